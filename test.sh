@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test; GUI tests on the offscreen platform, inside a private D-Bus session.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh
+export QT_QPA_PLATFORM=offscreen
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then XDG_RUNTIME_DIR=$(mktemp -d); export XDG_RUNTIME_DIR; fi
+exec dbus-run-session -- ctest --preset default -j"$(nproc)" --timeout 600 "$@"
