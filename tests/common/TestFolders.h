@@ -1,0 +1,29 @@
+#pragma once
+// Small helpers shared by the test programs.
+#include <QTemporaryDir>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace vemo::test {
+
+inline std::string fixturePath(const std::string& name)
+{
+    return std::string(VEMO_FIXTURES_DIR) + "/" + name;
+}
+
+inline std::string readFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void writeFileBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+} // namespace vemo::test
