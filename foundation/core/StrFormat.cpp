@@ -1,0 +1,33 @@
+#include "foundation/core/StrFormat.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace vemo {
+
+std::string strFormatV(const char* fmt, va_list args)
+{
+    char small[512];
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(small, sizeof small, fmt, copy);
+    va_end(copy);
+    if (n < 0)
+        return std::string();
+    if (static_cast<size_t>(n) < sizeof small)
+        return std::string(small, static_cast<size_t>(n));
+    std::vector<char> big(static_cast<size_t>(n) + 1);
+    std::vsnprintf(big.data(), big.size(), fmt, args);
+    return std::string(big.data(), static_cast<size_t>(n));
+}
+
+std::string strFormat(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    std::string s = strFormatV(fmt, args);
+    va_end(args);
+    return s;
+}
+
+} // namespace vemo

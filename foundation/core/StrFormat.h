@@ -1,0 +1,16 @@
+#pragma once
+// printf-style formatting into std::string: the system's own formats ("%d %g %d", "%03d", "%.10f")
+// must come out byte for byte, so everything goes through vsnprintf in the C locale.
+#include <cstdarg>
+#include <string>
+
+namespace vemo {
+
+std::string strFormatV(const char* fmt, va_list args);
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+std::string strFormat(const char* fmt, ...);
+
+} // namespace vemo
