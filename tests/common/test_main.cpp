@@ -3,10 +3,15 @@
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!getenv("XDG_RUNTIME_DIR")) {
+        mkdir("/tmp/vemo-test-runtime", 0700);
+        setenv("XDG_RUNTIME_DIR", "/tmp/vemo-test-runtime", 0);
+    }
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
