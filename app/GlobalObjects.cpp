@@ -1,0 +1,20 @@
+#include "app/GlobalObjects.h"
+
+#include "app/Singleton.h"
+#include "app/Vu_timer_Object.h"
+#include "foundation/id_table.h"
+
+namespace vemo {
+
+void runExitSequence()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    SingletonRegistry::destroyAll();
+    debug_table::DestroyGlobal();
+    id_table::DestroyGlobal();
+}
+
+} // namespace vemo

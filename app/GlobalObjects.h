@@ -1,0 +1,28 @@
+#pragma once
+// The program's global objects: the exit sequence and the fixed name tables.
+#include <array>
+
+namespace vemo {
+
+// Empties every manager, deletes the managers, then the trace table and the object-id registry.
+// The program calls it when its event loop ends (while the application object still exists); it is
+// also registered with atexit, and runs once.
+void runExitSequence();
+
+} // namespace vemo
+
+// The default CAM library.
+inline constexpr const char* DefaultCamLibraryName = "KPx11 Standard";
+
+// Serial-port names by index.
+inline constexpr std::array<const char*, 11> SerialPortNames = {
+    "LPT1", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "LPT2", "LPT3"};
+
+// Serial-port status texts by status code.
+inline constexpr std::array<const char*, 4> SerialPortStatusTexts = {
+    "Port is available and ready for use.", "Port not found.", "Port is already in use.",
+    "Unrecognized port error."};
+
+// Component-kind names by component kind code.
+inline constexpr std::array<const char*, 4> ComponentKindNames = {"Capacitor", "Comparator", "Switch",
+                                                                  "IOCell"};

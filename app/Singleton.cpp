@@ -1,0 +1,79 @@
+#include "app/Singleton.h"
+
+#include "app/GlobalObjects.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace vemo {
+
+namespace {
+
+struct Entry
+{
+    const char* name;
+    SingletonRegistry::Step prepare;
+    SingletonRegistry::Step destroy;
+};
+
+std::vector<Entry>& entries()
+{
+    // Never destroyed: the exit sequence may run from atexit after static destructors.
+    static std::vector<Entry>* e = new std::vector<Entry>;
+    return *e;
+}
+
+bool g_exiting = false;
+bool g_atexitRegistered = false;
+
+// Singletons created again by a destructor are deleted in a further round; a few rounds end even a
+// pair of destructors that keep asking for each other.
+constexpr int kMaxRounds = 8;
+
+} // namespace
+
+void SingletonRegistry::add(const char* name, Step prepare, Step destroy)
+{
+    for (const Entry& e : entries())
+        if (e.destroy == destroy)
+            return;
+    entries().push_back({name, prepare, destroy});
+    if (!g_atexitRegistered) {
+        g_atexitRegistered = true;
+        std::atexit(&runExitSequence);
+    }
+}
+
+void SingletonRegistry::destroyAll()
+{
+    if (g_exiting)
+        return;
+    g_exiting = true;
+    for (int round = 0; round < kMaxRounds && !entries().empty(); ++round) {
+        // Every manager empties itself while all of them are alive; one created by this step joins in.
+        std::size_t done = 0;
+        while (entries().size() > done) {
+            const std::size_t n = entries().size();
+            for (std::size_t i = n; i-- > done;)
+                entries()[i].prepare();
+            done = n;
+        }
+        std::vector<Entry> batch;
+        batch.swap(entries());
+        for (std::size_t i = batch.size(); i-- > 0;)
+            batch[i].destroy();
+    }
+    g_exiting = false;
+}
+
+bool SingletonRegistry::exiting()
+{
+    return g_exiting;
+}
+
+int SingletonRegistry::liveCount()
+{
+    return int(entries().size());
+}
+
+} // namespace vemo

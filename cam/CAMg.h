@@ -1,0 +1,377 @@
+#pragma once
+// One configurable analog module placed on the design sheet: the instance of a CAM type read from its
+// definition file, with its name, parameters, netlists, dialog items, symbol, equations, clocks and
+// chip-resource claims. Input/output cells derive from it (io_cells).
+#include "cam/CamHost.h"
+#include "cam/DialogItemList.h"
+#include "chip/ShoppingList.h"
+#include "foundation/Drawable.h"
+#include "foundation/core/GenericVariable.h"
+#include "foundation/core/PointRect.h"
+#include "foundation/core/cStdioFileArray.h"
+#include "foundation/core/ip_parse.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class anbitmap;
+class LineDrawing;
+class Netlist;
+class McuProgrammable;
+class McuCode;
+class CVEMOView;
+class CAM_Dialog;
+class ClockedVariableSet;
+class simulator;
+
+// Token codes of the keyword table used by the CAM readers.
+namespace camtok {
+constexpr int MODULE = 1, ENDMODULE = 2, MODULE_NAME = 4, MODULE_ID = 5, MODULE_TYPE = 6, IOCELL = 7,
+              STANDARD = 8, CHIPVERSION = 10, VMVERSION = 11, MODULE_VERSION = 12, SYMBOL = 13,
+              ENDSYMBOL = 14, BITMAP = 15, ENDBITMAP = 16, LINEDRAWING = 17, CIRCUIT = 21, ENDCIRCUIT = 22,
+              NETLIST = 23, DIALOGITEMS = 41, ENDDIALOGITEMS = 42, DIALOGITEMLIST = 43,
+              DIALOGEQUATIONS = 47, ENDDIALOGEQUATIONS = 48, ENDSIMEQUATIONS = 49, SIMEQUATIONS = 50,
+              CCODE = 51, MCUSTATE = 69, ENDMCUSTATE = 70, NOTES = 82, ENDNOTES = 83, NOTETEXT = 84,
+              ENDNOTETEXT = 85, SAVED_VARIABLES = 87, ENDSAVED_VARIABLES = 88, CLOCKA = 102, CLOCKB = 103,
+              CLOCKC = 104, CLOCKD = 105, MINSTEP = 111, SIMSTEP = 112, FROMCLOCK = 113,
+              IP_REVISION_HISTORY = 125, END_IP_REVISION_HISTORY = 126, IP_REVISION_ENTRY = 127,
+              END_IP_REVISION_ENTRY = 128, SIMVARIABLES = 129, ENDSIMVARIABLES = 130, INTNAME = 131,
+              DOUBLENAME = 132, DOUBLEARRAY = 133, IPCHECKSUM = 187, APPROVAL_LVL = 188;
+}
+
+// The approval digest of a definition's lines from start on. In writing mode the IPCHECKSUM: line is
+// (re)placed in front of the MODULE_NAME: line. FALSE, with the message shown and returned, when the
+// lines hold no MODULE: ... ENDMODULE: range (or, writing, no MODULE_NAME: line).
+bool ComputeCamChecksum(std::vector<std::string>& lines, int start, bool writing, std::string& message,
+                        std::string& digest);
+// The digest of a character sum as both approval checks form it.
+std::string CamChecksumDigestOfSum(int32_t sum);
+// Character sum of one text as the approval checks count it (blanks, tabs and newlines skipped).
+int32_t CamChecksumCharacterSum(const std::string& text);
+
+// The program version CAM files are checked against ("2.2.7").
+std::string GetCamProgramVersion();
+// Tests may pretend another program version; empty restores the real one.
+void SetCamProgramVersionForTesting(const std::string& version);
+
+class CAMg : public Drawable, public vemo::CamHost
+{
+public:
+    class ipClockDownCounter
+    {
+    public:
+        ipClockDownCounter(int reload, int clockToken, int used);
+        virtual ~ipClockDownCounter() = default;
+        int Tick(int n);
+        int IsExpired() const { return myExpired; }
+        void Reload();
+        void ExpireNext() { myCount = 1; }
+
+        int32_t myReload;
+        int32_t myCount;
+        int32_t myExpired = 0;
+        int32_t myPhase = 0;
+        int32_t myClockToken;
+        int32_t myUsed;
+    };
+
+    class ipNote
+    {
+    public:
+        virtual ~ipNote() = default;
+        void Write(std::vector<std::string>& out) const;
+        std::string myName;
+        std::vector<std::string> myLines;
+    };
+
+    class ipRevisionHistoryEntry
+    {
+    public:
+        virtual ~ipRevisionHistoryEntry() = default;
+        void Write(std::vector<std::string>& out) const;
+        std::string myVersion;
+        std::vector<std::string> myLines;
+    };
+
+    CAMg(const std::string& name, CVEMOView* view, int typeCode = DRAWABLE_CAMG);
+    ~CAMg() override;
+
+    // Drawable
+    const char* GetRuntimeClass() const { return "CAMg"; }
+    void Invalidate() override;
+    void SetOwner(Drawable* owner) override;
+    DPoint GetLocation() override;
+    std::string GetName() override { return m_Name; }
+    void SetName(std::string name) override { m_Name = std::move(name); }
+    Drawable* HitTest(int x, int y) override;
+    bool ContainsPoint(int x, int y) override;
+    void SetGrafUtil(GrafUtil* grafUtil) override { myGrafUtil = grafUtil; }
+    void Save(std::vector<std::string>& lines) override;
+    void OnLoadComplete() override;
+    void UpdateReferenceIds() override;
+    std::string GetToolTipText() override;
+    virtual void Draw();
+    virtual int SpareQuery() { return 0; }
+
+    // The CAM's own operations
+    virtual int readloadDatafromFile(const std::string& path);
+    virtual bool TraceContactSources(simulator* sim);
+    virtual DRect GetExtentRect();
+    virtual void CreateContacts();
+    virtual bool ScaleClockCounters(int factor);
+    virtual bool GetCellSubNetList(int cellNumber, std::vector<std::string>*& lines, std::vector<int>*& loads);
+    virtual ShoppingList* GetCellShoppingList(int cellNumber);
+    virtual bool canChipAccomodateMe(Drawable* chip);
+    virtual bool PlaceMeInChipAtCabs(Drawable* chip, const std::vector<int>& cabs);
+    virtual bool PlaceMeInChip(Drawable* chip);
+    virtual bool IsPlacedInChip() { return myPlacedInChip != 0; }
+    virtual void deallocateAllChipResourcesThatI_Use();
+    virtual void SetClockDivisor(int) {}
+    virtual void SaveExtraVariables(GenericVariableCollection&, GenericVariableCollection&) {}
+    virtual void LoadExtraVariables(GenericVariableCollection&, GenericVariableCollection&) {}
+    virtual std::string GetSimulationPrologueExtra() { return " "; }
+    virtual void AppendSimulationDeclarations(std::string&) {}
+    virtual void AddCellCab(int cab) { myCellCabs.push_back(cab); }
+    virtual void ClearCellCabs() { myCellCabs.clear(); }
+    virtual void CreateSpecialContacts() {}
+    virtual bool UpdateDesignRuleStatus();
+    virtual bool CreateClockCounters();
+
+    // CamHost
+    bool SetIntVariable(const std::string& name, int value) override;
+    bool GetIntVariable(const std::string& name, int& value) const override;
+    bool SetDoubleVariable(const std::string& name, double value) override;
+    bool GetDoubleVariable(const std::string& name, double& value) const override;
+    bool SetStringVariable(const std::string& name, const std::string& value) override;
+    bool GetStringVariable(const std::string& name, std::string& value) const override;
+    std::string GetLookUpTableName() const override { return LookUpTableName; }
+    void SetLookUpTableName(const std::string& name) override { LookUpTableName = name; }
+    std::string GetInstanceName() const override { return UserVisibleInstanceName; }
+    GrafUtil* GetGrafUtil() const override { return myGrafUtil; }
+    bool SetLongVariable(const std::string& name, int32_t value);
+    bool GetLongVariable(const std::string& name, int32_t& value) const;
+
+    // Reading the definition
+    bool CheckRequiredProgramVersion(const std::string& path, std::string& version);
+    int LoadDataFromMacroFile(cStdioFileArray& reader);
+    int InCAMDefinition();
+    int ReadDefinitionBody();
+    int ReadNextKeywordLine(std::string& word, int& token);
+    int ParseNotes();
+    int ParseRevisionHistory();
+    int ParseSymbol();
+    int ParseCircuit();
+    int ParseDialogItems();
+    int ParseDialogEquations();
+    int ParseSimEquations();
+    int CAMParseMcuProgrammable();
+    int ReadSavedVariables();
+    int CAMParseSimVariables();
+    int ParseSimStep();
+    int ParseMcuState();
+    int ReadBitmapEntry(const std::string& name);
+    int ReadLineDrawingEntry(const std::string& name);
+    int ReadNetlistEntry(const std::string& name);
+    int ReadDialogItemListEntry(const std::string& name);
+    int ParseNoteText(const std::string& name);
+    int ParseRevisionEntry(const std::string& version);
+    std::string GetCurrentNoteText() const;
+
+    // The instance record
+    void SaveInstanceVariables(GenericVariableCollection& c);
+    void RestoreInstanceVariables(GenericVariableCollection& c);
+    void SaveCabAllocation(GenericVariableCollection& c);
+    void RestoreCabAllocation(Drawable* chip);
+    void SaveMcuState(std::vector<std::string>& lines);
+    void WriteDefinitionText(std::vector<std::string>& lines, const std::vector<std::string>& libraryBlock,
+                             const std::vector<std::string>& variableBlocks);
+    int loadDatafromStringArray(const std::vector<std::string>& lines, int& index, int end);
+    void TakeDialogSnapshot();
+    void RestoreDialogSnapshot();
+
+    // Small operations
+    void SetView(CVEMOView* view) { myView = view; }
+    CVEMOView* GetView() const { return myView; }
+    Drawable* GetOwnerChip();
+    void AddBitmap(std::unique_ptr<anbitmap> b);
+    void AddLineDrawing(std::unique_ptr<LineDrawing> d);
+    void AddNetlist(std::unique_ptr<Netlist> n);
+    void AddDialogItemList(std::unique_ptr<DialogItemList> l);
+    void AddNote(std::unique_ptr<ipNote> n);
+    void DeleteContacts();
+    void ResetLineReader();
+    void AppendError(const std::string& text) { myErrorText += text; }
+    std::string GetAndClearLoadErrors();
+    std::string WriteLoadErrorFile(const std::string& fileName);
+    bool IsApproved() const { return ChecksumValidated == 1; }
+    std::string GetApprovalText() const;
+    bool TakeCommitDialogAtOnce();
+    void InvalidateCurrentSymbol();
+    RECT GetBoundingRect() const { return myBoundingRect; }
+    void SetBoundingRect(const RECT& r) { myBoundingRect = r; }
+    void SetModuleType(const std::string& t) { myModuleType = t; }
+    std::string GetLibraryName();
+    std::string GetLibraryQualifiedId(char separator);
+    static std::string GetClockTokenName(int token);
+    void SetUserVisibleInstanceName(const std::string& n) { UserVisibleInstanceName = n; }
+    void EnsureUniqueName();
+    void SetNetlistAvailability();
+    void WriteDefaultSymbolBitmap(std::vector<std::string>& lines) const;
+    DPoint MoveTo(const DPoint& p);
+    bool GetSymbolCentre(DPoint& topLeft, DPoint& centre, double& height, double& width);
+
+    // Variables, clocks and dialog values
+    bool SetClockedVariableValue(const std::string& name, int token, int value);
+    bool SetClockedDoubleVariable(const std::string& name, int token, double value);
+    bool TickClockCounters();
+    bool ReloadExpiredClockCounters();
+    bool IsClockUsed(int token) const;
+    int GetChipClockAssignment(const std::string& letter) const;
+    double GetClockFrequency(int token) const;
+    GenericVariableCollection* GetDialogValueVariables() const;
+    void ApplyVariablesToDialogItems(DialogItemList& list);
+    DialogItemList* SelectDialogItemList(const std::string& name);
+    int GetDialogItemType(const std::string& name) const;
+    const std::deque<std::unique_ptr<Dialog_Radio>>& GetDialogRadios() const
+    {
+        return myCurrentDialogItemList.GetRadios();
+    }
+    Netlist* GetCurrentNetlist() const;
+
+    // Accessors
+    std::string GetModuleName() const { return myModuleName; }
+    std::string GetModuleId() const { return myModuleId; }
+    std::string GetModuleVersion() const { return myModuleVersion; }
+    std::string GetModuleType() const { return myModuleType; }
+    std::string GetChipVersion() const { return myChipVersion; }
+    std::string GetRequiredProgramVersion() const { return myRequiredProgramVersion; }
+    std::string GetDefinitionPath() const { return myDefinitionPath; }
+    std::string GetErrorText() const { return myErrorText; }
+    cStdioFileArray& GetLineReader() { return *myLineReader; }
+    int GetSimStepMode() const { return mySimStepMode; }
+    const std::string& GetDialogEquations() const { return myDialogEquations; }
+    const std::string& GetSimEquations() const { return mySimEquations; }
+    const std::vector<std::unique_ptr<anbitmap>>& GetBitmaps() const { return myBitmaps; }
+    const std::vector<std::unique_ptr<LineDrawing>>& GetLineDrawings() const { return myLineDrawings; }
+    const std::vector<std::unique_ptr<Netlist>>& GetNetlists() const { return myNetlists; }
+    const std::vector<std::unique_ptr<DialogItemList>>& GetDialogItemLists() const { return myDialogItemLists; }
+    const std::vector<std::unique_ptr<ipNote>>& GetNotes() const { return myNotes; }
+    const std::vector<std::unique_ptr<ipRevisionHistoryEntry>>& GetRevisionHistory() const
+    {
+        return myRevisionHistory;
+    }
+    McuProgrammable& GetMcuProgrammable() { return *myMcuProgrammable; }
+    McuCode& GetMcuCode() { return *myMcuCode; }
+    GenericVariableCollection& GetGenericVariables() { return myGenericVariables; }
+    GenericVariableCollection& GetSimVariables() { return mySimVariables; }
+    DialogItemList& GetCurrentDialogItemList() { return myCurrentDialogItemList; }
+    const std::vector<std::unique_ptr<ipClockDownCounter>>& GetClockCounters() const { return myClockCounters; }
+    std::vector<int>& GetClaimedCabs() { return *myClaimedCabs; }
+    double GetClockFrequencyHz(int clock) const { return myClockFrequency[clock]; }
+    int ClockHasCounter(int clock) const { return myClockHasCounter[clock]; }
+    bool GetDesignRuleStatus() const { return myDesignRuleStatus != 0; }
+
+    // Members named by the instance record and other subsystems.
+    std::string UserVisibleInstanceName;
+    std::string myCurrentSymbolNames;
+    std::string myCurrentNetlistName;
+    std::string myCurrentNotesName;
+    std::string myCurrentMcuGroup;
+    std::string OriginalCAMbPath;
+    std::string myCurrentDialogName;
+    GenericVariableCollection mySimVariables;
+    std::string LookUpTableName;
+    int32_t ChecksumValidated = 0;
+    int32_t myCommitDialogAtOnce = 0;
+    bool myRestoredInstance = false;
+    int32_t myDefinitionLoaded = 0;
+    int32_t myRestoreFailed = 0;
+    int32_t myIdsRestored = 0;
+
+protected:
+    // Appends a message to the error text and to the reader's error list at the current line.
+    void report(const std::string& message);
+    int readLine(std::string& line, int max = 199);
+    std::string fileName() const;
+    int parseEntryBlock(int endToken, const std::vector<int>& entryTokens, const std::string& otherMessage);
+    // Word-stream block: words up to the end keyword, then the lines from the first word's line up to the
+    // line before the end keyword (each cut at maxLine). False when the words ran out.
+    bool readWordBlock(ip_parse& parser, int endToken, int maxLine, std::vector<std::string>& lines,
+                       bool fromLineAfterKeyword = false);
+    int readEquationText(int endToken, std::string& target);
+
+    double mySymbolScale = 1.0;
+    double myEffectiveScale = 1.0;
+    double myBitmapZoom = 1.0;
+    std::string myModuleId;
+    std::string myModuleVersion;
+    std::string myModuleName;
+    std::string myChipVersion;
+    std::string myModuleType;
+    std::string myRequiredProgramVersion;
+    std::string myDefinitionPath;
+    std::string myLibraryName;
+    std::string myErrorText;
+    std::unique_ptr<ip_parse> myParser;
+    std::unique_ptr<cStdioFileArray> myLineReader;
+    std::string myCurrentFileName;
+    std::vector<std::unique_ptr<anbitmap>> myBitmaps;
+    std::vector<std::unique_ptr<LineDrawing>> myLineDrawings;
+    std::vector<std::unique_ptr<Netlist>> myNetlists;
+    std::vector<std::unique_ptr<DialogItemList>> myDialogItemLists;
+    std::vector<std::unique_ptr<ipNote>> myNotes;
+    std::vector<std::unique_ptr<ipRevisionHistoryEntry>> myRevisionHistory;
+    anbitmap* myCurrentBitmap = nullptr;
+    std::unique_ptr<LineDrawing> myCombinedLineDrawing;
+    std::unique_ptr<McuProgrammable> myMcuProgrammable;
+    std::unique_ptr<McuCode> myMcuCode;
+    GenericVariableCollection myGenericVariables;
+    GenericVariableCollection myGenericVariablesBackup;
+    GenericVariableCollection myInstanceSnapshot;
+    DialogItemList myCurrentDialogItemList;
+    std::string myDialogEquations;
+    std::string myDialogPrologue, myDialogPrologueDraft;
+    std::string mySimEquations;
+    CAM_Dialog* myDialog = nullptr;
+    GrafUtil* myGrafUtil = nullptr;
+    RECT myBoundingRect{};
+    int32_t myContactsCreated = 0;
+    std::unique_ptr<anbitmap> myDefaultBitmap;
+    int32_t mySimDeclarationCount = 0;
+    std::vector<std::string> mySimStringNames;
+    std::string mySimPrologue;
+    GenericVariableCollection mySimResults;
+    std::unique_ptr<GenericVariableCollection> mySimEquationVariables;
+    int32_t myClockHasCounter[4] = {0, 0, 0, 0};
+    int32_t mySimEvaluated = 0;
+    CVEMOView* myView = nullptr;
+    double myClockFrequency[4] = {1000000.0, 1000000.0, 1000000.0, 1000000.0};
+    int32_t mySimStepCount[2] = {0, 0};
+    std::vector<std::unique_ptr<ipClockDownCounter>> myClockCounters;
+    int32_t myFeedthrough = 1;
+    int32_t mySimEquationSet = 0;
+    int32_t myClockEnabled[4] = {0, 0, 0, 0};
+    int32_t mySimStepMode = 0;
+    int32_t myPlacedInChip = 0;
+    std::unique_ptr<ShoppingListArray> myClaimedShoppingLists;
+    std::unique_ptr<std::vector<int>> myClaimedCabs;
+    std::vector<int> myCellCabs;
+    std::string myClaimChipName;
+    int32_t myClaimChip = 0;
+    std::string myNotApprovedText;
+    std::string myApprovalText;
+    int32_t myDesignRuleStatus = 1;
+};
+
+// The CAM records of a design's lines. The first search starts at line 1.
+CAMg* GetFirstCAMaFromStringArray(const std::vector<std::string>& lines, int& index, CVEMOView* view);
+// The next CAM re-created from a record at or after index (an io_cells object for input/output
+// cells), or null; the index moves past the record only when its definition was read.
+CAMg* GetNextCAMaFromStringArray(const std::vector<std::string>& lines, int& index, CVEMOView* view);
+
+// Appends text to a file ("a+"); nothing happens when it cannot be opened.
+void AppendStringToFile(const std::string& path, const std::string& text);
+// Inserts a newline before every white-space character met while more than width characters stand
+// since the last line end.
+std::string WrapText(const std::string& text, int width);

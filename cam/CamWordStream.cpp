@@ -1,0 +1,51 @@
+#include "cam/CamWordStream.h"
+
+#include "foundation/core/cStdioFileArray.h"
+#include "foundation/core/ip_parse.h"
+
+namespace vemo {
+
+CamWordStream::CamWordStream(ip_parse& parser, cStdioFileArray& reader, std::string& errors)
+    : myParser(parser), myReader(reader), myErrors(errors)
+{
+}
+
+bool CamWordStream::Next(std::string& word)
+{
+    word.clear();
+    if (myAtEnd) {
+        myLastWord.clear();
+        return false;
+    }
+    // An empty quoted word also has length 0: only the premature-end message marks the end.
+    size_t before = myErrors.size();
+    myParser.ReadKeywordLine(word, myReader, myErrors, myFirst);
+    myFirst = false;
+    if (word.empty() && myErrors.size() != before) {
+        myAtEnd = true;
+        myLastWord.clear();
+        return false;
+    }
+    myLastWord = word;
+    myLastLine = myReader.GetLineNumber();
+    return true;
+}
+
+void reportReadError(std::string& errors, cStdioFileArray& reader, const std::string& message)
+{
+    errors += message;
+    reader.AddError(message, -1);
+}
+
+std::string trimBlanksAndLineEnds(const std::string& s)
+{
+    auto isTrim = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    size_t b = 0, e = s.size();
+    while (b < e && isTrim(s[b]))
+        ++b;
+    while (e > b && isTrim(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+} // namespace vemo

@@ -1,0 +1,563 @@
+#include "cam/Netlist.h"
+
+#include "cam/CamHost.h"
+#include "cam/CamWordStream.h"
+#include "chip/ShoppingList.h"
+#include "foundation/core/StrFormat.h"
+#include "foundation/core/cStdioFileArray.h"
+#include "foundation/core/ip_parse.h"
+#include "simulation/builtins/EqnBuiltins.h"
+
+#include <cstdlib>
+#include <map>
+#include <set>
+
+namespace {
+
+enum Token {
+    tokCIRCUIT = 21,
+    tokENDCIRCUIT = 22,
+    tokNETLIST = 23,
+    tokENDNETLIST = 28,
+    tokSUBNET = 29,
+    tokENDSUBNET = 30,
+    tokINPUT = 31,
+    tokNULL_INPUT = 32,
+    tokOUTPUT = 33,
+    tokSAR_OUTPUT = 34,
+    tokVDC_OUTPUT = 35,
+    tokCOMP1_INPUT = 36,
+    tokCHIP_OUTPUT = 37,
+    tokIOCELL_INPUT = 38,
+    tokCLOCKA = 102,
+    tokCLOCKB = 103,
+    tokCLOCKC = 104,
+    tokCLOCKD = 105,
+    tokCLOCKRATIO = 110,
+};
+
+// Characters of a cell line as the line reader hands them to a 255-character buffer.
+constexpr int kCellLineLimit = 254;
+constexpr int kWordLimit = 99;
+
+ip_parse& netParser()
+{
+    static ip_parse parser(KeywordTable, " \t");
+    return parser;
+}
+
+std::string kw(int code)
+{
+    return netParser().GetKeywordText(code);
+}
+
+bool isClock(int code)
+{
+    return code >= tokCLOCKA && code <= tokCLOCKD;
+}
+
+bool isInputKeyword(int code)
+{
+    return code == tokINPUT || code == tokNULL_INPUT || code == tokCOMP1_INPUT || code == tokIOCELL_INPUT;
+}
+
+bool isOutputKeyword(int code)
+{
+    return code == tokOUTPUT || code == tokSAR_OUTPUT || code == tokVDC_OUTPUT || code == tokCHIP_OUTPUT;
+}
+
+// The words of a text (blank and tab separators, newlines end words, at most 99 characters each);
+// the scan stops when it no longer advances. Empty words are passed over.
+std::vector<std::string> wordsOf(const std::string& text)
+{
+    std::vector<std::string> words;
+    ip_parse& p = netParser();
+    int pos = 0;
+    for (;;) {
+        int before = pos;
+        char buf[kWordLimit + 1];
+        p.GetNextWord(text, pos, buf, sizeof buf);
+        if (buf[0])
+            words.emplace_back(buf);
+        if (pos <= before)
+            break;
+    }
+    return words;
+}
+
+std::string firstWordOf(const std::string& text)
+{
+    int pos = 0;
+    char buf[kWordLimit + 1];
+    netParser().GetNextWord(text, pos, buf, sizeof buf);
+    return buf;
+}
+
+} // namespace
+
+void Netlist::Cell::ParsePorts()
+{
+    mySubNetInputs.clear();
+    mySubNetOutputs.clear();
+    std::vector<std::string> words = wordsOf(myText);
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "SUBNETINPUT:" && i + 1 < words.size())
+            mySubNetInputs.push_back(words[++i]);
+        else if (words[i] == "SUBNETOUTPUT:" && i + 1 < words.size())
+            mySubNetOutputs.push_back(words[++i]);
+    }
+}
+
+// The body reader: one word current at a time.
+class Netlist::Reader
+{
+public:
+    Reader(Netlist& net, cStdioFileArray& reader) : myNet(net), myWs(netParser(), reader, net.myErrorText) {}
+
+    int Run();
+
+private:
+    int Code() const { return netParser().GetTokenCodeOfString(myWord); }
+    void Next() { myWs.Next(myWord); }
+    int Fail(const std::string& message)
+    {
+        vemo::reportReadError(myNet.myErrorText, myWs.Reader(), message);
+        return -1;
+    }
+    int FailTwelve();
+    int ReadContact(int code);
+    int ReadClockRatio();
+    int ReadCell();
+
+    Netlist& myNet;
+    vemo::CamWordStream myWs;
+    std::string myWord;
+};
+
+int Netlist::Reader::FailTwelve()
+{
+    return Fail(vemo::strFormat("%s %s  is not a correctly formatted, expecting tokens %s, %s, %s, %s, %s, %s,%s, "
+                                "%s, %s, %s, %s or %s at this point\n",
+                                kw(tokNETLIST).c_str(), myNet.myName.c_str(), kw(tokENDNETLIST).c_str(),
+                                kw(tokSUBNET).c_str(), kw(tokINPUT).c_str(), kw(tokNULL_INPUT).c_str(),
+                                kw(tokCOMP1_INPUT).c_str(), kw(tokOUTPUT).c_str(), kw(tokSAR_OUTPUT).c_str(),
+                                kw(tokVDC_OUTPUT).c_str(), kw(tokCLOCKA).c_str(), kw(tokCLOCKB).c_str(),
+                                kw(tokCLOCKC).c_str(), kw(tokCLOCKD).c_str()));
+}
+
+int Netlist::Reader::Run()
+{
+    Next();
+    int code = Code();
+    bool firstOk = code == tokENDNETLIST || code == tokSUBNET || isInputKeyword(code) || isOutputKeyword(code) ||
+                   isClock(code);
+    if (myWs.AtEnd() || !firstOk)
+        return Fail(vemo::strFormat(
+            "%s %s  is not correctly formatted, expecting tokens %s, %s, %s, %s, %s, %s, %s, %s, %s,%s, %s, %s, %s "
+            "or %s at this point\n",
+            kw(tokNETLIST).c_str(), myNet.myName.c_str(), kw(tokENDNETLIST).c_str(), kw(tokSUBNET).c_str(),
+            kw(tokINPUT).c_str(), kw(tokIOCELL_INPUT).c_str(), kw(tokOUTPUT).c_str(), kw(tokCHIP_OUTPUT).c_str(),
+            kw(tokNULL_INPUT).c_str(), kw(tokSAR_OUTPUT).c_str(), kw(tokVDC_OUTPUT).c_str(),
+            kw(tokCOMP1_INPUT).c_str(), kw(tokCLOCKA).c_str(), kw(tokCLOCKB).c_str(), kw(tokCLOCKC).c_str(),
+            kw(tokCLOCKD).c_str()));
+
+    for (;;) {
+        code = Code();
+        if (myWs.AtEnd())
+            return FailTwelve();
+        if (code == tokENDNETLIST)
+            return 0;
+        int r = 0;
+        if (code == tokSUBNET) {
+            r = ReadCell();
+        } else if (code == tokENDSUBNET) {
+            Next();
+        } else if (isInputKeyword(code) || isOutputKeyword(code)) {
+            r = ReadContact(code);
+        } else if (isClock(code)) {
+            myNet.myClockTokens.push_back(code);
+            if (myNet.myCam)
+                myNet.myCam->SetIntVariable(myWord, 0);
+            Next();
+        } else if (code == tokCLOCKRATIO) {
+            r = ReadClockRatio();
+        } else {
+            return FailTwelve();
+        }
+        if (r != 0)
+            return -1;
+    }
+}
+
+int Netlist::Reader::ReadContact(int code)
+{
+    std::string text;
+    for (;;) {
+        Next();
+        if (myWs.AtEnd() || Code() != -1)
+            break;
+        text += myWord + " ";
+    }
+    if (isInputKeyword(code)) {
+        auto in = std::make_unique<Input>();
+        in->myType = code;
+        in->myText = text;
+        myNet.myInputs.push_front(std::move(in));
+    } else {
+        auto out = std::make_unique<Output>();
+        out->myType = code;
+        out->myText = text;
+        myNet.myOutputs.push_front(std::move(out));
+    }
+    int next = Code();
+    bool ok = !myWs.AtEnd() && (next == tokENDNETLIST || next == tokSUBNET || isInputKeyword(next) ||
+                                isOutputKeyword(next) || isClock(next) || next == tokCLOCKRATIO);
+    return ok ? 0 : FailTwelve();
+}
+
+int Netlist::Reader::ReadClockRatio()
+{
+    int clocks[2];
+    for (int i = 0; i < 2; ++i) {
+        Next();
+        clocks[i] = Code();
+        if (myWs.AtEnd() || !isClock(clocks[i]))
+            return Fail(vemo::strFormat("%s %s  is not a correctly formatted, expecting tokens %s, %s, %s or %s at "
+                                        "this point\n",
+                                        kw(tokNETLIST).c_str(), myNet.myName.c_str(), kw(tokCLOCKA).c_str(),
+                                        kw(tokCLOCKB).c_str(), kw(tokCLOCKC).c_str(), kw(tokCLOCKD).c_str()));
+    }
+    Next();
+    double ratio = std::strtod(myWord.c_str(), nullptr);
+    if (!(ratio >= 1.0))
+        return Fail(vemo::strFormat("%s %s  is not a correctly formatted, Clock Ratio Must be  >= 1\n",
+                                    kw(tokNETLIST).c_str(), myNet.myName.c_str()));
+    Next();
+    myNet.myClockRatios.push_front(std::make_unique<ClockRatio>(clocks[0], clocks[1], ratio));
+    return 0;
+}
+
+int Netlist::Reader::ReadCell()
+{
+    Next();
+    int firstLine = myWs.LineOfLastWord();
+    while (!myWs.AtEnd() && Code() != tokENDSUBNET)
+        Next();
+    if (myWs.AtEnd())
+        return Fail(vemo::strFormat("%s %s  is not correctly formatted, expecting token  %s at this point\n",
+                                    kw(tokNETLIST).c_str(), myNet.myName.c_str(), kw(tokENDSUBNET).c_str()));
+    int endLine = myWs.LineOfLastWord();
+    std::string text;
+    for (int n = firstLine; n < endLine; ++n) {
+        std::string line;
+        myWs.Reader().GetLineText(line, kCellLineLimit, n);
+        text += line;
+    }
+    auto cell = std::make_unique<Cell>(text);
+    cell->ParsePorts();
+    myNet.myCells.push_front(std::move(cell));
+    return 0;
+}
+
+Netlist::Netlist(const std::string& name, vemo::CamHost* cam) : myName(name), myCam(cam)
+{
+    if (myCam)
+        myCam->SetIntVariable(myName + "_available", 1);
+}
+
+Netlist::~Netlist() = default;
+
+int Netlist::ReadFromFile(cStdioFileArray& reader)
+{
+    myErrorText.clear();
+    Reader r(*this, reader);
+    return r.Run();
+}
+
+void Netlist::WriteToStringArray(std::vector<std::string>& out) const
+{
+    const std::string rule = "//----------------------------------------------------\n";
+    out.push_back(rule);
+    out.push_back(vemo::strFormat("\n%s \n", kw(tokCIRCUIT).c_str()));
+    out.push_back(vemo::strFormat("%s  \"%s\"\n", kw(tokNETLIST).c_str(), myName.c_str()));
+    if (!myClockTokens.empty()) {
+        out.push_back("\n");
+        for (int t : myClockTokens)
+            out.push_back(vemo::strFormat("%s\n  ", kw(t).c_str()));
+    }
+    for (const auto& in : myInputs) {
+        out.push_back(vemo::strFormat("\n%s  ", kw(in->myType).c_str()));
+        out.push_back(in->myText);
+    }
+    for (const auto& o : myOutputs) {
+        out.push_back(vemo::strFormat("\n%s  ", kw(o->myType).c_str()));
+        out.push_back(o->myText);
+    }
+    for (const auto& c : myCells) {
+        out.push_back(vemo::strFormat("\n%s  \n", kw(tokSUBNET).c_str()));
+        out.push_back(c->myText);
+        out.push_back(vemo::strFormat("%s  \n", kw(tokENDSUBNET).c_str()));
+    }
+    for (const auto& r : myClockRatios)
+        out.push_back(vemo::strFormat("\n%s %s %s %f\n", kw(tokCLOCKRATIO).c_str(), kw(r->myFirstClock).c_str(),
+                                      kw(r->mySecondClock).c_str(), r->myRatio));
+    out.push_back(vemo::strFormat("\n%s \n", kw(tokENDNETLIST).c_str()));
+    out.push_back(vemo::strFormat("\n%s \n", kw(tokENDCIRCUIT).c_str()));
+    out.push_back(rule);
+}
+
+bool Netlist::BuildCellSubNetList(int cellNumber)
+{
+    mySubNetList = std::make_unique<std::vector<std::string>>();
+    myLoadValues.reset();
+    for (const auto& in : myInputs)
+        mySubNetList->push_back(vemo::strFormat("\n%s  ", kw(tokINPUT).c_str()) + in->myText);
+    for (const auto& o : myOutputs)
+        mySubNetList->push_back(vemo::strFormat("\n%s  ", kw(tokOUTPUT).c_str()) + o->myText);
+    mySubNetList->push_back(vemo::strFormat("\n%s  \n", kw(tokSUBNET).c_str()));
+    if (cellNumber < 1 || cellNumber > static_cast<int>(myCells.size()))
+        return false;
+
+    enum Word { wCap = 25, wLut = 26, wCounter = 27, wInputCell = 189, wOutputCell = 190, wInputMux = 191 };
+    static const std::map<std::string, int> table = {
+        {"cap", wCap},          {"LUT", wLut},          {"counter", wCounter},         {"clockA", tokCLOCKA},
+        {"clockB", tokCLOCKB},  {"clockC", tokCLOCKC},  {"clockD", tokCLOCKD},         {"KP40inputCell", wInputCell},
+        {"KP40outputCell", wOutputCell}, {"KP40inputMux", wInputMux}};
+    static const char* const assignment[] = {"clocka_chipClock_assignment", "clockb_chipClock_assignment",
+                                             "clockc_chipClock_assignment", "clockd_chipClock_assignment"};
+
+    const std::string& text = myCells[static_cast<size_t>(cellNumber - 1)]->myText;
+    size_t start = 0;
+    for (size_t nl = text.find('\n', start); nl != std::string::npos; nl = text.find('\n', start)) {
+        std::string line = text.substr(start, nl - start);
+        start = nl + 1;
+
+        std::string L;
+        bool hasCap = false, isInputCell = false, isOutputCell = false, hasCounter = false, hasLut = false;
+        std::string capName, counterName;
+        std::vector<std::string> words = wordsOf(line);
+        for (size_t i = 0; i < words.size(); ++i) {
+            const std::string& w = words[i];
+            auto it = table.find(w);
+            int code = it == table.end() ? 0 : it->second;
+            switch (code) {
+            case wCap:
+                L += " cap";
+                if (i + 1 < words.size()) {
+                    capName = words[++i];
+                    L += " " + capName;
+                    hasCap = true;
+                }
+                break;
+            case wLut:
+                L += " LUT";
+                hasLut = true;
+                break;
+            case wCounter:
+                L += " counter";
+                if (i + 1 < words.size()) {
+                    counterName = words[i + 1];
+                    hasCounter = true;
+                }
+                break;
+            case tokCLOCKA:
+            case tokCLOCKB:
+            case tokCLOCKC:
+            case tokCLOCKD: {
+                int n = 0;
+                if (myCam)
+                    myCam->GetIntVariable(assignment[code - tokCLOCKA], n);
+                L += " " + vemo::strFormat("clock%d", n);
+                break;
+            }
+            case wInputCell:
+            case wOutputCell:
+            case wInputMux:
+                L += w + " ";
+                L += " " + vemo::strFormat(" %s ", myCam ? myCam->GetInstanceName().c_str() : "");
+                if (code == wInputCell)
+                    isInputCell = true;
+                else if (code == wOutputCell)
+                    isOutputCell = true;
+                break;
+            default:
+                L += " " + w;
+                break;
+            }
+        }
+        if (hasCap) {
+            double c = -1.0;
+            if (myCam)
+                myCam->GetDoubleVariable(capName, c);
+            L += " " + vemo::strFormat("%d", static_cast<int>(c));
+        }
+        auto realized = [this](const char* name) {
+            std::string s;
+            if (myCam)
+                myCam->GetStringVariable(name, s);
+            return static_cast<int>(std::strtod(s.c_str(), nullptr));
+        };
+        if (isInputCell)
+            L += " " + vemo::strFormat("%d %d", realized("G_realizedString"), realized("Faa_realizedString"));
+        if (isOutputCell)
+            L += " " + vemo::strFormat("%d ", realized("Faa_realizedString"));
+        if (hasCounter) {
+            // A counter the CAM does not define is written as -1.
+            int v = -1;
+            if (myCam)
+                myCam->GetIntVariable(counterName, v);
+            L += " " + vemo::strFormat("%d ", v);
+        }
+        if (hasLut)
+            BuildLoadValues();
+        mySubNetList->push_back(L + "\n");
+    }
+    mySubNetList->push_back(vemo::strFormat("\n%s  \n", kw(tokENDSUBNET).c_str()));
+    return true;
+}
+
+int Netlist::BuildLoadValues()
+{
+    auto values = std::make_unique<std::vector<int>>();
+    std::string table;
+    if (myCam && myCam->GetStringVariable(myCam->GetLookUpTableName() + "_load", table)) {
+        int n = getArraySize(table);
+        for (int i = 0; i < n; ++i)
+            values->push_back(static_cast<int>(getArrayValue(i, table)));
+    }
+    myLoadValues = std::move(values);
+    return 1;
+}
+
+ShoppingList* Netlist::BuildCellShoppingList(int cellNumber)
+{
+    myShoppingLists.clear();
+    myShoppingLists.push_back(std::make_unique<ShoppingList>("Shopping List"));
+    ShoppingList& list = *myShoppingLists.back();
+    BuildCellSubNetList(cellNumber);
+
+    static const std::set<std::string> plain = {"CABbus", "cap", "counter", "opamp", "comp"};
+    static const std::map<std::string, std::string> clocks = {
+        {"clock0", "clock1"}, {"clock1", "clock2"}, {"clock2", "clock3"}, {"clock3", "clock4"}};
+    std::set<std::string> clocksCounted;
+    for (const std::string& entry : *mySubNetList) {
+        bool lutSeen = false;
+        for (const std::string& w : wordsOf(entry)) {
+            if (plain.count(w)) {
+                list.AddComponent(w, 1);
+            } else if (w == "lut" || w == "LUT") {
+                list.AddComponent(w, 1);
+                lutSeen = true;
+            } else if (w == "swapFromSAR" || w == "swapFromLUT") {
+                list.AddComponent("swap", 1);
+            } else if (w == "SAR") {
+                list.AddComponent("SAR", 1);
+                list.AddComponent("cap", 1);
+                list.AddComponent("cap", 1);
+                list.AddComponent("comp", 1);
+            } else if (auto it = clocks.find(w); it != clocks.end()) {
+                if (!lutSeen && clocksCounted.insert(w).second)
+                    list.AddComponent(it->second, 1);
+            }
+        }
+    }
+    list.SortClocksFirst();
+    return &list;
+}
+
+int Netlist::FindCellsWithSubNetOutput(std::vector<int>& cells, const std::string& name) const
+{
+    int n = 0;
+    for (size_t i = 0; i < myCells.size(); ++i)
+        for (const std::string& w : myCells[i]->mySubNetOutputs)
+            if (w == name) {
+                cells.push_back(static_cast<int>(i));
+                ++n;
+            }
+    return n;
+}
+
+int Netlist::FindCellsWithSubNetInput(std::vector<int>& cells, const std::string& name) const
+{
+    int n = 0;
+    for (size_t i = 0; i < myCells.size(); ++i)
+        for (const std::string& w : myCells[i]->mySubNetInputs)
+            if (w == name) {
+                cells.push_back(static_cast<int>(i));
+                ++n;
+            }
+    return n;
+}
+
+int Netlist::FindCellsMentioning(std::vector<int>& cells, const std::string& name) const
+{
+    int n = 0;
+    for (size_t i = 0; i < myCells.size(); ++i) {
+        for (const std::string& w : wordsOf(myCells[i]->myText)) {
+            if (w == name) {
+                cells.push_back(static_cast<int>(i));
+                ++n;
+                break;
+            }
+        }
+    }
+    return n;
+}
+
+int Netlist::CollectSubNetInputs(std::vector<std::string>& out) const
+{
+    int n = 0;
+    for (const auto& c : myCells)
+        for (const std::string& w : c->mySubNetInputs) {
+            out.push_back(w);
+            ++n;
+        }
+    return n;
+}
+
+int Netlist::CollectSubNetOutputs(std::vector<std::string>& out) const
+{
+    int n = 0;
+    for (const auto& c : myCells)
+        for (const std::string& w : c->mySubNetOutputs) {
+            out.push_back(w);
+            ++n;
+        }
+    return n;
+}
+
+int Netlist::IsContactName(const std::string& name) const
+{
+    for (const auto& in : myInputs)
+        if (firstWordOf(in->myText) == name)
+            return 1;
+    for (const auto& o : myOutputs)
+        if (firstWordOf(o->myText) == name)
+            return 1;
+    return 0;
+}
+
+void Netlist::KeepCellLinesOnly(std::vector<std::string>& lines)
+{
+    auto leftTrim = [](const std::string& s) {
+        size_t i = 0;
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n'))
+            ++i;
+        return s.substr(i);
+    };
+    std::vector<std::string> kept;
+    bool inside = false;
+    for (const std::string& entry : lines) {
+        std::string t = leftTrim(entry);
+        std::string first = firstWordOf(t);
+        if (!inside) {
+            if (first == kw(tokSUBNET))
+                inside = true;
+            continue;
+        }
+        if (first == kw(tokENDSUBNET))
+            break;
+        kept.push_back(t);
+    }
+    lines = std::move(kept);
+}

@@ -1,0 +1,247 @@
+#pragma once
+// The drawing context of one drawing window: the mapping between sheet units (doubles, the sheet spans
+// 0..100 on each axis) and window pixels, zoom and scrolling, the pen, brush and font in use, the
+// target DC and the off-screen bitmap. Drawing goes through a QPainter, so the same code paints the
+// window, a memory bitmap and a printer page.
+#include <QImage>
+#include <QPen>
+#include <QSize>
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "foundation/DibUtil.h"
+#include "foundation/GrafUtilDC.h"
+#include "foundation/GrafUtilTypes.h"
+#include "foundation/core/DPoint.h"
+
+class QWidget;
+
+// The window a GrafUtil draws in; the design view implements it (or uses GrafWidgetWindow).
+class GrafWindow
+{
+public:
+    virtual ~GrafWindow() = default;
+    virtual QSize ClientSize() const = 0;
+    virtual void Invalidate(bool erase) {}
+    virtual void InvalidateRect(const RECT& r) {}
+    virtual bool IsParentMaximized() const { return false; }
+    // A DC for drawing outside a paint pass, or null: the GrafUtil then draws into its off-screen
+    // bitmap (the last painted image) and asks the window to repaint what changed.
+    virtual CDC* GetWindowDC() { return nullptr; }
+    virtual void ReleaseWindowDC(CDC* dc) {}
+    virtual QWidget* Widget() { return nullptr; }
+};
+
+// The scroll area behind a GrafUtil's window; the design view implements it.
+class GrafScrollView
+{
+public:
+    virtual ~GrafScrollView() = default;
+    virtual bool HasWindow() const { return true; }
+    virtual POINT GetScrollPosition() const = 0;
+    virtual void ScrollToPosition(POINT p) = 0;
+    // Total scroll size in pixels (default page and line steps).
+    virtual void SetScrollSizes(int width, int height) = 0;
+    virtual void ResizeParentToFit(bool shrinkOnly) {}
+    virtual int VScrollBarWidth() const { return 0; }
+    virtual int HScrollBarHeight() const { return 0; }
+    // The scroll area's own handling of a size change.
+    virtual void HandleSize(int type, int cx, int cy) {}
+};
+
+// Integer nearest, halves away from zero.
+std::int32_t RoundToInt(double v);
+
+class GrafUtil
+{
+public:
+    GrafUtil(GrafWindow* view, GrafScrollView* scrollView);
+    virtual ~GrafUtil();
+    GrafUtil(const GrafUtil&) = delete;
+    GrafUtil& operator=(const GrafUtil&) = delete;
+
+    // State
+    GrafWindow* GetWindow() const { return m_view; }
+    GrafScrollView* GetScrollView() const { return m_scrollView; }
+    QSize GetSheetExtent() const { return m_sheetExtent; }
+    QSize GetClientSize() const { return m_clientSize; }
+    double GetAspectRatio() const { return m_aspectRatio; }
+    double GetZoom() const { return m_zoom; }
+    QSize GetScreenSize() const;
+    bool SetAlwaysDraw(bool on);
+    bool IsPrinting() const { return m_printing; }
+    int GetBaseFontHeight() const { return m_baseFontHeight; }
+    DPoint GetScale() const { return m_scale; }
+
+    // Coordinates
+    DPoint DeviceToLogical(int x, int y, bool addScroll) const;
+    POINT LogicalToDevice(const DPoint& p, bool subtractScroll) const;
+    RECT LogicalToDeviceRect(const DRect& r, bool subtractScroll) const;
+    DRect DeviceToLogicalRect(int left, int top, int right, int bottom, bool addScroll) const;
+    DPoint SnapToPixel(const DPoint& p) const;
+    DPoint GetUnitsPerPixel() const;
+    DPoint AdjustForAspect(const DPoint& v) const;
+    DPoint RemoveAspect(const DPoint& v) const;
+    bool IsRectVisible(int left, int top, int right, int bottom) const;
+
+    // Scrolling and zoom
+    POINT GetScrollPosition() const;
+    POINT ScrollToPosition(POINT p);
+    int SetZoom(double zoom, int keepX = -1, int keepY = -1);
+    void ZoomToFit(bool shrinkOnly);
+    void ZoomToRect(RECT* r);
+    void OnSize(unsigned type, int cx, int cy);
+    void ResizeParentToFit(bool shrinkOnly);
+    void UpdateScale();
+    void UpdateScrollSizes();
+
+    // Printing geometry
+    int BeginPrinting(CDC* dc);
+    int EndPrinting();
+
+    // Drawing state
+    LogPen SetLogPen(LogPen pen);
+    LogPen SetPen(COLORREF color, int width = 1, int style = gdi::PS_SOLID);
+    LogPen GetLogPen() const { return m_logPen; }
+    LogBrush SetLogBrush(LogBrush brush);
+    LogBrush SetBrushColor(COLORREF color);
+    LogBrush GetLogBrush() const { return m_logBrush; }
+    LogFont SetLogFont(const LogFont& font);
+    LogFont SetFontByFace(unsigned char charSet, unsigned char pitchAndFamily, const char* face, int height);
+    LogFont GetLogFont() const { return m_logFont; }
+    int SetDrawMode(int mode);
+    int GetDrawMode() const { return m_drawMode; }
+    std::uint32_t SetRasterOp(std::uint32_t rop);
+    std::uint32_t GetRasterOp() const { return m_rasterOp; }
+    int SetBkMode(int mode);
+    int GetBkMode() const { return m_bkMode; }
+    COLORREF SetBackgroundColor(COLORREF color);
+    COLORREF GetBackgroundColor() const { return m_backgroundColor; }
+    // How many pen, brush and font objects were made (they are made only when their record changes).
+    int GetObjectsMade() const { return m_objectsMade; }
+
+    // Device context of a primitive
+    void BeginDraw();
+    void EndDraw();
+    void SetTargetDC(CDC* dc);
+    CDC* GetTargetDC() const { return m_targetDC; }
+    bool IsTargetGiven() const { return m_targetGiven; }
+
+    // Lines
+    RECT DrawLineDevice(int x1, int y1, int x2, int y2);
+    RECT LineToDevice(int x, int y);
+    void MoveToDevice(POINT p);
+    POINT LineToLogical(const DPoint& p);
+    POINT MoveToLogical(const DPoint& p);
+    RECT DrawLineLogical(const DPoint& a, const DPoint& b);
+    POINT LineToLogical(const DPoint& p, const DPoint& isoOffset);
+    POINT MoveToLogical(const DPoint& p, const DPoint& isoOffset);
+    POINT GetCurrentPosition() const { return m_currentPos; }
+
+    // Shapes
+    void AdjustRectForPen(RECT& r, RECT& fill, int mode) const;
+    RECT DrawRectDevice(int left, int top, int right, int bottom, int mode);
+    RECT DrawEllipseDevice(int left, int top, int right, int bottom, int mode);
+    RECT DrawRectLogical(const DRect& r, int mode);
+    RECT DrawEllipseLogical(const DRect& r, int mode);
+    RECT DrawRectAt(const DPoint& centre, const DRect& offsets, int mode);
+    RECT DrawEllipseAt(const DPoint& centre, const DRect& offsets, int mode);
+    RECT DrawCenteredRect(const DPoint& centre, double width, double height, int mode);
+    RECT DrawCenteredEllipse(const DPoint& centre, double width, double height, int mode);
+    RECT DrawCircle(const DPoint& centre, double radius, int mode);
+    RECT DrawPolygon(const DPoint& origin, double scale, const POINT* points, int count, int mode);
+    void EraseBackground(CDC* dc);
+    COLORREF GetPixelAt(int x, int y) const;
+
+    // Bitmaps
+    RECT DrawBitmapDevice(const QImage* bitmap, int x, int y, int srcW, int srcH, int destW, int destH,
+                          bool transparent, int mode);
+    RECT DrawBitmap(const QImage* bitmap, const DPoint& place, const DPoint& scale, bool transparent,
+                    int mode);
+    RECT DrawBitmapResource(unsigned id, const DPoint& place, const DPoint& scale, bool transparent,
+                            int mode);
+    RECT DrawBitmapHandle(const DibSection* bitmap, const DPoint& place, const DPoint& scale,
+                          bool transparent, int mode);
+    void DrawMaskedBitmap(const QImage* bitmap, int x, int y, int w, int h);
+    QImage* GetBackBuffer() { return m_backBuffer ? &m_backBuffer->image : nullptr; }
+    bool EnsureBackBuffer();
+
+    // Text
+    DPoint GetTextSize(const std::string& text, double height, int style, bool aspect);
+    RECT DrawText(const DPoint& place, const std::string& text, double height, int style, bool transparent,
+                  bool aspect);
+    DRect DrawStrokeText(const DPoint& origin, const std::string& text, double height, int mode, bool aspect);
+    RECT DrawBitmapText(const DPoint& place, const std::string& text, bool transparent);
+
+    // Window operations
+    QWidget* CaptureMouse();
+    void MoveCursorTo(const DPoint& p);
+    bool SetStatusBarText(const std::string& text, bool update);
+    std::string GetStatusBarText() const;
+
+private:
+    friend class CMemDC;
+    friend class CGuDC;
+    void setWindowFontHeight(double height);
+    QPainter* painter();
+    void makePen();
+    void makeBrush();
+    void makeFont();
+    void applyCompositionForPen(QPainter* p) const;
+    void drawShape(bool ellipse, const RECT& outline, const RECT& fill, int mode);
+    void noteDrawn(const RECT& r);
+
+    int m_baseFontHeight = 0;
+    CDC* m_targetDC = nullptr;
+    CDCStack m_dcStack;
+    GrafWindow* m_view = nullptr;
+    GrafScrollView* m_scrollView = nullptr;
+    double m_savedZoom = 1.0;
+    POINT m_storedOrigin{};
+    POINT m_savedScroll{};
+    QSize m_scrollSize{0, 0};
+    POINT m_currentPos{};
+    DPoint m_scale;
+    QSize m_screenSize;
+    QSize m_sheetExtent;
+    QSize m_clientSize;
+    QSize m_savedClientSize;
+    RECT m_clipRect{};
+    int m_bkMode = gdi::OPAQUE, m_savedBkMode = gdi::OPAQUE;
+    int m_drawMode = gdi::R2_COPYPEN, m_savedDrawMode = gdi::R2_COPYPEN;
+    std::uint32_t m_rasterOp = gdi::SRCCOPY;
+    bool m_printing = false;
+    bool m_fitting = false;
+    bool m_targetGiven = false;
+    bool m_alwaysDraw = false;
+    double m_zoom = 0.0;
+    double m_aspectRatio = 0.75;
+    LogFont m_logFont;
+    QFont m_font;
+    LogPen m_logPen;
+    QPen m_pen;
+    LogBrush m_logBrush;
+    QBrush m_brush;
+    int m_objectsMade = 0;
+    COLORREF m_backgroundColor = 0, m_savedBackgroundColor = 0;
+    std::unique_ptr<DibSection> m_backBuffer;
+
+    // State kept by BeginDraw for EndDraw.
+    struct Saved
+    {
+        QPen pen;
+        QBrush brush;
+        QFont font;
+        QBrush background;
+        Qt::BGMode bgMode = Qt::TransparentMode;
+        QPainter::CompositionMode composition = QPainter::CompositionMode_SourceOver;
+        bool clipping = false;
+    } m_saved;
+    CDC* m_drawDC = nullptr;         // DC of the running primitive
+    std::unique_ptr<CDC> m_windowDC; // stands for the window DC when the window gives none
+    bool m_usingWindowDC = false;
+    RECT m_windowDirty{};
+    bool m_windowDirtySet = false;
+    std::unique_ptr<CDC> m_printDC;
+};

@@ -1,0 +1,44 @@
+#include "foundation/UniqueNames.h"
+
+#include "app/Singleton.h"
+#include "foundation/core/NameNumber.h"
+
+namespace vemo {
+
+int isChipNameValidAmong(const std::string& name, int objectId,
+                         const std::vector<ChipManager::ChipNameEntry>& chips)
+{
+    if (name.empty() || !isPrintByte(name[0]) || isSpaceByte(name[0]))
+        return 0;
+    for (const auto& chip : chips)
+        if (chip.objectId != objectId && chip.name == name)
+            return 0;
+    return 1;
+}
+
+int isCamNameUniqueAmong(const std::string& name, int objectId, const std::optional<std::string>& ownChip,
+                         const std::vector<CAMManager::CamNameEntry>& cams)
+{
+    for (const auto& cam : cams) {
+        if (cam.objectId == objectId)
+            continue;
+        // Chip and instance name are compared as a pair, so "Chip1"/"0A" never equals "Chip10"/"A".
+        if (cam.instanceName == name && (!ownChip || cam.chipName == *ownChip))
+            return 0;
+    }
+    return 1;
+}
+
+} // namespace vemo
+
+int IsChipNameValid(const std::string& name, int objectId)
+{
+    return vemo::isChipNameValidAmong(name, objectId, Singleton<ChipManager>::Instance()->GetChipNameList());
+}
+
+int IsCAMNameUnique(const std::string& name, int objectId)
+{
+    const CAMManager* manager = Singleton<CAMManager>::Instance();
+    return vemo::isCamNameUniqueAmong(name, objectId, manager->GetNameCheckChipName(objectId),
+                                      manager->GetCamNameList());
+}

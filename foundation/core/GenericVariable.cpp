@@ -1,0 +1,663 @@
+#include "foundation/core/GenericVariable.h"
+
+#include "foundation/core/KeywordTable.h"
+#include "foundation/core/StrFormat.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+namespace {
+
+// Per-character checksum term: kChecksumFactor * c * c + kChecksumAddend.
+constexpr uint32_t kChecksumFactor = 5;
+constexpr uint32_t kChecksumAddend = 3;
+
+// Longest piece of a string value on one line.
+constexpr size_t kStringPieceLength = 90;
+
+const char* const kRuleLine = "//----------------------------------------------------\n";
+const char* const kChecksumName = "__123Vr";
+
+enum : int32_t {
+    kTokSavedVariables = 87,
+    kTokEndSavedVariables = 88,
+    kTokInteger = 89,
+    kTokLong = 90,
+    kTokDouble = 91,
+    kTokString = 93,
+    kTokStringMultiLine = 94,
+    kTokStringMultiCont = 95
+};
+
+int32_t tokenCodeOf(const std::string& word)
+{
+    for (const KeywordEntry* e = KeywordTable; e->tokenCode != kKeywordTableEndCode; ++e)
+        if (e->keyword && word == e->keyword)
+            return e->tokenCode;
+    return -1;
+}
+
+const char* keywordOf(int32_t code)
+{
+    for (const KeywordEntry* e = KeywordTable; e->tokenCode != kKeywordTableEndCode; ++e)
+        if (e->tokenCode == code && e->keyword)
+            return e->keyword;
+    return "";
+}
+
+bool isCSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The standard integer conversion, kept within 32 bits (out-of-range values saturate).
+int32_t toInt32(const std::string& s)
+{
+    size_t i = 0;
+    while (i < s.size() && isCSpace(s[i]))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    int64_t v = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        v = v * 10 + (s[i] - '0');
+        if (v > static_cast<int64_t>(INT32_MAX) + 1)
+            v = static_cast<int64_t>(INT32_MAX) + 1;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT32_MAX)
+        v = INT32_MAX;
+    return static_cast<int32_t>(v);
+}
+
+// The standard floating conversion in the C locale.
+double toDouble(const std::string& s)
+{
+    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return strtod_l(s.c_str(), nullptr, cLocale);
+}
+
+uint32_t addWrapping(int32_t sum, int32_t term)
+{
+    return static_cast<uint32_t>(sum) + static_cast<uint32_t>(term);
+}
+
+std::string quotedLine(const std::string& name, bool quoteName, const std::string& piece, const char* keyword)
+{
+    std::string line;
+    if (quoteName)
+        line = "\"" + name + "\"";
+    else
+        line = name;
+    line += " \"";
+    line += EscapeSavedString(piece);
+    line += "\" ";
+    line += keyword;
+    line += "\n";
+    return line;
+}
+
+std::string firstWord(const std::string& line)
+{
+    std::vector<std::string> words;
+    SplitSavedVariableLine(line, words);
+    return words.empty() ? std::string() : words[0];
+}
+
+} // namespace
+
+// ---- GenericVariable ----
+
+GenericVariable::GenericVariable() = default;
+GenericVariable::~GenericVariable() = default;
+
+std::string GenericVariable::GetTypeName() const
+{
+    switch (myType) {
+    case kGvInt:
+        return "int";
+    case kGvFloat:
+        return "float";
+    case kGvDouble:
+        return "double";
+    case kGvLong:
+        return "long";
+    case kGvString:
+        return "CString";
+    default:
+        return std::string();
+    }
+}
+
+double GenericVariable::GetArrayValue(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= myArray.size())
+        return 0.0;
+    return myArray[static_cast<size_t>(index)];
+}
+
+void GenericVariable::SetArrayValue(int index, double value)
+{
+    if (index < 0)
+        return;
+    size_t i = static_cast<size_t>(index);
+    if (i == 0 || i == myArray.size()) {
+        myArray.push_back(value);
+        return;
+    }
+    // Past the end: grow with zeros rather than write outside the array.
+    if (i > myArray.size())
+        myArray.resize(i + 1, 0.0);
+    myArray[i] = value;
+}
+
+void GenericVariable::Trace() const
+{
+    std::string text;
+    switch (myType) {
+    case kGvInt:
+        text = vemo::strFormat("%s %s = %d", GetTypeName().c_str(), myName.c_str(), myInt);
+        break;
+    case kGvLong:
+        text = vemo::strFormat("%s %s = %d", GetTypeName().c_str(), myName.c_str(), myLong);
+        break;
+    case kGvDouble:
+        text = vemo::strFormat("%s %s = %g", GetTypeName().c_str(), myName.c_str(), myDouble);
+        break;
+    case kGvString:
+        text = GetTypeName() + " " + myName + " = " + myString;
+        break;
+    default:
+        break;
+    }
+    (void)text;
+}
+
+// ---- GenericVariableCollection ----
+
+GenericVariableCollection::GenericVariableCollection()
+{
+    myVariables.emplace_back();
+}
+
+GenericVariableCollection::GenericVariableCollection(const GenericVariableCollection& other)
+    : GenericVariableCollection()
+{
+    AppendCopies(other);
+}
+
+GenericVariableCollection::~GenericVariableCollection() = default;
+
+int GenericVariableCollection::operator=(const GenericVariableCollection& other)
+{
+    if (this != &other) {
+        RemoveAll();
+        AppendCopies(other);
+    }
+    return 1;
+}
+
+void GenericVariableCollection::CopyConstruct(const GenericVariableCollection& other)
+{
+    if (this == &other)
+        return;
+    RemoveAll();
+    myTraceFlag = 0;
+    myChecksumValid = 1;
+    AppendCopies(other);
+}
+
+int GenericVariableCollection::GetNextIndex(int& index) const
+{
+    if (index < 1 || index >= GetCount())
+        index = 0;
+    else
+        ++index;
+    return index;
+}
+
+int GenericVariableCollection::IndexOf(std::string name) const
+{
+    for (size_t i = 1; i < myVariables.size(); ++i)
+        if (myVariables[i]->myName == name)
+            return static_cast<int>(i);
+    return 0;
+}
+
+GenericVariable* GenericVariableCollection::Find(std::string name) const
+{
+    int i = IndexOf(std::move(name));
+    return i ? myVariables[static_cast<size_t>(i)].get() : nullptr;
+}
+
+GenericVariable* GenericVariableCollection::GetAt(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= myVariables.size())
+        return nullptr;
+    return myVariables[static_cast<size_t>(index)].get();
+}
+
+GenericVariable* GenericVariableCollection::findOrAppend(const std::string& name, int32_t type)
+{
+    GenericVariable* v = Find(name);
+    if (!v) {
+        myVariables.push_back(std::make_unique<GenericVariable>());
+        v = myVariables.back().get();
+        v->myName = name;
+    }
+    v->myType = type;
+    return v;
+}
+
+int GenericVariableCollection::SetInt(std::string name, int32_t value)
+{
+    findOrAppend(name, kGvInt)->myInt = value;
+    return 1;
+}
+
+int GenericVariableCollection::SetLong(std::string name, int32_t value)
+{
+    findOrAppend(name, kGvLong)->myLong = value;
+    return 1;
+}
+
+int GenericVariableCollection::SetDouble(std::string name, double value)
+{
+    findOrAppend(name, kGvDouble)->myDouble = value;
+    return 1;
+}
+
+int GenericVariableCollection::SetString(std::string name, std::string text)
+{
+    findOrAppend(name, kGvString)->myString = std::move(text);
+    return 1;
+}
+
+int GenericVariableCollection::SetDoubleArray(std::string name, const std::vector<double>& values)
+{
+    GenericVariable* v = findOrAppend(name, kGvDoubleArray);
+    std::vector<double> copy = values; // values may be v's own array
+    v->myArray.clear();
+    for (size_t i = 0; i < copy.size(); ++i)
+        v->SetArrayValue(static_cast<int>(i), copy[i]);
+    return 1;
+}
+
+int GenericVariableCollection::GetInt(std::string name, int32_t& out) const
+{
+    const GenericVariable* v = Find(std::move(name));
+    if (!v)
+        return 0;
+    out = v->myInt;
+    return 1;
+}
+
+int GenericVariableCollection::GetLong(std::string name, int32_t& out) const
+{
+    const GenericVariable* v = Find(std::move(name));
+    if (!v)
+        return 0;
+    out = v->myLong;
+    return 1;
+}
+
+int GenericVariableCollection::GetDouble(std::string name, double& out) const
+{
+    const GenericVariable* v = Find(std::move(name));
+    if (!v)
+        return 0;
+    out = v->myDouble;
+    return 1;
+}
+
+int GenericVariableCollection::GetString(std::string name, std::string& out) const
+{
+    const GenericVariable* v = Find(std::move(name));
+    if (!v)
+        return 0;
+    out = v->myString == kGvEmptyString ? std::string() : v->myString;
+    return 1;
+}
+
+int GenericVariableCollection::GetDoubleArray(std::string name, std::vector<double>& out) const
+{
+    const GenericVariable* v = Find(std::move(name));
+    if (!v)
+        return 0;
+    std::vector<double> copy;
+    for (int i = 0; i < v->GetArraySize(); ++i)
+        copy.push_back(v->GetArrayValue(i));
+    out = std::move(copy);
+    return 1;
+}
+
+int GenericVariableCollection::Remove(std::string name)
+{
+    int i = IndexOf(std::move(name));
+    if (!i)
+        return 0;
+    myVariables.erase(myVariables.begin() + i);
+    return 1;
+}
+
+void GenericVariableCollection::RemoveAll()
+{
+    myVariables.resize(1);
+}
+
+int GenericVariableCollection::AddCopy(const GenericVariable* variable)
+{
+    if (!variable || IndexOf(variable->myName))
+        return 0;
+    auto copy = std::make_unique<GenericVariable>();
+    copy->myType = variable->myType;
+    copy->myName = variable->myName;
+    copy->myInt = variable->myInt;
+    copy->myDouble = variable->myDouble;
+    copy->myLong = variable->myLong;
+    copy->myString = variable->myString;
+    for (int i = 0; i < variable->GetArraySize(); ++i)
+        copy->SetArrayValue(i, variable->GetArrayValue(i));
+    myVariables.push_back(std::move(copy));
+    return 1;
+}
+
+int GenericVariableCollection::AppendCopies(const GenericVariableCollection& other)
+{
+    int n = other.GetCount();
+    if (&other == this)
+        return n;
+    for (int i = 1; i <= n; ++i)
+        AddCopy(other.GetAt(i));
+    return n;
+}
+
+int GenericVariableCollection::IsContainedIn(const GenericVariableCollection& other) const
+{
+    for (size_t i = 1; i < myVariables.size(); ++i) {
+        const GenericVariable* mine = myVariables[i].get();
+        const GenericVariable* theirs = other.Find(mine->myName);
+        if (!theirs || theirs->myType != mine->myType)
+            return 0;
+    }
+    return 1;
+}
+
+void GenericVariableCollection::TraceAll() const
+{
+    if (!myTraceFlag)
+        return;
+    for (size_t i = 1; i < myVariables.size(); ++i)
+        myVariables[i]->Trace();
+}
+
+int32_t GenericVariableCollection::LineChecksum(const std::string& line)
+{
+    size_t b = 0, e = line.size();
+    while (b < e && isCSpace(line[b]))
+        ++b;
+    while (e > b && isCSpace(line[e - 1]))
+        --e;
+    uint32_t sum = 0;
+    for (size_t i = b; i < e; ++i) {
+        char ch = line[i];
+        if (ch == ' ' || ch == '\t' || ch == '\n')
+            continue;
+        int32_t c = static_cast<signed char>(ch);
+        sum += kChecksumFactor * static_cast<uint32_t>(c * c) + kChecksumAddend;
+    }
+    return static_cast<int32_t>(sum);
+}
+
+int GenericVariableCollection::WriteStringVariable(const GenericVariable& variable,
+                                                   std::vector<std::string>& lines, int32_t& sum) const
+{
+    const std::string& value = variable.myString;
+    if (value.size() <= kStringPieceLength) {
+        std::string line = quotedLine(variable.myName, false, value, keywordOf(kTokString));
+        sum = static_cast<int32_t>(addWrapping(sum, LineChecksum(line)));
+        lines.push_back(std::move(line));
+        return 1;
+    }
+    int written = 0;
+    for (size_t pos = 0; pos < value.size(); pos += kStringPieceLength) {
+        const char* keyword = keywordOf(pos == 0 ? kTokStringMultiLine : kTokStringMultiCont);
+        std::string line = quotedLine(variable.myName, true, value.substr(pos, kStringPieceLength), keyword);
+        sum = static_cast<int32_t>(addWrapping(sum, LineChecksum(line)));
+        lines.push_back(std::move(line));
+        ++written;
+    }
+    return written;
+}
+
+void GenericVariableCollection::WriteToStringArray(std::vector<std::string>& lines,
+                                                   std::string blockName) const
+{
+    lines.push_back(kRuleLine);
+    lines.push_back(vemo::strFormat("%s %s\n", keywordOf(kTokSavedVariables), blockName.c_str()));
+    int32_t sum = 0;
+    for (size_t i = 1; i < myVariables.size(); ++i) {
+        const GenericVariable& v = *myVariables[i];
+        std::string line;
+        switch (v.myType) {
+        case kGvInt:
+            line = vemo::strFormat("%s %d %s \n", v.myName.c_str(), v.myInt, keywordOf(kTokInteger));
+            break;
+        case kGvLong:
+            line = vemo::strFormat("%s %d %s\n", v.myName.c_str(), v.myLong, keywordOf(kTokLong));
+            break;
+        case kGvDouble:
+            line = vemo::strFormat("%s %.10f %s\n", v.myName.c_str(), v.myDouble, keywordOf(kTokDouble));
+            break;
+        case kGvString:
+            if (v.myString.empty())
+                line = vemo::strFormat("%s %s %s\n", v.myName.c_str(), kGvEmptyString, keywordOf(kTokString));
+            else
+                WriteStringVariable(v, lines, sum);
+            break;
+        default:
+            break;
+        }
+        if (!line.empty()) {
+            sum = static_cast<int32_t>(addWrapping(sum, LineChecksum(line)));
+            lines.push_back(std::move(line));
+        }
+    }
+    lines.push_back(
+        vemo::strFormat("%s \"%X\" %s\n", kChecksumName, static_cast<uint32_t>(sum), keywordOf(kTokString)));
+    lines.push_back(std::string(keywordOf(kTokEndSavedVariables)) + "\n");
+    lines.push_back(kRuleLine);
+}
+
+void GenericVariableCollection::ReadFromStringArray(const std::vector<std::string>& lines)
+{
+    ReadFromStringArray(lines, 0);
+}
+
+void GenericVariableCollection::ReadFromStringArray(const std::vector<std::string>& lines, size_t first)
+{
+    std::vector<std::string> words;
+    std::string pendingName, pendingText;
+    bool pending = false;
+    std::string savedChecksum;
+    bool haveChecksum = false;
+    int32_t sum = 0;
+    auto count = [&sum](const std::string& line) {
+        sum = static_cast<int32_t>(addWrapping(sum, LineChecksum(line)));
+    };
+
+    size_t i = first;
+    for (; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (SplitSavedVariableLine(line, words) != 3)
+            break;
+        const std::string& name = words[0];
+        const std::string& value = words[1];
+        int32_t code = tokenCodeOf(words[2]);
+        if (pending && code != kTokStringMultiCont) {
+            SetString(pendingName, pendingText);
+            pending = false;
+            pendingName.clear();
+            pendingText.clear();
+        }
+        switch (code) {
+        case kTokInteger:
+            SetInt(name, toInt32(value));
+            count(line);
+            break;
+        case kTokLong:
+            SetLong(name, toInt32(value));
+            count(line);
+            break;
+        case kTokDouble:
+            SetDouble(name, toDouble(value));
+            count(line);
+            break;
+        case kTokString:
+            if (name == kChecksumName) {
+                savedChecksum = value;
+                haveChecksum = true;
+            } else {
+                SetString(name, value);
+                count(line);
+            }
+            break;
+        case kTokStringMultiLine:
+            pending = true;
+            pendingName = name;
+            pendingText = value;
+            count(line);
+            break;
+        case kTokStringMultiCont:
+            pendingText += value;
+            count(line);
+            break;
+        default:
+            break;
+        }
+    }
+    if (pending)
+        SetString(pendingName, pendingText);
+
+    // Reading stopped at a line that is neither the end line nor the end of the input: when the
+    // block carries a checksum record, the block was not read whole and counts as damaged.
+    bool damaged = false;
+    if (!haveChecksum && i < lines.size()) {
+        const std::string stopWord = firstWord(lines[i]);
+        if (stopWord != keywordOf(kTokEndSavedVariables)) {
+            for (size_t k = i; k < lines.size(); ++k) {
+                std::string w = firstWord(lines[k]);
+                if (k > i && (w == keywordOf(kTokEndSavedVariables) || w == keywordOf(kTokSavedVariables)))
+                    break;
+                if (w == kChecksumName) {
+                    damaged = true;
+                    break;
+                }
+            }
+        }
+    }
+
+    if (haveChecksum) {
+        if (savedChecksum != vemo::strFormat("%X", static_cast<uint32_t>(sum)))
+            myChecksumValid = 0;
+    } else if (damaged) {
+        myChecksumValid = 0;
+    } else {
+        myChecksumValid = 1;
+    }
+}
+
+int CopySavedVariableBlockLines(const std::vector<std::string>& source, std::vector<std::string>& target,
+                                int index)
+{
+    int appended = 0;
+    size_t start = index < 0 ? 0 : static_cast<size_t>(index) + 1;
+    const std::string endWord = keywordOf(kTokEndSavedVariables);
+    for (size_t i = start; i < source.size(); ++i) {
+        target.push_back(source[i]);
+        ++appended;
+        if (firstWord(source[i]) == endWord)
+            break;
+    }
+    return appended;
+}
+
+int SplitSavedVariableLine(const std::string& line, std::vector<std::string>& words)
+{
+    words.clear();
+    size_t end = line.find('\n');
+    if (end == std::string::npos)
+        end = line.size();
+    if (end > 0 && line[end - 1] == '\r')
+        --end;
+    auto isSeparator = [](char c) { return c == ' ' || c == '\t'; };
+    auto isComment = [&line, end](size_t i) { return line[i] == '/' && i + 1 < end && line[i + 1] == '/'; };
+
+    int counted = 0;
+    size_t i = 0;
+    while (i < end) {
+        char c = line[i];
+        if (isSeparator(c)) {
+            ++i;
+            continue;
+        }
+        if (isComment(i))
+            break;
+        std::string word;
+        if (c == '"') {
+            // Quoted: separators and "//" are text; a quote followed by a quote, n or r is an escape.
+            bool closed = false;
+            for (++i; i < end; ++i) {
+                char d = line[i];
+                if (d != '"') {
+                    word += d;
+                    continue;
+                }
+                char next = i + 1 < end ? line[i + 1] : '\0';
+                if (next == '"' || next == 'n' || next == 'r') {
+                    word += next == '"' ? '"' : next == 'n' ? '\n' : '\r';
+                    ++i;
+                    continue;
+                }
+                ++i;
+                closed = true;
+                break;
+            }
+            words.push_back(std::move(word));
+            if (closed)
+                ++counted;
+            continue;
+        }
+        while (i < end && !isSeparator(line[i])) {
+            if (isComment(i)) {
+                i = end;
+                break;
+            }
+            word += line[i++];
+        }
+        words.push_back(std::move(word));
+        ++counted;
+    }
+    return counted;
+}
+
+std::string EscapeSavedString(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '"')
+            out += "\"\"";
+        else if (c == '\n')
+            out += "\"n";
+        else if (c == '\r')
+            out += "\"r";
+        else
+            out += c;
+    }
+    return out;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Integer point and rectangle with the layout of the platform's POINT and RECT: signed 32-bit fields.
+#include <cstdint>
+
+struct POINT
+{
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+struct RECT
+{
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+};

@@ -1,0 +1,81 @@
+#pragma once
+// Line-file reader: a plain text file, a compressed design file or a range of a string array, held
+// as lines (each with its newline where the source had one) and served one at a time.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class cStdioFileArray : public std::vector<std::string>
+{
+public:
+    struct ErrorStringAndLineNo
+    {
+        int32_t lineNumber;
+        std::string text;
+    };
+
+    cStdioFileArray();
+    ~cStdioFileArray();
+
+    // Loading; each empties the lines, listing, error list and error text first. 1 or -1.
+    int Open(const std::string& path);
+    // 1 when one of the first 100 bytes is 128 or more, 0 when none is, -1 when it cannot be opened.
+    int IsCompressedFile(const std::string& path);
+    int OpenTextFile(const std::string& path);
+    int LoadFromStringArray(const std::string& name, const std::vector<std::string>& lines, int first,
+                            int last);
+
+    // Serving lines. Buffer copies take at most max characters plus the terminator.
+    int GetNextLine(char* buffer, int max);
+    int NextLine(char* buffer, int max);
+    int ReadNextLine(std::string& out, int max = INT32_MAX);
+    int GetLineText(char* buffer, int max, int line) const;
+    int GetLineText(std::string& out, int max, int line) const;
+    int CopyCurrentLineText(char* buffer, int max) const;
+    int CopyCurrentLine(std::string& out, int max = INT32_MAX) const;
+    const std::string& GetCurrentLineText();
+
+    void SetLineNumber(int n) { myCurrentLine = n; }
+    void BackUpOneLine() { --myCurrentLine; }
+    int GetLineNumber() const { return myCurrentLine; }
+    int GetLocalLineNumber() const { return myCurrentLine - myLineOffset; }
+    int GetLineCount() const { return myLineCount; }
+    int GetCharacterCount() const { return myCharacterCount; }
+    int IsAtEnd() const { return myCurrentLine - myLineOffset == myLineCount ? 1 : 0; }
+    bool IsOpen() const { return myOpen; }
+    const std::string& GetFileName() const { return myFileName; }
+    const std::string& GetFilePath() const { return myFilePath; }
+    const std::string& GetErrorText() const { return myErrorText; }
+
+    // Errors and listings; line -1 stands for the current line number.
+    void AddError(const std::string& text, int line = -1);
+    void AddErrorText(const char* text, int line = -1);
+    const std::vector<ErrorStringAndLineNo>& GetErrors() const { return myErrors; }
+    std::string GetErrorsForLine(int line) const;
+    void BuildErrorListingLines();
+    const std::vector<std::string>& GetListingLines() const { return myListingLines; }
+    std::string BuildErrorListing();
+    void WriteErrorListing(const std::string& path);
+
+private:
+    void clearAll();
+    int openCompressed(const std::string& path);
+    void splitText(const std::string& text);
+    const std::string* lineAt(int line) const;
+
+    std::vector<std::string> myListingLines;
+    std::vector<ErrorStringAndLineNo> myErrors;
+    int32_t myLineCount = 0;
+    int32_t myCharacterCount = 0;
+    int32_t myCurrentLine = -1;
+    const std::string* myCurrentLineText = nullptr;
+    bool myOpen = false;
+    std::string myErrorText;
+    std::string myFilePath;
+    std::string myFileName;
+    int32_t myLineOffset = 0;
+};
+
+// Inserts insert before blanks of text so that no run between insertions is longer than width where a
+// blank allows it.
+void WrapTextAtBlanks(int width, std::string& text, const std::string& insert);

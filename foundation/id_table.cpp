@@ -1,0 +1,318 @@
+#include "foundation/id_table.h"
+
+#include "app/Singleton.h"
+#include "foundation/Drawable.h"
+#include "foundation/core/StrFormat.h"
+#include "wiring/WireMeshManager.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+int id_cross_ref_table::Get(int oldId) const
+{
+    if (oldId < 0 || oldId >= int(map_.size()))
+        return -1;
+    return map_[std::size_t(oldId)];
+}
+
+void id_cross_ref_table::Set(int oldId, int newId)
+{
+    if (oldId < 1 || oldId > id_table::kMaxId)
+        return;
+    if (oldId >= int(map_.size()))
+        map_.resize(std::size_t(oldId) + 1, -1);
+    if (map_[std::size_t(oldId)] == -1)
+        map_[std::size_t(oldId)] = newId;
+}
+
+void id_cross_ref_table::Forget(int newId)
+{
+    for (int& v : map_)
+        if (v == newId)
+            v = -1;
+}
+
+namespace {
+id_table* g_table = nullptr;
+bool g_destroyed = false;
+} // namespace
+
+id_table* id_table::Global()
+{
+    if (!g_table && !g_destroyed)
+        g_table = new id_table;
+    return g_table;
+}
+
+void id_table::DestroyGlobal()
+{
+    delete g_table;
+    g_table = nullptr;
+    g_destroyed = true;
+}
+
+id_table::id_table() : entries_(kInitialEntries), objects_(kInitialEntries, nullptr) {}
+
+id_table::~id_table()
+{
+    // Objects still registered are not deleted here.
+    delete standing_;
+    delete loadTime_;
+}
+
+void id_table::takeId(int id)
+{
+    id_table_entry& e = entries_[std::size_t(id)];
+    e.idTaken = true;
+    e.idLive = true;
+    e.objectRegistered = false;
+    searchStart_ = id;
+}
+
+void id_table::grow(int lastId)
+{
+    if (lastId > kMaxId)
+        lastId = kMaxId;
+    if (lastId + 1 > int(entries_.size())) {
+        entries_.resize(std::size_t(lastId) + 1);
+        objects_.resize(std::size_t(lastId) + 1, nullptr);
+    }
+}
+
+int id_table::NewId()
+{
+    const int start = searchStart_ > 100 ? searchStart_ : kFirstId;
+    const int last = int(entries_.size()) - 1;
+    for (int id = start; id <= last; ++id)
+        if (!entries_[std::size_t(id)].idTaken) {
+            takeId(id);
+            return id;
+        }
+    const int s = int(entries_.size());
+    if (s <= kMaxId) {
+        grow(s + kGrowStep);
+        takeId(s);
+        return s;
+    }
+    // Every id up to the limit was handed out since the last trim: first any id never taken below the
+    // search start, then the id of an object destroyed since (its stale mappings dropped).
+    for (int id = kFirstId; id < start && id <= last; ++id)
+        if (!entries_[std::size_t(id)].idTaken) {
+            takeId(id);
+            return id;
+        }
+    for (int id = kFirstId; id <= last; ++id) {
+        const id_table_entry& e = entries_[std::size_t(id)];
+        if (e.idTaken && !e.idLive && !e.objectRegistered) {
+            if (standing_)
+                standing_->Forget(id);
+            if (loadTime_)
+                loadTime_->Forget(id);
+            takeId(id);
+            return id;
+        }
+    }
+    throw std::length_error("No free object id: the design holds too many objects.");
+}
+
+void id_table::Register(Drawable* object)
+{
+    const int id = object->GetId();
+    if (id < 0 || id >= int(entries_.size()))
+        return;
+    objects_[std::size_t(id)] = object;
+    id_table_entry& e = entries_[std::size_t(id)];
+    e.objectRegistered = true;
+    e.object = object;
+    ++liveCount_;
+}
+
+void id_table::Unregister(Drawable* object)
+{
+    const int id = object->GetId();
+    if (id < 0 || id >= int(entries_.size()) || entries_[std::size_t(id)].object != object)
+        return;
+    objects_[std::size_t(id)] = nullptr;
+    id_table_entry& e = entries_[std::size_t(id)];
+    e.idLive = false;
+    e.objectRegistered = false;
+    e.object = nullptr;
+    --liveCount_;
+}
+
+id_cross_ref_table& id_table::currentTableForWrite()
+{
+    if (!standing_)
+        standing_ = new id_cross_ref_table;
+    if (loading_) {
+        if (!loadTime_)
+            loadTime_ = new id_cross_ref_table;
+        return *loadTime_;
+    }
+    return *standing_;
+}
+
+int id_table::AddMapping(int newId, int oldId)
+{
+    id_cross_ref_table& t = currentTableForWrite();
+    t.Set(oldId, newId);
+    return newId;
+}
+
+Drawable* id_table::GetObjectById(int id) const
+{
+    if (id < kFirstId || id > kMaxId || id >= int(entries_.size()))
+        return nullptr;
+    return entries_[std::size_t(id)].object;
+}
+
+int id_table::MapId(int oldId) const
+{
+    if (oldId < 1)
+        return 0;
+    const id_cross_ref_table* t = loading_ ? loadTime_ : standing_;
+    if (t) {
+        int v = t->Get(oldId);
+        if (v != -1)
+            return v;
+    }
+    return strictMapping_ ? 0 : oldId;
+}
+
+int id_table::NewIdMappedFrom(int oldId)
+{
+    int id = NewId();
+    AddMapping(id, oldId);
+    return id;
+}
+
+void id_table::BeginLoading()
+{
+    loading_ = true;
+}
+
+void id_table::FinishLoading()
+{
+    if (loading_ && completionGuard_ == 0) {
+        ++completionGuard_;
+        // The length is read again at every step: objects made by a handler are visited too.
+        for (std::size_t i = 0; i < objects_.size(); ++i) {
+            Drawable* d = objects_[i];
+            if (d && d->m_CreatedWhileLoading)
+                d->OnLoadComplete();
+        }
+        --completionGuard_;
+    }
+    if (loading_ && referenceGuard_ == 0) {
+        ++referenceGuard_;
+        for (std::size_t i = 0; i < objects_.size(); ++i) {
+            Drawable* d = objects_[i];
+            if (d && d->m_CreatedWhileLoading)
+                d->UpdateReferenceIds();
+        }
+        --referenceGuard_;
+    }
+    Singleton<WireMeshManager>::Instance()->UpdateReferenceIds();
+    loading_ = false;
+    for (Drawable* d : objects_)
+        if (d)
+            d->m_CreatedWhileLoading = false;
+    delete loadTime_;
+    loadTime_ = nullptr;
+}
+
+void id_table::BeginPaste()
+{
+    strictMapping_ = true;
+    BeginLoading();
+}
+
+void id_table::FinishPaste()
+{
+    FinishLoading();
+    strictMapping_ = false;
+}
+
+int id_table::TrimIdTable()
+{
+    int count = 0;
+    int id = int(entries_.size()) - 1;
+    while (id > kFirstId && !entries_[std::size_t(id)].objectRegistered) {
+        id_table_entry& e = entries_[std::size_t(id)];
+        e.idTaken = false;
+        e.idLive = false;
+        e.objectRegistered = false;
+        ++count;
+        --id;
+    }
+    searchStart_ = id < kFirstId ? kFirstId : id;
+    delete standing_;
+    standing_ = nullptr;
+    delete loadTime_;
+    loadTime_ = nullptr;
+    return count;
+}
+
+void id_table::TellObjectsToUpdateReferenceIds(int objectType)
+{
+    if (tellGuard_ != 0)
+        return;
+    ++tellGuard_;
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        Drawable* d = objects_[i];
+        if (d && d->GetObjectType() == objectType)
+            d->UpdateReferenceIds();
+    }
+    --tellGuard_;
+}
+
+void id_table::SleepPerObject() const
+{
+    for (int i = 0; i < liveCount_; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+std::string id_table::GetSummary() const
+{
+    int active = 0, loadingCount = 0, used = 0;
+    for (const id_table_entry& e : entries_) {
+        if (e.objectRegistered) {
+            ++active;
+            if (e.object && e.object->m_CreatedWhileLoading)
+                ++loadingCount;
+        }
+        if (e.idTaken)
+            ++used;
+    }
+    return vemo::strFormat(
+        " Object Summary: ActiveObjectCount = %d (objects loading = %d) , UsedIdCount = %d, table size = %d",
+        active, loadingCount, used, int(entries_.size()));
+}
+
+bool id_table::IsIdTaken(int id) const
+{
+    return id >= 0 && id < int(entries_.size()) && entries_[std::size_t(id)].idTaken;
+}
+
+int id_table::GetCrossRefTableSize(bool loadTime) const
+{
+    const id_cross_ref_table* t = loadTime ? loadTime_ : standing_;
+    return t ? t->Size() : 0;
+}
+
+bool id_table::ResetForTesting()
+{
+    if (liveCount_ != 0)
+        return false;
+    entries_.assign(kInitialEntries, id_table_entry());
+    objects_.assign(kInitialEntries, nullptr);
+    delete standing_;
+    standing_ = nullptr;
+    delete loadTime_;
+    loadTime_ = nullptr;
+    strictMapping_ = false;
+    searchStart_ = 0;
+    loading_ = false;
+    return true;
+}

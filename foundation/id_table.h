@@ -1,0 +1,100 @@
+#pragma once
+// The object-id registry: hands out the ids of design objects, finds the live object behind an id and,
+// while a design is loaded or pasted, maps the ids written in the data to the ids of the new objects.
+#include <string>
+#include <vector>
+
+class Drawable;
+
+class id_table_entry
+{
+public:
+    bool idTaken = false;          // cleared only by trimming
+    bool idLive = false;           // cleared when its object is destroyed
+    bool objectRegistered = false; // cleared when its object is destroyed
+    Drawable* object = nullptr;
+};
+
+// Old id -> new id; -1 means no entry.
+class id_cross_ref_table
+{
+public:
+    int Get(int oldId) const;
+    // Records the mapping unless the old id already has one.
+    void Set(int oldId, int newId);
+    // Drops every mapping to the new id.
+    void Forget(int newId);
+    int Size() const { return int(map_.size()); }
+
+private:
+    std::vector<int> map_;
+};
+
+class id_table
+{
+public:
+    static constexpr int kFirstId = 2;
+    static constexpr int kMaxId = 65000; // lookups and mappings refuse higher ids; none is handed out
+    static constexpr int kInitialEntries = 101;
+    static constexpr int kGrowStep = 100;
+
+    // The one registry; null once it has been destroyed at exit.
+    static id_table* Global();
+    static void DestroyGlobal();
+
+    id_table();
+    ~id_table();
+    id_table(const id_table&) = delete;
+    id_table& operator=(const id_table&) = delete;
+
+    // A fresh id, taken and live. When every id up to the limit was handed out since the last trim,
+    // the id of an object destroyed since is handed out again; throws std::length_error when all ids
+    // up to the limit belong to live objects.
+    int NewId();
+    void Register(Drawable* object);
+    void Unregister(Drawable* object);
+    // Records oldId -> newId in the current table (the first mapping of an old id stays); returns newId.
+    int AddMapping(int newId, int oldId);
+
+    Drawable* GetObjectById(int id) const;
+    int MapId(int oldId) const;
+    int NewIdMappedFrom(int oldId);
+
+    void BeginLoading();
+    void FinishLoading();
+    void BeginPaste();
+    void FinishPaste();
+    int TrimIdTable();
+    void TellObjectsToUpdateReferenceIds(int objectType);
+    void SleepPerObject() const;
+
+    std::string GetSummary() const;
+
+    bool IsLoading() const { return loading_; }
+    bool IsStrictMapping() const { return strictMapping_; }
+    int GetLiveObjectCount() const { return liveCount_; }
+    int GetTableSize() const { return int(entries_.size()); }
+    bool IsIdTaken(int id) const;
+    // Length of the standing or the load-time cross-reference table (0 when there is none).
+    int GetCrossRefTableSize(bool loadTime) const;
+
+    // Back to the initial state; refused (false) while objects are registered. For tests.
+    bool ResetForTesting();
+
+private:
+    void takeId(int id);
+    void grow(int lastId);
+    id_cross_ref_table& currentTableForWrite();
+
+    std::vector<id_table_entry> entries_;
+    std::vector<Drawable*> objects_;
+    id_cross_ref_table* standing_ = nullptr;
+    id_cross_ref_table* loadTime_ = nullptr;
+    bool strictMapping_ = false;
+    int searchStart_ = 0;
+    bool loading_ = false;
+    int liveCount_ = 0;
+    int completionGuard_ = 0;
+    int referenceGuard_ = 0;
+    int tellGuard_ = 0;
+};

@@ -1,0 +1,343 @@
+#include "foundation/VMMsgBox.h"
+#include "TestFolders.h"
+#include "foundation/RtfHeader.h"
+#include "foundation/core/MessageHook.h"
+#include "platform/ProfileFile.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What a box showed, seen through the automatic answer.
+struct Seen
+{
+    std::vector<std::string> labels; // positions 1..4, empty when hidden
+    int focusPosition = -1;
+    int defaultPosition = -1;
+    bool checkShown = false;
+    bool iconShown = false;
+    std::string title;
+    std::string text;
+};
+
+class MsgBoxTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        prevBeep_ = VMMsgBox::SetBeeper([this](unsigned icon) { beeps.push_back(icon); });
+        prevPlain_ =
+            VMMsgBox::SetPlainBox([this](QWidget*, const std::string& text, const std::string& caption) {
+                plain.push_back(caption + "|" + text);
+            });
+        prevHelp_ = VMMsgBox::SetHelpOpener([this](const std::string& f) {
+            opened.push_back(f);
+            return f == "good.chm";
+        });
+        ASSERT_TRUE(dir_.isValid());
+        ini_ = dir_.filePath("VEMO.ini").toStdString();
+        VMMsgBox::LoadIgnoreList(ini_); // nothing suppressed
+    }
+    void TearDown() override
+    {
+        VMMsgBox::SetAutoAnswer(nullptr);
+        VMMsgBox::SetBeeper(prevBeep_);
+        VMMsgBox::SetPlainBox(prevPlain_);
+        VMMsgBox::SetHelpOpener(prevHelp_);
+        VMMsgBox::LoadIgnoreList(dir_.filePath("none.ini").toStdString());
+    }
+    // Answers every box by pressing the control id (0 = leave it to the default button).
+    void answer(int controlId, bool tick = false)
+    {
+        VMMsgBox::SetAutoAnswer([this, controlId, tick](VMMsgBox& box) {
+            Seen s;
+            for (int p = 0; p < 4; ++p) {
+                QPushButton* b = box.Button(p);
+                s.labels.push_back(b->isHidden() ? "" : b->text().toStdString());
+                if (b->hasFocus() || box.focusWidget() == b)
+                    s.focusPosition = p;
+                if (b->isDefault())
+                    s.defaultPosition = p;
+            }
+            s.checkShown = !box.CheckBox()->isHidden();
+            s.iconShown = !box.IconLabel()->isHidden();
+            s.title = box.windowTitle().toStdString();
+            s.text = box.RichEdit()->toPlainText().toStdString();
+            seen.push_back(s);
+            if (tick)
+                box.CheckBox()->setChecked(true);
+            for (int id : extraPresses)
+                box.PressButton(id);
+            if (controlId)
+                box.PressButton(controlId);
+        });
+    }
+
+    std::vector<unsigned> beeps;
+    std::vector<std::string> plain;
+    std::vector<std::string> opened;
+    std::vector<Seen> seen;
+    std::vector<int> extraPresses;
+    QTemporaryDir dir_;
+    std::string ini_;
+
+private:
+    VMMsgBox::Beeper prevBeep_;
+    VMMsgBox::PlainBox prevPlain_;
+    VMMsgBox::HelpOpener prevHelp_;
+};
+
+} // namespace
+
+TEST(VMMsgBoxTable, ButtonGroups)
+{
+    struct Case
+    {
+        unsigned group;
+        std::vector<std::string> labels; // "?" marks the help cell
+        std::vector<int> results;
+    };
+    const std::vector<Case> cases = {
+        {MB_OK, {"", "", "?", "OK"}, {0, 0, 0, IDOK}},
+        {MB_OKCANCEL, {"", "?", "OK", "Cancel"}, {0, 0, IDOK, IDCANCEL}},
+        {MB_ABORTRETRYIGNORE, {"?", "Abort", "Retry", "Ignore"}, {0, IDABORT, IDRETRY, IDIGNORE}},
+        {MB_YESNOCANCEL, {"?", "Yes", "No", "Cancel"}, {0, IDYES, IDNO, IDCANCEL}},
+        {MB_YESNO, {"", "?", "Yes", "No"}, {0, 0, IDYES, IDNO}},
+        {MB_RETRYCANCEL, {"", "?", "Retry", "Cancel"}, {0, 0, IDRETRY, IDCANCEL}},
+        {MB_CANCELTRYCONTINUE,
+         {"?", "Cancel", "Try Again", "Continue"},
+         {0, IDCANCEL, IDTRYAGAIN, IDCONTINUE}},
+    };
+    for (const Case& c : cases) {
+        auto row = VMMsgBox::ButtonRow(c.group);
+        for (int p = 0; p < 4; ++p) {
+            std::string label = row[p].kind == VMMsgBox::ButtonCell::Help     ? "?"
+                                : row[p].kind == VMMsgBox::ButtonCell::Hidden ? ""
+                                                                              : row[p].label;
+            EXPECT_EQ(label, c.labels[p]) << "group " << c.group << " position " << p + 1;
+            EXPECT_EQ(row[p].result, c.results[p]) << "group " << c.group << " position " << p + 1;
+        }
+    }
+}
+
+TEST(VMMsgBoxTable, DefaultButtonCountsFromTheRight)
+{
+    struct Case
+    {
+        unsigned style;
+        int position; // 0 = leftmost
+    };
+    const std::vector<Case> cases = {
+        {MB_YESNO, 3},
+        {MB_OKCANCEL | MB_DEFBUTTON1, 3},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, 2},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, 1},
+        {MB_CANCELTRYCONTINUE | MB_DEFBUTTON4, 0},
+        {0x400, 3},
+        {0xF00 | MB_YESNO, 3},
+        {MB_YESNO | MB_ICONQUESTION | 0xFFFF0000u, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VMMsgBox::DefaultPosition(c.style), c.position) << "style " << std::hex << c.style;
+}
+
+TEST_F(MsgBoxTest, OkWithoutHelpShowsOnlyOk)
+{
+    answer(0);
+    EXPECT_EQ(VMMsgBox::Show("Hello", nullptr, "Cap", MB_OK, false, ""), IDOK);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].labels, (std::vector<std::string>{"", "", "", "OK"}));
+    EXPECT_EQ(seen[0].title, "Cap");
+    EXPECT_FALSE(seen[0].checkShown);
+    EXPECT_FALSE(seen[0].iconShown);
+    EXPECT_TRUE(beeps.empty());
+}
+
+TEST_F(MsgBoxTest, YesNoQuestionDefaultsToNo)
+{
+    answer(0);
+    EXPECT_EQ(VMMsgBox::Show("Sure?", nullptr, "Q", MB_YESNO | MB_ICONQUESTION, false, ""), IDNO);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].labels, (std::vector<std::string>{"", "", "Yes", "No"}));
+    EXPECT_EQ(seen[0].focusPosition, 3);
+    EXPECT_EQ(seen[0].defaultPosition, 3);
+    EXPECT_TRUE(seen[0].iconShown);
+    EXPECT_EQ(beeps, (std::vector<unsigned>{MB_ICONQUESTION}));
+
+    answer(7402); // "Yes"
+    EXPECT_EQ(VMMsgBox::Show("Sure?", nullptr, "Q", MB_YESNO | MB_ICONQUESTION, false, ""), IDYES);
+}
+
+TEST_F(MsgBoxTest, HelpButtonKeepsTheBoxOpen)
+{
+    extraPresses = {7400}; // "Help" at position 2 of MB_OKCANCEL
+    answer(7402);
+    EXPECT_EQ(VMMsgBox::Show("x", nullptr, "c", MB_OKCANCEL, false, "good.chm"), IDOK);
+    EXPECT_EQ(seen[0].labels, (std::vector<std::string>{"", "Help", "OK", "Cancel"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"good.chm"}));
+    EXPECT_TRUE(plain.empty());
+
+    answer(7401);
+    EXPECT_EQ(VMMsgBox::Show("x", nullptr, "c", MB_OKCANCEL, false, "missing.chm"), IDCANCEL);
+    EXPECT_EQ(plain,
+              (std::vector<std::string>{
+                  "File not found.|Help file not found.  Please ask vendor for updated help file(s)"}));
+}
+
+TEST_F(MsgBoxTest, HiddenHelpCannotBePressed)
+{
+    extraPresses = {7402}; // the help cell of MB_OK, hidden without help
+    answer(0);
+    EXPECT_EQ(VMMsgBox::Show("x", nullptr, "c", MB_OK, false, ""), IDOK);
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(MsgBoxTest, IconsAndSounds)
+{
+    answer(0);
+    for (unsigned icon : {0x10u, 0x20u, 0x30u, 0x40u, 0x50u, 0x0u})
+        VMMsgBox::Show("x", nullptr, "c", MB_OK | icon, false, "");
+    EXPECT_EQ(beeps, (std::vector<unsigned>{0x10, 0x20, 0x30, 0x40}));
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_TRUE(seen[3].iconShown);
+    EXPECT_FALSE(seen[4].iconShown);
+    EXPECT_FALSE(seen[5].iconShown);
+}
+
+TEST_F(MsgBoxTest, PlainTextShowsExactlyAsTyped)
+{
+    answer(0);
+    VMMsgBox::Show("a {b} c:\\d\nnext", nullptr, "c", MB_OK, false, "");
+    VMMsgBox::Show("42 items", nullptr, "c", MB_OK, false, "");
+    VMMsgBox::Show(" lead", nullptr, "c", MB_OK, false, "");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].text, "a {b} c:\\d\nnext\n");
+    EXPECT_EQ(seen[1].text, "42 items\n");
+    EXPECT_EQ(seen[2].text, " lead\n");
+}
+
+TEST(EscapeRtfText, EscapesInOrder)
+{
+    struct Case
+    {
+        std::string in, out;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "plain"},
+        {"a\\b", "a\\\\b"},
+        {"{x}", "\\{x\\}"},
+        {"\\{", "\\\\\\{"},
+        {"l1\nl2\n", "l1\\par\nl2\\par\n"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        std::string s = c.in;
+        EscapeRtfText(s);
+        EXPECT_EQ(s, c.out) << c.in;
+    }
+}
+
+TEST_F(MsgBoxTest, RtfBodyIsUsedUnchanged)
+{
+    answer(0);
+    std::string rtf = std::string(vemo::kStandardRtfHeader) + "\\cf10 Red \\{x\\}\\par }";
+    VMMsgBox::Show(rtf.c_str(), nullptr, "c", MB_OK, true, "");
+    EXPECT_EQ(seen[0].text, "Red {x}\n");
+}
+
+TEST_F(MsgBoxTest, PredefinedSampleMessages)
+{
+    answer(0);
+    EXPECT_EQ(VMMsgBox::ShowPredefined(0, nullptr, nullptr, nullptr, MB_OK, false, ""), IDOK);
+    EXPECT_EQ(VMMsgBox::ShowPredefined(1, nullptr, nullptr, nullptr, MB_OK, true, ""), IDOK);
+    EXPECT_EQ(VMMsgBox::ShowPredefined(2, nullptr, nullptr, nullptr, MB_OK, false, ""), IDOK);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].title, "Sample Message Box");
+    EXPECT_EQ(seen[0].text, "This is a sample message box.\n\nHope all works well!\n");
+    EXPECT_TRUE(seen[0].checkShown);
+    EXPECT_EQ(seen[1].title, "Sample RTF Message Box");
+    EXPECT_EQ(seen[1].text, "Rich Text Sample:\n\nEmphasize your message however YOU want to!\n");
+    // Entry 1 has a help context, so its MB_OK box shows "Help".
+    EXPECT_EQ(seen[1].labels, (std::vector<std::string>{"", "", "Help", "OK"}));
+    EXPECT_EQ(seen[2].title, "Simulation Warning");
+    EXPECT_FALSE(seen[2].checkShown);
+}
+
+TEST_F(MsgBoxTest, SuppressionWrittenAndReadBack)
+{
+    answer(0, /*tick=*/true);
+    EXPECT_EQ(VMMsgBox::ShowPredefined(3, nullptr, "Clock warning", "Clocks", MB_OK | MB_ICONEXCLAMATION,
+                                       false, ""),
+              IDOK);
+    EXPECT_TRUE(VMMsgBox::IsSuppressed(3));
+    seen.clear();
+    EXPECT_EQ(VMMsgBox::ShowPredefined(3, nullptr, "Clock warning", "Clocks", MB_OK, false, ""), -1);
+    EXPECT_TRUE(seen.empty());
+
+    VMMsgBox::SaveIgnoreList(ini_);
+    EXPECT_NE(vemo::test::readFileBytes(ini_).find("IgnoreMessageBox=3 "), std::string::npos);
+    EXPECT_EQ(vemo::GetPrivateProfileString("Settings", "IgnoreMessageBox", "ERROR", ini_), "3");
+
+    VMMsgBox::LoadIgnoreList(dir_.filePath("absent.ini").toStdString());
+    EXPECT_FALSE(VMMsgBox::IsSuppressed(3));
+    VMMsgBox::LoadIgnoreList(ini_);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(VMMsgBox::IsSuppressed(i), i == 3) << i;
+
+    // An unticked box clears the flag again; the simulation warning can never be suppressed.
+    VMMsgBox::LoadIgnoreList(ini_);
+    answer(0, /*tick=*/false);
+    VMMsgBox::LoadIgnoreList(dir_.filePath("absent.ini").toStdString());
+    answer(0, true);
+    VMMsgBox::ShowPredefined(2, nullptr, nullptr, nullptr, MB_OK, false, "");
+    EXPECT_FALSE(VMMsgBox::IsSuppressed(2));
+    VMMsgBox::SaveIgnoreList(ini_);
+    EXPECT_NE(vemo::test::readFileBytes(ini_).find("IgnoreMessageBox=\r\n"), std::string::npos);
+}
+
+TEST_F(MsgBoxTest, IgnoreListParsing)
+{
+    struct Case
+    {
+        const char* value;
+        bool flags[4];
+    };
+    const std::vector<Case> cases = {
+        {"0 7 2", {true, false, true, false}},
+        {"3 ", {false, false, false, true}},
+        {"ERROR", {false, false, false, false}},
+        {"", {false, false, false, false}},
+        {"x 2", {true, false, true, false}}, // a leading non-number counts as 0
+        {"-1 4 99999999999999999999 1", {false, true, false, false}},
+        {"1,2", {false, true, false, false}}, // one word: its number is 1
+        {"  3", {false, false, false, true}},
+        {"junk", {true, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(vemo::WritePrivateProfileString("Settings", "IgnoreMessageBox", c.value, ini_))
+            << c.value;
+        VMMsgBox::LoadIgnoreList(ini_);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(VMMsgBox::IsSuppressed(i), c.flags[i]) << "'" << c.value << "' entry " << i;
+    }
+}
+
+TEST_F(MsgBoxTest, CoreMessagesGoThroughTheBox)
+{
+    answer(0);
+    auto prev = vemo::setMessageHook(nullptr);
+    vemo::installMessageBoxHook();
+    vemo::showMessage(vemo::MessageKind::Error, "Broken {file}", "Load");
+    vemo::setMessageHook(prev);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, "Load");
+    EXPECT_EQ(seen[0].text, "Broken {file}\n");
+    EXPECT_EQ(beeps, (std::vector<unsigned>{MB_ICONHAND}));
+}

@@ -1,0 +1,5 @@
+/* A library named like the interpreter component that lacks its entry point. */
+int zuzuririda_other(void)
+{
+    return 0;
+}
