@@ -2,6 +2,8 @@
 #include <QMainWindow>
 #include <clocale>
 
+#include "app/GlobalObjects.h"
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -11,5 +13,8 @@ int main(int argc, char** argv)
     frame.setWindowTitle("VEMO");
     frame.resize(1024, 768);
     frame.show();
-    return app.exec();
+    int rc = app.exec();
+    // Managers empty themselves while Qt is still alive.
+    vemo::runExitSequence();
+    return rc;
 }

@@ -241,6 +241,7 @@ private:
     CDC* m_drawDC = nullptr;         // DC of the running primitive
     std::unique_ptr<CDC> m_windowDC; // stands for the window DC when the window gives none
     bool m_usingWindowDC = false;
+    int m_drawDepth = 0;
     RECT m_windowDirty{};
     bool m_windowDirtySet = false;
     std::unique_ptr<CDC> m_printDC;

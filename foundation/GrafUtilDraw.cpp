@@ -334,6 +334,9 @@ QPainter* GrafUtil::painter()
 
 void GrafUtil::BeginDraw()
 {
+    // nested pairs (the segments of one stroke text) share the outer pair's state
+    if (m_drawDepth++ > 0)
+        return;
     m_drawDC = nullptr;
     m_usingWindowDC = false;
     if (m_printing) {
@@ -383,17 +386,20 @@ void GrafUtil::BeginDraw()
 
 void GrafUtil::EndDraw()
 {
+    if (m_drawDepth == 0 || --m_drawDepth > 0)
+        return;
     QPainter* p = painter();
     if (p) {
         p->setBackgroundMode(m_saved.bgMode);
         p->setCompositionMode(m_saved.composition);
         p->setBackground(m_saved.background);
-        if (p->pen() != m_saved.pen)
+        // the frame's painter keeps our pen, font and brush selected for the next primitive, which
+        // is the costly part to change; a window DC gets them back
+        if (m_usingWindowDC) {
             p->setPen(m_saved.pen);
-        if (p->font() != m_saved.font)
             p->setFont(m_saved.font);
-        if (p->brush() != m_saved.brush)
             p->setBrush(m_saved.brush);
+        }
         if (m_saved.clipping)
             p->setClipping(false);
     }
@@ -849,6 +855,8 @@ DRect GrafUtil::DrawStrokeText(const DPoint& origin, const std::string& text, do
     const double s = height * 0.45;
     const double k = s * 0.07125;
     double x = origin.x;
+    if (mode != 1)
+        BeginDraw();
     for (unsigned char c : text) {
         const int* g = StrokeFont::Glyph(c);
         const int l = g[0], r = g[1];
@@ -877,6 +885,8 @@ DRect GrafUtil::DrawStrokeText(const DPoint& origin, const std::string& text, do
         }
         x += advance;
     }
+    if (mode != 1)
+        EndDraw();
     DRect result;
     if (aspect)
         result = DRect(origin.x, AdjustForAspect(DPoint(0.0, origin.y - 17 * k)).y, x,

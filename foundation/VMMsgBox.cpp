@@ -1,5 +1,6 @@
 #include "foundation/VMMsgBox.h"
 
+#include "foundation/ModuleInfo.h"
 #include "foundation/RtfHeader.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
@@ -99,7 +100,7 @@ VMMsgBox::PlainBox& plainBox()
 // The product name shown for a null caption.
 std::string productName()
 {
-    return "VEMO";
+    return GetProductNameText();
 }
 
 // Dialog units of the template's 8-point font to pixels.

@@ -161,7 +161,7 @@ TEST(LineDrawingTest, BrokenDrawings)
          "TEXT: L  incorrect format. expect TEXT: Color x y scale \"text  \"\n"},
         {"no text colour", "TEXT: POLYLINE:\nENDLINEDRAWING:\n", "LINEDRAWING: L  incorrect token. Expected Text Color\n"},
         {"text then junk", "TEXT: RED 0.5 x junk\nENDLINEDRAWING:\n", unexpectedPrefix + "junk" + unexpectedSuffix},
-        {"not at line start", "POLYLINE: RED 0 0 1 1 POLYLINE: RED 0 0 2 2\nENDLINEDRAWING:\n",
+        {"not at line start", "TEXT: RED 0.5 x POLYLINE: RED 0 0 2 2\nENDLINEDRAWING:\n",
          "LINEDRAWING: L  is not correctly formatted, expecting tokens POLYLINE:, TEXT: or ENDLINEDRAWING: at this "
          "point\n"},
         {"end of file", "POLYLINE: RED 0 0 1 1\n",

@@ -1,5 +1,6 @@
 #include "foundation/VMMsgBox.h"
 #include "TestFolders.h"
+#include "foundation/ModuleInfo.h"
 #include "foundation/RtfHeader.h"
 #include "foundation/core/MessageHook.h"
 #include "platform/ProfileFile.h"
@@ -8,7 +9,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -340,4 +343,29 @@ TEST_F(MsgBoxTest, CoreMessagesGoThroughTheBox)
     EXPECT_EQ(seen[0].title, "Load");
     EXPECT_EQ(seen[0].text, "Broken {file}\n");
     EXPECT_EQ(beeps, (std::vector<unsigned>{MB_ICONHAND}));
+}
+
+TEST_F(MsgBoxTest, NullCaptionIsTheProductName)
+{
+    answer(0);
+    VMMsgBox::Show("x", nullptr, nullptr, MB_OK, false, "");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, GetProductNameText());
+    EXPECT_FALSE(seen[0].title.empty());
+}
+
+TEST_F(MsgBoxTest, EscapeDoesNotCloseARunningBox)
+{
+    // A real modal run: Esc first, then a click on "No".
+    bool stillOpenAfterEsc = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        auto* box = qobject_cast<VMMsgBox*>(w);
+        ASSERT_NE(box, nullptr);
+        QTest::keyClick(box, Qt::Key_Escape);
+        stillOpenAfterEsc = box->isVisible();
+        box->Button(3)->click();
+    });
+    EXPECT_EQ(VMMsgBox::Show("Really?", nullptr, "c", MB_YESNO, false, ""), IDNO);
+    EXPECT_TRUE(stillOpenAfterEsc);
 }

@@ -289,6 +289,17 @@ TEST(Interpreter, LargeValidProgramRuns)
     EXPECT_EQ(ip.Execute(text), std::to_string(expected)) << ip.GetErrorMessage().substr(0, 200);
 }
 
+TEST(Interpreter, LongElseIfChainRuns)
+{
+    std::string text = "int x = 299; int r = 0;\n";
+    for (int i = 0; i < 300; ++i)
+        text += (i ? "else if (x == " : "if (x == ") + std::to_string(i) + ") r = " + std::to_string(i * 2) +
+                ";\n";
+    text += "return r;\n";
+    Interpret ip = component();
+    EXPECT_EQ(ip.Execute(text), "598") << ip.GetErrorMessage().substr(0, 100);
+}
+
 TEST(Interpreter, EscapedValuesCannotInjectCode)
 {
     Interpret ip = component();
