@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QPixmap>
+#include <QLineEdit>
 #include <QPointer>
 #include <functional>
 #include <memory>

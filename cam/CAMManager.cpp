@@ -1,12 +1,119 @@
 #include "cam/CAMManager.h"
 
-// No CAMs can be placed yet, so no name is taken.
-std::vector<CAMManager::CamNameEntry> CAMManager::GetCamNameList() const
+#include "cam/CAMFinder.h"
+#include "cam/CAMg.h"
+#include "chip/chip.h"
+
+#include <algorithm>
+
+namespace {
+
+// The name of a CAM's owner: a chip's name label, or the object's name.
+std::string ownerName(Drawable* owner)
 {
-    return {};
+    if (owner->GetObjectType() == DRAWABLE_CHIP)
+        return static_cast<chip*>(owner)->GetChipName();
+    return owner->GetName();
 }
 
-std::optional<std::string> CAMManager::GetNameCheckChipName(int) const
+} // namespace
+
+bool CAMManager::ById::operator()(const CAMg* a, const CAMg* b) const
 {
-    return std::nullopt;
+    return a->GetId() < b->GetId();
+}
+
+template <class F> void CAMManager::notify(F call)
+{
+    // The next entry is taken before each call, so an observer added by the last one is not called.
+    size_t i = 0;
+    while (i < myObservers.size()) {
+        CamObserver* observer = myObservers[i];
+        const bool hasNext = i + 1 < myObservers.size();
+        ++i;
+        call(observer);
+        if (!hasNext)
+            break;
+    }
+}
+
+CAMg* CAMManager::FindCAM(CAMFinder& finder) const
+{
+    for (CAMg* cam : myCams)
+        if (finder.Test(cam))
+            return cam;
+    return nullptr;
+}
+
+void CAMManager::AddCAM(CAMg* cam)
+{
+    if (cam)
+        myCams.insert(cam);
+    notify([cam](CamObserver* o) { o->CAMAdded(cam); });
+}
+
+void CAMManager::RemoveCAM(CAMg* cam)
+{
+    if (cam)
+        myCams.erase(cam);
+    notify([cam](CamObserver* o) { o->CAMRemoved(cam); });
+}
+
+void CAMManager::DeleteCAM(CAMg* cam)
+{
+    RemoveCAM(cam);
+    DrawableDeleter()(cam);
+}
+
+void CAMManager::ClearCAMs()
+{
+    myCams.clear();
+    notify([](CamObserver* o) { o->AllCAMsRemoved(); });
+}
+
+void CAMManager::DeleteAllCAMs()
+{
+    const std::vector<CAMg*> copy(myCams.begin(), myCams.end());
+    ClearCAMs();
+    for (CAMg* cam : copy)
+        DrawableDeleter()(cam);
+}
+
+void CAMManager::AddObserver(CamObserver* observer)
+{
+    if (!observer)
+        return;
+    if (std::find(myObservers.begin(), myObservers.end(), observer) == myObservers.end())
+        myObservers.push_back(observer);
+}
+
+void CAMManager::prepareForExit()
+{
+    myObservers.clear();
+    DeleteAllCAMs();
+}
+
+std::vector<CAMManager::CamNameEntry> CAMManager::GetCamNameList() const
+{
+    std::vector<CamNameEntry> out;
+    out.reserve(myCams.size());
+    for (CAMg* cam : myCams) {
+        Drawable* owner = cam->GetOwner();
+        out.push_back({cam->GetId(), cam->GetInstanceName(), owner ? ownerName(owner) : "NULL"});
+    }
+    return out;
+}
+
+std::optional<std::string> CAMManager::GetNameCheckChipName(int objectId) const
+{
+    Drawable* object = Drawable::GetObjectById(objectId);
+    if (!object)
+        return std::nullopt;
+    if (Drawable* owner = object->GetOwner())
+        return ownerName(owner);
+    if (object->GetObjectType() == DRAWABLE_CAMG || object->GetObjectType() == DRAWABLE_IOCELLS) {
+        if (Drawable* ownerChip = static_cast<CAMg*>(object)->GetOwnerChip())
+            return ownerName(ownerChip);
+    }
+    return std::string("NULL");
 }

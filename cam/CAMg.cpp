@@ -92,6 +92,7 @@ CAMg::CAMg(const std::string& name, CVEMOView* view, int typeCode)
 
 CAMg::~CAMg()
 {
+    preDestroy();
     deallocateAllChipResourcesThatI_Use();
     myDefaultBitmap.reset();
     myBitmaps.clear();
@@ -103,7 +104,6 @@ CAMg::~CAMg()
     myMcuProgrammable.reset();
     myNotes.clear();
     DeleteContacts();
-    preDestroy();
 }
 
 // ---- Drawable ----
@@ -146,13 +146,7 @@ Drawable* CAMg::HitTest(int x, int y)
     return ContainsPoint(x, y) ? this : nullptr;
 }
 
-std::string CAMg::GetToolTipText()
-{
-    std::string text = "Name = " + UserVisibleInstanceName + "\n";
-    text += myCurrentDialogItemList.GetParameterSummary();
-    text += "\n" + GetApprovalText();
-    return text;
-}
+// GetToolTipText and UpdateDesignRuleStatus: CAMgChecks.cpp
 
 void CAMg::Draw() {}
 
@@ -199,11 +193,6 @@ bool CAMg::PlaceMeInChip(Drawable*)
 void CAMg::deallocateAllChipResourcesThatI_Use()
 {
     myPlacedInChip = 0;
-}
-
-bool CAMg::UpdateDesignRuleStatus()
-{
-    return myDesignRuleStatus != 0;
 }
 
 // ---- small operations ----

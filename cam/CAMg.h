@@ -30,14 +30,14 @@ namespace camtok {
 constexpr int MODULE = 1, ENDMODULE = 2, MODULE_NAME = 4, MODULE_ID = 5, MODULE_TYPE = 6, IOCELL = 7,
               STANDARD = 8, CHIPVERSION = 10, VMVERSION = 11, MODULE_VERSION = 12, SYMBOL = 13,
               ENDSYMBOL = 14, BITMAP = 15, ENDBITMAP = 16, LINEDRAWING = 17, CIRCUIT = 21, ENDCIRCUIT = 22,
-              NETLIST = 23, DIALOGITEMS = 41, ENDDIALOGITEMS = 42, DIALOGITEMLIST = 43,
-              DIALOGEQUATIONS = 47, ENDDIALOGEQUATIONS = 48, ENDSIMEQUATIONS = 49, SIMEQUATIONS = 50,
-              CCODE = 51, MCUSTATE = 69, ENDMCUSTATE = 70, NOTES = 82, ENDNOTES = 83, NOTETEXT = 84,
-              ENDNOTETEXT = 85, SAVED_VARIABLES = 87, ENDSAVED_VARIABLES = 88, CLOCKA = 102, CLOCKB = 103,
-              CLOCKC = 104, CLOCKD = 105, MINSTEP = 111, SIMSTEP = 112, FROMCLOCK = 113,
-              IP_REVISION_HISTORY = 125, END_IP_REVISION_HISTORY = 126, IP_REVISION_ENTRY = 127,
-              END_IP_REVISION_ENTRY = 128, SIMVARIABLES = 129, ENDSIMVARIABLES = 130, INTNAME = 131,
-              DOUBLENAME = 132, DOUBLEARRAY = 133, IPCHECKSUM = 187, APPROVAL_LVL = 188;
+              NETLIST = 23, DIALOGITEMS = 41, ENDDIALOGITEMS = 42, DIALOGITEMLIST = 43, DIALOGEQUATIONS = 47,
+              ENDDIALOGEQUATIONS = 48, ENDSIMEQUATIONS = 49, SIMEQUATIONS = 50, CCODE = 51, MCUSTATE = 69,
+              ENDMCUSTATE = 70, NOTES = 82, ENDNOTES = 83, NOTETEXT = 84, ENDNOTETEXT = 85,
+              SAVED_VARIABLES = 87, ENDSAVED_VARIABLES = 88, CLOCKA = 102, CLOCKB = 103, CLOCKC = 104,
+              CLOCKD = 105, MINSTEP = 111, SIMSTEP = 112, FROMCLOCK = 113, IP_REVISION_HISTORY = 125,
+              END_IP_REVISION_HISTORY = 126, IP_REVISION_ENTRY = 127, END_IP_REVISION_ENTRY = 128,
+              SIMVARIABLES = 129, ENDSIMVARIABLES = 130, INTNAME = 131, DOUBLENAME = 132, DOUBLEARRAY = 133,
+              IPCHECKSUM = 187, APPROVAL_LVL = 188;
 }
 
 // The approval digest of a definition's lines from start on. In writing mode the IPCHECKSUM: line is
@@ -120,7 +120,8 @@ public:
     virtual DRect GetExtentRect();
     virtual void CreateContacts();
     virtual bool ScaleClockCounters(int factor);
-    virtual bool GetCellSubNetList(int cellNumber, std::vector<std::string>*& lines, std::vector<int>*& loads);
+    virtual bool GetCellSubNetList(int cellNumber, std::vector<std::string>*& lines,
+                                   std::vector<int>*& loads);
     virtual ShoppingList* GetCellShoppingList(int cellNumber);
     virtual bool canChipAccomodateMe(Drawable* chip);
     virtual bool PlaceMeInChipAtCabs(Drawable* chip, const std::vector<int>& cabs);
@@ -247,6 +248,7 @@ public:
     std::string GetChipVersion() const { return myChipVersion; }
     std::string GetRequiredProgramVersion() const { return myRequiredProgramVersion; }
     std::string GetDefinitionPath() const { return myDefinitionPath; }
+    void SetDefinitionPath(const std::string& path) { myDefinitionPath = path; }
     std::string GetErrorText() const { return myErrorText; }
     cStdioFileArray& GetLineReader() { return *myLineReader; }
     int GetSimStepMode() const { return mySimStepMode; }
@@ -255,7 +257,10 @@ public:
     const std::vector<std::unique_ptr<anbitmap>>& GetBitmaps() const { return myBitmaps; }
     const std::vector<std::unique_ptr<LineDrawing>>& GetLineDrawings() const { return myLineDrawings; }
     const std::vector<std::unique_ptr<Netlist>>& GetNetlists() const { return myNetlists; }
-    const std::vector<std::unique_ptr<DialogItemList>>& GetDialogItemLists() const { return myDialogItemLists; }
+    const std::vector<std::unique_ptr<DialogItemList>>& GetDialogItemLists() const
+    {
+        return myDialogItemLists;
+    }
     const std::vector<std::unique_ptr<ipNote>>& GetNotes() const { return myNotes; }
     const std::vector<std::unique_ptr<ipRevisionHistoryEntry>>& GetRevisionHistory() const
     {
@@ -266,11 +271,23 @@ public:
     GenericVariableCollection& GetGenericVariables() { return myGenericVariables; }
     GenericVariableCollection& GetSimVariables() { return mySimVariables; }
     DialogItemList& GetCurrentDialogItemList() { return myCurrentDialogItemList; }
-    const std::vector<std::unique_ptr<ipClockDownCounter>>& GetClockCounters() const { return myClockCounters; }
+    const std::vector<std::unique_ptr<ipClockDownCounter>>& GetClockCounters() const
+    {
+        return myClockCounters;
+    }
     std::vector<int>& GetClaimedCabs() { return *myClaimedCabs; }
     double GetClockFrequencyHz(int clock) const { return myClockFrequency[clock]; }
     int ClockHasCounter(int clock) const { return myClockHasCounter[clock]; }
     bool GetDesignRuleStatus() const { return myDesignRuleStatus != 0; }
+
+    // Design-rule checks; each appends its rich-text messages to the error text.
+    bool DesignRuleCheck();
+    bool CheckClockConfiguration();
+    bool CheckClockRatios();
+    bool CheckPowerSettings();
+    // The feedthrough flag from the phase flags of the current netlist's contact lines.
+    bool ComputeFeedthroughFlag();
+    bool GetFeedthrough() const { return myFeedthrough != 0; }
 
     // Members named by the instance record and other subsystems.
     std::string UserVisibleInstanceName;
@@ -375,3 +392,8 @@ void AppendStringToFile(const std::string& path, const std::string& text);
 // Inserts a newline before every white-space character met while more than width characters stand
 // since the last line end.
 std::string WrapText(const std::string& text, int width);
+
+// The maintainer's approval step: drops every IPCHECKSUM: line and whatever follows the ENDMODULE:
+// line, then stamps the digest in front of MODULE_NAME:. False, with the reason, when the text
+// "MODULE:" stands before the MODULE: line or the definition is malformed.
+bool StampCamDefinition(std::vector<std::string>& lines, std::string& error);

@@ -120,7 +120,8 @@ bool CAMg::CreateClockCounters()
         int unused;
         if (GetIntVariable(kClockSwitches[c], unused)) {
             int token = camtok::CLOCKA + c;
-            auto counter = std::make_unique<ipClockDownCounter>(divisor[c], token, IsClockUsed(token) ? 1 : 0);
+            auto counter =
+                std::make_unique<ipClockDownCounter>(divisor[c], token, IsClockUsed(token) ? 1 : 0);
             counter->ExpireNext();
             myClockCounters.push_back(std::move(counter));
             myClockHasCounter[c] = 1;

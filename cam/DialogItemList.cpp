@@ -38,7 +38,9 @@ std::string kw(int code)
 
 std::string trimWhite(const std::string& s)
 {
-    auto isWhite = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    auto isWhite = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
     size_t b = 0, e = s.size();
     while (b < e && isWhite(s[b]))
         ++b;
@@ -98,10 +100,11 @@ private:
 bool DialogItemList::ItemReader::ReadValue(std::string& word)
 {
     std::string f[4];
-    if (!ReadFields(f, 4,
-                    vemo::strFormat("%s %s  incorrect token. Correct format is %s \"Name\" \"Description\" value "
-                                    "\"limits\"",
-                                    kw(tokVALUE).c_str(), myList.myName.c_str(), kw(tokVALUE).c_str())))
+    if (!ReadFields(
+            f, 4,
+            vemo::strFormat("%s %s  incorrect token. Correct format is %s \"Name\" \"Description\" value "
+                            "\"limits\"",
+                            kw(tokVALUE).c_str(), myList.myName.c_str(), kw(tokVALUE).c_str())))
         return false;
     auto v = std::make_unique<Dialog_Value>();
     v->name = trimWhite(f[0]);
@@ -160,10 +163,11 @@ bool DialogItemList::ItemReader::ReadRadio(std::string& word)
             choice.grayed = 1;
             myWs.Next(w);
             if (IsKeyword(w)) {
-                Fail(vemo::strFormat("%s %s  incorrect token.  Expected Radio Choice description, token was %s "
-                                     "which is a reserved word",
-                                     kw(tokRADIO).c_str(), myList.myName.c_str(),
-                                     kw(itemParser().GetTokenCodeOfString(w)).c_str()));
+                Fail(vemo::strFormat(
+                    "%s %s  incorrect token.  Expected Radio Choice description, token was %s "
+                    "which is a reserved word",
+                    kw(tokRADIO).c_str(), myList.myName.c_str(),
+                    kw(itemParser().GetTokenCodeOfString(w)).c_str()));
                 return false;
             }
         }
@@ -179,12 +183,13 @@ bool DialogItemList::ItemReader::ReadRadio(std::string& word)
 bool DialogItemList::ItemReader::ReadLookupTable(int kind, std::string& word)
 {
     const bool sar = kind == tokSARLUT;
-    const std::string message = vemo::strFormat(
-        sar ? "%s %s  incorrect token. Correct format is %s \"Name\" \"Description\" \"-lim to +lim\" table_size "
-              "high low"
-            : "%s %s  incorrect token. Correct format is %s \"Name\" \"Description\" \"-lim to +lim\" table_size "
-              "interval",
-        kw(kind).c_str(), myList.myName.c_str(), kw(kind).c_str());
+    const std::string message = vemo::strFormat(sar ? "%s %s  incorrect token. Correct format is %s \"Name\" "
+                                                      "\"Description\" \"-lim to +lim\" table_size "
+                                                      "high low"
+                                                    : "%s %s  incorrect token. Correct format is %s \"Name\" "
+                                                      "\"Description\" \"-lim to +lim\" table_size "
+                                                      "interval",
+                                                kw(kind).c_str(), myList.myName.c_str(), kw(kind).c_str());
     std::string f[6];
     if (!ReadFields(f, sar ? 6 : 5, message))
         return false;
@@ -263,9 +268,10 @@ int DialogItemList::ReadItems(cStdioFileArray& reader)
     if (ws.AtEnd() || (code != tokRADIO && code != tokVALUE && code != tokENDDIALOGITEMLIST)) {
         vemo::reportReadError(
             myErrorText, reader,
-            vemo::strFormat("%s %s  is not a correctly formatted, expecting tokens %s, %s or %s at this point\n",
-                            kw(tokDIALOGITEMLIST).c_str(), myName.c_str(), kw(tokRADIO).c_str(),
-                            kw(tokVALUE).c_str(), kw(tokENDDIALOGITEMLIST).c_str()));
+            vemo::strFormat(
+                "%s %s  is not a correctly formatted, expecting tokens %s, %s or %s at this point\n",
+                kw(tokDIALOGITEMLIST).c_str(), myName.c_str(), kw(tokRADIO).c_str(), kw(tokVALUE).c_str(),
+                kw(tokENDDIALOGITEMLIST).c_str()));
         return -1;
     }
     ItemReader items(*this, ws);
@@ -288,10 +294,11 @@ int DialogItemList::ReadItems(cStdioFileArray& reader)
         default:
             vemo::reportReadError(
                 myErrorText, reader,
-                vemo::strFormat("%s %s  is not a correctly formatted command, expecting tokens %s, %s or %s at "
-                                "this point, actually saw %s\n",
-                                kw(tokDIALOGITEMLIST).c_str(), myName.c_str(), kw(tokRADIO).c_str(),
-                                kw(tokVALUE).c_str(), kw(tokENDDIALOGITEMLIST).c_str(), word.c_str()));
+                vemo::strFormat(
+                    "%s %s  is not a correctly formatted command, expecting tokens %s, %s or %s at "
+                    "this point, actually saw %s\n",
+                    kw(tokDIALOGITEMLIST).c_str(), myName.c_str(), kw(tokRADIO).c_str(), kw(tokVALUE).c_str(),
+                    kw(tokENDDIALOGITEMLIST).c_str(), word.c_str()));
             return -1;
         }
         if (!ok)
@@ -325,8 +332,9 @@ void DialogItemList::Write(std::vector<std::string>& out) const
                                           t.name.c_str(), t.description.c_str(), t.limitsText.c_str(),
                                           t.tableSize, t.high, t.low));
         else
-            out.push_back(vemo::strFormat("%s  \"%s\"  \"%s\" \"%s\" %d %d\n", kw(tokLUT).c_str(), t.name.c_str(),
-                                          t.description.c_str(), t.limitsText.c_str(), t.tableSize, t.interval));
+            out.push_back(vemo::strFormat("%s  \"%s\"  \"%s\" \"%s\" %d %d\n", kw(tokLUT).c_str(),
+                                          t.name.c_str(), t.description.c_str(), t.limitsText.c_str(),
+                                          t.tableSize, t.interval));
     }
     out.push_back(vemo::strFormat("\n%s \n", kw(tokENDDIALOGITEMLIST).c_str()));
     out.push_back(vemo::strFormat("\n%s \n", kw(tokENDDIALOGITEMS).c_str()));
@@ -414,7 +422,8 @@ std::string DialogItemList::GetParameterSummary()
     for (int i = 0; i < static_cast<int>(myValues.size()); ++i) {
         std::string name;
         std::string realized = GetValueRealizedText(i, name);
-        s += vemo::strFormat("%s = %s\n", myValues[static_cast<size_t>(i)]->description.c_str(), realized.c_str());
+        s += vemo::strFormat("%s = %s\n", myValues[static_cast<size_t>(i)]->description.c_str(),
+                             realized.c_str());
     }
     for (const auto& r : myRadios) {
         if (r->selected < 0 || r->selected >= static_cast<int>(r->choices.size()))

@@ -70,15 +70,17 @@ private:
     }
     int FailNotFormatted()
     {
-        return Fail(vemo::strFormat("%s %s  is not correctly formatted, expecting tokens %s, %s or %s at this point\n",
-                                    kw(tokLINEDRAWING).c_str(), myD.myName.c_str(), kw(tokPOLYLINE).c_str(),
-                                    kw(tokTEXT).c_str(), kw(tokENDLINEDRAWING).c_str()));
+        return Fail(vemo::strFormat(
+            "%s %s  is not correctly formatted, expecting tokens %s, %s or %s at this point\n",
+            kw(tokLINEDRAWING).c_str(), myD.myName.c_str(), kw(tokPOLYLINE).c_str(), kw(tokTEXT).c_str(),
+            kw(tokENDLINEDRAWING).c_str()));
     }
     int FailUnexpected()
     {
         return Fail(vemo::strFormat("%s %s  Unexpected Token %s. Only %s, %s or %s are legal at this point\n",
                                     kw(tokPOLYLINE).c_str(), myD.myName.c_str(), myWord.c_str(),
-                                    kw(tokENDLINEDRAWING).c_str(), kw(tokPOLYLINE).c_str(), kw(tokTEXT).c_str()));
+                                    kw(tokENDLINEDRAWING).c_str(), kw(tokPOLYLINE).c_str(),
+                                    kw(tokTEXT).c_str()));
     }
     int FailYMissing()
     {
@@ -144,8 +146,8 @@ int LineDrawing::Reader::ParseColour(const std::string& line, RgbColor& colour)
         static const ColorNameTable names(kBuiltInColorNames);
         const char* value = names.Lookup(buf);
         if (!value)
-            return Fail(vemo::strFormat("%s %s  Unrecognized Color Identifier %s\n", poly.c_str(), myD.myName.c_str(),
-                                        buf));
+            return Fail(vemo::strFormat("%s %s  Unrecognized Color Identifier %s\n", poly.c_str(),
+                                        myD.myName.c_str(), buf));
         rest = value;
     }
     std::string text;
@@ -157,8 +159,9 @@ int LineDrawing::Reader::ParseColour(const std::string& line, RgbColor& colour)
                                     text.c_str()));
     if (text.find('(') != 3 || text.compare(0, 4, "RGB(") != 0 || text.find(')') == std::string::npos ||
         text.find(',') == std::string::npos)
-        return Fail(vemo::strFormat("%s %s  incorrect token. Expected Polyline Color: RGB(RED, BLUE, GREEN)\n",
-                                    poly.c_str(), myD.myName.c_str()));
+        return Fail(
+            vemo::strFormat("%s %s  incorrect token. Expected Polyline Color: RGB(RED, BLUE, GREEN)\n",
+                            poly.c_str(), myD.myName.c_str()));
     std::vector<std::string> parts;
     std::string cur;
     auto isSep = [](char c) { return c == ')' || c == ',' || c == '\t' || c == ' '; };
@@ -176,9 +179,10 @@ int LineDrawing::Reader::ParseColour(const std::string& line, RgbColor& colour)
     int rgbValues[3];
     for (int i = 0; i < 3; ++i) {
         if (i >= static_cast<int>(parts.size()) || !IsIntegerInRange(parts[static_cast<size_t>(i)], 0, 255))
-            return Fail(vemo::strFormat("%s %s  incorrect format. Expected Polyline Color: RGB(RED, BLUE, GREEN) "
-                                        "where colors are 0-255\n",
-                                        poly.c_str(), myD.myName.c_str()));
+            return Fail(
+                vemo::strFormat("%s %s  incorrect format. Expected Polyline Color: RGB(RED, BLUE, GREEN) "
+                                "where colors are 0-255\n",
+                                poly.c_str(), myD.myName.c_str()));
         rgbValues[i] = std::atoi(parts[static_cast<size_t>(i)].c_str());
     }
     colour = RgbColor(rgbValues[0], rgbValues[1], rgbValues[2]);
@@ -195,8 +199,8 @@ int LineDrawing::Reader::ReadPolyLine()
     auto item = std::make_unique<PolyLine>();
     Next();
     if (IsKeyword())
-        return Fail(vemo::strFormat("%s %s  incorrect token. Expected Polyline Color\n", kw(tokLINEDRAWING).c_str(),
-                                    myD.myName.c_str()));
+        return Fail(vemo::strFormat("%s %s  incorrect token. Expected Polyline Color\n",
+                                    kw(tokLINEDRAWING).c_str(), myD.myName.c_str()));
     if (ParseColour(line, item->myColour) != 0)
         return -1;
     Next();
@@ -226,8 +230,8 @@ int LineDrawing::Reader::ReadText()
     auto item = std::make_unique<PolyText>();
     Next();
     if (IsKeyword())
-        return Fail(vemo::strFormat("%s %s  incorrect token. Expected Text Color\n", kw(tokLINEDRAWING).c_str(),
-                                    myD.myName.c_str()));
+        return Fail(vemo::strFormat("%s %s  incorrect token. Expected Text Color\n",
+                                    kw(tokLINEDRAWING).c_str(), myD.myName.c_str()));
     if (ParseColour(line, item->myColour) != 0)
         return -1;
     Next();

@@ -112,10 +112,10 @@ bool McuProgrammable::Parse(cStdioFileArray& reader, ip_parse& parser)
             if (!ParseFunctions())
                 break;
         } else {
-            Fail(vemo::strFormat("%s is not correctly formatted, expecting tokens %s, %s, or %s at this point.\n",
-                                 parser.GetKeywordText(tokCCODE).c_str(), parser.GetKeywordText(tokENDCCODE).c_str(),
-                                 parser.GetKeywordText(tokCODEGROUP).c_str(),
-                                 parser.GetKeywordText(tokFUNCTIONS).c_str()));
+            Fail(vemo::strFormat(
+                "%s is not correctly formatted, expecting tokens %s, %s, or %s at this point.\n",
+                parser.GetKeywordText(tokCCODE).c_str(), parser.GetKeywordText(tokENDCCODE).c_str(),
+                parser.GetKeywordText(tokCODEGROUP).c_str(), parser.GetKeywordText(tokFUNCTIONS).c_str()));
             break;
         }
     }
@@ -176,7 +176,8 @@ bool McuProgrammable::ParseFunctionSet(FunctionSet& entry)
     std::string line = myReader->GetCurrentLineText();
     std::string keyword = myParser->GetKeywordText(tokFUNCTIONSET);
     size_t at = line.find(keyword);
-    entry.name = vemo::trimBlanksAndLineEnds(at == std::string::npos ? std::string() : line.substr(at + keyword.size()));
+    entry.name = vemo::trimBlanksAndLineEnds(at == std::string::npos ? std::string()
+                                                                     : line.substr(at + keyword.size()));
     return ReadTextBlock(myParser->GetKeywordText(tokENDFUNCTIONSET).c_str(), entry.text);
 }
 
@@ -185,7 +186,8 @@ bool McuProgrammable::ParseUtilityFunction(UtilityFunction& f)
     std::string line;
     myReader->CopyCurrentLine(line, kPrototypeLineLimit);
     size_t colon = line.find(':');
-    f.prototype = vemo::trimBlanksAndLineEnds(colon == std::string::npos ? std::string() : line.substr(colon + 1));
+    f.prototype =
+        vemo::trimBlanksAndLineEnds(colon == std::string::npos ? std::string() : line.substr(colon + 1));
     // The first word of the prototype is taken unseen; the rest of the line counts as stray words.
     std::string word;
     NextWord(word);
@@ -202,11 +204,10 @@ bool McuProgrammable::ParseUtilityFunction(UtilityFunction& f)
             if (!ReadTextBlock(myParser->GetKeywordText(tokENDBODY).c_str(), f.body))
                 return false;
         } else if (myAtEnd || ++strays > kStrayWordsAllowed) {
-            Fail(vemo::strFormat("%s is not correctly formatted, expecting tokens %s, %s, or %s at this point.\n",
-                                 myParser->GetKeywordText(tokCCODE).c_str(),
-                                 myParser->GetKeywordText(tokDESCRIPTION).c_str(),
-                                 myParser->GetKeywordText(tokBODY).c_str(),
-                                 myParser->GetKeywordText(tokENDFUNCTION).c_str()));
+            Fail(vemo::strFormat(
+                "%s is not correctly formatted, expecting tokens %s, %s, or %s at this point.\n",
+                myParser->GetKeywordText(tokCCODE).c_str(), myParser->GetKeywordText(tokDESCRIPTION).c_str(),
+                myParser->GetKeywordText(tokBODY).c_str(), myParser->GetKeywordText(tokENDFUNCTION).c_str()));
             return false;
         }
     }
@@ -218,7 +219,8 @@ bool McuProgrammable::ReadTextBlock(const char* endKeyword, std::string& text)
     std::string word;
     for (;;) {
         if (!NextWord(word)) {
-            Fail(vemo::strFormat("File %s:  Expected token %s.", myReader->GetFilePath().c_str(), endKeyword));
+            Fail(
+                vemo::strFormat("File %s:  Expected token %s.", myReader->GetFilePath().c_str(), endKeyword));
             return false;
         }
         if (word == endKeyword)
@@ -242,7 +244,9 @@ void McuProgrammable::Write(std::vector<std::string>& out) const
     out.push_back(rule);
     out.push_back(kw(tokCCODE) + "\n");
     for (const auto& g : myGroups) {
-        std::string s = kw(tokCODEGROUP) + " " + g->name + "\n";
+        // The group name is one word: one with blanks is quoted so that it reads back.
+        const bool quote = g->name.find_first_of(" \t") != std::string::npos;
+        std::string s = kw(tokCODEGROUP) + " " + (quote ? "\"" + g->name + "\"" : g->name) + "\n";
         for (const FunctionSet& e : g->entries)
             s += kw(tokFUNCTIONSET) + " " + e.name + "\n" + e.text + kw(tokENDFUNCTIONSET) + "\n";
         s += kw(tokENDCODEGROUP) + "\n";

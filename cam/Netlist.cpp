@@ -136,30 +136,31 @@ private:
 
 int Netlist::Reader::FailTwelve()
 {
-    return Fail(vemo::strFormat("%s %s  is not a correctly formatted, expecting tokens %s, %s, %s, %s, %s, %s,%s, "
-                                "%s, %s, %s, %s or %s at this point\n",
-                                kw(tokNETLIST).c_str(), myNet.myName.c_str(), kw(tokENDNETLIST).c_str(),
-                                kw(tokSUBNET).c_str(), kw(tokINPUT).c_str(), kw(tokNULL_INPUT).c_str(),
-                                kw(tokCOMP1_INPUT).c_str(), kw(tokOUTPUT).c_str(), kw(tokSAR_OUTPUT).c_str(),
-                                kw(tokVDC_OUTPUT).c_str(), kw(tokCLOCKA).c_str(), kw(tokCLOCKB).c_str(),
-                                kw(tokCLOCKC).c_str(), kw(tokCLOCKD).c_str()));
+    return Fail(vemo::strFormat(
+        "%s %s  is not a correctly formatted, expecting tokens %s, %s, %s, %s, %s, %s,%s, "
+        "%s, %s, %s, %s or %s at this point\n",
+        kw(tokNETLIST).c_str(), myNet.myName.c_str(), kw(tokENDNETLIST).c_str(), kw(tokSUBNET).c_str(),
+        kw(tokINPUT).c_str(), kw(tokNULL_INPUT).c_str(), kw(tokCOMP1_INPUT).c_str(), kw(tokOUTPUT).c_str(),
+        kw(tokSAR_OUTPUT).c_str(), kw(tokVDC_OUTPUT).c_str(), kw(tokCLOCKA).c_str(), kw(tokCLOCKB).c_str(),
+        kw(tokCLOCKC).c_str(), kw(tokCLOCKD).c_str()));
 }
 
 int Netlist::Reader::Run()
 {
     Next();
     int code = Code();
-    bool firstOk = code == tokENDNETLIST || code == tokSUBNET || isInputKeyword(code) || isOutputKeyword(code) ||
-                   isClock(code);
+    bool firstOk = code == tokENDNETLIST || code == tokSUBNET || isInputKeyword(code) ||
+                   isOutputKeyword(code) || isClock(code);
     if (myWs.AtEnd() || !firstOk)
         return Fail(vemo::strFormat(
-            "%s %s  is not correctly formatted, expecting tokens %s, %s, %s, %s, %s, %s, %s, %s, %s,%s, %s, %s, %s "
+            "%s %s  is not correctly formatted, expecting tokens %s, %s, %s, %s, %s, %s, %s, %s, %s,%s, %s, "
+            "%s, %s "
             "or %s at this point\n",
             kw(tokNETLIST).c_str(), myNet.myName.c_str(), kw(tokENDNETLIST).c_str(), kw(tokSUBNET).c_str(),
-            kw(tokINPUT).c_str(), kw(tokIOCELL_INPUT).c_str(), kw(tokOUTPUT).c_str(), kw(tokCHIP_OUTPUT).c_str(),
-            kw(tokNULL_INPUT).c_str(), kw(tokSAR_OUTPUT).c_str(), kw(tokVDC_OUTPUT).c_str(),
-            kw(tokCOMP1_INPUT).c_str(), kw(tokCLOCKA).c_str(), kw(tokCLOCKB).c_str(), kw(tokCLOCKC).c_str(),
-            kw(tokCLOCKD).c_str()));
+            kw(tokINPUT).c_str(), kw(tokIOCELL_INPUT).c_str(), kw(tokOUTPUT).c_str(),
+            kw(tokCHIP_OUTPUT).c_str(), kw(tokNULL_INPUT).c_str(), kw(tokSAR_OUTPUT).c_str(),
+            kw(tokVDC_OUTPUT).c_str(), kw(tokCOMP1_INPUT).c_str(), kw(tokCLOCKA).c_str(),
+            kw(tokCLOCKB).c_str(), kw(tokCLOCKC).c_str(), kw(tokCLOCKD).c_str()));
 
     for (;;) {
         code = Code();
@@ -222,10 +223,11 @@ int Netlist::Reader::ReadClockRatio()
         Next();
         clocks[i] = Code();
         if (myWs.AtEnd() || !isClock(clocks[i]))
-            return Fail(vemo::strFormat("%s %s  is not a correctly formatted, expecting tokens %s, %s, %s or %s at "
-                                        "this point\n",
-                                        kw(tokNETLIST).c_str(), myNet.myName.c_str(), kw(tokCLOCKA).c_str(),
-                                        kw(tokCLOCKB).c_str(), kw(tokCLOCKC).c_str(), kw(tokCLOCKD).c_str()));
+            return Fail(
+                vemo::strFormat("%s %s  is not a correctly formatted, expecting tokens %s, %s, %s or %s at "
+                                "this point\n",
+                                kw(tokNETLIST).c_str(), myNet.myName.c_str(), kw(tokCLOCKA).c_str(),
+                                kw(tokCLOCKB).c_str(), kw(tokCLOCKC).c_str(), kw(tokCLOCKD).c_str()));
     }
     Next();
     double ratio = std::strtod(myWord.c_str(), nullptr);
@@ -299,8 +301,8 @@ void Netlist::WriteToStringArray(std::vector<std::string>& out) const
         out.push_back(vemo::strFormat("%s  \n", kw(tokENDSUBNET).c_str()));
     }
     for (const auto& r : myClockRatios)
-        out.push_back(vemo::strFormat("\n%s %s %s %f\n", kw(tokCLOCKRATIO).c_str(), kw(r->myFirstClock).c_str(),
-                                      kw(r->mySecondClock).c_str(), r->myRatio));
+        out.push_back(vemo::strFormat("\n%s %s %s %f\n", kw(tokCLOCKRATIO).c_str(),
+                                      kw(r->myFirstClock).c_str(), kw(r->mySecondClock).c_str(), r->myRatio));
     out.push_back(vemo::strFormat("\n%s \n", kw(tokENDNETLIST).c_str()));
     out.push_back(vemo::strFormat("\n%s \n", kw(tokENDCIRCUIT).c_str()));
     out.push_back(rule);
@@ -319,10 +321,16 @@ bool Netlist::BuildCellSubNetList(int cellNumber)
         return false;
 
     enum Word { wCap = 25, wLut = 26, wCounter = 27, wInputCell = 189, wOutputCell = 190, wInputMux = 191 };
-    static const std::map<std::string, int> table = {
-        {"cap", wCap},          {"LUT", wLut},          {"counter", wCounter},         {"clockA", tokCLOCKA},
-        {"clockB", tokCLOCKB},  {"clockC", tokCLOCKC},  {"clockD", tokCLOCKD},         {"KP40inputCell", wInputCell},
-        {"KP40outputCell", wOutputCell}, {"KP40inputMux", wInputMux}};
+    static const std::map<std::string, int> table = {{"cap", wCap},
+                                                     {"LUT", wLut},
+                                                     {"counter", wCounter},
+                                                     {"clockA", tokCLOCKA},
+                                                     {"clockB", tokCLOCKB},
+                                                     {"clockC", tokCLOCKC},
+                                                     {"clockD", tokCLOCKD},
+                                                     {"KP40inputCell", wInputCell},
+                                                     {"KP40outputCell", wOutputCell},
+                                                     {"KP40inputMux", wInputMux}};
     static const char* const assignment[] = {"clocka_chipClock_assignment", "clockb_chipClock_assignment",
                                              "clockc_chipClock_assignment", "clockd_chipClock_assignment"};
 

@@ -50,7 +50,8 @@ public:
     class ClockRatio
     {
     public:
-        ClockRatio(int first, int second, double ratio) : myFirstClock(first), mySecondClock(second), myRatio(ratio)
+        ClockRatio(int first, int second, double ratio)
+            : myFirstClock(first), mySecondClock(second), myRatio(ratio)
         {
         }
         virtual ~ClockRatio() = default;

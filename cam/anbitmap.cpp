@@ -131,13 +131,16 @@ int anbitmap::readBitMapTextFromFile(cStdioFileArray& reader)
 
     auto readLine = [&](std::string& line) { return reader.ReadNextLine(line, kLineLimit) > 0; };
     auto premature = [&]() {
-        vemo::reportReadError(myErrorText, reader,
-                              vemo::strFormat("Premature end of file reached, line %d. \n", reader.GetLineNumber()));
+        vemo::reportReadError(
+            myErrorText, reader,
+            vemo::strFormat("Premature end of file reached, line %d. \n", reader.GetLineNumber()));
     };
     auto endOfFile = [&]() {
         premature();
-        return Fail(reader, vemo::strFormat("File %s bitmap %s is not a correctly formatted bitmap\n", path.c_str(), name),
-                    kFormatError);
+        return Fail(
+            reader,
+            vemo::strFormat("File %s bitmap %s is not a correctly formatted bitmap\n", path.c_str(), name),
+            kFormatError);
     };
     auto firstWord = [&](const std::string& line) {
         int pos = 0;
@@ -171,7 +174,8 @@ int anbitmap::readBitMapTextFromFile(cStdioFileArray& reader)
         int r = DecodeHexLine(word, myFileHeader.data(), myFileHeaderByteCount, kFileHeaderSize);
         if (r != kLineOk)
             return Fail(reader,
-                        vemo::strFormat("File %s bitmap %s is not a correctly formatted bitmap\n", path.c_str(), name),
+                        vemo::strFormat("File %s bitmap %s is not a correctly formatted bitmap\n",
+                                        path.c_str(), name),
                         r);
     }
 
@@ -198,14 +202,16 @@ int anbitmap::readBitMapTextFromFile(cStdioFileArray& reader)
         }
     };
 
-    int r = section("BEGIN_BITMAPINFOHEADER:", "END_BITMAPINFOHEADER:", myInfo.data(), kInfoHeaderSize,
-                    myInfoHeaderByteCount, "File %s bitmap %s: can't locate beginning of BITMAP infor header\n",
-                    kNoInfoHeader, "File %s bitmap %s: Problem parsing info header\n");
+    int r =
+        section("BEGIN_BITMAPINFOHEADER:", "END_BITMAPINFOHEADER:", myInfo.data(), kInfoHeaderSize,
+                myInfoHeaderByteCount, "File %s bitmap %s: can't locate beginning of BITMAP infor header\n",
+                kNoInfoHeader, "File %s bitmap %s: Problem parsing info header\n");
     if (r != kOk)
         return r;
-    r = section("BEGIN_BITMAP_COLOR_MAP_TABLE:", "END_BITMAP_COLOR_MAP_TABLE:", myInfo.data() + kInfoHeaderSize,
-                kColourTableSize, myColourTableByteCount, "File %s bitmap %s: can't locate beginning of Color Table\n",
-                kSectionNotFound, "File %s bitmap %s: Problem parsing Color Table\n");
+    r = section("BEGIN_BITMAP_COLOR_MAP_TABLE:", "END_BITMAP_COLOR_MAP_TABLE:",
+                myInfo.data() + kInfoHeaderSize, kColourTableSize, myColourTableByteCount,
+                "File %s bitmap %s: can't locate beginning of Color Table\n", kSectionNotFound,
+                "File %s bitmap %s: Problem parsing Color Table\n");
     if (r != kOk)
         return r;
     std::vector<unsigned char> work(kPixelRoom);

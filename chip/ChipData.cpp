@@ -86,17 +86,17 @@ void ComponentMap::Set(const ComponentType& entry)
 
 std::vector<ComponentType*> ComponentMap::Ordered()
 {
-    std::vector<Slot*> slots;
+    std::vector<Slot*> slotCounts;
     for (Slot& s : entries_)
-        slots.push_back(&s);
-    std::stable_sort(slots.begin(), slots.end(), [](const Slot* a, const Slot* b) {
+        slotCounts.push_back(&s);
+    std::stable_sort(slotCounts.begin(), slotCounts.end(), [](const Slot* a, const Slot* b) {
         unsigned ba = BucketOf(a->entry.name), bb = BucketOf(b->entry.name);
         if (ba != bb)
             return ba < bb;
         return a->serial > b->serial;
     });
     std::vector<ComponentType*> out;
-    for (Slot* s : slots)
+    for (Slot* s : slotCounts)
         out.push_back(&s->entry);
     return out;
 }
@@ -130,8 +130,8 @@ ClockList& ClockList::operator=(const ClockList& other)
     clockCount = other.clockCount;
     maxClocksInUse = other.maxClocksInUse;
     clocksInUse = other.clocksInUse;
-    size_t n = size_t(std::max(0, std::min<int>(clockCount, int(other.slots.size()))));
-    slots.assign(other.slots.begin(), other.slots.begin() + long(n));
+    size_t n = size_t(std::max(0, std::min<int>(clockCount, int(other.slotCounts.size()))));
+    slotCounts.assign(other.slotCounts.begin(), other.slotCounts.begin() + long(n));
     return *this;
 }
 
@@ -140,16 +140,16 @@ void ClockList::SetClocks(int n, int limit)
     clockCount = n;
     maxClocksInUse = limit;
     for (int i = 0; i < n; ++i)
-        slots.push_back(0);
+        slotCounts.push_back(0);
 }
 
 bool ClockList::CanAssign(const std::vector<int>& clocks) const
 {
     int u = clocksInUse;
     for (int k : clocks) {
-        if (k < 1 || k > clockCount || k > int(slots.size()))
+        if (k < 1 || k > clockCount || k > int(slotCounts.size()))
             return false;
-        int v = slots[size_t(k - 1)];
+        int v = slotCounts[size_t(k - 1)];
         if (v == -1)
             return false;
         if (v == 0)
@@ -160,7 +160,7 @@ bool ClockList::CanAssign(const std::vector<int>& clocks) const
 
 void ClockList::recount()
 {
-    clocksInUse = int(std::count_if(slots.begin(), slots.end(), [](int v) { return v > 0; }));
+    clocksInUse = int(std::count_if(slotCounts.begin(), slotCounts.end(), [](int v) { return v > 0; }));
 }
 
 bool ClockList::Claim(const std::vector<int>& clocks)
@@ -168,10 +168,10 @@ bool ClockList::Claim(const std::vector<int>& clocks)
     if (!CanAssign(clocks))
         return false;
     for (int k : clocks)
-        ++slots[size_t(k - 1)];
+        ++slotCounts[size_t(k - 1)];
     recount();
     if (clocksInUse == maxClocksInUse)
-        for (int& v : slots)
+        for (int& v : slotCounts)
             if (v == 0)
                 v = -1;
     return true;
@@ -180,13 +180,13 @@ bool ClockList::Claim(const std::vector<int>& clocks)
 bool ClockList::Release(const std::vector<int>& clocks)
 {
     for (int k : clocks) {
-        if (k < 1 || k > int(slots.size()) || slots[size_t(k - 1)] <= 0)
+        if (k < 1 || k > int(slotCounts.size()) || slotCounts[size_t(k - 1)] <= 0)
             return false;
-        --slots[size_t(k - 1)];
+        --slotCounts[size_t(k - 1)];
     }
     recount();
     if (clocksInUse < maxClocksInUse)
-        for (int& v : slots)
+        for (int& v : slotCounts)
             if (v == -1)
                 v = 0;
     return true;

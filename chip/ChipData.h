@@ -48,15 +48,15 @@ public:
     ClockList& operator=(const ClockList& other);
     virtual ~ClockList() = default;
 
-    // clockCount = n, maxClocksInUse = limit, n free slots appended.
+    // clockCount = n, maxClocksInUse = limit, n free slotCounts appended.
     void SetClocks(int n, int limit);
     // Clock numbers are 1-based.
     bool CanAssign(const std::vector<int>& clocks) const;
     bool Claim(const std::vector<int>& clocks);
     bool Release(const std::vector<int>& clocks);
-    void GetSlots(std::vector<int>& out) const { out = slots; }
+    void GetSlots(std::vector<int>& out) const { out = slotCounts; }
 
-    std::vector<int> slots; // 0 free, > 0 claims using it, -1 unavailable
+    std::vector<int> slotCounts; // 0 free, > 0 claims using it, -1 unavailable
     int clockCount = 0;
     int maxClocksInUse = 0;
     int clocksInUse = 0;

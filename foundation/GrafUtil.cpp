@@ -36,11 +36,6 @@ int screenDpiY()
 }
 } // namespace
 
-std::int32_t RoundToInt(double v)
-{
-    return vemo::truncToInt32(v < 0 ? v - 0.5 : v + 0.5);
-}
-
 GrafUtil::GrafUtil(GrafWindow* view, GrafScrollView* scrollView) : m_view(view), m_scrollView(scrollView)
 {
     m_scale = DPoint(0.0, 0.0);

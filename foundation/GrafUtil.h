@@ -4,11 +4,13 @@
 // target DC and the off-screen bitmap. Drawing goes through a QPainter, so the same code paints the
 // window, a memory bitmap and a printer page.
 #include <QImage>
+#include <QLine>
 #include <QPen>
 #include <QSize>
 #include <QString>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/DibUtil.h"
 #include "foundation/GrafUtilDC.h"
@@ -50,8 +52,18 @@ public:
     virtual void HandleSize(int type, int cx, int cy) {}
 };
 
-// Integer nearest, halves away from zero.
-std::int32_t RoundToInt(double v);
+// Integer nearest, halves away from zero (NaN gives 0, the ends of the range saturate).
+inline std::int32_t RoundToInt(double v)
+{
+    v = v < 0 ? v - 0.5 : v + 0.5;
+    if (v != v)
+        return 0;
+    if (v >= 2147483648.0)
+        return 2147483647;
+    if (v <= -2147483649.0)
+        return -2147483647 - 1;
+    return static_cast<std::int32_t>(v);
+}
 
 class GrafUtil
 {
@@ -191,6 +203,10 @@ private:
     void applyCompositionForPen(QPainter* p) const;
     void drawShape(bool ellipse, const RECT& outline, const RECT& fill, int mode);
     void noteDrawn(const RECT& r);
+    void addSegment(POINT a, POINT b);
+    RECT drawBitmapDevice(const QImage* bitmap, int x, int y, int srcW, int srcH, int destW, int destH,
+                          bool transparent, int mode, bool keep);
+    const QImage& maskedCopy(const QImage& bitmap, int w, int h, bool keep);
 
     int m_baseFontHeight = 0;
     CDC* m_targetDC = nullptr;
@@ -245,4 +261,14 @@ private:
     RECT m_windowDirty{};
     bool m_windowDirtySet = false;
     std::unique_ptr<CDC> m_printDC;
+    std::vector<QLine> m_strokeLines; // segments of the stroke text being drawn
+    // Transparent copies of recently drawn bitmaps, by the source's cache key and the drawn size.
+    struct MaskedBitmap
+    {
+        qint64 key = 0;
+        int width = 0, height = 0;
+        QImage image;
+    };
+    std::vector<MaskedBitmap> m_masked;
+    QImage m_maskScratch;
 };

@@ -115,17 +115,23 @@ RECT normalized(int l, int t, int r, int b)
     return RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
 }
 
-// Black pixels become transparent.
+// Black pixels become transparent. Every alpha is 0 or 255, so the premultiplied form has the same
+// values and draws without a conversion.
 QImage blackTransparent(const QImage& src)
 {
     QImage img = src.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y) {
+    const int w = img.width(), h = img.height();
+    for (int y = 0; y < h; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x)
+        for (int x = 0; x < w; ++x)
             line[x] = (line[x] & 0xFFFFFF) ? (line[x] | 0xFF000000u) : 0u;
     }
+    img.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
     return img;
 }
+
+constexpr std::size_t kMaskedBitmaps = 32;
+constexpr qint64 kMaskedPixels = 256 * 256;
 
 } // namespace
 
@@ -691,6 +697,13 @@ COLORREF GrafUtil::GetPixelAt(int x, int y) const
 RECT GrafUtil::DrawBitmapDevice(const QImage* bitmap, int x, int y, int srcW, int srcH, int destW, int destH,
                                 bool transparent, int mode)
 {
+    return drawBitmapDevice(bitmap, x, y, srcW, srcH, destW, destH, transparent, mode, true);
+}
+
+// keep: the bitmap is drawn again later (not a one-off), so its transparent copy is worth keeping
+RECT GrafUtil::drawBitmapDevice(const QImage* bitmap, int x, int y, int srcW, int srcH, int destW, int destH,
+                                bool transparent, int mode, bool keep)
+{
     RECT r{x, y, x + destW, y + destH};
     if (!bitmap || bitmap->isNull() || mode != 4)
         return r;
@@ -700,10 +713,11 @@ RECT GrafUtil::DrawBitmapDevice(const QImage* bitmap, int x, int y, int srcW, in
     if (!p || destW <= 0 || destH <= 0)
         return r;
     if (transparent) {
-        QImage scaled = (destW == bitmap->width() && destH == bitmap->height())
-                            ? *bitmap
-                            : bitmap->scaled(destW, destH, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        DrawMaskedBitmap(&scaled, x, y, destW, destH);
+        const QImage& masked = maskedCopy(*bitmap, destW, destH, keep);
+        QPainter::CompositionMode old = p->compositionMode();
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p->drawImage(QPoint(x, y), masked, QRect(0, 0, destW, destH));
+        p->setCompositionMode(old);
     } else {
         QPainter::CompositionMode old = p->compositionMode();
         if (m_rasterOp == gdi::BLACKNESS || m_rasterOp == gdi::WHITENESS) {
@@ -719,6 +733,30 @@ RECT GrafUtil::DrawBitmapDevice(const QImage* bitmap, int x, int y, int srcW, in
     return r;
 }
 
+// The bitmap at w x h with its black pixels transparent.
+const QImage& GrafUtil::maskedCopy(const QImage& bitmap, int w, int h, bool keep)
+{
+    keep = keep && qint64(w) * h <= kMaskedPixels; // symbols and icons, not whole pictures
+    const qint64 key = bitmap.cacheKey();
+    if (keep) {
+        for (const MaskedBitmap& m : m_masked)
+            if (m.key == key && m.width == w && m.height == h)
+                return m.image;
+    }
+    QImage masked =
+        blackTransparent((w == bitmap.width() && h == bitmap.height())
+                             ? bitmap
+                             : bitmap.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    if (!keep) {
+        m_maskScratch = std::move(masked);
+        return m_maskScratch;
+    }
+    if (m_masked.size() >= kMaskedBitmaps)
+        m_masked.erase(m_masked.begin());
+    m_masked.push_back(MaskedBitmap{key, w, h, std::move(masked)});
+    return m_masked.back().image;
+}
+
 void GrafUtil::DrawMaskedBitmap(const QImage* bitmap, int x, int y, int w, int h)
 {
     QPainter* p = painter();
@@ -726,7 +764,8 @@ void GrafUtil::DrawMaskedBitmap(const QImage* bitmap, int x, int y, int w, int h
         return;
     QPainter::CompositionMode old = p->compositionMode();
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p->drawImage(QPoint(x, y), blackTransparent(*bitmap), QRect(0, 0, w, h));
+    p->drawImage(QPoint(x, y), maskedCopy(*bitmap, bitmap->width(), bitmap->height(), true),
+                 QRect(0, 0, w, h));
     p->setCompositionMode(old);
 }
 
@@ -807,9 +846,13 @@ RECT GrafUtil::DrawText(const DPoint& place, const std::string& text, double hei
             // the box is filled above; the glyphs go on it
             const Qt::BGMode bg = p->backgroundMode();
             p->setBackgroundMode(Qt::TransparentMode);
-            p->setPen(QPen(gdi::toQColor(m_logPen.color)));
+            // glyphs take only the pen's colour, so any drawing pen of that colour serves
+            const bool penDraws = m_pen.style() != Qt::NoPen && p->pen() == m_pen;
+            if (!penDraws)
+                p->setPen(QPen(gdi::toQColor(m_logPen.color)));
             p->drawText(QPoint(pt.x, top + fm.ascent()), s);
-            p->setPen(m_pen);
+            if (!penDraws)
+                p->setPen(m_pen);
             p->setBackgroundMode(bg);
         }
         noteDrawn(r);
@@ -841,7 +884,7 @@ RECT GrafUtil::DrawBitmapText(const DPoint& place, const std::string& text, bool
             bp.setPen(gdi::toQColor(m_logPen.color));
             bp.drawText(QPoint(0, fm.ascent()), s);
         }
-        r = DrawBitmapDevice(&bmp, pt.x, pt.y - cy / 2, cx, cy, cx, cy, transparent, 4);
+        r = drawBitmapDevice(&bmp, pt.x, pt.y - cy / 2, cx, cy, cx, cy, transparent, 4, false);
     }
     EndDraw();
     return r;
@@ -855,8 +898,15 @@ DRect GrafUtil::DrawStrokeText(const DPoint& origin, const std::string& text, do
     const double s = height * 0.45;
     const double k = s * 0.07125;
     double x = origin.x;
-    if (mode != 1)
+    const bool draw = mode != 1;
+    // The segments of the whole text are collected and drawn together after the last glyph; nothing
+    // else draws in between, so the pixels are those of drawing each segment as it comes.
+    POINT scroll{};
+    if (draw) {
         BeginDraw();
+        scroll = GetScrollPosition();
+        m_strokeLines.clear();
+    }
     for (unsigned char c : text) {
         const int* g = StrokeFont::Glyph(c);
         const int l = g[0], r = g[1];
@@ -869,24 +919,40 @@ DRect GrafUtil::DrawStrokeText(const DPoint& origin, const std::string& text, do
                 penUp = true;
                 continue;
             }
-            DPoint pt((q[0] - l) * k, q[1] * k);
-            if (aspect)
-                pt = AdjustForAspect(pt);
-            else
-                pt = DPoint(pt.x, pt.y * 1.5);
-            pt = DPoint(pt.x + x, pt.y + origin.y);
-            if (mode != 1) {
-                if (penUp)
-                    MoveToLogical(pt);
+            if (draw) {
+                // as AdjustForAspect, in plain doubles
+                double px = (q[0] - l) * k, py = q[1] * k;
+                if (!aspect)
+                    py = py * 1.5;
+                else if (m_aspectRatio >= 1.0)
+                    py = py / m_aspectRatio;
                 else
-                    LineToLogical(pt);
+                    px = px * m_aspectRatio;
+                px = px + x;
+                py = py + origin.y;
+                const POINT d{RoundToInt(px * m_scale.x) - scroll.x, RoundToInt(py * m_scale.y) - scroll.y};
+                if (!penUp)
+                    addSegment(m_currentPos, d);
+                m_currentPos = d;
             }
             penUp = false;
         }
         x += advance;
     }
-    if (mode != 1)
+    if (draw) {
+        if (QPainter* p = painter(); p && !m_strokeLines.empty()) {
+            if (p->pen().widthF() > 0 && p->pen().style() == Qt::SolidLine) {
+                p->drawLines(m_strokeLines.data(), int(m_strokeLines.size()));
+            } else {
+                // one-pixel lines of one call share the stroker's join state, and dashes of one call
+                // run on from line to line, so these go one by one
+                for (const QLine& l : m_strokeLines)
+                    p->drawLine(l);
+            }
+        }
+        m_strokeLines.clear();
         EndDraw();
+    }
     DRect result;
     if (aspect)
         result = DRect(origin.x, AdjustForAspect(DPoint(0.0, origin.y - 17 * k)).y, x,
@@ -894,6 +960,17 @@ DRect GrafUtil::DrawStrokeText(const DPoint& origin, const std::string& text, do
     else
         result = DRect(origin.x, origin.y - 25.5 * k, x, origin.y + 25.5 * k);
     return result;
+}
+
+void GrafUtil::addSegment(POINT a, POINT b)
+{
+    m_strokeLines.emplace_back(a.x, a.y, b.x, b.y);
+    if (m_usingWindowDC) {
+        RECT r = normalized(a.x, a.y, b.x, b.y);
+        RECT fill;
+        AdjustRectForPen(r, fill, 2);
+        noteDrawn(r);
+    }
 }
 
 // ---- window operations

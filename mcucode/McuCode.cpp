@@ -144,7 +144,9 @@ std::vector<std::string> McuCode::SplitFunctionNames(const std::string& text)
 {
     // Read like a sequence of "%127s" scans: a trailing white-space run yields one empty name.
     std::vector<std::string> names;
-    auto isWhite = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    auto isWhite = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
     size_t pos = 0;
     while (pos < text.size()) {
         while (pos < text.size() && isWhite(text[pos]))

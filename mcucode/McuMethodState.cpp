@@ -107,8 +107,8 @@ void McuMethodState::Write(std::string& text) const
 {
     text += vemo::strFormat("%d\n", static_cast<int>(myStates.size()));
     for (const auto& [key, v] : myStates)
-        text += vemo::strFormat("%s %s %d\n", encodeBlanks(key.first).c_str(), encodeBlanks(key.second).c_str(),
-                                v);
+        text += vemo::strFormat("%s %s %d\n", encodeBlanks(key.first).c_str(),
+                                encodeBlanks(key.second).c_str(), v);
 }
 
 void McuMethodState::Read(const std::string& text)

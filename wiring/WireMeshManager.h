@@ -1,17 +1,148 @@
 #pragma once
-// The wire meshes (nets). Until the meshes are built no object can belong to one, so these operations
-// only keep them in step and do nothing.
+// The wire meshes (nets) of the design: the routed wires and wire nodes that join contacts into one
+// node, with the net's name label, colour, chip and driving contact. Reached through
+// Singleton<WireMeshManager>.
+#include "foundation/GrafUtilTypes.h"
+#include "foundation/core/DPoint.h"
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CompoundWire;
+class Contact;
 class Drawable;
+class EditableText;
+class CAMg;
+class WireNode;
+class WiringView;
+class cStdioFileArray;
+
+class MeshEntry
+{
+public:
+    MeshEntry();
+    virtual ~MeshEntry();
+
+    std::vector<int> memberIds;
+    std::vector<int> memberTypes;
+    EditableText* nameLabel = nullptr; // owned by CNameEdit
+    int chipId = -1;
+    bool referencesMapped = false;
+    bool driven = false;
+    int drivingContactId = -1;
+    bool free = true;
+};
+
+class MeshObserver
+{
+public:
+    virtual ~MeshObserver() = default;
+    virtual void OnMeshUsed(int mesh) = 0;
+    virtual void OnMeshCleared(int mesh) = 0;
+    virtual void OnAllMeshesCleared() = 0;
+};
 
 class WireMeshManager
 {
 public:
     WireMeshManager() = default;
-    virtual ~WireMeshManager() = default;
+    virtual ~WireMeshManager();
 
-    // Removes the object's id from the mesh of that index; an index outside the table does nothing.
-    void RemoveObjectFromMesh(Drawable* object, int meshIndex) {}
+    // Queries
+    int GetMeshCount() const { return int(m_Meshes.size()); }
+    bool IsValidMesh(int i) const { return i >= 0 && i < int(m_Meshes.size()); }
+    MeshEntry* GetMeshEntry(int i);
+    EditableText* GetMeshLabel(int i);
+    std::string GetMeshName(int i);
+    COLORREF GetMeshColor(int i);
+    Drawable* GetMeshChip(int i);
+    bool IsMeshDriven(int i);
+    int FindMeshOfObject(int id);
+    Contact* GetActiveContact(int i);
+    void CollectMeshContacts(int i, std::vector<Contact*>& list);
+    RECT GetMeshBounds(int i);
+    bool AreMeshEndsSelected(int i);
+    // Result: visible and hidden labels are mixed; allVisible: every used mesh's label is visible.
+    bool GetMeshNameVisibility(bool& allVisible);
+    bool IsMeshNameUnique(const std::string& name, int except);
+    std::string MakeMeshNameUnique(const std::string& name);
+    CompoundWire* NearestWireInMesh(const DPoint& point, WireNode* node, int i, CompoundWire* excludedWire,
+                                    CAMg* excludedOwner);
+    DPoint NearestMeshPoint(int i, const DPoint& point, CompoundWire** wireOut);
+    CompoundWire* FindWireAtObject(Drawable* object, int i, CAMg* excludedOwner, CompoundWire* excludedWire);
+    // The member routed wires of a mesh that still resolve, in member order.
+    std::vector<CompoundWire*> GetMeshWires(int i);
+    std::vector<WireNode*> GetMeshNodes(int i);
+    static Drawable* ResolveObject(int id);
 
-    // Maps the driving-contact and chip ids of every mesh not mapped yet.
-    void UpdateReferenceIds() {}
+    // Changes
+    bool ConnectContacts(Contact* a, Contact* b);
+    int CreateMesh(bool loading);
+    int AddToMesh(int id, int i);
+    int AddObjectToMesh(Drawable* object, int i);
+    void RemoveFromMesh(int id, int i);
+    void RemoveObjectFromMesh(Drawable* object, int i);
+    int MergeMeshes(int i, int j);
+    int SplitMesh(CompoundWire* removedWire, int i);
+    void PruneMesh(int i);
+    void ClearMesh(int i);
+    void DeleteAllMeshes();
+    void RecomputeActiveContact(int i);
+    void SetMeshName(int i, const std::string& text);
+    void SetMeshChip(int i, Drawable* chip);
+    void SetMeshColor(int i, COLORREF colour);
+    void ShowAllMeshNames(bool show);
+    void MoveMesh(int i, const DPoint& offset);
+    void AssignMeshToChipAtCentre(int i);
+    void PlaceMeshLabel(int i, bool recompute);
+    void BuildLabelPaths(int i);
+    void MeasureMeshLabel(int i);
+    void RecalcAllMeshLabels();
+    bool SetSuspendDriverUpdates(bool flag);
+    bool AreDriverUpdatesSuspended() const { return m_SuspendDriverUpdates; }
+    void AddObserver(MeshObserver* observer);
+    void RemoveObserver(MeshObserver* observer);
+    void UpdateReferenceIds();
+    void RefreshMeshReferences(int i, bool skip);
+    void OnCircuitLoaded() {}
+
+    // Records
+    void SaveMesh(int i, std::vector<std::string>& lines);
+    void SaveAllMeshes(std::vector<std::string>& lines);
+    bool LoadMeshes(const std::vector<std::string>& lines, int& pos, WiringView* view);
+    bool LoadNextMesh(const std::vector<std::string>& lines, int& pos, WiringView* view);
+    int ReadMeshSection(const std::vector<std::string>& lines, int start, int end, WiringView* view, int i);
+    int ReadMeshRecord(int i, cStdioFileArray& reader);
+    void BuildMeshesFromWireList(const std::vector<CompoundWire*>& wires);
+    void CollectLoadedWires(std::vector<Drawable*>& objects);
+    // After a load: removes the routed wires whose ends do not resolve (counted) and reports whether
+    // corrupted wires were removed since the last ClearCorruptedWires.
+    int RemoveUnresolvedWires();
+    bool HasCorruptedWires() const { return m_CorruptedWireCount > 0; }
+    int GetCorruptedWireCount() const { return m_CorruptedWireCount; }
+    void ClearCorruptedWires() { m_CorruptedWireCount = 0; }
+    bool IsNoMeshFound() const { return m_NoMeshFound; }
+    // The errors the last load collected ("Premature end of file..." lines).
+    const std::string& GetLoadErrors() const { return m_LoadErrors; }
+
+    void prepareForExit();
+
+private:
+    void moveReachable(Drawable* from, CompoundWire* removedWire, int i, int n);
+    void resetLabel(MeshEntry& e);
+    void setUpNewLabel(MeshEntry& e);
+    COLORREF preferenceColor() const;
+
+    std::vector<std::unique_ptr<MeshEntry>> m_Meshes;
+    bool m_SuspendDriverUpdates = false;
+    bool m_NoMeshFound = false;
+    bool m_DiscardWiresOnPrune = false;
+    std::list<MeshObserver*> m_Observers;
+    int m_CorruptedWireCount = 0;
+    std::string m_LoadErrors;
 };
+
+// The validator of every mesh label.
+bool ValidateMeshNameCallback(const std::string& text, int mesh);

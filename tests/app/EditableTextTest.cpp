@@ -130,7 +130,10 @@ TEST_F(LabelTest, RecordRoundTrip)
     std::vector<std::string> lines;
     vars.WriteToStringArray(lines, "CHIP");
     GenericVariableCollection back;
-    back.ReadFromStringArray(lines);
+    ASSERT_GE(lines.size(), 2u);
+    ASSERT_EQ(lines[1].rfind("SAVED_VARIABLES:", 0), 0u);
+    back.ReadFromStringArray(lines, 2); // the lines after the block's header
+    EXPECT_TRUE(back.IsChecksumValid());
     EditableText* r = label();
     vemo::readLabelRecord(*r, "ChipName", back);
     EXPECT_EQ(r->GetText(), "Chip_1");

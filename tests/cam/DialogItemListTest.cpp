@@ -1,5 +1,5 @@
-#include "CamTestSupport.h"
 #include "cam/DialogItemList.h"
+#include "CamTestSupport.h"
 #include "foundation/core/ip_parse.h"
 #include "simulation/builtins/EqnBuiltins.h"
 
@@ -135,8 +135,9 @@ TEST(DialogItemListTest, WriteOrderOfMixedItems)
 {
     FakeCamHost cam;
     DialogItemList list(&cam, "L");
-    ASSERT_EQ(readList(list, "DIALOGITEMLIST: L\nRADIO: mode Mode a\nVALUE: gain G 1 x\nVALUE: offset O 2 y\n"
-                             "LUT: first F \"0 to 1\" 4 1\nLUT: second S \"0 to 1\" 4 1\nENDDIALOGITEMLIST:\n"),
+    ASSERT_EQ(readList(list,
+                       "DIALOGITEMLIST: L\nRADIO: mode Mode a\nVALUE: gain G 1 x\nVALUE: offset O 2 y\n"
+                       "LUT: first F \"0 to 1\" 4 1\nLUT: second S \"0 to 1\" 4 1\nENDDIALOGITEMLIST:\n"),
               0);
     std::vector<std::string> out;
     list.Write(out);
@@ -222,12 +223,16 @@ TEST(DialogItemListTest, LimitsNeedThreeNumericWords)
         const char* limits;
         bool set;
     };
-    const Case cases[] = {{"\"0.1 to 10\"", true}, {"\"0 10\"", false}, {"\"low to 10\"", false},
-                          {"\"1e3 to 10\"", false}, {"\"-5 - +5\"", true}};
+    const Case cases[] = {{"\"0.1 to 10\"", true},
+                          {"\"0 10\"", false},
+                          {"\"low to 10\"", false},
+                          {"\"1e3 to 10\"", false},
+                          {"\"-5 - +5\"", true}};
     for (const Case& c : cases) {
         FakeCamHost cam;
         DialogItemList list(&cam, "L");
-        ASSERT_EQ(readList(list, std::string("DIALOGITEMLIST: L\nVALUE: g G 1 ") + c.limits + "\nENDDIALOGITEMLIST:\n"),
+        ASSERT_EQ(readList(list, std::string("DIALOGITEMLIST: L\nVALUE: g G 1 ") + c.limits +
+                                     "\nENDDIALOGITEMLIST:\n"),
                   0)
             << c.limits;
         EXPECT_EQ(cam.doubles.count("g_lower_limit") == 1, c.set) << c.limits;
@@ -257,10 +262,12 @@ TEST(DialogItemListTest, BrokenLists)
         const char* body;
         std::string message;
     };
-    const std::string expecting = "DIALOGITEMLIST: L  is not a correctly formatted, expecting tokens RADIO:, VALUE: or "
-                                  "ENDDIALOGITEMLIST: at this point\n";
-    const std::string sawPrefix = "DIALOGITEMLIST: L  is not a correctly formatted command, expecting tokens RADIO:, "
-                                  "VALUE: or ENDDIALOGITEMLIST: at this point, actually saw ";
+    const std::string expecting =
+        "DIALOGITEMLIST: L  is not a correctly formatted, expecting tokens RADIO:, VALUE: or "
+        "ENDDIALOGITEMLIST: at this point\n";
+    const std::string sawPrefix =
+        "DIALOGITEMLIST: L  is not a correctly formatted command, expecting tokens RADIO:, "
+        "VALUE: or ENDDIALOGITEMLIST: at this point, actually saw ";
     const Case cases[] = {
         {"lut first", "LUT: t T \"0 to 1\" 4 1\nENDDIALOGITEMLIST:\n", expecting},
         {"empty", "", "Premature end of file reached, line 2. \n" + expecting},
@@ -272,9 +279,11 @@ TEST(DialogItemListTest, BrokenLists)
          "RADIO: L  incorrect token. Correct format is RADIO: \"Name\" \"Description\" Choice1 "
          "\"Choice2\"...\"Choicen\""},
         {"gray keyword", "RADIO: m Mode GRAY: VALUE: g G 1 x\nENDDIALOGITEMLIST:\n",
-         "RADIO: L  incorrect token.  Expected Radio Choice description, token was VALUE: which is a reserved word"},
+         "RADIO: L  incorrect token.  Expected Radio Choice description, token was VALUE: which is a "
+         "reserved word"},
         {"lut short", "VALUE: g G 1 x\nLUT: t T \"0 to 1\" 4\nENDDIALOGITEMLIST:\n",
-         "LUT: L  incorrect token. Correct format is LUT: \"Name\" \"Description\" \"-lim to +lim\" table_size "
+         "LUT: L  incorrect token. Correct format is LUT: \"Name\" \"Description\" \"-lim to +lim\" "
+         "table_size "
          "interval"},
         {"sarlut short", "VALUE: g G 1 x\nSARLUT: t T \"0 to 1\" 4 1\nENDDIALOGITEMLIST:\n",
          "SARLUT: L  incorrect token. Correct format is SARLUT: \"Name\" \"Description\" \"-lim to +lim\" "
@@ -295,6 +304,8 @@ TEST(DialogItemListTest, LutAfterValueIsAccepted)
 {
     FakeCamHost cam;
     DialogItemList list(&cam, "L");
-    EXPECT_EQ(readList(list, "DIALOGITEMLIST: L\nVALUE: g G 1 x\nLUT: t T \"-1 to 2\" 4 1\nENDDIALOGITEMLIST:\n"), 0);
+    EXPECT_EQ(
+        readList(list, "DIALOGITEMLIST: L\nVALUE: g G 1 x\nLUT: t T \"-1 to 2\" 4 1\nENDDIALOGITEMLIST:\n"),
+        0);
     EXPECT_EQ(list.GetLookupTables()[0]->data, FormatCountedValueString(4, 10, 0));
 }

@@ -1,5 +1,5 @@
-#include "CamTestSupport.h"
 #include "cam/LineDrawing.h"
+#include "CamTestSupport.h"
 
 #include <QImage>
 #include <QPainter>
@@ -102,8 +102,10 @@ TEST(LineDrawingTest, TwelvePointsOnThreeLines)
     ASSERT_EQ(readDrawing(d, body + "\nENDLINEDRAWING:\n"), 0) << d.GetErrorText();
     std::vector<std::string> out;
     d.WriteToStringArray(out);
-    EXPECT_EQ(out[3], "\nPOLYLINE:  \"RGB(255,0,0)\"  \n\t\t\t0 0   \n\t\t\t1 -1   2 -2   3 -3   4 -4   5 -5   6 -6   "
-                      "7 -7   8 -8   9 -9   10 -10   \n\t\t\t11 -11   ");
+    EXPECT_EQ(
+        out[3],
+        "\nPOLYLINE:  \"RGB(255,0,0)\"  \n\t\t\t0 0   \n\t\t\t1 -1   2 -2   3 -3   4 -4   5 -5   6 -6   "
+        "7 -7   8 -8   9 -9   10 -10   \n\t\t\t11 -11   ");
 }
 
 TEST(LineDrawingTest, EmptyDrawingAndCopies)
@@ -137,10 +139,12 @@ TEST(LineDrawingTest, BrokenDrawings)
         std::string message;
     };
     const std::string unexpectedPrefix = "POLYLINE: L  Unexpected Token ";
-    const std::string unexpectedSuffix = ". Only ENDLINEDRAWING:, POLYLINE: or TEXT: are legal at this point\n";
+    const std::string unexpectedSuffix =
+        ". Only ENDLINEDRAWING:, POLYLINE: or TEXT: are legal at this point\n";
     const Case cases[] = {
         {"bad first", "BITMAP: x\n",
-         "LINEDRAWING: L  is not a correctly formatted, expecting tokens POLYLINE:, TEXT: or ENDLINEDRAWING: at "
+         "LINEDRAWING: L  is not a correctly formatted, expecting tokens POLYLINE:, TEXT: or ENDLINEDRAWING: "
+         "at "
          "this point\n"},
         {"one point", "POLYLINE: RED 1 1\nENDLINEDRAWING:\n",
          "POLYLINE: L  A poly line requires at least 2 x, y pairs. 1 were given\n"},
@@ -148,21 +152,27 @@ TEST(LineDrawingTest, BrokenDrawings)
          unexpectedPrefix + "501" + unexpectedSuffix},
         {"y missing", "POLYLINE: RED 1 1 2 TEXT:\nENDLINEDRAWING:\n",
          "POLYLINE: L  incorrect format. POLYLINE: x, y pairs must be matched. Y is missing.\n"},
-        {"no colour", "POLYLINE: TEXT:\nENDLINEDRAWING:\n", "LINEDRAWING: L  incorrect token. Expected Polyline Color\n"},
+        {"no colour", "POLYLINE: TEXT:\nENDLINEDRAWING:\n",
+         "LINEDRAWING: L  incorrect token. Expected Polyline Color\n"},
         {"lower-case name", "POLYLINE: red 1 1 2 2\nENDLINEDRAWING:\n",
          "POLYLINE: L  Unrecognized Color Identifier red\n"},
         {"component too big", "POLYLINE: RGB(1,2,300) 1 1 2 2\nENDLINEDRAWING:\n",
-         "POLYLINE: L  incorrect format. Expected Polyline Color: RGB(RED, BLUE, GREEN) where colors are 0-255\n"},
+         "POLYLINE: L  incorrect format. Expected Polyline Color: RGB(RED, BLUE, GREEN) where colors are "
+         "0-255\n"},
         {"two components", "POLYLINE: RGB(1,2) 1 1 2 2\nENDLINEDRAWING:\n",
-         "POLYLINE: L  incorrect format. Expected Polyline Color: RGB(RED, BLUE, GREEN) where colors are 0-255\n"},
+         "POLYLINE: L  incorrect format. Expected Polyline Color: RGB(RED, BLUE, GREEN) where colors are "
+         "0-255\n"},
         {"no comma", "POLYLINE: \"xRGB(12)\" 1 1 2 2\nENDLINEDRAWING:\n",
          "POLYLINE: L  incorrect token. Expected Polyline Color: RGB(RED, BLUE, GREEN)\n"},
         {"scale too big", "TEXT: RED 1 2 12 x\nENDLINEDRAWING:\n",
          "TEXT: L  incorrect format. expect TEXT: Color x y scale \"text  \"\n"},
-        {"no text colour", "TEXT: POLYLINE:\nENDLINEDRAWING:\n", "LINEDRAWING: L  incorrect token. Expected Text Color\n"},
-        {"text then junk", "TEXT: RED 0.5 x junk\nENDLINEDRAWING:\n", unexpectedPrefix + "junk" + unexpectedSuffix},
+        {"no text colour", "TEXT: POLYLINE:\nENDLINEDRAWING:\n",
+         "LINEDRAWING: L  incorrect token. Expected Text Color\n"},
+        {"text then junk", "TEXT: RED 0.5 x junk\nENDLINEDRAWING:\n",
+         unexpectedPrefix + "junk" + unexpectedSuffix},
         {"not at line start", "TEXT: RED 0.5 x POLYLINE: RED 0 0 2 2\nENDLINEDRAWING:\n",
-         "LINEDRAWING: L  is not correctly formatted, expecting tokens POLYLINE:, TEXT: or ENDLINEDRAWING: at this "
+         "LINEDRAWING: L  is not correctly formatted, expecting tokens POLYLINE:, TEXT: or ENDLINEDRAWING: "
+         "at this "
          "point\n"},
         {"end of file", "POLYLINE: RED 0 0 1 1\n",
          "Premature end of file reached, line 3. \n" + unexpectedPrefix + unexpectedSuffix},
@@ -200,4 +210,30 @@ TEST(LineDrawingTest, PixelStepsAndDeviceDrawing)
     EXPECT_EQ(img.pixel(8, 3), qRgb(255, 0, 0));
     EXPECT_EQ(img.pixel(4, 3), qRgb(255, 0, 0));
     EXPECT_EQ(img.pixel(4, 5), qRgb(0, 0, 0));
+}
+
+#include "tests/foundation/GrafUtilTestSupport.h"
+
+TEST(LineDrawingTest, DisplayThroughTheDrawingUtility)
+{
+    vemo::test::TestWindow window;
+    vemo::test::TestScroll scroll;
+    GrafUtil gu(&window, &scroll);
+    FakeCamHost cam;
+    cam.grafUtil = &gu;
+    LineDrawing d(&cam, "closed");
+    ASSERT_EQ(readDrawing(d, "LINEDRAWING: closed\nPOLYLINE: RED 2 2 6 2 2 2\nENDLINEDRAWING:\n"), 0);
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(qRgb(255, 255, 255));
+    {
+        CDC dc(&img);
+        gu.SetTargetDC(&dc);
+        d.display(0.0, 0.0, 1);
+        gu.SetTargetDC(nullptr);
+    }
+    // Each line ends one pixel further in the direction of its offset from the first point, so the end
+    // point itself is drawn; the closing line goes one pixel beyond the first point in +x.
+    EXPECT_EQ(img.pixel(2, 2) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(img.pixel(6, 2) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(img.pixel(2, 3) & 0xFFFFFF, 0xFFFFFFu);
 }

@@ -1,5 +1,5 @@
-#include "CamTestSupport.h"
 #include "cam/Netlist.h"
+#include "CamTestSupport.h"
 #include "chip/ShoppingList.h"
 
 #include <gtest/gtest.h>
@@ -31,11 +31,13 @@ std::string join(const std::vector<std::string>& v)
 }
 
 const char* const kFourteen =
-    "NETLIST: main  is not correctly formatted, expecting tokens ENDNETLIST:, SUBNET:, INPUT:, IOCELL_INPUT:, "
+    "NETLIST: main  is not correctly formatted, expecting tokens ENDNETLIST:, SUBNET:, INPUT:, "
+    "IOCELL_INPUT:, "
     "OUTPUT:, CHIP_OUTPUT:, NULL_INPUT:, SAR_OUTPUT:, VDC_OUTPUT:,COMP1_INPUT:, CLOCKA:, CLOCKB:, CLOCKC: or "
     "CLOCKD: at this point\n";
 const char* const kTwelve =
-    "NETLIST: main  is not a correctly formatted, expecting tokens ENDNETLIST:, SUBNET:, INPUT:, NULL_INPUT:, "
+    "NETLIST: main  is not a correctly formatted, expecting tokens ENDNETLIST:, SUBNET:, INPUT:, "
+    "NULL_INPUT:, "
     "COMP1_INPUT:, OUTPUT:,SAR_OUTPUT:, VDC_OUTPUT:, CLOCKA:, CLOCKB:, CLOCKC: or CLOCKD: at this point\n";
 
 } // namespace
@@ -163,12 +165,14 @@ TEST(NetlistTest, BrokenBodies)
         {"ratio below one", "CLOCKA:\nCLOCKRATIO: CLOCKA: CLOCKB: 0.5\nENDNETLIST:\n",
          "NETLIST: main  is not a correctly formatted, Clock Ratio Must be  >= 1\n"},
         {"ratio not a clock", "CLOCKA:\nCLOCKRATIO: CLOCKA: SUBNET:\nENDNETLIST:\n",
-         "NETLIST: main  is not a correctly formatted, expecting tokens CLOCKA:, CLOCKB:, CLOCKC: or CLOCKD: at "
+         "NETLIST: main  is not a correctly formatted, expecting tokens CLOCKA:, CLOCKB:, CLOCKC: or CLOCKD: "
+         "at "
          "this point\n"},
         {"input before other keyword", "INPUT: a 1 0 left 0 0\nNOTES:\nENDNETLIST:\n", kTwelve},
         {"stray keyword", "CLOCKA:\nENDSUBNET:\nBITMAP: x\nENDNETLIST:\n", kTwelve},
         {"cell without end", "SUBNET:\nopamp a b\n",
-         "Premature end of file reached, line 4. \nNETLIST: main  is not correctly formatted, expecting token  "
+         "Premature end of file reached, line 4. \nNETLIST: main  is not correctly formatted, expecting "
+         "token  "
          "ENDSUBNET: at this point\n"},
         {"no end", "CLOCKA:\n", "Premature end of file reached, line 3. \n" + std::string(kTwelve)},
     };
@@ -183,7 +187,8 @@ TEST(NetlistTest, BrokenBodies)
     // A ratio of exactly 1 is accepted.
     FakeCamHost cam;
     Netlist ok("main", &cam);
-    EXPECT_EQ(readNetlist(ok, "NETLIST: main\nCLOCKA:\nCLOCKRATIO: CLOCKA: CLOCKB: 1\nENDNETLIST:\n").result, 0);
+    EXPECT_EQ(readNetlist(ok, "NETLIST: main\nCLOCKA:\nCLOCKRATIO: CLOCKA: CLOCKB: 1\nENDNETLIST:\n").result,
+              0);
 }
 
 TEST(NetlistTest, SubNetListFillsParameterValues)
@@ -240,11 +245,12 @@ TEST(NetlistTest, LastLineWithoutNewlineIsDropped)
     FakeCamHost cam;
     Netlist net("main", &cam);
     // ENDSUBNET: on the same line as the last cell line: that line is not part of the cell.
-    ASSERT_EQ(readNetlist(net, "NETLIST: main\nSUBNET:\nopamp a\ncomp b ENDSUBNET:\nENDNETLIST:\n").result, 0);
+    ASSERT_EQ(readNetlist(net, "NETLIST: main\nSUBNET:\nopamp a\ncomp b ENDSUBNET:\nENDNETLIST:\n").result,
+              0);
     EXPECT_EQ(net.GetCells()[0]->myText, "opamp a\n");
 
-    std::vector<std::string> lines = {"\nINPUT:  a", "\nSUBNET:  \n", "  opamp a\n", "\tcomp b\n", "\nENDSUBNET:  \n",
-                                      "after\n"};
+    std::vector<std::string> lines = {"\nINPUT:  a", "\nSUBNET:  \n",    "  opamp a\n",
+                                      "\tcomp b\n",  "\nENDSUBNET:  \n", "after\n"};
     Netlist::KeepCellLinesOnly(lines);
     EXPECT_EQ(lines, (std::vector<std::string>{"opamp a\n", "comp b\n"}));
 }
@@ -267,8 +273,8 @@ TEST(NetlistTest, LoadValuesAndShoppingList)
     for (const ComponentType& c : list->components)
         got.emplace_back(c.name, c.count);
     const std::vector<std::pair<std::string, int>> expected = {
-        {"clock1", 1}, {"clock3", 1}, {"opamp", 1}, {"cap", 3}, {"LUT", 1}, {"comp", 2},
-        {"SAR", 1},    {"swap", 1},   {"CABbus", 1}, {"counter", 1}};
+        {"clock1", 1}, {"clock3", 1}, {"opamp", 1}, {"cap", 3},    {"LUT", 1},
+        {"comp", 2},   {"SAR", 1},    {"swap", 1},  {"CABbus", 1}, {"counter", 1}};
     EXPECT_EQ(got, expected);
     ASSERT_NE(net.GetLoadValues(), nullptr);
     EXPECT_EQ(*net.GetLoadValues(), (std::vector<int>{1, 2, -3}));

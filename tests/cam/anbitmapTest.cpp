@@ -1,5 +1,5 @@
-#include "CamTestSupport.h"
 #include "cam/anbitmap.h"
+#include "CamTestSupport.h"
 #include "foundation/core/StrFormat.h"
 
 #include <functional>
@@ -35,10 +35,16 @@ std::vector<std::string> defaultBody()
         pixels.push_back(0xD7);
         pixels.push_back(0xD7);
     }
-    std::vector<std::string> out = {"BEGIN_BITMAP_FILE_HEADER:", "424D5E0E00000000000036040000",
-                                    "END_BITMAP_FILE_HEADER:", " ", "BEGIN_BITMAPINFOHEADER:",
-                                    "2800000032000000320000000100080000000000280A0000130B0000130B00000001000000010000",
-                                    "END_BITMAPINFOHEADER:", "", "BEGIN_BITMAP_COLOR_MAP_TABLE:"};
+    std::vector<std::string> out = {
+        "BEGIN_BITMAP_FILE_HEADER:",
+        "424D5E0E00000000000036040000",
+        "END_BITMAP_FILE_HEADER:",
+        " ",
+        "BEGIN_BITMAPINFOHEADER:",
+        "2800000032000000320000000100080000000000280A0000130B0000130B00000001000000010000",
+        "END_BITMAPINFOHEADER:",
+        "",
+        "BEGIN_BITMAP_COLOR_MAP_TABLE:"};
     for (size_t i = 0; i < table.size(); i += 50)
         out.push_back(hex(table, i, i + 50));
     out.push_back("END_BITMAP_COLOR_MAP_TABLE:");
@@ -156,8 +162,12 @@ TEST(anbitmapTest, BrokenPictures)
         {"file header too long", [](auto& v) { v[1] = "424D5E0E0000000000003604000000\n"; }, 12,
          "File memoryfile.mem bitmap B is not a correctly formatted bitmap\n"},
         {"info header missing",
-         [&](auto& v) { v.erase(v.begin() + static_cast<long>(find(v, "BEGIN_BITMAPINFOHEADER:")), v.end()); }, 13,
-         "Premature end of file reached, line 5. \nFile memoryfile.mem bitmap B: can't locate beginning of BITMAP "
+         [&](auto& v) {
+             v.erase(v.begin() + static_cast<long>(find(v, "BEGIN_BITMAPINFOHEADER:")), v.end());
+         },
+         13,
+         "Premature end of file reached, line 5. \nFile memoryfile.mem bitmap B: can't locate beginning of "
+         "BITMAP "
          "infor header\n"},
         {"empty line after the info header's bytes",
          [&](auto& v) { v.insert(v.begin() + static_cast<long>(find(v, "END_BITMAPINFOHEADER:")), "\n"); }, 9,
@@ -166,15 +176,19 @@ TEST(anbitmapTest, BrokenPictures)
          [&](auto& v) { v[find(v, "END_BITMAPINFOHEADER:")] = "END_BITMAPINFOHEADER: \n"; }, 9,
          "File memoryfile.mem bitmap B: Problem parsing info header\n"},
         {"colour table too long",
-         [&](auto& v) { v.insert(v.begin() + static_cast<long>(find(v, "END_BITMAP_COLOR_MAP_TABLE:")), "00\n"); }, 9,
-         "File memoryfile.mem bitmap B: Problem parsing Color Table\n"},
+         [&](auto& v) {
+             v.insert(v.begin() + static_cast<long>(find(v, "END_BITMAP_COLOR_MAP_TABLE:")), "00\n");
+         },
+         9, "File memoryfile.mem bitmap B: Problem parsing Color Table\n"},
         {"no pixel data",
          [&](auto& v) { v.erase(v.begin() + static_cast<long>(find(v, "BEGIN_BITMAP_DATA:")), v.end()); }, 14,
-         "Premature end of file reached, line 32. \nFile memoryfile.mem bitmap B: Can't Find beginning of bitmap "
+         "Premature end of file reached, line 32. \nFile memoryfile.mem bitmap B: Can't Find beginning of "
+         "bitmap "
          "data\n"},
         {"pixel data cut",
          [&](auto& v) { v.erase(v.begin() + static_cast<long>(find(v, "END_BITMAP_DATA:")), v.end()); }, 8,
-         "Premature end of file reached, line 85. \nFile memoryfile.mem bitmap B is not a correctly formatted "
+         "Premature end of file reached, line 85. \nFile memoryfile.mem bitmap B is not a correctly "
+         "formatted "
          "bitmap\n"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,492 @@
+#include "app/DesignFile.h"
+
+#include "app/Singleton.h"
+#include "app/VEMOViewModel.h"
+#include "app/Vu_timer_Object.h"
+#include "cam/CAMManager.h"
+#include "cam/CAMg.h"
+#include "chip/ChipManager.h"
+#include "chip/chip.h"
+#include "foundation/Drawable.h"
+#include "foundation/RtfHeader.h"
+#include "foundation/core/Compression.h"
+#include "foundation/core/KeywordTable.h"
+#include "foundation/core/MessageHook.h"
+#include "foundation/core/StrFormat.h"
+#include "foundation/core/TextUtils.h"
+#include "foundation/core/VersionString.h"
+#include "foundation/core/cStdioFileArray.h"
+#include "foundation/core/crypto.h"
+#include "foundation/core/ip_parse.h"
+#include "platform/Folders.h"
+#include "wiring/CompoundWire.h"
+#include "wiring/WireMeshManager.h"
+
+#include <QSaveFile>
+#include <QString>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+constexpr int kTokVersion = 3;
+
+std::string escaped(const std::string& text)
+{
+    std::string s = text;
+    EscapeRtfText(s);
+    return s;
+}
+
+} // namespace
+
+namespace vemo {
+
+const char* const kReportNotCompatible =
+    "\\cf10ERROR\\cf0  - This file is corrupted and / or not compatible with the current version of "
+    "QuorlexDesigner.";
+const char* const kReportCannotLoad = "\\par\n\\cf10 ERROR \\cf0  - This circuit file cannot be loaded. "
+                                      "Loading has been aborted";
+
+namespace {
+
+long long gFailAfterBytes = -1;
+
+// Inflates the stored form without keeping it, to learn whether it stays within the limit.
+// 0 within, 1 beyond the limit, -1 unreadable.
+int measureStoredForm(const std::string& path, size_t limit)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return -1;
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) {
+        std::fclose(f);
+        return -1;
+    }
+    unsigned char in[16384];
+    unsigned char out[65536];
+    int counter = 0;
+    size_t total = 0;
+    int result = 0;
+    bool ended = false;
+    size_t n;
+    while (!ended && result == 0 && (n = std::fread(in, 1, sizeof in, f)) > 0) {
+        UnscrambleBytes(in, static_cast<int>(n), counter);
+        zs.next_in = in;
+        zs.avail_in = static_cast<uInt>(n);
+        while (zs.avail_in > 0 || zs.avail_out == 0) {
+            zs.next_out = out;
+            zs.avail_out = sizeof out;
+            int rc = inflate(&zs, Z_NO_FLUSH);
+            total += sizeof out - zs.avail_out;
+            if (total > limit) {
+                result = 1;
+                break;
+            }
+            if (rc == Z_STREAM_END) {
+                ended = true;
+                break;
+            }
+            if (rc != Z_OK)
+                break; // the line reader reports the damage itself
+            if (zs.avail_out != 0 && zs.avail_in == 0)
+                break;
+        }
+    }
+    inflateEnd(&zs);
+    std::fclose(f);
+    return result;
+}
+
+} // namespace
+
+void setDesignWriteFailureForTesting(long long afterBytes)
+{
+    gFailAfterBytes = afterBytes;
+}
+
+int readDesignLines(const std::string& path, std::vector<std::string>& lines, std::string& error,
+                    size_t maxInflated)
+{
+    error.clear();
+    if (path.empty()) {
+        error = "You did not specify an input file name.\n";
+        showMessage(MessageKind::Error, "Error detected:   " + error);
+        return -1;
+    }
+    if (!FileReadable(path)) {
+        error = strFormat("Cannot find file:  %s \n", path.c_str());
+        showMessage(MessageKind::Warning, "Warning:   " + error);
+        return -1;
+    }
+    cStdioFileArray reader;
+    if (reader.IsCompressedFile(path) == 1 && measureStoredForm(path, maxInflated) == 1) {
+        error = strFormat("The compressed data of file %s inflates to more than %d MB; it is not a design "
+                          "file.\n",
+                          path.c_str(), static_cast<int>(maxInflated >> 20));
+        return -2;
+    }
+    if (reader.Open(path) != 1) {
+        error = reader.GetErrorText();
+        showMessage(MessageKind::Error,
+                    strFormat("Can't open file %s error code = %s\n", path.c_str(), error.c_str()));
+        return -1;
+    }
+    // A damaged or truncated stream opens with what could be inflated: refuse it.
+    if (!reader.GetErrorText().empty()) {
+        error = reader.GetErrorText();
+        return -2;
+    }
+    std::vector<std::string>& read = reader;
+    for (std::string& l : read)
+        lines.push_back(std::move(l));
+    return 0;
+}
+
+bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines)
+{
+    std::string stored;
+    int rc = compressLines(lines, stored);
+    if (rc < 0) {
+        ReportZlibError(rc);
+        return false;
+    }
+    // QSaveFile writes beside the target (a link is followed) and keeps the old file's permissions.
+    QSaveFile file(QString::fromLocal8Bit(path.c_str()));
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const char* p = stored.data();
+    long long left = static_cast<long long>(stored.size());
+    long long written = 0;
+    constexpr long long kPiece = 300000;
+    while (left > 0) {
+        long long piece = std::min(left, kPiece);
+        if (gFailAfterBytes >= 0 && written + piece > gFailAfterBytes) {
+            file.write(p, gFailAfterBytes - written);
+            file.cancelWriting();
+            return false;
+        }
+        qint64 n = file.write(p, piece);
+        if (n != piece) {
+            file.cancelWriting();
+            return false;
+        }
+        p += n;
+        left -= n;
+        written += n;
+    }
+    return file.commit();
+}
+
+} // namespace vemo
+
+bool FileReadable(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    std::fclose(f);
+    return true;
+}
+
+std::string ComputeTextDigest(const std::string& text)
+{
+    crypto c;
+    return std::string(c.Digest(text));
+}
+
+std::string FindVersionInLines(const std::vector<std::string>& lines)
+{
+    ip_parse parser(KeywordTable, " \t");
+    for (const std::string& line : lines) {
+        int pos = 0;
+        std::string word = parser.ExtractNextWord(line, pos);
+        if (word.empty())
+            continue;
+        if (parser.GetTokenCodeOfString(word) != kTokVersion)
+            return std::string();
+        return parser.ExtractNextWord(line, pos);
+    }
+    return std::string();
+}
+
+bool ReadFileVersionLine(VEMOViewModel& view, const std::vector<std::string>& lines)
+{
+    ip_parse parser(KeywordTable, " \t");
+    for (const std::string& line : lines) {
+        int pos = 0;
+        std::string word = parser.ExtractNextWord(line, pos);
+        if (word.empty())
+            continue;
+        if (parser.GetTokenCodeOfString(word) == kTokVersion) {
+            view.SetLoadedFileVersion(parser.ExtractNextWord(line, pos));
+            return true;
+        }
+        view.SetLoadedFileVersion(std::string());
+        return false;
+    }
+    return false;
+}
+
+bool DeleteCAMsCreatedWhileLoading()
+{
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    std::vector<CAMg*> made;
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        if ((*it)->IsCreatedWhileLoading())
+            made.push_back(*it);
+    for (CAMg* cam : made)
+        cams.DeleteCAM(cam);
+    return true;
+}
+
+// ---- wiring ----
+
+namespace {
+
+// Every wire mesh with its nodes and routed wires.
+void SaveAllWireMeshes(std::vector<std::string>& lines)
+{
+    Singleton<WireMeshManager>::Instance()->SaveAllMeshes(lines);
+}
+
+// The mesh sections, or the routed wires of the older form; the next reader starts ten lines before
+// the end of the last section read.
+void LoadWiring(const std::vector<std::string>& lines, int& pos, VEMOViewModel& view, GrafUtil* grafUtil,
+                std::vector<CompoundWire*>& wireList)
+{
+    if (Singleton<WireMeshManager>::Instance()->LoadMeshes(lines, pos, &view))
+        return;
+    int read = 0;
+    while (pos < static_cast<int>(lines.size())) {
+        int before = pos;
+        CompoundWire* w = GetNextCompoundWireFromStringArray(lines, pos);
+        if (!w)
+            break;
+        w->SetGrafUtil(grafUtil);
+        wireList.push_back(w);
+        ++read;
+        if (pos <= before)
+            break;
+    }
+    pos = read == 0 ? 10 : std::max(pos - 10, 1);
+}
+
+} // namespace
+
+// ---- writer ----
+
+void BuildCircuitLines(VEMOViewModel& view, std::vector<std::string>& lines)
+{
+    ip_parse parser(KeywordTable, " \t");
+    lines.insert(lines.begin(), vemo::strFormat("%s \"%s\" \n", parser.GetKeywordText(kTokVersion).c_str(),
+                                                view.GetFileFormatVersion().c_str()));
+    lines.push_back("//WARNING: Do not hand edit this vmo circuit file.\n//Doing so will render the circuit  "
+                    "unrecoverable\n");
+    view.viewBlockCorrupted = 0;
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it) {
+        int type = (*it)->GetObjectType();
+        if (type == DRAWABLE_CAMG || type == DRAWABLE_IOCELLS)
+            (*it)->Save(lines);
+    }
+    std::vector<std::string> meshLines;
+    SaveAllWireMeshes(meshLines);
+    lines.insert(lines.end(), meshLines.begin(), meshLines.end());
+    view.SaveViewSettings(lines);
+    view.SaveMcuBlock(lines);
+    view.SaveStateDrivenBlock(lines);
+}
+
+bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& lines)
+{
+    for (const std::string& l : lines)
+        if (l.size() > vemo::kLongestCompressedLine)
+            vemo::showMessage(vemo::MessageKind::Error, "File Compression Error", "error");
+    return vemo::writeStoredDesign(path, lines);
+}
+
+bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view, std::vector<std::string>* out)
+{
+    std::vector<std::string> lines;
+    BuildCircuitLines(view, lines);
+    bool ok = WriteCircuitLines(path, lines);
+    if (out)
+        *out = std::move(lines);
+    return ok;
+}
+
+// ---- reader ----
+
+namespace {
+
+// Places every CAM into its owner chip after its contacts exist; the failures as rich text.
+std::string setUpContactsAndResources(const std::map<const CAMg*, int>& storedOwners)
+{
+    std::string failures;
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    std::vector<CAMg*> all(cams.Begin(), cams.End());
+    for (CAMg* cam : all) {
+        cam->CreateContacts();
+        auto stored = storedOwners.find(cam);
+        int ownerId = stored != storedOwners.end() ? stored->second : cam->GetOwnerId();
+        if (ownerId == 0)
+            continue; // a CAM off every chip claims nothing
+        Drawable* owner = cam->GetOwnerId() != 0 ? cam->GetOwner() : nullptr;
+        if (!owner || owner->GetObjectType() != DRAWABLE_CHIP) {
+            failures +=
+                "CAM " + escaped(cam->GetInstanceName()) + ": its chip is missing from the file.\\par\n";
+            continue;
+        }
+        if (!cam->PlaceMeInChip(owner))
+            failures += "CAM " + escaped(cam->GetInstanceName()) + " could not be placed in chip " +
+                        escaped(static_cast<chip*>(owner)->GetChipName()) +
+                        ": the chip has not the resources it uses.\\par\n";
+    }
+    return failures;
+}
+
+std::string wrap(const std::string& body)
+{
+    return body.empty() ? body : vemo::kStandardRtfHeader + body + vemo::kRtfBodyClosing;
+}
+
+} // namespace
+
+std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
+                             const std::vector<std::string>& lines, std::vector<CompoundWire*>& wireList)
+{
+    // Window updates stay locked while the design loads (the widget does it; nothing to lock headless).
+    Vu_timer_Object total("Total Load time");
+    bool haveVersion = ReadFileVersionLine(view, lines);
+    view.viewBlockCorrupted = 0;
+    view.droppedProbeRecords = 0;
+    view.droppedGeneratorRecords = 0;
+    std::string version = view.GetLoadedFileVersion();
+    if (!haveVersion || CompareVersionStrings(version, vemo::kOldestDesignVersion) < 0) {
+        Vu_timer_Object trace("TRACE1");
+        return wrap(vemo::kReportNotCompatible);
+    }
+    if (CompareVersionStrings(version, view.GetFileFormatVersion()) > 0) {
+        Vu_timer_Object trace("TRACE3");
+        return wrap(vemo::strFormat("This circuit must be read with QuorlexDesigner \\cf3version %s \\cf0 or "
+                                    "later.\\par\n",
+                                    version.c_str()) +
+                    vemo::strFormat("You are currently running \\bversion %s\\b0.\n\nPlease upgrade to the "
+                                    "latest version of QuorlexDesigner.",
+                                    view.GetProgramVersion().c_str()));
+    }
+
+    Singleton<WireMeshManager>::Instance()->ClearCorruptedWires();
+    Drawable::BeginLoading();
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    CVEMOView* windowView = view.GetWindowView();
+    std::map<const CAMg*, int> storedOwners; // the owner ids as the file gave them
+    int pos = 1;
+    CAMg* cam = GetFirstCAMaFromStringArray(lines, pos, windowView);
+    if (!cam || cam->myDefinitionLoaded != 0) {
+        if (cam)
+            DrawableDeleter()(cam);
+        Drawable::FinishLoading();
+        Vu_timer_Object trace("TRACE4");
+        return wrap(vemo::strFormat("\\cf10ERROR\\cf0  - Unable to read CAM from file %s\\par\n",
+                                    escaped(path).c_str()));
+    }
+    while (cam) {
+        cam->SetGrafUtil(grafUtil);
+        cam->SetView(windowView);
+        if (cam->myDefinitionLoaded != 0) {
+            std::string title = GetFileTitleFromPath(path);
+            std::string errors = cam->GetAndClearLoadErrors();
+            cam->WriteLoadErrorFile(title + ".err");
+            std::string report =
+                vemo::strFormat("\\cf10 ERROR loading circuit file %s\\cf0\\par\n  -  %s see "
+                                "file %s.err for further detail\\par\n",
+                                escaped(path).c_str(), errors.c_str(), title.c_str());
+            DrawableDeleter()(cam);
+            DeleteCAMsCreatedWhileLoading();
+            Drawable::FinishLoading();
+            Vu_timer_Object trace("TRACE5");
+            return wrap(report);
+        }
+        cams.AddCAM(cam);
+        storedOwners[cam] = cam->GetOwnerId();
+        int before = pos;
+        cam = GetNextCAMaFromStringArray(lines, pos, windowView);
+        if (cam && pos <= before && cam->myDefinitionLoaded == 0) {
+            // A reader that does not move on would read the same record forever.
+            DrawableDeleter()(cam);
+            break;
+        }
+    }
+
+    {
+        Vu_timer_Object t("Load wire mesh");
+        LoadWiring(lines, pos, view, grafUtil, wireList);
+    }
+    {
+        Vu_timer_Object t("Load chips");
+        ChipManager& chips = *Singleton<ChipManager>::Instance();
+        while (pos < static_cast<int>(lines.size())) {
+            int before = pos;
+            chip* c = chip::CreateFromStringArray(lines, &pos);
+            if (!c)
+                break;
+            chips.AddChip(c);
+            if (pos <= before)
+                break;
+        }
+    }
+    {
+        Vu_timer_Object t("Load view and MCU");
+        view.RestoreViewSettings(lines, pos);
+        view.LoadMcuBlock(lines, pos);
+        view.LoadStateDrivenBlock(lines, pos);
+    }
+    {
+        Vu_timer_Object t("LoadEnd");
+        Drawable::FinishLoading();
+    }
+    std::string placement;
+    {
+        Vu_timer_Object t("setUpContacts and Load resources");
+        placement = setUpContactsAndResources(storedOwners);
+    }
+    // Wires whose ends did not come back are dropped (and counted for the corrupted-object check).
+    Singleton<WireMeshManager>::Instance()->RemoveUnresolvedWires();
+    std::string report;
+    if (view.ReportCorruptedObjects(report) == 0)
+        return wrap(report + vemo::kReportCannotLoad);
+    if (!placement.empty())
+        return wrap(placement + vemo::kReportCannotLoad);
+    if (view.droppedProbeRecords > 0 || view.droppedGeneratorRecords > 0)
+        vemo::showMessage(vemo::MessageKind::Warning,
+                          vemo::strFormat("The design %s holds %d oscilloscope probe(s) and %d signal "
+                                          "generator(s). This version cannot restore them: they are left out "
+                                          "and will not be saved with the design.",
+                                          path.c_str(), view.droppedProbeRecords,
+                                          view.droppedGeneratorRecords));
+    return std::string();
+}
+
+std::string LoadCircuitFile(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
+                            std::vector<CompoundWire*>& wireList)
+{
+    std::vector<std::string> lines;
+    std::string error;
+    int rc;
+    {
+        Vu_timer_Object t("Time to read file");
+        rc = vemo::readDesignLines(path, lines, error);
+    }
+    if (rc == -2)
+        return wrap(std::string(vemo::kReportNotCompatible) + "\\par\n" + escaped(error));
+    if (rc != 0)
+        return wrap(std::string(vemo::kReportNotCompatible));
+    return LoadCircuitLines(view, grafUtil, path, lines, wireList);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The design file (".vmo"): the version line, the warning comment, the CAM records, the wire meshes,
+// the chips and the view block, the C-code and state-driven blocks, deflated and scrambled as one
+// stream. The writer builds the whole line array first; the reader checks the version and hands
+// each section to its owner in file order.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class GrafUtil;
+class CompoundWire;
+class VEMOViewModel;
+
+namespace vemo {
+// The oldest design format this program reads.
+inline constexpr const char* kOldestDesignVersion = "2.0.16";
+// A stored design never inflates beyond this (a small damaged or hostile file cannot take the memory).
+inline constexpr size_t kMaxInflatedDesignBytes = size_t(256) << 20;
+// Lines longer than this show the compression warning (they are written whole all the same).
+inline constexpr size_t kLongestCompressedLine = 1024;
+
+// The load reports (rich-text bodies, without header and trailer).
+extern const char* const kReportNotCompatible;
+extern const char* const kReportCannotLoad;
+
+// Reads a design (stored or plain) into lines. 0 on success; -1 with a message shown (as the text
+// reader gives them) and the reason in error: missing or unreadable file, damaged or truncated
+// compressed data, or data that would inflate beyond the limit.
+int readDesignLines(const std::string& path, std::vector<std::string>& lines, std::string& error,
+                    size_t maxInflated = kMaxInflatedDesignBytes);
+
+// Writes the stored form through a temporary file in the same folder that replaces the file only
+// when everything was written (keeping the old file's permissions and following a link to it).
+// False on any file or compression error; the old file is then unchanged.
+bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines);
+
+// For tests: makes the next writes fail after that many bytes (negative: never).
+void setDesignWriteFailureForTesting(long long afterBytes);
+} // namespace vemo
+
+// The writer: builds the line array of the view's design and writes it. The line array is also
+// given back when lines is not null.
+bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view,
+                              std::vector<std::string>* lines = nullptr);
+// Builds the line array only.
+void BuildCircuitLines(VEMOViewModel& view, std::vector<std::string>& lines);
+// Compresses, scrambles and writes a line array, with the warning box for a line over 1024 bytes.
+bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& lines);
+
+// The reader: loads the design into the (empty) managers and the view. Empty on success, else the
+// rich-text report.
+std::string LoadCircuitFile(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
+                            std::vector<CompoundWire*>& wireList);
+// Loads from lines already read (the name is used in the reports).
+std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
+                             const std::vector<std::string>& lines, std::vector<CompoundWire*>& wireList);
+
+// Finds the version line (the first line with a word) and stores its version in the view.
+bool ReadFileVersionLine(VEMOViewModel& view, const std::vector<std::string>& lines);
+// The same search without the view: the version, or an empty text.
+std::string FindVersionInLines(const std::vector<std::string>& lines);
+bool FileReadable(const std::string& path);
+// The 16-character digest of a text (the view block's INFO1).
+std::string ComputeTextDigest(const std::string& text);
+// Removes from the CAM manager and deletes every CAM created during the current load.
+bool DeleteCAMsCreatedWhileLoading();

@@ -1,0 +1,404 @@
+#include "app/VEMOViewModel.h"
+
+#include "app/DesignFile.h"
+#include "app/Singleton.h"
+#include "app/VEMODoc.h"
+#include "app/WiringOperations.h"
+#include "cam/CAMManager.h"
+#include "cam/CAMg.h"
+#include "chip/ChipManager.h"
+#include "chip/chip.h"
+#include "foundation/Drawable.h"
+#include "foundation/ModuleInfo.h"
+#include "foundation/VMMsgBox.h"
+#include "foundation/core/GenericVariable.h"
+#include "foundation/core/KeywordTable.h"
+#include "foundation/core/StrFormat.h"
+#include "foundation/core/VersionString.h"
+#include "foundation/core/ip_parse.h"
+#include "wiring/CompoundWire.h"
+#include "wiring/WireMeshManager.h"
+#include "wiring/WireNode.h"
+
+namespace {
+
+constexpr int kTokSavedVariables = 87;
+constexpr int kTokEndSavedVariables = 88;
+constexpr int kTokViewBegin = 142;
+constexpr int kTokViewEnd = 143;
+constexpr int kTokMcuBegin = 146;
+constexpr int kTokMcuEnd = 147;
+constexpr int kTokStateDrivenBegin = 148;
+constexpr int kTokStateDrivenEnd = 149;
+const char* const kSeparatorLine = "-----------------------------------------\n";
+
+int firstWordToken(ip_parse& parser, const std::string& line)
+{
+    int pos = 0;
+    std::string word = parser.ExtractNextWord(line, pos);
+    return word.empty() ? -1 : parser.GetTokenCodeOfString(word);
+}
+
+// The index of the first line at or after from whose first word has the code; -1 when none.
+int findToken(ip_parse& parser, const std::vector<std::string>& lines, int from, int code)
+{
+    for (int i = std::max(from, 0); i < static_cast<int>(lines.size()); ++i)
+        if (firstWordToken(parser, lines[i]) == code)
+            return i;
+    return -1;
+}
+
+// A raw block from its begin line to the line after its end line (the separator), as read.
+bool readRawBlock(const std::vector<std::string>& lines, int& position, int beginCode, int endCode,
+                  std::vector<std::string>& block)
+{
+    ip_parse parser(KeywordTable, " \t");
+    int b = findToken(parser, lines, position, beginCode);
+    if (b < 0)
+        return false;
+    int e = findToken(parser, lines, b, endCode);
+    if (e < 0)
+        return false;
+    int last = std::min(e + 1, static_cast<int>(lines.size()) - 1);
+    block.assign(lines.begin() + b, lines.begin() + last + 1);
+    position = last + 1;
+    return true;
+}
+
+} // namespace
+
+VEMOViewModel::VEMOViewModel() : programVersion(GetProductVersionText()) {}
+
+VEMOViewModel::~VEMOViewModel()
+{
+    ClearWorkspace();
+    if (myDocument && myDocument->GetView() == this)
+        myDocument->SetView(nullptr);
+    if (myInstalled && GetWiringView() == this)
+        SetWiringView(nullptr);
+}
+
+void VEMOViewModel::Install()
+{
+    SetWiringView(this);
+    myInstalled = true;
+}
+
+void VEMOViewModel::NewDesign()
+{
+    ClearWorkspace();
+    if (Singleton<WireMeshManager>::Exists())
+        Singleton<WireMeshManager>::Instance()->DeleteAllMeshes();
+    Drawable::TrimIdTable();
+}
+
+void VEMOViewModel::ClearWorkspace()
+{
+    if (Singleton<ChipManager>::Exists())
+        Singleton<ChipManager>::Instance()->DeleteAllChips();
+    if (Singleton<WireNodeManager>::Exists())
+        Singleton<WireNodeManager>::Instance()->DeleteAllNodes();
+    if (Singleton<CAMManager>::Exists())
+        Singleton<CAMManager>::Instance()->DeleteAllCAMs();
+    // A wire takes itself out of the list when it goes.
+    std::vector<CompoundWire*> wires = wireList;
+    wireList.clear();
+    for (CompoundWire* w : wires)
+        DrawableDeleter()(w);
+    obstacleList.clear();
+    for (Drawable* d : generatorList)
+        DrawableDeleter()(d);
+    generatorList.clear();
+    for (Drawable* d : probeList)
+        DrawableDeleter()(d);
+    probeList.clear();
+    for (int n = 1; n <= 4; ++n)
+        scopeChannel[n] = -1;
+    mcuSaveBlock.clear();
+    stateDrivenSaveBlock.clear();
+}
+
+chip* VEMOViewModel::CreateChip(int type, double x, double y)
+{
+    chip* c = new chip(type, x, y);
+    ChipManager& chips = *Singleton<ChipManager>::Instance();
+    chips.AddChip(c);
+    for (auto it = chips.Begin(); it != chips.End(); ++it)
+        (*it)->SetHighlight(0);
+    c->SetHighlight(1);
+    return c;
+}
+
+chip* VEMOViewModel::GetActiveChip(bool makeActive)
+{
+    ChipManager& chips = *Singleton<ChipManager>::Instance();
+    for (auto it = chips.Begin(); it != chips.End(); ++it)
+        if ((*it)->IsHighlighted())
+            return *it;
+    if (chips.IsEmpty())
+        return nullptr;
+    chip* first = *chips.Begin();
+    if (makeActive)
+        first->SetHighlight(1);
+    return first;
+}
+
+int VEMOViewModel::AllocateScopeChannel()
+{
+    for (int n = 1; n <= 4; ++n)
+        if (scopeChannel[n] != n) {
+            scopeChannel[n] = n;
+            return n;
+        }
+    return 0;
+}
+
+int VEMOViewModel::ClaimScopeChannel(int n)
+{
+    if (n < 1 || n > 4 || scopeChannel[n] == n)
+        return 0;
+    scopeChannel[n] = n;
+    return 1;
+}
+
+int VEMOViewModel::FreeScopeChannel(int n)
+{
+    if (n < 1 || n > 4 || scopeChannel[n] != n)
+        return 0;
+    scopeChannel[n] = -1; // the oscilloscope clears its channel once it exists
+    return 1;
+}
+
+bool VEMOViewModel::IsScopeChannelFree()
+{
+    int n = AllocateScopeChannel();
+    if (n == 0)
+        return false;
+    scopeChannel[n] = -1;
+    return true;
+}
+
+// ---- saving ----
+
+bool VEMOViewModel::SaveCircuit(const std::string& path)
+{
+    bool ok = BuildAndWriteCircuitFile(path, *this);
+    if (ok && myDocument)
+        myDocument->SetModifiedFlag(false);
+    return ok;
+}
+
+void VEMOViewModel::SaveViewSettings(std::vector<std::string>& lines)
+{
+    ChipManager& chips = *Singleton<ChipManager>::Instance();
+    for (auto it = chips.Begin(); it != chips.End(); ++it)
+        (*it)->Save(lines);
+    ip_parse parser(KeywordTable, " \t");
+    lines.push_back(vemo::strFormat("%s\n", parser.GetKeywordText(kTokViewBegin).c_str()));
+    lines.push_back(kSeparatorLine);
+    for (Drawable* p : probeList)
+        p->Save(lines);
+    for (Drawable* g : generatorList)
+        g->Save(lines);
+    GenericVariableCollection state;
+    state.SetDouble("simulationStartTime", simulationStartTime);
+    state.SetDouble("simulationEndTime", simulationEndTime);
+    state.SetInt("ShowSimulationEquations", showSimulationEquations);
+    state.SetInt("ShowSimulationPerfStats", showSimulationPerfStats);
+    state.SetInt("DoNotRunCompiledSimEq", doNotRunCompiledSimEq);
+    state.SetString("INFO1", ComputeTextDigest(fileFormatVersion));
+    state.WriteToStringArray(lines, "stateVariables");
+    lines.push_back(vemo::strFormat("%s\n", parser.GetKeywordText(kTokViewEnd).c_str()));
+    lines.push_back(kSeparatorLine);
+}
+
+void VEMOViewModel::SaveMcuBlock(std::vector<std::string>& lines) const
+{
+    lines.insert(lines.end(), mcuSaveBlock.begin(), mcuSaveBlock.end());
+}
+
+void VEMOViewModel::SaveStateDrivenBlock(std::vector<std::string>& lines) const
+{
+    lines.insert(lines.end(), stateDrivenSaveBlock.begin(), stateDrivenSaveBlock.end());
+}
+
+// ---- loading ----
+
+bool VEMOViewModel::LoadMcuBlock(const std::vector<std::string>& lines, int& position)
+{
+    return readRawBlock(lines, position, kTokMcuBegin, kTokMcuEnd, mcuSaveBlock);
+}
+
+bool VEMOViewModel::LoadStateDrivenBlock(const std::vector<std::string>& lines, int& position)
+{
+    return readRawBlock(lines, position, kTokStateDrivenBegin, kTokStateDrivenEnd, stateDrivenSaveBlock);
+}
+
+bool VEMOViewModel::RestoreViewSettings(const std::vector<std::string>& lines, int& position)
+{
+    ip_parse parser(KeywordTable, " \t");
+    int b = findToken(parser, lines, position, kTokViewBegin);
+    if (b < 0)
+        return false;
+    int e = findToken(parser, lines, b, kTokViewEnd);
+    if (e < 0)
+        return false;
+    // Read strictly between the begin and the end line: a block never runs past the end line.
+    for (int i = b + 1; i < e; ++i) {
+        const std::string& line = lines[i];
+        int pos = 0;
+        std::string word = parser.ExtractNextWord(line, pos);
+        if (word.empty() || parser.GetTokenCodeOfString(word) != kTokSavedVariables)
+            continue;
+        std::string name = parser.ExtractNextWord(line, pos);
+        int j = i + 1;
+        while (j < e && firstWordToken(parser, lines[j]) != kTokEndSavedVariables)
+            ++j;
+        int stop = std::min(j, e - 1); // the ENDSAVED_VARIABLES: line, or the last line before the end
+        std::vector<std::string> block(lines.begin() + i + 1, lines.begin() + stop + 1);
+        GenericVariableCollection vars;
+        vars.ReadFromStringArray(block);
+        if (!vars.IsChecksumValid())
+            viewBlockCorrupted = 1;
+        if (name == "KP40_Saved_Sprobe") {
+            ++droppedGeneratorRecords;
+        } else if (name == "KP40_Saved_Oprobe") {
+            int32_t channel = 0;
+            vars.GetInt("myProbeChannelNumber", channel);
+            ++droppedProbeRecords;
+        } else if (name == "stateVariables") {
+            vars.GetDouble("simulationStartTime", simulationStartTime);
+            vars.GetDouble("simulationEndTime", simulationEndTime);
+            vars.GetInt("ShowSimulationEquations", showSimulationEquations);
+            vars.GetInt("ShowSimulationPerfStats", showSimulationPerfStats);
+            vars.GetInt("DoNotRunCompiledSimEq", doNotRunCompiledSimEq);
+            vars.GetString("INFO1", storedInfo1);
+        }
+        i = stop;
+    }
+    position = std::min(e + 2, static_cast<int>(lines.size()));
+    return true;
+}
+
+int VEMOViewModel::ReportCorruptedObjects(std::string& report)
+{
+    report.clear();
+    if (storedInfo1.empty())
+        return 1;
+    if (storedInfo1 != ComputeTextDigest(loadedFileVersion)) {
+        report = "\\par\n This File is Corrupted \\par\n";
+        return 0;
+    }
+    const std::string handEdit =
+        "\\par\nThis corruption can be caused by hand editing of the circuit file\\par\n\\par\n";
+    std::string chipsText;
+    ChipManager& chips = *Singleton<ChipManager>::Instance();
+    for (auto it = chips.Begin(); it != chips.End(); ++it)
+        if ((*it)->corrupted)
+            chipsText += "Corrupted chip: " + (*it)->GetChipName() + "   ";
+    if (!chipsText.empty()) {
+        report = "The following chips are corruped in the .vmo file." + handEdit + chipsText;
+        return 0;
+    }
+    if (viewBlockCorrupted) {
+        report = "View Corrupted.\\par\nThis corruption can be caused by hand editing of the circuit "
+                 "file\\par\n\\par\n";
+        return 0;
+    }
+    std::string corruptedList, versionList, highest;
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it) {
+        CAMg* cam = *it;
+        std::string where;
+        if (Drawable* owner = cam->GetOwner(); owner && owner->GetObjectType() == DRAWABLE_CHIP)
+            where = static_cast<chip*>(owner)->GetChipName() + "/";
+        if (cam->myRestoreFailed)
+            corruptedList += where + cam->GetInstanceName() + "   ";
+        std::string required = cam->GetRequiredProgramVersion();
+        if (!required.empty() && CompareVersionStrings(required, programVersion) == 1) {
+            versionList += where + cam->GetInstanceName() + " requires VEMO version " + required + "\\par\n";
+            if (highest.empty() || CompareVersionStrings(required, highest) == 1)
+                highest = required;
+        }
+    }
+    if (!corruptedList.empty()) {
+        report = "The following CAMs are corruped in the .vmo file." + handEdit + corruptedList;
+        return 0;
+    }
+    if (!versionList.empty()) {
+        report =
+            "The following CAM's embedded in this .vmo file require a later version of VEMO\\par\n\\par\n" +
+            versionList +
+            vemo::strFormat(" \\par\nQuorlexDesigner2 version \\cf3\\b  %s \\cf0\\b0 or higher is required. "
+                            "You are running \\cf10\\b %s \\cf0\\b0",
+                            highest.c_str(), programVersion.c_str());
+        return 0;
+    }
+    if (Singleton<WireMeshManager>::Instance()->HasCorruptedWires())
+        VMMsgBox::Show(
+            "Some wires were corruped in the .vmo file, they have been deleted.\\par\nThis corruption "
+            "can be caused by hand editing of the circuit file.\\par\n\\par\n",
+            nullptr, CVEMODoc::kCaption, MB_OK, false, "");
+    return 1;
+}
+
+void VEMOViewModel::FinishLoadedWires(bool showMessages)
+{
+    WiringOperations::DeleteDanglingWires();
+    for (CompoundWire* w : wireList)
+        w->SetAvoidanceList(&obstacleList);
+    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+    if (meshes.IsNoMeshFound() && !wireList.empty()) {
+        meshes.BuildMeshesFromWireList(wireList);
+        if (showMessages)
+            VMMsgBox::Show("The circuit you just loaded is based on an older file format.\nPlease save it to "
+                           "update the file format.",
+                           nullptr, CVEMODoc::kCaption, MB_OK, false, "");
+    }
+    meshes.OnCircuitLoaded();
+}
+
+std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages)
+{
+    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".vmo") != 0) {
+        if (showMessages)
+            VMMsgBox::Show("Invalid file type.", nullptr, CVEMODoc::kCaption, MB_OK | MB_ICONERROR, false,
+                           "");
+        ClearWorkspace();
+        return "Invalid file type.";
+    }
+    NewDesign();
+    std::string report = LoadCircuitFile(*this, grafUtil, path, wireList);
+    if (!report.empty()) {
+        if (showMessages)
+            VMMsgBox::Show(report.c_str(), nullptr, CVEMODoc::kCaption, MB_OK | MB_ICONERROR, true, "");
+        NewDesign(); // an empty design follows
+        return report;
+    }
+    FinishLoadedWires(showMessages);
+    // Objects left off the sheet (negative positions) are dropped.
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    std::vector<CAMg*> offSheet;
+    for (auto it = cams.Begin(); it != cams.End(); ++it) {
+        DPoint p = (*it)->GetLocation();
+        if (p.x < 0 || p.y < 0)
+            offSheet.push_back(*it);
+    }
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        (*it)->UpdateDesignRuleStatus();
+    for (CAMg* cam : offSheet)
+        cams.DeleteCAM(cam);
+    ChipManager& chips = *Singleton<ChipManager>::Instance();
+    std::vector<chip*> offChips;
+    for (auto it = chips.Begin(); it != chips.End(); ++it) {
+        DPoint p = (*it)->GetOrigin();
+        if (p.x < 0 || p.y < 0)
+            offChips.push_back(*it);
+    }
+    for (chip* c : offChips)
+        chips.DeleteChip(c);
+    rerouteAllWires = true;
+    if (myDocument)
+        myDocument->SetModifiedFlag(false);
+    return report;
+}

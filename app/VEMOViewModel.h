@@ -1,0 +1,112 @@
+#pragma once
+// What the design view holds of the design besides its window: the lists of routed wires, obstacles,
+// signal generators and oscilloscope probes, the four oscilloscope channel slots, the simulation
+// settings, the program and file-format versions, the view block of the design file and the check of
+// a loaded design for corrupted objects. The design view (a widget) holds one and sets itself as its
+// window view; headless (tests, tools) it works alone.
+#include "wiring/WiringView.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+class CVEMODoc;
+class CVEMOView;
+class Drawable;
+class GrafUtil;
+class chip;
+
+class VEMOViewModel : public WiringView
+{
+public:
+    static constexpr const char* kFileFormatVersion = "2.2.3";
+
+    VEMOViewModel();
+    ~VEMOViewModel() override;
+    VEMOViewModel(const VEMOViewModel&) = delete;
+    VEMOViewModel& operator=(const VEMOViewModel&) = delete;
+
+    // The widget this model belongs to (given to loaded CAMs); null headless.
+    void SetWindowView(CVEMOView* view) { myWindowView = view; }
+    CVEMOView* GetWindowView() const { return myWindowView; }
+    void SetDocument(CVEMODoc* doc) { myDocument = doc; }
+    CVEMODoc* GetDocument() const { return myDocument; }
+    // Makes this the view the wiring and the chips talk to (SetWiringView); undone by the destructor.
+    void Install();
+
+    // The design.
+    void ClearWorkspace();
+    // ClearWorkspace, then every wire mesh goes and the id table is trimmed: an empty new design.
+    void NewDesign();
+    // After a load: wires with an open end go, the rest get the obstacles; an older file's meshes are
+    // built from its wires.
+    void FinishLoadedWires(bool showMessages);
+    chip* CreateChip(int type, double x, double y);
+    chip* GetActiveChip(bool makeActive);
+
+    // Oscilloscope channel slots 1..4.
+    int AllocateScopeChannel();
+    int ClaimScopeChannel(int n);
+    int FreeScopeChannel(int n);
+    bool IsScopeChannelFree();
+    bool IsScopeChannelInUse(int n) const { return n >= 1 && n <= 4 && scopeChannel[n] == n; }
+
+    // Saving and loading.
+    bool SaveCircuit(const std::string& path);
+    void SaveViewSettings(std::vector<std::string>& lines);
+    bool RestoreViewSettings(const std::vector<std::string>& lines, int& position);
+    int ReportCorruptedObjects(std::string& report);
+    // The initial update's load of a path: the ".vmo" check, clearing, loading, the report in the
+    // rich-text box (when showMessages) and an empty design after a failure. Returns the report
+    // ("Invalid file type." for a wrong extension), empty on success.
+    std::string OpenDesign(const std::string& path, bool showMessages = true);
+    // Blocks of later subsystems kept as read, written back unchanged.
+    void SaveMcuBlock(std::vector<std::string>& lines) const;
+    void SaveStateDrivenBlock(std::vector<std::string>& lines) const;
+    bool LoadMcuBlock(const std::vector<std::string>& lines, int& position);
+    bool LoadStateDrivenBlock(const std::vector<std::string>& lines, int& position);
+
+    // Accessors of the versions and settings.
+    std::string GetProgramVersion() const { return programVersion; }
+    std::string GetLoadedFileVersion() const { return loadedFileVersion; }
+    void SetLoadedFileVersion(const std::string& v) { loadedFileVersion = v; }
+    std::string GetFileFormatVersion() const { return fileFormatVersion; }
+    std::string GetSimEquationsFileName() const { return simEquationsFileName; }
+    bool IsDebugModeOn() const { return debugMode != 0; }
+    // Probe and generator records of the last load that could not be restored (their classes come
+    // later); the load warns that they will not be saved.
+    int GetDroppedProbeRecords() const { return droppedProbeRecords; }
+    int GetDroppedGeneratorRecords() const { return droppedGeneratorRecords; }
+
+    // The view's lists (owned); probes and generators are not built yet, so they stay empty.
+    std::vector<Drawable*> generatorList;
+    std::vector<Drawable*> probeList;
+    std::array<int32_t, 5> scopeChannel{0, -1, -1, -1, -1};
+
+    double simulationStartTime = 0.0;
+    double simulationEndTime = 0.0001;
+    int32_t showSimulationEquations = 0;
+    int32_t showSimulationPerfStats = 0;
+    int32_t doNotRunCompiledSimEq = 0;
+    std::string simEquationsFileName;
+    std::string programVersion;
+    std::string loadedFileVersion;
+    std::string storedInfo1;
+    std::string fileFormatVersion = kFileFormatVersion;
+    int32_t viewBlockCorrupted = 0;
+    bool rerouteAllWires = true;
+    std::vector<chip*> rerouteOwners;
+    int32_t debugMode = 0;
+
+    // The C-code and state-driven blocks of the design as read (begin line to separator line).
+    std::vector<std::string> mcuSaveBlock;
+    std::vector<std::string> stateDrivenSaveBlock;
+
+    int droppedProbeRecords = 0;
+    int droppedGeneratorRecords = 0;
+
+private:
+    CVEMOView* myWindowView = nullptr;
+    CVEMODoc* myDocument = nullptr;
+    bool myInstalled = false;
+};

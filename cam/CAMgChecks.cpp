@@ -1,0 +1,175 @@
+// The CAM's design-rule check, the feedthrough flag and its tooltip report.
+#include "cam/CAMg.h"
+
+#include "cam/CamReports.h"
+#include "cam/Netlist.h"
+#include "chip/chip.h"
+#include "foundation/core/NameNumber.h"
+#include "foundation/core/StrFormat.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+std::string chipNameOf(Drawable* owner)
+{
+    if (owner && owner->GetObjectType() == DRAWABLE_CHIP)
+        return static_cast<chip*>(owner)->GetChipName();
+    return owner ? owner->GetName() : std::string();
+}
+
+// The two phase flags (second and third words) of a contact line; a word counts when it reads as 1.
+void phaseFlags(const std::string& text, bool& first, bool& second)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        const size_t b = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t')
+            ++i;
+        if (i > b)
+            words.push_back(text.substr(b, i - b));
+    }
+    first = words.size() > 1 && std::atoi(words[1].c_str()) == 1;
+    second = words.size() > 2 && std::atoi(words[2].c_str()) == 1;
+}
+
+} // namespace
+
+bool CAMg::DesignRuleCheck()
+{
+    if (!GetOwnerChip())
+        return true;
+    myErrorText.clear();
+    // All three run, in this order, each adding its own messages.
+    const bool clocks = CheckClockConfiguration();
+    const bool ratios = CheckClockRatios();
+    const bool power = CheckPowerSettings();
+    return clocks && ratios && power;
+}
+
+bool CAMg::UpdateDesignRuleStatus()
+{
+    const int32_t result = DesignRuleCheck() ? 1 : 0;
+    if (result != myDesignRuleStatus) {
+        myDesignRuleStatus = result;
+        Invalidate();
+    }
+    return result != 0;
+}
+
+bool CAMg::CheckClockConfiguration()
+{
+    Netlist* net = GetCurrentNetlist();
+    Drawable* owner = GetOwnerChip();
+    if (!net || !owner || owner->GetObjectType() != DRAWABLE_CHIP)
+        return true;
+    chip* c = static_cast<chip*>(owner);
+    const std::string label =
+        vemo::strFormat("CAM named \"%s/%s\"  ", vemo::rtfName(c->GetChipName()).c_str(),
+                        vemo::rtfName(UserVisibleInstanceName).c_str());
+    static const char* const kKeys[4] = {"clocka", "clockb", "clockc", "clockd"};
+    static const char* const kFrequencies[4] = {"CAMa_ClockA", "CAMa_ClockB", "CAMa_ClockC", "CAMa_ClockD"};
+    static const char* const kMessages[4] = {
+        "\\b %s\\b0 should be reconfigured due to a change in ClockA frequency\\par",
+        "\\b %s\\b0  should be reconfigured due to a change in ClockB frequency\\par",
+        "\\b %s\\b0  should be reconfigured due to a change in ClockC frequency\\par",
+        "\\b %s\\b0  should be reconfigured due to a change in ClockD frequency\\par"};
+    bool ok = true;
+    for (int token : net->GetClockTokens()) {
+        if (token < camtok::CLOCKA || token > camtok::CLOCKD)
+            continue;
+        const int k = token - camtok::CLOCKA;
+        int assignment = 0;
+        if (!GetIntVariable(std::string(kKeys[k]) + "_chipClock_assignment", assignment))
+            continue;
+        double configured = 0.0;
+        GetDoubleVariable(kFrequencies[k], configured);
+        // An assignment outside the chip's clocks or a zero divisor gives no valid frequency.
+        const double divisor = assignment >= 0 && assignment <= 3 ? c->GetClockDivisor(assignment) : 0.0;
+        bool same = false;
+        if (divisor != 0.0 && std::isfinite(divisor)) {
+            const double expected = c->masterClock / divisor * 1000.0;
+            same = RoundToDecimals(expected, 6) == RoundToDecimals(configured, 6);
+        }
+        if (!same) {
+            ok = false;
+            myErrorText += vemo::strFormat(kMessages[k], label.c_str()) + "\n\\par\n";
+        }
+    }
+    return ok;
+}
+
+bool CAMg::CheckClockRatios()
+{
+    Netlist* net = GetCurrentNetlist();
+    if (!net)
+        return true;
+    bool ok = true;
+    for (const auto& r : net->GetClockRatios()) {
+        double ratio = 0.0;
+        if (vemo::clockRatioHolds(GetClockFrequency(r->myFirstClock), GetClockFrequency(r->mySecondClock),
+                                  r->myRatio, ratio))
+            continue;
+        ok = false;
+        myErrorText +=
+            vemo::clockRatioMessage(GetClockTokenName(r->myFirstClock), GetClockTokenName(r->mySecondClock),
+                                    chipNameOf(GetOwnerChip()), UserVisibleInstanceName, ratio, r->myRatio);
+    }
+    return ok;
+}
+
+bool CAMg::CheckPowerSettings()
+{
+    // The needs lists and CAB claims that this check compares belong to the chip-resource claims, which
+    // are not built yet: nothing can have changed.
+    return true;
+}
+
+bool CAMg::ComputeFeedthroughFlag()
+{
+    Netlist* net = GetCurrentNetlist();
+    if (!net || net->GetInputs().empty())
+        return true;
+    bool inFirst = false, inSecond = false, outFirst = false, outSecond = false;
+    for (const auto& in : net->GetInputs()) {
+        bool a = false, b = false;
+        phaseFlags(in->myText, a, b);
+        inFirst = inFirst || a;
+        inSecond = inSecond || b;
+    }
+    for (const auto& out : net->GetOutputs()) {
+        bool a = false, b = false;
+        phaseFlags(out->myText, a, b);
+        outFirst = outFirst || a;
+        outSecond = outSecond || b;
+    }
+    myFeedthrough = ((inSecond && outSecond) || (inFirst && outFirst)) ? 1 : 0;
+    return myFeedthrough != 0;
+}
+
+std::string CAMg::GetToolTipText()
+{
+    std::string text;
+    if (!myDesignRuleStatus) {
+        const bool clocks = CheckClockConfiguration();
+        const bool ratios = CheckClockRatios();
+        const bool power = CheckPowerSettings();
+        text += vemo::toolTipWarnings(clocks, ratios, power);
+    }
+    text += "Name = " + UserVisibleInstanceName + "\n";
+    text += myCurrentDialogItemList.GetParameterSummary();
+    static const char kLetters[4] = {'A', 'B', 'C', 'D'};
+    for (int k = 0; k < 4; ++k) {
+        const int token = camtok::CLOCKA + k;
+        if (!IsClockUsed(token))
+            continue;
+        text += vemo::toolTipClockLine(kLetters[k], GetClockFrequency(token),
+                                       GetChipClockAssignment(std::string(1, kLetters[k])));
+    }
+    text += "\n" + GetApprovalText();
+    return text;
+}

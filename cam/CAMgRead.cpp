@@ -1,0 +1,875 @@
+// Reading a CAM definition: file, program-version check, header and body sections.
+#include "cam/CAMg.h"
+
+#include "app/Singleton.h"
+#include "cam/CamWordStream.h"
+#include "cam/LineDrawing.h"
+#include "cam/McuProgrammable.h"
+#include "cam/Netlist.h"
+#include "cam/anbitmap.h"
+#include "foundation/core/StrFormat.h"
+#include "foundation/core/VersionString.h"
+#include "mcucode/McuCode.h"
+#include "mcucode/McuFunctionBank.h"
+#include "mcucode/McuMethodState.h"
+#include "simulation/builtins/EqnBuiltins.h"
+
+#include <cstdlib>
+#include <functional>
+
+using vemo::strFormat;
+
+namespace {
+
+// The words of a line as the tokenizer gives them, each cut at maxWord characters.
+std::vector<std::string> lineWords(ip_parse& p, const std::string& line, size_t maxWord = 299)
+{
+    std::vector<std::string> words;
+    int n = p.CountWords(line);
+    int pos = 0;
+    for (int i = 0; i < n; ++i) {
+        std::string w = p.ExtractNextWord(line, pos);
+        if (w.size() > maxWord)
+            w.resize(maxWord);
+        words.push_back(std::move(w));
+    }
+    return words;
+}
+
+std::string trimBlanks(const std::string& s)
+{
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return "";
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+std::string trimTrailingBlanks(std::string s)
+{
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.pop_back();
+    return s;
+}
+
+ip_parse& noteParser()
+{
+    static ip_parse p(KeywordTable, " \t");
+    return p;
+}
+ip_parse& revisionParser()
+{
+    static ip_parse p(KeywordTable, " \t");
+    return p;
+}
+ip_parse& simVariableParser()
+{
+    static ip_parse p(KeywordTable, " \t");
+    return p;
+}
+
+} // namespace
+
+// ---- common reading steps ----
+
+void CAMg::report(const std::string& message)
+{
+    myErrorText += message;
+    myLineReader->AddError(message, -1);
+}
+
+int CAMg::readLine(std::string& line, int max)
+{
+    return myLineReader->ReadNextLine(line, max);
+}
+
+std::string CAMg::fileName() const
+{
+    return myLineReader->GetFileName();
+}
+
+int CAMg::ReadNextKeywordLine(std::string& word, int& token)
+{
+    std::string line;
+    for (;;) {
+        if (readLine(line) == 0) {
+            report(strFormat("Premature end of file reached, line %d. \n", myLineReader->GetLineNumber()));
+            return 0;
+        }
+        if (myParser->CountWords(line) == 0)
+            continue;
+        int pos = 0;
+        word = myParser->ExtractNextWord(line, pos);
+        if (word.size() > 100)
+            word.resize(100);
+        token = myParser->GetTokenCode(word.c_str());
+        return 1;
+    }
+}
+
+bool CAMg::readWordBlock(ip_parse& parser, int endToken, int maxLine, std::vector<std::string>& lines,
+                         bool fromLineAfterKeyword)
+{
+    lines.clear();
+    const int keywordLine = myLineReader->GetLineNumber();
+    vemo::CamWordStream words(parser, *myLineReader, myErrorText);
+    std::string word;
+    int firstLine = -1;
+    int endLine = -1;
+    while (words.Next(word)) {
+        if (firstLine < 0)
+            firstLine = words.LineOfLastWord();
+        if (parser.GetTokenCode(word.c_str()) == endToken) {
+            endLine = words.LineOfLastWord();
+            break;
+        }
+    }
+    if (endLine < 0)
+        return false;
+    if (fromLineAfterKeyword)
+        firstLine = keywordLine + 1;
+    for (int n = firstLine; n < endLine; ++n) {
+        std::string l;
+        myLineReader->GetLineText(l, INT32_MAX, n);
+        if (static_cast<int>(l.size()) > maxLine) {
+            // Cut at the buffer's width; the line keeps its end so it does not run into the next one.
+            bool hadNewline = l.back() == '\n';
+            l.resize(static_cast<size_t>(maxLine));
+            if (hadNewline && l.back() != '\n')
+                l += '\n';
+        }
+        lines.push_back(std::move(l));
+    }
+    return true;
+}
+
+// ---- file and version ----
+
+int CAMg::readloadDatafromFile(const std::string& path)
+{
+    myCurrentFileName = path;
+    OriginalCAMbPath = path;
+    myErrorText.clear();
+    if (myLineReader->Open(path) != 1) {
+        myErrorText += strFormat("Can't open file %s error code = %s\n", path.c_str(),
+                                 myLineReader->GetErrorText().c_str());
+        return -1;
+    }
+    myDefinitionPath = path;
+    if (myRequiredProgramVersion.empty()) {
+        std::string version;
+        if (!CheckRequiredProgramVersion(path, version) || version.empty()) {
+            myErrorText += strFormat(
+                "The CAM %s does not specify a correct QuorlexDesigner2 version number. Load aborted\n",
+                path.c_str());
+            return -1;
+        }
+        std::string program = GetCamProgramVersion();
+        if (CompareVersionStrings(version, program) == 1) {
+            myErrorText +=
+                strFormat("The CAM %s requires QuorlexDesigner2 version %s or greater. You are running "
+                          "with QuorlexDesigner2 version %s.\n Load aborted\n",
+                          path.c_str(), version.c_str(), program.c_str());
+            return -1;
+        }
+    }
+    return LoadDataFromMacroFile(*myLineReader);
+}
+
+bool CAMg::CheckRequiredProgramVersion(const std::string& path, std::string& version)
+{
+    cStdioFileArray reader;
+    if (reader.Open(path) != 1)
+        return false;
+    std::string text;
+    std::string line;
+    for (int i = 0; i < 100; ++i) {
+        if (reader.ReadNextLine(line, 7000) == 0)
+            break;
+        text += line;
+        if (line.empty() || line.back() != '\n')
+            text += '\n';
+    }
+    ip_parse p(KeywordTable, " \t");
+    const int len = static_cast<int>(text.size());
+    int pos = 0;
+    auto nextWord = [&](std::string& w) {
+        while (pos < len) {
+            int before = pos;
+            w = p.ExtractNextWord(text, pos);
+            if (pos == before)
+                ++pos;
+            if (!w.empty()) {
+                if (w.size() > 499)
+                    w.resize(499);
+                return true;
+            }
+        }
+        return false;
+    };
+    std::string w;
+    bool found = false;
+    while (nextWord(w)) {
+        int code = p.GetTokenCode(w.c_str());
+        if (code == -1)
+            continue;
+        if (code != camtok::VMVERSION)
+            return false;
+        found = true;
+        break;
+    }
+    if (!found || !nextWord(w))
+        return false;
+    std::string first = trimBlanks(w);
+    int a, b, c;
+    if (!ParseVersionString(first, a, b, c))
+        return false;
+    myRequiredProgramVersion = first;
+    version = first;
+    while (pos < 499 && pos < len) {
+        int before = pos;
+        w = p.ExtractNextWord(text, pos);
+        if (pos == before)
+            ++pos;
+        if (w.empty() || p.GetTokenCode(w.c_str()) != camtok::VMVERSION)
+            continue;
+        std::string second;
+        if (!nextWord(second) || trimBlanks(second) != first)
+            return false;
+        break;
+    }
+    return true;
+}
+
+int CAMg::LoadDataFromMacroFile(cStdioFileArray& reader)
+{
+    if (&reader != myLineReader.get())
+        *myLineReader = reader;
+    int result = -1;
+    std::string line;
+    bool started = false;
+    while (readLine(line) != 0) {
+        if (myParser->CountWords(line) == 0)
+            continue;
+        int pos = 0;
+        std::string word = myParser->ExtractNextWord(line, pos);
+        int token = myParser->GetTokenCode(word.c_str());
+        if (token == camtok::VMVERSION)
+            continue;
+        if (token == camtok::MODULE) {
+            started = true;
+            break;
+        }
+        report(strFormat("File %s Token %s is illegal expected %s\n", fileName().c_str(), word.c_str(),
+                         "MODULE:"));
+        return -1;
+    }
+    if (!started) {
+        // Without any message the caller would take the empty CAM for a good one.
+        report(strFormat("Premature end of file reached, line %d. Expected %s\n",
+                         myLineReader->GetLineNumber(), "MODULE:"));
+    } else {
+        result = InCAMDefinition();
+    }
+    if (myCurrentDialogItemList.GetName().empty())
+        SelectDialogItemList("default");
+    if (result == 0 && myRestoredInstance) {
+        DPoint topLeft, centre;
+        double h = 0, w = 0;
+        GetSymbolCentre(topLeft, centre, h, w);
+        MoveTo(DPoint(m_LocationX - w / 2.0, m_LocationY - h / 2.0));
+        myRestoredInstance = false;
+    }
+    return result;
+}
+
+int CAMg::InCAMDefinition()
+{
+    ChecksumValidated = 0;
+    bool nameMet = false, idMet = false, chipMet = false, versionMet = false;
+    bool vmMet = !myRequiredProgramVersion.empty();
+    std::string line;
+    for (;;) {
+        if (readLine(line) == 0) {
+            report(strFormat("Premature end of file reached, line %d. Expected valid CAM identifiers\n",
+                             myLineReader->GetLineNumber()));
+            return -1;
+        }
+        if (myParser->CountWords(line) == 0)
+            continue;
+        std::vector<std::string> words = lineWords(*myParser, line, 499);
+        const std::string& word = words[0];
+        int token = myParser->GetTokenCode(word.c_str());
+        if (token == -1)
+            continue;
+        const int params = static_cast<int>(words.size()) - 1;
+        const int minimum = myParser->GetMinParameterCount(token);
+        auto usage = [&]() {
+            const char* u = myParser->GetUsageText(token);
+            return std::string(u ? u : "");
+        };
+        auto countError = [&](const char* prefix) {
+            report(strFormat("%s readloadDatafromFile %s error on line %d: %s\n", prefix,
+                             myCurrentFileName.c_str(), myLineReader->GetLineNumber(), usage().c_str()));
+            return -1;
+        };
+        switch (token) {
+        case camtok::MODULE_NAME:
+            if (params < minimum)
+                return countError("CAMg");
+            myModuleName.clear();
+            for (size_t i = 1; i < words.size(); ++i)
+                myModuleName += words[i] + " ";
+            nameMet = true;
+            break;
+        case camtok::CHIPVERSION:
+            if (params < minimum)
+                return countError("CAMg");
+            myChipVersion.clear();
+            // A quoted list written back by the record keeps its trailing blanks: drop them so the
+            // text does not grow with every save.
+            for (size_t i = 1; i < words.size(); ++i)
+                myChipVersion += trimTrailingBlanks(words[i]) + " ";
+            myChipVersion += " ";
+            chipMet = true;
+            break;
+        case camtok::MODULE_ID:
+            if (params != minimum)
+                return countError("CAMg");
+            myModuleId = words[1];
+            idMet = true;
+            break;
+        case camtok::MODULE_TYPE: {
+            if (params != minimum)
+                return countError("CAM");
+            int code = myParser->GetTokenCode(words[1].c_str());
+            myModuleType = code == -1 ? words[1] : myParser->GetKeywordText(code);
+            break;
+        }
+        case camtok::VMVERSION:
+            if (params != minimum)
+                return countError("CAMg");
+            myRequiredProgramVersion = words[1];
+            vmMet = true;
+            break;
+        case camtok::MODULE_VERSION:
+            if (params != minimum)
+                return countError("CAMg");
+            myModuleVersion = words[1];
+            versionMet = true;
+            break;
+        case camtok::IPCHECKSUM: {
+            if (params != minimum)
+                return countError("CAMg");
+            std::string message, digest;
+            bool ok = ComputeCamChecksum(*myLineReader, 0, false, message, digest);
+            ChecksumValidated = ok && words[1] == digest ? 1 : 0;
+            break;
+        }
+        case camtok::APPROVAL_LVL:
+            if (params != minimum)
+                return countError("CAMg");
+            myApprovalText = words[1];
+            break;
+        default:
+            report(strFormat("File %s Token %s is illegal expected %s, %s,%s, %s or %s\n", fileName().c_str(),
+                             word.c_str(),
+                             "MODULE_ID:", "MODULE_VERSION:", "MODULE_NAME:", "CHIPVERSION:", "VMVERSION:"));
+            return -1;
+        }
+        if (nameMet && idMet && chipMet && vmMet && versionMet)
+            return ReadDefinitionBody();
+    }
+}
+
+// ---- body ----
+
+int CAMg::ReadDefinitionBody()
+{
+    std::string line;
+    for (;;) {
+        if (readLine(line) == 0) {
+            report(strFormat("Premature end of file reached, line %d. \n", myLineReader->GetLineNumber()));
+            return -1;
+        }
+        const int count = myParser->CountWords(line);
+        if (count == 0)
+            continue;
+        int pos = 0;
+        std::string word = myParser->ExtractNextWord(line, pos);
+        if (word.size() > 100)
+            word.resize(100);
+        const int token = myParser->GetTokenCode(word.c_str());
+        if (token == -1)
+            continue;
+        if (count != myParser->GetMinParameterCount(token) + 1) {
+            const char* u = myParser->GetUsageText(token);
+            report(strFormat(
+                "CAMg readloadDatafromFile %s error on line %d, incorrect number of arguments: %s\n",
+                fileName().c_str(), myLineReader->GetLineNumber(), u ? u : ""));
+            return -1;
+        }
+        int r;
+        switch (token) {
+        case camtok::ENDMODULE:
+            return 0;
+        case camtok::SIMSTEP: {
+            std::vector<std::string> words = lineWords(*myParser, line);
+            int code = myParser->GetTokenCode(words[1].c_str());
+            if (code == camtok::MINSTEP)
+                mySimStepMode = 1;
+            else if (code == camtok::FROMCLOCK)
+                mySimStepMode = 0;
+            else {
+                report(strFormat("CAMg readloadDatafromFile %s error on line %d, was expecting %s or  %s\n",
+                                 myCurrentFileName.c_str(), myLineReader->GetLineNumber(),
+                                 "MINSTEP:", "FROMCLOCK:"));
+                return -1;
+            }
+            r = 0;
+            break;
+        }
+        case camtok::NOTES:
+            r = ParseNotes();
+            break;
+        case camtok::IP_REVISION_HISTORY:
+            r = ParseRevisionHistory();
+            break;
+        case camtok::SYMBOL:
+            r = ParseSymbol();
+            break;
+        case camtok::CIRCUIT:
+            r = ParseCircuit();
+            break;
+        case camtok::DIALOGITEMS:
+            r = ParseDialogItems();
+            break;
+        case camtok::DIALOGEQUATIONS:
+            r = ParseDialogEquations();
+            break;
+        case camtok::SIMEQUATIONS:
+            r = ParseSimEquations();
+            break;
+        case camtok::CCODE:
+            r = CAMParseMcuProgrammable();
+            break;
+        case camtok::SAVED_VARIABLES:
+            r = ReadSavedVariables();
+            break;
+        case camtok::SIMVARIABLES:
+            r = CAMParseSimVariables();
+            break;
+        case camtok::MCUSTATE:
+            r = ParseMcuState();
+            break;
+        default:
+            report(strFormat("File %s Token %s is illegal expected %s, %s, %s or %s\n", fileName().c_str(),
+                             word.c_str(), "SYMBOL:", "CIRCUIT:", "DIALOGITEMS:", "ENDMODULE:"));
+            return -1;
+        }
+        if (r == -1)
+            return -1;
+    }
+}
+
+int CAMg::ParseSimStep()
+{
+    // The dispatcher reads the SIMSTEP: line itself; kept for callers that read it on their own.
+    std::string line;
+    myLineReader->CopyCurrentLine(line, 199);
+    std::vector<std::string> words = lineWords(*myParser, line);
+    int code = words.size() > 1 ? myParser->GetTokenCode(words[1].c_str()) : -1;
+    if (code == camtok::MINSTEP) {
+        mySimStepMode = 1;
+        return 0;
+    }
+    if (code == camtok::FROMCLOCK) {
+        mySimStepMode = 0;
+        return 0;
+    }
+    report(strFormat("CAMg readloadDatafromFile %s error on line %d, was expecting %s or  %s\n",
+                     myCurrentFileName.c_str(), myLineReader->GetLineNumber(), "MINSTEP:", "FROMCLOCK:"));
+    return -1;
+}
+
+int CAMg::parseEntryBlock(int endToken, const std::vector<int>& entryTokens,
+                          const std::string& otherFormatKey)
+{
+    std::string line;
+    for (;;) {
+        if (readLine(line) == 0) {
+            report(strFormat("Premature end of file reached, line %d. \n", myLineReader->GetLineNumber()));
+            return -1;
+        }
+        const int count = myParser->CountWords(line);
+        if (count == 0)
+            continue;
+        std::vector<std::string> words = lineWords(*myParser, line, 100);
+        const std::string& word = words[0];
+        const int token = myParser->GetTokenCode(word.c_str());
+        if (count != myParser->GetMinParameterCount(token) + 1) {
+            const char* u = token == -1 ? "" : myParser->GetUsageText(token);
+            report(strFormat(
+                "CAMg readloadDatafromFile %s error on line %d, incorrect number of arguments: %s\n",
+                fileName().c_str(), myLineReader->GetLineNumber(), u ? u : ""));
+            return -1;
+        }
+        if (token == endToken)
+            return 0;
+        bool isEntry = false;
+        for (int t : entryTokens)
+            if (t == token)
+                isEntry = true;
+        if (!isEntry) {
+            const std::string f = fileName();
+            std::string m;
+            if (otherFormatKey == "NOTES")
+                m = strFormat("File %s Token %s is illegal expected %s or %s\n", f.c_str(), word.c_str(),
+                              "NOTETEXT:", "ENDNOTES:");
+            else if (otherFormatKey == "REVISION")
+                m = strFormat("File %s Token %s is illegal expected %s or %s\n", f.c_str(), word.c_str(),
+                              "IP_REVISION_ENTRY:", "END_IP_REVISION_HISTORY:");
+            else if (otherFormatKey == "SYMBOL")
+                m = strFormat("File %s Token %s is illegal expected %s, %s or %s\n", f.c_str(), word.c_str(),
+                              "BITMAP:", "LINEDRAWING:", "ENDSYMBOL:");
+            else if (otherFormatKey == "CIRCUIT")
+                m = strFormat("File %s Token %s is illegal expected %s or %s\n", f.c_str(), word.c_str(),
+                              "NETLIST:", "ENDCIRCUIT:");
+            else
+                m = strFormat("File %s Token %s is illegal expected %s or %s\n", f.c_str(), word.c_str(),
+                              "DIALOGITEMLIST:", "ENDDIALOGITEMS:");
+            report(m);
+            return -1;
+        }
+        const std::string name = words.size() > 1 ? words[1] : std::string();
+        int r = -1;
+        switch (token) {
+        case camtok::NOTETEXT:
+            r = ParseNoteText(name);
+            break;
+        case camtok::IP_REVISION_ENTRY:
+            r = ParseRevisionEntry(name);
+            break;
+        case camtok::BITMAP:
+            r = ReadBitmapEntry(name);
+            break;
+        case camtok::LINEDRAWING:
+            r = ReadLineDrawingEntry(name);
+            break;
+        case camtok::NETLIST:
+            r = ReadNetlistEntry(name);
+            break;
+        case camtok::DIALOGITEMLIST:
+            r = ReadDialogItemListEntry(name);
+            break;
+        default:
+            break;
+        }
+        if (r == -1)
+            return -1;
+    }
+}
+
+int CAMg::ParseNotes()
+{
+    return parseEntryBlock(camtok::ENDNOTES, {camtok::NOTETEXT}, "NOTES");
+}
+
+int CAMg::ParseRevisionHistory()
+{
+    return parseEntryBlock(camtok::END_IP_REVISION_HISTORY, {camtok::IP_REVISION_ENTRY}, "REVISION");
+}
+
+int CAMg::ParseSymbol()
+{
+    return parseEntryBlock(camtok::ENDSYMBOL, {camtok::BITMAP, camtok::LINEDRAWING}, "SYMBOL");
+}
+
+int CAMg::ParseCircuit()
+{
+    return parseEntryBlock(camtok::ENDCIRCUIT, {camtok::NETLIST}, "CIRCUIT");
+}
+
+int CAMg::ParseDialogItems()
+{
+    return parseEntryBlock(camtok::ENDDIALOGITEMS, {camtok::DIALOGITEMLIST}, "DIALOGITEMS");
+}
+
+int CAMg::ReadDialogItemListEntry(const std::string& name)
+{
+    auto list = std::make_unique<DialogItemList>(this, name);
+    if (list->ReadItems(*myLineReader) == -1) {
+        myErrorText += list->GetErrorText();
+        return -1;
+    }
+    AddDialogItemList(std::move(list));
+    return 0;
+}
+
+int CAMg::ReadNetlistEntry(const std::string& name)
+{
+    auto netlist = std::make_unique<Netlist>(name, this);
+    if (netlist->ReadFromFile(*myLineReader) == -1) {
+        myErrorText += netlist->GetErrorText();
+        return -1;
+    }
+    AddNetlist(std::move(netlist));
+    return 0;
+}
+
+int CAMg::ReadLineDrawingEntry(const std::string& name)
+{
+    auto drawing = std::make_unique<LineDrawing>(this, name);
+    if (drawing->readPolyLineTextFromFile(*myLineReader) == -1) {
+        myErrorText += drawing->GetErrorText();
+        return -1;
+    }
+    AddLineDrawing(std::move(drawing));
+    return 0;
+}
+
+int CAMg::ReadBitmapEntry(const std::string& name)
+{
+    auto bitmap = std::make_unique<anbitmap>(name);
+    if (bitmap->readBitMapTextFromFile(*myLineReader) != 0) {
+        myErrorText += bitmap->GetErrorText();
+        return -1;
+    }
+    std::string word;
+    int token = -1;
+    if (!ReadNextKeywordLine(word, token))
+        return -1;
+    if (token != camtok::ENDBITMAP) {
+        report(strFormat("File %s Token %s is illegal expected %s\n", fileName().c_str(), word.c_str(),
+                         "ENDBITMAP:"));
+        return -1;
+    }
+    AddBitmap(std::move(bitmap));
+    return 0;
+}
+
+int CAMg::ParseNoteText(const std::string& name)
+{
+    std::vector<std::string> lines;
+    if (!readWordBlock(noteParser(), camtok::ENDNOTETEXT, 255, lines)) {
+        report(
+            strFormat("File %s Token %s is illegal expected %s\n", fileName().c_str(), "", "ENDNOTETEXT:"));
+        return -1;
+    }
+    // The writer puts a line end before ENDNOTETEXT:; without dropping the empty last line a note would
+    // grow by one line with every save.
+    while (!lines.empty() && lines.back() == "\n")
+        lines.pop_back();
+    auto note = std::make_unique<ipNote>();
+    note->myName = name;
+    note->myLines = std::move(lines);
+    AddNote(std::move(note));
+    return 0;
+}
+
+int CAMg::ParseRevisionEntry(const std::string& version)
+{
+    std::vector<std::string> lines;
+    if (!readWordBlock(revisionParser(), camtok::END_IP_REVISION_ENTRY, 255, lines)) {
+        report(strFormat("File %s Token %s is illegal expected %s\n", fileName().c_str(), "",
+                         "END_IP_REVISION_ENTRY:"));
+        return -1;
+    }
+    auto entry = std::make_unique<ipRevisionHistoryEntry>();
+    entry->myVersion = version;
+    entry->myLines = std::move(lines);
+    auto it = myRevisionHistory.begin();
+    for (; it != myRevisionHistory.end(); ++it)
+        if (CompareVersionStrings(version, (*it)->myVersion) == 1)
+            break;
+    myRevisionHistory.insert(it, std::move(entry));
+    return 0;
+}
+
+int CAMg::readEquationText(int endToken, std::string& target)
+{
+    target.clear();
+    std::vector<std::string> lines;
+    if (!readWordBlock(*myParser, endToken, 255, lines)) {
+        report(strFormat("File %s Token %s is illegal expected %s\n", fileName().c_str(), "",
+                         myParser->GetKeywordText(endToken).c_str()));
+        return -1;
+    }
+    for (const std::string& l : lines)
+        target += l;
+    return 0;
+}
+
+int CAMg::ParseDialogEquations()
+{
+    return readEquationText(camtok::ENDDIALOGEQUATIONS, myDialogEquations);
+}
+
+int CAMg::ParseSimEquations()
+{
+    return readEquationText(camtok::ENDSIMEQUATIONS, mySimEquations);
+}
+
+int CAMg::CAMParseMcuProgrammable()
+{
+    if (!myMcuProgrammable->Parse(*myLineReader, *myParser)) {
+        myErrorText += myMcuProgrammable->GetErrorText();
+        return -1;
+    }
+    McuFunctionBank* bank = Singleton<McuFunctionBank>::Instance();
+    bank->SetCurrentCam(GetLibraryQualifiedId('_'));
+    bank->AddCamFunctions(*myMcuProgrammable);
+    myMcuCode->Build(*myMcuProgrammable);
+    return 0;
+}
+
+int CAMg::ReadSavedVariables()
+{
+    myLineReader->BackUpOneLine();
+    std::string header;
+    myLineReader->ReadNextLine(header);
+    std::vector<std::string> words = lineWords(*myParser, header, 300);
+    const std::string blockName = words.size() > 1 ? words[1] : std::string();
+    std::vector<std::string> lines;
+    std::string line;
+    for (;;) {
+        if (myLineReader->ReadNextLine(line) == 0) {
+            report(strFormat("Premature end of file reached, line %d.  Was expecting %s\n",
+                             myLineReader->GetLineNumber(), "ENDSAVED_VARIABLES:"));
+            return -1;
+        }
+        lines.push_back(line);
+        if (myParser->CountWords(line) > 0) {
+            int pos = 0;
+            std::string first = myParser->ExtractNextWord(line, pos);
+            if (myParser->GetTokenCode(first.c_str()) == camtok::ENDSAVED_VARIABLES)
+                break;
+        }
+    }
+    if (blockName == "CAMg_generic_variables") {
+        myGenericVariables.ReadFromStringArray(lines);
+        if (!myGenericVariables.IsChecksumValid())
+            myRestoreFailed = 1;
+    } else if (blockName == "mySimVariables") {
+        mySimVariables.ReadFromStringArray(lines);
+        if (!mySimVariables.IsChecksumValid())
+            myRestoreFailed = 1;
+    } else if (blockName == "stateVariables") {
+        GenericVariableCollection state;
+        state.ReadFromStringArray(lines);
+        if (!state.IsChecksumValid())
+            myRestoreFailed = 1;
+        RestoreInstanceVariables(state);
+        const int ownerId = m_OwnerId;
+        myGenericVariables.SetInt("RestoredOwnerChipObjectid", ownerId);
+        if (IsCreatedWhileLoading())
+            Drawable::SetOwner(nullptr);
+        else
+            SetOwnerById(ownerId);
+        LoadExtraVariables(state, myGenericVariables);
+    } else if (blockName == "library") {
+        GenericVariableCollection library;
+        library.ReadFromStringArray(lines);
+        if (!library.IsChecksumValid())
+            myRestoreFailed = 1;
+        std::string name;
+        if (library.GetString("myLibrary", name))
+            myLibraryName = name;
+    }
+    return 0;
+}
+
+int CAMg::CAMParseSimVariables()
+{
+    vemo::CamWordStream words(simVariableParser(), *myLineReader, myErrorText);
+    ip_parse& p = simVariableParser();
+    std::string word;
+    while (words.Next(word)) {
+        int token = p.GetTokenCode(word.c_str());
+        if (token == camtok::ENDSIMVARIABLES)
+            break;
+        std::string name;
+        if (token == camtok::INTNAME) {
+            words.Next(name);
+            mySimVariables.SetInt(name, 0);
+        } else if (token == camtok::DOUBLENAME) {
+            words.Next(name);
+            mySimVariables.SetDouble(name, 0.0);
+        } else if (token == camtok::DOUBLEARRAY) {
+            std::string count, unused, width;
+            words.Next(name);
+            words.Next(count);
+            words.Next(unused);
+            words.Next(width);
+            mySimVariables.SetString(
+                name, FormatCountedValueString(std::atoi(count.c_str()), std::atoi(width.c_str()), -11));
+        } else {
+            report(strFormat("File %s Token %s is illegal expected %s, %s %s or %s \n", fileName().c_str(),
+                             word.c_str(), "ENDSIMVARIABLES:", "INTNAME:", "DOUBLEARRAY:", "DOUBLENAME:"));
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int CAMg::ParseMcuState()
+{
+    std::vector<std::string> lines;
+    bool ok = readWordBlock(*myParser, camtok::ENDMCUSTATE, 250, lines, true);
+    std::string text;
+    if (!ok)
+        report(strFormat("File %s:  Expected token %s.", fileName().c_str(), "ENDMCUSTATE:"));
+    else
+        for (const std::string& l : lines)
+            text += l;
+    McuMethodState state;
+    state.Read(text);
+    myMcuCode->SetMethodState(state);
+    return ok ? 1 : -1;
+}
+
+std::string CAMg::GetCurrentNoteText() const
+{
+    for (const auto& n : myNotes)
+        if (n->myName == myCurrentNotesName) {
+            std::string text;
+            for (const std::string& l : n->myLines)
+                for (char c : l)
+                    if (c != '\n')
+                        text += c;
+            return text;
+        }
+    return "";
+}
+
+// ---- entry writers ----
+
+namespace {
+const char* const kRule = "//----------------------------------------------------\n";
+}
+
+void CAMg::ipNote::Write(std::vector<std::string>& out) const
+{
+    out.push_back(kRule);
+    out.push_back(strFormat("\n%s \n", "NOTES:"));
+    out.push_back(kRule);
+    out.push_back(strFormat("\n%s \"%s\"\n", "NOTETEXT:", myName.c_str()));
+    for (const std::string& l : myLines)
+        out.push_back(l);
+    out.push_back(strFormat("\n%s \n", "ENDNOTETEXT:"));
+    out.push_back(strFormat("\n%s \n", "ENDNOTES:"));
+    out.push_back(kRule);
+}
+
+void CAMg::ipRevisionHistoryEntry::Write(std::vector<std::string>& out) const
+{
+    out.push_back(kRule);
+    out.push_back(strFormat("\n%s \n", "IP_REVISION_HISTORY:"));
+    out.push_back(kRule);
+    out.push_back(strFormat("\n%s \"%s\"\n", "IP_REVISION_ENTRY:", myVersion.c_str()));
+    for (const std::string& l : myLines)
+        out.push_back(l);
+    out.push_back(strFormat("%s \n", "END_IP_REVISION_ENTRY:"));
+    out.push_back(strFormat("\n%s \n", "END_IP_REVISION_HISTORY:"));
+    out.push_back(kRule);
+}

@@ -1,0 +1,461 @@
+// The approval digest and the CAM instance record of the design file.
+#include "cam/CAMg.h"
+
+#include "cam/DialogItemList.h"
+#include "cam/LineDrawing.h"
+#include "cam/McuProgrammable.h"
+#include "cam/Netlist.h"
+#include "cam/anbitmap.h"
+#include "cam/io_cells.h"
+#include "foundation/core/MessageHook.h"
+#include "foundation/core/StrFormat.h"
+#include "foundation/core/TextUtils.h"
+#include "foundation/core/crypto.h"
+#include "mcucode/McuCode.h"
+#include "mcucode/McuMethodState.h"
+
+using vemo::strFormat;
+
+namespace {
+
+// Added to the character sum before the digest; shared by the loader, the header scan and the stamp
+// tool.
+constexpr int32_t kApprovalAddend = 1977;
+
+bool lineHasWord(const std::string& line, const char* word)
+{
+    if (line.find(word) == std::string::npos)
+        return false;
+    return FindWordInLine(word, line) >= 0;
+}
+
+const char* const kRecordRule = "//----------------------------------------------------\n";
+
+} // namespace
+
+int32_t CamChecksumCharacterSum(const std::string& text)
+{
+    uint32_t sum = 0;
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\n')
+            sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+    return static_cast<int32_t>(sum);
+}
+
+std::string CamChecksumDigestOfSum(int32_t sum)
+{
+    int32_t value = static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(kApprovalAddend));
+    crypto c;
+    return std::string(c.Digest(strFormat("%ld", static_cast<long>(value))));
+}
+
+bool ComputeCamChecksum(std::vector<std::string>& lines, int start, bool writing, std::string& message,
+                        std::string& digest)
+{
+    int moduleLine = -1, endLine = -1, checksumLine = -1, nameLine = -1;
+    uint32_t sum = 0;
+    for (size_t i = start < 0 ? 0 : static_cast<size_t>(start); i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (l.size() <= 1)
+            continue;
+        if (moduleLine < 0) {
+            if (!lineHasWord(l, "MODULE:"))
+                continue;
+            moduleLine = static_cast<int>(i);
+        }
+        if (lineHasWord(l, "IPCHECKSUM:")) {
+            checksumLine = static_cast<int>(i);
+            continue;
+        }
+        if (lineHasWord(l, "MODULE_NAME:"))
+            nameLine = static_cast<int>(i);
+        sum += static_cast<uint32_t>(CamChecksumCharacterSum(l));
+        if (static_cast<int>(i) != moduleLine && lineHasWord(l, "ENDMODULE:")) {
+            endLine = static_cast<int>(i);
+            break;
+        }
+    }
+    const char* malformed = "This is not a properly formatted CAM. ";
+    if (moduleLine < 0 || endLine < 0 || (writing && nameLine < 0)) {
+        message = malformed;
+        vemo::showMessage(vemo::MessageKind::Error, message);
+        return false;
+    }
+    digest = CamChecksumDigestOfSum(static_cast<int32_t>(sum));
+    if (writing) {
+        std::string line = strFormat("%s %s\n", "IPCHECKSUM:", digest.c_str());
+        if (checksumLine >= 0)
+            lines.erase(lines.begin() + checksumLine);
+        lines.insert(lines.begin() + nameLine, line);
+    }
+    return true;
+}
+
+// ---- instance attributes ----
+
+void CAMg::SaveInstanceVariables(GenericVariableCollection& c)
+{
+    if (UserVisibleInstanceName.empty())
+        EnsureUniqueName();
+    c.SetString("myName", m_Name);
+    c.SetDouble("vTopCoordinate", m_Origin.y);
+    c.SetDouble("vLeftCoordinate", m_Origin.x);
+    c.SetString("LookUpTableName", LookUpTableName);
+    c.SetString("OriginalCAMbPath", OriginalCAMbPath);
+    c.SetInt("OwnerChipObjectid", m_OwnerId);
+    c.SetInt("ChecksumValidated", ChecksumValidated);
+    c.SetString("myCurrentMcuGroup", myCurrentMcuGroup);
+    c.SetString("myCurrentNotesName", myCurrentNotesName);
+    c.SetString("myCurrentDialogName", myCurrentDialogName);
+    c.SetString("myCurrentSymbolNames", myCurrentSymbolNames);
+    c.SetString("myCurrentNetlistName", myCurrentNetlistName);
+    c.SetString("UserVisibleInstanceName", UserVisibleInstanceName);
+    c.SetInt("chip", m_OwnerId);
+    DPoint centre = GetLocation();
+    c.SetDouble("xcenter", centre.x);
+    c.SetDouble("ycenter", centre.y);
+}
+
+void CAMg::RestoreInstanceVariables(GenericVariableCollection& c)
+{
+    auto restore = [&c](const char* key, std::string& member) {
+        GenericVariable* v = c.Find(key);
+        if (v && v->myType == kGvString)
+            c.GetString(key, member);
+    };
+    restore("myName", m_Name);
+    restore("LookUpTableName", LookUpTableName);
+    restore("OriginalCAMbPath", OriginalCAMbPath);
+    restore("myCurrentMcuGroup", myCurrentMcuGroup);
+    restore("myCurrentNotesName", myCurrentNotesName);
+    restore("myCurrentDialogName", myCurrentDialogName);
+    restore("myCurrentSymbolNames", myCurrentSymbolNames);
+    restore("myCurrentNetlistName", myCurrentNetlistName);
+    if (!c.GetString("UserVisibleInstanceName", UserVisibleInstanceName))
+        UserVisibleInstanceName.clear();
+
+    int32_t owner = 0;
+    if (c.GetInt("OwnerChipObjectid", owner) || c.GetInt("chip", owner)) {
+        m_OwnerId = owner;
+        m_Owner = nullptr;
+    }
+
+    double top = 0, left = 0, x = 0, y = 0;
+    if (c.GetDouble("vTopCoordinate", top) && c.GetDouble("vLeftCoordinate", left)) {
+        m_Origin = DPoint(left, top);
+    } else if (c.GetDouble("xcenter", x) && c.GetDouble("ycenter", y)) {
+        m_LocationX = x;
+        m_LocationY = y;
+        myRestoredInstance = true;
+    }
+    myGenericVariables.SetInt("circuit_restore", 1);
+    myMcuCode->SetCurrentGroup(myCurrentMcuGroup);
+    if (!SelectDialogItemList(myCurrentDialogName) && !myDialogItemLists.empty()) {
+        myCurrentDialogName = myDialogItemLists.front()->GetName();
+        SelectDialogItemList(myCurrentDialogName);
+    }
+}
+
+void CAMg::SaveCabAllocation(GenericVariableCollection& c)
+{
+    const std::vector<int>& cabs = *myClaimedCabs;
+    for (size_t i = 0; i < cabs.size(); ++i)
+        c.SetInt(strFormat("cab%d", static_cast<int>(i)), cabs[i]);
+    c.SetInt("CAB_count", static_cast<int32_t>(cabs.size()));
+}
+
+void CAMg::RestoreCabAllocation(Drawable* chip)
+{
+    int32_t count = 0;
+    if (!chip || !myGenericVariables.GetInt("CAB_count", count))
+        return;
+    std::vector<int> cabs;
+    for (int i = 0; i < count; ++i) {
+        int32_t cab = 0;
+        myGenericVariables.GetInt(strFormat("cab%d", i), cab);
+        cabs.push_back(cab);
+    }
+    PlaceMeInChipAtCabs(chip, cabs);
+}
+
+void CAMg::SaveMcuState(std::vector<std::string>& lines)
+{
+    std::string text = "MCUSTATE:\n";
+    myMcuCode->GetMethodState(false).Write(text);
+    text += "ENDMCUSTATE:\n";
+    lines.push_back(text);
+}
+
+// ---- the record ----
+
+void CAMg::WriteDefinitionText(std::vector<std::string>& lines, const std::vector<std::string>& libraryBlock,
+                               const std::vector<std::string>& variableBlocks)
+{
+    lines.push_back(kRecordRule);
+    lines.push_back("MODULE:\n");
+    lines.push_back(strFormat("APPROVAL_LVL:  \"%s\"\n", GetApprovalText().c_str()));
+    lines.push_back(strFormat(" MODULE_TYPE: \"%s\" \n", myModuleType.c_str()));
+    lines.push_back(strFormat(" MODULE_NAME: %s \n", myModuleName.c_str()));
+    lines.push_back(strFormat(" MODULE_ID: %s \n", myModuleId.c_str()));
+    lines.push_back(strFormat(" MODULE_VERSION: %s \n", myModuleVersion.c_str()));
+    lines.push_back(strFormat(" CHIPVERSION: \"%s\" \n", myChipVersion.c_str()));
+    lines.push_back(strFormat(" VMVERSION: \"%s\" \n", myRequiredProgramVersion.c_str()));
+    lines.insert(lines.end(), libraryBlock.begin(), libraryBlock.end());
+    for (const auto& r : myRevisionHistory)
+        r->Write(lines);
+    for (const auto& d : myLineDrawings)
+        d->WriteToStringArray(lines);
+    for (const auto& n : myNetlists)
+        n->WriteToStringArray(lines);
+    lines.push_back("\n");
+    lines.push_back(strFormat("SIMSTEP:  %s\n", mySimStepMode == 1 ? "MINSTEP:" : "FROMCLOCK:"));
+    lines.push_back(" ");
+    myMcuProgrammable->Write(lines);
+    for (const auto& l : myDialogItemLists)
+        l->Write(lines);
+    auto writeEquations = [&lines](const std::string& text, const char* begin, const char* end) {
+        if (text.empty())
+            return;
+        std::string t = text;
+        TrimTrailingWhitespace(t);
+        // The end keyword must stand on a line of its own, or the last equation line is lost.
+        if (!t.empty() && t.back() != '\n')
+            t += '\n';
+        lines.push_back("\n");
+        lines.push_back(std::string(begin) + "\n");
+        lines.push_back(t);
+        lines.push_back(std::string(end) + "\n");
+    };
+    writeEquations(myDialogEquations, "DIALOGEQUATIONS:", "ENDDIALOGEQUATIONS:");
+    writeEquations(mySimEquations, "SIMEQUATIONS:", "ENDSIMEQUATIONS:");
+    for (const auto& b : myBitmaps)
+        b->WriteToStringArray(lines);
+    for (const auto& n : myNotes)
+        n->Write(lines);
+    lines.insert(lines.end(), variableBlocks.begin(), variableBlocks.end());
+    lines.push_back("\n");
+    lines.push_back("ENDMODULE: \n");
+    lines.push_back(kRecordRule);
+}
+
+void CAMg::Save(std::vector<std::string>& lines)
+{
+    const size_t start = lines.size();
+    SaveCabAllocation(myGenericVariables);
+    GenericVariableCollection state;
+    SaveInstanceVariables(state);
+    SaveExtraVariables(state, myGenericVariables);
+    GenericVariableCollection library;
+    library.SetString("myLibrary", GetLibraryName());
+
+    std::vector<std::string> blocks;
+    myGenericVariables.WriteToStringArray(blocks, "CAMg_generic_variables");
+    SaveMcuState(blocks);
+    state.WriteToStringArray(blocks, "stateVariables");
+    mySimVariables.WriteToStringArray(blocks, "mySimVariables");
+    std::vector<std::string> libraryBlock;
+    library.WriteToStringArray(libraryBlock, "library");
+    WriteDefinitionText(lines, libraryBlock, blocks);
+
+    // One element per line from the record's start on. Lines are kept whole, however long.
+    std::vector<std::string> split;
+    for (size_t i = start; i < lines.size(); ++i) {
+        const std::string& e = lines[i];
+        size_t pos = 0;
+        while (pos < e.size()) {
+            size_t nl = e.find('\n', pos);
+            size_t end = nl == std::string::npos ? e.size() : nl + 1;
+            split.emplace_back(e, pos, end - pos);
+            pos = end;
+        }
+    }
+    lines.resize(start);
+    lines.insert(lines.end(), split.begin(), split.end());
+
+    if (IsApproved()) {
+        std::string message, digest;
+        ComputeCamChecksum(lines, static_cast<int>(start), true, message, digest);
+    }
+}
+
+int CAMg::loadDatafromStringArray(const std::vector<std::string>& lines, int& index, int end)
+{
+    myLineReader->LoadFromStringArray("reload_circuit.vmo", lines, index < 1 ? 1 : index, end);
+    myLineReader->SetLineNumber(index < 0 ? 0 : index);
+    myCurrentFileName = "reload_circuit.vmo";
+    if (LoadDataFromMacroFile(*myLineReader) != 0)
+        return -1;
+    index = myLineReader->GetLineNumber();
+    return 0;
+}
+
+CAMg* GetFirstCAMaFromStringArray(const std::vector<std::string>& lines, int& index, CVEMOView* view)
+{
+    index = 1;
+    return GetNextCAMaFromStringArray(lines, index, view);
+}
+
+CAMg* GetNextCAMaFromStringArray(const std::vector<std::string>& lines, int& index, CVEMOView* view)
+{
+    static ip_parse parser(KeywordTable, " \t");
+    auto firstWord = [](const std::string& line, size_t max, int& pos) {
+        pos = 0;
+        std::string w = parser.ExtractNextWord(line, pos);
+        if (w.size() > max)
+            w.resize(max);
+        return w;
+    };
+    const int n = static_cast<int>(lines.size());
+    int module = -1;
+    int pos = 0;
+    for (int i = index < 0 ? 0 : index; i < n; ++i)
+        if (firstWord(lines[static_cast<size_t>(i)], 100, pos) == "MODULE:") {
+            module = i;
+            break;
+        }
+    if (module < 0)
+        return nullptr;
+    bool ioCell = false;
+    int endLine = -1;
+    for (int i = module; i < n; ++i) {
+        const std::string& line = lines[static_cast<size_t>(i)];
+        std::string w = firstWord(line, 101, pos);
+        if (w == "MODULE_TYPE:") {
+            std::string type = parser.ExtractNextWord(line, pos);
+            if (parser.GetTokenCode(type.c_str()) == camtok::IOCELL)
+                ioCell = true;
+        } else if (w == "ENDMODULE:") {
+            endLine = i;
+            break;
+        }
+    }
+    if (endLine < 0)
+        return nullptr;
+    const std::string name = strFormat("CAMg_%d", index);
+    CAMg* cam = ioCell ? new io_cells(name, view) : new CAMg(name, view, DRAWABLE_CAMG);
+    cam->SetView(view);
+    cam->myDefinitionLoaded = cam->loadDatafromStringArray(lines, index, endLine + 2);
+    if (cam->myDefinitionLoaded == 0)
+        cam->ResetLineReader();
+    return cam;
+}
+
+// ---- completion after a load ----
+
+void CAMg::OnLoadComplete()
+{
+    Netlist* netlist = GetCurrentNetlist();
+    if (!netlist)
+        return;
+    std::vector<std::string> names;
+    for (const auto& in : netlist->GetInputs())
+        names.push_back(in->myText);
+    for (const auto& out : netlist->GetOutputs())
+        names.push_back(out->myText);
+    for (const std::string& text : names) {
+        int pos = 0;
+        std::string contact = myParser->ExtractNextWord(text, pos);
+        if (contact.size() > 100)
+            contact.resize(100);
+        const std::string key = contact + ".unique_id";
+        int32_t saved;
+        if (GetLongVariable(key, saved))
+            SetLongVariable(key, Drawable::NewIdMappedFrom(saved));
+    }
+}
+
+void CAMg::UpdateReferenceIds()
+{
+    if (!IsCreatedWhileLoading()) {
+        int mapped = Drawable::MapId(m_OwnerId);
+        if (!SetOwnerById(mapped))
+            Drawable::SetOwner(nullptr);
+        return;
+    }
+    int32_t restored;
+    if (myIdsRestored || !myGenericVariables.GetInt("RestoredOwnerChipObjectid", restored))
+        return;
+    int mapped = Drawable::MapId(restored);
+    Drawable* chip = SetOwnerById(mapped);
+    if (!chip)
+        Drawable::SetOwner(nullptr);
+    RestoreCabAllocation(chip);
+    myIdsRestored = 1;
+}
+
+// ---- dialog snapshot ----
+
+void CAMg::TakeDialogSnapshot()
+{
+    myInstanceSnapshot.RemoveAll();
+    SaveInstanceVariables(myInstanceSnapshot);
+    myGenericVariablesBackup = myGenericVariables;
+}
+
+void CAMg::RestoreDialogSnapshot()
+{
+    myGenericVariables = myGenericVariablesBackup;
+    RestoreInstanceVariables(myInstanceSnapshot);
+    const int owner = m_OwnerId;
+    Drawable* chip = Drawable::GetObjectById(owner);
+    PlaceMeInChip(chip);
+    SetOwnerById(owner);
+    if (!SelectDialogItemList(myCurrentDialogName) && !myDialogItemLists.empty()) {
+        myCurrentDialogName = myDialogItemLists.front()->GetName();
+        SelectDialogItemList(myCurrentDialogName);
+    }
+}
+
+bool StampCamDefinition(std::vector<std::string>& lines, std::string& error)
+{
+    static ip_parse parser(KeywordTable, " \t");
+    auto firstWord = [](const std::string& l) {
+        int pos = 0;
+        return parser.ExtractNextWord(l, pos);
+    };
+    int module = -1;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (firstWord(lines[i]) == "MODULE:") {
+            module = static_cast<int>(i);
+            break;
+        }
+    if (module < 0) {
+        error = "no MODULE: line";
+        return false;
+    }
+    // The header scan starts at the first "MODULE:" of the text, the loader at the MODULE: line.
+    for (int i = 0; i < module; ++i)
+        if (lines[static_cast<size_t>(i)].find("MODULE:") != std::string::npos) {
+            error = strFormat("the text MODULE: stands before the MODULE: line (line %d)", i + 1);
+            return false;
+        }
+    size_t p = lines[static_cast<size_t>(module)].find("MODULE:");
+    if (lines[static_cast<size_t>(module)].find_first_not_of(" \t") != p) {
+        error = "the MODULE: line has text before its keyword";
+        return false;
+    }
+    int end = -1;
+    for (size_t i = static_cast<size_t>(module) + 1; i < lines.size(); ++i)
+        if (firstWord(lines[i]) == "ENDMODULE:") {
+            end = static_cast<int>(i);
+            break;
+        }
+    if (end < 0) {
+        error = "no ENDMODULE: line";
+        return false;
+    }
+    lines.resize(static_cast<size_t>(end) + 1);
+    if (lines.back().empty() || lines.back().back() != '\n')
+        lines.back() += '\n';
+    for (size_t i = 0; i < lines.size();)
+        if (lineHasWord(lines[i], "IPCHECKSUM:"))
+            lines.erase(lines.begin() + static_cast<long>(i));
+        else
+            ++i;
+    std::string message, digest;
+    if (!ComputeCamChecksum(lines, 0, true, message, digest)) {
+        error = message;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,271 @@
+#include "cam/ClockedVariables.h"
+
+#include "foundation/core/GenericVariable.h"
+#include "foundation/core/StrFormat.h"
+
+namespace {
+
+int nextSetSerial()
+{
+    static int counter = 0;
+    return ++counter;
+}
+
+const char* const kClockNames[4] = {"CLOCKA", "CLOCKB", "CLOCKC", "CLOCKD"};
+
+bool validSample(int index)
+{
+    return index >= 0 && index < 3;
+}
+
+} // namespace
+
+// ---- ClockedVariables ----
+
+ClockedVariables::ClockedVariables(const std::string& name, double initial) : myName(name), myIsDouble(1)
+{
+    myDoubles[0] = myDoubles[1] = myDoubles[2] = initial;
+}
+
+ClockedVariables::ClockedVariables(const std::string& name, int initial) : myName(name), myIsDouble(0)
+{
+    myInts[0] = myInts[1] = myInts[2] = initial;
+}
+
+void ClockedVariables::PushDouble(double v)
+{
+    if (!myIsDouble)
+        return;
+    myDoubles[2] = myDoubles[1];
+    myDoubles[1] = myDoubles[0];
+    myDoubles[0] = v;
+}
+
+void ClockedVariables::PushInt(int v)
+{
+    if (myIsDouble)
+        return;
+    myInts[2] = myInts[1];
+    myInts[1] = myInts[0];
+    myInts[0] = v;
+}
+
+void ClockedVariables::SetDoubleAt(double v, int index)
+{
+    if (validSample(index))
+        myDoubles[index] = v;
+}
+
+void ClockedVariables::SetIntAt(int v, int index)
+{
+    if (validSample(index))
+        myInts[index] = v;
+}
+
+double ClockedVariables::GetDoubleAt(int index) const
+{
+    return validSample(index) ? myDoubles[index] : 0.0;
+}
+
+int ClockedVariables::GetIntAt(int index) const
+{
+    return validSample(index) ? myInts[index] : 0;
+}
+
+// ---- ClockedVariableSet ----
+
+ClockedVariableSet::ClockedVariableSet(const std::string& name, double initial)
+    : mySerial(nextSetSerial()), myName(name), myIsDouble(1)
+{
+    for (auto& v : myVariables)
+        v = std::make_unique<ClockedVariables>(name, initial);
+}
+
+ClockedVariableSet::ClockedVariableSet(const std::string& name, int initial)
+    : mySerial(nextSetSerial()), myName(name), myIsDouble(0)
+{
+    for (auto& v : myVariables)
+        v = std::make_unique<ClockedVariables>(name, initial);
+}
+
+int ClockedVariableSet::ClockIndexOfToken(int token)
+{
+    return token >= kClockTokenA && token < kClockTokenA + 4 ? token - kClockTokenA : -1;
+}
+
+int ClockedVariableSet::ClockIndexOfName(const std::string& clockName)
+{
+    for (int k = 0; k < 4; ++k)
+        if (clockName == kClockNames[k])
+            return k;
+    return -1;
+}
+
+const char* ClockedVariableSet::ClockName(int index)
+{
+    return index >= 0 && index < 4 ? kClockNames[index] : "";
+}
+
+ClockedVariables* ClockedVariableSet::GetVariables(int clockIndex) const
+{
+    return clockIndex >= 0 && clockIndex < 4 ? myVariables[clockIndex].get() : nullptr;
+}
+
+bool ClockedVariableSet::PushDouble(int token, double v)
+{
+    ClockedVariables* c = GetVariables(ClockIndexOfToken(token));
+    if (!c)
+        return false;
+    c->PushDouble(v);
+    return true;
+}
+
+bool ClockedVariableSet::PushInt(int token, int v)
+{
+    ClockedVariables* c = GetVariables(ClockIndexOfToken(token));
+    if (!c)
+        return false;
+    c->PushInt(v);
+    return true;
+}
+
+bool ClockedVariableSet::SetDouble(int token, double v)
+{
+    ClockedVariables* c = GetVariables(ClockIndexOfToken(token));
+    if (!c)
+        return false;
+    c->SetDoubleAt(v, 0);
+    return true;
+}
+
+bool ClockedVariableSet::SetInt(int token, int v)
+{
+    ClockedVariables* c = GetVariables(ClockIndexOfToken(token));
+    if (!c)
+        return false;
+    c->SetIntAt(v, 0);
+    return true;
+}
+
+double ClockedVariableSet::GetDouble(int token, int index) const
+{
+    ClockedVariables* c = GetVariables(ClockIndexOfToken(token));
+    return c ? c->GetDoubleAt(index) : 0.0;
+}
+
+int ClockedVariableSet::GetInt(int token, int index) const
+{
+    ClockedVariables* c = GetVariables(ClockIndexOfToken(token));
+    return c ? c->GetIntAt(index) : 0;
+}
+
+bool ClockedVariableSet::holdIndex(int k)
+{
+    ClockedVariables* c = GetVariables(k);
+    if (!c)
+        return false;
+    if (myIsDouble)
+        c->PushDouble(c->GetDoubleAt(0));
+    else
+        c->PushInt(c->GetIntAt(0));
+    return true;
+}
+
+bool ClockedVariableSet::Hold(int token)
+{
+    return holdIndex(ClockIndexOfToken(token));
+}
+
+bool ClockedVariableSet::PushDoubleByName(const std::string& clockName, double v)
+{
+    ClockedVariables* c = GetVariables(ClockIndexOfName(clockName));
+    if (!c)
+        return false;
+    c->PushDouble(v);
+    myLastDouble = v;
+    return true;
+}
+
+bool ClockedVariableSet::PushIntByName(const std::string& clockName, int v)
+{
+    ClockedVariables* c = GetVariables(ClockIndexOfName(clockName));
+    if (!c)
+        return false;
+    c->PushInt(v);
+    myLastInt = v;
+    return true;
+}
+
+bool ClockedVariableSet::SetDoubleAtByName(const std::string& clockName, double v, int index)
+{
+    ClockedVariables* c = GetVariables(ClockIndexOfName(clockName));
+    if (!c)
+        return false;
+    c->SetDoubleAt(v, index);
+    return true;
+}
+
+bool ClockedVariableSet::SetIntAtByName(const std::string& clockName, int v, int index)
+{
+    ClockedVariables* c = GetVariables(ClockIndexOfName(clockName));
+    if (!c)
+        return false;
+    c->SetIntAt(v, index);
+    return true;
+}
+
+double ClockedVariableSet::GetDoubleByName(const std::string& clockName, int index) const
+{
+    ClockedVariables* c = GetVariables(ClockIndexOfName(clockName));
+    return c ? c->GetDoubleAt(index) : 0.0;
+}
+
+int ClockedVariableSet::GetIntByName(const std::string& clockName, int index) const
+{
+    ClockedVariables* c = GetVariables(ClockIndexOfName(clockName));
+    return c ? c->GetIntAt(index) : 0;
+}
+
+bool ClockedVariableSet::HoldByName(const std::string& clockName)
+{
+    return holdIndex(ClockIndexOfName(clockName));
+}
+
+int ClockedVariableSet::AppendVariableNames(GenericVariableCollection& collection, const int enabled[4],
+                                            int first, int end, const std::string& nameOverride) const
+{
+    const std::string& base = nameOverride.empty() ? myName : nameOverride;
+    int added = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (!enabled[k])
+            continue;
+        for (int j = first; j < end; ++j) {
+            const std::string name = vemo::strFormat("%s_%s_%d", base.c_str(), kClockNames[k], j);
+            if (myIsDouble)
+                collection.SetDouble(name, myVariables[k]->GetDoubleAt(j));
+            else
+                collection.SetInt(name, myVariables[k]->GetIntAt(j));
+            ++added;
+        }
+    }
+    return added;
+}
+
+int ClockedVariableSet::AppendDeclarations(std::string& text, const int enabled[4], int first, int end) const
+{
+    int lines = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (!enabled[k])
+            continue;
+        for (int j = first; j < end; ++j) {
+            if (myIsDouble)
+                text += vemo::strFormat("double %s_%s_%d = %f;\n", myName.c_str(), kClockNames[k], j,
+                                        myVariables[k]->GetDoubleAt(j));
+            else
+                text += vemo::strFormat("double %s_%s_%d = %d;\n", myName.c_str(), kClockNames[k], j,
+                                        myVariables[k]->GetIntAt(j));
+            ++lines;
+        }
+    }
+    return lines;
+}

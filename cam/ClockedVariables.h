@@ -1,0 +1,94 @@
+#pragma once
+// Simulated quantities on the four CAM clocks, each with its last three samples, and the equation
+// variables ("<name>_CLOCKx_<sample>") built from them.
+#include <array>
+#include <memory>
+#include <string>
+
+class GenericVariableCollection;
+
+// One quantity on one clock: sample 0 is the current one, 1 the previous, 2 the one before.
+class ClockedVariables
+{
+public:
+    ClockedVariables(const std::string& name, double initial);
+    ClockedVariables(const std::string& name, int initial);
+    virtual ~ClockedVariables() = default;
+
+    bool IsDouble() const { return myIsDouble != 0; }
+    // A push of the other kind is ignored.
+    void PushDouble(double v);
+    void PushInt(int v);
+    // Index 0..2; others are ignored (set) or read as 0 (get).
+    void SetDoubleAt(double v, int index);
+    void SetIntAt(int v, int index);
+    double GetDoubleAt(int index) const;
+    int GetIntAt(int index) const;
+    std::string GetName() const { return myName; }
+
+private:
+    std::string myName;
+    int myIsDouble;
+    double myDoubles[3] = {0.0, 0.0, 0.0};
+    int myInts[3] = {0, 0, 0};
+};
+
+// One quantity on all four clocks A..D.
+class ClockedVariableSet
+{
+public:
+    static constexpr int kClockTokenA = 102; // "CLOCKA:" .. "CLOCKD:" are 102..105
+
+    ClockedVariableSet(const std::string& name, double initial);
+    ClockedVariableSet(const std::string& name, int initial);
+    virtual ~ClockedVariableSet() = default;
+
+    std::string GetName() const { return myName; }
+    bool IsDouble() const { return myIsDouble != 0; }
+    int GetSerial() const { return mySerial; }
+    double GetLastDoubleValue() const { return myLastDouble; }
+    int GetLastIntValue() const { return myLastInt; }
+
+    // The clock index of a token code 102..105 or of a name "CLOCKA".."CLOCKD"; -1 for anything else.
+    static int ClockIndexOfToken(int token);
+    static int ClockIndexOfName(const std::string& clockName);
+    static const char* ClockName(int index);
+
+    // By clock token code. An invalid code changes nothing: the setters answer false and the getters 0.
+    bool PushDouble(int token, double v);
+    bool PushInt(int token, int v);
+    bool SetDouble(int token, double v);
+    bool SetInt(int token, int v);
+    double GetDouble(int token, int index) const;
+    int GetInt(int token, int index) const;
+    // Pushes the clock's current sample again, so that samples 0 and 1 become equal.
+    bool Hold(int token);
+
+    // By clock name (exact); a name that matches no clock does nothing.
+    bool PushDoubleByName(const std::string& clockName, double v);
+    bool PushIntByName(const std::string& clockName, int v);
+    bool SetDoubleAtByName(const std::string& clockName, double v, int index);
+    bool SetIntAtByName(const std::string& clockName, int v, int index);
+    double GetDoubleByName(const std::string& clockName, int index) const;
+    int GetIntByName(const std::string& clockName, int index) const;
+    bool HoldByName(const std::string& clockName);
+
+    // For each enabled clock and each sample first..end-1, adds "<name>_<clock>_<j>" with the sample's
+    // value (name override when not empty); answers the number added.
+    int AppendVariableNames(GenericVariableCollection& collection, const int enabled[4], int first, int end,
+                            const std::string& nameOverride = std::string()) const;
+    // The same walk as declaration lines "double <name>_<clock>_<j> = <value>;\n"; answers the count.
+    int AppendDeclarations(std::string& text, const int enabled[4], int first, int end) const;
+
+    ClockedVariables* GetVariables(int clockIndex) const;
+
+private:
+    bool holdIndex(int k);
+
+    int mySerial;
+    double myLastDouble = 0.0;
+    int myLastInt = 0;
+    std::string myName;
+    std::array<std::unique_ptr<ClockedVariables>, 4> myVariables;
+    int myIsDouble;
+};

@@ -1,0 +1,282 @@
+// The chip's design-file record BEGIN_VEMO_CHIPSAVE: ... END_VEMO_CHIPSAVE:.
+#include <cmath>
+#include <cstring>
+
+#include <QLineEdit>
+
+#include "app/EditableText.h"
+#include "chip/ChipHost.h"
+#include "chip/chip.h"
+#include "foundation/core/GenericVariable.h"
+#include "foundation/core/KeywordTable.h"
+#include "foundation/core/MessageHook.h"
+#include "foundation/core/StrFormat.h"
+#include "foundation/core/cStdioFileArray.h"
+#include "foundation/core/ip_parse.h"
+
+namespace {
+
+constexpr int kTokSaved = 87, kTokEndSaved = 88, kTokBegin = 144, kTokEnd = 145;
+constexpr const char* kBlockName = "KP40_Saved_Chip_information";
+
+ip_parse& parser()
+{
+    static ip_parse p(KeywordTable, " \t\r\n");
+    return p;
+}
+
+int firstWordCode(const std::string& line)
+{
+    int pos = 0;
+    std::string word = parser().ExtractNextWord(line, pos);
+    return word.empty() ? -1 : parser().GetTokenCodeOfString(word);
+}
+
+// A divisor read from a record; 0 or less is never a divisor, so the default stands instead.
+double usableDivisor(double d, double fallback)
+{
+    return (d > 0.0 && std::isfinite(d)) ? d : fallback;
+}
+
+} // namespace
+
+int FindLineWithToken(ip_parse& p, cStdioFileArray& reader, int code)
+{
+    char buffer[200];
+    while (!reader.IsAtEnd()) {
+        if (reader.NextLine(buffer, 199) == 0 && reader.IsAtEnd())
+            break;
+        int pos = 0;
+        std::string word = p.ExtractNextWord(buffer, pos);
+        if (!word.empty() && p.GetTokenCodeOfString(word) == code)
+            return reader.GetLineNumber();
+    }
+    return -1;
+}
+
+void chip::Save(std::vector<std::string>& lines)
+{
+    const std::string name = GetChipName();
+    lines.push_back(vemo::strFormat("%s \"%s\"\n", parser().GetKeywordText(kTokBegin).c_str(), name.c_str()));
+    GenericVariableCollection vars;
+    if (nameLabel)
+        vemo::writeLabelRecord(*nameLabel, "ChipName", vars);
+    else
+        vars.SetString("ChipName", name);
+    vars.SetInt("ResourcePanel_Open", resourceMeter.IsOpen() ? 1 : 0);
+    vars.SetInt("LowPower", lowPower ? 1 : 0);
+    vars.SetInt("DINEnable", dinEnable ? 1 : 0);
+    vars.SetInt("CFGFLG_ACTIVATE_Enable", cfgflgActivateEnable ? 1 : 0);
+    vars.SetInt("PROMSupport", promSupport ? 1 : 0);
+    vars.SetInt("ID1", id1);
+    vars.SetInt("ID2", id2);
+    vars.SetInt("loadOrder", loadOrder);
+    vars.SetString("chipType", GetChipTypeNameText());
+    vars.SetDouble("MasterClockFrequency", masterClock);
+    vars.SetDouble("SystemClockFrequency", systemClock);
+    vars.SetDouble("ChopperClockFrequency", chopperClock);
+    vars.SetDouble("SystemDivisor", systemDivisor);
+    vars.SetDouble("ChopperDivisor", chopperDivisor);
+    vars.SetInt("Outclk", outclk);
+    for (int i = 0; i < 4; ++i)
+        vars.SetDouble(vemo::strFormat("Clock%d_Divisor", i), clockDivisor[size_t(i)]);
+    vars.SetDouble("Chip_x_Offset", GetOffset().x);
+    vars.SetDouble("Chip_y_Offset", GetOffset().y);
+    vars.SetDouble("Chip_x_Origen", GetOrigin().x);
+    vars.SetDouble("Chip_y_Origen", GetOrigin().y);
+    vars.SetDouble("Chip_width", GetSize().x);
+    vars.SetDouble("Chip_Height", GetSize().y);
+    vars.SetInt("chipObjectId", GetId());
+    vars.WriteToStringArray(lines, kBlockName);
+    lines.push_back("\n");
+    lines.push_back(vemo::strFormat("%s\n", parser().GetKeywordText(kTokEnd).c_str()));
+    lines.push_back("\n--------------------------------------------------------\n");
+}
+
+chip* chip::CreateFromStringArray(const std::vector<std::string>& lines, int* index)
+{
+    if (!index || *index < 0)
+        return nullptr;
+    int begin = -1, end = -1;
+    for (int i = *index; i < int(lines.size()); ++i)
+        if (firstWordCode(lines[size_t(i)]) == kTokBegin) {
+            begin = i;
+            break;
+        }
+    if (begin < 0)
+        return nullptr;
+    for (int i = begin; i < int(lines.size()); ++i)
+        if (firstWordCode(lines[size_t(i)]) == kTokEnd) {
+            end = i;
+            break;
+        }
+    if (end < 0)
+        return nullptr;
+    int b = begin;
+    chip* c = new chip(lines, &b, end + 2);
+    *index = end + 2;
+    return c;
+}
+
+chip* LoadChipFromStringArray(const std::vector<std::string>& lines, int* index)
+{
+    return chip::CreateFromStringArray(lines, index);
+}
+
+chip::chip(const std::vector<std::string>& lines, int* lineIndex, int end)
+{
+    grafUtil = vemo::chipHost().GetGrafUtil();
+    InitDefaults();
+    cStdioFileArray reader;
+    int first = lineIndex ? *lineIndex + 1 : 1;
+    reader.LoadFromStringArray("reload_circuit.vmo", lines, first, end + 1);
+    reader.SetLineNumber(first);
+    LoadFromStringArray(reader);
+    resourceMeter.SetOwner(this);
+    if (chipType >= 0 && chipType < kChipTypeCount)
+        chipData.LoadConfigFile(GetChipName(), GetChipTypeName(chipType));
+    else
+        vemo::showMessage(vemo::MessageKind::Error,
+                          vemo::strFormat("The chip %s has the unknown chip type \"%s\": it has no resources.\n",
+                                          GetChipName().c_str(), unknownTypeName_.c_str()));
+}
+
+int chip::LoadFromStringArray(cStdioFileArray& reader)
+{
+    ip_parse& p = parser();
+    int start = FindLineWithToken(p, reader, kTokSaved);
+    int stop = start < 0 ? -1 : FindLineWithToken(p, reader, kTokEndSaved);
+    if (start < 0 || stop < 0) {
+        reader.AddError(vemo::strFormat("Premature end of file reached, line %d.  Was expecting %s or %s \n",
+                                        reader.GetLineNumber(), p.GetKeywordText(kTokSaved).c_str(),
+                                        p.GetKeywordText(kTokEndSaved).c_str()),
+                        -1);
+        return -1;
+    }
+    std::string blockName;
+    std::vector<std::string> block;
+    for (int n = start; n < stop; ++n) {
+        std::string text;
+        reader.GetLineText(text, 299, n);
+        if (n == start) {
+            int pos = 0;
+            p.ExtractNextWord(text, pos);
+            blockName = p.ExtractNextWord(text, pos);
+        } else {
+            block.push_back(text);
+        }
+    }
+    if (blockName != kBlockName)
+        return -1;
+    GenericVariableCollection vars;
+    vars.ReadFromStringArray(block);
+    if (!vars.IsChecksumValid())
+        corrupted = true;
+
+    std::string s;
+    int32_t iv = 0;
+    double dv = 0;
+
+    SetChipName(vars.GetString("ChipName", s) ? s : std::string());
+
+    double lx = 0, ly = 0;
+    vars.GetDouble("ChipName_x", lx);
+    vars.GetDouble("ChipName_y", ly);
+    if (nameLabel && lx != 0 && ly != 0) {
+        nameLabel->SetPosition(DPoint(lx, ly));
+        LogFont f = nameLabel->GetLogFont();
+        if (vars.GetString("ChipName_font", s)) {
+            std::memset(f.faceName, 0, sizeof f.faceName);
+            std::strncpy(f.faceName, s.c_str(), sizeof f.faceName - 1);
+        }
+        iv = 0;
+        vars.GetInt("ChipName_italic", iv);
+        f.italic = iv ? 1 : 0;
+        if (vars.GetLong("ChipName_weight", iv))
+            f.weight = iv;
+        nameLabel->SetLogFont(f);
+        if (vars.GetInt("ChipName_align", iv))
+            nameLabel->SetAlignment(iv);
+        if (vars.GetDouble("ChipName_scale", dv))
+            nameLabel->SetScale(dv);
+        if (vars.GetInt("ChipName_visible", iv))
+            nameLabel->SetVisible(iv != 0);
+    }
+
+    iv = 0;
+    vars.GetInt("ResourcePanel_Open", iv);
+    if (iv != 0)
+        resourceMeter.Open();
+
+    auto flag = [&](const char* key, bool absent) {
+        int32_t v = 0;
+        return vars.GetInt(key, v) ? v != 0 : absent;
+    };
+    lowPower = flag("LowPower", false);
+    dinEnable = flag("DINEnable", false);
+    cfgflgActivateEnable = flag("CFGFLG_ACTIVATE_Enable", true);
+    promSupport = flag("PROMSupport", false);
+
+    vars.GetDouble("MasterClockFrequency", masterClock);
+    bool haveSystem = vars.GetDouble("SystemClockFrequency", systemClock) != 0;
+    vars.GetDouble("ChopperClockFrequency", chopperClock);
+
+    static const double kDefaultDivisors[4] = {4.0, 1.0, 8.0, 64.0};
+    for (int i = 0; i < 4; ++i)
+        if (vars.GetDouble(vemo::strFormat("Clock%d_Divisor", i), dv))
+            SetClockDivisor(i, usableDivisor(dv, kDefaultDivisors[i]));
+    if (vars.GetDouble("SystemDivisor", dv))
+        SetSystemDivisor(int(usableDivisor(std::trunc(dv), 1.0)));
+    if (vars.GetDouble("ChopperDivisor", dv))
+        SetChopperDivisor(int(usableDivisor(std::trunc(dv), 64.0)));
+    if (vars.GetInt("Outclk", iv))
+        SetOutclk(iv);
+
+    if (!haveSystem) {
+        // An older record kept only the master clock, which then drove the core directly.
+        double oldMaster = masterClock;
+        systemClock = oldMaster;
+        masterClock = vemo::chipHost().GetDefaultFrequency();
+        SetChopperDivisor(1);
+        double d = oldMaster > 0.0 ? std::trunc(masterClock / oldMaster) : 0.0;
+        SetSystemDivisor(d >= 1.0 && d <= double(INT32_MAX) ? int(d) : 1);
+        SetOutclk(0);
+    }
+
+    DPoint offset = GetOffset();
+    vars.GetDouble("Chip_x_Offset", offset.x);
+    vars.GetDouble("Chip_y_Offset", offset.y);
+    SetOffset(offset);
+    DPoint origin = GetOrigin();
+    vars.GetDouble("Chip_x_Origen", origin.x);
+    vars.GetDouble("Chip_y_Origen", origin.y);
+    SetOrigin(origin);
+    DPoint size = GetSize();
+    vars.GetDouble("Chip_width", size.x);
+    vars.GetDouble("Chip_Height", size.y);
+    SetSize(size);
+
+    if (vars.GetInt("chipObjectId", iv))
+        RegisterOldId(iv);
+
+    if (vars.GetInt("ID1", iv))
+        SetId1(iv);
+    else
+        SetId1(FindUnusedId1());
+    if (vars.GetInt("ID2", iv))
+        SetId2(iv);
+    else
+        SetId2(FindUnusedId2());
+    if (vars.GetInt("loadOrder", iv))
+        SetLoadOrder(iv);
+    else
+        SetLoadOrder(GetNextLoadOrder());
+
+    if (vars.GetString("chipType", s)) {
+        chipType = ChipTypeFromName(s);
+        unknownTypeName_ = chipType < kChipTypeCount ? std::string() : s;
+    } else {
+        chipType = 0;
+    }
+    return 0;
+}

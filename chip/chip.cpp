@@ -1,0 +1,367 @@
+#include "chip/chip.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include <QLineEdit>
+
+#include "app/EditableText.h"
+#include "app/Singleton.h"
+#include "chip/ChipHost.h"
+#include "chip/ChipManager.h"
+#include "config/Router.h"
+#include "foundation/GrafUtil.h"
+#include "foundation/UniqueNames.h"
+#include "foundation/core/MessageHook.h"
+#include "foundation/core/NameNumber.h"
+#include "foundation/core/StrFormat.h"
+
+namespace {
+
+ChipManager* manager()
+{
+    return Singleton<ChipManager>::Instance();
+}
+
+// Leading decimal digits (with a sign) as an integer; 0 when there are none.
+int leadingInt(const std::string& text)
+{
+    errno = 0;
+    long v = std::strtol(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || v > INT_MAX || v < INT_MIN)
+        return v < 0 ? INT_MIN : INT_MAX;
+    return int(v);
+}
+
+chip* chipOfId(int id)
+{
+    return dynamic_cast<chip*>(Drawable::GetObjectById(id));
+}
+
+} // namespace
+
+// Chopper divisors
+
+const std::vector<ChopperDivisor>& chip::ChopperDivisorTable()
+{
+    static const std::vector<ChopperDivisor> table = [] {
+        auto f = [](int n) { return n == 0 ? 1 : 2 * n; };
+        std::map<int32_t, ChopperDivisor> set;
+        for (int i = 0; i <= 255; ++i)
+            for (int j = 0; j <= 255; ++j)
+                set.emplace(f(i) * f(j), ChopperDivisor{f(i) * f(j), i, j});
+        std::vector<ChopperDivisor> out;
+        out.reserve(set.size());
+        for (const auto& [product, record] : set)
+            out.push_back(record);
+        return out;
+    }();
+    return table;
+}
+
+void chip::BuildChopperDivisorTable()
+{
+    // The table is the same for every chip: it is built once and shared.
+    (void)ChopperDivisorTable();
+}
+
+ChopperDivisor chip::FindChopperDivisorCodes(int divisor) const
+{
+    int i = FindChopperDivisorIndex(divisor);
+    return i < 0 ? ChopperDivisor{} : ChopperDivisorTable()[size_t(i)];
+}
+
+int chip::FindChopperDivisorIndex(int divisor) const
+{
+    const auto& t = ChopperDivisorTable();
+    auto it = std::lower_bound(t.begin(), t.end(), divisor,
+                               [](const ChopperDivisor& r, int d) { return r.divisor < d; });
+    if (it == t.end() || it->divisor != divisor)
+        return -1;
+    return int(it - t.begin());
+}
+
+ChopperDivisor chip::GetDivisorTableEntry(int index) const
+{
+    const auto& t = ChopperDivisorTable();
+    if (index < 0 || index >= int(t.size()))
+        return {};
+    return t[size_t(index)];
+}
+
+// Construction
+
+chip::chip(int type, double x, double y)
+{
+    grafUtil = vemo::chipHost().GetGrafUtil();
+    SetSize(DPoint(20, 20));
+    SetOffset(DPoint(0, 0));
+    SetOrigin(DPoint(x + 10, y + 10));
+    SetSnappedOrigin(grafUtil ? grafUtil->SnapToPixel(GetOrigin()) : GetOrigin());
+    SetSnappedSize(grafUtil ? grafUtil->SnapToPixel(GetSize()) : GetSize());
+    InitDefaults();
+    masterClock = vemo::chipHost().GetDefaultFrequency();
+    chopperClock = masterClock * 0.015625;
+    clockDivisor = {4.0, 1.0, 8.0, 64.0};
+    systemDivisor = 1.0;
+    chopperDivisor = 64.0;
+    outclk = 0;
+    systemClock = masterClock;
+    SetChipName(MakeUniqueName("chip", GetId(), IsChipNameValid));
+    chipType = type;
+    resourceMeter.SetOwner(this);
+    if (type >= 0 && type < kChipTypeCount)
+        chipData.LoadConfigFile(GetChipName(), GetChipTypeName(type));
+    else
+        vemo::showMessage(vemo::MessageKind::Error,
+                          vemo::strFormat("The chip type %d is not known: the chip has no resources.\n", type));
+    LoadIOCells();
+}
+
+void chip::InitDefaults()
+{
+    nameLabel = id1Label = id2Label = loadOrderLabel = nullptr;
+    SetObjectType(DRAWABLE_CHIP);
+    BuildChopperDivisorTable();
+    corrupted = false;
+    SetLoadOrder(GetNextLoadOrder());
+    id1 = FindUnusedId1();
+    id2 = 255;
+    nameLabel = Singleton<CNameEdit>::Instance()->CreateText(grafUtil);
+    nameLabel->SetAlignment(3);
+    nameLabel->SetScale(1.0);
+    nameLabel->SetMaxLength(40);
+    nameLabel->SetValidator([](const std::string& text, int id) { return IsChipNameValid(text, id) != 0; });
+    nameLabel->SetValidatorData(GetId());
+    nameLabel->SetHelpId(1515);
+    nameLabel->SetPosition(GetOrigin() + GetOffset() + DPoint(0.0, GetSize().y / 2 + 0.2));
+    lowPower = false;
+    dinEnable = false;
+    cfgflgActivateEnable = true;
+    promSupport = false;
+    highlighted = false;
+    router.reset();
+    setupChipIdsAndLoadOrderDisplayInfo();
+    CreateNameLabelPaths();
+}
+
+chip::~chip()
+{
+    preDestroy();
+    if (Singleton<ChipManager>::Exists() && manager()->ContainsChip(this))
+        manager()->RemoveChip(this);
+    vemo::deleteCamsOfChip(this);
+    if (vemo::chipHost().HasViewWindow())
+        vemo::chipHost().RemoveUnattachedAfterChipDeletion();
+    router.reset();
+    if (Singleton<CNameEdit>::Exists()) {
+        CNameEdit* edit = Singleton<CNameEdit>::Instance();
+        edit->DeleteText(nameLabel);
+        DeleteIdLabels();
+    }
+    nameLabel = nullptr;
+}
+
+// Labels
+
+EditableText* chip::makeNumberLabel(int value, int helpId, bool (*validator)(const std::string&, int))
+{
+    EditableText* label = Singleton<CNameEdit>::Instance()->CreateText(grafUtil);
+    label->SetAlignment(1);
+    label->SetScale(2.0 / 3.0);
+    label->SetMaxLength(3);
+    label->SetText(vemo::strFormat("%d", value));
+    label->SetVisible(true);
+    label->SetEditable(false);
+    label->SetValidator(validator);
+    label->SetValidatorData(GetId());
+    label->SetHelpId(helpId);
+    label->SetMenuItemsRemoved(true, false, true);
+    return label;
+}
+
+void chip::setupChipIdsAndLoadOrderDisplayInfo()
+{
+    id1Label = makeNumberLabel(id1, 1506, &chip::OnId1LabelEdited);
+    id2Label = makeNumberLabel(id2, 1511, &chip::OnId2LabelEdited);
+    loadOrderLabel = makeNumberLabel(loadOrder, 1513, &chip::OnLoadOrderLabelEdited);
+}
+
+void chip::DeleteIdLabels()
+{
+    if (!loadOrderLabel)
+        return;
+    CNameEdit* edit = Singleton<CNameEdit>::Instance();
+    edit->DeleteText(id1Label);
+    edit->DeleteText(id2Label);
+    edit->DeleteText(loadOrderLabel);
+    id1Label = id2Label = loadOrderLabel = nullptr;
+}
+
+void chip::CreateNameLabelPaths()
+{
+    if (!nameLabel)
+        return;
+    nameLabel->ClearTextPaths();
+    DPoint c = GetOrigin() + GetOffset();
+    double w = GetSize().x, h = GetSize().y;
+    double y = c.y + h / 2 + 0.2;
+    nameLabel->AddTextPath(new TextPath(3, DPoint(c.x, y)));
+    nameLabel->AddTextPath(new TextPath(6, DPoint(c.x + w / 2, y)));
+    nameLabel->AddTextPath(new TextPath(0, DPoint(c.x - w / 2, y)));
+}
+
+void chip::setLabelNumber(EditableText* label, int n)
+{
+    if (!label)
+        return;
+    label->Invalidate();
+    label->SetText(vemo::strFormat("%d", n));
+    label->Invalidate();
+}
+
+bool chip::OnId1LabelEdited(const std::string& text, int userData)
+{
+    chip* c = chipOfId(userData);
+    int n = leadingInt(text);
+    if (!c || n <= 0 || n >= 256)
+        return false;
+    c->SetId1(n);
+    return true;
+}
+
+bool chip::OnId2LabelEdited(const std::string& text, int userData)
+{
+    chip* c = chipOfId(userData);
+    int n = leadingInt(text);
+    if (!c || n <= 0 || n >= 256)
+        return false;
+    c->SetId2(n);
+    return true;
+}
+
+bool chip::OnLoadOrderLabelEdited(const std::string& text, int userData)
+{
+    chip* c = chipOfId(userData);
+    int n = leadingInt(text);
+    if (!c || !c->IsLoadOrderAvailable(n))
+        return false;
+    c->SetLoadOrder(n);
+    return true;
+}
+
+// Identification
+
+std::string chip::GetChipName() const
+{
+    return nameLabel ? nameLabel->GetText() : std::string();
+}
+
+void chip::SetChipName(const std::string& name)
+{
+    if (nameLabel) {
+        nameLabel->Invalidate();
+        nameLabel->SetText(name);
+        nameLabel->Invalidate();
+    }
+    vemo::chipHost().UpdateMainWindow();
+    vemo::chipHost().SetModifiedFlag();
+}
+
+std::string chip::GetChipTypeNameText() const
+{
+    if (chipType >= 0 && chipType < kChipTypeCount)
+        return GetChipTypeName(chipType);
+    return unknownTypeName_;
+}
+
+void chip::SetId1(int n)
+{
+    setLabelNumber(id1Label, n);
+    id1 = n;
+    vemo::chipHost().UpdateMainWindow();
+    vemo::chipHost().SetModifiedFlag();
+}
+
+void chip::SetId2(int n)
+{
+    setLabelNumber(id2Label, n);
+    id2 = n;
+    vemo::chipHost().UpdateMainWindow();
+    vemo::chipHost().SetModifiedFlag();
+}
+
+void chip::SetLoadOrder(int n)
+{
+    setLabelNumber(loadOrderLabel, n);
+    loadOrder = n;
+    vemo::chipHost().UpdateMainWindow();
+}
+
+int chip::FindUnusedId1() const
+{
+    std::set<int> used;
+    for (chip* c : manager()->GetChips())
+        used.insert(c->id1);
+    for (int v = 1; v <= 254; ++v)
+        if (!used.count(v))
+            return v;
+    return 1;
+}
+
+int chip::FindUnusedId2() const
+{
+    std::set<int> used;
+    for (chip* c : manager()->GetChips())
+        used.insert(c->id2);
+    for (int v = 1; v <= 254; ++v)
+        if (!used.count(v))
+            return v;
+    return 1;
+}
+
+int chip::GetNextLoadOrder() const
+{
+    int highest = 0;
+    for (chip* c : manager()->GetChips())
+        highest = std::max(highest, c->loadOrder);
+    return highest + 1;
+}
+
+bool chip::IsLoadOrderAvailable(int n) const
+{
+    if (n <= 0 || n > 999)
+        return false;
+    for (chip* c : manager()->GetChips())
+        if (c != this && c->loadOrder == n)
+            return false;
+    return true;
+}
+
+// Clocks
+
+double chip::GetClockDivisor(int i) const
+{
+    return i >= 0 && i < 4 ? clockDivisor[size_t(i)] : 0.0;
+}
+
+void chip::SetClockDivisor(int i, double d)
+{
+    if (i >= 0 && i < 4)
+        clockDivisor[size_t(i)] = d;
+}
+
+double chip::GetCoreClockFrequency(int i) const
+{
+    double d = GetClockDivisor(i);
+    return d == 0.0 ? 0.0 : systemClock / d;
+}
+
+std::string chip::GetClipboardText()
+{
+    return vemo::strFormat("CHIP: %s\r\n", GetChipName().c_str());
+}

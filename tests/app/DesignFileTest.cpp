@@ -1,0 +1,380 @@
+// The design file: frame, stored form, version gates, reports, safe saving and refusing damaged files.
+#include "DesignFileTestSupport.h"
+
+#include "foundation/core/Compression.h"
+#include "foundation/core/StrFormat.h"
+
+#include <QFile>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+using namespace designtest;
+
+namespace {
+
+// Undoes the scrambler and inflates with zlib directly.
+std::string outsideInflate(std::string bytes)
+{
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) ^
+                                     static_cast<unsigned char>(vemo::kScrambleConstant + i));
+    z_stream zs{};
+    EXPECT_EQ(inflateInit(&zs), Z_OK);
+    zs.next_in = reinterpret_cast<Bytef*>(bytes.data());
+    zs.avail_in = static_cast<uInt>(bytes.size());
+    std::string out;
+    char buf[65536];
+    int rc;
+    do {
+        zs.next_out = reinterpret_cast<Bytef*>(buf);
+        zs.avail_out = sizeof buf;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        out.append(buf, sizeof buf - zs.avail_out);
+    } while (rc == Z_OK);
+    EXPECT_EQ(rc, Z_STREAM_END);
+    EXPECT_EQ(zs.avail_in, 0u);
+    inflateEnd(&zs);
+    return out;
+}
+
+std::vector<std::string> replaceVersionLine(std::vector<std::string> lines, const std::string& line)
+{
+    lines[0] = line;
+    return lines;
+}
+
+} // namespace
+
+class DesignFile : public DesignFileFixture
+{
+};
+
+TEST_F(DesignFile, FrameAndSectionOrder)
+{
+    addCam("Gain_1", 10, 10);
+    view->mcuSaveBlock = {"BEGIN_MCUSAVE:\n", "opt 1\n", "END_MCUSAVE:\n", "---\n"};
+    view->stateDrivenSaveBlock = {"BEGIN_STATEDRIVEN_SAVE:\n", "END_STATEDRIVEN_SAVE:\n", "---\n"};
+    std::vector<std::string> lines;
+    BuildCircuitLines(*view, lines);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "VEMO_VERSION: \"2.2.3\" \n");
+    EXPECT_EQ(lines[1],
+              "//WARNING: Do not hand edit this vmo circuit file.\n//Doing so will render the circuit  "
+              "unrecoverable\n");
+    std::string all = joined(lines);
+    size_t cam = all.find("Gain_1");
+    size_t viewBegin = all.find("BEGIN_VEMO_VIEWSAVE:\n-----------------------------------------\n");
+    size_t info = all.find("INFO1 ");
+    size_t viewEnd = all.find("END_VEMO_VIEWSAVE:\n-----------------------------------------\n");
+    size_t mcu = all.find("BEGIN_MCUSAVE:\nopt 1\n");
+    size_t sd = all.find("BEGIN_STATEDRIVEN_SAVE:");
+    ASSERT_NE(cam, std::string::npos);
+    ASSERT_NE(viewBegin, std::string::npos);
+    EXPECT_LT(cam, viewBegin);
+    EXPECT_LT(viewBegin, info);
+    EXPECT_LT(info, viewEnd);
+    EXPECT_LT(viewEnd, mcu);
+    EXPECT_LT(mcu, sd);
+    EXPECT_NE(all.find(ComputeTextDigest("2.2.3")), std::string::npos);
+}
+
+TEST_F(DesignFile, StoredFormIsTheScrambledDeflateOfTheLines)
+{
+    addCam("Gain_1", 10, 10);
+    addCam("Gain_2", 40, 10);
+    std::string path = root + "outside.vmo";
+    std::vector<std::string> lines;
+    ASSERT_TRUE(BuildAndWriteCircuitFile(path, *view, &lines));
+    std::string bytes = readBytes(path);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(outsideInflate(bytes), joined(lines));
+}
+
+TEST_F(DesignFile, SaveAndLoadKeepEveryObject)
+{
+    CAMg* a = addCam("Gain_1", 12.5, 30.25);
+    a->SetDoubleVariable("gain", 4.5);
+    addCam("Gain_2", 60, 30);
+    view->simulationStartTime = 0.001;
+    view->simulationEndTime = 0.25;
+    view->showSimulationPerfStats = 1;
+    view->mcuSaveBlock = {"BEGIN_MCUSAVE:\n", std::string(6000, 'x') + "\n", "END_MCUSAVE:\n", "-----\n"};
+    std::string path = root + "round.vmo";
+    ASSERT_TRUE(view->SaveCircuit(path));
+
+    std::vector<std::string> before;
+    BuildCircuitLines(*view, before);
+
+    ASSERT_EQ(load(path), "");
+    std::vector<CAMg*> back = cams();
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0]->GetInstanceName(), "Gain_1");
+    EXPECT_EQ(back[0]->GetOrigin().x, 12.5);
+    EXPECT_EQ(back[0]->GetOrigin().y, 30.25);
+    double g = 0;
+    EXPECT_TRUE(back[0]->GetDoubleVariable("gain", g));
+    EXPECT_EQ(g, 4.5);
+    EXPECT_EQ(back[1]->GetInstanceName(), "Gain_2");
+    EXPECT_EQ(view->simulationStartTime, 0.001);
+    EXPECT_EQ(view->simulationEndTime, 0.25);
+    EXPECT_EQ(view->showSimulationPerfStats, 1);
+    EXPECT_EQ(view->mcuSaveBlock[1].size(), 6001u); // a long line comes back whole
+    EXPECT_EQ(view->GetLoadedFileVersion(), "2.2.3");
+
+    // Saved again, the design gives the same lines (ids aside, which the CAM records renumber).
+    std::vector<std::string> after;
+    BuildCircuitLines(*view, after);
+    EXPECT_EQ(after.size(), before.size());
+}
+
+TEST_F(DesignFile, VersionGates)
+{
+    addCam("Gain_1", 10, 10);
+    struct Case
+    {
+        const char* written; // the version the design is written with (line and INFO1)
+        bool loads;
+        const char* reportPart;
+    } cases[] = {
+        {"2.0.15", false, "not compatible with the current version"},
+        {"2.0.16", true, ""},
+        {"2.2.3", true, ""},
+        {"2.2.4", false, "This circuit must be read with QuorlexDesigner \\cf3version 2.2.4 \\cf0 or later."},
+        {"two.two", false, "not compatible with the current version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        view->fileFormatVersion = c.written;
+        std::string path = root + "gate.vmo";
+        // The writer keeps the CAMs registered; write, then load into a fresh design.
+        ASSERT_TRUE(BuildAndWriteCircuitFile(path, *view));
+        std::vector<std::string> keep;
+        BuildCircuitLines(*view, keep);
+        view->fileFormatVersion = VEMOViewModel::kFileFormatVersion;
+        std::string report = load(path);
+        if (c.loads) {
+            EXPECT_EQ(report, "");
+            EXPECT_EQ(cams().size(), 1u);
+        } else {
+            EXPECT_NE(report.find(c.reportPart), std::string::npos) << report;
+            EXPECT_EQ(report.rfind("{\\rtf1", 0), 0u);
+            EXPECT_TRUE(cams().empty());
+        }
+        if (std::string(c.written) == "2.2.4")
+            EXPECT_NE(
+                report.find("You are currently running \\bversion " + view->GetProgramVersion() + "\\b0."),
+                std::string::npos);
+        view->ClearWorkspace();
+        addCam("Gain_1", 10, 10);
+    }
+}
+
+TEST_F(DesignFile, FirstWordMustBeTheVersionLine)
+{
+    addCam("Gain_1", 10, 10);
+    std::vector<std::string> lines;
+    BuildCircuitLines(*view, lines);
+    struct Case
+    {
+        std::vector<std::string> lines;
+        bool loads;
+        const char* name;
+    } cases[] = {
+        {lines, true, "as written"},
+        {[&] {
+             auto l = lines;
+             l.insert(l.begin(), "// a comment first\n");
+             return l;
+         }(),
+         true, "comment before"},
+        {[&] {
+             auto l = lines;
+             l.insert(l.begin(), "MODULE:\n");
+             return l;
+         }(),
+         false, "other word first"},
+        {replaceVersionLine(lines, "VEMO_VERSION: \"2.2.1\" \n"), false, "hand edited"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->ClearWorkspace();
+        std::string report = LoadCircuitLines(*view, nullptr, root + "x.vmo", c.lines, view->wireList);
+        EXPECT_EQ(report.empty(), c.loads) << report;
+        view->ClearWorkspace();
+    }
+    // A hand-edited version gives the corrupted report.
+    view->ClearWorkspace();
+    std::string report =
+        LoadCircuitLines(*view, nullptr, root + "x.vmo",
+                         replaceVersionLine(lines, "VEMO_VERSION: \"2.2.1\" \n"), view->wireList);
+    EXPECT_NE(
+        report.find("\\par\n This File is Corrupted \\par\n\\par\n\\cf10 ERROR \\cf0  - This circuit file "
+                    "cannot be loaded. Loading has been aborted\n\\par }"),
+        std::string::npos)
+        << report;
+}
+
+TEST_F(DesignFile, PlainTextDesignLoads)
+{
+    addCam("Gain_1", 10, 10);
+    std::vector<std::string> lines;
+    BuildCircuitLines(*view, lines);
+    std::string path = root + "plain.vmo";
+    writeBytes(path, joined(lines));
+    ASSERT_EQ(load(path), "");
+    EXPECT_EQ(cams().size(), 1u);
+}
+
+TEST_F(DesignFile, WithoutCamIsRefused)
+{
+    std::string path = root + "empty.vmo";
+    ASSERT_TRUE(BuildAndWriteCircuitFile(path, *view));
+    std::string report = load(path);
+    EXPECT_NE(report.find("\\cf10ERROR\\cf0  - Unable to read CAM from file " + path + "\\par\n"),
+              std::string::npos)
+        << report;
+}
+
+TEST_F(DesignFile, CamThatFailsRefusesTheWholeDesign)
+{
+    addCam("Gain_1", 10, 10);
+    addCam("Gain_2", 30, 10);
+    std::vector<std::string> lines;
+    BuildCircuitLines(*view, lines);
+    // Break the second CAM's definition: its module end keyword goes.
+    int seen = 0;
+    for (auto it = lines.begin(); it != lines.end(); ++it)
+        if (it->rfind("ENDMODULE:", 0) == 0 && ++seen == 2) {
+            *it = "ENDMODULX:\n";
+            break;
+        }
+    ASSERT_EQ(seen, 2);
+    std::string path = root + "broken.vmo";
+    ASSERT_TRUE(WriteCircuitLines(path, lines));
+    std::string report = load(path);
+    EXPECT_NE(report.find("\\cf10 ERROR loading circuit file " + path + "\\cf0\\par\n  -  "),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("see file broken.err for further detail"), std::string::npos);
+    EXPECT_TRUE(cams().empty());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(root + "program/Log/broken.err")));
+}
+
+TEST_F(DesignFile, LongLineWarnsAndIsWrittenWhole)
+{
+    std::vector<std::string> lines = {"VEMO_VERSION: \"2.2.3\" \n", std::string(2000, 'a') + "\n"};
+    std::string path = root + "long.vmo";
+    ASSERT_TRUE(WriteCircuitLines(path, lines));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "File Compression Error");
+    EXPECT_EQ(captions[0], "error");
+    EXPECT_EQ(outsideInflate(readBytes(path)), joined(lines));
+}
+
+TEST_F(DesignFile, FailedSaveLeavesTheOldFile)
+{
+    addCam("Gain_1", 10, 10);
+    std::string path = root + "keep.vmo";
+    ASSERT_TRUE(view->SaveCircuit(path));
+    std::string old = readBytes(path);
+    addCam("Gain_2", 30, 10);
+    vemo::setDesignWriteFailureForTesting(100);
+    EXPECT_FALSE(view->SaveCircuit(path));
+    vemo::setDesignWriteFailureForTesting(-1);
+    EXPECT_EQ(readBytes(path), old);
+    EXPECT_EQ(QDir(QString::fromStdString(root)).entryList(QDir::Files).filter("keep").size(), 1);
+    // A folder that cannot be written fails the save.
+    EXPECT_FALSE(view->SaveCircuit(root + "no/such/folder/x.vmo"));
+}
+
+TEST_F(DesignFile, SaveKeepsPermissionsAndFollowsALink)
+{
+    addCam("Gain_1", 10, 10);
+    std::string target = root + "target.vmo";
+    writeBytes(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    std::string link = root + "link.vmo";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(view->SaveCircuit(link));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_NE(readBytes(target), "old");
+    ASSERT_EQ(load(link), "");
+}
+
+TEST_F(DesignFile, DamagedOrTruncatedStoredFileIsRefused)
+{
+    addCam("Gain_1", 10, 10);
+    std::string path = root + "good.vmo";
+    ASSERT_TRUE(view->SaveCircuit(path));
+    std::string bytes = readBytes(path);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"truncated", bytes.substr(0, bytes.size() / 2)},
+        {"last bytes gone", bytes.substr(0, bytes.size() - 4)},
+        {"damaged",
+         [&] {
+             std::string b = bytes;
+             for (size_t i = b.size() / 3; i < b.size() / 3 + 40; ++i)
+                 b[i] = static_cast<char>(b[i] ^ 0x55);
+             return b;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string p = root + "bad.vmo";
+        writeBytes(p, c.bytes);
+        std::string report = load(p);
+        EXPECT_NE(report.find(vemo::kReportNotCompatible), std::string::npos) << report;
+        EXPECT_TRUE(cams().empty());
+    }
+}
+
+TEST_F(DesignFile, InflatedSizeIsCapped)
+{
+    std::vector<std::string> lines = {"VEMO_VERSION: \"2.2.3\" \n"};
+    for (int i = 0; i < 200; ++i)
+        lines.push_back(std::string(1000, 'z') + "\n");
+    std::string path = root + "bomb.vmo";
+    ASSERT_TRUE(vemo::writeStoredDesign(path, lines));
+    std::vector<std::string> read;
+    std::string error;
+    EXPECT_EQ(vemo::readDesignLines(path, read, error, 100000), -2);
+    EXPECT_NE(error.find("inflates to more than"), std::string::npos);
+    EXPECT_TRUE(read.empty());
+    EXPECT_EQ(vemo::readDesignLines(path, read, error), 0);
+    EXPECT_EQ(read.size(), lines.size());
+}
+
+TEST_F(DesignFile, MissingFileMessages)
+{
+    std::vector<std::string> read;
+    std::string error;
+    EXPECT_EQ(vemo::readDesignLines("", read, error), -1);
+    EXPECT_EQ(vemo::readDesignLines(root + "none.vmo", read, error), -1);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "Error detected:   You did not specify an input file name.\n");
+    EXPECT_EQ(messages[1], "Warning:   Cannot find file:  " + root + "none.vmo \n");
+    EXPECT_NE(load(root + "none.vmo").find(vemo::kReportNotCompatible), std::string::npos);
+}
+
+TEST_F(DesignFile, VersionLineSearch)
+{
+    EXPECT_EQ(FindVersionInLines({"// c\n", "\n", "VEMO_VERSION: \"2.1.0\" \n"}), "2.1.0");
+    EXPECT_EQ(FindVersionInLines({"MODULE:\n", "VEMO_VERSION: \"2.1.0\" \n"}), "");
+    EXPECT_EQ(FindVersionInLines({"// only comments\n"}), "");
+    view->SetLoadedFileVersion("kept");
+    EXPECT_FALSE(ReadFileVersionLine(*view, {"// only comments\n"}));
+    EXPECT_EQ(view->GetLoadedFileVersion(), "kept");
+    EXPECT_FALSE(ReadFileVersionLine(*view, {"MODULE:\n"}));
+    EXPECT_EQ(view->GetLoadedFileVersion(), "");
+}

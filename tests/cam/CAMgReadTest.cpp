@@ -1,0 +1,331 @@
+// Reading CAM definition files: the fixtures, the edge cases of the header and body, broken files.
+#include "CAMgTestSupport.h"
+
+#include "cam/DialogItemList.h"
+#include "cam/LineDrawing.h"
+#include "cam/McuProgrammable.h"
+#include "cam/Netlist.h"
+#include "cam/anbitmap.h"
+#include "mcucode/McuCode.h"
+#include "platform/Folders.h"
+#include "simulation/builtins/EqnBuiltins.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Writes text to a file of the temporary folder and loads it into a new CAM.
+struct TempCam
+{
+    QTemporaryDir dir;
+    std::string path;
+    CamPtr cam;
+    int result = 0;
+    explicit TempCam(const std::string& text, const std::string& name = "case.cam")
+    {
+        path = dir.path().toStdString() + "/" + name;
+        writeFileText(path, text);
+        cam = loadCam(path, result);
+    }
+};
+
+const char* const kHeader =
+    "VMVERSION: 2.2.0\nMODULE:\nMODULE_NAME: Test\nMODULE_ID: T1\nMODULE_VERSION: 1.0.0\n"
+    "CHIPVERSION: KP310R06\n";
+
+} // namespace
+
+TEST(CAMgRead, NewCamDefaults)
+{
+    CAMg cam("c", nullptr);
+    EXPECT_EQ(cam.GetModuleType(), "STANDARD");
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(cam.GetClockFrequencyHz(c), 1000000.0);
+    EXPECT_TRUE(cam.GetDesignRuleStatus());
+    EXPECT_FALSE(cam.IsApproved());
+    EXPECT_EQ(cam.GetApprovalText(), "This is NOT an Quorlex Approved CAM");
+    EXPECT_EQ(cam.GetObjectType(), 6);
+}
+
+TEST(CAMgRead, StandardFixtureFillsEverySection)
+{
+    QuietMessages quiet;
+    int r = 0;
+    CamPtr cam = loadCam(camFixturePath("standard.cam"), r);
+    ASSERT_EQ(r, 0) << cam->GetErrorText();
+    EXPECT_EQ(cam->GetAndClearLoadErrors(), "");
+    EXPECT_EQ(cam->GetModuleName(), "Inverting Gain Stage ");
+    EXPECT_EQ(cam->GetModuleId(), "GainInv");
+    EXPECT_EQ(cam->GetModuleVersion(), "1.2.0");
+    EXPECT_EQ(cam->GetChipVersion(), "KP310R06 KP410R06  ");
+    EXPECT_EQ(cam->GetRequiredProgramVersion(), "2.2.0");
+    EXPECT_EQ(cam->GetModuleType(), "STANDARD");
+    EXPECT_EQ(cam->GetSimStepMode(), 1);
+
+    // Notes: leading empty lines dropped, an inner empty line kept; file order.
+    ASSERT_EQ(cam->GetNotes().size(), 2u);
+    EXPECT_EQ(cam->GetNotes()[0]->myName, "General");
+    std::vector<std::string> general = {"An inverting gain stage.\n", "\n",
+                                        "The gain is set by the capacitor ratio.\n"};
+    EXPECT_EQ(cam->GetNotes()[0]->myLines, general);
+    cam->myCurrentNotesName = "Usage";
+    EXPECT_EQ(cam->GetCurrentNoteText(), "Connect the input to a voltage source.");
+
+    // Revision entries newest first.
+    ASSERT_EQ(cam->GetRevisionHistory().size(), 3u);
+    EXPECT_EQ(cam->GetRevisionHistory()[0]->myVersion, "1.2.0");
+    EXPECT_EQ(cam->GetRevisionHistory()[1]->myVersion, "1.1.0");
+    EXPECT_EQ(cam->GetRevisionHistory()[2]->myVersion, "1.0.0");
+
+    ASSERT_EQ(cam->GetBitmaps().size(), 1u);
+    EXPECT_EQ(cam->GetBitmaps()[0]->GetName(), "GainBitmap");
+    EXPECT_EQ(cam->GetBitmaps()[0]->GetWidth(), 4);
+    ASSERT_EQ(cam->GetLineDrawings().size(), 1u);
+    EXPECT_EQ(cam->GetLineDrawings()[0]->GetPolyLines().size(), 2u);
+
+    ASSERT_EQ(cam->GetNetlists().size(), 2u);
+    EXPECT_EQ(cam->GetNetlists()[0]->GetName(), "main");
+    EXPECT_EQ(cam->GetNetlists()[1]->GetName(), "lowpower");
+    EXPECT_EQ(cam->GetNetlists()[0]->GetInputs().size(), 2u);
+
+    // Two lists whose names differ only in case: the first in file order wins the lookup.
+    ASSERT_EQ(cam->GetDialogItemLists().size(), 2u);
+    DialogItemList* list = cam->SelectDialogItemList("MAIN");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetValues().size(), 2u);
+    EXPECT_EQ(list->GetRadios().front()->choices.size(), 3u);
+    EXPECT_EQ(list->GetRadios().front()->choices[1].grayed, 1);
+    EXPECT_EQ(cam->GetDialogItemType("mode"), 0);
+    EXPECT_EQ(cam->GetDialogItemType("gain"), 3);
+    EXPECT_EQ(cam->GetDialogItemType("nothing"), 8);
+    EXPECT_EQ(cam->GetLookUpTableName(), "table");
+
+    // The end keyword after code ends the block; its line is not text. A comment does not end it.
+    EXPECT_EQ(cam->GetDialogEquations(), "double g = gain;\n");
+    EXPECT_EQ(cam->GetSimEquations(), "double step(double x) { return x * gain; }\n"
+                                      "// ENDSIMEQUATIONS: in a comment does not end the block\n");
+
+    EXPECT_EQ(cam->GetMcuProgrammable().GetCodeGroupCount(), 1);
+    EXPECT_EQ(cam->GetMcuCode().GetMethodState(false).GetState("Gain Control", "SetGain"), 1);
+
+    GenericVariableCollection& sim = cam->GetSimVariables();
+    int32_t i = 5;
+    double d = 5;
+    std::string s;
+    EXPECT_TRUE(sim.GetInt("count", i));
+    EXPECT_EQ(i, 0);
+    EXPECT_TRUE(sim.GetDouble("level", d));
+    EXPECT_EQ(d, 0.0);
+    EXPECT_TRUE(sim.GetString("samples", s));
+    EXPECT_EQ(s, FormatCountedValueString(4, 10, -11));
+
+    // The unknown saved-variable block was skipped.
+    EXPECT_EQ(cam->GetGenericVariables().Find("x"), nullptr);
+    EXPECT_EQ(cam->myRestoreFailed, 0);
+    EXPECT_EQ(cam->GetLibraryName(), "");
+}
+
+TEST(CAMgRead, IoCellAndSarFixtures)
+{
+    QuietMessages quiet;
+    int r = 0;
+    CamPtr io = loadCam(camFixturePath("iocell.cam"), r);
+    ASSERT_EQ(r, 0) << io->GetErrorText();
+    EXPECT_EQ(io->GetModuleType(), "IOCELL");
+    EXPECT_EQ(io->GetSimStepMode(), 0);
+    ASSERT_EQ(io->GetNetlists().size(), 1u);
+    EXPECT_EQ(io->GetNetlists()[0]->GetInputs().size(), 1u);
+
+    CamPtr sar = loadCam(camFixturePath("sar_lut.cam"), r);
+    ASSERT_EQ(r, 0) << sar->GetErrorText();
+    EXPECT_EQ(sar->GetModuleType(), "STANDARD"); // NORMAL_IN_CHIP_MODULE has STANDARD's code
+    ASSERT_EQ(sar->GetDialogItemLists().size(), 1u);
+    const auto& luts = sar->GetDialogItemLists()[0]->GetLookupTables();
+    ASSERT_EQ(luts.size(), 2u);
+    // Newest first: the LUT: read last stands in front.
+    EXPECT_EQ(luts[0]->name, "gaintable");
+    EXPECT_EQ(luts[1]->kind, Dialog_LookupTable::kSarLut);
+    EXPECT_EQ(sar->GetLookUpTableName(), "gaintable");
+    std::string data;
+    EXPECT_TRUE(sar->GetStringVariable("sartable", data));
+    EXPECT_EQ(data, FormatCountedValueString(16, 10, 2));
+    EXPECT_TRUE(sar->IsClockUsed(102) == false); // no current netlist yet
+    sar->myCurrentNetlistName = "sar";
+    EXPECT_TRUE(sar->IsClockUsed(104));
+    EXPECT_FALSE(sar->IsClockUsed(103));
+}
+
+TEST(CAMgRead, HeaderEdgeCases)
+{
+    QuietMessages quiet;
+    {
+        // Non-keywords in the header and between sections are passed over; sections in any order and
+        // twice; the MODULE_TYPE: keyword word maps to its first table text.
+        TempCam t(std::string("VMVERSION: 2.2.0\nMODULE:\nfreeword here\nMODULE_TYPE: OUTPUT_IO_CELL\n"
+                              "MODULE_NAME: A  B\nMODULE_ID: X\nMODULE_VERSION: 1.0.0\n"
+                              "CHIPVERSION: KP310R06 KP410R06\nrandom words\nSYMBOL:\nENDSYMBOL:\nSIMSTEP: "
+                              "FROMCLOCK:\nSYMBOL:\nENDSYMBOL:\nENDMODULE:\nanything after\n"));
+        EXPECT_EQ(t.result, 0) << t.cam->GetErrorText();
+        EXPECT_EQ(t.cam->GetModuleType(), "IOCELL");
+        EXPECT_EQ(t.cam->GetModuleName(), "A B ");
+        EXPECT_EQ(t.cam->GetChipVersion(), "KP310R06 KP410R06  ");
+    }
+    {
+        TempCam t(std::string("VMVERSION: 2.2.0\nMODULE:\nMODULE_TYPE: Custom\n") + (kHeader + 25) +
+                  "ENDMODULE:\n");
+        EXPECT_EQ(t.result, 0) << t.cam->GetErrorText();
+        EXPECT_EQ(t.cam->GetModuleType(), "Custom");
+    }
+    {
+        // An equal version loads; a second VMVERSION: beyond the first 499 characters is not compared.
+        std::string padding;
+        for (int i = 0; i < 12; ++i)
+            padding += "// padding padding padding padding padding padding\n";
+        TempCam t("VMVERSION: 2.2.7\n" + padding +
+                  "VMVERSION: 1.0.0\nMODULE:\nMODULE_NAME: T\nMODULE_ID: T\n"
+                  "MODULE_VERSION: 1.0.0\nCHIPVERSION: K\nENDMODULE:\n");
+        EXPECT_EQ(t.result, 0) << t.cam->GetErrorText();
+    }
+}
+
+TEST(CAMgRead, LongEquationLinesAreCutAt255)
+{
+    QuietMessages quiet;
+    std::string longLine(300, 'x');
+    TempCam t(std::string(kHeader) + "DIALOGEQUATIONS:\n" + longLine +
+              "\ny = 1;\nENDDIALOGEQUATIONS:\nENDMODULE:\n");
+    ASSERT_EQ(t.result, 0) << t.cam->GetErrorText();
+    EXPECT_EQ(t.cam->GetDialogEquations(), std::string(255, 'x') + "\ny = 1;\n");
+}
+
+TEST(CAMgRead, CorruptedGenericBlockLoadsButMarksTheCam)
+{
+    QuietMessages quiet;
+    GenericVariableCollection c;
+    c.SetInt("gain_code", 4);
+    std::vector<std::string> block;
+    c.WriteToStringArray(block, "CAMg_generic_variables");
+    std::string text = joinLines(block);
+    size_t p = text.find("gain_code 4");
+    ASSERT_NE(p, std::string::npos);
+    text[p + 10] = '5';
+    TempCam t(std::string(kHeader) + text + "ENDMODULE:\n");
+    ASSERT_EQ(t.result, 0) << t.cam->GetErrorText();
+    EXPECT_EQ(t.cam->myRestoreFailed, 1);
+    int v = 0;
+    EXPECT_TRUE(t.cam->GetIntVariable("gain_code", v));
+    EXPECT_EQ(v, 5);
+}
+
+struct BrokenCase
+{
+    const char* name;
+    std::string text;
+    std::string expected; // "%s" stands for the file's path
+};
+
+TEST(CAMgRead, BrokenFilesAreRefusedWithTheirMessages)
+{
+    QuietMessages quiet;
+    const std::string h = kHeader;
+    const std::vector<BrokenCase> cases = {
+        {"no version", "MODULE:\nMODULE_NAME: T\nENDMODULE:\n",
+         "The CAM %s does not specify a correct QuorlexDesigner2 version number. Load aborted\n"},
+        {"two-part version", "VMVERSION: 2.2\nMODULE:\n",
+         "The CAM %s does not specify a correct QuorlexDesigner2 version number. Load aborted\n"},
+        {"two different versions", "VMVERSION: 2.2.0\nVMVERSION: 2.2.1\nMODULE:\n",
+         "The CAM %s does not specify a correct QuorlexDesigner2 version number. Load aborted\n"},
+        {"newer version", "VMVERSION: 9.1.0\nMODULE:\n",
+         "The CAM %s requires QuorlexDesigner2 version 9.1.0 or greater. You are running with "
+         "QuorlexDesigner2 "
+         "version 2.2.7.\n Load aborted\n"},
+        {"token before MODULE:", "VMVERSION: 2.2.0\nSYMBOL:\nMODULE:\n",
+         "File %s Token SYMBOL: is illegal expected MODULE:\n"},
+        {"no MODULE:", "VMVERSION: 2.2.0\n// nothing\n", "Premature end of file reached, line"},
+        {"MODULE_ID: two words", "VMVERSION: 2.2.0\nMODULE:\nMODULE_ID: a b\n",
+         "CAMg readloadDatafromFile %s error on line 3: MODULE_ID:\trequires one parameter\n"},
+        {"MODULE_TYPE: no word", "VMVERSION: 2.2.0\nMODULE:\nMODULE_TYPE:\n",
+         "CAM readloadDatafromFile %s error on line 3: MODULE_TYPE:\trequires one parameter\n"},
+        {"body keyword in header", "VMVERSION: 2.2.0\nMODULE:\nMODULE_NAME: T\nSYMBOL:\n",
+         "File %s Token SYMBOL: is illegal expected MODULE_ID:, MODULE_VERSION:,MODULE_NAME:, CHIPVERSION: "
+         "or "
+         "VMVERSION:\n"},
+        {"header ends early", "VMVERSION: 2.2.0\nMODULE:\nMODULE_NAME: T\n",
+         "Premature end of file reached, line 4. Expected valid CAM identifiers\n"},
+        {"IPCHECKSUM: after the header", h + "IPCHECKSUM: ABC\nENDMODULE:\n",
+         "File %s Token IPCHECKSUM: is illegal expected SYMBOL:, CIRCUIT:, DIALOGITEMS: or ENDMODULE:\n"},
+        {"no ENDMODULE:", h + "SYMBOL:\nENDSYMBOL:\n", "Premature end of file reached, line 9. \n"},
+        {"SYMBOL: with a word", h + "SYMBOL: x\n",
+         "CAMg readloadDatafromFile %s error on line 7, incorrect number of arguments: SYMBOL: does not "
+         "require "
+         "any parameters\n"},
+        {"free text in NOTES:", h + "NOTES:\nsome text\n",
+         "CAMg readloadDatafromFile %s error on line 8, incorrect number of arguments: \n"},
+        {"wrong entry in CIRCUIT:", h + "CIRCUIT:\nBITMAP: b\n",
+         "File %s Token BITMAP: is illegal expected NETLIST: or ENDCIRCUIT:\n"},
+        {"wrong entry in SYMBOL:", h + "SYMBOL:\nNETLIST: n\n",
+         "File %s Token NETLIST: is illegal expected BITMAP:, LINEDRAWING: or ENDSYMBOL:\n"},
+        {"unterminated note", h + "NOTES:\nNOTETEXT: n\ntext\n",
+         "File %s Token  is illegal expected ENDNOTETEXT:\n"},
+        {"unterminated equations", h + "SIMEQUATIONS:\nx = 1;\n",
+         "File %s Token  is illegal expected ENDSIMEQUATIONS:\n"},
+        {"SIMSTEP: x", h + "SIMSTEP: x\n",
+         "CAMg readloadDatafromFile %s error on line 7, was expecting MINSTEP: or  FROMCLOCK:\n"},
+        {"bad SIMVARIABLES: word", h + "SIMVARIABLES:\nFLOATNAME: f\nENDSIMVARIABLES:\n",
+         "File %s Token FLOATNAME: is illegal expected ENDSIMVARIABLES:, INTNAME: DOUBLEARRAY: or "
+         "DOUBLENAME: \n"},
+        {"unterminated MCUSTATE:", h + "MCUSTATE:\n1\n", "File %s:  Expected token ENDMCUSTATE:."},
+        {"unterminated saved variables", h + "SAVED_VARIABLES: library\nmyLibrary x STRING_VARIABLE:\n",
+         "Premature end of file reached, line 9.  Was expecting ENDSAVED_VARIABLES:\n"},
+        {"bad netlist", h + "CIRCUIT:\nNETLIST: n\nBOGUS:\n", "NETLIST: n  is not correctly formatted"},
+        {"bitmap without ENDBITMAP:", h + "SYMBOL:\nBITMAP: b\nENDSYMBOL:\n", "BITMAP"},
+    };
+    for (const BrokenCase& c : cases) {
+        TempCam t(c.text);
+        std::string expected = c.expected;
+        size_t p = expected.find("%s");
+        if (p != std::string::npos)
+            expected.replace(p, 2, t.path);
+        EXPECT_EQ(t.result, -1) << c.name;
+        std::string errors = t.cam->GetAndClearLoadErrors();
+        EXPECT_NE(errors.find(expected), std::string::npos) << c.name << "\n got: " << errors;
+    }
+    int r = 0;
+    CamPtr missing = loadCam("/nonexistent/folder/x.cam", r);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(missing->GetErrorText().rfind("Can't open file /nonexistent/folder/x.cam error code = ", 0),
+              0u);
+}
+
+TEST(CAMgRead, ParseErrorsReachTheLoadErrorFile)
+{
+    QuietMessages quiet;
+    QTemporaryDir programDir;
+    vemo::ScopedProgramFolder scoped(programDir.path().toStdString());
+    TempCam t(std::string(kHeader) + "SIMSTEP: x\n");
+    ASSERT_EQ(t.result, -1);
+    std::string path = t.cam->WriteLoadErrorFile("load_error.txt");
+    EXPECT_EQ(path, GetProgramLogFolder() + "load_error.txt");
+    std::string text = readFileText(path);
+    EXPECT_NE(text.find("*****ERROR on line 7: CAMg readloadDatafromFile"), std::string::npos) << text;
+}
+
+TEST(CAMgRead, SimStepChoices)
+{
+    QuietMessages quiet;
+    TempCam a(std::string(kHeader) + "SIMSTEP: MINSTEP\nENDMODULE:\n");
+    EXPECT_EQ(a.cam->GetSimStepMode(), 1);
+    TempCam b(std::string(kHeader) + "SIMSTEP: MINSTEP:\nSIMSTEP: FROMCLOCK:\nENDMODULE:\n");
+    EXPECT_EQ(b.cam->GetSimStepMode(), 0);
+}
+
+TEST(CAMgRead, LibraryNameComesFromTheDefinitionFolder)
+{
+    CAMg cam("c", nullptr);
+    cam.SetDefinitionPath("C:\\Program\\Libraries\\Filters\\biquad.cam");
+    EXPECT_EQ(cam.GetLibraryName(), "Filters");
+    EXPECT_EQ(cam.GetLibraryQualifiedId('_'), "Filters_");
+    CAMg plain("d", nullptr);
+    plain.SetDefinitionPath("biquad.cam");
+    EXPECT_EQ(plain.GetLibraryName(), "");
+}

@@ -1,0 +1,85 @@
+#include "cam/CamReports.h"
+
+#include "foundation/RtfHeader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DesignRuleReports, ClockRatioToFourPlaces)
+{
+    struct Case
+    {
+        double f1, f2, required;
+        bool holds;
+        double ratio;
+    } cases[] = {
+        {200004.0, 100000.0, 2.0, true, 2.0},     // 2.00004 rounds to 2
+        {200010.0, 100000.0, 2.0, false, 2.0001}, // 2.0001 does not
+        {100000.0, 300000.0, 0.3333, true, 0.3333},
+        {100000.0, 0.0, 2.0, false, 0.0}, // no ratio of a zero frequency
+        {0.0, 0.0, 0.0, false, 0.0},
+    };
+    for (const auto& c : cases) {
+        double ratio = -1;
+        EXPECT_EQ(vemo::clockRatioHolds(c.f1, c.f2, c.required, ratio), c.holds) << c.f1 << "/" << c.f2;
+        EXPECT_DOUBLE_EQ(ratio, c.ratio) << c.f1 << "/" << c.f2;
+    }
+}
+
+TEST(DesignRuleReports, ClockRatioMessage)
+{
+    EXPECT_EQ(vemo::clockRatioMessage("CLOCKA", "CLOCKB", "Chip1", "Gain1", 2.0001, 2.0),
+              " The \\b ratio\\b0  specified between  Clocks \\b CLOCKA and CLOCKB\\b0  for CAM \\b "
+              "\"Chip1/Gain1\"\\b0  is \\cf10 2.000100\\cf0  and not \\cf3 2.000000 \\cf0 as required\\par\n"
+              "\\par\n");
+}
+
+TEST(DesignRuleReports, ConnectionProblems)
+{
+    // One output driving a wire, two unconnected inputs: plural forms.
+    EXPECT_EQ(
+        vemo::connectionProblemMessage("Chip1", "Cell1", {{"Out", "is driving a wire"}}, {"InA", "InB"}),
+        "Output Contact \\b \"Chip1/Cell1/Out is driving a wire \"\\b0    while its input  Contacts,    "
+        "\\b \"InA\"  , \\b \"InB\"  ,\\b0  are not connected to Voltage sources. This CAM will not "
+        "simulate.\\par\n\\par\n");
+    // Two outputs, one input: singular forms, outputs joined by " and ".
+    EXPECT_EQ(
+        vemo::connectionProblemMessage(
+            "C", "X", {{"O1", "is driving a wire"}, {"O2", "is driving an Oscillscope Probe"}}, {"I"}),
+        "Output Contact \\b \"C/X/O1 is driving a wire  and O2 is driving an Oscillscope Probe \"\\b0    "
+        "while its input  Contact,    \\b \"I\"  ,\\b0  is not connected to Voltage sources. This CAM "
+        "will not simulate.\\par\n\\par\n");
+}
+
+TEST(DesignRuleReports, NamesCannotBreakTheReport)
+{
+    EXPECT_EQ(vemo::rtfName("a{b}\\c"), "a\\{b\\}\\\\c");
+    const std::string m = vemo::clockRatioMessage("CLOCKA", "CLOCKB", "}", "x", 1, 2);
+    EXPECT_NE(m.find("\"\\}/x\""), std::string::npos);
+}
+
+TEST(DesignRuleReports, PlacementFailure)
+{
+    EXPECT_EQ(
+        vemo::placementFailureDocument("Chip1", "Gain1"),
+        std::string(vemo::kStandardRtfHeader) +
+            "Not enough resources available in chip \\b \"Chip1\"\\b0  to accomodate this configuration of "
+            "CAM \\b \"Gain1\"\\b0 . No valid location found within the workspace to place CAM \\b "
+            "\"Gain1\"\\b0 .\\par\n\\par\n\\pard\\nowidctlpar\\qc \\fs20 You must select a different "
+            "configuration.\n\\par }");
+}
+
+TEST(DesignRuleReports, ToolTipParts)
+{
+    EXPECT_EQ(vemo::toolTipWarnings(true, true, true), "");
+    EXPECT_EQ(vemo::toolTipWarnings(false, true, false),
+              "\"?\" - Warnings: CAM Clocks have changed.\nCAM power settings have changed.\n"
+              "Please call up CAM dialog to check\n---------------------\n");
+    EXPECT_EQ(vemo::toolTipWarnings(true, false, true),
+              "\"?\" - Warnings: CAM clock ratio is incorrect.\nPlease call up CAM dialog to check\n"
+              "---------------------\n");
+    EXPECT_EQ(vemo::toolTipClockLine('B', 250000.0, 2), "ClockB (khz) = 250.000, assigned to clock 2 \n");
+}
+
+} // namespace

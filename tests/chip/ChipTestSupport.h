@@ -1,0 +1,114 @@
+#pragma once
+// Shared set-up of the chip tests: folders in a temporary place, messages caught, a chip host.
+#include <QTemporaryDir>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "TestFolders.h"
+#include "chip/ChipHost.h"
+#include "foundation/core/MessageHook.h"
+#include "platform/Folders.h"
+
+namespace vemo::test {
+
+struct CaughtMessage
+{
+    MessageKind kind;
+    std::string text, caption;
+};
+
+// Catches the messages shown while it lives.
+struct MessageCatcher
+{
+    std::vector<CaughtMessage> messages;
+    MessageHook previous;
+    MessageCatcher()
+    {
+        previous = setMessageHook([this](MessageKind k, const std::string& t, const std::string& c) {
+            messages.push_back({k, t, c});
+        });
+    }
+    ~MessageCatcher() { setMessageHook(previous); }
+};
+
+// A program folder in a temporary place; copyShippedData copies the authored VMdata files into it.
+struct TempProgramFolder
+{
+    QTemporaryDir dir;
+    std::unique_ptr<ScopedProgramFolder> scope;
+    TempProgramFolder() { scope = std::make_unique<ScopedProgramFolder>(path()); }
+    std::string path() const { return dir.path().toStdString(); }
+    std::string dataFolder() const { return path() + "/VMdata/"; }
+    void copyShippedData()
+    {
+        std::filesystem::create_directories(dataFolder());
+        for (const auto& e : std::filesystem::directory_iterator(std::string(VEMO_DATA_DIR) + "/VMdata"))
+            std::filesystem::copy(e.path(), dataFolder() + e.path().filename().string(),
+                                  std::filesystem::copy_options::recursive |
+                                      std::filesystem::copy_options::overwrite_existing);
+    }
+    void writeData(const std::string& name, const std::string& text)
+    {
+        std::filesystem::create_directories(dataFolder());
+        writeFileBytes(dataFolder() + name, text);
+    }
+};
+
+} // namespace vemo::test
+
+#include "app/Singleton.h"
+#include "chip/ChipManager.h"
+#include "chip/chip.h"
+#include "foundation/Drawable.h"
+
+namespace vemo::test {
+
+struct TestChipHost : ChipHost
+{
+    GrafUtil* gu = nullptr;
+    double frequency = 16000.0;
+    int displayMode = 1;
+    bool activeColors = true;
+    int modified = 0;
+    std::vector<Drawable*> selected;
+    GrafUtil* GetGrafUtil() override { return gu; }
+    double GetDefaultFrequency() override { return frequency; }
+    int GetChipDisplayMode() override { return displayMode; }
+    bool GetActiveChipColors() override { return activeColors; }
+    void SetModifiedFlag() override { ++modified; }
+    bool IsSelected(Drawable* o) override { return std::find(selected.begin(), selected.end(), o) != selected.end(); }
+    void ClearSelection() override { selected.clear(); }
+    void AddToSelection(Drawable* o) override { selected.push_back(o); }
+};
+
+// Installs a host, keeps the shipped data in a temporary program folder and deletes the chips after.
+struct ChipFixture : ::testing::Test
+{
+    TempProgramFolder folder;
+    TestChipHost host;
+    ChipHost* previousHost = nullptr;
+    std::unique_ptr<MessageCatcher> caught;
+    void SetUp() override
+    {
+        folder.copyShippedData();
+        previousHost = setChipHost(&host);
+        caught = std::make_unique<MessageCatcher>();
+    }
+    void TearDown() override
+    {
+        Singleton<ChipManager>::Instance()->DeleteAllChips();
+        caught.reset();
+        setChipHost(previousHost);
+    }
+    chip* addChip(int type = 0, double x = 10, double y = 10)
+    {
+        chip* c = new chip(type, x, y);
+        Singleton<ChipManager>::Instance()->AddChip(c);
+        return c;
+    }
+    ChipManager& manager() { return *Singleton<ChipManager>::Instance(); }
+};
+
+} // namespace vemo::test

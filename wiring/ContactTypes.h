@@ -1,0 +1,22 @@
+#pragma once
+// Contact-type codes: 0..35 index one fixed table of names; 36 stands for no known type.
+#include <string>
+
+constexpr int kContactTypeCount = 36;
+constexpr int kUnknownContactType = 36;
+constexpr int NODE_CONTACT_TYPE = 30;
+constexpr int OUTPUT_CONTACT_TYPE = 8;
+constexpr int INPUT_IOCELL_INCHIP_OUTPUT_CONTACT = 9;
+constexpr int VDC_OUTPUT_CONTACT_TYPE = 10;
+constexpr int SAR_OUTPUT_CONTACT_TYPE = 11;
+constexpr int OUTPUT_IOCELL_OUTSIDECHIP_CONTACT = 24;
+constexpr int INPUT_IOCELL_OUTSIDECHIP_OUTPUT_CONTACT = 25;
+
+// The name of a code 0..35; any other code gives an empty text.
+std::string GetContactTypeName(int code);
+// The first code whose name equals the text exactly; 36 when none does.
+int GetContactTypeFromName(const std::string& name);
+// 8..16 and 24..29.
+bool IsOutputContactType(unsigned code);
+// 17..29.
+bool IsOutsideChipContactType(unsigned code);

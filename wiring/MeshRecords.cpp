@@ -1,0 +1,303 @@
+// The mesh sections of the design file: the mesh record, its wire nodes and its routed wires.
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app/EditableText.h"
+#include "app/Singleton.h"
+#include "foundation/core/GenericVariable.h"
+#include "foundation/core/KeywordTable.h"
+#include "foundation/core/StrFormat.h"
+#include "foundation/core/cStdioFileArray.h"
+#include "foundation/core/ip_parse.h"
+#include "wiring/CompoundWire.h"
+#include "wiring/ContactTypes.h"
+#include "wiring/WireMeshManager.h"
+#include "wiring/WireNode.h"
+#include "wiring/WiringView.h"
+
+#include <map>
+
+namespace vemo::wiring {
+bool readLine(cStdioFileArray& reader, std::string& out, int max);
+int firstWordTokenOf(const std::string& line, int max, std::string* second);
+} // namespace vemo::wiring
+
+namespace {
+
+using vemo::wiring::firstWordTokenOf;
+using vemo::wiring::readLine;
+
+constexpr int kSavedVariables = 87, kEndSavedVariables = 88, kStartWires = 98, kStartMesh = 100,
+              kEndMesh = 101;
+constexpr const char* kPremature = "Premature end of file reached, line %d.  Was expecting %s\n";
+
+int tokenOf(const std::string& line, int max = 1000, std::string* second = nullptr)
+{
+    return firstWordTokenOf(line, max, second);
+}
+
+} // namespace
+
+void WireMeshManager::SaveAllMeshes(std::vector<std::string>& lines)
+{
+    for (int i = 0; i < GetMeshCount(); ++i)
+        SaveMesh(i, lines);
+}
+
+void WireMeshManager::SaveMesh(int i, std::vector<std::string>& lines)
+{
+    PruneMesh(i);
+    MeshEntry* e = GetMeshEntry(i);
+    if (!e || e->memberIds.empty())
+        return;
+    lines.push_back("\n");
+    lines.push_back("START_KP40_WIRE_MESH:\n");
+    GenericVariableCollection v;
+    if (e->nameLabel)
+        vemo::writeLabelRecord(*e->nameLabel, "MeshName", v);
+    const COLORREF c = GetMeshColor(i);
+    v.SetInt("color_red", gdi::GetRValue(c));
+    v.SetInt("color_green", gdi::GetGValue(c));
+    v.SetInt("color_blue", gdi::GetBValue(c));
+    v.SetInt("ActiveContactId", e->drivingContactId);
+    v.SetInt("chip", e->chipId);
+    v.WriteToStringArray(lines, "KP40_wire_mesh");
+    for (WireNode* n : GetMeshNodes(i))
+        n->Save(lines);
+    for (CompoundWire* w : GetMeshWires(i))
+        w->Save(lines);
+    lines.push_back("END_KP40_WIRE_MESH:\n\n\n");
+}
+
+bool WireMeshManager::LoadMeshes(const std::vector<std::string>& lines, int& pos, WiringView* view)
+{
+    m_NoMeshFound = true;
+    m_DiscardWiresOnPrune = false;
+    m_LoadErrors.clear();
+    int a = pos;
+    bool any = false;
+    while (LoadNextMesh(lines, pos, view)) {
+        m_NoMeshFound = false;
+        m_DiscardWiresOnPrune = false;
+        a = pos;
+        any = true;
+    }
+    pos = a < 11 ? 1 : a - 10;
+    return any;
+}
+
+bool WireMeshManager::LoadNextMesh(const std::vector<std::string>& lines, int& pos, WiringView* view)
+{
+    const int count = int(lines.size());
+    int start = -1;
+    for (int k = std::max(0, pos); k < count; ++k)
+        if (tokenOf(lines[size_t(k)]) == kStartMesh) {
+            start = k;
+            break;
+        }
+    if (start < 0)
+        return false;
+    // The END line must come before the next section starts; without it the section is damaged and
+    // must not take the next section's members.
+    int endLine = -1, nextStart = -1;
+    for (int k = start + 1; k < count; ++k) {
+        const int t = tokenOf(lines[size_t(k)]);
+        if (t == kEndMesh) {
+            endLine = k;
+            break;
+        }
+        if (t == kStartMesh) {
+            nextStart = k;
+            break;
+        }
+    }
+    const int i = CreateMesh(true);
+    if (endLine < 0) {
+        m_LoadErrors +=
+            vemo::strFormat(kPremature, (nextStart < 0 ? count : nextStart), "END_KP40_WIRE_MESH:");
+        PruneMesh(i);
+        pos = nextStart < 0 ? count : nextStart;
+        return true;
+    }
+    const int end = std::min(endLine + 2, count - 1);
+    ReadMeshSection(lines, start, end, view, i);
+    BuildLabelPaths(i);
+    PruneMesh(i);
+    pos = end;
+    return true;
+}
+
+int WireMeshManager::ReadMeshRecord(int i, cStdioFileArray& reader)
+{
+    const std::string endText = "ENDSAVED_VARIABLES:";
+    auto premature = [&] {
+        const std::string msg = vemo::strFormat(kPremature, reader.GetLineNumber(), endText.c_str());
+        reader.AddError(msg);
+        m_LoadErrors += msg;
+        return -1;
+    };
+    std::string line, blockName;
+    int code = -1;
+    for (;;) {
+        if (!readLine(reader, line, 199))
+            return premature();
+        code = tokenOf(line, 199, &blockName);
+        if (code > 0)
+            break;
+    }
+    std::vector<std::string> block;
+    if (code != kEndSavedVariables) {
+        for (;;) {
+            if (!readLine(reader, line, 299))
+                return premature();
+            block.push_back(line);
+            if (tokenOf(line, 299) > 0)
+                break;
+        }
+    }
+    if (blockName != "KP40_wire_mesh")
+        return -1;
+    MeshEntry* e = GetMeshEntry(i);
+    if (!e)
+        return -1;
+    GenericVariableCollection v;
+    v.ReadFromStringArray(block);
+    if (e->nameLabel)
+        vemo::readLabelRecord(*e->nameLabel, "MeshName", v);
+    int32_t r = 0, g = 0, b = 0;
+    const bool hr = v.GetInt("color_red", r) != 0, hg = v.GetInt("color_green", g) != 0,
+               hb = v.GetInt("color_blue", b) != 0;
+    if ((hr || hg || hb) && e->nameLabel)
+        e->nameLabel->SetTextColor(gdi::RGB(r, g, b));
+    int32_t x = 0;
+    if (v.GetInt("ActiveContactId", x))
+        e->drivingContactId = x;
+    if (v.GetInt("chip", x))
+        e->chipId = x;
+    return 0;
+}
+
+int WireMeshManager::ReadMeshSection(const std::vector<std::string>& lines, int start, int end,
+                                     WiringView* view, int i)
+{
+    if (!view)
+        view = GetWiringView();
+    std::vector<std::string> copy(lines.begin() + start,
+                                  lines.begin() + std::min(end + 1, int(lines.size())));
+    cStdioFileArray reader;
+    reader.LoadFromStringArray("reload_circuit.vmo", copy, 1, int(copy.size()) + 1);
+    reader.SetLineNumber(1);
+    if (ReadMeshRecord(i, reader) == -1)
+        return -1;
+    std::string line, second;
+    while (readLine(reader, line, 299)) {
+        const int t = tokenOf(line, 299, &second);
+        if (t == kEndMesh || t == kStartWires)
+            break;
+        if (t != kSavedVariables || second != "KP40_Saved_Contact")
+            continue;
+        std::vector<std::string> block;
+        while (readLine(reader, line, 299)) {
+            block.push_back(line);
+            if (tokenOf(line, 299) == kEndSavedVariables)
+                break;
+        }
+        GenericVariableCollection v;
+        v.ReadFromStringArray(block);
+        if (!v.IsChecksumValid())
+            m_DiscardWiresOnPrune = true;
+        std::string type;
+        if (v.GetString("ContactType", type) && type == GetContactTypeName(NODE_CONTACT_TYPE)) {
+            auto* node = new WireNode(view->grafUtil, 0.0, 0.0, 0.1);
+            node->Load(v);
+            node->SetMeshId(i);
+            node->SetContactType(NODE_CONTACT_TYPE);
+            Singleton<WireNodeManager>::Instance()->AddNode(node);
+            AddToMesh(node->GetId(), i);
+        }
+    }
+    {
+        const bool old = SetSuspendDriverUpdates(true);
+        int pos = 0;
+        MeshEntry* e = GetMeshEntry(i);
+        while (CompoundWire* w = GetNextCompoundWireFromStringArray(copy, pos)) {
+            w->SetGrafUtil(view->grafUtil);
+            w->SetAvoidanceList(&view->obstacleList);
+            view->wireList.push_back(w);
+            w->SetMeshId(i);
+            AddToMesh(w->GetId(), i);
+            w->SetColor(GetMeshColor(i));
+            w->SetOwnerChipId(e ? e->chipId : -1);
+        }
+        SetSuspendDriverUpdates(old);
+    }
+    if (m_DiscardWiresOnPrune)
+        m_CorruptedWireCount += int(GetMeshWires(i).size());
+    return 0;
+}
+
+void WireMeshManager::BuildMeshesFromWireList(const std::vector<CompoundWire*>& wires)
+{
+    const bool old = SetSuspendDriverUpdates(true);
+    std::map<int, int> newOf;
+    std::vector<int> created;
+    for (CompoundWire* w : wires) {
+        if (!w || w->GetLoadedMeshId() == -1)
+            continue;
+        const int oldMesh = w->GetLoadedMeshId();
+        auto it = newOf.find(oldMesh);
+        int n;
+        if (it == newOf.end()) {
+            n = CreateMesh(true);
+            newOf[oldMesh] = n;
+            created.push_back(n);
+        } else {
+            n = it->second;
+        }
+        MeshEntry* e = GetMeshEntry(n);
+        if (e && e->drivingContactId == -1) {
+            e->drivingContactId = w->GetActiveContactId();
+            Drawable* owner = w->GetOwner();
+            e->chipId = owner ? owner->GetId() : -1;
+            Contact* c = GetActiveContact(n);
+            e->driven = c && c->IsOutput();
+        }
+        if (w->GetName().empty())
+            w->SetName("no name");
+        if (EditableText* l = GetMeshLabel(n)) {
+            l->SetText(w->GetName());
+            l->SetTextColor(w->GetColor());
+        }
+        w->SetMeshId(n);
+        AddObjectToMesh(w, n);
+    }
+    if (m_NoMeshFound)
+        for (int n : created)
+            PlaceMeshLabel(n, true);
+    SetSuspendDriverUpdates(old);
+}
+
+void WireMeshManager::CollectLoadedWires(std::vector<Drawable*>& objects)
+{
+    for (int i = 0; i < GetMeshCount(); ++i)
+        PruneMesh(i);
+    for (int i = 0; i < GetMeshCount(); ++i)
+        for (CompoundWire* w : GetMeshWires(i))
+            if (w->IsCreatedWhileLoading())
+                objects.push_back(w);
+}
+
+int WireMeshManager::RemoveUnresolvedWires()
+{
+    WiringView* view = GetWiringView();
+    std::vector<CompoundWire*> broken;
+    for (CompoundWire* w : view->wireList)
+        if (!w->HasBothEnds())
+            broken.push_back(w);
+    for (CompoundWire* w : broken) {
+        view->RemoveWire(w);
+        delete w;
+    }
+    m_CorruptedWireCount += int(broken.size());
+    return int(broken.size());
+}
