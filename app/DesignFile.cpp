@@ -365,6 +365,7 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
     Vu_timer_Object total("Total Load time");
     bool haveVersion = ReadFileVersionLine(view, lines);
     view.viewBlockCorrupted = 0;
+    view.storedInfo1.clear(); // a design without INFO1 must not take the last design's
     view.droppedProbeRecords = 0;
     view.droppedGeneratorRecords = 0;
     std::string version = view.GetLoadedFileVersion();
@@ -415,7 +416,10 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
             return wrap(report);
         }
         cams.AddCAM(cam);
-        storedOwners[cam] = cam->GetOwnerId();
+        int32_t owner = cam->GetOwnerId();
+        if (owner == 0)
+            cam->GetGenericVariables().GetInt("RestoredOwnerChipObjectid", owner);
+        storedOwners[cam] = owner;
         int before = pos;
         cam = GetNextCAMaFromStringArray(lines, pos, windowView);
         if (cam && pos <= before && cam->myDefinitionLoaded == 0) {

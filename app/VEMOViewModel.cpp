@@ -380,7 +380,7 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
     CAMManager& cams = *Singleton<CAMManager>::Instance();
     std::vector<CAMg*> offSheet;
     for (auto it = cams.Begin(); it != cams.End(); ++it) {
-        DPoint p = (*it)->GetLocation();
+        DPoint p = (*it)->GetOrigin();
         if (p.x < 0 || p.y < 0)
             offSheet.push_back(*it);
     }

@@ -289,6 +289,43 @@ public:
     bool ComputeFeedthroughFlag();
     bool GetFeedthrough() const { return myFeedthrough != 0; }
 
+    // Equations (simulation/EquationPrologue.cpp, DialogEquations.cpp, DialogEquationResults.cpp,
+    // CapacitorReport.cpp). Declaration lines, the dialog and simulation prologues:
+    static void MakeDoubleDeclaration(double value, const std::string& name, std::string& out);
+    static void MakeIntDeclaration(int value, const std::string& name, std::string& out);
+    // With compiled set only the collection gets the value; otherwise the line is appended as well.
+    static void AddIntDeclaration(int value, const std::string& name, std::string& text,
+                                  GenericVariableCollection& collection, bool compiled);
+    static void AddDoubleDeclaration(double value, const std::string& name, std::string& text,
+                                     GenericVariableCollection& collection, bool compiled);
+    static void AddStringDeclaration(const std::string& value, const std::string& name, std::string& text,
+                                     GenericVariableCollection& collection, bool compiled);
+    // Builds the dialog prologue into myDialogEquationProgram and myLastDialogPrologue; returns the
+    // declaration count (NumberOfParameters).
+    int BuildDialogPrologue(const GenericVariableCollection& dialogValues);
+    std::string BuildSimulationPrologue();
+    std::string BuildCapacitorDeclarations();
+    std::string BuildDialogItemDeclarations();
+    std::string BuildCounterDeclarations();
+    std::string BuildClockedVariableDeclarations();
+    // Dialog-equation runs; runDialogEquations always answers 0.
+    int runDialogEquations();
+    // 0 after a result, 1 after "ERROR", 2 when the user abandoned the results.
+    int SetupAndExecuteDialogEquations(const GenericVariableCollection& dialogValues);
+    int ClampDialogValues(GenericVariableCollection& dialogValues, GenericVariableCollection& violations);
+    double GetClampedDialogValue(const std::string& name);
+    // Consumes the result text; 0 when the user chose to abandon the results (the caller then puts the
+    // CAM back as it was), else 1.
+    int ApplyDialogEquationResults(std::string& results);
+    static std::string ExtractLookupTableText(const std::string& text);
+    std::string AppendCapacitorReport();
+    void AppendCapacitorReport(std::string& report);
+
+    std::string myDialogEquationProgram;
+    std::string myLastDialogPrologue;
+    std::string mySimulationPrologue;
+    int32_t mySimulationDeclarationCount = 0;
+
     // Members named by the instance record and other subsystems.
     std::string UserVisibleInstanceName;
     std::string myCurrentSymbolNames;

@@ -1,29 +1,68 @@
 // What the chip does with the CAMs placed on it: finding and deleting them, the resource check, the
-// input/output cells and the routing driver.
+// data of its resource panel and the routing driver.
+#include <chrono>
+#include <thread>
+
+#include "app/Singleton.h"
+#include "cam/CAMFinder.h"
+#include "cam/CAMManager.h"
+#include "cam/CAMg.h"
 #include "chip/ChipManager.h"
 #include "chip/ComponentManager.h"
 #include "chip/ResourceMeter.h"
 #include "chip/chip.h"
 #include "config/Router.h"
 
-CAMg* chip::FindCAM(const std::string&)
+namespace {
+
+bool ownedBy(CAMg* cam, const chip* c)
 {
+    return cam && cam->GetOwnerId() != 0 && cam->GetOwnerId() == c->GetId();
+}
+
+// The block of a claimed cell (0-based); 0 when nothing is claimed or the index lies past the claims.
+int allocatedCab(CAMg* cam, int index)
+{
+    if (!cam->IsPlacedInChip())
+        return 0;
+    const std::vector<int>& cabs = cam->GetClaimedCabs();
+    return index >= 0 && index < int(cabs.size()) ? cabs[size_t(index)] : 0;
+}
+
+std::vector<CAMg*> camsOf(const chip* c)
+{
+    std::vector<CAMg*> out;
+    CAMManager* m = Singleton<CAMManager>::Instance();
+    for (auto it = m->Begin(); it != m->End(); ++it)
+        if (ownedBy(*it, c))
+            out.push_back(*it);
+    return out;
+}
+
+} // namespace
+
+CAMg* chip::FindCAM(const std::string& name)
+{
+    for (CAMg* cam : camsOf(this))
+        if (cam->GetInstanceName() == name)
+            return cam;
     return nullptr;
 }
 
-bool chip::CanAccommodateCAM(CAMg*)
+bool chip::CanAccommodateCAM(CAMg* cam)
 {
-    return false;
+    return cam && cam->canChipAccomodateMe(this);
 }
 
-int chip::RegisterSubNetOwner(CAMg*)
+int chip::RegisterSubNetOwner(CAMg* cam)
 {
     if (subNetOwners.empty())
         subNetOwners.push_back(1);
-    subNetOwners.push_back(0);
+    subNetOwners.push_back(cam ? cam->GetId() : 0);
     return int(subNetOwners.size()) - 1;
 }
 
+// The input/output cells come with the cell CAM files of each family and the cell class.
 bool chip::LoadIOCells()
 {
     return false;
@@ -42,7 +81,51 @@ bool chip::LoadInputCells(std::string&)
 int chip::RouteCircuit()
 {
     router = std::make_unique<Router>();
+    const std::vector<CAMg*> cams = camsOf(this);
+    for (CAMg* cam : cams) {
+        if (cam->GetObjectType() != DRAWABLE_CAMG)
+            continue;
+        cam->UpdateDesignRuleStatus();
+        cam->ClearCellCabs();
+        for (int k = 1;; ++k) {
+            std::vector<std::string>* list = nullptr;
+            std::vector<int>* dataBytes = nullptr;
+            if (!cam->GetCellSubNetList(k, list, dataBytes))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const int index = RegisterSubNetOwner(cam);
+            cam->AddCellCab(index);
+            const int cab = allocatedCab(cam, k - 1);
+            if (cab != 0 && list) {
+                router->vtSubNetList(*list, cab, index, cam->myCurrentNetlistName);
+                if (dataBytes)
+                    router->LoadDataBytes(*dataBytes);
+            }
+        }
+    }
+    std::vector<std::string> ioLines;
+    for (CAMg* cam : cams) {
+        if (cam->GetObjectType() == DRAWABLE_CAMG)
+            continue;
+        cam->UpdateDesignRuleStatus();
+        cam->ClearCellCabs();
+        for (int k = 1;; ++k) {
+            std::vector<std::string>* list = nullptr;
+            std::vector<int>* dataBytes = nullptr;
+            if (!cam->GetCellSubNetList(k, list, dataBytes))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            cam->AddCellCab(RegisterSubNetOwner(cam));
+            if (list)
+                ioLines.insert(ioLines.end(), list->begin(), list->end());
+        }
+    }
+    if (!ioLines.empty())
+        router->SetIOCellNetlist(ioLines);
     interconnectionLines.clear();
+    for (CAMg* cam : cams)
+        for (const std::string& line : vemo::camConnectionLines(cam))
+            interconnectionLines.push_back(line);
     BuildInterconnectionLines(interconnectionLines);
     for (const std::string& line : interconnectionLines)
         if (!line.empty())
@@ -53,11 +136,59 @@ int chip::RouteCircuit()
 
 namespace vemo {
 
-void deleteCamsOfChip(chip*) {}
-
-std::vector<MeterCam> collectMeterCams(chip*)
+void deleteCamsOfChip(chip* c)
 {
+    if (!c || !Singleton<CAMManager>::Exists())
+        return;
+    CAMManager* m = Singleton<CAMManager>::Instance();
+    CAMSetFromChip finder(c);
+    m->FindCAM(finder);
+    const CAMManager::CamSet doomed = finder.GetCAMSet();
+    for (CAMg* cam : doomed)
+        m->DeleteCAM(cam);
+}
+
+std::vector<std::string> camConnectionLines(CAMg*)
+{
+    // The CAM's connection list comes with its chip-resource claims.
     return {};
+}
+
+std::vector<MeterCam> collectMeterCams(chip* c)
+{
+    std::vector<MeterCam> out;
+    if (!c)
+        return out;
+    for (CAMg* cam : camsOf(c)) {
+        MeterCam m;
+        m.cam = cam;
+        m.ordinary = cam->GetObjectType() == DRAWABLE_CAMG;
+        if (cam->IsPlacedInChip())
+            m.claimedCabs = cam->GetClaimedCabs();
+        for (int k = 1;; ++k) {
+            ShoppingList* l = cam->GetCellShoppingList(k);
+            if (!l || l->components.empty())
+                break;
+            m.currentLists.push_back(*l);
+        }
+        for (const char* letter : {"A", "B", "C", "D"}) {
+            int assigned = cam->GetChipClockAssignment(letter);
+            m.chipClocks.push_back(assigned >= 0 && assigned <= 3 ? assigned : -1);
+        }
+        if (!m.ordinary) {
+            const std::string name = cam->GetInstanceName();
+            m.direction = name.rfind("InputCell", 0) == 0 ? 0 : name.rfind("OutputCell", 0) == 0 ? 1 : -1;
+            for (int k = 1;; ++k) {
+                std::vector<std::string>* lines = nullptr;
+                std::vector<int>* loads = nullptr;
+                if (!cam->GetCellSubNetList(k, lines, loads))
+                    break;
+                m.subNetTexts.push_back(lines ? *lines : std::vector<std::string>());
+            }
+        }
+        out.push_back(std::move(m));
+    }
+    return out;
 }
 
 } // namespace vemo

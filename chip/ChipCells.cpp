@@ -33,8 +33,9 @@ bool chip::FindIOCellFiles()
     std::string message;
     for (int i = 0; i < 3; ++i)
         if (found[i].empty())
-            message += vemo::strFormat("The IO cell file %s was not found in path %s\n",
-                                       prefix.empty() ? "(unknown chip type)" : names[i].c_str(), folder.c_str());
+            message +=
+                vemo::strFormat("The IO cell file %s was not found in path %s\n",
+                                prefix.empty() ? "(unknown chip type)" : names[i].c_str(), folder.c_str());
     if (!message.empty()) {
         vemo::showMessage(vemo::MessageKind::Error, "Missing file(s):\n" + message);
         return false;

@@ -53,36 +53,40 @@ bool inRect(const RECT& r, int x, int y)
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
+// Registered at every use: the label registers the same menu resource with its sub-menu alone.
 void registerChipMenu()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
+    static bool pictures = false;
+    if (!pictures) {
+        pictures = true;
+        BCMenu::RegisterBitmapResource(chip::kPictureNormal,
+                                       [] { return QPixmap::fromImage(chipPicture(false)); });
+        BCMenu::RegisterBitmapResource(chip::kPictureHighlighted,
+                                       [] { return QPixmap::fromImage(chipPicture(true)); });
+    }
     // Sub-menu 0 is the label's; the chip's own is sub-menu 1.
-    BCMenu::RegisterMenuResource(
-        chip::kMenuId,
-        {{"Editable Text Context Menu",
-          0,
-          {{"&Hide Text", int(EditableText::kCmdHideText)},
-           {"&Edit Text", int(EditableText::kCmdEditText)},
-           {"&Font", int(EditableText::kCmdFont)}}},
-         {"Chip Context Menu",
-          0,
-          {{"Chip &Settings", int(chip::kCmdSettings)},
-           {"&Hide Chip Name", int(chip::kCmdHideName)},
-           {},
-           {"Insert new CA&M\tM", int(chip::kCmdInsertCam)},
-           {"Create Signal &Generator\tG", int(chip::kCmdSignalGenerator)},
-           {"Create Oscilloscope &Probe\tP", int(chip::kCmdProbe)},
-           {},
-           {"Enter &Wire mode\tW", int(chip::kCmdWireMode)},
-           {"Enter &Delete mode\tD", int(chip::kCmdDeleteMode)},
-           {},
-           {"&Paste\tCtrl+V", int(chip::kCmdPaste)},
-           {"&Delete Chip\tDel", int(chip::kCmdDeleteChip)},
-           {},
-           {"Select &All In Chip", int(chip::kCmdSelectAll)}}}});
+    BCMenu::RegisterMenuResource(chip::kMenuId,
+                                 {{"Editable Text Context Menu",
+                                   0,
+                                   {{"&Hide Text", int(EditableText::kCmdHideText)},
+                                    {"&Edit Text", int(EditableText::kCmdEditText)},
+                                    {"&Font", int(EditableText::kCmdFont)}}},
+                                  {"Chip Context Menu",
+                                   0,
+                                   {{"Chip &Settings", int(chip::kCmdSettings)},
+                                    {"&Hide Chip Name", int(chip::kCmdHideName)},
+                                    {},
+                                    {"Insert new CA&M\tM", int(chip::kCmdInsertCam)},
+                                    {"Create Signal &Generator\tG", int(chip::kCmdSignalGenerator)},
+                                    {"Create Oscilloscope &Probe\tP", int(chip::kCmdProbe)},
+                                    {},
+                                    {"Enter &Wire mode\tW", int(chip::kCmdWireMode)},
+                                    {"Enter &Delete mode\tD", int(chip::kCmdDeleteMode)},
+                                    {},
+                                    {"&Paste\tCtrl+V", int(chip::kCmdPaste)},
+                                    {"&Delete Chip\tDel", int(chip::kCmdDeleteChip)},
+                                    {},
+                                    {"Select &All In Chip", int(chip::kCmdSelectAll)}}}});
 }
 
 } // namespace
@@ -120,10 +124,10 @@ int chip::Draw()
     const bool active = countsActive();
     const bool selected = host.IsSelected(this);
     if (host.GetChipDisplayMode() == 1) {
-        LogPen oldPen =
-            gu->SetPen(host.GetSchemeColor(active ? "Active chip border" : "Inactive chip border"), 1, gdi::PS_SOLID);
-        LogBrush oldBrush =
-            gu->SetBrushColor(host.GetSchemeColor(selected ? "Selected chip background" : "Unselected chip background"));
+        LogPen oldPen = gu->SetPen(
+            host.GetSchemeColor(active ? "Active chip border" : "Inactive chip border"), 1, gdi::PS_SOLID);
+        LogBrush oldBrush = gu->SetBrushColor(
+            host.GetSchemeColor(selected ? "Selected chip background" : "Unselected chip background"));
         if (nameLabel)
             nameLabel->SetTextColor(textColor());
         gu->DrawCenteredRect(centre, size.x, size.y, 4);
@@ -172,7 +176,7 @@ void chip::DrawBitmap()
     DPoint scale((deviceRect.right - deviceRect.left) / (z * img.width()),
                  (deviceRect.bottom - deviceRect.top) / (z * img.height()));
     DPoint place = grafUtil->DeviceToLogical(deviceRect.left, deviceRect.top, true);
-    grafUtil->DrawBitmap(&img, place, scale, false, 1);
+    grafUtil->DrawBitmap(&img, place, scale, false, 4);
 }
 
 void chip::RefreshGeometry()
@@ -202,7 +206,8 @@ void chip::PositionIdLabels()
     };
     id1Label->SetPosition(anchor(id1CaptionRect, id1CaptionRect.top, id1CaptionRect.bottom));
     id2Label->SetPosition(anchor(id2CaptionRect, id1CaptionRect.top, id1CaptionRect.bottom));
-    loadOrderLabel->SetPosition(anchor(loadOrderCaptionRect, loadOrderCaptionRect.top, loadOrderCaptionRect.bottom));
+    loadOrderLabel->SetPosition(
+        anchor(loadOrderCaptionRect, loadOrderCaptionRect.top, loadOrderCaptionRect.bottom));
 }
 
 void chip::LayoutIdLabels()

@@ -132,13 +132,16 @@ chip::chip(const std::vector<std::string>& lines, int* lineIndex, int end)
     reader.LoadFromStringArray("reload_circuit.vmo", lines, first, end + 1);
     reader.SetLineNumber(first);
     LoadFromStringArray(reader);
+    // The paths follow the restored geometry, not the defaults they were made from.
+    CreateNameLabelPaths();
     resourceMeter.SetOwner(this);
     if (chipType >= 0 && chipType < kChipTypeCount)
         chipData.LoadConfigFile(GetChipName(), GetChipTypeName(chipType));
     else
-        vemo::showMessage(vemo::MessageKind::Error,
-                          vemo::strFormat("The chip %s has the unknown chip type \"%s\": it has no resources.\n",
-                                          GetChipName().c_str(), unknownTypeName_.c_str()));
+        vemo::showMessage(
+            vemo::MessageKind::Error,
+            vemo::strFormat("The chip %s has the unknown chip type \"%s\": it has no resources.\n",
+                            GetChipName().c_str(), unknownTypeName_.c_str()));
 }
 
 int chip::LoadFromStringArray(cStdioFileArray& reader)

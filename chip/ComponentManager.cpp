@@ -93,7 +93,8 @@ bool ComponentManager::ReleaseShoppingList(ChipData& stock, ShoppingList list, i
     return ok;
 }
 
-bool ComponentManager::PlaceShoppingLists(ChipData& stock, const ShoppingListArray& lists, std::vector<int>* cabs)
+bool ComponentManager::PlaceShoppingLists(ChipData& stock, const ShoppingListArray& lists,
+                                          std::vector<int>* cabs)
 {
     if (lists.empty())
         return false;

@@ -78,7 +78,7 @@ QPixmap drawImage(int id)
         // cap and opamp unit icons: free (hollow), used (filled), used by a selected CAM (highlight)
         QPixmap p = pm(8, 8);
         QPainter g(&p);
-        QColor c = (id == kCapFree || id == kOpampFree) ? QColor(0, 160, 0)
+        QColor c = (id == kCapFree || id == kOpampFree)   ? QColor(0, 160, 0)
                    : (id == kCapUsed || id == kOpampUsed) ? QColor(200, 200, 200)
                                                           : QColor(255, 160, 160);
         g.setPen(c);
@@ -212,7 +212,8 @@ void ResourceData::Draw(GrafUtil* gu, const RECT& band, bool selectedText, COLOR
                 clk += (first ? "" : ",") + std::to_string(k);
                 first = false;
             }
-        covered = unite(covered, gu->DrawText(gu->DeviceToLogical(x + 4, midY, true), clk, height, 1, true, false));
+        covered =
+            unite(covered, gu->DrawText(gu->DeviceToLogical(x + 4, midY, true), clk, height, 1, true, false));
     } else if (name == "cap" || name == "opamp") {
         const bool cap = name == "cap";
         const int freeCount = std::max(0, capacity - used);
@@ -232,17 +233,18 @@ void ResourceData::Draw(GrafUtil* gu, const RECT& band, bool selectedText, COLOR
         for (int id : icons) {
             QImage img = imageOf(id);
             RECT ir = gu->DrawBitmapDevice(&img, x, midY - img.height() / 2, img.width(), img.height(),
-                                           img.width(), img.height(), false, 1);
+                                           img.width(), img.height(), false, 4);
             covered = unite(covered, ir);
             x += img.width() + 1;
         }
         valueText.clear();
         for (int id : icons)
-            valueText += (id == meterres::kCapFree || id == meterres::kOpampFree) ? 'o'
+            valueText += (id == meterres::kCapFree || id == meterres::kOpampFree)           ? 'o'
                          : (id == meterres::kCapSelected || id == meterres::kOpampSelected) ? '*'
-                                                                                              : 'x';
+                                                                                            : 'x';
     } else {
-        covered = unite(covered, gu->DrawText(gu->DeviceToLogical(x, midY, true), valueText, height, 1, true, false));
+        covered = unite(covered,
+                        gu->DrawText(gu->DeviceToLogical(x, midY, true), valueText, height, 1, true, false));
     }
     if (header)
         gu->SetLogFont(font);
@@ -368,9 +370,9 @@ std::string ResourceMeter::GetToolTipTextAt(int x, int y)
     if (!GetChip())
         return {};
     if (open)
-        return inRect(toggleRect, x, y)
-                   ? "Click here to close the resource panel..."
-                   : "Click on resources in this panel to select the corresponding CAMs using those resources.";
+        return inRect(toggleRect, x, y) ? "Click here to close the resource panel..."
+                                        : "Click on resources in this panel to select the corresponding CAMs "
+                                          "using those resources.";
     return inRect(toggleRect, x, y) ? "Click here to open the resource panel...." : "Resource Meter";
 }
 
@@ -411,14 +413,14 @@ void ResourceMeter::Draw()
     const bool selected = host.IsSelected(c);
     LogPen oldPen = gu->SetPen(host.GetSchemeColor(active ? "Active chip border" : "Inactive chip border"), 1,
                                gdi::PS_SOLID);
-    LogBrush oldBrush =
-        gu->SetBrushColor(host.GetSchemeColor(selected ? "Selected chip background" : "Unselected chip background"));
+    LogBrush oldBrush = gu->SetBrushColor(
+        host.GetSchemeColor(selected ? "Selected chip background" : "Unselected chip background"));
     const bool hl = c->IsHighlighted();
     if (!open) {
         QImage arrow = imageOf(hl ? meterres::kArrowActive : meterres::kArrowInactive);
         int y = (closedRect.top + closedRect.bottom - arrow.height()) / 2;
-        RECT r = gu->DrawBitmapDevice(&arrow, closedRect.right - arrow.width(), y, arrow.width(), arrow.height(),
-                                      arrow.width(), arrow.height(), false, 1);
+        RECT r = gu->DrawBitmapDevice(&arrow, closedRect.right - arrow.width(), y, arrow.width(),
+                                      arrow.height(), arrow.width(), arrow.height(), false, 4);
         closedRect = toggleRect = r;
     } else {
         LogFont oldFont = gu->GetLogFont();
@@ -428,8 +430,9 @@ void ResourceMeter::Draw()
         gu->SetFontByFace(0, 0, "Arial", -((8 * dpi + 36) / 72));
         QImage closeImg = imageOf(hl ? meterres::kCloseActive : meterres::kCloseInactive);
         auto drawClose = [&] {
-            return gu->DrawBitmapDevice(&closeImg, openRect.right - closeImg.width(), openRect.top, closeImg.width(),
-                                        closeImg.height(), closeImg.width(), closeImg.height(), false, 1);
+            return gu->DrawBitmapDevice(&closeImg, openRect.right - closeImg.width(), openRect.top,
+                                        closeImg.width(), closeImg.height(), closeImg.width(),
+                                        closeImg.height(), false, 4);
         };
         toggleRect = drawClose();
         openRect = gu->DrawRectDevice(openRect.left, openRect.top, openRect.right, openRect.bottom, 4);
@@ -439,9 +442,10 @@ void ResourceMeter::Draw()
         gu->DrawRectDevice(titleRect.left, titleRect.top, titleRect.right, titleRect.bottom, 4);
         QImage title = imageOf(hl ? meterres::kTitleActive : meterres::kTitleInactive);
         gu->DrawBitmapDevice(&title, titleRect.left + 1, titleRect.top + 1, title.width(), title.height(),
-                             title.width(), title.height(), false, 1);
+                             title.width(), title.height(), false, 4);
         toggleRect = drawClose();
-        COLORREF text = host.GetSchemeColor(active ? "Active resource panel text" : "Inactive resource panel text");
+        COLORREF text =
+            host.GetSchemeColor(active ? "Active resource panel text" : "Inactive resource panel text");
         COLORREF sel = host.GetSchemeColor("Selected resource panel item text");
         const int n = int(rows.size());
         const int H = contentRect.bottom - contentRect.top;
@@ -528,7 +532,8 @@ void ResourceMeter::UpdateResourcesFrom(const std::vector<MeterCam>& cams)
         }
         std::vector<const MeterCam*> blockCams;
         for (const MeterCam& m : cams)
-            if (m.ordinary && std::find(m.claimedCabs.begin(), m.claimedCabs.end(), b) != m.claimedCabs.end()) {
+            if (m.ordinary &&
+                std::find(m.claimedCabs.begin(), m.claimedCabs.end(), b) != m.claimedCabs.end()) {
                 blockCams.push_back(&m);
                 header->cams.push_back(m.cam);
                 header->counts.push_back(0);

@@ -17,11 +17,11 @@ class GrafUtil;
 struct MeterCam
 {
     Drawable* cam = nullptr;
-    bool ordinary = true;            // object type 6; false for an input/output cell
-    std::vector<int> claimedCabs;    // block of each claimed list
-    ShoppingListArray currentLists;  // the CAM's current shopping lists
-    std::vector<int> chipClocks;     // chip clock (0..3) of each of the CAM's clocks A..D, -1 when none
-    int direction = -1;              // cells: 0 input, 1 output
+    bool ordinary = true;           // object type 6; false for an input/output cell
+    std::vector<int> claimedCabs;   // block of each claimed list
+    ShoppingListArray currentLists; // the CAM's current shopping lists
+    std::vector<int> chipClocks;    // chip clock (0..3) of each of the CAM's clocks A..D, -1 when none
+    int direction = -1;             // cells: 0 input, 1 output
     std::vector<std::vector<std::string>> subNetTexts; // cells: the texts of each sub-netlist
 };
 

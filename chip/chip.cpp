@@ -117,8 +117,9 @@ chip::chip(int type, double x, double y)
     if (type >= 0 && type < kChipTypeCount)
         chipData.LoadConfigFile(GetChipName(), GetChipTypeName(type));
     else
-        vemo::showMessage(vemo::MessageKind::Error,
-                          vemo::strFormat("The chip type %d is not known: the chip has no resources.\n", type));
+        vemo::showMessage(
+            vemo::MessageKind::Error,
+            vemo::strFormat("The chip type %d is not known: the chip has no resources.\n", type));
     LoadIOCells();
 }
 

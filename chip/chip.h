@@ -33,8 +33,8 @@ public:
     static constexpr int kChopperTableSize = 65536;
     static constexpr int kChopperFilled = 17706;
     // Bitmaps and menu of the chip.
-    static constexpr int kPictureNormal = 1076, kPictureHighlighted = 1077, kMenuId = 1123,
-                         kToolbarId = 1124, kToolbarId2 = 1005;
+    static constexpr int kPictureNormal = 1076, kPictureHighlighted = 1077, kMenuId = 1123, kToolbarId = 1124,
+                         kToolbarId2 = 1005;
     static constexpr unsigned kCmdSettings = 33027, kCmdHideName = 33087, kCmdInsertCam = 33022,
                               kCmdSignalGenerator = 33046, kCmdProbe = 33048, kCmdWireMode = 33030,
                               kCmdDeleteMode = 33033, kCmdPaste = 33114, kCmdDeleteChip = 33023,
@@ -209,6 +209,8 @@ private:
 namespace vemo {
 // Deletes every CAM whose centre lies on the chip or whose owner is the chip.
 void deleteCamsOfChip(chip* c);
+// The CAM's interconnection lines (one per net of the CAM) for the chip's router.
+std::vector<std::string> camConnectionLines(CAMg* cam);
 } // namespace vemo
 
 // Forwarder of chip::CreateFromStringArray.

@@ -2,7 +2,8 @@
 
 #include "foundation/core/MessageHook.h"
 
-void Router::vtSubNetList(const std::vector<std::string>& lines, int cab, int subNetIndex, const std::string& name)
+void Router::vtSubNetList(const std::vector<std::string>& lines, int cab, int subNetIndex,
+                          const std::string& name)
 {
     subNets_.push_back({lines, cab, subNetIndex, name});
 }

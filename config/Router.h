@@ -11,7 +11,8 @@ public:
     Router() = default;
     virtual ~Router() = default;
 
-    void vtSubNetList(const std::vector<std::string>& lines, int cab, int subNetIndex, const std::string& name);
+    void vtSubNetList(const std::vector<std::string>& lines, int cab, int subNetIndex,
+                      const std::string& name);
     int LoadDataBytes(const std::vector<int>& bytes);
     void SetIOCellNetlist(const std::vector<std::string>& lines);
     void vtWireInterConnections(const std::string& line);

@@ -27,12 +27,12 @@ bool wire::ContainsPoint(int x, int y)
 
 void wire::UpdateReferenceIds()
 {
-    if (m_CreatedWhileLoading && m_IdsMapped)
+    // Only the ids a load wrote are old ids; a wire made here already holds live ids.
+    if (!m_CreatedWhileLoading || m_IdsMapped)
         return;
     m_SideIds[0] = MapId(m_SideIds[0]);
     m_SideIds[1] = MapId(m_SideIds[1]);
-    if (m_CreatedWhileLoading)
-        m_IdsMapped = true;
+    m_IdsMapped = true;
 }
 
 void wire::SetSideObject(Drawable* object, int side)
@@ -46,10 +46,10 @@ Drawable* wire::GetSideObject(int side)
     const int s = side & 1;
     if (m_SideIds[s] == 0)
         return nullptr;
-    UpdateReferenceIds();
+    wire::UpdateReferenceIds();
     Drawable* d = GetObjectById(m_SideIds[s]);
     if (!d) {
-        UpdateReferenceIds();
+        wire::UpdateReferenceIds();
         d = GetObjectById(m_SideIds[s]);
     }
     return d;

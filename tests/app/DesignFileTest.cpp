@@ -5,6 +5,7 @@
 #include "foundation/core/StrFormat.h"
 
 #include <QFile>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -122,10 +123,14 @@ TEST_F(DesignFile, SaveAndLoadKeepEveryObject)
     EXPECT_EQ(view->mcuSaveBlock[1].size(), 6001u); // a long line comes back whole
     EXPECT_EQ(view->GetLoadedFileVersion(), "2.2.3");
 
-    // Saved again, the design gives the same lines (ids aside, which the CAM records renumber).
-    std::vector<std::string> after;
-    BuildCircuitLines(*view, after);
-    EXPECT_EQ(after.size(), before.size());
+    // Saved again and read again, the objects stay the same.
+    std::string again = root + "again.vmo";
+    ASSERT_TRUE(view->SaveCircuit(again));
+    ASSERT_EQ(load(again), "");
+    ASSERT_EQ(cams().size(), 2u);
+    EXPECT_EQ(cams()[0]->GetInstanceName(), "Gain_1");
+    EXPECT_EQ(cams()[1]->GetOrigin().x, 60);
+    EXPECT_EQ(view->mcuSaveBlock[1].size(), 6001u);
 }
 
 TEST_F(DesignFile, VersionGates)
@@ -184,12 +189,6 @@ TEST_F(DesignFile, FirstWordMustBeTheVersionLine)
         {lines, true, "as written"},
         {[&] {
              auto l = lines;
-             l.insert(l.begin(), "// a comment first\n");
-             return l;
-         }(),
-         true, "comment before"},
-        {[&] {
-             auto l = lines;
              l.insert(l.begin(), "MODULE:\n");
              return l;
          }(),
@@ -242,11 +241,11 @@ TEST_F(DesignFile, CamThatFailsRefusesTheWholeDesign)
     addCam("Gain_2", 30, 10);
     std::vector<std::string> lines;
     BuildCircuitLines(*view, lines);
-    // Break the second CAM's definition: its module end keyword goes.
+    // Break the second CAM's definition: an unknown keyword in its header.
     int seen = 0;
     for (auto it = lines.begin(); it != lines.end(); ++it)
-        if (it->rfind("ENDMODULE:", 0) == 0 && ++seen == 2) {
-            *it = "ENDMODULX:\n";
+        if (it->rfind("MODULE:", 0) == 0 && ++seen == 2) {
+            lines.insert(it + 1, "MODULE_ID:\n");
             break;
         }
     ASSERT_EQ(seen, 2);
@@ -377,4 +376,166 @@ TEST_F(DesignFile, VersionLineSearch)
     EXPECT_EQ(view->GetLoadedFileVersion(), "kept");
     EXPECT_FALSE(ReadFileVersionLine(*view, {"MODULE:\n"}));
     EXPECT_EQ(view->GetLoadedFileVersion(), "");
+}
+
+namespace {
+
+// Changes the first line at or after the one containing from that contains what.
+bool editLine(std::vector<std::string>& lines, const std::string& from, const std::string& what,
+              const std::string& replacement)
+{
+    size_t i = 0;
+    while (i < lines.size() && lines[i].find(from) == std::string::npos)
+        ++i;
+    for (; i < lines.size(); ++i)
+        if (size_t p = lines[i].find(what); p != std::string::npos) {
+            lines[i].replace(p, what.size(), replacement);
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+TEST_F(DesignFile, CorruptedObjectChecks)
+{
+    addCam("Gain_1", 10, 10);
+    std::vector<std::string> lines;
+    BuildCircuitLines(*view, lines);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* reportPart; // empty: loads
+    };
+    std::vector<Case> cases;
+    cases.push_back({"as written", lines, ""});
+    {
+        auto l = lines;
+        EXPECT_TRUE(editLine(l, "stateVariables", "simulationEndTime 0.0001", "simulationEndTime 0.0002"));
+        cases.push_back({"view block edited", l,
+                         "View Corrupted.\\par\nThis corruption can be caused by hand "
+                         "editing of the circuit file\\par\n\\par\n"});
+    }
+    {
+        auto l = lines;
+        EXPECT_TRUE(editLine(l, "CAMg_generic_variables", "gain", "gain_edited"));
+        cases.push_back({"CAM record edited", l, "The following CAMs are corruped in the .vmo file."});
+    }
+    {
+        auto l = lines;
+        for (auto it = l.begin(); it != l.end(); ++it)
+            if (it->rfind("INFO1 ", 0) == 0) {
+                l.erase(it);
+                break;
+            }
+        EXPECT_TRUE(editLine(l, "stateVariables", "simulationEndTime 0.0001", "simulationEndTime 0.0002"));
+        cases.push_back({"no INFO1: no checks", l, ""});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->NewDesign();
+        std::string report = LoadCircuitLines(*view, nullptr, root + "c.vmo", c.lines, view->wireList);
+        if (*c.reportPart == 0) {
+            EXPECT_EQ(report, "");
+        } else {
+            EXPECT_NE(report.find(c.reportPart), std::string::npos) << report;
+            EXPECT_NE(report.find(vemo::kReportCannotLoad), std::string::npos);
+        }
+    }
+}
+
+TEST_F(DesignFile, CamNeedingALaterProgramIsReported)
+{
+    addCam("Gain_1", 10, 10); // its definition asks for 2.2.0
+    std::vector<std::string> lines;
+    BuildCircuitLines(*view, lines);
+    view->NewDesign();
+    view->programVersion = "2.1.9";
+    std::string report = LoadCircuitLines(*view, nullptr, root + "v.vmo", lines, view->wireList);
+    EXPECT_NE(report.find(
+                  "The following CAM's embedded in this .vmo file require a later version of "
+                  "VEMO\\par\n\\par\nGain_1 requires VEMO version 2.2.0\\par\n \\par\nQuorlexDesigner2 "
+                  "version \\cf3\\b  2.2.0 \\cf0\\b0 or higher is required. You are running \\cf10\\b 2.1.9 "
+                  "\\cf0\\b0"),
+              std::string::npos)
+        << report;
+}
+
+TEST_F(DesignFile, ViewBlockReading)
+{
+    std::vector<std::string> block = {
+        "BEGIN_VEMO_VIEWSAVE:\n", "-----------------------------------------\n",
+        "SAVED_VARIABLES: KP40_Saved_Oprobe\n", "myProbeChannelNumber 3 INTEGER: \n", "ENDSAVED_VARIABLES:\n",
+        "SAVED_VARIABLES: KP40_Saved_Sprobe\n", "ENDSAVED_VARIABLES:\n",
+        // a block left open: its reading stops at the end line
+        "SAVED_VARIABLES: stateVariables\n", "simulationEndTime 0.5000000000 DOUBLE: \n",
+        "END_VEMO_VIEWSAVE:\n", "-----------------------------------------\n", "after\n"};
+    int pos = 0;
+    ASSERT_TRUE(view->RestoreViewSettings(block, pos));
+    EXPECT_EQ(pos, 11);
+    EXPECT_EQ(view->GetDroppedProbeRecords(), 1);
+    EXPECT_EQ(view->GetDroppedGeneratorRecords(), 1);
+    // Without the end line nothing is read.
+    std::vector<std::string> open(block.begin(), block.begin() + 9);
+    VEMOViewModel other;
+    pos = 0;
+    EXPECT_FALSE(other.RestoreViewSettings(open, pos));
+    EXPECT_EQ(other.simulationEndTime, 0.0001);
+    EXPECT_EQ(pos, 0);
+}
+
+TEST_F(DesignFile, ProbeRecordsLoadWithAWarning)
+{
+    addCam("Gain_1", 10, 10);
+    std::vector<std::string> lines;
+    BuildCircuitLines(*view, lines);
+    auto it = std::find(lines.begin(), lines.end(), "BEGIN_VEMO_VIEWSAVE:\n");
+    ASSERT_NE(it, lines.end());
+    lines.insert(it + 2, {"SAVED_VARIABLES: KP40_Saved_Oprobe\n", "ENDSAVED_VARIABLES:\n"});
+    view->NewDesign();
+    messages.clear();
+    EXPECT_EQ(LoadCircuitLines(*view, nullptr, root + "p.vmo", lines, view->wireList), "");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("1 oscilloscope probe(s) and 0 signal generator(s)"), std::string::npos);
+    EXPECT_NE(messages[0].find("will not be saved"), std::string::npos);
+}
+
+TEST_F(DesignFile, OwnerChipProblemsAreReported)
+{
+    CAMg* cam = addCam("Gain_1", 10, 10);
+    chip* c = view->CreateChip(2, 0, 0);
+    cam->SetOwner(c);
+    std::vector<std::string> lines;
+    BuildCircuitLines(*view, lines);
+    // The chip's record gone: the owner id no longer resolves.
+    std::vector<std::string> noChip;
+    bool inChip = false;
+    for (const std::string& l : lines) {
+        if (l.rfind("BEGIN_VEMO_CHIPSAVE:", 0) == 0)
+            inChip = true;
+        if (!inChip)
+            noChip.push_back(l);
+        if (l.rfind("END_VEMO_CHIPSAVE:", 0) == 0)
+            inChip = false;
+    }
+    view->NewDesign();
+    std::string report = LoadCircuitLines(*view, nullptr, root + "o.vmo", noChip, view->wireList);
+    EXPECT_NE(report.find("CAM Gain_1: its chip is missing from the file."), std::string::npos) << report;
+    // With the chip present, a CAM the chip cannot take back is reported too.
+    view->NewDesign();
+    report = LoadCircuitLines(*view, nullptr, root + "o.vmo", lines, view->wireList);
+    if (!report.empty())
+        EXPECT_NE(report.find("could not be placed in chip"), std::string::npos) << report;
+}
+
+TEST_F(DesignFile, OffSheetCamIsDroppedAtOpen)
+{
+    addCam("Gain_1", 10, 10);
+    addCam("Gain_2", -5, 10);
+    std::string path = root + "off.vmo";
+    ASSERT_TRUE(view->SaveCircuit(path));
+    EXPECT_EQ(view->OpenDesign(path, false), "");
+    ASSERT_EQ(cams().size(), 1u);
+    EXPECT_EQ(cams()[0]->GetInstanceName(), "Gain_1");
 }

@@ -13,6 +13,15 @@ using namespace designtest;
 
 namespace {
 
+// The box's text without the line end the rich-text control adds.
+std::string plain(VMMsgBox& box)
+{
+    std::string t = box.RichEdit()->toPlainText().toStdString();
+    while (!t.empty() && t.back() == '\n')
+        t.pop_back();
+    return t;
+}
+
 struct RecordingFramework : CVEMODoc::Framework
 {
     std::vector<std::string> recent;
@@ -36,7 +45,7 @@ protected:
     {
         DesignFileFixture::SetUp();
         VMMsgBox::SetAutoAnswer([this](VMMsgBox& box) {
-            boxTexts.push_back(box.RichEdit()->toPlainText().toStdString());
+            boxTexts.push_back(plain(box));
             if (answer != 0)
                 box.PressButton(answer);
         });
@@ -103,7 +112,7 @@ TEST_F(Document, SavingOverReadOnlyAsks)
     doc.SetModifiedFlag(true);
     answer = IDNO;
     VMMsgBox::SetAutoAnswer([this](VMMsgBox& box) {
-        boxTexts.push_back(box.RichEdit()->toPlainText().toStdString());
+        boxTexts.push_back(plain(box));
         box.PressButton(buttonWithText(box, answer == IDNO ? "No" : "Yes"));
     });
     addCam("Gain_2", 30, 10);

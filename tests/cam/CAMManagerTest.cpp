@@ -183,8 +183,8 @@ TEST(CAMManager, Finders)
     EXPECT_EQ(names[0].objectId, low.GetId());
     EXPECT_EQ(names[0].instanceName, "Gain1");
     EXPECT_EQ(names[0].chipName, "NULL");
-    EXPECT_EQ(names[2].instanceName, "Gain2");
-    EXPECT_EQ(names[2].chipName, "Chip1");
+    EXPECT_EQ(names[3].instanceName, "Gain2");
+    EXPECT_EQ(names[3].chipName, "Chip1");
     EXPECT_EQ(m.GetNameCheckChipName(owned.GetId()), std::optional<std::string>("Chip1"));
     EXPECT_EQ(m.GetNameCheckChipName(low.GetId()), std::optional<std::string>("NULL"));
     EXPECT_EQ(m.GetNameCheckChipName(60000), std::nullopt);

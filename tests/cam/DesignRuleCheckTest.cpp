@@ -83,3 +83,25 @@ TEST(DesignRuleReports, ToolTipParts)
 }
 
 } // namespace
+
+#include "cam/CAMg.h"
+
+namespace {
+
+TEST(DesignRuleCheck, CamOutsideAnyChipPasses)
+{
+    CAMg cam("Gain", nullptr);
+    EXPECT_TRUE(cam.DesignRuleCheck());
+    EXPECT_EQ(cam.GetErrorText(), "");
+    EXPECT_TRUE(cam.UpdateDesignRuleStatus());
+    EXPECT_TRUE(cam.GetDesignRuleStatus());
+    // Without a current netlist the ratios hold and the feedthrough flag stays as it is.
+    EXPECT_TRUE(cam.CheckClockRatios());
+    EXPECT_TRUE(cam.ComputeFeedthroughFlag());
+    EXPECT_TRUE(cam.GetFeedthrough());
+    // A CAM that passed shows no warnings.
+    cam.SetUserVisibleInstanceName("Gain1");
+    EXPECT_EQ(cam.GetToolTipText().rfind("Name = Gain1\n", 0), 0u);
+}
+
+} // namespace

@@ -31,9 +31,10 @@ TEST(ChipData, ReadsTheExampleFile)
 {
     TempProgramFolder folder;
     MessageCatcher caught;
-    ChipData d = readText(folder, "// chip-level resources\nCHIP:\nLUT 1\ncounter 1\n// first analog block\n"
-                                  "CAB: 1\nopamp 2\ncomp 1\ncap 8\nclocks 4 2\nCAB: 2\nopamp 2\ncomp 1\ncap 8\n"
-                                  "clocks 4 2\n");
+    ChipData d =
+        readText(folder, "// chip-level resources\nCHIP:\nLUT 1\ncounter 1\n// first analog block\n"
+                         "CAB: 1\nopamp 2\ncomp 1\ncap 8\nclocks 4 2\nCAB: 2\nopamp 2\ncomp 1\ncap 8\n"
+                         "clocks 4 2\n");
     EXPECT_TRUE(caught.messages.empty());
     EXPECT_EQ(d.chipName, "chip1");
     EXPECT_EQ(d.chipTypeName, "TEST");
@@ -185,7 +186,7 @@ TEST(ChipData, ShippedResourceFiles)
         for (int b = 1; b <= 4; ++b) {
             const CAB& cab = *d.GetCab(b);
             EXPECT_EQ(cab.name, "CAB" + std::to_string(b));
-            const std::pair<const char*, int> want[] = {{"cap", 8}, {"opamp", 2}, {"comp", 1}, {"SAR", 1},
+            const std::pair<const char*, int> want[] = {{"cap", 8},  {"opamp", 2},  {"comp", 1}, {"SAR", 1},
                                                         {"swap", 1}, {"CABbus", 2}, {"lut", 1}};
             EXPECT_EQ(cab.Components().Size(), 7) << name;
             for (auto [n, c] : want) {

@@ -25,7 +25,6 @@ std::vector<std::string> recordWith(const GenericVariableCollection& vars, const
 
 } // namespace
 
-
 TEST_F(ChipFixture, RecordRoundTrip)
 {
     chip* a = addChip(3, 30, 40);
@@ -217,8 +216,9 @@ TEST_F(ChipFixture, TwoRecordsInARowAndTheEnd)
 TEST_F(ChipFixture, BrokenBlocksKeepDefaults)
 {
     // A block of another name: defaults, nothing reported.
-    std::vector<std::string> lines{"BEGIN_VEMO_CHIPSAVE: \"x\"\n", "SAVED_VARIABLES: Other\n", "ID1 9 INTEGER_VARIABLE: \n",
-                                   "ENDSAVED_VARIABLES:\n", "END_VEMO_CHIPSAVE:\n", "\n"};
+    std::vector<std::string> lines{"BEGIN_VEMO_CHIPSAVE: \"x\"\n", "SAVED_VARIABLES: Other\n",
+                                   "ID1 9 INTEGER_VARIABLE: \n",   "ENDSAVED_VARIABLES:\n",
+                                   "END_VEMO_CHIPSAVE:\n",         "\n"};
     int index = 0;
     std::unique_ptr<chip> c(chip::CreateFromStringArray(lines, &index));
     ASSERT_NE(c, nullptr);

@@ -254,3 +254,54 @@ TEST_F(ChipFixture, ManagerOrderIsObjectIdOrder)
     ASSERT_EQ(names.size(), 5u);
     EXPECT_EQ(names[0].objectId, made[0]->GetId());
 }
+
+TEST_F(ChipFixture, RoutingDriverWithoutCamsFailsLoudly)
+{
+    chip* c = addChip();
+    EXPECT_EQ(c->GetRouter(), nullptr);
+    caught->messages.clear();
+    EXPECT_EQ(c->RouteCircuit(), 1);
+    ASSERT_NE(c->GetRouter(), nullptr);
+    EXPECT_TRUE(c->GetRouter()->HasRoutingFailed());
+    ASSERT_EQ(caught->messages.size(), 1u);
+    EXPECT_NE(caught->messages[0].text.find("cannot be routed"), std::string::npos);
+    // Sub-net indexes start at 1 after the placeholder and continue over routings.
+    EXPECT_EQ(c->RegisterSubNetOwner(nullptr), 1);
+    EXPECT_EQ(c->RegisterSubNetOwner(nullptr), 2);
+    c->RouteCircuit();
+    EXPECT_EQ(c->RegisterSubNetOwner(nullptr), 3);
+    EXPECT_EQ(c->GetSubNetOwners().front(), 1);
+}
+
+TEST_F(ChipFixture, IoCellFilesOfTheFamily)
+{
+    chip* c = addChip(2);
+    caught->messages.clear();
+    EXPECT_FALSE(c->FindIOCellFiles());
+    ASSERT_EQ(caught->messages.size(), 1u);
+    const std::string& t = caught->messages[0].text;
+    EXPECT_EQ(t.rfind("Missing file(s):\n", 0), 0u);
+    EXPECT_NE(t.find("The IO cell file KPx11_input.cam was not found in path " + folder.dataFolder()),
+              std::string::npos);
+    EXPECT_NE(t.find("KPx11_inmux.cam"), std::string::npos);
+    EXPECT_NE(t.find("KPx11_output.cam"), std::string::npos);
+
+    std::filesystem::create_directories(folder.dataFolder() + "cells/x11");
+    for (const char* n : {"KPx11_input.cam", "KPx11_INMUX.cam", "KPx11_output.cam", "KPx10_input.cam"})
+        writeFileBytes(folder.dataFolder() + "cells/x11/" + n, "");
+    const std::string cwd = std::filesystem::current_path().string();
+    caught->messages.clear();
+    EXPECT_TRUE(c->FindIOCellFiles());
+    EXPECT_TRUE(caught->messages.empty());
+    EXPECT_NE(c->GetInputCellFile().find("KPx11_input.cam"), std::string::npos);
+    EXPECT_NE(c->GetInmuxCellFile().find("KPx11_INMUX.cam"), std::string::npos);
+    EXPECT_NE(c->GetOutputCellFile().find("KPx11_output.cam"), std::string::npos);
+    EXPECT_EQ(std::filesystem::current_path().string(), cwd);
+    // A chip of the other family looks for its own names.
+    chip* other = addChip(1);
+    caught->messages.clear();
+    EXPECT_FALSE(other->FindIOCellFiles());
+    ASSERT_EQ(caught->messages.size(), 1u);
+    EXPECT_NE(caught->messages[0].text.find("KPx10_output.cam"), std::string::npos);
+    EXPECT_EQ(caught->messages[0].text.find("KPx10_input.cam"), std::string::npos);
+}

@@ -78,7 +78,10 @@ struct TestChipHost : ChipHost
     int GetChipDisplayMode() override { return displayMode; }
     bool GetActiveChipColors() override { return activeColors; }
     void SetModifiedFlag() override { ++modified; }
-    bool IsSelected(Drawable* o) override { return std::find(selected.begin(), selected.end(), o) != selected.end(); }
+    bool IsSelected(Drawable* o) override
+    {
+        return std::find(selected.begin(), selected.end(), o) != selected.end();
+    }
     void ClearSelection() override { selected.clear(); }
     void AddToSelection(Drawable* o) override { selected.push_back(o); }
 };

@@ -17,8 +17,11 @@ TEST(Interconnection, DuplicatesAndOrder)
         {"only the first endpoint counts", {"1 2 a 3 4 a", "1 2 a 9 9 a"}, {"1 2 a 3 4 a"}},
         {"empty lines are dropped", {"", "  \n", "5 6 b 7 8 b"}, {"5 6 b 7 8 b"}},
         // The joined keys "n1123" are equal, the endpoints are not: both connections stay.
-        {"joined keys of distinct endpoints", {"1 23 n1 5 5 n1", "12 3 n1 6 6 n1"}, {"1 23 n1 5 5 n1", "12 3 n1 6 6 n1"}},
-        {"descending by net then numbers", {"1 1 a 2 2 a", "1 1 c 2 2 c", "1 1 b 2 2 b", "2 1 b 3 3 b"},
+        {"joined keys of distinct endpoints",
+         {"1 23 n1 5 5 n1", "12 3 n1 6 6 n1"},
+         {"1 23 n1 5 5 n1", "12 3 n1 6 6 n1"}},
+        {"descending by net then numbers",
+         {"1 1 a 2 2 a", "1 1 c 2 2 c", "1 1 b 2 2 b", "2 1 b 3 3 b"},
          {"1 1 c 2 2 c", "2 1 b 3 3 b", "1 1 b 2 2 b", "1 1 a 2 2 a"}},
     };
     for (const Case& c : cases) {
@@ -30,13 +33,14 @@ TEST(Interconnection, DuplicatesAndOrder)
 
 TEST(Interconnection, SupplyNetMerge)
 {
-    Lines lines{"7 7 x 8 8 x", "1 0 vsource_positive 2 1 vsource_positive", "1 0 vsource_positive 3 1 vsource_positive",
-                "1 0 vsource_positive 4 1 vsource_positive"};
+    Lines lines{"7 7 x 8 8 x", "1 0 vsource_positive 2 1 vsource_positive",
+                "1 0 vsource_positive 3 1 vsource_positive", "1 0 vsource_positive 4 1 vsource_positive"};
     EXPECT_TRUE(chip::MergeSupplyNetLines(lines, "vsource_positive"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "7 7 x 8 8 x");
-    EXPECT_EQ(lines[1], "1 0 vsource_positive  1 0 vsource_positive  2 1 vsource_positive  3 1 vsource_positive  4 1 "
-                        "vsource_positive ");
+    EXPECT_EQ(lines[1],
+              "1 0 vsource_positive  1 0 vsource_positive  2 1 vsource_positive  3 1 vsource_positive  4 1 "
+              "vsource_positive ");
 
     Lines other{"1 0 vsource_positive 2 1 vsource_positive", "5 0 vsource_positive 3 1 vsource_positive"};
     const Lines before = other;

@@ -78,7 +78,9 @@ TEST_F(ConnectivityTest, MessagePrecedence)
     generic.limits.fill(-1);
     specific.limits[0] = 0;
     specific.messages[0] = "specific";
+    specific.limits[8] = 1;
     generic.limits[1] = 0;
+    generic.limits[8] = 1;
     // a driver is present in both, so neither gives way to the generic text
     EXPECT_EQ(WireConnectivity::CheckRule({0, 8}, specific), "specific");
     EXPECT_EQ(WireConnectivity::CheckRule({1, 8}, generic), "Invalid Connection.");

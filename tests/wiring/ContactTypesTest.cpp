@@ -22,8 +22,8 @@ TEST(ContactTypes, Classifiers)
     {
         unsigned code;
         bool output, outside;
-    } cases[] = {{0, false, false},  {7, false, false},  {8, true, false},  {16, true, false},
-                 {17, false, true},  {23, false, true},  {24, true, true},  {29, true, true},
+    } cases[] = {{0, false, false},  {7, false, false},  {8, true, false},   {16, true, false},
+                 {17, false, true},  {23, false, true},  {24, true, true},   {29, true, true},
                  {30, false, false}, {35, false, false}, {36, false, false}, {1000, false, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(IsOutputContactType(c.code), c.output) << c.code;

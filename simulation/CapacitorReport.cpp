@@ -1,0 +1,36 @@
+// The capacitor values of a CAM's current netlist as its tooltip shows them in debug mode.
+#include "simulation/CapacitorReport.h"
+
+#include "cam/CAMg.h"
+#include "cam/Netlist.h"
+#include "foundation/core/StrFormat.h"
+#include "simulation/EquationPrologue.h"
+#include "simulation/builtins/EqnBuiltins.h"
+
+#include <set>
+
+std::string CAMg::AppendCapacitorReport()
+{
+    std::string text = "\n\nCaps:";
+    const Netlist* netlist = GetCurrentNetlist();
+    if (!netlist)
+        return text;
+    std::set<std::string> seen;
+    int shown = 0;
+    for (const std::string& name : ScanNetlistCellNames(*netlist, "cap")) {
+        if (!seen.insert(name).second)
+            continue;
+        double v = 0.0;
+        GetDoubleVariable(name, v);
+        if (shown % 4 == 0)
+            text += "\n     ";
+        text += vemo::strFormat("%s = %d   ", name.c_str(), eqnDoubleToInt(v));
+        ++shown;
+    }
+    return text;
+}
+
+void CAMg::AppendCapacitorReport(std::string& report)
+{
+    report += AppendCapacitorReport();
+}

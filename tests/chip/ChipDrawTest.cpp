@@ -1,0 +1,151 @@
+// Drawing in both styles, hit-test bands on a rendered image, the context menu and moving.
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include "ChipTestSupport.h"
+#include "app/EditableText.h"
+#include "foundation/GrafUtil.h"
+#include "platform/BCMenu.h"
+
+using namespace vemo::test;
+
+namespace {
+
+struct Window : GrafWindow
+{
+    QSize ClientSize() const override { return QSize(2000, 1500); }
+};
+struct Scroll : GrafScrollView
+{
+    POINT GetScrollPosition() const override { return POINT{0, 0}; }
+    void ScrollToPosition(POINT) override {}
+    void SetScrollSizes(int, int) override {}
+};
+
+struct DrawFixture : ChipFixture
+{
+    Window window;
+    Scroll scroll;
+    std::unique_ptr<GrafUtil> gu;
+    QImage image{2000, 1500, QImage::Format_RGB32};
+    void SetUp() override
+    {
+        ChipFixture::SetUp();
+        gu = std::make_unique<GrafUtil>(&window, &scroll);
+        gu->SetZoom(1.0);
+        host.gu = gu.get();
+    }
+    void TearDown() override
+    {
+        ChipFixture::TearDown();
+        host.gu = nullptr;
+        gu.reset();
+    }
+    void render(chip* c)
+    {
+        image.fill(qRgb(0, 0, 128));
+        CDC dc(&image);
+        gu->SetTargetDC(&dc);
+        c->RefreshGeometry();
+        gu->SetTargetDC(nullptr);
+    }
+    QRgb px(int x, int y) const { return image.pixel(x, y) & 0xFFFFFF; }
+};
+
+} // namespace
+
+TEST_F(DrawFixture, OutlineStyleBandsOnTheImage)
+{
+    chip* c = addChip(0, 10, 10);
+    render(c);
+    const RECT d = c->GetDeviceRect();
+    ASSERT_GT(d.right - d.left, 20);
+    const int midY = (d.top + d.bottom) / 2, midX = (d.left + d.right) / 2;
+    // The white frame on the left edge, the black fill inside, the background outside.
+    EXPECT_EQ(px(d.left, midY), 0xFFFFFFu);
+    EXPECT_EQ(px(midX, midY), 0x000000u);
+    EXPECT_EQ(px(d.left - 3, midY), 0x000080u);
+    EXPECT_EQ(c->GetBorderWidth(), 2);
+    struct Case
+    {
+        int x, y, mode;
+        bool hit;
+    };
+    const Case cases[] = {
+        {d.left - 2, midY, 0, true},    {d.left - 2, midY, 1, true},  {d.left - 3, midY, 0, false},
+        {d.left - 3, midY, 1, false},   {midX, midY, 0, true},        {midX, midY, 1, false},
+        {d.left + 1, midY, 1, true},    {d.left + 2, midY, 1, false}, {d.right + 1, midY, 1, true},
+        {d.right + 2, midY, 1, false},  {midX, d.top - 2, 1, true},   {midX, d.bottom + 1, 1, true},
+        {midX, d.bottom + 2, 0, false},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(c->HitTestFrame(k.x, k.y, k.mode), k.hit) << k.x << "," << k.y << " mode " << k.mode;
+    // The captions stand above the body, the name label below it.
+    EXPECT_LT(c->GetTypeCaptionRect().bottom, d.top + 1);
+    const DRect& name = c->GetNameLabelRect();
+    POINT nameTop = gu->LogicalToDevice(DPoint(name.left, name.top), true);
+    EXPECT_GE(nameTop.y, d.bottom);
+    POINT inside =
+        gu->LogicalToDevice(DPoint((name.left + name.right) / 2, (name.top + name.bottom) / 2), true);
+    EXPECT_EQ(c->HitTestNameLabel(inside.x, inside.y), c);
+    EXPECT_EQ(c->HitTestNameLabel(midX, midY), nullptr);
+    EXPECT_EQ(manager().FindChip(ChipFromPoint(DPoint(midX, midY), 0)), c);
+    EXPECT_EQ(manager().FindChip(ChipFromPoint(DPoint(midX, midY), 1)), nullptr);
+}
+
+TEST_F(DrawFixture, PictureStyleBandsAreAFifteenth)
+{
+    host.displayMode = 0;
+    chip* c = addChip(0, 10, 10);
+    render(c);
+    const RECT d = c->GetDeviceRect();
+    const int w = d.right - d.left;
+    EXPECT_EQ(c->GetBorderWidth(), w / 15);
+    const int b = w / 15, midY = (d.top + d.bottom) / 2;
+    EXPECT_TRUE(c->HitTestBorder(d.left + b - 1, midY));
+    EXPECT_FALSE(c->HitTestBorder(d.left + b, midY));
+    // The picture fills the body: not the background colour in the middle.
+    EXPECT_NE(px((d.left + d.right) / 2, midY), 0x000080u);
+}
+
+TEST_F(DrawFixture, ContextMenuHidesAndShowsTheName)
+{
+    chip* c = addChip();
+    c->GetNameLabel()->SetVisible(false);
+    // A label's menu built first shares the menu resource and must not take the chip's part away.
+    BCMenu labelMenu;
+    EXPECT_EQ(c->GetId1Label()->BuildContextMenu(&labelMenu), 0);
+    BCMenu menu;
+    EXPECT_EQ(c->BuildContextMenu(&menu), 1);
+    ASSERT_NE(menu.GetSubMenuAt(1), nullptr);
+    EXPECT_TRUE(menu.IsItemChecked(chip::kCmdHideName));
+    std::string text;
+    EXPECT_TRUE(menu.GetItemText(chip::kCmdSelectAll, text, true));
+    EXPECT_EQ(text, "Select &All In Chip");
+    host.modified = 0;
+    EXPECT_TRUE(c->OnContextMenuCommand(chip::kCmdHideName));
+    EXPECT_TRUE(c->GetNameLabel()->IsVisible());
+    EXPECT_EQ(host.modified, 1);
+    EXPECT_FALSE(c->OnContextMenuCommand(chip::kCmdDeleteChip));
+}
+
+TEST_F(DrawFixture, MoveCarriesLabelAndPanel)
+{
+    chip* c = addChip(0, 10, 10);
+    render(c);
+    const DPoint before = c->GetNameLabel()->GetPosition();
+    const RECT panel = c->GetResourceMeter().closedRect;
+    const RECT d = c->GetDeviceRect();
+    c->MoveBy(10, 0);
+    const DPoint step = gu->DeviceToLogical(10, 0, false);
+    EXPECT_DOUBLE_EQ(c->GetNameLabel()->GetPosition().x, before.x + step.x);
+    EXPECT_EQ(c->GetResourceMeter().closedRect.left, panel.left + 10);
+    render(c);
+    EXPECT_EQ(c->GetDeviceRect().left, d.left + 10);
+    const auto& paths = c->GetNameLabel()->GetTextPaths();
+    ASSERT_EQ(paths.size(), 3u);
+    const double below = c->GetOrigin().y + c->GetOffset().y + c->GetSize().y / 2 + 0.2;
+    for (const auto& p : paths)
+        EXPECT_DOUBLE_EQ(p->first.y, below);
+    EXPECT_DOUBLE_EQ(paths[0]->first.x, c->GetOrigin().x + c->GetOffset().x);
+}
