@@ -21,6 +21,7 @@
 #include "platform/Folders.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
+#include "wiring/WiringView.h"
 
 #include <QSaveFile>
 #include <QString>
@@ -200,19 +201,32 @@ std::string ComputeTextDigest(const std::string& text)
     return std::string(c.Digest(text));
 }
 
-std::string FindVersionInLines(const std::vector<std::string>& lines)
+namespace vemo {
+
+int findVersionLine(const std::vector<std::string>& lines)
 {
     ip_parse parser(KeywordTable, " \t");
-    for (const std::string& line : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
         int pos = 0;
-        std::string word = parser.ExtractNextWord(line, pos);
+        std::string word = parser.ExtractNextWord(lines[i], pos);
         if (word.empty())
             continue;
-        if (parser.GetTokenCodeOfString(word) != kTokVersion)
-            return std::string();
-        return parser.ExtractNextWord(line, pos);
+        return parser.GetTokenCodeOfString(word) == kTokVersion ? static_cast<int>(i) : -1;
     }
-    return std::string();
+    return -1;
+}
+
+} // namespace vemo
+
+std::string FindVersionInLines(const std::vector<std::string>& lines)
+{
+    int i = vemo::findVersionLine(lines);
+    if (i < 0)
+        return std::string();
+    ip_parse parser(KeywordTable, " \t");
+    int pos = 0;
+    parser.ExtractNextWord(lines[static_cast<size_t>(i)], pos);
+    return parser.ExtractNextWord(lines[static_cast<size_t>(i)], pos);
 }
 
 bool ReadFileVersionLine(VEMOViewModel& view, const std::vector<std::string>& lines)
@@ -268,9 +282,15 @@ void LoadWiring(const std::vector<std::string>& lines, int& pos, VEMOViewModel& 
         CompoundWire* w = GetNextCompoundWireFromStringArray(lines, pos);
         if (!w)
             break;
-        w->SetGrafUtil(grafUtil);
-        wireList.push_back(w);
         ++read;
+        if (w->IsRecordDamaged()) {
+            // A hand-edited or damaged wire record is dropped and reported as a corrupted wire.
+            delete w;
+            view.damagedLegacyWires++;
+        } else {
+            w->SetGrafUtil(grafUtil);
+            wireList.push_back(w);
+        }
         if (pos <= before)
             break;
     }
@@ -325,6 +345,27 @@ bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view, std:
 
 namespace {
 
+// The contacts are made after the wires and meshes mapped their stored ids; each contact registers
+// the id reserved for it as meaning its own. Wire ends and mesh members that still name a reserved
+// id are moved onto the contact, and the wires attach to their end contacts.
+void repointWiringToContacts()
+{
+    auto repoint = [](int id) {
+        int mapped = Drawable::MapId(id);
+        return !Drawable::GetObjectById(id) && mapped != id && Drawable::GetObjectById(mapped) ? mapped : id;
+    };
+    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+    for (CompoundWire* w : GetWiringView()->wireList) {
+        for (int side = 0; side < 2; ++side)
+            w->SetSideId(side, repoint(w->GetSideId(side)));
+        w->AttachToEndContacts();
+    }
+    for (int i = 0; i < meshes.GetMeshCount(); ++i)
+        if (MeshEntry* e = meshes.GetMeshEntry(i))
+            for (int& id : e->memberIds)
+                id = repoint(id);
+}
+
 // Places every CAM into its owner chip after its contacts exist; the failures as rich text.
 std::string setUpContactsAndResources(const std::map<const CAMg*, int>& storedOwners)
 {
@@ -368,6 +409,7 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
     view.storedInfo1.clear(); // a design without INFO1 must not take the last design's
     view.droppedProbeRecords = 0;
     view.droppedGeneratorRecords = 0;
+    view.damagedLegacyWires = 0;
     std::string version = view.GetLoadedFileVersion();
     if (!haveVersion || CompareVersionStrings(version, vemo::kOldestDesignVersion) < 0) {
         Vu_timer_Object trace("TRACE1");
@@ -388,8 +430,11 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
     CAMManager& cams = *Singleton<CAMManager>::Instance();
     CVEMOView* windowView = view.GetWindowView();
     std::map<const CAMg*, int> storedOwners; // the owner ids as the file gave them
-    int pos = 1;
-    CAMg* cam = GetFirstCAMaFromStringArray(lines, pos, windowView);
+    // The CAM records start after the version line; comment lines may stand before it, and the CAM
+    // reader refuses a version line in its range.
+    int pos = vemo::findVersionLine(lines) + 1;
+    CAMg* cam = pos == 1 ? GetFirstCAMaFromStringArray(lines, pos, windowView)
+                         : GetNextCAMaFromStringArray(lines, pos, windowView);
     if (!cam || cam->myDefinitionLoaded != 0) {
         if (cam)
             DrawableDeleter()(cam);
@@ -460,6 +505,7 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
     {
         Vu_timer_Object t("setUpContacts and Load resources");
         placement = setUpContactsAndResources(storedOwners);
+        repointWiringToContacts();
     }
     // Wires whose ends did not come back are dropped (and counted for the corrupted-object check).
     Singleton<WireMeshManager>::Instance()->RemoveUnresolvedWires();

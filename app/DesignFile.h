@@ -34,6 +34,10 @@ int readDesignLines(const std::string& path, std::vector<std::string>& lines, st
 // False on any file or compression error; the old file is then unchanged.
 bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines);
 
+// The index of the version line: the first line with a word, when that word is the version keyword;
+// -1 otherwise.
+int findVersionLine(const std::vector<std::string>& lines);
+
 // For tests: makes the next writes fail after that many bytes (negative: never).
 void setDesignWriteFailureForTesting(long long afterBytes);
 } // namespace vemo

@@ -2,6 +2,7 @@
 
 #include "app/SelectionManager.h"
 #include "app/Singleton.h"
+#include "cam/CamMenus.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/core/GenericVariable.h"
 #include "platform/BCMenu.h"
@@ -60,11 +61,8 @@ void registerMenuResources()
     if (done)
         return;
     done = true;
-    BCMenu::RegisterMenuResource(EditableText::kMenuId, {{"Editable Text Context Menu",
-                                                          0,
-                                                          {{"&Hide Text", int(EditableText::kCmdHideText)},
-                                                           {"&Edit Text", int(EditableText::kCmdEditText)},
-                                                           {"&Font", int(EditableText::kCmdFont)}}}});
+    // The whole resource of the design objects' menus; the label's is sub-menu 0.
+    vemo::registerDesignObjectMenu();
     auto glyph = [](QChar c, bool italic) {
         return [c, italic] {
             QPixmap pm(16, 15);

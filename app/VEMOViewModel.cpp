@@ -6,6 +6,7 @@
 #include "app/WiringOperations.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
+#include "chip/ChipHost.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "foundation/Drawable.h"
@@ -67,6 +68,19 @@ bool readRawBlock(const std::vector<std::string>& lines, int& position, int begi
 
 } // namespace
 
+// What the chips use of the view.
+class VEMOViewModel::Host : public vemo::ChipHost
+{
+public:
+    explicit Host(VEMOViewModel& view) : myView(view) {}
+    GrafUtil* GetGrafUtil() override { return myView.grafUtil; }
+    bool HasViewWindow() override { return myView.hasWindow; }
+    void SetModifiedFlag() override { myView.SetModified(); }
+
+private:
+    VEMOViewModel& myView;
+};
+
 VEMOViewModel::VEMOViewModel() : programVersion(GetProductVersionText()) {}
 
 VEMOViewModel::~VEMOViewModel()
@@ -76,12 +90,33 @@ VEMOViewModel::~VEMOViewModel()
         myDocument->SetView(nullptr);
     if (myInstalled && GetWiringView() == this)
         SetWiringView(nullptr);
+    if (myChipHost && &vemo::chipHost() == myChipHost.get())
+        vemo::setChipHost(myPreviousChipHost);
 }
 
 void VEMOViewModel::Install()
 {
     SetWiringView(this);
+    if (!myChipHost) {
+        myChipHost = std::make_unique<Host>(*this);
+        myPreviousChipHost = vemo::setChipHost(myChipHost.get());
+    }
     myInstalled = true;
+}
+
+void VEMOViewModel::DrawWorkspace()
+{
+    if (!grafUtil)
+        return;
+    ChipManager& chips = *Singleton<ChipManager>::Instance();
+    for (auto it = chips.Begin(); it != chips.End(); ++it)
+        (*it)->Draw();
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        (*it)->Draw();
+    std::vector<CompoundWire*> wires = wireList;
+    for (CompoundWire* w : wires)
+        w->Draw(false, false);
 }
 
 void VEMOViewModel::NewDesign()
@@ -334,7 +369,7 @@ int VEMOViewModel::ReportCorruptedObjects(std::string& report)
                             highest.c_str(), programVersion.c_str());
         return 0;
     }
-    if (Singleton<WireMeshManager>::Instance()->HasCorruptedWires())
+    if (Singleton<WireMeshManager>::Instance()->HasCorruptedWires() || damagedLegacyWires > 0)
         VMMsgBox::Show(
             "Some wires were corruped in the .vmo file, they have been deleted.\\par\nThis corruption "
             "can be caused by hand editing of the circuit file.\\par\n\\par\n",
@@ -376,7 +411,9 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
         return report;
     }
     FinishLoadedWires(showMessages);
-    // Objects left off the sheet (negative positions) are dropped.
+    // The sheet is drawn once (the cells take their places on their chips), then objects left off the
+    // sheet (negative positions) are dropped.
+    DrawWorkspace();
     CAMManager& cams = *Singleton<CAMManager>::Instance();
     std::vector<CAMg*> offSheet;
     for (auto it = cams.Begin(); it != cams.End(); ++it) {

@@ -7,6 +7,7 @@
 #include "wiring/WiringView.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ class CVEMOView;
 class Drawable;
 class GrafUtil;
 class chip;
+namespace vemo {
+class ChipHost;
+}
 
 class VEMOViewModel : public WiringView
 {
@@ -31,8 +35,14 @@ public:
     CVEMOView* GetWindowView() const { return myWindowView; }
     void SetDocument(CVEMODoc* doc) { myDocument = doc; }
     CVEMODoc* GetDocument() const { return myDocument; }
-    // Makes this the view the wiring and the chips talk to (SetWiringView); undone by the destructor.
+    // Makes this the view the wiring and the chips talk to (SetWiringView, the chips' host); undone by
+    // the destructor.
     void Install();
+    // Draws the sheet into the drawing utilities (nothing without them): every chip lays itself out
+    // and draws, every CAM and input/output cell draws (the cells take their place on their chip's
+    // edge and make their contacts), then the wires. Headless this is what puts a new chip's cells
+    // on the sheet.
+    void DrawWorkspace();
 
     // The design.
     void ClearWorkspace();
@@ -104,8 +114,14 @@ public:
 
     int droppedProbeRecords = 0;
     int droppedGeneratorRecords = 0;
+    // Routed wires of the older form (outside mesh sections) whose record failed its checksum: dropped
+    // at load and reported with the corrupted wires of the meshes.
+    int damagedLegacyWires = 0;
 
 private:
+    class Host;
+    std::unique_ptr<Host> myChipHost;
+    vemo::ChipHost* myPreviousChipHost = nullptr;
     CVEMOView* myWindowView = nullptr;
     CVEMODoc* myDocument = nullptr;
     bool myInstalled = false;

@@ -6,6 +6,7 @@
 #include "cam/CAMg.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
+#include "foundation/VMMsgBox.h"
 #include "foundation/core/MessageHook.h"
 #include "platform/Folders.h"
 
@@ -93,6 +94,8 @@ int main(int argc, char** argv)
     vemo::ScopedProgramFolder program(gDir);
     vemo::setFolderOverride(vemo::FolderKind::Data, std::string(VEMO_DATA_DIR) + "/VMdata");
     vemo::setMessageHook([](vemo::MessageKind, const std::string&, const std::string&) {});
+    // Boxes (the cells' equation reports) are answered at once: nothing may wait for a click.
+    VMMsgBox::SetAutoAnswer([](VMMsgBox&) {});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -103,15 +103,12 @@ CAMg::~CAMg()
     myMcuCode.reset();
     myMcuProgrammable.reset();
     myNotes.clear();
+    myScaledBitmap.reset();
+    myScaledSelectedBitmap.reset();
     DeleteContacts();
 }
 
 // ---- Drawable ----
-
-void CAMg::Invalidate()
-{
-    // Repainting belongs to the view; without one there is nothing to repaint.
-}
 
 void CAMg::SetOwner(Drawable* owner)
 {
@@ -140,15 +137,8 @@ bool CAMg::ContainsPoint(int x, int y)
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-Drawable* CAMg::HitTest(int x, int y)
-{
-    // Contacts come with the symbol; only the body is tested until then.
-    return ContainsPoint(x, y) ? this : nullptr;
-}
-
 // GetToolTipText and UpdateDesignRuleStatus: CAMgChecks.cpp
-
-void CAMg::Draw() {}
+// Invalidate, HitTest, Draw, GetExtentRect, the contacts and the context menu: CAMgSymbol.cpp
 
 bool CAMg::TraceContactSources(simulator* sim)
 {
@@ -156,44 +146,7 @@ bool CAMg::TraceContactSources(simulator* sim)
     return sim != nullptr;
 }
 
-DRect CAMg::GetExtentRect()
-{
-    return DRect();
-}
-
-void CAMg::CreateContacts() {}
-
-bool CAMg::GetCellSubNetList(int, std::vector<std::string>*& lines, std::vector<int>*& loads)
-{
-    lines = nullptr;
-    loads = nullptr;
-    return false;
-}
-
-ShoppingList* CAMg::GetCellShoppingList(int)
-{
-    return nullptr;
-}
-
-bool CAMg::canChipAccomodateMe(Drawable*)
-{
-    return false;
-}
-
-bool CAMg::PlaceMeInChipAtCabs(Drawable*, const std::vector<int>&)
-{
-    return false;
-}
-
-bool CAMg::PlaceMeInChip(Drawable*)
-{
-    return false;
-}
-
-void CAMg::deallocateAllChipResourcesThatI_Use()
-{
-    myPlacedInChip = 0;
-}
+// The chip-resource claims and the sub-net lists: CAMgClaims.cpp
 
 // ---- small operations ----
 
@@ -225,6 +178,7 @@ void CAMg::AddNote(std::unique_ptr<ipNote> n)
 
 void CAMg::DeleteContacts()
 {
+    myContacts.clear();
     myContactsCreated = 0;
 }
 
@@ -368,6 +322,10 @@ DPoint CAMg::MoveTo(const DPoint& p)
 {
     DPoint previous = m_Origin;
     m_Origin = myGrafUtil ? myGrafUtil->SnapToPixel(p) : p;
+    if (myScaledBitmap && myGrafUtil) {
+        DrawSymbolBitmap(myScaledBitmap.get(), m_Origin, DPoint(0.0, 0.0));
+        CreateContacts();
+    }
     return previous;
 }
 

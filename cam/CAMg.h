@@ -3,6 +3,7 @@
 // definition file, with its name, parameters, netlists, dialog items, symbol, equations, clocks and
 // chip-resource claims. Input/output cells derive from it (io_cells).
 #include "cam/CamHost.h"
+#include "cam/Contact.h"
 #include "cam/DialogItemList.h"
 #include "chip/ShoppingList.h"
 #include "foundation/Drawable.h"
@@ -11,11 +12,13 @@
 #include "foundation/core/cStdioFileArray.h"
 #include "foundation/core/ip_parse.h"
 
+#include <QImage>
 #include <memory>
 #include <string>
 #include <vector>
 
 class anbitmap;
+class BCMenu;
 class LineDrawing;
 class Netlist;
 class McuProgrammable;
@@ -111,6 +114,8 @@ public:
     void OnLoadComplete() override;
     void UpdateReferenceIds() override;
     std::string GetToolTipText() override;
+    int BuildContextMenu(BCMenu* menu) override;
+    bool OnContextMenuCommand(unsigned int commandId) override;
     virtual void Draw();
     virtual int SpareQuery() { return 0; }
 
@@ -138,6 +143,22 @@ public:
     virtual void CreateSpecialContacts() {}
     virtual bool UpdateDesignRuleStatus();
     virtual bool CreateClockCounters();
+
+    // Chip-resource claims (CAMgClaims.cpp).
+    // Copies of the needs: the lists of cells 1, 2, ... up to the first cell without components.
+    ShoppingListArray* GetShoppingLists();
+    // The index-th claimed block (0-based); 0 when nothing is claimed or the index lies past the claims.
+    int GetAllocatedCab(int index);
+    int GetCellCabPairs(const std::string& contactName, std::vector<int>& cellCabs,
+                        std::vector<int>& claimedCabs);
+    int FindCabOfSubnetNode(const std::string& nodeName);
+    // The router's connection lines of this CAM; the caller owns the array.
+    std::vector<std::string>* BuildSubNetConnectionList();
+    std::string RewriteVoltageSourceConnection(const std::string& text);
+    bool IsCompatibleWithChipType(int chipType);
+    const ShoppingListArray& GetClaimedShoppingLists() const { return *myClaimedShoppingLists; }
+    int GetClaimChip() const { return myClaimChip; }
+    std::string GetClaimChipName() const { return myClaimChipName; }
 
     // CamHost
     bool SetIntVariable(const std::string& name, int value) override;
@@ -190,6 +211,48 @@ public:
     int loadDatafromStringArray(const std::vector<std::string>& lines, int& index, int end);
     void TakeDialogSnapshot();
     void RestoreDialogSnapshot();
+
+    // The symbol on the sheet and the contacts around it (CAMgSymbol.cpp).
+    using ContactPtr = std::unique_ptr<Contact, DrawableDeleter>;
+    static constexpr int kMenuId = 1123, kToolbarId = 1124, kMenuPosition = 2, kErrorMarkBitmap = 1172;
+    static constexpr unsigned kCmdSettings = 33086, kCmdCodeFunctions = 33103, kCmdDocumentation = 33157,
+                              kCmdChipSettings = 33027, kCmdCut = 33115, kCmdCopy = 33116, kCmdDelete = 33023;
+    // Rebuilds the normal and selected images for the current zoom (always when forced); false when
+    // no bitmap at all is available.
+    bool BuildScaledSymbolBitmaps(bool force);
+    bool CreateSymbolDeviceBitmap();
+    void RefreshSymbol();
+    anbitmap* GetCurrentBitmap();
+    void BuildCurrentLineDrawing();
+    LineDrawing* GetCombinedLineDrawing();
+    void DrawCurrentLineDrawing();
+    LineDrawing* FindLineDrawing(const std::string& name) const;
+    Netlist* FindNetlist(const std::string& name) const;
+    Contact* FindContactByName(const std::string& name) const;
+    DPoint MoveByOffset(const DPoint& offset);
+    DPoint MoveByDeviceOffset(POINT offset);
+    DPoint MoveToDevicePoint(POINT p);
+    Contact* setUpContactFromIpString(const std::string& line, double size, int contactType);
+    void LayOutContact(Contact* contact);
+    // Draws a symbol image at a sheet point; the covered window rectangle becomes the bounding
+    // rectangle (outlined in blue for a CAM that is not approved).
+    RECT DrawSymbolBitmap(const QImage* bitmap, const DPoint& place, const DPoint& scale);
+    void CreateAndDrawContacts();
+    void RecreateContacts();
+    void AddContact(ContactPtr contact);
+    const std::vector<ContactPtr>& GetContacts() const { return myContacts; }
+    bool AreContactsCreated() const { return myContactsCreated != 0; }
+    void SetContactHighlight(bool on) { myContactHighlight = on; }
+    const QImage* GetScaledBitmap() const { return myScaledBitmap.get(); }
+    const QImage* GetScaledSelectedBitmap() const { return myScaledSelectedBitmap.get(); }
+    int GetScaledBitmapBuildCount() const { return myScaledBuildCount; }
+    double GetSymbolScale() const { return mySymbolScale; }
+    void SetSymbolScale(double s) { mySymbolScale = s; }
+    double GetEffectiveScale() const { return myEffectiveScale; }
+    // The connection report the simulator asks for: false when a message was added.
+    bool ReportConnectionProblems();
+    bool IsSimEvaluated() const { return mySimEvaluated != 0; }
+    GenericVariableCollection* GetSimEquationVariables() { return mySimEquationVariables.get(); }
 
     // Small operations
     void SetView(CVEMOView* view) { myView = view; }
@@ -416,6 +479,11 @@ protected:
     std::string myNotApprovedText;
     std::string myApprovalText;
     int32_t myDesignRuleStatus = 1;
+    std::vector<ContactPtr> myContacts;
+    std::unique_ptr<QImage> myScaledBitmap;
+    std::unique_ptr<QImage> myScaledSelectedBitmap;
+    bool myContactHighlight = false;
+    int myScaledBuildCount = 0;
 };
 
 // The CAM records of a design's lines. The first search starts at line 1.

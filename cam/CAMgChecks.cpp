@@ -1,7 +1,8 @@
-// The CAM's design-rule check, the feedthrough flag and its tooltip report.
+// The CAM's design-rule check, its connection report, the feedthrough flag and its tooltip report.
 #include "cam/CAMg.h"
 
 #include "cam/CamReports.h"
+#include "cam/Contact.h"
 #include "cam/Netlist.h"
 #include "chip/chip.h"
 #include "foundation/core/NameNumber.h"
@@ -14,8 +15,8 @@ namespace {
 
 std::string chipNameOf(Drawable* owner)
 {
-    if (owner && owner->GetObjectType() == DRAWABLE_CHIP)
-        return static_cast<chip*>(owner)->GetChipName();
+    if (auto* c = dynamic_cast<chip*>(owner))
+        return c->GetChipName();
     return owner ? owner->GetName() : std::string();
 }
 
@@ -64,10 +65,9 @@ bool CAMg::UpdateDesignRuleStatus()
 bool CAMg::CheckClockConfiguration()
 {
     Netlist* net = GetCurrentNetlist();
-    Drawable* owner = GetOwnerChip();
-    if (!net || !owner || owner->GetObjectType() != DRAWABLE_CHIP)
+    chip* c = dynamic_cast<chip*>(GetOwnerChip());
+    if (!net || !c)
         return true;
-    chip* c = static_cast<chip*>(owner);
     const std::string label =
         vemo::strFormat("CAM named \"%s/%s\"  ", vemo::rtfName(c->GetChipName()).c_str(),
                         vemo::rtfName(UserVisibleInstanceName).c_str());
@@ -127,6 +127,33 @@ bool CAMg::CheckPowerSettings()
     // The needs lists and CAB claims that this check compares belong to the chip-resource claims, which
     // are not built yet: nothing can have changed.
     return true;
+}
+
+bool CAMg::ReportConnectionProblems()
+{
+    std::vector<vemo::DrivingOutput> outputs;
+    for (const auto& c : myContacts) {
+        const int t = c->GetContactType();
+        if (t != 9 && t != 24 && t != 25)
+            continue;
+        if (c->HasWireNode())
+            outputs.push_back({c->GetName(), "is driving a wire"});
+        else if (c->GetOscilloscopeProbe())
+            outputs.push_back({c->GetName(), "is driving an Oscillscope Probe"});
+    }
+    if (outputs.empty())
+        return true;
+    std::vector<std::string> unconnected;
+    for (const auto& c : myContacts) {
+        const int t = c->GetContactType();
+        if ((t == 2 || t == 3 || t == 17) && !c->FindDrivingContact())
+            unconnected.push_back(c->GetName());
+    }
+    if (unconnected.empty())
+        return true;
+    myErrorText += vemo::connectionProblemMessage(chipNameOf(GetOwnerChip()), UserVisibleInstanceName,
+                                                  outputs, unconnected);
+    return false;
 }
 
 bool CAMg::ComputeFeedthroughFlag()

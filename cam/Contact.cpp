@@ -1,15 +1,23 @@
 #include "cam/Contact.h"
 
 #include "app/Singleton.h"
+#include "app/VEMOViewModel.h"
+#include "app/ViewModes.h"
 #include "app/WiringOperations.h"
 #include "cam/CAMg.h"
+#include "cam/CamMenus.h"
+#include "cam/ClockedVariables.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/StrFormat.h"
+#include "platform/BCMenu.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/ContactTypes.h"
 #include "wiring/WireMeshManager.h"
 #include "wiring/WiringView.h"
+
+#include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -38,6 +46,15 @@ Contact::Contact(GrafUtil* grafUtil, double x, double y, double size)
     Initialize();
     m_GrafUtil = grafUtil;
     Contact::SetGeometry(x, y, size);
+}
+
+Contact::Contact(const CreationRecord& record)
+{
+    Initialize();
+    m_GrafUtil = record.grafUtil;
+    Contact::SetGeometry(record.x, record.y, record.size);
+    m_Name = record.name;
+    m_OwnerCAM = record.owner;
 }
 
 Contact::~Contact()
@@ -234,7 +251,7 @@ void Contact::Draw()
     LogBrush oldBrush = m_GrafUtil->SetBrushColor(gdi::RGB(fill.GetRed(), fill.GetGreen(), fill.GetBlue()));
     LogPen oldPen = m_GrafUtil->SetPen(
         gdi::RGB(OutLineColor.GetRed(), OutLineColor.GetGreen(), OutLineColor.GetBlue()), 1, gdi::PS_SOLID);
-    UpdateRect();
+    // The rectangle as laid out (a CAM places it against its edge); not recomputed here.
     m_WindowRect = m_GrafUtil->DrawRectLogical(m_Rect, 3);
     m_GrafUtil->SetLogBrush(oldBrush);
     m_GrafUtil->SetLogPen(oldPen);
@@ -280,7 +297,7 @@ void Contact::Save(std::vector<std::string>& lines)
     GenericVariableCollection v;
     v.SetString("ContactName", m_Name);
     v.SetInt("ContactObjectId", m_Id);
-    v.SetString("ContactType", GetContactTypeName(m_ContactType));
+    v.SetString("ContactType", GetContactTypeText());
     v.SetDouble("Contact_x_Position", m_LocationX);
     v.SetDouble("Contact_y_Position", m_LocationY);
     v.SetDouble("Contact_x_Offset", m_Offset.x);
@@ -309,8 +326,18 @@ void Contact::Load(const GenericVariableCollection& v)
         SetName(s);
     int32_t oldId = 0;
     const bool haveId = v.GetInt("ContactObjectId", oldId) != 0;
-    if (v.GetString("ContactType", s))
+    if (v.GetString("ContactType", s)) {
         m_ContactType = GetContactTypeFromName(s);
+        m_UnknownTypeName.clear();
+        m_LoadProblem.clear();
+        // An unknown name stays 36 (neither output nor outside-chip, never a simulation type) and keeps
+        // its text, so the record is written back as it was read.
+        if (m_ContactType == kUnknownContactType) {
+            m_UnknownTypeName = s;
+            m_LoadProblem = vemo::strFormat("Contact \"%s\" has the unknown contact type \"%s\".",
+                                            m_Name.c_str(), s.c_str());
+        }
+    }
     double x = 0.0, y = 0.0;
     v.GetDouble("Contact_x_Position", x);
     v.GetDouble("Contact_y_Position", y);
@@ -400,4 +427,114 @@ Drawable* Contact::FindDrivingContact()
     if (Drawable* g = GetSignalGenerator())
         return g;
     return IsOutput() ? this : nullptr;
+}
+
+std::string Contact::GetContactTypeText() const
+{
+    if (m_ContactType == kUnknownContactType && !m_UnknownTypeName.empty())
+        return m_UnknownTypeName;
+    return GetContactTypeName(m_ContactType);
+}
+
+Drawable* Contact::GetOscilloscopeProbe() const
+{
+    return m_OscilloscopeProbeId ? GetObjectById(m_OscilloscopeProbeId) : nullptr;
+}
+
+int Contact::GetDeviceWidth() const
+{
+    const RECT r = GetDeviceRect();
+    return std::abs(r.right - r.left);
+}
+
+int Contact::GetDeviceHeight() const
+{
+    const RECT r = GetDeviceRect();
+    return std::abs(r.bottom - r.top);
+}
+
+double Contact::GetSheetWidth() const
+{
+    if (!m_GrafUtil)
+        return std::fabs(m_Rect.right - m_Rect.left);
+    const RECT r = GetDeviceRect();
+    const DRect s = m_GrafUtil->DeviceToLogicalRect(r.left, r.top, r.right, r.bottom, true);
+    return std::fabs(s.right - s.left);
+}
+
+double Contact::GetSheetHeight() const
+{
+    if (!m_GrafUtil)
+        return std::fabs(m_Rect.bottom - m_Rect.top);
+    const RECT r = GetDeviceRect();
+    const DRect s = m_GrafUtil->DeviceToLogicalRect(r.left, r.top, r.right, r.bottom, true);
+    return std::fabs(s.bottom - s.top);
+}
+
+void Contact::PlaceAgainstEdge(const std::string& orientation, int v)
+{
+    if (!m_GrafUtil)
+        return;
+    const RECT r = GetDeviceRect();
+    const int w = std::abs(r.right - r.left), h = std::abs(r.bottom - r.top);
+    RECT n = r;
+    if (orientation == "top") {
+        n.top = v - h;
+        n.bottom = v;
+    } else if (orientation == "bottom") {
+        n.top = v + 1;
+        n.bottom = v + 1 + h;
+    } else if (orientation == "right") {
+        n.left = v + 1;
+        n.right = v + 1 + w;
+    } else if (orientation == "left") {
+        n.left = v - 1 - w;
+        n.right = v - 1;
+    } else {
+        n.right = n.left;
+        n.bottom = n.top;
+    }
+    m_WindowRect = n;
+    m_Rect = m_GrafUtil->DeviceToLogicalRect(n.left, n.top, n.right, n.bottom, true);
+}
+
+int Contact::BuildContextMenu(BCMenu* menu)
+{
+    if (!menu)
+        return -1;
+    vemo::registerDesignObjectMenu();
+    menu->LoadMenuById(kMenuId);
+    BCMenu* popup = menu->GetSubMenuAt(kMenuPosition);
+    if (!popup)
+        return -1;
+    popup->LoadToolbarImages(kToolbarId);
+    popup->EnableItem(int(kCmdConnectWire), !m_HasWireNode);
+    auto* model = dynamic_cast<VEMOViewModel*>(GetWiringView());
+    const bool channelFree = model && model->IsScopeChannelFree();
+    popup->EnableItem(int(kCmdAttachProbe), !GetOscilloscopeProbe() && channelFree);
+    popup->EnableItem(int(kCmdAttachGenerator), !GetSignalGenerator() && !IsOutput() &&
+                                                    IsOutsideChipContactType(unsigned(m_ContactType)));
+    return kMenuPosition;
+}
+
+bool Contact::OnContextMenuCommand(unsigned int commandId)
+{
+    POINT p{vemo::truncToInt32(m_LocationX), vemo::truncToInt32(m_LocationY)};
+    if (m_GrafUtil)
+        p = m_GrafUtil->LogicalToDevice(DPoint(m_LocationX, m_LocationY), true);
+    switch (commandId) {
+    case kCmdConnectWire:
+        // With a wire attached there is nothing to start, but the command is still handled.
+        if (!m_HasWireNode)
+            ViewModes::StartWireAtPoint(p);
+        return true;
+    case kCmdAttachProbe:
+        ViewModes::DropNewObjectAt(ViewModes::kCmdCreateProbe, p);
+        return true;
+    case kCmdAttachGenerator:
+        ViewModes::DropNewObjectAt(ViewModes::kCmdCreateGenerator, p);
+        return true;
+    default:
+        return false;
+    }
 }

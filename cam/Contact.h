@@ -5,24 +5,57 @@
 #include "foundation/core/DPoint.h"
 #include "foundation/core/RgbColor.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
+class BCMenu;
 class CAMg;
+class ClockedVariableSet;
+class CompoundWire;
 class GenericVariableCollection;
 class GrafUtil;
 
 class Contact : public Drawable
 {
 public:
+    // Context menu commands (menu resource 1123, pop-up 5).
+    static constexpr unsigned kCmdConnectWire = 33134, kCmdAttachProbe = 33144, kCmdAttachGenerator = 33147;
+    static constexpr int kMenuId = 1123, kToolbarId = 1124, kMenuPosition = 5;
+
+    // The DC source that feeds an unconnected outside-chip input (type 18) during simulation.
+    class SimulatorVoltageSource : public Drawable
+    {
+    public:
+        explicit SimulatorVoltageSource(double volts);
+        ~SimulatorVoltageSource() override;
+        double GetVoltage() const { return myVoltage; }
+
+    private:
+        double myVoltage;
+        int32_t myFlag = 1;
+    };
+
+    // What a CAM or a cell hands a new contact.
+    struct CreationRecord
+    {
+        GrafUtil* grafUtil = nullptr;
+        double x = 50.0, y = 50.0, size = 5.0;
+        std::string name;
+        CAMg* owner = nullptr;
+    };
+
     explicit Contact(GrafUtil* grafUtil);
     Contact(GrafUtil* grafUtil, double x, double y, double size);
+    explicit Contact(const CreationRecord& record);
     ~Contact() override;
 
     const char* GetRuntimeClass() const { return "Contact"; }
 
     // Drawable
     void Invalidate() override;
+    int BuildContextMenu(BCMenu* menu) override;
+    bool OnContextMenuCommand(unsigned int commandId) override;
     std::string GetName() override { return m_Name; }
     void SetName(std::string name) override { m_Name = std::move(name); }
     Drawable* HitTest(int x, int y) override;
@@ -30,6 +63,7 @@ public:
     void SetGrafUtil(GrafUtil* grafUtil) override { m_GrafUtil = grafUtil; }
     void Save(std::vector<std::string>& lines) override;
     std::string GetToolTipText() override;
+    bool IsSignalReady() override;
 
     // The contact's own operations
     virtual void Draw();
@@ -54,7 +88,11 @@ public:
     int GetWireNode() const { return m_HasWireNode ? m_WireNodeId : 0; }
     bool HasWireNode() const { return m_HasWireNode; }
     int GetContactType() const { return m_ContactType; }
-    void SetContactType(int type) { m_ContactType = type; }
+    void SetContactType(int type)
+    {
+        m_ContactType = type;
+        m_UnknownTypeName.clear();
+    }
     bool IsOutput() const;
     bool IsOutsideChipInput() const { return m_ContactType == 17 || m_ContactType == 18; }
     int GetPinNumber() const { return myPinNumber; }
@@ -83,6 +121,30 @@ public:
     double GetSize() const { return m_ContactSize; }
     int GetSerial() const { return m_Serial; }
     RECT GetDeviceRect() const;
+    // Sizes of the window rectangle the sheet rectangle covers, in pixels and back in sheet units.
+    int GetDeviceWidth() const;
+    int GetDeviceHeight() const;
+    double GetSheetWidth() const;
+    double GetSheetHeight() const;
+    // Puts the contact's window rectangle against an owner's edge at window coordinate v ("top",
+    // "bottom", "left", "right"; any other side collapses it to its top-left corner) and takes the
+    // result back as its sheet rectangle.
+    void PlaceAgainstEdge(const std::string& orientation, int v);
+
+    // Where the CAM's contact line put the contact: raw x, y (symbol pixels at zoom 1).
+    void SetRawPlace(int x, int y)
+    {
+        m_RawX = x;
+        m_RawY = y;
+    }
+    int GetRawX() const { return m_RawX; }
+    int GetRawY() const { return m_RawY; }
+
+    // The type's name as the record writes it: the table's, or for an unknown type (36) the name that
+    // was read, so that the record goes back out unchanged.
+    std::string GetContactTypeText() const;
+    // The problem the last Load met (an unknown contact type), empty when none.
+    std::string GetLoadProblem() const { return m_LoadProblem; }
 
     // Sets the text of the name label of the attached wire's net; false without a wire.
     bool SetWireMeshName(const std::string& name);
@@ -90,6 +152,28 @@ public:
     // Signal generator attached to the contact (by id, 0 when none).
     void SetSignalGeneratorId(int id) { m_SignalGeneratorId = id; }
     Drawable* GetSignalGenerator() const;
+    // Oscilloscope probe attached to the contact (by id, 0 when none).
+    void SetOscilloscopeProbeId(int id) { m_OscilloscopeProbeId = id; }
+    Drawable* GetOscilloscopeProbe() const;
+
+    // Simulation sources. The driving object is kept by id; the DC source of a type-18 contact is owned.
+    Drawable* GetDrivingObject() const;
+    void SetDrivingObject(Drawable* d);
+    std::string GetTraceText() const { return m_TraceText; }
+    // Finds the one source among the objects joined through the wires; false, with the problem in the
+    // trace text, for none or several.
+    bool TraceSource(const std::vector<CompoundWire*>& wires);
+    // The same over objects already collected (the wire walk's result).
+    bool TraceSourceAmong(const std::vector<Drawable*>& objects);
+    bool IsSourceReady();
+    ClockedVariableSet* GetSourceVariableSet();
+    double GetCachedValue() const;
+    double GetSourceValue(double t);
+    bool HoldClockedValue(int clockToken);
+    bool CreateSimulationVariables();
+    bool ReleaseSimulationVariables();
+    ClockedVariableSet* GetOutputVariableSet() const { return m_OutputSet.get(); }
+    ClockedVariableSet* GetInputVariableSet() const { return m_InputSet.get(); }
 
     // The contacts joined to this one through the view's routed wires that have an owner CAM: the
     // outputs (types 8, 9, 10, 11, 24, 25) first, then the inputs (0, 1, 2, 3, 17, 18).
@@ -124,4 +208,14 @@ protected:
     // The routed wire attached to the contact (its id).
     bool m_HasWireNode = false;
     int m_WireNodeId = 0;
+    int m_OscilloscopeProbeId = 0;
+    int m_DrivingObjectId = 0;
+    std::unique_ptr<ClockedVariableSet> m_OutputSet;
+    std::unique_ptr<ClockedVariableSet> m_InputSet;
+    std::unique_ptr<SimulatorVoltageSource, DrawableDeleter> m_VoltageSource;
+    double m_CachedSourceValue = 0.0;
+    int m_RawX = 0;
+    int m_RawY = 0;
+    std::string m_UnknownTypeName;
+    std::string m_LoadProblem;
 };

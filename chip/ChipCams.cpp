@@ -1,6 +1,7 @@
 // What the chip does with the CAMs placed on it: finding and deleting them, the resource check, the
 // data of its resource panel and the routing driver.
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "app/Singleton.h"
@@ -18,15 +19,6 @@ namespace {
 bool ownedBy(CAMg* cam, const chip* c)
 {
     return cam && cam->GetOwnerId() != 0 && cam->GetOwnerId() == c->GetId();
-}
-
-// The block of a claimed cell (0-based); 0 when nothing is claimed or the index lies past the claims.
-int allocatedCab(CAMg* cam, int index)
-{
-    if (!cam->IsPlacedInChip())
-        return 0;
-    const std::vector<int>& cabs = cam->GetClaimedCabs();
-    return index >= 0 && index < int(cabs.size()) ? cabs[size_t(index)] : 0;
 }
 
 std::vector<CAMg*> camsOf(const chip* c)
@@ -62,21 +54,7 @@ int chip::RegisterSubNetOwner(CAMg* cam)
     return int(subNetOwners.size()) - 1;
 }
 
-// The input/output cells come with the cell CAM files of each family and the cell class.
-bool chip::LoadIOCells()
-{
-    return false;
-}
-
-bool chip::LoadOutputCells(std::string&)
-{
-    return false;
-}
-
-bool chip::LoadInputCells(std::string&)
-{
-    return false;
-}
+// The input/output cells: ChipCells.cpp
 
 int chip::RouteCircuit()
 {
@@ -95,7 +73,7 @@ int chip::RouteCircuit()
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             const int index = RegisterSubNetOwner(cam);
             cam->AddCellCab(index);
-            const int cab = allocatedCab(cam, k - 1);
+            const int cab = cam->GetAllocatedCab(k - 1);
             if (cab != 0 && list) {
                 router->vtSubNetList(*list, cab, index, cam->myCurrentNetlistName);
                 if (dataBytes)
@@ -148,10 +126,12 @@ void deleteCamsOfChip(chip* c)
         m->DeleteCAM(cam);
 }
 
-std::vector<std::string> camConnectionLines(CAMg*)
+std::vector<std::string> camConnectionLines(CAMg* cam)
 {
-    // The CAM's connection list comes with its chip-resource claims.
-    return {};
+    if (!cam)
+        return {};
+    std::unique_ptr<std::vector<std::string>> lines(cam->BuildSubNetConnectionList());
+    return lines ? *lines : std::vector<std::string>();
 }
 
 std::vector<MeterCam> collectMeterCams(chip* c)

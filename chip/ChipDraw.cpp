@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include "app/EditableText.h"
+#include "cam/CamMenus.h"
 #include "chip/ChipHost.h"
 #include "chip/chip.h"
 #include "foundation/GrafUtil.h"
@@ -53,7 +54,7 @@ bool inRect(const RECT& r, int x, int y)
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-// Registered at every use: the label registers the same menu resource with its sub-menu alone.
+// Registered at every use, so the whole resource is in place whoever registered it first.
 void registerChipMenu()
 {
     static bool pictures = false;
@@ -64,29 +65,8 @@ void registerChipMenu()
         BCMenu::RegisterBitmapResource(chip::kPictureHighlighted,
                                        [] { return QPixmap::fromImage(chipPicture(true)); });
     }
-    // Sub-menu 0 is the label's; the chip's own is sub-menu 1.
-    BCMenu::RegisterMenuResource(chip::kMenuId,
-                                 {{"Editable Text Context Menu",
-                                   0,
-                                   {{"&Hide Text", int(EditableText::kCmdHideText)},
-                                    {"&Edit Text", int(EditableText::kCmdEditText)},
-                                    {"&Font", int(EditableText::kCmdFont)}}},
-                                  {"Chip Context Menu",
-                                   0,
-                                   {{"Chip &Settings", int(chip::kCmdSettings)},
-                                    {"&Hide Chip Name", int(chip::kCmdHideName)},
-                                    {},
-                                    {"Insert new CA&M\tM", int(chip::kCmdInsertCam)},
-                                    {"Create Signal &Generator\tG", int(chip::kCmdSignalGenerator)},
-                                    {"Create Oscilloscope &Probe\tP", int(chip::kCmdProbe)},
-                                    {},
-                                    {"Enter &Wire mode\tW", int(chip::kCmdWireMode)},
-                                    {"Enter &Delete mode\tD", int(chip::kCmdDeleteMode)},
-                                    {},
-                                    {"&Paste\tCtrl+V", int(chip::kCmdPaste)},
-                                    {"&Delete Chip\tDel", int(chip::kCmdDeleteChip)},
-                                    {},
-                                    {"Select &All In Chip", int(chip::kCmdSelectAll)}}}});
+    // The whole resource of the design objects' menus; the chip's own is sub-menu 1.
+    vemo::registerDesignObjectMenu();
 }
 
 } // namespace

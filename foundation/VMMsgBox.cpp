@@ -23,6 +23,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -54,6 +55,12 @@ PredefinedMessage* predefinedTable()
         {"Default Message", "Default Caption", true, false, 0},
     };
     return table;
+}
+
+bool& modalWithoutScreen()
+{
+    static bool allowed = false;
+    return allowed;
 }
 
 VMMsgBox::AutoAnswer& autoAnswer()
@@ -344,8 +351,17 @@ bool VMMsgBox::event(QEvent* e)
 int VMMsgBox::DoModal()
 {
     OnInitDialog();
-    if (autoAnswer()) {
-        autoAnswer()(*this);
+    // Without a screen nobody can answer: the box takes its default button and its text goes to the log.
+    const bool headless = !modalWithoutScreen() &&
+                          (!qobject_cast<QApplication*>(QCoreApplication::instance()) ||
+                           QGuiApplication::platformName() == QLatin1String("offscreen") ||
+                           QGuiApplication::platformName() == QLatin1String("minimal"));
+    if (autoAnswer() || headless) {
+        if (autoAnswer())
+            autoAnswer()(*this);
+        else
+            std::fprintf(stderr, "%s: %s\n", windowTitle().toLocal8Bit().constData(),
+                         richEdit_->toPlainText().toLocal8Bit().constData());
         if (!ended_) {
             int pos = DefaultPosition(style_);
             if (buttons_[pos]->isHidden() || pos == HelpPosition())
@@ -452,6 +468,11 @@ void VMMsgBox::SaveIgnoreList(const std::string& settingsFile)
         if (predefinedTable()[i].suppressed)
             value += vemo::strFormat("%d ", i);
     vemo::WritePrivateProfileString("Settings", "IgnoreMessageBox", value, settingsFile);
+}
+
+bool VMMsgBox::SetModalWithoutScreen(bool allowed)
+{
+    return std::exchange(modalWithoutScreen(), allowed);
 }
 
 VMMsgBox::AutoAnswer VMMsgBox::SetAutoAnswer(AutoAnswer hook)

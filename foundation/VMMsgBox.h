@@ -81,6 +81,9 @@ public:
     // open, its default button is pressed.
     using AutoAnswer = std::function<void(VMMsgBox&)>;
     static AutoAnswer SetAutoAnswer(AutoAnswer hook);
+    // Without a screen (offscreen or minimal platform) a box answers with its default button unless
+    // this is set; tests that drive a real modal run set it. Returns the previous setting.
+    static bool SetModalWithoutScreen(bool allowed);
     // Opens a help file; false when it cannot be opened. The default opens an existing file with the
     // desktop's viewer.
     using HelpOpener = std::function<bool(const std::string& helpFile)>;

@@ -10,6 +10,7 @@
 #include "foundation/core/ip_parse.h"
 #include "simulation/builtins/EqnBuiltins.h"
 
+#include <cctype>
 #include <cmath>
 
 using vemo::strFormat;
@@ -50,6 +51,18 @@ bool declared(const GenericVariableCollection& names, const std::string& name)
 void enter(GenericVariableCollection& names, const std::string& name)
 {
     names.SetInt(name, 1);
+}
+
+// The lookup-table name comes with a design's record, so it reaches the program text only as a plain
+// identifier.
+bool isIdentifier(const std::string& name)
+{
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
+        return false;
+    for (unsigned char c : name)
+        if (!(std::isalnum(c) || c == '_') || c >= 0x80)
+            return false;
+    return true;
 }
 
 bool hasVariable(const GenericVariableCollection& c, const std::string& name)
@@ -246,7 +259,7 @@ int CAMg::BuildDialogPrologue(const GenericVariableCollection& dialogValues)
     }
 
     // The lookup table, its elements held inside the table's limits; the stored table stays as it is.
-    if (!LookUpTableName.empty()) {
+    if (isIdentifier(LookUpTableName)) {
         const std::string& t = LookUpTableName;
         std::string table;
         GetStringVariable(t, table);
@@ -398,7 +411,7 @@ std::string CAMg::BuildSimulationPrologue()
     text += strFormat("int loafvar%d = 100.00000000;\n", 0);
     ++mySimulationDeclarationCount;
     text += GetSimulationPrologueExtra();
-    if (!LookUpTableName.empty()) {
+    if (isIdentifier(LookUpTableName)) {
         std::string load;
         GetStringVariable(LookUpTableName + "_load", load);
         text += MakeStringDeclaration(load, LookUpTableName + "_load");

@@ -143,6 +143,8 @@ public:
 
     // Record of the wire that loaded this one: the end ids and mesh number as written.
     int GetLoadedMeshId() const { return m_LoadedMeshId; }
+    // The record's saved-variables block failed its checksum (hand-edited or damaged).
+    bool IsRecordDamaged() const { return m_RecordDamaged; }
 
 private:
     void refreshBoundingRect();
@@ -195,6 +197,7 @@ private:
     bool m_ReferencesMapped = false;
     int m_CursorShape = 0;
     int m_LoadedMeshId = -1;
+    bool m_RecordDamaged = false;
 };
 
 // Finds the next routed-wire section from the position on and reads it; null when there is none.

@@ -155,6 +155,7 @@ int CompoundWire::LoadFromDesignFile(cStdioFileArray& reader)
         return -1;
     GenericVariableCollection v;
     v.ReadFromStringArray(block);
+    m_RecordDamaged = !v.IsChecksumValid();
     std::string s;
     int32_t i = 0;
     if (v.GetString("name", s))

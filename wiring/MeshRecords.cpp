@@ -162,6 +162,9 @@ int WireMeshManager::ReadMeshRecord(int i, cStdioFileArray& reader)
         return -1;
     GenericVariableCollection v;
     v.ReadFromStringArray(block);
+    // A damaged mesh record damages its section, as a damaged node record does.
+    if (!v.IsChecksumValid())
+        m_DiscardWiresOnPrune = true;
     if (e->nameLabel)
         vemo::readLabelRecord(*e->nameLabel, "MeshName", v);
     int32_t r = 0, g = 0, b = 0;
@@ -228,6 +231,8 @@ int WireMeshManager::ReadMeshSection(const std::vector<std::string>& lines, int 
             AddToMesh(w->GetId(), i);
             w->SetColor(GetMeshColor(i));
             w->SetOwnerChipId(e ? e->chipId : -1);
+            if (w->IsRecordDamaged())
+                m_DiscardWiresOnPrune = true;
         }
         SetSuspendDriverUpdates(old);
     }

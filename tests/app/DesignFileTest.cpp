@@ -194,12 +194,22 @@ TEST_F(DesignFile, FirstWordMustBeTheVersionLine)
          }(),
          false, "other word first"},
         {replaceVersionLine(lines, "VEMO_VERSION: \"2.2.1\" \n"), false, "hand edited"},
+        {[&] {
+             auto l = lines;
+             l.insert(l.begin(), {"// saved by hand\n", "\n", "  // indented comment\n"});
+             return l;
+         }(),
+         true, "comments before the version line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         view->ClearWorkspace();
         std::string report = LoadCircuitLines(*view, nullptr, root + "x.vmo", c.lines, view->wireList);
         EXPECT_EQ(report.empty(), c.loads) << report;
+        if (c.loads) {
+            ASSERT_EQ(cams().size(), 1u);
+            EXPECT_EQ(cams()[0]->GetInstanceName(), "Gain_1");
+        }
         view->ClearWorkspace();
     }
     // A hand-edited version gives the corrupted report.

@@ -2,19 +2,28 @@
 // Shared set-up of the design-file tests: private folders, captured messages, a view model and CAMs
 // read from the definition fixtures.
 #include "app/DesignFile.h"
+#include "app/EditableText.h"
 #include "app/Singleton.h"
 #include "app/VEMOViewModel.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
+#include "cam/Contact.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
+#include "foundation/GrafUtil.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/MessageHook.h"
+#include "foundation/core/StrFormat.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
+#include "wiring/CompoundWire.h"
+#include "wiring/WireMeshManager.h"
+#include "wiring/WireNode.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTextEdit>
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -59,7 +68,16 @@ protected:
         ASSERT_TRUE(dir.isValid());
         root = dir.path().toStdString() + "/";
         QDir().mkpath(QString::fromStdString(root + "program/Log"));
+#ifdef VEMO_BIN_DIR
+        // The program folder holds the interpreter component; every folder written to is private.
+        program = std::make_unique<vemo::ScopedProgramFolder>(VEMO_BIN_DIR);
+        vemo::setFolderOverride(vemo::FolderKind::Log, root + "program/Log");
+        vemo::setFolderOverride(vemo::FolderKind::Recovery, root + "program/Recovery");
+        vemo::setFolderOverride(vemo::FolderKind::Circuits, root + "program/Circuits");
+        vemo::setFolderOverride(vemo::FolderKind::Libraries, root + "program/Libraries");
+#else
         program = std::make_unique<vemo::ScopedProgramFolder>(root + "program");
+#endif
         vemo::setFolderOverride(vemo::FolderKind::Data, std::string(VEMO_DATA_DIR) + "/VMdata");
         vemo::setRegistryFile(root + "registry.conf");
         previousHook = vemo::setMessageHook(
@@ -67,7 +85,10 @@ protected:
                 messages.push_back(text);
                 captions.push_back(caption);
             });
-        previousAnswer = VMMsgBox::SetAutoAnswer([this](VMMsgBox& box) { boxes++; });
+        previousAnswer = VMMsgBox::SetAutoAnswer([this](VMMsgBox& box) {
+            boxes++;
+            boxTexts.push_back(box.RichEdit() ? box.RichEdit()->toPlainText().toStdString() : "");
+        });
         view = std::make_unique<VEMOViewModel>();
         view->ClearWorkspace();
     }
@@ -81,7 +102,7 @@ protected:
         VMMsgBox::SetAutoAnswer(previousAnswer);
         vemo::setMessageHook(previousHook);
         vemo::setRegistryFile("");
-        vemo::setFolderOverride(vemo::FolderKind::Data, "");
+        vemo::clearFolderOverrides();
         program.reset();
     }
 
@@ -115,8 +136,153 @@ protected:
     std::vector<std::string> messages;
     std::vector<std::string> captions;
     int boxes = 0;
+    std::vector<std::string> boxTexts;
     vemo::MessageHook previousHook;
     VMMsgBox::AutoAnswer previousAnswer;
+};
+
+inline std::string num(double v)
+{
+    return vemo::strFormat("%.4f", v);
+}
+
+inline std::string labelText(const EditableText* l)
+{
+    if (!l)
+        return "-";
+    return "'" + l->GetText() + "'@" + num(l->GetPosition().x) + "," + num(l->GetPosition().y) +
+           (l->IsVisible() ? "" : " hidden");
+}
+
+// A wire end or mesh member by name: "cam/contact", "node(x,y)", or "?" when it does not resolve.
+inline std::string endName(Drawable* d)
+{
+    if (!d)
+        return "?";
+    if (d->GetObjectType() == DRAWABLE_CONTACT) {
+        auto* c = static_cast<Contact*>(d);
+        return (c->GetOwnerCAM() ? c->GetOwnerCAM()->GetInstanceName() : std::string("?")) + "/" +
+               c->GetName();
+    }
+    if (d->GetObjectType() == DRAWABLE_WIRENODE)
+        return "node(" + num(d->GetOrigin().x) + "," + num(d->GetOrigin().y) + ")";
+    return "?";
+}
+
+inline std::string chipName(Drawable* d)
+{
+    return d && d->GetObjectType() == DRAWABLE_CHIP ? static_cast<chip*>(d)->GetChipName() : "-";
+}
+
+// Every object of the design described by names and values (ids change at load), in a fixed order,
+// one line each: chips with their labels, CAMs and cells with owner, place, resources and contacts,
+// nets with label, colour, chip and members, wire nodes, routed wires with ends and route.
+inline std::vector<std::string> describeDesign()
+{
+    std::vector<std::string> out;
+    ChipManager& chips = *Singleton<ChipManager>::Instance();
+    for (auto it = chips.Begin(); it != chips.End(); ++it) {
+        chip* c = *it;
+        out.push_back("chip " + c->GetChipName() + " type " + std::to_string(c->GetChipType()) + " id1 " +
+                      std::to_string(c->GetId1()) + " id2 " + std::to_string(c->GetId2()) + " load " +
+                      std::to_string(c->GetLoadOrder()) + " at " + num(c->GetOrigin().x) + "," +
+                      num(c->GetOrigin().y) + " clock " + num(c->masterClock) + " labels " +
+                      labelText(c->GetNameLabel()) + " " + labelText(c->GetId1Label()) + " " +
+                      labelText(c->GetId2Label()) + " " + labelText(c->GetLoadOrderLabel()));
+    }
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it) {
+        CAMg* c = *it;
+        std::string line = "cam " + std::to_string(c->GetObjectType()) + " " + c->GetInstanceName() + " on " +
+                           chipName(c->GetOwner()) + " at " + num(c->GetOrigin().x) + "," +
+                           num(c->GetOrigin().y) + " placed " + std::to_string(c->IsPlacedInChip()) + " cabs";
+        for (int cab : c->GetClaimedCabs())
+            line += " " + std::to_string(cab);
+        line += " contacts";
+        for (const auto& k : c->GetContacts())
+            line += " " + k->GetName() + "@" + num(k->GetOrigin().x) + "," + num(k->GetOrigin().y);
+        out.push_back(line);
+    }
+    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+    std::vector<std::string> nets;
+    for (int i = 0; i < meshes.GetMeshCount(); ++i) {
+        if (meshes.GetMeshEntry(i)->free)
+            continue;
+        std::vector<std::string> members;
+        std::vector<Contact*> contacts;
+        meshes.CollectMeshContacts(i, contacts);
+        for (Contact* k : contacts)
+            members.push_back(endName(k));
+        for (WireNode* n : meshes.GetMeshNodes(i))
+            members.push_back(endName(n));
+        members.push_back(std::to_string(meshes.GetMeshWires(i).size()) + " wires");
+        std::sort(members.begin(), members.end());
+        std::string line = "net " + meshes.GetMeshName(i) + " label " + labelText(meshes.GetMeshLabel(i)) +
+                           " colour " + std::to_string(meshes.GetMeshColor(i)) + " chip " +
+                           chipName(meshes.GetMeshChip(i)) + " members";
+        for (const std::string& m : members)
+            line += " " + m;
+        nets.push_back(line);
+    }
+    std::sort(nets.begin(), nets.end());
+    out.insert(out.end(), nets.begin(), nets.end());
+    std::vector<std::string> nodes;
+    for (WireNode* n : Singleton<WireNodeManager>::Instance()->GetNodes())
+        nodes.push_back(endName(n) + " net " + meshes.GetMeshName(meshes.FindMeshOfObject(n->GetId())));
+    std::sort(nodes.begin(), nodes.end());
+    out.insert(out.end(), nodes.begin(), nodes.end());
+    std::vector<std::string> wires;
+    for (CompoundWire* w : GetWiringView()->wireList) {
+        std::string line = "wire " + endName(w->GetSideObject(0)) + " -> " + endName(w->GetSideObject(1)) +
+                           " net " + meshes.GetMeshName(w->GetMeshId()) + " on " + chipName(w->GetOwner()) +
+                           " method " + std::to_string(w->GetRouteMethod()) + " colour " +
+                           std::to_string(w->GetColor()) + " route";
+        for (const DPoint& p : w->Points())
+            line += " " + num(p.x) + "," + num(p.y);
+        wires.push_back(line);
+    }
+    std::sort(wires.begin(), wires.end());
+    out.insert(out.end(), wires.begin(), wires.end());
+    return out;
+}
+
+// A sheet of 2000 x 1500 pixels that never scrolls.
+struct SheetWindow : GrafWindow
+{
+    QSize ClientSize() const override { return QSize(2000, 1500); }
+};
+
+struct SheetScroll : GrafScrollView
+{
+    POINT GetScrollPosition() const override { return POINT{}; }
+    void ScrollToPosition(POINT) override {}
+    void SetScrollSizes(int, int) override {}
+};
+
+// The design fixture with drawing utilities and the view installed for the wiring and the chips.
+class DesignWiringFixture : public DesignFileFixture
+{
+protected:
+    void SetUp() override
+    {
+        DesignFileFixture::SetUp();
+        grafUtil = std::make_unique<GrafUtil>(&window, &scroll);
+        view->grafUtil = grafUtil.get();
+        view->hasWindow = true;
+        view->Install();
+        Singleton<WireMeshManager>::Instance()->ClearCorruptedWires();
+    }
+
+    void TearDown() override
+    {
+        DesignFileFixture::TearDown();
+        Singleton<WireMeshManager>::Instance()->ClearCorruptedWires();
+        grafUtil.reset();
+    }
+
+    SheetWindow window;
+    SheetScroll scroll;
+    std::unique_ptr<GrafUtil> grafUtil;
 };
 
 } // namespace designtest

@@ -85,6 +85,7 @@ TEST(DesignRuleReports, ToolTipParts)
 } // namespace
 
 #include "cam/CAMg.h"
+#include "cam/Contact.h"
 
 namespace {
 
@@ -102,6 +103,80 @@ TEST(DesignRuleCheck, CamOutsideAnyChipPasses)
     // A CAM that passed shows no warnings.
     cam.SetUserVisibleInstanceName("Gain1");
     EXPECT_EQ(cam.GetToolTipText().rfind("Name = Gain1\n", 0), 0u);
+}
+
+} // namespace
+
+namespace {
+
+struct ConnectionCase : ::testing::Test
+{
+    struct NamedChip : Drawable
+    {
+        NamedChip() { SetObjectType(DRAWABLE_CHIP); }
+        std::string GetName() override { return "Chip1"; }
+    };
+    ConnectionCase() : cam("cell", nullptr)
+    {
+        cam.SetUserVisibleInstanceName("Cell1");
+        cam.SetOwner(&owner);
+    }
+    Contact* add(const char* name, int type)
+    {
+        auto* c = new Contact(nullptr);
+        c->SetName(name);
+        c->SetContactType(type);
+        c->SetOwnerCAM(&cam);
+        cam.AddContact(CAMg::ContactPtr(c));
+        return c;
+    }
+    NamedChip owner;
+    CAMg cam;
+};
+
+TEST_F(ConnectionCase, DrivenOutputWithTwoUnconnectedInputs)
+{
+    add("Out", 9)->AttachWireNode(42);
+    add("InA", 3);
+    add("Plain", 0); // CAM inputs are not part of this report
+    add("InB", 17);
+    EXPECT_FALSE(cam.ReportConnectionProblems());
+    EXPECT_EQ(
+        cam.GetAndClearLoadErrors(),
+        "Output Contact \\b \"Chip1/Cell1/Out is driving a wire \"\\b0    while its input  Contacts,    "
+        "\\b \"InA\"  , \\b \"InB\"  ,\\b0  are not connected to Voltage sources. This CAM will not "
+        "simulate.\\par\n\\par\n");
+}
+
+TEST_F(ConnectionCase, ProbeDrivenOutputAndOneInput)
+{
+    Drawable probe;
+    add("Out", 25)->SetOscilloscopeProbeId(probe.GetId());
+    add("In", 2);
+    EXPECT_FALSE(cam.ReportConnectionProblems());
+    EXPECT_NE(cam.GetErrorText().find("Out is driving an Oscillscope Probe "), std::string::npos);
+    EXPECT_NE(cam.GetErrorText().find("Contact,    "), std::string::npos);
+    EXPECT_NE(cam.GetErrorText().find(" is not connected"), std::string::npos);
+}
+
+TEST_F(ConnectionCase, NoMessageWhenInputsAreFedOrNothingIsDriven)
+{
+    Drawable generator, probe;
+    // Inputs all fed: outputs may drive probes, no message.
+    add("Out", 24)->SetOscilloscopeProbeId(probe.GetId());
+    add("In", 17)->SetSignalGeneratorId(generator.GetId());
+    EXPECT_TRUE(cam.ReportConnectionProblems());
+    EXPECT_EQ(cam.GetErrorText(), "");
+    // An output that drives nothing: no message, even with an unconnected input.
+    CAMg other("o", nullptr);
+    auto* out = new Contact(nullptr);
+    out->SetContactType(9);
+    other.AddContact(CAMg::ContactPtr(out));
+    auto* in = new Contact(nullptr);
+    in->SetContactType(3);
+    other.AddContact(CAMg::ContactPtr(in));
+    EXPECT_TRUE(other.ReportConnectionProblems());
+    EXPECT_EQ(other.GetErrorText(), "");
 }
 
 } // namespace

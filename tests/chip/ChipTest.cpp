@@ -4,6 +4,7 @@
 
 #include "ChipTestSupport.h"
 #include "app/EditableText.h"
+#include "cam/CAMg.h"
 
 using namespace vemo::test;
 
@@ -265,16 +266,22 @@ TEST_F(ChipFixture, RoutingDriverWithoutCamsFailsLoudly)
     EXPECT_TRUE(c->GetRouter()->HasRoutingFailed());
     ASSERT_EQ(caught->messages.size(), 1u);
     EXPECT_NE(caught->messages[0].text.find("cannot be routed"), std::string::npos);
-    // Sub-net indexes start at 1 after the placeholder and continue over routings.
-    EXPECT_EQ(c->RegisterSubNetOwner(nullptr), 1);
-    EXPECT_EQ(c->RegisterSubNetOwner(nullptr), 2);
+    // Sub-net indexes start at 1 after the placeholder and continue over routings; each of the six
+    // input/output cells registers its one cell at every routing.
+    EXPECT_EQ(c->RegisterSubNetOwner(nullptr), 7);
+    EXPECT_EQ(c->RegisterSubNetOwner(nullptr), 8);
     c->RouteCircuit();
-    EXPECT_EQ(c->RegisterSubNetOwner(nullptr), 3);
+    EXPECT_EQ(c->RegisterSubNetOwner(nullptr), 15);
     EXPECT_EQ(c->GetSubNetOwners().front(), 1);
+    EXPECT_EQ(c->GetSubNetOwners()[1], c->FindCAM("OutputCell1")->GetId());
 }
 
 TEST_F(ChipFixture, IoCellFilesOfTheFamily)
 {
+    // Without the shipped cell files.
+    for (const char* n : {"KPx10_input.cam", "KPx10_inmux.cam", "KPx10_output.cam", "KPx11_input.cam",
+                          "KPx11_inmux.cam", "KPx11_output.cam"})
+        std::filesystem::remove(folder.dataFolder() + n);
     chip* c = addChip(2);
     caught->messages.clear();
     EXPECT_FALSE(c->FindIOCellFiles());

@@ -48,6 +48,13 @@ struct TempProgramFolder
             std::filesystem::copy(e.path(), dataFolder() + e.path().filename().string(),
                                   std::filesystem::copy_options::recursive |
                                       std::filesystem::copy_options::overwrite_existing);
+#ifdef VEMO_BIN_DIR
+        // The input/output cells of a new chip run their dialog equations through the component.
+        const std::string component = std::string(VEMO_BIN_DIR) + "/libzuzuririda.so";
+        if (std::filesystem::exists(component))
+            std::filesystem::copy(component, path() + "/libzuzuririda.so",
+                                  std::filesystem::copy_options::overwrite_existing);
+#endif
     }
     void writeData(const std::string& name, const std::string& text)
     {
@@ -60,8 +67,11 @@ struct TempProgramFolder
 
 #include "app/Singleton.h"
 #include "chip/ChipManager.h"
+#include "foundation/VMMsgBox.h"
+
 #include "chip/chip.h"
 #include "foundation/Drawable.h"
+#include <QTextEdit>
 
 namespace vemo::test {
 
@@ -93,15 +103,21 @@ struct ChipFixture : ::testing::Test
     TestChipHost host;
     ChipHost* previousHost = nullptr;
     std::unique_ptr<MessageCatcher> caught;
+    std::vector<std::string> boxes;
+    VMMsgBox::AutoAnswer previousAnswer;
     void SetUp() override
     {
         folder.copyShippedData();
         previousHost = setChipHost(&host);
         caught = std::make_unique<MessageCatcher>();
+        // Boxes shown directly (the equation runs' error box) are recorded and closed at once.
+        previousAnswer = VMMsgBox::SetAutoAnswer(
+            [this](VMMsgBox& box) { boxes.push_back(box.RichEdit()->toPlainText().toStdString()); });
     }
     void TearDown() override
     {
         Singleton<ChipManager>::Instance()->DeleteAllChips();
+        VMMsgBox::SetAutoAnswer(previousAnswer);
         caught.reset();
         setChipHost(previousHost);
     }

@@ -67,7 +67,11 @@ TEST_F(PowerFixture, EmptyChipWithOpenPanel)
     ResourceMeter& m = c->GetResourceMeter();
     EXPECT_TRUE(m.GetRows().empty()); // closed: nothing computed
     m.Open();
-    EXPECT_NEAR(m.GetPowerData().totalPower, emptyPower(*c), 1e-9);
+    // The chip's own terms plus its cells: both output cells drive their pins ("voltage"), two d2s terms
+    // each; the input cells in bypass add nothing.
+    const double cells = 4 * 5.0 * m.GetPowerData().GetValue("output_d2s_11");
+    EXPECT_GT(cells, 0.0);
+    EXPECT_NEAR(m.GetPowerData().totalPower, emptyPower(*c) + cells, 1e-9);
     const auto& rows = m.GetRows();
     // Power, two chip-level rows, then per block a header and five rows (swap and CABbus have none).
     ASSERT_EQ(rows.size(), 1u + 2u + 4u * 6u);

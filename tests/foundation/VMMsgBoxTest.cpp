@@ -357,6 +357,7 @@ TEST_F(MsgBoxTest, NullCaptionIsTheProductName)
 TEST_F(MsgBoxTest, EscapeDoesNotCloseARunningBox)
 {
     // A real modal run: Esc first, then a click on "No".
+    const bool wasAllowed = VMMsgBox::SetModalWithoutScreen(true);
     bool stillOpenAfterEsc = false;
     QTimer::singleShot(0, [&] {
         QWidget* w = QApplication::activeModalWidget();
@@ -367,5 +368,6 @@ TEST_F(MsgBoxTest, EscapeDoesNotCloseARunningBox)
         box->Button(3)->click();
     });
     EXPECT_EQ(VMMsgBox::Show("Really?", nullptr, "c", MB_YESNO, false, ""), IDNO);
+    VMMsgBox::SetModalWithoutScreen(wasAllowed);
     EXPECT_TRUE(stillOpenAfterEsc);
 }

@@ -179,7 +179,7 @@ TEST_F(DialogResults, ExtractLookupTableText)
         {";003;2;04;, 1.0", ";003;2;04;, 1.0"}, // shorter when the text ends
         {"no table here", ""},
         {";abc", ";abc"},
-        {";-05;2;03;, 1", ";-05;2;03;, 1"},
+        {";-05;2;03;, 1", ";-05;2;03;,"}, // a negative size counts no element
     };
     for (const auto& r : rows)
         EXPECT_EQ(CAMg::ExtractLookupTableText(r.text), r.table) << r.text;

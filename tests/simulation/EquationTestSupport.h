@@ -72,7 +72,10 @@ protected:
         vemo::setFolderOverride(vemo::FolderKind::Log, logFolder());
         ResetEquationTrafficFiles();
         previousAnswer = VMMsgBox::SetAutoAnswer([this](VMMsgBox& box) {
-            boxes.push_back(box.RichEdit()->toPlainText().toStdString());
+            std::string text = box.RichEdit()->toPlainText().toStdString();
+            while (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            boxes.push_back(text);
             if (answer != IDYES && answer != IDNO)
                 return; // the default button
             const auto cells = VMMsgBox::ButtonRow(MB_YESNO);

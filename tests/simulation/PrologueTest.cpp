@@ -226,3 +226,40 @@ TEST(Prologue, CellScanFindsEachMarkerOnce)
     EXPECT_EQ(caps, "double C2 = 0.000000;\ndouble C3 = 0.000000;\ndouble C1 = 0.000000;\n"
                     "double C4 = 0.000000;\n");
 }
+
+TEST(CapacitorReport, FourToALineFromTheCurrentNetlistOnly)
+{
+    CamPtr cam = loadEquationCam("caps.cam", "");
+    const double values[] = {10.7, 20, 30, 40, 50};
+    for (int i = 0; i < 5; ++i)
+        cam->SetDoubleVariable("C" + std::to_string(i + 1), values[i]);
+    cam->SetDoubleVariable("C9", 90);
+    cam->myCurrentNetlistName = "five";
+    EXPECT_EQ(cam->AppendCapacitorReport(),
+              "\n\nCaps:\n     C1 = 10   C2 = 20   C3 = 30   C4 = 40   \n     C5 = 50   ");
+    std::string report = "Name = x";
+    cam->AppendCapacitorReport(report);
+    EXPECT_EQ(report.rfind("Name = x\n\nCaps:\n     C1 = 10", 0), 0u);
+
+    cam->SetDoubleVariable("C9", -2.9);
+    cam->myCurrentNetlistName = "other";
+    EXPECT_EQ(cam->AppendCapacitorReport(), "\n\nCaps:\n     C9 = -2   ");
+    cam->myCurrentNetlistName = "none";
+    EXPECT_EQ(cam->AppendCapacitorReport(), "\n\nCaps:");
+    cam->myCurrentNetlistName = "nosuch";
+    EXPECT_EQ(cam->AppendCapacitorReport(), "\n\nCaps:");
+}
+
+// The table's name comes with the design record: one that is no plain identifier is not declared.
+TEST(Prologue, LookupTableNameMustBeAnIdentifier)
+{
+    CamPtr cam = loadEquationCam("filter.cam", "Lowpass");
+    const std::string bad = "t = \"\"; return \"injected\"; string u";
+    cam->LookUpTableName = bad;
+    cam->SetStringVariable(bad, FormatCountedValueString(1, 10, 1.0));
+    const std::string dialog = dialogPrologue(*cam);
+    EXPECT_EQ(dialog.find("injected"), std::string::npos) << dialog;
+    EXPECT_EQ(dialog.rfind("int NumberOfParameters = 14; \n", 0), 0u);
+    const std::string simulation = cam->BuildSimulationPrologue();
+    EXPECT_EQ(simulation.find("injected"), std::string::npos) << simulation;
+}

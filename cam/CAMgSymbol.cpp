@@ -1,0 +1,533 @@
+// The CAM on the design sheet: its symbol images, drawing, extent, contacts and context menu.
+#include "cam/CAMg.h"
+
+#include "app/SelectionManager.h"
+#include "app/Singleton.h"
+#include "app/WiringOperations.h"
+#include "cam/CamCommands.h"
+#include "cam/CamMenus.h"
+#include "cam/Contact.h"
+#include "cam/LineDrawing.h"
+#include "cam/Netlist.h"
+#include "cam/anbitmap.h"
+#include "foundation/GrafUtil.h"
+#include "foundation/core/MessageHook.h"
+#include "foundation/core/StrFormat.h"
+#include "foundation/core/TextUtils.h"
+#include "platform/BCMenu.h"
+#include "wiring/CompoundWire.h"
+#include "wiring/WiringView.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+namespace {
+
+// Netlist keyword tokens of the contact lines.
+constexpr int kTokInput = 31, kTokComp1Input = 36, kTokOutput = 33, kTokSarOutput = 34, kTokVdcOutput = 35;
+
+QColor fromColorRef(COLORREF c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+// The error mark: a yellow question mark with olive shading on black, 8 x 12 pixels.
+const QImage& errorMarkImage()
+{
+    static const QImage image = [] {
+        static const char* const rows[12] = {
+            "..YYYY..", ".YYooYY.", "YYo..oYY", "Yo...oYY", ".....YYo", "....YYo.",
+            "...YYo..", "...YYo..", "...oo...", "...YY...", "...YYo..", "....o...",
+        };
+        QImage img(8, 12, QImage::Format_RGB32);
+        img.fill(QColor(0, 0, 0));
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 8; ++x) {
+                if (rows[y][x] == 'Y')
+                    img.setPixelColor(x, y, QColor(255, 255, 0));
+                else if (rows[y][x] == 'o')
+                    img.setPixelColor(x, y, QColor(128, 128, 0));
+            }
+        return img;
+    }();
+    return image;
+}
+
+bool isSelected(Drawable* d)
+{
+    return Singleton<SelectionManager>::Exists() && Singleton<SelectionManager>::Instance()->IsSelected(d);
+}
+
+RECT normalized(const RECT& r)
+{
+    return RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                std::max(r.top, r.bottom)};
+}
+
+std::string firstWord(const std::string& text)
+{
+    const size_t b = text.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return std::string();
+    const size_t e = text.find_first_of(" \t\r\n", b);
+    return text.substr(b, e == std::string::npos ? std::string::npos : e - b);
+}
+
+} // namespace
+
+// ---- Drawable ----
+
+void CAMg::Invalidate()
+{
+    if (!myGrafUtil || !myGrafUtil->GetWindow() || !GetWiringView()->hasWindow)
+        return;
+    DRect e = GetExtentRect();
+    e.right += 0.5;
+    myGrafUtil->GetWindow()->InvalidateRect(normalized(myGrafUtil->LogicalToDeviceRect(e, true)));
+}
+
+Drawable* CAMg::HitTest(int x, int y)
+{
+    Contact* hit = nullptr;
+    for (const auto& c : myContacts)
+        if (c->ContainsPoint(x, y)) {
+            hit = c.get();
+            break;
+        }
+    if (ContainsPoint(x, y))
+        return this;
+    return hit;
+}
+
+// ---- the symbol images ----
+
+anbitmap* CAMg::GetCurrentBitmap()
+{
+    if (myCurrentBitmap)
+        return myCurrentBitmap;
+    for (const auto& b : myBitmaps) {
+        // A bitmap whose data give no picture is not usable; the default symbol stands in.
+        if (myParser->IsWordInList(myCurrentSymbolNames, b->GetName()) && !b->ToImage().isNull()) {
+            myCurrentBitmap = b.get();
+            return myCurrentBitmap;
+        }
+    }
+    if (!myDefaultBitmap->IsLoaded()) {
+        std::vector<std::string> lines;
+        WriteDefaultSymbolBitmap(lines);
+        myDefaultBitmap->readBitMapTextFromStringArray(lines);
+    }
+    if (!myDefaultBitmap->IsLoaded() || myDefaultBitmap->ToImage().isNull())
+        return nullptr;
+    myCurrentBitmap = myDefaultBitmap.get();
+    return myCurrentBitmap;
+}
+
+bool CAMg::CreateSymbolDeviceBitmap()
+{
+    anbitmap* b = GetCurrentBitmap();
+    if (!b)
+        return false;
+    QImage img = b->ToImage();
+    if (img.isNull()) {
+        b->GdiBitmap().reset();
+        return false;
+    }
+    b->GdiBitmap() = std::make_unique<QImage>(img.convertToFormat(QImage::Format_RGB32));
+    return true;
+}
+
+void CAMg::BuildCurrentLineDrawing()
+{
+    for (const auto& d : myLineDrawings) {
+        if (FindWordInLine(d->GetName(), myCurrentSymbolNames) < 0)
+            continue;
+        if (!myCombinedLineDrawing)
+            myCombinedLineDrawing = std::make_unique<LineDrawing>(this, "DefaultPolyLineName");
+        myCombinedLineDrawing = LineDrawing::Merge(*myCombinedLineDrawing, *d);
+    }
+}
+
+LineDrawing* CAMg::GetCombinedLineDrawing()
+{
+    if (!myCombinedLineDrawing)
+        BuildCurrentLineDrawing();
+    return myCombinedLineDrawing.get();
+}
+
+void CAMg::DrawCurrentLineDrawing()
+{
+    LineDrawing* d = GetCombinedLineDrawing();
+    if (!d)
+        return;
+    DPoint topLeft, centre;
+    double h = 0, w = 0;
+    GetSymbolCentre(topLeft, centre, h, w);
+    d->display(topLeft.x, topLeft.y, 1);
+}
+
+bool CAMg::BuildScaledSymbolBitmaps(bool force)
+{
+    if (!myGrafUtil)
+        return false;
+    const double zoom = myGrafUtil->GetZoom();
+    if (myScaledBitmap && myScaledSelectedBitmap && zoom == myBitmapZoom && !force)
+        return true;
+    anbitmap* source = GetCurrentBitmap();
+    if (!source) {
+        vemo::showMessage(
+            vemo::MessageKind::Error,
+            vemo::strFormat("Runtime error: The CAM %s did not specify a valid bitmap\n", m_Name.c_str()));
+        return false;
+    }
+    if (!source->GdiBitmap() && !CreateSymbolDeviceBitmap())
+        return false;
+    const QImage& src = *source->GdiBitmap();
+    myBitmapZoom = zoom;
+    myEffectiveScale = zoom * mySymbolScale;
+    // A size that rounds to nothing still keeps one pixel.
+    const int w = std::max(1, RoundToInt(src.width() * myEffectiveScale));
+    const int h = std::max(1, RoundToInt(src.height() * myEffectiveScale));
+
+    auto work = std::make_unique<QImage>(w, h, QImage::Format_RGB32);
+    auto normal = std::make_unique<QImage>(w, h, QImage::Format_RGB32);
+    auto selected = std::make_unique<QImage>(w, h, QImage::Format_RGB32);
+    work->fill(Qt::black);
+    normal->fill(Qt::black);
+    selected->fill(fromColorRef(GetWiringView()->selectedItemColor));
+    {
+        CDC dc(work.get());
+        dc.Painter()->drawImage(QRect(0, 0, w, h), src);
+        if (LineDrawing* lines = GetCombinedLineDrawing()) {
+            // The drawing utility draws into the work image while the lines go in.
+            myGrafUtil->SetTargetDC(&dc);
+            const DPoint origin = myGrafUtil->DeviceToLogical(0, 0, true);
+            lines->display(origin.x, origin.y, 1);
+            myGrafUtil->SetTargetDC(nullptr);
+        }
+    }
+    {
+        QPainter p(normal.get());
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, *work);
+    }
+    {
+        QPainter p(selected.get());
+        p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        p.drawImage(0, 0, *normal);
+    }
+    work.reset();
+    myScaledBitmap = std::move(normal);
+    myScaledSelectedBitmap = std::move(selected);
+    ++myScaledBuildCount;
+    DrawSymbolBitmap(myScaledBitmap.get(), m_Origin, DPoint(0.0, 0.0));
+    return true;
+}
+
+void CAMg::RefreshSymbol()
+{
+    CreateSymbolDeviceBitmap();
+    BuildScaledSymbolBitmaps(true);
+    Invalidate();
+}
+
+RECT CAMg::DrawSymbolBitmap(const QImage* bitmap, const DPoint& place, const DPoint& scale)
+{
+    if (!myGrafUtil || !bitmap)
+        return myBoundingRect;
+    myBoundingRect = myGrafUtil->DrawBitmap(bitmap, place, scale, false, 4);
+    if (!IsApproved()) {
+        LogPen old = myGrafUtil->SetPen(gdi::RGB(0, 0, 255), 1, gdi::PS_SOLID);
+        myGrafUtil->DrawRectDevice(myBoundingRect.left, myBoundingRect.top, myBoundingRect.right - 1,
+                                   myBoundingRect.bottom - 1, 2);
+        myGrafUtil->SetLogPen(old);
+    }
+    myBoundingRect.right -= 1;
+    myBoundingRect.bottom -= 1;
+    return myBoundingRect;
+}
+
+void CAMg::Draw()
+{
+    if (IsCreatedWhileLoading() || !myGrafUtil)
+        return;
+    if (!BuildScaledSymbolBitmaps(false))
+        return;
+    const QImage* image = isSelected(this) ? myScaledSelectedBitmap.get() : myScaledBitmap.get();
+    DrawSymbolBitmap(image, m_Origin, DPoint(0.0, 0.0));
+    if (!myDesignRuleStatus) {
+        const RECT r = normalized(myBoundingRect);
+        const DRect s = myGrafUtil->DeviceToLogicalRect(r.left, r.top, r.right, r.bottom, true);
+        myGrafUtil->DrawBitmap(&errorMarkImage(), DPoint(s.right - 0.25, s.top), DPoint(0.0, 0.0), false, 4);
+    }
+    CreateAndDrawContacts();
+}
+
+DRect CAMg::GetExtentRect()
+{
+    const RECT r = normalized(myBoundingRect);
+    DRect e = myGrafUtil ? myGrafUtil->DeviceToLogicalRect(r.left, r.top, r.right, r.bottom, true)
+                         : DRect(r.left, r.top, r.right, r.bottom);
+    bool left = false, right = false, top = false, bottom = false;
+    for (const auto& c : myContacts) {
+        const DRect cr = c->GetRect();
+        const double w = std::abs(cr.right - cr.left), h = std::abs(cr.bottom - cr.top);
+        const std::string side = c->GetOrientation();
+        if (side == "left" && !left) {
+            left = true;
+            e.left -= 1.5 * w;
+        } else if (side == "right" && !right) {
+            right = true;
+            e.right += 1.5 * w;
+        } else if (side == "top" && !top) {
+            top = true;
+            e.top -= 1.5 * h;
+        } else if (side == "bottom" && !bottom) {
+            bottom = true;
+            e.bottom += 1.5 * h;
+        }
+    }
+    return e;
+}
+
+// ---- moving ----
+
+DPoint CAMg::MoveByOffset(const DPoint& offset)
+{
+    return MoveTo(DPoint(m_Origin.x + offset.x, m_Origin.y + offset.y));
+}
+
+DPoint CAMg::MoveByDeviceOffset(POINT offset)
+{
+    const DPoint d =
+        myGrafUtil ? myGrafUtil->DeviceToLogical(offset.x, offset.y, false) : DPoint(offset.x, offset.y);
+    return MoveByOffset(d);
+}
+
+DPoint CAMg::MoveToDevicePoint(POINT p)
+{
+    const DPoint d = myGrafUtil ? myGrafUtil->DeviceToLogical(p.x, p.y, true) : DPoint(p.x, p.y);
+    return MoveTo(d);
+}
+
+// ---- lookups ----
+
+LineDrawing* CAMg::FindLineDrawing(const std::string& name) const
+{
+    for (const auto& d : myLineDrawings)
+        if (d->GetName() == name)
+            return d.get();
+    return nullptr;
+}
+
+Netlist* CAMg::FindNetlist(const std::string& name) const
+{
+    for (const auto& n : myNetlists)
+        if (n->GetName() == name)
+            return n.get();
+    return nullptr;
+}
+
+Contact* CAMg::FindContactByName(const std::string& name) const
+{
+    for (const auto& c : myContacts)
+        if (c->GetName() == name)
+            return c.get();
+    return nullptr;
+}
+
+// ---- contacts ----
+
+void CAMg::AddContact(ContactPtr contact)
+{
+    myContacts.push_back(std::move(contact));
+}
+
+void CAMg::CreateAndDrawContacts()
+{
+    CreateContacts();
+    for (const auto& c : myContacts)
+        c->Draw();
+}
+
+void CAMg::RecreateContacts()
+{
+    DeleteContacts();
+    CreateContacts();
+    BuildScaledSymbolBitmaps(true);
+    Draw();
+}
+
+void CAMg::CreateContacts()
+{
+    if (IsCreatedWhileLoading())
+        return;
+    if (myContactsCreated) {
+        for (const auto& c : myContacts)
+            LayOutContact(c.get());
+        return;
+    }
+    Netlist* net = FindNetlist(myCurrentNetlistName);
+    if (!net)
+        return;
+
+    // Saved ids of contacts that the current netlist does not have go.
+    std::set<std::string> current;
+    for (const auto& in : net->GetInputs())
+        current.insert(firstWord(in->myText));
+    for (const auto& out : net->GetOutputs())
+        current.insert(firstWord(out->myText));
+    for (const auto& n : myNetlists) {
+        auto prune = [&](const std::string& text) {
+            const std::string name = firstWord(text);
+            if (!current.count(name))
+                myGenericVariables.Remove(name + ".unique_id");
+        };
+        for (const auto& in : n->GetInputs())
+            prune(in->myText);
+        for (const auto& out : n->GetOutputs())
+            prune(out->myText);
+    }
+
+    int type = 0;
+    for (const auto& in : net->GetInputs()) {
+        if (in->myType == kTokInput)
+            type = 0;
+        else if (in->myType == kTokComp1Input)
+            type = 1;
+        setUpContactFromIpString(in->myText, 2.0, type);
+    }
+    for (const auto& out : net->GetOutputs()) {
+        if (out->myType == kTokOutput)
+            type = 8;
+        else if (out->myType == kTokSarOutput)
+            type = 11;
+        else if (out->myType == kTokVdcOutput)
+            type = 10;
+        setUpContactFromIpString(out->myText, 2.0, type);
+    }
+    myContactsCreated = 1;
+    const std::vector<CompoundWire*> wires = GetWiringView()->wireList;
+    for (CompoundWire* w : wires)
+        w->AttachToEndContacts();
+}
+
+Contact* CAMg::setUpContactFromIpString(const std::string& line, double size, int contactType)
+{
+    int pos = 0;
+    auto word = [&] {
+        std::string w = myParser->ExtractNextWord(line, pos);
+        if (w.size() > 100)
+            w.resize(100);
+        return w;
+    };
+    const std::string name = word();
+    word();
+    word();
+    const std::string side = word();
+    const int x = vemo::truncToInt32(std::atof(word().c_str()));
+    const int y = vemo::truncToInt32(std::atof(word().c_str()));
+
+    const double contactSize = size * 0.225;
+    Contact* c = FindContactByName(name);
+    if (c) {
+        c->SetGeometry(50.0, 50.0, contactSize);
+    } else {
+        Contact::CreationRecord record;
+        record.grafUtil = myGrafUtil;
+        record.size = contactSize;
+        record.name = name;
+        record.owner = this;
+        ContactPtr made(new Contact(record));
+        c = made.get();
+        c->SetContactType(contactType);
+        AddContact(std::move(made));
+        c->SetGeometry(50.0, 50.0, contactSize);
+    }
+    const std::string key = name + ".unique_id";
+    int32_t oldId = 0;
+    if (GetLongVariable(key, oldId))
+        c->RegisterOldId(oldId);
+    SetLongVariable(key, c->GetId());
+    c->SetHighlight(myContactHighlight);
+    c->SetRawPlace(x, y);
+    c->SetOrientation(side);
+    LayOutContact(c);
+    return c;
+}
+
+void CAMg::LayOutContact(Contact* contact)
+{
+    if (!contact || !myGrafUtil)
+        return;
+    const double zoom = myGrafUtil->GetZoom();
+    const DPoint raw = myGrafUtil->DeviceToLogical(contact->GetRawX(), contact->GetRawY(), false);
+    DPoint topLeft, centre;
+    double h = 0, w = 0;
+    GetSymbolCentre(topLeft, centre, h, w);
+    DPoint p(topLeft.x + raw.x * zoom, topLeft.y + raw.y * zoom);
+    const DRect r = contact->GetRect();
+    const double cw = std::abs(r.right - r.left), ch = std::abs(r.bottom - r.top);
+    const std::string side = contact->GetOrientation();
+    if (side == "top")
+        p.y -= ch / 2;
+    else if (side == "bottom")
+        p.y += ch / 2;
+    else if (side == "right")
+        p.x += cw / 2;
+    else
+        p.x -= cw / 2;
+    contact->SetPosition(p.x, p.y);
+    const RECT b = myBoundingRect;
+    const int edge = side == "top" ? b.top : side == "bottom" ? b.bottom : side == "right" ? b.right : b.left;
+    contact->PlaceAgainstEdge(side, edge);
+}
+
+// ---- context menu ----
+
+int CAMg::BuildContextMenu(BCMenu* menu)
+{
+    if (!menu)
+        return -1;
+    vemo::registerDesignObjectMenu();
+    menu->LoadMenuById(kMenuId);
+    BCMenu* popup = menu->GetSubMenuAt(kMenuPosition);
+    if (!popup)
+        return -1;
+    popup->LoadToolbarImages(kToolbarId);
+    if (GetObjectType() == DRAWABLE_IOCELLS) {
+        popup->EnableItem(int(kCmdDelete), false);
+        popup->EnableItem(int(kCmdCut), false);
+        popup->EnableItem(int(kCmdCopy), false);
+    }
+    return kMenuPosition;
+}
+
+bool CAMg::OnContextMenuCommand(unsigned int commandId)
+{
+    switch (commandId) {
+    case kCmdDocumentation:
+        return vemo::showCamDocumentation(*this);
+    case kCmdCodeFunctions:
+        return vemo::showCamCodeFunctions(*this);
+    case kCmdDelete:
+        // The view deletes the selection.
+        return true;
+    case kCmdSettings: {
+        const int result = vemo::runCamSettingsDialog(*this);
+        if (result < 0)
+            return false;
+        CreateContacts();
+        TellObjectsToUpdateReferenceIds(DRAWABLE_COMPOUNDWIRE);
+        if (result != 2)
+            WiringOperations::DeleteDanglingWires();
+        if (myGrafUtil && myGrafUtil->GetWindow())
+            myGrafUtil->GetWindow()->Invalidate(true);
+        return true;
+    }
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,294 @@
+// Simulation sources of contacts: tracing the object that drives a contact, the variable sets that
+// carry its values per clock, the value arriving at it, and its connection text for the chip router.
+#include "cam/Contact.h"
+
+#include "app/WiringOperations.h"
+#include "cam/CAMg.h"
+#include "cam/ClockedVariables.h"
+#include "chip/chip.h"
+#include "foundation/core/GenericVariable.h"
+#include "foundation/core/StrFormat.h"
+#include "simulation/SignalGeneratorSource.h"
+#include "wiring/WiringView.h"
+
+namespace {
+
+bool isOutputSide(int t)
+{
+    return t == 8 || t == 9 || t == 10 || t == 11 || t == 24 || t == 25;
+}
+
+bool isInputSide(int t)
+{
+    return t == 0 || t == 1 || t == 2 || t == 3 || t == 17 || t == 18;
+}
+
+Contact* asContact(Drawable* d)
+{
+    if (!d)
+        return nullptr;
+    const int type = d->GetObjectType();
+    return type == DRAWABLE_CONTACT || type == DRAWABLE_WIRENODE ? static_cast<Contact*>(d) : nullptr;
+}
+
+Drawable* asGenerator(Drawable* d)
+{
+    return d && d->GetObjectType() == DRAWABLE_SPROBE ? d : nullptr;
+}
+
+// A type-17 contact fed by a signal generator.
+bool isGeneratorFedTerminal(Contact* c)
+{
+    return c && c->GetContactType() == 17 && asGenerator(c->GetDrivingObject());
+}
+
+std::string chipNameOf(Drawable* owner)
+{
+    if (auto* c = dynamic_cast<chip*>(owner))
+        return c->GetChipName();
+    return owner ? owner->GetName() : std::string();
+}
+
+} // namespace
+
+Contact::SimulatorVoltageSource::SimulatorVoltageSource(double volts) : myVoltage(volts)
+{
+    m_TypeCode = DRAWABLE_VOLTAGESOURCE;
+}
+
+Contact::SimulatorVoltageSource::~SimulatorVoltageSource()
+{
+    preDestroy();
+}
+
+Drawable* Contact::GetDrivingObject() const
+{
+    return m_DrivingObjectId ? GetObjectById(m_DrivingObjectId) : nullptr;
+}
+
+void Contact::SetDrivingObject(Drawable* d)
+{
+    m_DrivingObjectId = d ? d->GetId() : 0;
+}
+
+bool Contact::IsSignalReady()
+{
+    if (m_ContactType == 17 && asGenerator(GetDrivingObject()))
+        return true;
+    if (m_ContactType == 18)
+        return true;
+    return m_OwnerCAM && m_OwnerCAM->IsSimEvaluated();
+}
+
+bool Contact::IsSourceReady()
+{
+    Drawable* d = GetDrivingObject();
+    if (!d)
+        return false;
+    if (Contact* c = asContact(d))
+        return c->IsSignalReady();
+    const int type = d->GetObjectType();
+    return type == DRAWABLE_SPROBE || type == DRAWABLE_VOLTAGESOURCE;
+}
+
+ClockedVariableSet* Contact::GetSourceVariableSet()
+{
+    Drawable* d = GetDrivingObject();
+    if (!d)
+        return nullptr;
+    const int type = d->GetObjectType();
+    if (type == DRAWABLE_SPROBE || type == DRAWABLE_VOLTAGESOURCE)
+        return m_InputSet.get();
+    Contact* c = asContact(d);
+    if (!c)
+        return nullptr;
+    if (isOutputSide(c->GetContactType()) || isGeneratorFedTerminal(c))
+        return m_InputSet.get();
+    ClockedVariableSet* set = c->m_OutputSet.get();
+    // A driver whose simulation variables are not made yet has no value to give.
+    if (set)
+        m_CachedSourceValue = set->GetLastDoubleValue();
+    return set;
+}
+
+double Contact::GetCachedValue() const
+{
+    switch (m_ContactType) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 17:
+    case 24:
+    case 25:
+        return m_CachedSourceValue;
+    default:
+        return 0.0;
+    }
+}
+
+double Contact::GetSourceValue(double t)
+{
+    Drawable* d = GetDrivingObject();
+    Contact* c = asContact(d);
+    switch (m_ContactType) {
+    case 0:
+    case 1:
+        if (c) {
+            const int dt = c->GetContactType();
+            if (dt == 8 || dt == 9 || dt == 10 || dt == 11)
+                return c->GetCachedValue();
+            if (Drawable* g = asGenerator(c->GetDrivingObject()))
+                return m_CachedSourceValue = GetSignalGeneratorVoltage(g, t, m_Name);
+        }
+        return 10.0;
+    case 2:
+    case 3:
+        if (c)
+            return m_CachedSourceValue = c->GetCachedValue();
+        return 10.0;
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 24:
+    case 25:
+        return m_CachedSourceValue;
+    case 17:
+        if (c && c->GetObjectType() == DRAWABLE_CONTACT && !isGeneratorFedTerminal(c))
+            return m_CachedSourceValue = c->GetCachedValue();
+        if (isGeneratorFedTerminal(c))
+            return m_CachedSourceValue = GetSignalGeneratorVoltage(c->GetDrivingObject(), t, c->GetName());
+        if (Drawable* g = asGenerator(d))
+            return m_CachedSourceValue = GetSignalGeneratorVoltage(g, t, m_Name);
+        return 0.0;
+    case 18:
+        if (d && d->GetObjectType() == DRAWABLE_VOLTAGESOURCE)
+            return m_CachedSourceValue = static_cast<SimulatorVoltageSource*>(d)->GetVoltage();
+        return 10.0;
+    default:
+        return 10.0;
+    }
+}
+
+bool Contact::HoldClockedValue(int clockToken)
+{
+    if (isOutputSide(m_ContactType)) {
+        if (m_OutputSet)
+            m_OutputSet->Hold(clockToken);
+        return true;
+    }
+    if (isInputSide(m_ContactType)) {
+        if (m_InputSet)
+            m_InputSet->Hold(clockToken);
+        return true;
+    }
+    return false;
+}
+
+bool Contact::CreateSimulationVariables()
+{
+    m_CachedSourceValue = 0.0;
+    if (isOutputSide(m_ContactType)) {
+        m_OutputSet = std::make_unique<ClockedVariableSet>(m_Name, 0.0);
+        if (m_OwnerCAM)
+            if (GenericVariableCollection* run = m_OwnerCAM->GetSimEquationVariables())
+                run->SetDouble(m_Name, 0.0);
+        return true;
+    }
+    if (m_ContactType == 18) {
+        m_VoltageSource.reset(new SimulatorVoltageSource(-1.23456789));
+        SetDrivingObject(m_VoltageSource.get());
+        m_InputSet = std::make_unique<ClockedVariableSet>(m_Name, 0.0);
+        return true;
+    }
+    if ((m_ContactType >= 0 && m_ContactType <= 3) || m_ContactType == 17) {
+        if (!GetDrivingObject())
+            return false;
+        m_InputSet = std::make_unique<ClockedVariableSet>(m_Name, 0.0);
+        return true;
+    }
+    return false;
+}
+
+bool Contact::ReleaseSimulationVariables()
+{
+    m_OutputSet.reset();
+    m_InputSet.reset();
+    if (m_VoltageSource) {
+        if (m_DrivingObjectId == m_VoltageSource->GetId())
+            m_DrivingObjectId = 0;
+        m_VoltageSource.reset();
+    }
+    return true;
+}
+
+bool Contact::TraceSource(const std::vector<CompoundWire*>& wires)
+{
+    std::vector<Drawable*> objects;
+    if (!isOutputSide(m_ContactType) && m_ContactType != 18)
+        CollectConnectedObjects(this, wires, objects);
+    return TraceSourceAmong(objects);
+}
+
+bool Contact::TraceSourceAmong(const std::vector<Drawable*>& objects)
+{
+    m_TraceText = "\n\n";
+    if (isOutputSide(m_ContactType) || m_ContactType == 18)
+        return true;
+
+    int count = 0;
+    Drawable* candidate = nullptr;
+    std::string list;
+    for (Drawable* d : objects) {
+        Contact* c = asContact(d);
+        if (!c || c == this)
+            continue;
+        const int t = c->GetContactType();
+        if (t == 8 || t == 10 || t == 11) {
+            CAMg* cam = c->GetOwnerCAM();
+            list += vemo::strFormat("Source Contact Name = %s (id = %d) from CAMc named %s (id = %d)\n",
+                                    c->GetName().c_str(), c->GetId(),
+                                    cam ? cam->GetInstanceName().c_str() : "", cam ? cam->GetId() : 0);
+        } else if (t == 9 || t == 24 || t == 25) {
+            list += vemo::strFormat("Source Contact Name = %s (id = %d)\n", c->GetName().c_str(), c->GetId());
+        } else {
+            continue;
+        }
+        ++count;
+        candidate = c;
+    }
+    const std::string chipName = m_OwnerCAM ? chipNameOf(m_OwnerCAM->GetOwnerChip()) : std::string();
+    const std::string camName = m_OwnerCAM ? m_OwnerCAM->GetInstanceName() : std::string();
+    if (count == 1) {
+        SetDrivingObject(candidate);
+        return true;
+    }
+    if (count > 1) {
+        m_TraceText += vemo::strFormat("Input Contact Node %s (id = %d) from CAM %s/%s is connected to %d "
+                                       "invalid sources.  Those sources are:\n",
+                                       m_Name.c_str(), m_Id, chipName.c_str(), camName.c_str(), count);
+        m_TraceText += list;
+        SetDrivingObject(nullptr);
+        return false;
+    }
+    if (m_ContactType == 17) {
+        if (Drawable* g = GetSignalGenerator()) {
+            SetDrivingObject(g);
+            return true;
+        }
+        if (Drawable* d = FindDrivingContact()) {
+            SetDrivingObject(d);
+            return true;
+        }
+    }
+    m_TraceText += vemo::strFormat("Input Contact Node \\b \"%s\" \\b0 from CAM \\b \"%s/%s\" \\b0  is not "
+                                   "connected to any Input Sources.\\par\\par\n",
+                                   m_Name.c_str(), chipName.c_str(), camName.c_str());
+    SetDrivingObject(nullptr);
+    return false;
+}

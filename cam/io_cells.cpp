@@ -1,0 +1,409 @@
+#include "cam/io_cells.h"
+
+#include "app/Singleton.h"
+#include "cam/Contact.h"
+#include "cam/Netlist.h"
+#include "cam/anbitmap.h"
+#include "chip/ChipManager.h"
+#include "chip/chip.h"
+#include "foundation/GrafUtil.h"
+#include "foundation/core/MessageHook.h"
+#include "foundation/core/StrFormat.h"
+#include "foundation/core/VersionString.h"
+#include "wiring/CompoundWire.h"
+#include "wiring/WiringView.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+
+using vemo::strFormat;
+
+namespace {
+
+constexpr int kNullInput = 32, kChipOutput = 37, kIocellInput = 38;
+
+chip* asChip(Drawable* d)
+{
+    return d && d->GetObjectType() == DRAWABLE_CHIP ? static_cast<chip*>(d) : nullptr;
+}
+
+std::string firstWord(const std::string& text)
+{
+    const size_t a = text.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos)
+        return {};
+    const size_t b = text.find_first_of(" \t\r\n", a);
+    return text.substr(a, std::min<size_t>(b == std::string::npos ? text.size() - a : b - a, 100));
+}
+
+bool hasWord(const std::string& list, const std::string& word)
+{
+    size_t i = 0;
+    while (i < list.size()) {
+        while (i < list.size() && (list[i] == ' ' || list[i] == '\t'))
+            ++i;
+        const size_t b = i;
+        while (i < list.size() && list[i] != ' ' && list[i] != '\t')
+            ++i;
+        if (i > b && list.compare(b, i - b, word) == 0)
+            return true;
+    }
+    return false;
+}
+
+struct Terminal
+{
+    const char* cell;
+    const char* pos;
+    const char* neg;
+    const char* altPos; // used when pos is missing; null: no alternative
+    const char* altNeg;
+    int pinPos, pinNeg;
+    double dx;
+};
+
+const Terminal kTerminals[] = {
+    {"InputCell1", "In_pos", "In_neg", "Out_pos", "Out_neg", 9, 10, -0.29},
+    {"InputCell2", "In_pos", "In_neg", "Out_pos", "Out_neg", 11, 12, -0.29},
+    {"InputCell3", "In_pos", "In_neg", "Out_pos", "Out_neg", 37, 38, -0.29},
+    {"InputCell4", "In_A_pos", "In_A_neg", "Out_A_pos", "Out_A_neg", 1, 2, -0.29},
+    {"InputCell4", "In_B_pos", "In_B_neg", "Out_B_pos", "Out_B_neg", 43, 44, -0.29},
+    {"InputCell4", "In_C_pos", "In_C_neg", "Out_C_pos", "Out_C_neg", 41, 42, -0.29},
+    {"InputCell4", "In_D_pos", "In_D_neg", "Out_D_pos", "Out_D_neg", 39, 40, -0.29},
+    {"OutputCell1", "Out_pos", "Out_neg", nullptr, nullptr, 3, 4, -0.04},
+    {"OutputCell2", "Out_pos", "Out_neg", nullptr, nullptr, 7, 8, -0.04},
+};
+
+void setTerminal(Contact* c, int pin, double dx, double dy)
+{
+    // A terminal the definition lacks gets no settings.
+    if (!c)
+        return;
+    c->SetTextColor(0, 255, 255);
+    c->SetTextScale(1.7);
+    c->SetDisplayPinNumber(1);
+    c->SetPinNumber(pin);
+    c->SetPinTextOffset(dx, dy);
+}
+
+} // namespace
+
+io_cells::io_cells(const std::string& name, CVEMOView* view) : CAMg(name, view, DRAWABLE_IOCELLS)
+{
+    myPlacedInChip = 1;
+}
+
+io_cells::~io_cells()
+{
+    myOrientation.clear();
+}
+
+void io_cells::SetPlacement(double edgeOffset, const std::string& orientation)
+{
+    myEdgeOffset = edgeOffset;
+    myOrientation = orientation;
+}
+
+void io_cells::SetPlacementInt(int edgeOffset, const std::string& orientation)
+{
+    SetPlacement(static_cast<double>(edgeOffset), orientation);
+}
+
+// ---- reading the definition ----
+
+int io_cells::readloadDatafromFile(const std::string& path)
+{
+    std::string version;
+    if (!CheckRequiredProgramVersion(path, version) || version.empty()) {
+        myErrorText +=
+            strFormat("The IOCELL CAM %s does not specify a correct QuorlexDesigner2 version number. "
+                      "IOCELL Load aborted\n",
+                      path.c_str());
+        return -1;
+    }
+    const std::string program = GetCamProgramVersion();
+    if (CompareVersionStrings(version, program) == 1) {
+        myErrorText += strFormat("The IOCELL CAM %s requires QuorlexDesigner2 version %s or greater. You are "
+                                 "running with QuorlexDesigner2 version %s.\nIOCELL Load aborted\n",
+                                 path.c_str(), version.c_str(), program.c_str());
+        return -1;
+    }
+    const int result = CAMg::readloadDatafromFile(path);
+    // The cell's parameters are those of its "default" list until its equations choose another.
+    if (result == 0 && myCurrentDialogName.empty() && SelectDialogItemList("default"))
+        myCurrentDialogName = myCurrentDialogItemList.GetName();
+    return result;
+}
+
+// ---- netlist ----
+
+bool io_cells::GetCellSubNetList(int cellNumber, std::vector<std::string>*& lines, std::vector<int>*& loads)
+{
+    lines = nullptr;
+    loads = nullptr;
+    if (cellNumber > 1)
+        return false;
+    Netlist* net = GetCurrentNetlist();
+    if (!net)
+        return false;
+    net->BuildCellSubNetList(cellNumber);
+    lines = const_cast<std::vector<std::string>*>(net->GetSubNetList());
+    if (lines)
+        Netlist::KeepCellLinesOnly(*lines);
+    return true;
+}
+
+// ---- contacts ----
+
+int io_cells::ContactTypeFor(int cellType, bool input, int keywordToken)
+{
+    if (cellType == kInputCell) {
+        if (input)
+            return keywordToken == kNullInput ? 18 : keywordToken == kIocellInput ? 3 : 17;
+        return keywordToken == kChipOutput ? 25 : 9;
+    }
+    if (cellType == kOutputCell)
+        return input ? 2 : 24;
+    return 0;
+}
+
+void io_cells::CreateContacts()
+{
+    if (!GetOwnerChip() || IsCreatedWhileLoading())
+        return;
+    if (myContactsCreated) {
+        for (const auto& c : GetContacts())
+            LayOutContact(c.get());
+        return;
+    }
+    Netlist* net = GetCurrentNetlist();
+    if (!net)
+        return;
+    // Saved contact ids of names that only other netlists use.
+    for (const auto& other : GetNetlists()) {
+        if (other.get() == net)
+            continue;
+        std::vector<std::string> names;
+        for (const auto& in : other->GetInputs())
+            names.push_back(firstWord(in->myText));
+        for (const auto& out : other->GetOutputs())
+            names.push_back(firstWord(out->myText));
+        for (const std::string& n : names)
+            if (!n.empty() && !net->IsContactName(n))
+                myGenericVariables.Remove(n + ".unique_id");
+    }
+    for (const auto& in : net->GetInputs())
+        setUpContactFromIpString(in->myText, 2.0, ContactTypeFor(myCellType, true, in->myType));
+    for (const auto& out : net->GetOutputs())
+        setUpContactFromIpString(out->myText, 2.0, ContactTypeFor(myCellType, false, out->myType));
+    CreateSpecialContacts();
+    myContactsCreated = 1;
+    const std::vector<CompoundWire*> wires = GetWiringView()->wireList;
+    for (CompoundWire* w : wires)
+        w->AttachToEndContacts();
+}
+
+void io_cells::CreateSpecialContacts()
+{
+    const std::string name = GetName();
+    for (const Terminal& t : kTerminals) {
+        if (name != t.cell)
+            continue;
+        Contact* pos = FindContactByName(t.pos);
+        Contact* neg = nullptr;
+        if (pos)
+            neg = FindContactByName(t.neg);
+        else if (t.altPos) {
+            pos = FindContactByName(t.altPos);
+            neg = FindContactByName(t.altNeg);
+        }
+        setTerminal(pos, t.pinPos, t.dx, -0.5);
+        setTerminal(neg, t.pinNeg, t.dx, 0.5);
+    }
+}
+
+bool io_cells::TraceContactSources(simulator* sim)
+{
+    if (!sim)
+        return false;
+    return CAMg::TraceContactSources(sim);
+}
+
+// ---- drawing ----
+
+POINT io_cells::BitmapCorner(const RECT& r, const std::string& orientation, double edgeOffset, int w, int h)
+{
+    const double e = edgeOffset / 100.0;
+    POINT p{r.left, r.top};
+    if (orientation == "top")
+        p = POINT{static_cast<int>(r.left + (r.right - r.left) * e), r.top};
+    else if (orientation == "bottom")
+        p = POINT{static_cast<int>(r.left + (r.right - r.left) * e), r.bottom - h};
+    else if (orientation == "right")
+        p = POINT{r.right - w, static_cast<int>(r.top + (r.bottom - r.top) * e)};
+    else if (orientation == "left")
+        p = POINT{r.left, static_cast<int>(r.top + (r.bottom - r.top) * e)};
+    return p;
+}
+
+anbitmap* io_cells::FindCellBitmap() const
+{
+    for (const auto& b : myBitmaps)
+        if (b && b->IsLoaded() && hasWord(myCurrentSymbolNames, b->GetName()))
+            return b.get();
+    return nullptr;
+}
+
+void io_cells::noteMissingBitmap()
+{
+    // Once per symbol: drawing happens at every paint, and a modal box inside the paint would come back
+    // at once. The box is shown after the paint has finished.
+    if (myBitmapErrorShown && myBitmapErrorSymbols == myCurrentSymbolNames)
+        return;
+    myBitmapErrorShown = true;
+    myBitmapErrorSymbols = myCurrentSymbolNames;
+    ++myBitmapErrorCount;
+    const std::string text =
+        strFormat("Runtime error: The CAM %s did not specify a valid bitmap\n", m_Name.c_str());
+    if (QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [text]() { vemo::showMessage(vemo::MessageKind::Error, text); });
+    else
+        vemo::showMessage(vemo::MessageKind::Error, text);
+}
+
+void io_cells::Draw()
+{
+    if (IsCreatedWhileLoading())
+        return;
+    if (myBitmapErrorShown && myBitmapErrorSymbols != myCurrentSymbolNames)
+        myBitmapErrorShown = false;
+    anbitmap* bitmap = FindCellBitmap();
+    QImage image = bitmap ? bitmap->ToImage() : QImage();
+    chip* c = asChip(GetOwnerChip());
+    if (image.isNull()) {
+        noteMissingBitmap();
+    } else if (c && myGrafUtil) {
+        const double z = myGrafUtil->GetZoom();
+        const int w = RoundToInt(image.width() * z), h = RoundToInt(image.height() * z);
+        const POINT p = BitmapCorner(c->GetDeviceRect(), myOrientation, myEdgeOffset, w, h);
+        const DPoint place = myGrafUtil->DeviceToLogical(p.x, p.y, true);
+        MoveTo(place);
+        const DPoint far = myGrafUtil->DeviceToLogical(p.x + w, p.y + h, true);
+        m_LocationX = place.x + (far.x - place.x) / 2.0;
+        m_LocationY = place.y + (far.y - place.y) / 2.0;
+        myBoundingRect =
+            myGrafUtil->DrawBitmapDevice(&image, p.x, p.y, image.width(), image.height(), w, h, false, 4);
+    }
+    CreateAndDrawContacts();
+    DrawCurrentLineDrawing();
+}
+
+DRect io_cells::GetExtentRect()
+{
+    RECT r = myBoundingRect;
+    if (r.left > r.right)
+        std::swap(r.left, r.right);
+    if (r.top > r.bottom)
+        std::swap(r.top, r.bottom);
+    DRect e = myGrafUtil ? myGrafUtil->DeviceToLogicalRect(r.left, r.top, r.right, r.bottom, true)
+                         : DRect(r.left, r.top, r.right, r.bottom);
+    e.top -= 0.25;
+    e.bottom += 0.25;
+    bool left = false, right = false, top = false, bottom = false;
+    for (const auto& c : GetContacts()) {
+        const std::string side = c->GetOrientation();
+        if (side == "left" && !left) {
+            e.left -= 1.45 * c->GetSheetWidth();
+            left = true;
+        } else if (side == "right" && !right) {
+            e.right += 1.45 * c->GetSheetWidth();
+            right = true;
+        } else if (side == "top" && !top) {
+            e.top -= 1.45 * c->GetSheetHeight();
+            top = true;
+        } else if (side == "bottom" && !bottom) {
+            e.bottom += 1.45 * c->GetSheetHeight();
+            bottom = true;
+        }
+    }
+    return e;
+}
+
+// ---- the design record ----
+
+void io_cells::SaveExtraVariables(GenericVariableCollection& state, GenericVariableCollection& generic)
+{
+    state.Remove("edgeOffset");
+    state.SetString("Orientation", myOrientation);
+    state.SetDouble("edgeOffset", myEdgeOffset);
+    state.SetInt("cellType", myCellType);
+    state.SetInt("clockDivisor", myClockDivisor);
+    generic.SetInt("ioCellVersion", 1);
+}
+
+void io_cells::LoadExtraVariables(GenericVariableCollection& state, GenericVariableCollection& generic)
+{
+    double offset = 0.0;
+    int32_t offsetInt = 0;
+    if (state.GetDouble("edgeOffset", offset))
+        myEdgeOffset = offset;
+    else if (state.GetInt("edgeOffset", offsetInt))
+        myEdgeOffset = offsetInt;
+    // An absent key keeps the member as it is (0 after construction).
+    state.GetString("Orientation", myOrientation);
+    state.GetInt("cellType", myCellType);
+    state.GetInt("clockDivisor", myClockDivisor);
+
+    int32_t version = 0;
+    if (!generic.GetInt("ioCellVersion", version)) {
+        // Records of the first cell version had the names of these two cells exchanged.
+        if (UserVisibleInstanceName == "InputCell3" || m_Name == "InputCell3") {
+            UserVisibleInstanceName = "InputCell4";
+            m_Name = "InputCell4";
+        } else if (UserVisibleInstanceName == "InputCell4" || m_Name == "InputCell4") {
+            UserVisibleInstanceName = "InputCell3";
+            m_Name = "InputCell3";
+        }
+    }
+    // Designs saved before a new chip's cells got their type hold output cells as input cells.
+    if ((m_Name == "OutputCell1" || m_Name == "OutputCell2") && myCellType == kInputCell)
+        myCellType = kOutputCell;
+}
+
+// ---- simulation ----
+
+double io_cells::FastestSystemClock()
+{
+    double fastest = 0.0;
+    if (!Singleton<ChipManager>::Exists())
+        return fastest;
+    ChipManager* m = Singleton<ChipManager>::Instance();
+    for (auto it = m->Begin(); it != m->End(); ++it)
+        fastest = std::max(fastest, (*it)->GetSystemClockFrequency());
+    return fastest;
+}
+
+void io_cells::AppendSimulationDeclarations(std::string& prologue)
+{
+    // A divisor never set (0) or below counts as 1.
+    const int divisor = myClockDivisor > 0 ? myClockDivisor : 1;
+    prologue += strFormat("double sample_rate = %f;\n", FastestSystemClock() * 1000.0 / divisor);
+}
+
+bool io_cells::CreateClockCounters()
+{
+    myClockCounters.clear();
+    for (int c = 0; c < 4; ++c)
+        myClockHasCounter[c] = 0;
+    const int reload = myClockDivisor > 0 ? myClockDivisor : 1;
+    auto counter = std::make_unique<ipClockDownCounter>(reload, camtok::CLOCKA, 1);
+    counter->ExpireNext();
+    myClockCounters.push_back(std::move(counter));
+    myClockHasCounter[0] = 1;
+    myClockEnabled[0] = 1;
+    myClockEnabled[1] = myClockEnabled[2] = myClockEnabled[3] = 0;
+    return true;
+}

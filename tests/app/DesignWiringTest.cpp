@@ -1,0 +1,309 @@
+// A whole design saved and loaded again headless: two chips with their cells and labels, CAMs placed
+// in them, nets with a wire node, routed wires and net labels; and the routed wires of older files.
+#include "DesignFileTestSupport.h"
+
+#include "cam/Netlist.h"
+#include "cam/io_cells.h"
+#include "foundation/core/KeywordTable.h"
+#include "foundation/core/ip_parse.h"
+
+using namespace designtest;
+
+namespace {
+
+Contact* contactOf(CAMg* cam, const std::string& name)
+{
+    Contact* c = cam ? cam->FindContactByName(name) : nullptr;
+    EXPECT_NE(c, nullptr) << (cam ? cam->GetInstanceName() : "?") << "/" << name;
+    return c;
+}
+
+CAMg* camNamed(const std::string& name)
+{
+    CAMManager& m = *Singleton<CAMManager>::Instance();
+    for (auto it = m.Begin(); it != m.End(); ++it)
+        if ((*it)->GetInstanceName() == name)
+            return *it;
+    return nullptr;
+}
+
+// The cell of a chip with that instance name.
+CAMg* cellOf(chip* c, const std::string& name)
+{
+    CAMManager& m = *Singleton<CAMManager>::Instance();
+    for (auto it = m.Begin(); it != m.End(); ++it)
+        if ((*it)->GetObjectType() == DRAWABLE_IOCELLS && (*it)->GetOwner() == c &&
+            (*it)->GetInstanceName() == name)
+            return *it;
+    return nullptr;
+}
+
+// The contact of an input cell towards the chip's inside ("Out"), or of an output cell ("In").
+Contact* innerContact(CAMg* cell)
+{
+    EXPECT_NE(cell, nullptr);
+    if (!cell)
+        return nullptr;
+    return contactOf(cell,
+                     static_cast<io_cells*>(cell)->GetCellType() == io_cells::kInputCell ? "Out" : "In");
+}
+
+int firstToken(const std::string& line)
+{
+    static ip_parse parser(KeywordTable, " \t");
+    int pos = 0;
+    std::string w = parser.ExtractNextWord(line, pos);
+    return w.empty() ? -1 : parser.GetTokenCodeOfString(w);
+}
+
+} // namespace
+
+class DesignWiring : public DesignWiringFixture
+{
+protected:
+    CAMg* placeCam(const std::string& name, chip* on, double x, double y)
+    {
+        CAMg* cam = addCam(name, x, y);
+        cam->SetOwner(on);
+        EXPECT_TRUE(cam->PlaceMeInChip(on)) << name;
+        cam->SetGrafUtil(grafUtil.get());
+        // The fixture's dialog equations name no netlist: the first one is taken, as when the equations
+        // leave the choice open.
+        if (cam->myCurrentNetlistName.empty() && !cam->GetNetlists().empty())
+            cam->myCurrentNetlistName = cam->GetNetlists().front()->GetName();
+        cam->CreateContacts();
+        return cam;
+    }
+
+    void connect(Contact* a, Contact* b)
+    {
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        try {
+            Singleton<WireMeshManager>::Instance()->ConnectContacts(a, b);
+        } catch (const std::string& e) {
+            FAIL() << e;
+        }
+    }
+
+    int meshOf(Contact* c)
+    {
+        WireMeshManager& m = *Singleton<WireMeshManager>::Instance();
+        return m.FindMeshOfObject(c->GetWireNode());
+    }
+
+    // Two chips with cells; three CAMs on the first and one on the second. Nets: a cell into Gain_1, a
+    // fan-out from Gain_1 to Gain_2 and Gain_3 (joined by a wire node), Gain_4 into a cell of the
+    // second chip.
+    void buildTwoChips()
+    {
+        a = view->CreateChip(2, 0, 0);
+        a->SetChipName("Alpha");
+        view->DrawWorkspace();
+        b = view->CreateChip(2, a->GetOrigin().x + a->GetSize().x + 60, 0);
+        b->SetChipName("Beta");
+        b->SetLoadOrder(5);
+        view->DrawWorkspace();
+        const double ax = a->GetOrigin().x, ay = a->GetOrigin().y;
+        const double bx = b->GetOrigin().x, by = b->GetOrigin().y;
+        g1 = placeCam("Gain_1", a, ax + 40, ay + 40);
+        g2 = placeCam("Gain_2", a, ax + 120, ay + 30);
+        g3 = placeCam("Gain_3", a, ax + 120, ay + 90);
+        g4 = placeCam("Gain_4", b, bx + 60, by + 50);
+        view->DrawWorkspace();
+        WireMeshManager& m = *Singleton<WireMeshManager>::Instance();
+        connect(innerContact(cellOf(a, "InputCell1")), contactOf(g1, "in1"));
+        m.SetMeshName(meshOf(contactOf(g1, "in1")), "Vin");
+        connect(contactOf(g1, "out1"), contactOf(g2, "in1"));
+        connect(contactOf(g1, "out1"), contactOf(g3, "in1"));
+        m.SetMeshName(meshOf(contactOf(g1, "out1")), "Mid");
+        connect(contactOf(g4, "out1"), innerContact(cellOf(b, "OutputCell1")));
+        m.SetMeshName(meshOf(contactOf(g4, "out1")), "Vout");
+        view->DrawWorkspace();
+    }
+
+    chip *a = nullptr, *b = nullptr;
+    CAMg *g1 = nullptr, *g2 = nullptr, *g3 = nullptr, *g4 = nullptr;
+};
+
+TEST_F(DesignWiring, TwoChipDesignComesBackWhole)
+{
+    buildTwoChips();
+    ASSERT_FALSE(HasFailure());
+    std::vector<std::string> before = describeDesign();
+    // The design holds what the test is about.
+    ASSERT_EQ(Singleton<ChipManager>::Instance()->GetChipCount(), 2);
+    ASSERT_EQ(Singleton<WireNodeManager>::Instance()->GetNodes().size(), 1u);
+    ASSERT_EQ(view->wireList.size(), 5u);
+
+    std::string path = root + "two chips.vmo";
+    ASSERT_TRUE(view->SaveCircuit(path));
+    boxTexts.clear();
+    ASSERT_EQ(view->OpenDesign(path, false), "");
+    EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
+    std::vector<std::string> after = describeDesign();
+    EXPECT_EQ(after, before);
+    ASSERT_NE(camNamed("Gain_1"), nullptr);
+    EXPECT_TRUE(camNamed("Gain_1")->IsPlacedInChip());
+
+    // Saved and loaded once more, nothing drifts.
+    std::string again = root + "again.vmo";
+    ASSERT_TRUE(view->SaveCircuit(again));
+    ASSERT_EQ(view->OpenDesign(again, false), "");
+    EXPECT_EQ(describeDesign(), before);
+}
+
+// Routed wires written outside mesh sections, as older files have them.
+std::vector<std::string> toOlderForm(const std::vector<std::string>& lines)
+{
+    constexpr int kStartMesh = 100, kEndMesh = 101, kStartWires = 98, kEndWires = 99;
+    std::vector<std::string> out;
+    bool inMesh = false, inWire = false;
+    for (const std::string& l : lines) {
+        int t = firstToken(l);
+        if (t == kStartMesh) {
+            inMesh = true;
+            continue;
+        }
+        if (t == kEndMesh) {
+            inMesh = false;
+            continue;
+        }
+        if (!inMesh) {
+            out.push_back(l);
+            continue;
+        }
+        if (t == kStartWires)
+            inWire = true;
+        if (inWire)
+            out.push_back(l);
+        if (t == kEndWires) {
+            inWire = false;
+            out.push_back("\n");
+        }
+    }
+    return out;
+}
+
+TEST_F(DesignWiring, OlderWireRecordWithABadChecksumIsDroppedAndReported)
+{
+    chip* c = view->CreateChip(2, 0, 0);
+    view->DrawWorkspace();
+    const double x = c->GetOrigin().x, y = c->GetOrigin().y;
+    CAMg* p = placeCam("Gain_1", c, x + 40, y + 40);
+    CAMg* q = placeCam("Gain_2", c, x + 120, y + 40);
+    CAMg* r = placeCam("Gain_3", c, x + 200, y + 40);
+    view->DrawWorkspace();
+    connect(contactOf(p, "out1"), contactOf(q, "in1"));
+    connect(contactOf(q, "out1"), contactOf(r, "in1"));
+    ASSERT_FALSE(HasFailure());
+    std::vector<std::string> lines;
+    BuildCircuitLines(*view, lines);
+    std::vector<std::string> older = toOlderForm(lines);
+    ASSERT_LT(older.size(), lines.size());
+
+    // As written, the older form loads both wires and rebuilds their nets.
+    std::string path = root + "older.vmo";
+    ASSERT_TRUE(WriteCircuitLines(path, older));
+    boxTexts.clear();
+    ASSERT_EQ(view->OpenDesign(path, true), "");
+    EXPECT_EQ(view->wireList.size(), 2u);
+    EXPECT_FALSE(Singleton<WireMeshManager>::Instance()->HasCorruptedWires());
+    ASSERT_EQ(boxTexts.size(), 1u);
+    EXPECT_NE(boxTexts[0].find("older file format"), std::string::npos);
+
+    // One wire's route changed by hand: that wire goes, the load goes on and says so.
+    std::vector<std::string> edited = older;
+    bool changed = false;
+    for (size_t i = 0; i < edited.size() && !changed; ++i)
+        if (edited[i].rfind("route_method ", 0) == 0) {
+            edited[i] = "route_method 7 INTEGER: \n";
+            changed = true;
+        }
+    ASSERT_TRUE(changed);
+    ASSERT_TRUE(WriteCircuitLines(path, edited));
+    boxTexts.clear();
+    ASSERT_EQ(view->OpenDesign(path, true), "");
+    EXPECT_EQ(view->wireList.size(), 1u);
+    EXPECT_EQ(view->damagedLegacyWires, 1);
+    bool reported = false;
+    for (const std::string& t : boxTexts)
+        reported |= t.find("Some wires were corruped in the .vmo file, they have been deleted.") == 0;
+    EXPECT_TRUE(reported);
+    // The next load starts clean.
+    ASSERT_TRUE(WriteCircuitLines(path, older));
+    ASSERT_EQ(view->OpenDesign(path, false), "");
+    EXPECT_EQ(view->damagedLegacyWires, 0);
+    EXPECT_EQ(view->wireList.size(), 2u);
+}
+
+// The sample designs of data/Circuits (written by tools/make_sample_designs) load with their nets.
+TEST_F(DesignWiring, SampleDesignsLoad)
+{
+    struct Sample
+    {
+        const char* file;
+        int chips;
+        std::vector<std::string> cams;
+        std::vector<std::string> nets; // name and the contacts it joins
+    } samples[] = {
+        {"OneChip.vmo",
+         1,
+         {"Gain_1", "Gain_2", "Gain_3"},
+         {"net Vin InputCell1/Out Gain_1/in1", "net Mid Gain_1/out1 Gain_2/in1 Gain_3/in1",
+          "net Vout Gain_2/out1 OutputCell1/In"}},
+        {"TwoChips.vmo",
+         2,
+         {"Gain_1", "Gain_2"},
+         {"net FrontIn InputCell1/Out Gain_1/in1", "net FrontOut Gain_1/out1 OutputCell1/In",
+          "net BackIn InputCell1/Out Gain_2/in1", "net BackOut Gain_2/out1 OutputCell1/In"}},
+    };
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(s.file);
+        ASSERT_EQ(view->OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/" + s.file, false), "");
+        EXPECT_EQ(Singleton<ChipManager>::Instance()->GetChipCount(), s.chips);
+        for (const std::string& name : s.cams) {
+            CAMg* cam = camNamed(name);
+            ASSERT_NE(cam, nullptr) << name;
+            EXPECT_TRUE(cam->IsPlacedInChip()) << name;
+            EXPECT_EQ(cam->GetContacts().size(), 3u) << name;
+        }
+        EXPECT_EQ(Singleton<CAMManager>::Instance()->GetCount(), int(s.cams.size()) + 6 * s.chips);
+        WireMeshManager& m = *Singleton<WireMeshManager>::Instance();
+        std::vector<std::string> nets;
+        for (int i = 0; i < m.GetMeshCount(); ++i) {
+            if (m.GetMeshEntry(i)->free)
+                continue;
+            std::vector<Contact*> contacts;
+            m.CollectMeshContacts(i, contacts);
+            std::vector<std::string> names;
+            for (Contact* k : contacts)
+                names.push_back(endName(k));
+            std::sort(names.begin(), names.end());
+            std::string line = "net " + m.GetMeshName(i);
+            for (const std::string& n : names)
+                line += " " + n;
+            nets.push_back(line);
+        }
+        std::vector<std::string> expected;
+        for (const std::string& n : s.nets) {
+            // the expected contacts in sorted order
+            std::vector<std::string> words;
+            size_t p = 0, q;
+            while ((q = n.find(' ', p)) != std::string::npos) {
+                words.push_back(n.substr(p, q - p));
+                p = q + 1;
+            }
+            words.push_back(n.substr(p));
+            std::sort(words.begin() + 2, words.end());
+            std::string line;
+            for (const std::string& w : words)
+                line += (line.empty() ? "" : " ") + w;
+            expected.push_back(line);
+        }
+        std::sort(nets.begin(), nets.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(nets, expected);
+        EXPECT_FALSE(m.HasCorruptedWires());
+    }
+}

@@ -1,0 +1,242 @@
+// Test-data step: writes the sample designs of data/Circuits with the program's own operations (chips
+// with their input/output cells, CAMs read from definition files and placed in the chips, nets joined
+// by the mesh manager) and the design-file writer.
+//   make_sample_designs <CAM definition folder> <data folder> <output folder>
+// The CAMs are read by paths relative to the definition folder, so the designs name no machine's
+// folders.
+#include "app/DesignFile.h"
+#include "app/Singleton.h"
+#include "app/VEMOViewModel.h"
+#include "cam/CAMManager.h"
+#include "cam/CAMg.h"
+#include "cam/Contact.h"
+#include "cam/Netlist.h"
+#include "cam/io_cells.h"
+#include "chip/ChipManager.h"
+#include "chip/chip.h"
+#include "foundation/GrafUtil.h"
+#include "foundation/VMMsgBox.h"
+#include "foundation/core/MessageHook.h"
+#include "platform/Folders.h"
+#include "platform/Registry.h"
+#include "wiring/WireMeshManager.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+struct SheetWindow : GrafWindow
+{
+    QSize ClientSize() const override { return QSize(2000, 1500); }
+};
+
+struct SheetScroll : GrafScrollView
+{
+    POINT GetScrollPosition() const override { return POINT{}; }
+    void ScrollToPosition(POINT) override {}
+    void SetScrollSizes(int, int) override {}
+};
+
+[[noreturn]] void fail(const std::string& what)
+{
+    throw std::runtime_error(what);
+}
+
+class Builder
+{
+public:
+    explicit Builder(VEMOViewModel& view) : myView(view) {}
+
+    chip* addChip(int type, double x, double y, const std::string& name)
+    {
+        chip* c = myView.CreateChip(type, x, y);
+        c->SetChipName(name);
+        myView.DrawWorkspace(); // the cells take their places on the chip's edges
+        return c;
+    }
+
+    CAMg* addCam(const std::string& definition, const std::string& name, chip* on, double dx, double dy)
+    {
+        auto* cam = new CAMg("cam", nullptr);
+        if (cam->readloadDatafromFile(definition) != 0) {
+            std::string error = cam->GetErrorText();
+            delete cam;
+            fail("cannot read " + definition + ": " + error);
+        }
+        cam->SetUserVisibleInstanceName(name);
+        cam->SetGrafUtil(myView.grafUtil);
+        cam->MoveTo(DPoint(on->GetOrigin().x + dx, on->GetOrigin().y + dy));
+        Singleton<CAMManager>::Instance()->AddCAM(cam);
+        cam->SetOwner(on);
+        if (!cam->PlaceMeInChip(on))
+            fail(name + ": the chip " + on->GetChipName() + " cannot take it");
+        // The fixture's dialog equations name no netlist: the first one is taken, as when the equations
+        // leave the choice open.
+        if (cam->myCurrentNetlistName.empty() && !cam->GetNetlists().empty())
+            cam->myCurrentNetlistName = cam->GetNetlists().front()->GetName();
+        cam->CreateContacts();
+        return cam;
+    }
+
+    static Contact* contact(CAMg* cam, const std::string& name)
+    {
+        Contact* c = cam->FindContactByName(name);
+        if (!c)
+            fail(cam->GetInstanceName() + " has no contact " + name);
+        return c;
+    }
+
+    // The contact of a chip's cell towards the chip's inside: "Out" of an input cell, "In" of an output
+    // cell.
+    static Contact* cellContact(chip* on, const std::string& cellName)
+    {
+        CAMManager& cams = *Singleton<CAMManager>::Instance();
+        for (auto it = cams.Begin(); it != cams.End(); ++it)
+            if ((*it)->GetObjectType() == DRAWABLE_IOCELLS && (*it)->GetOwner() == on &&
+                (*it)->GetInstanceName() == cellName) {
+                auto* cell = static_cast<io_cells*>(*it);
+                return contact(cell, cell->GetCellType() == io_cells::kInputCell ? "Out" : "In");
+            }
+        fail(on->GetChipName() + " has no cell " + cellName);
+    }
+
+    // Joins the contacts; the net of the first gets the name when one is given.
+    void connect(Contact* a, Contact* b, const std::string& netName = "")
+    {
+        myView.DrawWorkspace();
+        WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+        try {
+            meshes.ConnectContacts(a, b);
+        } catch (const std::string& e) {
+            fail("cannot join " + a->GetName() + " and " + b->GetName() + ": " + e);
+        }
+        if (!netName.empty())
+            meshes.SetMeshName(meshes.FindMeshOfObject(a->GetWireNode()), netName);
+    }
+
+    void save(const std::string& path)
+    {
+        myView.DrawWorkspace();
+        if (!myView.SaveCircuit(path))
+            fail("cannot write " + path);
+        std::printf("%s: %d chips, %d CAMs and cells, %zu wires\n", path.c_str(),
+                    Singleton<ChipManager>::Instance()->GetChipCount(),
+                    Singleton<CAMManager>::Instance()->GetCount(), myView.wireList.size());
+        myView.NewDesign();
+    }
+
+private:
+    VEMOViewModel& myView;
+};
+
+const char* const kGain = "cam/standard.cam";
+
+// One chip: a cell into Gain_1, Gain_1 fanning out to Gain_2 and Gain_3 (a wire node), Gain_2 into an
+// output cell.
+void oneChip(Builder& b, const std::string& out)
+{
+    chip* c = b.addChip(2, 0, 0, "Amplifier");
+    CAMg* g1 = b.addCam(kGain, "Gain_1", c, 40, 40);
+    CAMg* g2 = b.addCam(kGain, "Gain_2", c, 120, 30);
+    CAMg* g3 = b.addCam(kGain, "Gain_3", c, 120, 90);
+    b.connect(Builder::cellContact(c, "InputCell1"), Builder::contact(g1, "in1"), "Vin");
+    b.connect(Builder::contact(g1, "out1"), Builder::contact(g2, "in1"), "Mid");
+    b.connect(Builder::contact(g1, "out1"), Builder::contact(g3, "in1"));
+    b.connect(Builder::contact(g2, "out1"), Builder::cellContact(c, "OutputCell1"), "Vout");
+    b.save(out + "/OneChip.vmo");
+}
+
+// Two chips, each with a net from an input cell through a CAM to an output cell.
+void twoChips(Builder& b, const std::string& out)
+{
+    chip* first = b.addChip(2, 0, 0, "Front");
+    const double x = first->GetOrigin().x + first->GetSize().x + 60;
+    chip* second = b.addChip(2, x, 0, "Back");
+    second->SetLoadOrder(first->GetLoadOrder() + 1);
+    CAMg* g1 = b.addCam(kGain, "Gain_1", first, 60, 40);
+    CAMg* g2 = b.addCam(kGain, "Gain_2", second, 60, 40);
+    b.connect(Builder::cellContact(first, "InputCell1"), Builder::contact(g1, "in1"), "FrontIn");
+    b.connect(Builder::contact(g1, "out1"), Builder::cellContact(first, "OutputCell1"), "FrontOut");
+    b.connect(Builder::cellContact(second, "InputCell1"), Builder::contact(g2, "in1"), "BackIn");
+    b.connect(Builder::contact(g2, "out1"), Builder::cellContact(second, "OutputCell1"), "BackOut");
+    b.save(out + "/TwoChips.vmo");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <CAM definition folder> <data folder> <output folder>\n", argv[0]);
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const std::string out = std::filesystem::absolute(argv[3]).string();
+    const std::string data = std::filesystem::absolute(argv[2]).string();
+    std::error_code ec;
+    std::filesystem::current_path(argv[1], ec);
+    if (ec) {
+        std::fprintf(stderr, "cannot enter %s\n", argv[1]);
+        return 2;
+    }
+    // Private folders and settings: the developer's own are never touched. The program folder stays
+    // the tool's own, where the interpreter component lies.
+    QTemporaryDir temp;
+    const std::string folder = temp.path().toStdString();
+    vemo::setFolderOverride(vemo::FolderKind::Circuits, folder + "/Circuits");
+    vemo::setFolderOverride(vemo::FolderKind::Libraries, folder + "/Libraries");
+    vemo::setFolderOverride(vemo::FolderKind::Log, folder + "/Log");
+    vemo::setFolderOverride(vemo::FolderKind::Recovery, folder + "/Recovery");
+    vemo::setFolderOverride(vemo::FolderKind::Data, data + "/VMdata");
+    vemo::setRegistryFile(temp.path().toStdString() + "/registry.conf");
+    vemo::setMessageHook([](vemo::MessageKind, const std::string& text, const std::string&) {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+    });
+    VMMsgBox::SetAutoAnswer([](VMMsgBox& box) {
+        std::fprintf(stderr, "box: %s\n",
+                     box.RichEdit() ? box.RichEdit()->toPlainText().toStdString().c_str() : "");
+    });
+    // Equation errors are told in the log folder; shown here with the rest.
+    struct LogEcho
+    {
+        ~LogEcho()
+        {
+            std::ifstream in(GetProgramLogFolder() + "equation_error.txt");
+            std::string line;
+            while (std::getline(in, line))
+                std::fprintf(stderr, "equation log: %s\n", line.c_str());
+        }
+    } logEcho;
+
+    SheetWindow window;
+    SheetScroll scroll;
+    GrafUtil grafUtil(&window, &scroll);
+    int rc = 0;
+    {
+        VEMOViewModel view;
+        view.grafUtil = &grafUtil;
+        view.hasWindow = true;
+        view.Install();
+        Builder builder(view);
+        try {
+            oneChip(builder, out);
+            twoChips(builder, out);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "make_sample_designs: %s\n", e.what());
+            rc = 1;
+        }
+        view.NewDesign();
+    }
+    vemo::setRegistryFile("");
+    return rc;
+}
