@@ -285,10 +285,12 @@ void io_cells::Draw()
     chip* c = asChip(GetOwnerChip());
     if (image.isNull()) {
         noteMissingBitmap();
-    } else if (c && myGrafUtil) {
+    } else if (const RECT outline = c && myGrafUtil ? c->GetDeviceRect() : RECT{};
+               outline.right > outline.left && outline.bottom > outline.top) {
+        // A chip not laid out yet has no outline to stand against: the cell keeps its place.
         const double z = myGrafUtil->GetZoom();
         const int w = RoundToInt(image.width() * z), h = RoundToInt(image.height() * z);
-        const POINT p = BitmapCorner(c->GetDeviceRect(), myOrientation, myEdgeOffset, w, h);
+        const POINT p = BitmapCorner(outline, myOrientation, myEdgeOffset, w, h);
         const DPoint place = myGrafUtil->DeviceToLogical(p.x, p.y, true);
         MoveTo(place);
         const DPoint far = myGrafUtil->DeviceToLogical(p.x + w, p.y + h, true);
@@ -346,12 +348,12 @@ void io_cells::SaveExtraVariables(GenericVariableCollection& state, GenericVaria
 
 void io_cells::LoadExtraVariables(GenericVariableCollection& state, GenericVariableCollection& generic)
 {
-    double offset = 0.0;
-    int32_t offsetInt = 0;
-    if (state.GetDouble("edgeOffset", offset))
-        myEdgeOffset = offset;
-    else if (state.GetInt("edgeOffset", offsetInt))
-        myEdgeOffset = offsetInt;
+    if (const GenericVariable* v = state.Find("edgeOffset")) {
+        if (v->myType == kGvDouble)
+            myEdgeOffset = v->myDouble;
+        else if (v->myType == kGvInt)
+            myEdgeOffset = v->myInt;
+    }
     // An absent key keeps the member as it is (0 after construction).
     state.GetString("Orientation", myOrientation);
     state.GetInt("cellType", myCellType);

@@ -248,3 +248,30 @@ TEST_F(IOCellsTest, MissingFilesGiveAChipWithoutCells)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(IOCellsTest, CellRecordsComeBack)
+{
+    chip* c = addChip(0);
+    for (io_cells* cell : cellsOf(c)) {
+        SCOPED_TRACE(cell->GetInstanceName());
+        std::vector<std::string> lines = {"VMVERSION: 2.2.7\n", "// design\n", "// do not edit\n"};
+        cell->Save(lines);
+        int index = 1;
+        CAMg* back = GetFirstCAMaFromStringArray(lines, index, nullptr);
+        ASSERT_NE(back, nullptr);
+        std::unique_ptr<CAMg, void (*)(CAMg*)> owned(back, [](CAMg* p) { delete p; });
+        EXPECT_EQ(back->myDefinitionLoaded, 0) << back->GetAndClearLoadErrors();
+        auto* restored = dynamic_cast<io_cells*>(back);
+        ASSERT_NE(restored, nullptr);
+        EXPECT_EQ(restored->GetInstanceName(), cell->GetInstanceName());
+        EXPECT_EQ(restored->GetCellType(), cell->GetCellType());
+        EXPECT_EQ(restored->GetOrientation(), cell->GetOrientation());
+        EXPECT_DOUBLE_EQ(restored->GetEdgeOffset(), cell->GetEdgeOffset());
+        EXPECT_EQ(restored->myCurrentNetlistName, cell->myCurrentNetlistName);
+        EXPECT_TRUE(restored->IsApproved());
+    }
+}
+
+} // namespace

@@ -1,0 +1,252 @@
+# Generates the six input/output-cell CAM definitions of the two chip families.
+# Maintainer step: python3 scripts/gen_iocell_cams.py data/VMdata, then stamp them with cam_stamp.
+import struct, os, sys
+
+OUT = sys.argv[1]
+
+CORNERS = [8, 34, 56, 76, 93, 109, 123, 137, 149, 161, 172, 183, 193, 203, 212, 220, 228, 236, 244, 252,
+           260, 268, 275, 282, 288, 294, 300, 306, 312, 318, 324, 329, 334, 340, 345, 350, 355, 361, 366,
+           371, 376, 381, 386, 390, 395, 400, 404, 408, 412, 417, 421, 425, 429, 433, 437, 441, 444, 448,
+           452, 456, 459, 463, 467, 470]
+# thresholds: Faa above t gives the next corner (ascending form of the corner selection)
+THRESH = [21, 45, 66, 84.5, 101, 116, 130, 143, 155, 166.5, 177.5, 188, 198, 207.5, 216, 224, 232, 240,
+          248, 256, 264, 271.5, 278.5, 285, 291, 297, 303, 309, 315, 321, 326.5, 331.5, 337, 342.5, 347.5,
+          352.5, 358, 363.5, 368.5, 373.5, 378.5, 383.5, 388, 392.5, 397.5, 402, 406, 410, 414.5, 419, 423,
+          427, 431, 435, 439, 442.5, 446, 450, 454, 457.5, 461, 465, 468.5]
+assert len(THRESH) == 63 and len(CORNERS) == 64
+
+def palette_index(r, g, b):
+    # 6x6x6 cube, green outermost (as the built-in default symbol's table)
+    return g * 36 + r * 6 + b
+
+def palette():
+    t = bytearray(1024)
+    lv = [0x00, 0x33, 0x66, 0x99, 0xCC, 0xFF]
+    e = 0
+    for g in range(6):
+        for r in range(6):
+            for b in range(6):
+                t[e*4] = lv[b]; t[e*4+1] = lv[g]; t[e*4+2] = lv[r]
+                e += 1
+    return bytes(t)
+
+def bitmap(name, w, h, kind):
+    bg = palette_index(1, 1, 1)
+    frame = palette_index(0, 5, 5)
+    body = palette_index(0, 2, 4)
+    mark = palette_index(5, 5, 0)
+    px = [[bg] * w for _ in range(h)]
+    for x in range(w):
+        px[0][x] = px[h-1][x] = frame
+    for y in range(h):
+        px[y][0] = px[y][w-1] = frame
+    # a triangle pointing into the chip (input cells) or out of it (output cells)
+    cy = h // 2
+    for y in range(3, h - 3):
+        span = (h // 2 - 3) - abs(y - cy)
+        if span < 0:
+            continue
+        length = int(span * (w - 8) / max(1, h // 2 - 3))
+        for x in range(4, 4 + length):
+            if kind == 'out':
+                xx = w - 1 - x
+            else:
+                xx = x
+            px[y][xx] = body
+    if kind == 'inmux':
+        for i in range(4):
+            y = 4 + i * (h - 8) // 4
+            for x in range(2, 6):
+                px[y][x] = mark
+    stride = (w + 3) // 4 * 4
+    data = bytearray()
+    for y in range(h - 1, -1, -1):  # bottom-up rows
+        row = bytes(px[y]) + bytes(stride - w)
+        data += row
+    fh = b'BM' + struct.pack('<IHHI', 14 + 40 + 1024 + len(data), 0, 0, 14 + 40 + 1024)
+    ih = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 8, 0, len(data), 2835, 2835, 256, 256)
+    def hexlines(b):
+        return [b[i:i+50].hex().upper() for i in range(0, len(b), 50)]
+    out = ['BITMAP: "%s"' % name, 'BEGIN_BITMAP_FILE_HEADER:'] + hexlines(fh) + ['END_BITMAP_FILE_HEADER:', '',
+           'BEGIN_BITMAPINFOHEADER:'] + hexlines(ih) + ['END_BITMAPINFOHEADER:', '',
+           'BEGIN_BITMAP_COLOR_MAP_TABLE:'] + hexlines(palette()) + ['END_BITMAP_COLOR_MAP_TABLE:',
+           'BEGIN_BITMAP_DATA:'] + hexlines(bytes(data)) + ['END_BITMAP_DATA:', 'ENDBITMAP:']
+    return out
+
+CHOPS = [(1, 'bypass', ''), (2, 'chopper', 'chopper'), (3, 'amp', 'amp'), (4, 'buffer', 'buffer')]
+FILTS = [(1, 'direct', ''), (2, 'filter', 'filter')]
+
+def opts(*words):
+    return ' '.join(w for w in words if w)
+
+def netlist(name, contacts, cell_lines):
+    out = ['NETLIST: "%s"' % name, 'CLOCKA:']
+    out += contacts
+    out += ['SUBNET:'] + cell_lines + ['ENDSUBNET:', 'ENDNETLIST:']
+    return out
+
+def input_netlists(output_mode):
+    nets = []
+    for _, cn, cw in CHOPS:
+        for _, fn, fw in FILTS:
+            for dn in ('diff', 'single'):
+                neg = 'INPUT:' if dn == 'diff' else 'NULL_INPUT:'
+                contacts = ['INPUT: In_pos 1 0 left 0 6', '%s In_neg 1 0 left 0 18' % neg,
+                            'OUTPUT: Out 0 1 right 24 12']
+                line = 'KP40inputCell ' + opts(cw, fw, 'single' if dn == 'single' else '')
+                nets += netlist('%s_%s_%s' % (cn, fn, dn), contacts, [line.rstrip()])
+    if output_mode:
+        contacts = ['IOCELL_INPUT: In 1 0 right 24 12', 'CHIP_OUTPUT: Out_pos 0 1 left 0 6',
+                    'CHIP_OUTPUT: Out_neg 0 1 left 0 18']
+        nets += netlist('output', contacts, ['KP40inputCell output'])
+    return nets
+
+PADS = 'ABCD'
+def pad_y(i, pos):
+    return 4 + i * 12 + (0 if pos else 6)
+
+def mux_netlists(output_mode):
+    nets = []
+    for pi, pad in enumerate(PADS):
+        for _, cn, cw in CHOPS:
+            for _, fn, fw in FILTS:
+                for dn in ('diff', 'pos', 'neg'):
+                    contacts = []
+                    for qi, q in enumerate(PADS):
+                        contacts.append('INPUT: In_%s_pos 1 0 left 0 %d' % (q, pad_y(qi, True)))
+                        contacts.append('INPUT: In_%s_neg 1 0 left 0 %d' % (q, pad_y(qi, False)))
+                    contacts.append('OUTPUT: Out 0 1 right 24 24')
+                    mux = 'KP40inputMux %s' % pad + (' flip' if dn == 'neg' else '')
+                    line = 'KP40inputCell ' + opts(cw, fw, '' if dn == 'diff' else 'single')
+                    nets += netlist('%s_%s_%s_%s' % (pad, cn, fn, dn), contacts, [mux, line.rstrip()])
+        if output_mode:
+            contacts = []
+            for qi, q in enumerate(PADS):
+                kw = 'CHIP_OUTPUT:' if q == pad else 'INPUT:'
+                io = 'Out' if q == pad else 'In'
+                flags = '0 1' if q == pad else '1 0'
+                contacts.append('%s %s_%s_pos %s left 0 %d' % (kw, io, q, flags, pad_y(qi, True)))
+                contacts.append('%s %s_%s_neg %s left 0 %d' % (kw, io, q, flags, pad_y(qi, False)))
+            contacts.append('IOCELL_INPUT: In 1 0 right 24 24')
+            nets += netlist('%s_output' % pad, contacts, ['KP40inputMux %s' % pad, 'KP40inputCell output'])
+    return nets
+
+def output_netlists():
+    nets = []
+    for n, w in (('direct', 'voltage'), ('filtered', 'voltage filter'), ('digital', 'digital')):
+        contacts = ['INPUT: In 1 0 left 0 12', 'OUTPUT: Out_pos 0 1 right 24 6', 'OUTPUT: Out_neg 0 1 right 24 18']
+        nets += netlist(n, contacts, ['KP40outputCell ' + w])
+    return nets
+
+def corner_eq():
+    out = ['int f = 8;']
+    for t, c in zip(THRESH, CORNERS[1:]):
+        out.append('if (Faa > %s) f = %d;' % (('%g' % t), c))
+    return out
+
+def gain_eq():
+    return ['int amp = 0;', 'if (chop == 2) amp = 1;', 'if (chop == 3) amp = 1;', 'int g = 16;',
+            'if (G > 24) g = 32;', 'if (G > 48) g = 64;', 'if (G > 96) g = 128;', 'if (amp == 0) g = 1;']
+
+def chop_name_eq():
+    return ['string n = "bypass";', 'if (chop == 2) n = "chopper";', 'if (chop == 3) n = "amp";',
+            'if (chop == 4) n = "buffer";', 'if (filt == 2) n = n + "_filter";', 'else n = n + "_direct";']
+
+def input_eq(output_mode, symbol):
+    eq = ['// The netlist from the amplifier, filter and input choices; the realized gain and corner.']
+    eq += chop_name_eq()
+    eq += ['if (diff == 2) n = n + "_single";', 'else n = n + "_diff";']
+    if output_mode:
+        eq += ['if (mode == 2) n = "output";']
+    eq += gain_eq() + corner_eq()
+    eq += ['return "CIRCUIT: " + n + " VALUE: G " + StrMake(g) + " VALUE: Faa " + StrMake(f) + "\\nSYMBOL: %s\\n";' % symbol]
+    return eq
+
+def mux_eq(output_mode, symbol):
+    eq = ['// The netlist from the pad, amplifier, filter and input choices; the realized gain and corner.']
+    eq += ['string p = "A";', 'if (mux == 2) p = "B";', 'if (mux == 3) p = "C";', 'if (mux == 4) p = "D";']
+    eq += chop_name_eq()
+    eq += ['string s = "_diff";', 'if (diff == 2) s = "_pos";', 'int q = diff + pin;', 'if (q == 4) s = "_neg";']
+    eq += ['n = p + "_" + n + s;']
+    if output_mode:
+        eq += ['if (mode == 2) n = p + "_output";']
+    eq += gain_eq() + corner_eq()
+    eq += ['return "CIRCUIT: " + n + " VALUE: G " + StrMake(g) + " VALUE: Faa " + StrMake(f) + "\\nSYMBOL: %s\\n";' % symbol]
+    return eq
+
+def output_eq(symbol):
+    eq = ['// The netlist from the output mode; the realized corner.',
+          'string n = "direct";', 'if (mode == 2) n = "filtered";', 'if (mode == 3) n = "digital";']
+    eq += corner_eq()
+    eq += ['return "CIRCUIT: " + n + " VALUE: Faa " + StrMake(f) + "\\nSYMBOL: %s\\n";' % symbol]
+    return eq
+
+AMP_ITEMS = ['RADIO: "chop" "Amplifier" "Bypass" "Chopper stabilised" "Amplifier" "Buffer"',
+             'RADIO: "filt" "Anti-alias filter" "Off" "On"']
+VALUES_IN = ['VALUE: "G" "Gain" 32 "16 to 128"', 'VALUE: "Faa" "Corner frequency (kHz)" 228 "8 to 470"']
+
+def items(kind, output_mode):
+    it = []
+    if kind == 'output':
+        it += ['RADIO: "mode" "Output" "Direct" "Filtered" "Digital"',
+               'VALUE: "Faa" "Corner frequency (kHz)" 228 "8 to 470"']
+        return it
+    if output_mode:
+        it.append('RADIO: "mode" "Cell mode" "Input" "Output"')
+    if kind == 'inmux':
+        it.append('RADIO: "mux" "Input pads" "A" "B" "C" "D"')
+    it += AMP_ITEMS
+    it.append('RADIO: "diff" "Input" "Differential" "Single ended"')
+    if kind == 'inmux':
+        it.append('RADIO: "pin" "Single-ended pin" "Positive" "Negative"')
+    return it + VALUES_IN
+
+FAMILIES = {
+    'KPx10': ('KP410R06 KP310R06', False),
+    'KPx11': ('KP411R06 KP311R06', True),
+}
+
+def write(family, kind):
+    chips, output_mode = FAMILIES[family]
+    title = {'input': 'Input Cell', 'inmux': 'Input Multiplexer Cell', 'output': 'Output Cell'}[kind]
+    ident = {'input': 'InputCell', 'inmux': 'InputMuxCell', 'output': 'OutputCell'}[kind]
+    symbol = {'input': 'InCellBitmap', 'inmux': 'InMuxBitmap', 'output': 'OutCellBitmap'}[kind]
+    what = {
+        'input': 'an input cell: a pin pair into the chip through an optional amplifier and anti-alias filter',
+        'inmux': 'the multiplexed input cell: one of four pin pairs into the chip through an optional amplifier and filter',
+        'output': 'an output cell: a signal of the chip onto a pin pair, direct, filtered or digital',
+    }[kind]
+    L = ['// %s family (%s): %s.' % (family, chips, what)]
+    if output_mode and kind != 'output':
+        L.append('// The cell can also drive its pins from the chip (output mode).')
+    L += ['VMVERSION: 2.2.0', '', 'MODULE:', 'APPROVAL_LVL: "Quorlex Approved CAM"', 'MODULE_TYPE: IOCELL',
+          'MODULE_NAME: %s %s' % (family, title), 'MODULE_ID: %s_%s' % (family, ident), 'MODULE_VERSION: 1.0.0',
+          'CHIPVERSION: %s' % chips, 'SIMSTEP: FROMCLOCK:', '', 'SYMBOL:']
+    if kind == 'inmux':
+        L += bitmap(symbol, 24, 52, 'mux')
+    else:
+        L += bitmap(symbol, 24, 24, 'out' if kind == 'output' else 'in')
+    L += ['ENDSYMBOL:', '', 'CIRCUIT:']
+    if kind == 'input':
+        L += input_netlists(output_mode)
+    elif kind == 'inmux':
+        L += mux_netlists(output_mode)
+    else:
+        L += output_netlists()
+    L += ['ENDCIRCUIT:', '', 'DIALOGITEMS:', 'DIALOGITEMLIST: "default"'] + items(kind, output_mode) + \
+         ['ENDDIALOGITEMLIST:', 'ENDDIALOGITEMS:', '', 'DIALOGEQUATIONS:']
+    if kind == 'input':
+        L += input_eq(output_mode, symbol)
+    elif kind == 'inmux':
+        L += mux_eq(output_mode, symbol)
+    else:
+        L += output_eq(symbol)
+    L += ['ENDDIALOGEQUATIONS:', '', 'ENDMODULE:']
+    path = os.path.join(OUT, '%s_%s.cam' % (family, kind))
+    with open(path, 'w', newline='\n') as f:
+        f.write('\n'.join(L) + '\n')
+    print(path)
+
+for fam in FAMILIES:
+    for k in ('input', 'inmux', 'output'):
+        write(fam, k)
