@@ -1,4 +1,5 @@
 #include "cam/anbitmap.h"
+#include "foundation/core/NameNumber.h"
 
 #include "cam/CamWordStream.h"
 #include "foundation/core/StrFormat.h"
@@ -24,17 +25,6 @@ ip_parse& bitmapParser()
 {
     static ip_parse parser(KeywordTable, " \t");
     return parser;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool isWhite(char c)
@@ -71,9 +61,9 @@ int anbitmap::DecodeHexLine(const std::string& line, unsigned char* buffer, int&
     bool scanRest = false;
     while (pos < n) {
         char c = line[pos];
-        int hi = hexValue(c);
+        int hi = vemo::hexDigitValue(c);
         if (hi >= 0) {
-            int lo = pos + 1 < n ? hexValue(line[pos + 1]) : -1;
+            int lo = pos + 1 < n ? vemo::hexDigitValue(line[pos + 1]) : -1;
             if (lo < 0)
                 return kOddDigit;
             buffer[count++] = static_cast<unsigned char>(hi * 16 + lo);

@@ -1,4 +1,5 @@
 #include "platform/RtfReader.h"
+#include "foundation/core/NameNumber.h"
 
 #include "platform/Cp1252.h"
 
@@ -270,17 +271,6 @@ void Parser::controlWord(const std::string& w, bool hasParam, int p)
     // Any other control word (for example "\bversion") is skipped.
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool isLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -381,8 +371,8 @@ bool Parser::run()
             putByte((unsigned char)s);
             break;
         case '\'': {
-            int hi = i < n ? hexDigit(in_[i]) : -1;
-            int lo = i + 1 < n ? hexDigit(in_[i + 1]) : -1;
+            int hi = i < n ? vemo::hexDigitValue(in_[i]) : -1;
+            int lo = i + 1 < n ? vemo::hexDigitValue(in_[i + 1]) : -1;
             if (hi >= 0 && lo >= 0) {
                 putByte((unsigned char)(hi * 16 + lo));
                 i += 2;

@@ -27,6 +27,17 @@ bool isDigitByte(char c)
     return u >= '0' && u <= '9';
 }
 
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 } // namespace vemo
 
 using vemo::strFormat;

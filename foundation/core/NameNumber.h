@@ -13,6 +13,8 @@ namespace vemo {
 bool isPrintByte(char c);
 bool isSpaceByte(char c);
 bool isDigitByte(char c);
+// Value of a hexadecimal digit (either case), or -1.
+int hexDigitValue(char c);
 
 } // namespace vemo
 

@@ -212,7 +212,7 @@ TEST(LineDrawingTest, PixelStepsAndDeviceDrawing)
     EXPECT_EQ(img.pixel(4, 5), qRgb(0, 0, 0));
 }
 
-#include "tests/foundation/GrafUtilTestSupport.h"
+#include "GrafTestSupport.h"
 
 TEST(LineDrawingTest, DisplayThroughTheDrawingUtility)
 {

@@ -2,6 +2,8 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+#include "GrafTestSupport.h"
+
 #include "ChipTestSupport.h"
 #include "app/EditableText.h"
 #include "foundation/GrafUtil.h"
@@ -11,16 +13,8 @@ using namespace vemo::test;
 
 namespace {
 
-struct Window : GrafWindow
-{
-    QSize ClientSize() const override { return QSize(2000, 1500); }
-};
-struct Scroll : GrafScrollView
-{
-    POINT GetScrollPosition() const override { return POINT{0, 0}; }
-    void ScrollToPosition(POINT) override {}
-    void SetScrollSizes(int, int) override {}
-};
+using Window = TestWindow;
+using Scroll = TestScroll;
 
 struct DrawFixture : ChipFixture
 {

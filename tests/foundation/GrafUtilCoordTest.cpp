@@ -1,7 +1,7 @@
 // Sheet coordinates, zoom, scrolling and printing geometry.
 #include <gtest/gtest.h>
 
-#include "GrafUtilTestSupport.h"
+#include "GrafTestSupport.h"
 
 using vemo::test::TestScroll;
 using vemo::test::TestWindow;

@@ -1,7 +1,7 @@
 // Drawing state, pen rectangles, a rendered scene, memory DCs and the stroke font.
 #include <gtest/gtest.h>
 
-#include "GrafUtilTestSupport.h"
+#include "GrafTestSupport.h"
 #include "foundation/StrokeFont.h"
 
 using vemo::test::TestScroll;
