@@ -345,25 +345,12 @@ bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view, std:
 
 namespace {
 
-// The contacts are made after the wires and meshes mapped their stored ids; each contact registers
-// the id reserved for it as meaning its own. Wire ends and mesh members that still name a reserved
-// id are moved onto the contact, and the wires attach to their end contacts.
-void repointWiringToContacts()
+// The contacts are made after the load mapped the stored ids; each registered the id reserved for it
+// as meaning its own. The routed wires map their ends, owners and their nets' drivers once more, as
+// after contacts are re-created by the CAM dialog, so that what is saved next names live objects.
+void updateWiringToContacts()
 {
-    auto repoint = [](int id) {
-        int mapped = Drawable::MapId(id);
-        return !Drawable::GetObjectById(id) && mapped != id && Drawable::GetObjectById(mapped) ? mapped : id;
-    };
-    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
-    for (CompoundWire* w : GetWiringView()->wireList) {
-        for (int side = 0; side < 2; ++side)
-            w->SetSideId(side, repoint(w->GetSideId(side)));
-        w->AttachToEndContacts();
-    }
-    for (int i = 0; i < meshes.GetMeshCount(); ++i)
-        if (MeshEntry* e = meshes.GetMeshEntry(i))
-            for (int& id : e->memberIds)
-                id = repoint(id);
+    Drawable::TellObjectsToUpdateReferenceIds(DRAWABLE_COMPOUNDWIRE);
 }
 
 // Places every CAM into its owner chip after its contacts exist; the failures as rich text.
@@ -505,7 +492,7 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
     {
         Vu_timer_Object t("setUpContacts and Load resources");
         placement = setUpContactsAndResources(storedOwners);
-        repointWiringToContacts();
+        updateWiringToContacts();
     }
     // Wires whose ends did not come back are dropped (and counted for the corrupted-object check).
     Singleton<WireMeshManager>::Instance()->RemoveUnresolvedWires();

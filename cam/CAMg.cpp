@@ -63,7 +63,7 @@ void CAMg::ipClockDownCounter::Reload()
 // ---- construction ----
 
 CAMg::CAMg(const std::string& name, CVEMOView* view, int typeCode)
-    : myCurrentDialogItemList(this, "A dialogitemlist")
+    : myCurrentDialogItemList(this, kUnselectedDialogListName)
 {
     myView = view;
     myGrafUtil = nullptr; // the view's drawing utility comes with SetGrafUtil

@@ -58,6 +58,9 @@ std::string GetCamProgramVersion();
 // Tests may pretend another program version; empty restores the real one.
 void SetCamProgramVersionForTesting(const std::string& version);
 
+// The name of a CAM's current dialog item list until a list of its definition is selected.
+inline constexpr const char* kUnselectedDialogListName = "A dialogitemlist";
+
 class CAMg : public Drawable, public vemo::CamHost
 {
 public:

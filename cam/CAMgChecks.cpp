@@ -8,8 +8,10 @@
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -124,9 +126,44 @@ bool CAMg::CheckClockRatios()
 
 bool CAMg::CheckPowerSettings()
 {
-    // The needs lists and CAB claims that this check compares belong to the chip-resource claims, which
-    // are not built yet: nothing can have changed.
-    return true;
+    chip* c = dynamic_cast<chip*>(GetOwnerChip());
+    if (!c)
+        return true;
+    const std::string label =
+        vemo::strFormat("CAM named \"%s/%s\"  ", vemo::rtfName(c->GetChipName()).c_str(),
+                        vemo::rtfName(UserVisibleInstanceName).c_str());
+    // Without a gain-bandwidth setting there is nothing to compare.
+    double camGbw = 0.0;
+    if (!GetDoubleVariable("GBW_MHz", camGbw))
+        return true;
+    const double chipGbw = c->GetPowerData().GetGbwMHz(c->lowPower ? "00" : "11");
+    const std::string message =
+        vemo::strFormat("\\b %s\\b0  should be reconfigured due to a change in power settings\\par",
+                        label.c_str()) +
+        "\n\\par\n";
+    bool ok = true;
+    if (GetObjectType() == DRAWABLE_CAMG) {
+        std::unique_ptr<ShoppingListArray> needs(GetShoppingLists());
+        const size_t n = std::min(needs->size(), myClaimedCabs->size());
+        for (size_t i = 0; i < n; ++i)
+            for (const ComponentType& t : (*needs)[i].components)
+                if (t.name == "opamp" && chipGbw != camGbw) {
+                    myErrorText += message;
+                    ok = false;
+                    break;
+                }
+    } else if (GetObjectType() == DRAWABLE_IOCELLS) {
+        std::vector<std::string>* lines = nullptr;
+        std::vector<int>* loads = nullptr;
+        for (int cell = 1; GetCellSubNetList(cell, lines, loads) && lines; ++cell)
+            for (const std::string& line : *lines)
+                if (line.find("voltage") != std::string::npos && chipGbw != camGbw) {
+                    myErrorText += message;
+                    ok = false;
+                    break;
+                }
+    }
+    return ok;
 }
 
 bool CAMg::ReportConnectionProblems()

@@ -1,6 +1,7 @@
 // The CAM's chip-resource claims: its needs, claiming them in a chip (freely or at saved blocks),
 // giving them back, and the sub-net and connection lists the chip's router reads.
 #include "cam/CAMg.h"
+#include "cam/Contact.h"
 
 #include "cam/Netlist.h"
 #include "chip/ChipTypes.h"
@@ -45,10 +46,17 @@ std::string trimmed(const std::string& s)
 }
 
 // The connection texts of the CAM's contacts, in list order; contacts without a text are skipped.
-std::vector<std::string> contactConnectionLines(CAMg&)
+std::vector<std::string> contactConnectionLines(CAMg& cam)
 {
-    // The CAM holds no contacts of its own yet.
-    return {};
+    std::vector<std::string> lines;
+    for (const auto& c : cam.GetContacts()) {
+        std::string text;
+        Contact* driver = nullptr;
+        c->BuildConnectionText(text, driver);
+        if (!text.empty())
+            lines.push_back(text);
+    }
+    return lines;
 }
 
 } // namespace

@@ -271,8 +271,12 @@ int CAMg::LoadDataFromMacroFile(cStdioFileArray& reader)
     } else {
         result = InCAMDefinition();
     }
-    if (myCurrentDialogItemList.GetName().empty())
-        SelectDialogItemList("default");
+    // A CAM that has no list selected yet (its current list still carries the name it was made with)
+    // takes its "default" list, and remembers it as the selected one.
+    const std::string current = myCurrentDialogItemList.GetName();
+    if ((current.empty() || current == kUnselectedDialogListName) && SelectDialogItemList("default") &&
+        myCurrentDialogName.empty())
+        myCurrentDialogName = myCurrentDialogItemList.GetName();
     if (result == 0 && myRestoredInstance) {
         DPoint topLeft, centre;
         double h = 0, w = 0;

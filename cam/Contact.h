@@ -182,6 +182,13 @@ public:
     // this contact when it is an output; null when none.
     Drawable* FindDrivingContact();
     bool HasDrivingContact() { return FindDrivingContact() != nullptr; }
+    // The contact's pairs of (cell CAB entry, claimed CAB) from its owner: the single pair (0, 0) for an
+    // input/output cell, for a CAM one per netlist cell that uses the contact's name. Answers the count.
+    int GetCellPairs(std::vector<int>& cellCabs, std::vector<int>& claimedCabs);
+    // The contact's connection text for the chip router: " %d %d " (claimed CAB, cell CAB) and the name
+    // for every pair of every net contact; empty when the net reaches a CAM on another chip. driver
+    // receives the net's driving output (null when none).
+    void BuildConnectionText(std::string& text, Contact*& driver);
 
 protected:
     void Initialize();

@@ -292,3 +292,50 @@ bool Contact::TraceSourceAmong(const std::vector<Drawable*>& objects)
     SetDrivingObject(nullptr);
     return false;
 }
+
+// ---- connection text for the router
+
+int Contact::GetCellPairs(std::vector<int>& cellCabs, std::vector<int>& claimedCabs)
+{
+    CAMg* cam = GetOwnerCAM();
+    if (!cam)
+        return 0;
+    if (cam->GetObjectType() == DRAWABLE_IOCELLS) {
+        cellCabs.push_back(0);
+        claimedCabs.push_back(0);
+        return 1;
+    }
+    return cam->GetCellCabPairs(GetName(), cellCabs, claimedCabs);
+}
+
+void Contact::BuildConnectionText(std::string& text, Contact*& driver)
+{
+    text.clear();
+    driver = nullptr;
+    std::vector<Contact*> net = CollectNetContacts(&driver);
+    CAMg* own = GetOwnerCAM();
+    Drawable* ownChip = own ? own->GetOwnerChip() : nullptr;
+    for (Contact* x : net)
+        if (x->GetOwnerCAM() && x->GetOwnerCAM()->GetOwnerChip() != ownChip) {
+            net.clear();
+            break;
+        }
+    for (Contact* x : net) {
+        CAMg* owner = x->GetOwnerCAM();
+        std::vector<int> cellCabs, claimed;
+        const int n = x->GetCellPairs(cellCabs, claimed);
+        // A cell's terminal is named by its cell.
+        const std::string name = owner->GetObjectType() == DRAWABLE_IOCELLS ? owner->GetName() : x->GetName();
+        for (int i = 0; i < n; ++i)
+            text += vemo::strFormat(" %d %d ", claimed[size_t(i)], cellCabs[size_t(i)]) + name;
+    }
+    if (net.empty() || !driver || !driver->GetOwnerCAM())
+        return;
+    CAMg* source = driver->GetOwnerCAM();
+    std::string module = source->GetModuleName();
+    const size_t a = module.find_first_not_of(" \t");
+    module =
+        a == std::string::npos ? std::string() : module.substr(a, module.find_last_not_of(" \t") - a + 1);
+    if (module == "DC Voltage Source")
+        text = source->RewriteVoltageSourceConnection(text);
+}

@@ -130,11 +130,8 @@ int io_cells::readloadDatafromFile(const std::string& path)
                                  path.c_str(), version.c_str(), program.c_str());
         return -1;
     }
-    const int result = CAMg::readloadDatafromFile(path);
-    // The cell's parameters are those of its "default" list until its equations choose another.
-    if (result == 0 && myCurrentDialogName.empty() && SelectDialogItemList("default"))
-        myCurrentDialogName = myCurrentDialogItemList.GetName();
-    return result;
+    // The reader selects the cell's "default" list until its equations choose another.
+    return CAMg::readloadDatafromFile(path);
 }
 
 // ---- netlist ----

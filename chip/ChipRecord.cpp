@@ -7,6 +7,7 @@
 #include "app/EditableText.h"
 #include "chip/ChipHost.h"
 #include "chip/chip.h"
+#include "foundation/GrafUtil.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/MessageHook.h"
@@ -132,7 +133,10 @@ chip::chip(const std::vector<std::string>& lines, int* lineIndex, int end)
     reader.LoadFromStringArray("reload_circuit.vmo", lines, first, end + 1);
     reader.SetLineNumber(first);
     LoadFromStringArray(reader);
-    // The paths follow the restored geometry, not the defaults they were made from.
+    // The outline's pixel copies and the paths follow the restored geometry, not the defaults they
+    // were made from; the first draw places the number labels by that outline.
+    SetSnappedOrigin(grafUtil ? grafUtil->SnapToPixel(GetOrigin()) : GetOrigin());
+    SetSnappedSize(grafUtil ? grafUtil->SnapToPixel(GetSize()) : GetSize());
     CreateNameLabelPaths();
     resourceMeter.SetOwner(this);
     if (chipType >= 0 && chipType < kChipTypeCount)

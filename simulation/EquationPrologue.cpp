@@ -4,6 +4,7 @@
 #include "cam/CAMg.h"
 #include "cam/ClockedVariables.h"
 #include "cam/Netlist.h"
+#include "cam/io_cells.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/TextUtils.h"
@@ -23,24 +24,6 @@ ip_parse& cellParser()
 {
     static ip_parse parser(KeywordTable, " \t");
     return parser;
-}
-
-// The orientation of an input/output cell once the cell class offers it; empty until then.
-template <class Cam> std::string orientationOf(Cam& cam)
-{
-    if constexpr (requires { cam.GetOrientation(); })
-        return cam.GetOrientation();
-    else
-        return std::string();
-}
-
-// Whether the CAM has a contact of that name, once the CAM keeps its contacts; none until then.
-template <class Cam> bool hasContact(Cam& cam, const std::string& name)
-{
-    if constexpr (requires { cam.FindContactByName(name); })
-        return cam.FindContactByName(name) != nullptr;
-    else
-        return false;
 }
 
 bool declared(const GenericVariableCollection& names, const std::string& name)
@@ -177,7 +160,8 @@ int CAMg::BuildDialogPrologue(const GenericVariableCollection& dialogValues)
     ++count;
 
     if (m_TypeCode == DRAWABLE_IOCELLS) {
-        text += MakeStringDeclaration(orientationOf(*this), "Orientation");
+        auto* cell = dynamic_cast<io_cells*>(this);
+        text += MakeStringDeclaration(cell ? cell->GetOrientation() : std::string(), "Orientation");
         ++count;
     }
 
@@ -389,7 +373,7 @@ std::string CAMg::BuildClockedVariableDeclarations()
         enabled[c] = IsClockUsed(camtok::CLOCKA + c) ? 1 : 0;
     std::string text;
     for (const std::string& name : order) {
-        if (hasContact(*this, name))
+        if (FindContactByName(name))
             continue;
         ClockedVariableSet set(name, 0.0);
         set.AppendDeclarations(text, enabled, 0, 3);

@@ -75,13 +75,13 @@ public:
         cam->SetGrafUtil(myView.grafUtil);
         cam->MoveTo(DPoint(on->GetOrigin().x + dx, on->GetOrigin().y + dy));
         Singleton<CAMManager>::Instance()->AddCAM(cam);
-        cam->SetOwner(on);
-        if (!cam->PlaceMeInChip(on))
-            fail(name + ": the chip " + on->GetChipName() + " cannot take it");
         // The fixture's dialog equations name no netlist: the first one is taken, as when the equations
-        // leave the choice open.
+        // leave the choice open. Its cells then claim the chip's blocks.
         if (cam->myCurrentNetlistName.empty() && !cam->GetNetlists().empty())
             cam->myCurrentNetlistName = cam->GetNetlists().front()->GetName();
+        cam->SetOwner(on);
+        if (!cam->PlaceMeInChip(on) || cam->GetClaimedCabs().empty())
+            fail(name + ": the chip " + on->GetChipName() + " cannot take it");
         cam->CreateContacts();
         return cam;
     }

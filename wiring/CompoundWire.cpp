@@ -632,7 +632,9 @@ void CompoundWire::UpdateReferenceIds()
     m_OwnerChipId = MapId(m_OwnerChipId);
     SetOwner(GetObjectById(m_OwnerChipId));
     m_ActiveContactId = MapId(m_ActiveContactId);
-    meshes()->RefreshMeshReferences(m_MeshId, m_CreatedWhileLoading && m_ReferencesMapped);
+    // During a load the mesh maps its own ids once (WireMeshManager::UpdateReferenceIds); mapping them
+    // again per wire would run an already new id through the old ids.
+    meshes()->RefreshMeshReferences(m_MeshId, m_CreatedWhileLoading);
     if (m_CreatedWhileLoading)
         m_ReferencesMapped = true;
     wire::UpdateReferenceIds();

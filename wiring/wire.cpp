@@ -27,12 +27,14 @@ bool wire::ContainsPoint(int x, int y)
 
 void wire::UpdateReferenceIds()
 {
-    // Only the ids a load wrote are old ids; a wire made here already holds live ids.
-    if (!m_CreatedWhileLoading || m_IdsMapped)
+    // A wire of the current load maps its stored ids once. Afterwards the ends follow the standing
+    // cross-reference, through which re-created contacts take over the ids reserved for them.
+    if (m_CreatedWhileLoading && m_IdsMapped)
         return;
     m_SideIds[0] = MapId(m_SideIds[0]);
     m_SideIds[1] = MapId(m_SideIds[1]);
-    m_IdsMapped = true;
+    if (m_CreatedWhileLoading)
+        m_IdsMapped = true;
 }
 
 void wire::SetSideObject(Drawable* object, int side)

@@ -8,6 +8,7 @@
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
 #include "cam/Contact.h"
+#include "cam/Netlist.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "foundation/GrafUtil.h"
@@ -198,9 +199,18 @@ inline std::vector<std::string> describeDesign()
                            num(c->GetOrigin().y) + " placed " + std::to_string(c->IsPlacedInChip()) + " cabs";
         for (int cab : c->GetClaimedCabs())
             line += " " + std::to_string(cab);
+        // The contacts follow the order of the netlist's INPUT:/OUTPUT: lines, which a save and load
+        // reverses (contactsFollowNetlist checks that order): here they are listed by name.
+        std::vector<std::string> contacts;
+        for (const auto& k : c->GetContacts()) {
+            const DPoint p = k->GetPosition();
+            contacts.push_back(k->GetName() + "@" + num(p.x) + "," + num(p.y) + " type " +
+                               std::to_string(k->GetContactType()));
+        }
+        std::sort(contacts.begin(), contacts.end());
         line += " contacts";
-        for (const auto& k : c->GetContacts())
-            line += " " + k->GetName() + "@" + num(k->GetOrigin().x) + "," + num(k->GetOrigin().y);
+        for (const std::string& k : contacts)
+            line += " " + k;
         out.push_back(line);
     }
     WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
@@ -244,6 +254,43 @@ inline std::vector<std::string> describeDesign()
     std::sort(wires.begin(), wires.end());
     out.insert(out.end(), wires.begin(), wires.end());
     return out;
+}
+
+// The names of a CAM's contacts in list order, and those of its current netlist's INPUT: then OUTPUT:
+// lines: the contacts are made in that order.
+inline std::vector<std::string> contactOrder(CAMg* cam)
+{
+    std::vector<std::string> names;
+    for (const auto& k : cam->GetContacts())
+        names.push_back(k->GetName());
+    return names;
+}
+
+inline std::vector<std::string> netlistContactOrder(CAMg* cam)
+{
+    std::vector<std::string> names;
+    Netlist* net = cam->GetCurrentNetlist();
+    if (!net)
+        return names;
+    auto first = [](const std::string& text) {
+        std::istringstream in(text);
+        std::string w;
+        in >> w;
+        return w;
+    };
+    for (const auto& in : net->GetInputs())
+        names.push_back(first(in->myText));
+    for (const auto& out : net->GetOutputs())
+        names.push_back(first(out->myText));
+    return names;
+}
+
+// Every CAM's contacts stand in the order of its current netlist.
+inline void expectContactsFollowNetlist()
+{
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        EXPECT_EQ(contactOrder(*it), netlistContactOrder(*it)) << (*it)->GetInstanceName();
 }
 
 // A sheet of 2000 x 1500 pixels that never scrolls.

@@ -56,6 +56,31 @@ int firstToken(const std::string& line)
     return w.empty() ? -1 : parser.GetTokenCodeOfString(w);
 }
 
+// The ids that wires and nets hold name live objects themselves (a save writes them as they are): the
+// wire ends, and each net's driver, an output contact of that net.
+void expectWiringIdsLive()
+{
+    for (CompoundWire* w : GetWiringView()->wireList)
+        for (int side = 0; side < 2; ++side) {
+            Drawable* d = Drawable::GetObjectById(w->GetSideId(side));
+            EXPECT_NE(d, nullptr) << endName(w->GetSideObject(0)) << " -> " << endName(w->GetSideObject(1))
+                                  << " end " << side;
+            // A contact at a wire's end holds that wire.
+            if (d && d->GetObjectType() == DRAWABLE_CONTACT)
+                EXPECT_EQ(static_cast<Contact*>(d)->GetWireNode(), w->GetId()) << endName(d);
+        }
+    WireMeshManager& m = *Singleton<WireMeshManager>::Instance();
+    for (int i = 0; i < m.GetMeshCount(); ++i) {
+        MeshEntry* e = m.GetMeshEntry(i);
+        if (!e || e->free)
+            continue;
+        Drawable* d = Drawable::GetObjectById(e->drivingContactId);
+        ASSERT_NE(d, nullptr) << m.GetMeshName(i);
+        ASSERT_EQ(d->GetObjectType(), DRAWABLE_CONTACT) << m.GetMeshName(i);
+        EXPECT_TRUE(static_cast<Contact*>(d)->IsOutput()) << m.GetMeshName(i) << " " << endName(d);
+    }
+}
+
 } // namespace
 
 class DesignWiring : public DesignWiringFixture
@@ -64,13 +89,14 @@ protected:
     CAMg* placeCam(const std::string& name, chip* on, double x, double y)
     {
         CAMg* cam = addCam(name, x, y);
-        cam->SetOwner(on);
-        EXPECT_TRUE(cam->PlaceMeInChip(on)) << name;
-        cam->SetGrafUtil(grafUtil.get());
         // The fixture's dialog equations name no netlist: the first one is taken, as when the equations
-        // leave the choice open.
+        // leave the choice open. Its cells claim the chip's blocks.
         if (cam->myCurrentNetlistName.empty() && !cam->GetNetlists().empty())
             cam->myCurrentNetlistName = cam->GetNetlists().front()->GetName();
+        cam->SetOwner(on);
+        EXPECT_TRUE(cam->PlaceMeInChip(on)) << name;
+        EXPECT_FALSE(cam->GetClaimedCabs().empty()) << name;
+        cam->SetGrafUtil(grafUtil.get());
         cam->CreateContacts();
         return cam;
     }
@@ -131,6 +157,7 @@ TEST_F(DesignWiring, TwoChipDesignComesBackWhole)
     buildTwoChips();
     ASSERT_FALSE(HasFailure());
     std::vector<std::string> before = describeDesign();
+    expectContactsFollowNetlist();
     // The design holds what the test is about.
     ASSERT_EQ(Singleton<ChipManager>::Instance()->GetChipCount(), 2);
     ASSERT_EQ(Singleton<WireNodeManager>::Instance()->GetNodes().size(), 1u);
@@ -143,6 +170,8 @@ TEST_F(DesignWiring, TwoChipDesignComesBackWhole)
     EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
     std::vector<std::string> after = describeDesign();
     EXPECT_EQ(after, before);
+    expectContactsFollowNetlist();
+    expectWiringIdsLive();
     ASSERT_NE(camNamed("Gain_1"), nullptr);
     EXPECT_TRUE(camNamed("Gain_1")->IsPlacedInChip());
 
@@ -151,6 +180,42 @@ TEST_F(DesignWiring, TwoChipDesignComesBackWhole)
     ASSERT_TRUE(view->SaveCircuit(again));
     ASSERT_EQ(view->OpenDesign(again, false), "");
     EXPECT_EQ(describeDesign(), before);
+    expectContactsFollowNetlist();
+    expectWiringIdsLive();
+}
+
+// The connection lines that a placed CAM hands to the chip's router: one per wired contact with every
+// contact of its net (cells by their cell name), then the internal signals.
+TEST_F(DesignWiring, ConnectionLinesOfAPlacedCam)
+{
+    buildTwoChips();
+    ASSERT_FALSE(HasFailure());
+    auto pair = [](CAMg* cam, int cell, const std::string& name) {
+        return vemo::strFormat(" %d 0 ", cam->GetAllocatedCab(cell)) + name;
+    };
+    // Cell 1 (index 0) reads "mid" and drives out1, cell 2 reads in1 and drives "mid".
+    ASSERT_GT(g1->GetAllocatedCab(0), 0);
+    ASSERT_GT(g1->GetAllocatedCab(1), 0);
+    std::unique_ptr<std::vector<std::string>> lines(g1->BuildSubNetConnectionList());
+    ASSERT_EQ(lines->size(), 3u);
+    // The contacts in2 (unwired), in1 and out1 in list order; outputs of a net come first.
+    EXPECT_EQ((*lines)[0], " 0 0 InputCell1" + pair(g1, 1, "in1"));
+    const std::string mid = (*lines)[1];
+    EXPECT_EQ(mid.rfind(pair(g1, 0, "out1"), 0), 0u) << mid;
+    EXPECT_NE(mid.find(pair(g2, 1, "in1")), std::string::npos) << mid;
+    EXPECT_NE(mid.find(pair(g3, 1, "in1")), std::string::npos) << mid;
+    EXPECT_EQ(mid.size(), (pair(g1, 0, "out1") + pair(g2, 1, "in1") + pair(g3, 1, "in1")).size()) << mid;
+    EXPECT_EQ((*lines)[2],
+              vemo::strFormat(" %d 0 mid  %d 0 mid ", g1->GetAllocatedCab(0), g1->GetAllocatedCab(1)));
+
+    // A wire node in the net changes nothing: Gain_2 sees the same net from its input.
+    std::unique_ptr<std::vector<std::string>> second(g2->BuildSubNetConnectionList());
+    ASSERT_GE(second->size(), 1u);
+    EXPECT_EQ((*second)[0].size(), mid.size()) << (*second)[0];
+    // The cell's own line names it by its cell name.
+    std::unique_ptr<std::vector<std::string>> cell(cellOf(b, "OutputCell1")->BuildSubNetConnectionList());
+    ASSERT_GE(cell->size(), 1u);
+    EXPECT_EQ((*cell)[0], pair(g4, 0, "out1") + " 0 0 OutputCell1");
 }
 
 // Routed wires written outside mesh sections, as older files have them.
@@ -266,6 +331,7 @@ TEST_F(DesignWiring, SampleDesignsLoad)
             CAMg* cam = camNamed(name);
             ASSERT_NE(cam, nullptr) << name;
             EXPECT_TRUE(cam->IsPlacedInChip()) << name;
+            EXPECT_FALSE(cam->GetClaimedCabs().empty()) << name;
             EXPECT_EQ(cam->GetContacts().size(), 3u) << name;
         }
         EXPECT_EQ(Singleton<CAMManager>::Instance()->GetCount(), int(s.cams.size()) + 6 * s.chips);

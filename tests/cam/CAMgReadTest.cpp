@@ -101,7 +101,7 @@ TEST(CAMgRead, StandardFixtureFillsEverySection)
     EXPECT_EQ(cam->GetLookUpTableName(), "table");
 
     // The end keyword after code ends the block; its line is not text. A comment does not end it.
-    EXPECT_EQ(cam->GetDialogEquations(), "double g = gain;\n");
+    EXPECT_EQ(cam->GetDialogEquations(), "double g = gain;\nreturn \"CIRCUIT: main\";\n");
     EXPECT_EQ(cam->GetSimEquations(), "double step(double x) { return x * gain; }\n"
                                       "// ENDSIMEQUATIONS: in a comment does not end the block\n");
 
@@ -308,6 +308,26 @@ TEST(CAMgRead, ParseErrorsReachTheLoadErrorFile)
     EXPECT_EQ(path, GetProgramLogFolder() + "load_error.txt");
     std::string text = readFileText(path);
     EXPECT_NE(text.find("*****ERROR on line 7: CAMg readloadDatafromFile"), std::string::npos) << text;
+}
+
+// A CAM read without a selected list takes its "default" list (names compared without case); without
+// one its current list stays unselected.
+TEST(CAMgRead, DefaultDialogItemListIsSelected)
+{
+    const std::string lists =
+        "DIALOGITEMS:\nDIALOGITEMLIST: \"Main\"\nVALUE: \"gain\" \"Gain\" 2 \"0 to 9\"\n"
+        "ENDDIALOGITEMLIST:\nENDDIALOGITEMS:\n";
+    const std::string defaults = "DIALOGITEMS:\nDIALOGITEMLIST: \"Default\"\nVALUE: \"gain\" \"Gain\" 5 "
+                                 "\"0 to 9\"\nENDDIALOGITEMLIST:\nENDDIALOGITEMS:\n";
+    TempCam both(std::string(kHeader) + lists + defaults + "ENDMODULE:\n");
+    ASSERT_EQ(both.result, 0) << both.cam->GetErrorText();
+    EXPECT_EQ(both.cam->GetCurrentDialogItemList().GetName(), "Default");
+    EXPECT_EQ(both.cam->myCurrentDialogName, "Default");
+
+    TempCam mainOnly(std::string(kHeader) + lists + "ENDMODULE:\n");
+    ASSERT_EQ(mainOnly.result, 0) << mainOnly.cam->GetErrorText();
+    EXPECT_EQ(mainOnly.cam->GetCurrentDialogItemList().GetName(), kUnselectedDialogListName);
+    EXPECT_EQ(mainOnly.cam->myCurrentDialogName, "");
 }
 
 TEST(CAMgRead, SimStepChoices)

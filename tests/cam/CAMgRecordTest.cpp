@@ -10,6 +10,7 @@
 #include "foundation/id_table.h"
 #include "mcucode/McuCode.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,8 +29,9 @@ CamPtr reload(CAMg& cam)
     int index = 0;
     CamPtr back(GetFirstCAMaFromStringArray(lines, index, nullptr));
     EXPECT_TRUE(back);
-    if (back)
+    if (back) {
         EXPECT_EQ(back->myDefinitionLoaded, 0) << back->GetErrorText();
+    }
     return back;
 }
 
@@ -126,6 +128,29 @@ TEST(CAMgRecord, RoundTripKeepsTheDefinition)
     CamPtr fifth = reload(*fourth);
     ASSERT_TRUE(fifth);
     EXPECT_EQ(recordText(*third), recordText(*fifth));
+}
+
+// A restored CAM keeps the list its record names, even when its definition has a "default" list.
+TEST(CAMgRecord, RecordedDialogListWinsOverTheDefault)
+{
+    QTemporaryDir dir;
+    std::string text = readFileText(camFixturePath("standard.cam"));
+    const std::string anchor = "DIALOGITEMS:\nDIALOGITEMLIST: \"main\"";
+    ASSERT_NE(text.find(anchor), std::string::npos);
+    text.insert(text.find(anchor), "DIALOGITEMS:\nDIALOGITEMLIST: \"default\"\nVALUE: \"gain\" \"Gain\" 1 "
+                                   "\"0 to 9\"\nENDDIALOGITEMLIST:\nENDDIALOGITEMS:\n");
+    const std::string path = dir.path().toStdString() + "/withdefault.cam";
+    writeFileText(path, text);
+    int r = 0;
+    CamPtr cam = loadCam(path, r);
+    ASSERT_EQ(r, 0) << cam->GetErrorText();
+    EXPECT_EQ(cam->GetCurrentDialogItemList().GetName(), "default");
+    cam->myCurrentDialogName = "Main";
+    ASSERT_TRUE(cam->SelectDialogItemList("Main"));
+    CamPtr back = reload(*cam);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetCurrentDialogItemList().GetName(), "Main");
+    EXPECT_EQ(back->myCurrentDialogName, "Main");
 }
 
 TEST(CAMgRecord, RecordLayout)

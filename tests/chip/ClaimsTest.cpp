@@ -240,4 +240,50 @@ TEST_F(ClaimsTest, ConnectionLinesOfInternalSignals)
     EXPECT_EQ(claimed, (std::vector<int>{2, 1}));
 }
 
+TEST_F(ClaimsTest, PowerSettingsCheckComparesTheOpampBandwidth)
+{
+    target->SetChipName("Chip1");
+    PowerData& power = target->GetPowerData();
+    power.table["gbw_11"] = 1.5;
+    power.table["gbw_00"] = 2.0;
+    const std::string message = "\\b CAM named \"Chip1/Gain1\"  \\b0  should be reconfigured due to a change "
+                                "in power settings\\par\n\\par\n";
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> cells;
+        bool lowPower, placed, withGbw;
+        int messages;
+    } cases[] = {
+        {"high bandwidth differs", {"opamp clockA n1"}, false, true, true, 1},
+        {"low power matches", {"opamp clockA n1"}, true, true, true, 0},
+        {"each opamp cell once", {"opamp cap C1 clockA n1", "opamp clockA n2"}, false, true, true, 2},
+        {"no opamp", {"cap C1 clockA n1"}, false, true, true, 0},
+        {"nothing claimed", {"opamp clockA n1"}, false, false, true, 0},
+        {"no setting", {"opamp clockA n1"}, false, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CamPtr cam = makeCam(c.cells);
+        cam->SetUserVisibleInstanceName("Gain1");
+        cam->SetOwner(target);
+        target->lowPower = c.lowPower;
+        if (c.withGbw)
+            cam->SetDoubleVariable("GBW_MHz", 2.0);
+        if (c.placed)
+            ASSERT_TRUE(cam->PlaceMeInChip(target));
+        cam->GetAndClearLoadErrors();
+        EXPECT_EQ(cam->CheckPowerSettings(), c.messages == 0);
+        std::string expected;
+        for (int i = 0; i < c.messages; ++i)
+            expected += message;
+        EXPECT_EQ(cam->GetErrorText(), expected);
+        cam->deallocateAllChipResourcesThatI_Use();
+    }
+    // Without an owner chip nothing is checked.
+    CamPtr loose = makeCam({"opamp clockA n1"});
+    loose->SetDoubleVariable("GBW_MHz", 9.0);
+    EXPECT_TRUE(loose->CheckPowerSettings());
+}
+
 } // namespace

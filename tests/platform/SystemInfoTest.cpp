@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 #include <cstring>
+#include <QtGlobal>
 #include <gtest/gtest.h>
 #include <regex>
 #include <unistd.h>
@@ -17,9 +18,10 @@ TEST(SystemInfo, ExecutableAndModules)
     EXPECT_EQ(exe[0], '/');
     EXPECT_EQ(vemo::processExecutablePath(static_cast<int>(::getpid())), exe);
     EXPECT_EQ(vemo::moduleFileNameAt(nullptr), exe);
-    // A function of this program lies in the executable, one of the C library in libc.
+    // A function of this program lies in the executable, one of Qt in its core library (not libc,
+    // whose functions a sanitizer build replaces with its own).
     EXPECT_EQ(vemo::moduleFileNameAt(reinterpret_cast<const void*>(&vemo::processExecutablePath)), exe);
-    EXPECT_NE(vemo::moduleFileNameAt(reinterpret_cast<const void*>(&std::strlen)).find("libc"),
+    EXPECT_NE(vemo::moduleFileNameAt(reinterpret_cast<const void*>(&qVersion)).find("libQt6Core"),
               std::string::npos);
     EXPECT_TRUE(vemo::processStatusAvailable());
 }

@@ -3,6 +3,7 @@
 #include "simulation/DialogEquations.h"
 #include "simulation/Interpret.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,9 +76,15 @@ TEST_F(DialogEquations, CircuitRestoreCopiesVariablesIntoItems)
 
 TEST_F(DialogEquations, ErrorIsLoggedAndReported)
 {
-    // the standard fixture's equations return nothing
+    // the standard fixture with equations that return nothing
+    std::string definition = readWholeFile(std::string(VEMO_FIXTURES_DIR) + "/cam/standard.cam");
+    const std::string ret = "return \"CIRCUIT: main\";\n";
+    ASSERT_NE(definition.find(ret), std::string::npos);
+    definition.erase(definition.find(ret), ret.size());
+    const std::string path = tempPath("noreturn.cam");
+    std::ofstream(path, std::ios::binary) << definition;
     CamPtr cam(new CAMg("t", nullptr));
-    ASSERT_EQ(cam->readloadDatafromFile(std::string(VEMO_FIXTURES_DIR) + "/cam/standard.cam"), 0);
+    ASSERT_EQ(cam->readloadDatafromFile(path), 0);
     cam->SelectDialogItemList("Main");
     cam->myCurrentNetlistName = "main";
     EXPECT_EQ(cam->runDialogEquations(), 0);
@@ -95,6 +102,18 @@ TEST_F(DialogEquations, ErrorIsLoggedAndReported)
     good->SetIntVariable("RunTimeErrors_detected", 1);
     good->runDialogEquations();
     EXPECT_EQ(intVar(*good, "RunTimeErrors_detected"), 0);
+}
+
+TEST_F(DialogEquations, StandardFixtureEquationsRun)
+{
+    CamPtr cam(new CAMg("t", nullptr));
+    ASSERT_EQ(cam->readloadDatafromFile(std::string(VEMO_FIXTURES_DIR) + "/cam/standard.cam"), 0);
+    cam->SelectDialogItemList("Main");
+    cam->myCurrentNetlistName = "lowpower";
+    EXPECT_EQ(cam->runDialogEquations(), 0);
+    EXPECT_EQ(intVar(*cam, "RunTimeErrors_detected"), 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(cam->myCurrentNetlistName, "main");
 }
 
 TEST_F(DialogEquations, MissingComponentIsAnError)

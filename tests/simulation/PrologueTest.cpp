@@ -1,6 +1,7 @@
 #include "EquationTestSupport.h"
 
 #include "cam/Netlist.h"
+#include "cam/io_cells.h"
 #include "simulation/EquationPrologue.h"
 #include "simulation/Interpret.h"
 #include "simulation/builtins/EqnBuiltins.h"
@@ -135,6 +136,28 @@ TEST(Prologue, InputOutputCellDeclaresOrientationInsteadOfClocks)
     EXPECT_EQ(text.find("clocka"), std::string::npos);
     EXPECT_EQ(text.rfind("int NumberOfParameters = 5; \n", 0), 0u) << "GBW_MHz, Orientation, firstTime, "
                                                                       "drive and cell_available";
+}
+
+// The cell's own orientation, not an empty text, once it sits on a chip edge.
+TEST(Prologue, InputOutputCellDeclaresItsOrientation)
+{
+    CamPtr cell = loadEquationCam("iocell_eq.cam", "default", true);
+    static_cast<io_cells*>(cell.get())->SetPlacement(20.0, "left");
+    EXPECT_NE(dialogPrologue(*cell).find("\nstring Orientation = \"left\";\n"), std::string::npos)
+        << dialogPrologue(*cell);
+}
+
+// Names that are contacts of the CAM carry their values in the contacts: once the contacts exist,
+// only the other names get clocked variables.
+TEST(Prologue, ContactsGetNoClockedVariables)
+{
+    CamPtr cam = loadEquationCam("filter.cam", "Lowpass");
+    const std::string without = cam->BuildClockedVariableDeclarations();
+    EXPECT_NE(without.find("double vin_CLOCKA_0"), std::string::npos) << without;
+    cam->CreateContacts();
+    ASSERT_NE(cam->FindContactByName("vin"), nullptr);
+    ASSERT_NE(cam->FindContactByName("vout"), nullptr);
+    EXPECT_EQ(cam->BuildClockedVariableDeclarations(), "");
 }
 
 TEST(Prologue, ClockValueTexts)
