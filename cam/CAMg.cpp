@@ -140,11 +140,7 @@ bool CAMg::ContainsPoint(int x, int y)
 // GetToolTipText and UpdateDesignRuleStatus: CAMgChecks.cpp
 // Invalidate, HitTest, Draw, GetExtentRect, the contacts and the context menu: CAMgSymbol.cpp
 
-bool CAMg::TraceContactSources(simulator* sim)
-{
-    myErrorText.clear();
-    return sim != nullptr;
-}
+// TraceContactSources and the other simulation hooks: CAMgSimulation.cpp
 
 // The chip-resource claims and the sub-net lists: CAMgClaims.cpp
 

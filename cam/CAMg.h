@@ -3,6 +3,7 @@
 // definition file, with its name, parameters, netlists, dialog items, symbol, equations, clocks and
 // chip-resource claims. Input/output cells derive from it (io_cells).
 #include "cam/CamHost.h"
+#include "cam/ClockedVariables.h"
 #include "cam/Contact.h"
 #include "cam/DialogItemList.h"
 #include "chip/ShoppingList.h"
@@ -255,7 +256,40 @@ public:
     // The connection report the simulator asks for: false when a message was added.
     bool ReportConnectionProblems();
     bool IsSimEvaluated() const { return mySimEvaluated != 0; }
+    void SetSimEvaluated(bool evaluated) { mySimEvaluated = evaluated ? 1 : 0; }
     GenericVariableCollection* GetSimEquationVariables() { return mySimEquationVariables.get(); }
+    // A new, empty collection of run variables (the first step of the simulation preparation).
+    GenericVariableCollection& CreateSimEquationVariables();
+
+    // Simulation hooks, in the order of a run: reset, trace, create the contacts' variables, then per
+    // step latch the inputs when they are all ready.
+    bool CheckContactConnections();
+    bool ResetContactSources();
+    void ResetSimulationState();
+    // Stores the value arriving at every input contact into the clocked variable set named like the
+    // contact's source set, on every enabled clock; t is the simulation time.
+    bool LatchInputContactValues(double t);
+    bool AreAllInputsReady();
+    bool BuildClockedVariableSets();
+    // The CAM's own set of that name, else the input set of an input-side contact or the output set of
+    // an output-side contact of that name; null when none.
+    ClockedVariableSet* FindClockedVariableSet(const std::string& name) const;
+    const std::vector<std::unique_ptr<ClockedVariableSet>>& GetClockedVariableSets() const
+    {
+        return myClockedVariableSets;
+    }
+    const std::vector<std::string>& GetSimStringNames() const { return mySimStringNames; }
+    // Clocks (0..3 for A..D) whose counter ran out in the current step.
+    void SetClockEnabled(int clock, bool enabled)
+    {
+        if (clock >= 0 && clock < 4)
+            myClockEnabled[clock] = enabled ? 1 : 0;
+    }
+    int IsClockEnabled(int clock) const { return clock >= 0 && clock < 4 ? myClockEnabled[clock] : 0; }
+    int GetSimEquationSet() const { return mySimEquationSet; }
+    void SetSimEquationSet(int set) { mySimEquationSet = set; }
+    const std::string& GetSimPrologue() const { return mySimPrologue; }
+    void SetSimPrologue(const std::string& prologue) { mySimPrologue = prologue; }
 
     // Small operations
     void SetView(CVEMOView* view) { myView = view; }
@@ -463,6 +497,7 @@ protected:
     std::string mySimPrologue;
     GenericVariableCollection mySimResults;
     std::unique_ptr<GenericVariableCollection> mySimEquationVariables;
+    std::vector<std::unique_ptr<ClockedVariableSet>> myClockedVariableSets;
     int32_t myClockHasCounter[4] = {0, 0, 0, 0};
     int32_t mySimEvaluated = 0;
     CVEMOView* myView = nullptr;

@@ -1,10 +1,12 @@
 // The CAM's design-rule check, its connection report, the feedthrough flag and its tooltip report.
 #include "cam/CAMg.h"
 
+#include "app/VEMOViewModel.h"
 #include "cam/CamReports.h"
 #include "cam/Contact.h"
 #include "cam/Netlist.h"
 #include "chip/chip.h"
+#include "config/Router.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
 
@@ -233,6 +235,17 @@ std::string CAMg::GetToolTipText()
             continue;
         text += vemo::toolTipClockLine(kLetters[k], GetClockFrequency(token),
                                        GetChipClockAssignment(std::string(1, kLetters[k])));
+    }
+    Drawable* owner = GetOwnerChip();
+    auto* model = dynamic_cast<VEMOViewModel*>(GetWiringView());
+    if (owner && model && model->IsDebugModeOn()) {
+        AppendCapacitorReport(text);
+        if (auto* c = dynamic_cast<chip*>(owner)) {
+            c->RouteCircuit();
+            if (Router* router = c->GetRouter())
+                for (size_t i = 0; i < myClaimedCabs->size() && i < myCellCabs.size(); ++i)
+                    text += router->GetCabLocationReport(myCellCabs[i]);
+        }
     }
     text += "\n" + GetApprovalText();
     return text;

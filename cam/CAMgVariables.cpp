@@ -76,15 +76,34 @@ bool CAMg::GetStringVariable(const std::string& name, std::string& value) const
 
 // ---- clocked variables ----
 
-bool CAMg::SetClockedVariableValue(const std::string&, int, int)
+ClockedVariableSet* CAMg::FindClockedVariableSet(const std::string& name) const
 {
-    // Clocked variable sets exist only during a simulation run, which builds them.
-    return false;
+    for (const auto& set : myClockedVariableSets)
+        if (set->GetName() == name)
+            return set.get();
+    for (const auto& c : myContacts) {
+        if (c->GetName() != name)
+            continue;
+        const int t = c->GetContactType();
+        if (((t >= 0 && t <= 3) || t == 17) && c->GetInputVariableSet())
+            return c->GetInputVariableSet();
+        if (((t >= 8 && t <= 11) || t == 24 || t == 25) && c->GetOutputVariableSet())
+            return c->GetOutputVariableSet();
+    }
+    return nullptr;
 }
 
-bool CAMg::SetClockedDoubleVariable(const std::string&, int, double)
+// An invalid clock token finds the set but changes nothing, and answers false.
+bool CAMg::SetClockedVariableValue(const std::string& name, int token, int value)
 {
-    return false;
+    ClockedVariableSet* set = FindClockedVariableSet(name);
+    return set && set->SetInt(token, value);
+}
+
+bool CAMg::SetClockedDoubleVariable(const std::string& name, int token, double value)
+{
+    ClockedVariableSet* set = FindClockedVariableSet(name);
+    return set && set->SetDouble(token, value);
 }
 
 // ---- clocks ----
@@ -139,10 +158,17 @@ bool CAMg::TickClockCounters()
             expired.push_back(c.get());
     }
     bool used = false;
-    for (ipClockDownCounter* c : expired)
+    for (ipClockDownCounter* c : expired) {
         if (c->myUsed)
             used = true;
-    // Holding the clocked values is the simulation's, with its variable sets and contacts.
+        for (auto& set : myClockedVariableSets)
+            set->Hold(c->myClockToken);
+        for (auto& contact : myContacts) {
+            const int t = contact->GetContactType();
+            if ((t >= 0 && t <= 3) || (t >= 8 && t <= 11) || t == 17 || t == 18 || t == 24 || t == 25)
+                contact->HoldClockedValue(c->myClockToken);
+        }
+    }
     return used;
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/VersionString.h"
+#include "simulation/simulator.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WiringView.h"
 
@@ -376,13 +377,7 @@ void io_cells::LoadExtraVariables(GenericVariableCollection& state, GenericVaria
 
 double io_cells::FastestSystemClock()
 {
-    double fastest = 0.0;
-    if (!Singleton<ChipManager>::Exists())
-        return fastest;
-    ChipManager* m = Singleton<ChipManager>::Instance();
-    for (auto it = m->Begin(); it != m->End(); ++it)
-        fastest = std::max(fastest, (*it)->GetSystemClockFrequency());
-    return fastest;
+    return simulator::FindFastestSystemClock();
 }
 
 void io_cells::AppendSimulationDeclarations(std::string& prologue)

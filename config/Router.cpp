@@ -34,3 +34,8 @@ void Router::Route()
                       "configuration bitstream will be generated.",
                       "VEMO");
 }
+
+std::string Router::GetCabLocationReport(int) const
+{
+    return "\n\n";
+}

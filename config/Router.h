@@ -18,6 +18,9 @@ public:
     void vtWireInterConnections(const std::string& line);
     // Reports once per router that the circuit cannot be routed; the configuration stays null.
     void Route();
+    // Where the components of one sub-net list were placed: "\n\n", then "Cab Location = " with the CAB
+    // and the component routes. Nothing is placed while routing is not built, so only "\n\n" comes.
+    std::string GetCabLocationReport(int subNetListId) const;
 
     struct SubNetIntake
     {

@@ -180,3 +180,41 @@ TEST_F(ConnectionCase, NoMessageWhenInputsAreFedOrNothingIsDriven)
 }
 
 } // namespace
+
+#include "app/VEMOViewModel.h"
+
+namespace {
+
+TEST(DesignRuleCheck, ToolTipDebugPartOnlyInDebugModeWithAnOwnerChip)
+{
+    struct NamedChip : Drawable
+    {
+        NamedChip() { SetObjectType(DRAWABLE_CHIP); }
+        std::string GetName() override { return "Chip1"; }
+    } owner;
+    VEMOViewModel model;
+    model.Install();
+    EXPECT_FALSE(model.IsDebugModeOn());
+    CAMg cam("Gain", nullptr);
+    cam.SetUserVisibleInstanceName("Gain1");
+    const std::string plain = "Name = Gain1\n\nThis is NOT an Quorlex Approved CAM";
+
+    struct Case
+    {
+        bool debug, owned;
+        std::string expected;
+    } cases[] = {
+        {false, false, plain},
+        {true, false, plain},
+        {false, true, plain},
+        // Without a current netlist the capacitor report has its heading alone.
+        {true, true, "Name = Gain1\n\n\nCaps:\nThis is NOT an Quorlex Approved CAM"},
+    };
+    for (const Case& k : cases) {
+        model.debugMode = k.debug ? 1 : 0;
+        cam.SetOwner(k.owned ? &owner : nullptr);
+        EXPECT_EQ(cam.GetToolTipText(), k.expected) << "debug " << k.debug << ", owned " << k.owned;
+    }
+}
+
+} // namespace
