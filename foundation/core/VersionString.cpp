@@ -41,7 +41,8 @@ bool ParseVersionString(std::string text, int& major, int& minor, int& patch)
         --e;
     const std::string trimmed = text.substr(b, e - b);
 
-    ip_parse parser(KeywordTable, " \t.");
+    // One tokenizer for every call (building one copies the keyword table).
+    static ip_parse parser(KeywordTable, " \t.");
     int position = 0;
     char word[100];
     int* parts[3] = {&major, &minor, &patch};
