@@ -166,10 +166,11 @@ TEST_F(DesignFile, VersionGates)
             EXPECT_EQ(report.rfind("{\\rtf1", 0), 0u);
             EXPECT_TRUE(cams().empty());
         }
-        if (std::string(c.written) == "2.2.4")
+        if (std::string(c.written) == "2.2.4") {
             EXPECT_NE(
                 report.find("You are currently running \\bversion " + view->GetProgramVersion() + "\\b0."),
                 std::string::npos);
+        }
         view->ClearWorkspace();
         addCam("Gain_1", 10, 10);
     }
@@ -535,8 +536,9 @@ TEST_F(DesignFile, OwnerChipProblemsAreReported)
     // With the chip present, a CAM the chip cannot take back is reported too.
     view->NewDesign();
     report = LoadCircuitLines(*view, nullptr, root + "o.vmo", lines, view->wireList);
-    if (!report.empty())
+    if (!report.empty()) {
         EXPECT_NE(report.find("could not be placed in chip"), std::string::npos) << report;
+    }
 }
 
 TEST_F(DesignFile, OffSheetCamIsDroppedAtOpen)

@@ -66,8 +66,9 @@ void expectWiringIdsLive()
             EXPECT_NE(d, nullptr) << endName(w->GetSideObject(0)) << " -> " << endName(w->GetSideObject(1))
                                   << " end " << side;
             // A contact at a wire's end holds that wire.
-            if (d && d->GetObjectType() == DRAWABLE_CONTACT)
+            if (d && d->GetObjectType() == DRAWABLE_CONTACT) {
                 EXPECT_EQ(static_cast<Contact*>(d)->GetWireNode(), w->GetId()) << endName(d);
+            }
         }
     WireMeshManager& m = *Singleton<WireMeshManager>::Instance();
     for (int i = 0; i < m.GetMeshCount(); ++i) {

@@ -187,8 +187,9 @@ TEST_F(ContactTest, ContextMenuGreying)
     for (const Case& k : cases) {
         Contact c(gu.get(), 20.0, 20.0, 0.45);
         c.SetContactType(k.type);
-        if (k.wired)
+        if (k.wired) {
             ASSERT_TRUE(c.AttachWireNode(77));
+        }
         if (k.generator)
             c.SetSignalGeneratorId(probe.GetId());
         BCMenu menu;

@@ -164,8 +164,9 @@ TEST_F(ClaimsTest, AFailedRestoreLeaksNoChipLevelUnits)
     CamPtr other = makeCam({"opamp clockA n9"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (std::string(c.what) == "block without room")
+        if (std::string(c.what) == "block without room") {
             ASSERT_TRUE(other->PlaceMeInChipAtCabs(target, {1}));
+        }
         const std::string start = stockText(target->GetChipData());
         EXPECT_FALSE(cam->PlaceMeInChipAtCabs(target, c.cabs));
         EXPECT_FALSE(cam->IsPlacedInChip());
@@ -270,8 +271,9 @@ TEST_F(ClaimsTest, PowerSettingsCheckComparesTheOpampBandwidth)
         target->lowPower = c.lowPower;
         if (c.withGbw)
             cam->SetDoubleVariable("GBW_MHz", 2.0);
-        if (c.placed)
+        if (c.placed) {
             ASSERT_TRUE(cam->PlaceMeInChip(target));
+        }
         cam->GetAndClearLoadErrors();
         EXPECT_EQ(cam->CheckPowerSettings(), c.messages == 0);
         std::string expected;
