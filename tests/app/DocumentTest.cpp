@@ -56,6 +56,7 @@ protected:
     void TearDown() override
     {
         view->SetDocument(nullptr);
+        doc.SetView(nullptr);
         DesignFileFixture::TearDown();
     }
 
