@@ -7,19 +7,13 @@
 using namespace wiringtest;
 
 // Two nets saved to lines: the first (three wires and a node) is damaged by hand, the second is intact.
-class CorruptedWiresTest : public Sheet
+class CorruptedWiresTest : public ThreeCamSheet
 {
 protected:
     void SetUp() override
     {
-        Sheet::SetUp();
-        a = cam(DRect(10.0, 40.0, 14.0, 44.0));
-        b = cam(DRect(30.0, 40.0, 34.0, 44.0));
-        c = cam(DRect(30.0, 60.0, 34.0, 64.0));
+        ThreeCamSheet::SetUp();
         d = cam(DRect(50.0, 60.0, 54.0, 64.0));
-        out = contact(a, 14.0, 42.0, "right", 8);
-        in1 = contact(b, 30.0, 42.0, "left", 0);
-        in2 = contact(c, 30.0, 62.0, "left", 0);
         out2 = contact(c, 34.0, 62.0, "right", 8);
         in3 = contact(d, 50.0, 62.0, "left", 0);
         rebuildObstacles();
@@ -75,8 +69,8 @@ protected:
         return -1;
     }
 
-    TestCam *a, *b, *c, *d;
-    Contact *out, *in1, *in2, *out2, *in3;
+    TestCam* d;
+    Contact *out2, *in3;
 };
 
 TEST_F(CorruptedWiresTest, DamagedBlockDropsItsNetAndIsCounted)

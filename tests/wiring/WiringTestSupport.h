@@ -117,4 +117,23 @@ protected:
     std::vector<std::unique_ptr<Contact>> contacts;
 };
 
+// Three CAMs in a row: the output of a drives the inputs of b and c.
+class ThreeCamSheet : public Sheet
+{
+protected:
+    void SetUp() override
+    {
+        Sheet::SetUp();
+        a = cam(DRect(10.0, 40.0, 14.0, 44.0));
+        b = cam(DRect(30.0, 40.0, 34.0, 44.0));
+        c = cam(DRect(30.0, 60.0, 34.0, 64.0));
+        out = contact(a, 14.0, 42.0, "right", 8);
+        in1 = contact(b, 30.0, 42.0, "left", 0);
+        in2 = contact(c, 30.0, 62.0, "left", 0);
+        rebuildObstacles();
+    }
+    TestCam *a, *b, *c;
+    Contact *out, *in1, *in2;
+};
+
 } // namespace wiringtest
