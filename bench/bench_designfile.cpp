@@ -51,18 +51,6 @@ std::string gDir;
 VEMOViewModel* gView = nullptr;
 std::vector<std::string> gNotes; // the messages and boxes shown
 
-struct SheetWindow : GrafWindow
-{
-    QSize ClientSize() const override { return QSize(4000, 1500); }
-};
-
-struct SheetScroll : GrafScrollView
-{
-    POINT GetScrollPosition() const override { return POINT{}; }
-    void ScrollToPosition(POINT) override {}
-    void SetScrollSizes(int, int) override {}
-};
-
 [[noreturn]] void fail(const std::string& what)
 {
     throw std::runtime_error(what);
@@ -410,8 +398,8 @@ int main(int argc, char** argv)
     VMMsgBox::SetAutoAnswer([](VMMsgBox& box) {
         gNotes.push_back("box: " + (box.RichEdit() ? box.RichEdit()->toPlainText().toStdString() : ""));
     });
-    SheetWindow window;
-    SheetScroll scroll;
+    FixedGrafWindow window{QSize(4000, 1500)};
+    FixedScrollView scroll;
     GrafUtil grafUtil(&window, &scroll);
     {
         VEMOViewModel view;

@@ -52,6 +52,25 @@ public:
     virtual void HandleSize(int type, int cx, int cy) {}
 };
 
+// A window of fixed size that never scrolls: drawing without a view (headless tools, off-screen sheets).
+class FixedGrafWindow : public GrafWindow
+{
+public:
+    explicit FixedGrafWindow(QSize size) : mySize(size) {}
+    QSize ClientSize() const override { return mySize; }
+
+private:
+    QSize mySize;
+};
+
+class FixedScrollView : public GrafScrollView
+{
+public:
+    POINT GetScrollPosition() const override { return POINT{}; }
+    void ScrollToPosition(POINT) override {}
+    void SetScrollSizes(int, int) override {}
+};
+
 // Integer nearest, halves away from zero (NaN gives 0, the ends of the range saturate).
 inline std::int32_t RoundToInt(double v)
 {

@@ -33,18 +33,6 @@
 
 namespace {
 
-struct SheetWindow : GrafWindow
-{
-    QSize ClientSize() const override { return QSize(2000, 1500); }
-};
-
-struct SheetScroll : GrafScrollView
-{
-    POINT GetScrollPosition() const override { return POINT{}; }
-    void ScrollToPosition(POINT) override {}
-    void SetScrollSizes(int, int) override {}
-};
-
 [[noreturn]] void fail(const std::string& what)
 {
     throw std::runtime_error(what);
@@ -218,8 +206,8 @@ int main(int argc, char** argv)
         }
     } logEcho;
 
-    SheetWindow window;
-    SheetScroll scroll;
+    FixedGrafWindow window{QSize(2000, 1500)};
+    FixedScrollView scroll;
     GrafUtil grafUtil(&window, &scroll);
     int rc = 0;
     {

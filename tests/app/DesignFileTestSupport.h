@@ -293,19 +293,6 @@ inline void expectContactsFollowNetlist()
         EXPECT_EQ(contactOrder(*it), netlistContactOrder(*it)) << (*it)->GetInstanceName();
 }
 
-// A sheet of 2000 x 1500 pixels that never scrolls.
-struct SheetWindow : GrafWindow
-{
-    QSize ClientSize() const override { return QSize(2000, 1500); }
-};
-
-struct SheetScroll : GrafScrollView
-{
-    POINT GetScrollPosition() const override { return POINT{}; }
-    void ScrollToPosition(POINT) override {}
-    void SetScrollSizes(int, int) override {}
-};
-
 // The design fixture with drawing utilities and the view installed for the wiring and the chips.
 class DesignWiringFixture : public DesignFileFixture
 {
@@ -327,8 +314,8 @@ protected:
         grafUtil.reset();
     }
 
-    SheetWindow window;
-    SheetScroll scroll;
+    FixedGrafWindow window{QSize(2000, 1500)};
+    FixedScrollView scroll;
     std::unique_ptr<GrafUtil> grafUtil;
 };
 

@@ -18,18 +18,6 @@
 
 namespace wiringtest {
 
-struct Window : GrafWindow
-{
-    QSize ClientSize() const override { return QSize(2000, 1500); }
-};
-
-struct Scroll : GrafScrollView
-{
-    POINT GetScrollPosition() const override { return POINT{}; }
-    void ScrollToPosition(POINT) override {}
-    void SetScrollSizes(int, int) override {}
-};
-
 // A placed CAM with a fixed body.
 class TestCam : public CAMg
 {
@@ -108,8 +96,8 @@ protected:
         return n;
     }
 
-    Window window;
-    Scroll scroll;
+    FixedGrafWindow window{QSize(2000, 1500)};
+    FixedScrollView scroll;
     std::unique_ptr<GrafUtil> grafUtil;
     WiringView view;
     std::unique_ptr<Drawable> chip;
