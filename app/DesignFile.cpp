@@ -1,14 +1,15 @@
 #include "app/DesignFile.h"
 
-#include "app/Singleton.h"
 #include "app/VEMOViewModel.h"
-#include "app/Vu_timer_Object.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "foundation/Drawable.h"
 #include "foundation/RtfHeader.h"
+#include "foundation/SheetHost.h"
+#include "foundation/Singleton.h"
+#include "foundation/Vu_timer_Object.h"
 #include "foundation/core/Compression.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/MessageHook.h"
@@ -21,7 +22,6 @@
 #include "platform/Folders.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
-#include "wiring/WiringView.h"
 
 #include <QSaveFile>
 #include <QString>
@@ -415,13 +415,11 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
     Singleton<WireMeshManager>::Instance()->ClearCorruptedWires();
     Drawable::BeginLoading();
     CAMManager& cams = *Singleton<CAMManager>::Instance();
-    CVEMOView* windowView = view.GetWindowView();
     std::map<const CAMg*, int> storedOwners; // the owner ids as the file gave them
     // The CAM records start after the version line; comment lines may stand before it, and the CAM
     // reader refuses a version line in its range.
     int pos = vemo::findVersionLine(lines) + 1;
-    CAMg* cam = pos == 1 ? GetFirstCAMaFromStringArray(lines, pos, windowView)
-                         : GetNextCAMaFromStringArray(lines, pos, windowView);
+    CAMg* cam = pos == 1 ? GetFirstCAMaFromStringArray(lines, pos) : GetNextCAMaFromStringArray(lines, pos);
     if (!cam || cam->myDefinitionLoaded != 0) {
         if (cam)
             DrawableDeleter()(cam);
@@ -432,7 +430,6 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
     }
     while (cam) {
         cam->SetGrafUtil(grafUtil);
-        cam->SetView(windowView);
         if (cam->myDefinitionLoaded != 0) {
             std::string title = GetFileTitleFromPath(path);
             std::string errors = cam->GetAndClearLoadErrors();
@@ -453,7 +450,7 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
             cam->GetGenericVariables().GetInt("RestoredOwnerChipObjectid", owner);
         storedOwners[cam] = owner;
         int before = pos;
-        cam = GetNextCAMaFromStringArray(lines, pos, windowView);
+        cam = GetNextCAMaFromStringArray(lines, pos);
         if (cam && pos <= before && cam->myDefinitionLoaded == 0) {
             // A reader that does not move on would read the same record forever.
             DrawableDeleter()(cam);

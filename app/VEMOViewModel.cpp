@@ -1,16 +1,15 @@
 #include "app/VEMOViewModel.h"
 
 #include "app/DesignFile.h"
-#include "app/Singleton.h"
 #include "app/VEMODoc.h"
-#include "app/WiringOperations.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
-#include "chip/ChipHost.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "foundation/Drawable.h"
 #include "foundation/ModuleInfo.h"
+#include "foundation/SheetHost.h"
+#include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/KeywordTable.h"
@@ -20,6 +19,7 @@
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
 #include "wiring/WireNode.h"
+#include "wiring/WiringOperations.h"
 
 namespace {
 
@@ -68,19 +68,6 @@ bool readRawBlock(const std::vector<std::string>& lines, int& position, int begi
 
 } // namespace
 
-// What the chips use of the view.
-class VEMOViewModel::Host : public vemo::ChipHost
-{
-public:
-    explicit Host(VEMOViewModel& view) : myView(view) {}
-    GrafUtil* GetGrafUtil() override { return myView.grafUtil; }
-    bool HasViewWindow() override { return myView.hasWindow; }
-    void SetModifiedFlag() override { myView.SetModified(); }
-
-private:
-    VEMOViewModel& myView;
-};
-
 VEMOViewModel::VEMOViewModel() : programVersion(GetProductVersionText()) {}
 
 VEMOViewModel::~VEMOViewModel()
@@ -88,19 +75,13 @@ VEMOViewModel::~VEMOViewModel()
     ClearWorkspace();
     if (myDocument && myDocument->GetView() == this)
         myDocument->SetView(nullptr);
-    if (myInstalled && GetWiringView() == this)
-        SetWiringView(nullptr);
-    if (myChipHost && &vemo::chipHost() == myChipHost.get())
-        vemo::setChipHost(myPreviousChipHost);
+    if (myInstalled && &vemo::sheetHost() == this)
+        vemo::setSheetHost(nullptr);
 }
 
 void VEMOViewModel::Install()
 {
-    SetWiringView(this);
-    if (!myChipHost) {
-        myChipHost = std::make_unique<Host>(*this);
-        myPreviousChipHost = vemo::setChipHost(myChipHost.get());
-    }
+    vemo::setSheetHost(this);
     myInstalled = true;
 }
 

@@ -4,7 +4,7 @@
 // settings, the program and file-format versions, the view block of the design file and the check of
 // a loaded design for corrupted objects. The design view (a widget) holds one and sets itself as its
 // window view; headless (tests, tools) it works alone.
-#include "wiring/WiringView.h"
+#include "foundation/SheetHost.h"
 
 #include <array>
 #include <memory>
@@ -12,15 +12,13 @@
 #include <vector>
 
 class CVEMODoc;
-class CVEMOView;
 class Drawable;
 class GrafUtil;
 class chip;
-namespace vemo {
-class ChipHost;
-}
+struct WirePreferences;
 
-class VEMOViewModel : public WiringView
+// The model is the design objects' host: installed, it answers what they ask of the view.
+class VEMOViewModel : public vemo::SheetHost
 {
 public:
     static constexpr const char* kFileFormatVersion = "2.2.3";
@@ -30,14 +28,28 @@ public:
     VEMOViewModel(const VEMOViewModel&) = delete;
     VEMOViewModel& operator=(const VEMOViewModel&) = delete;
 
-    // The widget this model belongs to (given to loaded CAMs); null headless.
-    void SetWindowView(CVEMOView* view) { myWindowView = view; }
-    CVEMOView* GetWindowView() const { return myWindowView; }
     void SetDocument(CVEMODoc* doc) { myDocument = doc; }
     CVEMODoc* GetDocument() const { return myDocument; }
-    // Makes this the view the wiring and the chips talk to (SetWiringView, the chips' host); undone by
-    // the destructor.
+    // Makes this the host of the design objects; undone by the destructor after its workspace is
+    // cleared.
     void Install();
+
+    // What the design objects ask of the view.
+    GrafUtil* GetGrafUtil() override { return grafUtil; }
+    bool HasViewWindow() override { return hasWindow; }
+    const WirePreferences* GetWirePreferences() override { return preferences; }
+    COLORREF GetSelectedItemColor() override { return selectedItemColor; }
+    void SetModified() override { modified = true; }
+    bool IsDebugModeOn() override { return debugMode != 0; }
+
+    GrafUtil* grafUtil = nullptr;
+    // Whether the view window exists.
+    bool hasWindow = false;
+    bool modified = false;
+    // The "Wires" page values; the defaults when null.
+    const WirePreferences* preferences = nullptr;
+    // Colour 9 of the colour scheme, "Selected item color".
+    COLORREF selectedItemColor = 0x0000FF;
     // Draws the sheet into the drawing utilities (nothing without them): every chip lays itself out
     // and draws, every CAM and input/output cell draws (the cells take their place on their chip's
     // edge and make their contacts), then the wires. Headless this is what puts a new chip's cells
@@ -52,13 +64,13 @@ public:
     // built from its wires.
     void FinishLoadedWires(bool showMessages);
     chip* CreateChip(int type, double x, double y);
-    chip* GetActiveChip(bool makeActive);
+    chip* GetActiveChip(bool makeActive) override;
 
     // Oscilloscope channel slots 1..4.
     int AllocateScopeChannel();
     int ClaimScopeChannel(int n);
     int FreeScopeChannel(int n);
-    bool IsScopeChannelFree();
+    bool IsScopeChannelFree() override;
     bool IsScopeChannelInUse(int n) const { return n >= 1 && n <= 4 && scopeChannel[n] == n; }
 
     // Saving and loading.
@@ -82,7 +94,6 @@ public:
     void SetLoadedFileVersion(const std::string& v) { loadedFileVersion = v; }
     std::string GetFileFormatVersion() const { return fileFormatVersion; }
     std::string GetSimEquationsFileName() const { return simEquationsFileName; }
-    bool IsDebugModeOn() const { return debugMode != 0; }
     // Probe and generator records of the last load that could not be restored (their classes come
     // later); the load warns that they will not be saved.
     int GetDroppedProbeRecords() const { return droppedProbeRecords; }
@@ -119,10 +130,6 @@ public:
     int damagedLegacyWires = 0;
 
 private:
-    class Host;
-    std::unique_ptr<Host> myChipHost;
-    vemo::ChipHost* myPreviousChipHost = nullptr;
-    CVEMOView* myWindowView = nullptr;
     CVEMODoc* myDocument = nullptr;
     bool myInstalled = false;
 };

@@ -2,7 +2,7 @@
 #include <QMainWindow>
 #include <clocale>
 
-#include "app/GlobalObjects.h"
+#include "foundation/GlobalObjects.h"
 
 int main(int argc, char** argv)
 {

@@ -38,7 +38,7 @@ void loadDefinition(benchmark::State& state)
         out << makeDefinition(static_cast<int>(state.range(0)));
     }
     for (auto _ : state) {
-        CAMg cam("bench", nullptr);
+        CAMg cam("bench");
         int r = cam.readloadDatafromFile(path);
         if (r != 0) {
             state.SkipWithError(cam.GetErrorText().c_str());

@@ -12,7 +12,6 @@
 // (the last to the first)                                                          4 nets
 // 4 x 24 + 4 = 100 nets, 164 wires, 32 wire nodes.
 #include "app/DesignFile.h"
-#include "app/Singleton.h"
 #include "app/VEMOViewModel.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
@@ -22,6 +21,7 @@
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
@@ -139,7 +139,7 @@ Contact* inner(chip* on, const std::string& name)
 CAMg* addCam(VEMOViewModel& view, const std::string& def, const std::string& name, chip* on, double x,
              double y)
 {
-    auto* cam = new CAMg("cam", nullptr);
+    auto* cam = new CAMg("cam");
     if (cam->readloadDatafromFile(def) != 0) {
         std::string error = cam->GetErrorText();
         delete cam;

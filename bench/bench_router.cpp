@@ -4,12 +4,12 @@
 #include <QGuiApplication>
 #include <memory>
 
-#include "app/Singleton.h"
 #include "cam/Contact.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/SheetHost.h"
+#include "foundation/Singleton.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
-#include "wiring/WiringView.h"
 
 namespace {
 
@@ -24,20 +24,27 @@ struct Scroll : GrafScrollView
     void SetScrollSizes(int, int) override {}
 };
 
+// The sheet's host: its drawing utility and nothing else.
+struct BenchHost : vemo::SheetHost
+{
+    GrafUtil* gu = nullptr;
+    GrafUtil* GetGrafUtil() override { return gu; }
+};
+
 struct SheetOf200
 {
     Window window;
     Scroll scroll;
     std::unique_ptr<GrafUtil> grafUtil;
-    WiringView view;
+    BenchHost view;
     std::vector<std::unique_ptr<Drawable>> bodies;
     std::vector<std::unique_ptr<Contact>> contacts;
 
     SheetOf200()
     {
         grafUtil = std::make_unique<GrafUtil>(&window, &scroll);
-        view.grafUtil = grafUtil.get();
-        SetWiringView(&view);
+        view.gu = grafUtil.get();
+        vemo::setSheetHost(&view);
         // 100 obstacles on a 10 x 10 grid
         for (int i = 0; i < 100; ++i) {
             bodies.push_back(std::make_unique<Drawable>());
@@ -66,7 +73,7 @@ struct SheetOf200
     {
         while (!view.wireList.empty())
             delete view.wireList.back();
-        SetWiringView(nullptr);
+        vemo::setSheetHost(nullptr);
     }
 };
 

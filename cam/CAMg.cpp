@@ -62,10 +62,8 @@ void CAMg::ipClockDownCounter::Reload()
 
 // ---- construction ----
 
-CAMg::CAMg(const std::string& name, CVEMOView* view, int typeCode)
-    : myCurrentDialogItemList(this, kUnselectedDialogListName)
+CAMg::CAMg(const std::string& name, int typeCode) : myCurrentDialogItemList(this, kUnselectedDialogListName)
 {
-    myView = view;
     myGrafUtil = nullptr; // the view's drawing utility comes with SetGrafUtil
     m_Name = name;
     m_TypeCode = typeCode;

@@ -24,7 +24,6 @@ class LineDrawing;
 class Netlist;
 class McuProgrammable;
 class McuCode;
-class CVEMOView;
 class CAM_Dialog;
 class ClockedVariableSet;
 class simulator;
@@ -101,7 +100,7 @@ public:
         std::vector<std::string> myLines;
     };
 
-    CAMg(const std::string& name, CVEMOView* view, int typeCode = DRAWABLE_CAMG);
+    CAMg(const std::string& name, int typeCode = DRAWABLE_CAMG);
     ~CAMg() override;
 
     // Drawable
@@ -292,8 +291,6 @@ public:
     void SetSimPrologue(const std::string& prologue) { mySimPrologue = prologue; }
 
     // Small operations
-    void SetView(CVEMOView* view) { myView = view; }
-    CVEMOView* GetView() const { return myView; }
     Drawable* GetOwnerChip();
     void AddBitmap(std::unique_ptr<anbitmap> b);
     void AddLineDrawing(std::unique_ptr<LineDrawing> d);
@@ -500,7 +497,6 @@ protected:
     std::vector<std::unique_ptr<ClockedVariableSet>> myClockedVariableSets;
     int32_t myClockHasCounter[4] = {0, 0, 0, 0};
     int32_t mySimEvaluated = 0;
-    CVEMOView* myView = nullptr;
     double myClockFrequency[4] = {1000000.0, 1000000.0, 1000000.0, 1000000.0};
     int32_t mySimStepCount[2] = {0, 0};
     std::vector<std::unique_ptr<ipClockDownCounter>> myClockCounters;
@@ -525,10 +521,10 @@ protected:
 };
 
 // The CAM records of a design's lines. The first search starts at line 1.
-CAMg* GetFirstCAMaFromStringArray(const std::vector<std::string>& lines, int& index, CVEMOView* view);
+CAMg* GetFirstCAMaFromStringArray(const std::vector<std::string>& lines, int& index);
 // The next CAM re-created from a record at or after index (an io_cells object for input/output
 // cells), or null; the index moves past the record only when its definition was read.
-CAMg* GetNextCAMaFromStringArray(const std::vector<std::string>& lines, int& index, CVEMOView* view);
+CAMg* GetNextCAMaFromStringArray(const std::vector<std::string>& lines, int& index);
 
 // Appends text to a file ("a+"); nothing happens when it cannot be opened.
 void AppendStringToFile(const std::string& path, const std::string& text);

@@ -1,12 +1,12 @@
 // The CAM's design-rule check, its connection report, the feedthrough flag and its tooltip report.
 #include "cam/CAMg.h"
 
-#include "app/VEMOViewModel.h"
 #include "cam/CamReports.h"
 #include "cam/Contact.h"
 #include "cam/Netlist.h"
 #include "chip/chip.h"
 #include "config/Router.h"
+#include "foundation/SheetHost.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
 
@@ -237,8 +237,7 @@ std::string CAMg::GetToolTipText()
                                        GetChipClockAssignment(std::string(1, kLetters[k])));
     }
     Drawable* owner = GetOwnerChip();
-    auto* model = dynamic_cast<VEMOViewModel*>(GetWiringView());
-    if (owner && model && model->IsDebugModeOn()) {
+    if (owner && vemo::sheetHost().IsDebugModeOn()) {
         AppendCapacitorReport(text);
         if (auto* c = dynamic_cast<chip*>(owner)) {
             c->RouteCircuit();

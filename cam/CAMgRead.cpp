@@ -1,12 +1,12 @@
 // Reading a CAM definition: file, program-version check, header and body sections.
 #include "cam/CAMg.h"
 
-#include "app/Singleton.h"
 #include "cam/CamWordStream.h"
 #include "cam/LineDrawing.h"
 #include "cam/McuProgrammable.h"
 #include "cam/Netlist.h"
 #include "cam/anbitmap.h"
+#include "foundation/Singleton.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/VersionString.h"
 #include "mcucode/McuCode.h"

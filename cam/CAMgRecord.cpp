@@ -289,13 +289,13 @@ int CAMg::loadDatafromStringArray(const std::vector<std::string>& lines, int& in
     return 0;
 }
 
-CAMg* GetFirstCAMaFromStringArray(const std::vector<std::string>& lines, int& index, CVEMOView* view)
+CAMg* GetFirstCAMaFromStringArray(const std::vector<std::string>& lines, int& index)
 {
     index = 1;
-    return GetNextCAMaFromStringArray(lines, index, view);
+    return GetNextCAMaFromStringArray(lines, index);
 }
 
-CAMg* GetNextCAMaFromStringArray(const std::vector<std::string>& lines, int& index, CVEMOView* view)
+CAMg* GetNextCAMaFromStringArray(const std::vector<std::string>& lines, int& index)
 {
     static ip_parse parser(KeywordTable, " \t");
     auto firstWord = [](const std::string& line, size_t max, int& pos) {
@@ -332,8 +332,7 @@ CAMg* GetNextCAMaFromStringArray(const std::vector<std::string>& lines, int& ind
     if (endLine < 0)
         return nullptr;
     const std::string name = strFormat("CAMg_%d", index);
-    CAMg* cam = ioCell ? new io_cells(name, view) : new CAMg(name, view, DRAWABLE_CAMG);
-    cam->SetView(view);
+    CAMg* cam = ioCell ? new io_cells(name) : new CAMg(name, DRAWABLE_CAMG);
     cam->myDefinitionLoaded = cam->loadDatafromStringArray(lines, index, endLine + 2);
     if (cam->myDefinitionLoaded == 0)
         cam->ResetLineReader();

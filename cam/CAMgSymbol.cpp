@@ -1,22 +1,21 @@
 // The CAM on the design sheet: its symbol images, drawing, extent, contacts and context menu.
 #include "cam/CAMg.h"
 
-#include "app/SelectionManager.h"
-#include "app/Singleton.h"
-#include "app/WiringOperations.h"
 #include "cam/CamCommands.h"
-#include "cam/CamMenus.h"
 #include "cam/Contact.h"
 #include "cam/LineDrawing.h"
 #include "cam/Netlist.h"
 #include "cam/anbitmap.h"
+#include "foundation/DesignObjectMenu.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/SheetHost.h"
+#include "foundation/Singleton.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/TextUtils.h"
 #include "platform/BCMenu.h"
 #include "wiring/CompoundWire.h"
-#include "wiring/WiringView.h"
+#include "wiring/WiringOperations.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -57,7 +56,7 @@ const QImage& errorMarkImage()
 
 bool isSelected(Drawable* d)
 {
-    return Singleton<SelectionManager>::Exists() && Singleton<SelectionManager>::Instance()->IsSelected(d);
+    return vemo::sheetHost().IsSelected(d);
 }
 
 RECT normalized(const RECT& r)
@@ -81,7 +80,7 @@ std::string firstWord(const std::string& text)
 
 void CAMg::Invalidate()
 {
-    if (!myGrafUtil || !myGrafUtil->GetWindow() || !GetWiringView()->hasWindow)
+    if (!myGrafUtil || !myGrafUtil->GetWindow() || !vemo::sheetHost().HasViewWindow())
         return;
     DRect e = GetExtentRect();
     e.right += 0.5;
@@ -196,7 +195,7 @@ bool CAMg::BuildScaledSymbolBitmaps(bool force)
     auto selected = std::make_unique<QImage>(w, h, QImage::Format_RGB32);
     work->fill(Qt::black);
     normal->fill(Qt::black);
-    selected->fill(fromColorRef(GetWiringView()->selectedItemColor));
+    selected->fill(fromColorRef(vemo::sheetHost().GetSelectedItemColor()));
     {
         CDC dc(work.get());
         dc.Painter()->drawImage(QRect(0, 0, w, h), src);
@@ -409,7 +408,7 @@ void CAMg::CreateContacts()
         setUpContactFromIpString(out->myText, 2.0, type);
     }
     myContactsCreated = 1;
-    const std::vector<CompoundWire*> wires = GetWiringView()->wireList;
+    const std::vector<CompoundWire*> wires = vemo::sheetHost().wireList;
     for (CompoundWire* w : wires)
         w->AttachToEndContacts();
 }

@@ -1,20 +1,18 @@
 #include "cam/Contact.h"
 
-#include "app/Singleton.h"
-#include "app/VEMOViewModel.h"
-#include "app/ViewModes.h"
-#include "app/WiringOperations.h"
 #include "cam/CAMg.h"
-#include "cam/CamMenus.h"
 #include "cam/ClockedVariables.h"
+#include "foundation/DesignObjectMenu.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/SheetHost.h"
+#include "foundation/Singleton.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/StrFormat.h"
 #include "platform/BCMenu.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/ContactTypes.h"
 #include "wiring/WireMeshManager.h"
-#include "wiring/WiringView.h"
+#include "wiring/WiringOperations.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -84,8 +82,8 @@ void Contact::Initialize()
 
 void Contact::Invalidate()
 {
-    WiringView* v = GetWiringView();
-    if (!v->hasWindow || !m_GrafUtil || !m_GrafUtil->GetWindow())
+    vemo::SheetHost* v = &vemo::sheetHost();
+    if (!v->HasViewWindow() || !m_GrafUtil || !m_GrafUtil->GetWindow())
         return;
     RECT r = GetDeviceRect();
     m_GrafUtil->GetWindow()->InvalidateRect(RECT{r.left - 3, r.top - 3, r.right + 3, r.bottom + 3});
@@ -381,7 +379,7 @@ void Contact::Load(const GenericVariableCollection& v)
 std::vector<Contact*> Contact::CollectNetContacts(Contact** driver)
 {
     std::vector<Drawable*> objects;
-    CollectConnectedObjects(this, GetWiringView()->wireList, objects);
+    CollectConnectedObjects(this, vemo::sheetHost().wireList, objects);
     std::vector<Contact*> outputs, inputs;
     for (Drawable* d : objects) {
         if (!d || d->GetObjectType() != DRAWABLE_CONTACT)
@@ -509,8 +507,7 @@ int Contact::BuildContextMenu(BCMenu* menu)
         return -1;
     popup->LoadToolbarImages(kToolbarId);
     popup->EnableItem(int(kCmdConnectWire), !m_HasWireNode);
-    auto* model = dynamic_cast<VEMOViewModel*>(GetWiringView());
-    const bool channelFree = model && model->IsScopeChannelFree();
+    const bool channelFree = vemo::sheetHost().IsScopeChannelFree();
     popup->EnableItem(int(kCmdAttachProbe), !GetOscilloscopeProbe() && channelFree);
     popup->EnableItem(int(kCmdAttachGenerator), !GetSignalGenerator() && !IsOutput() &&
                                                     IsOutsideChipContactType(unsigned(m_ContactType)));
@@ -526,13 +523,13 @@ bool Contact::OnContextMenuCommand(unsigned int commandId)
     case kCmdConnectWire:
         // With a wire attached there is nothing to start, but the command is still handled.
         if (!m_HasWireNode)
-            ViewModes::StartWireAtPoint(p);
+            vemo::sheetHost().StartWireAtPoint(p);
         return true;
     case kCmdAttachProbe:
-        ViewModes::DropNewObjectAt(ViewModes::kCmdCreateProbe, p);
+        vemo::sheetHost().DropNewObjectAt(vemo::kCmdCreateProbe, p);
         return true;
     case kCmdAttachGenerator:
-        ViewModes::DropNewObjectAt(ViewModes::kCmdCreateGenerator, p);
+        vemo::sheetHost().DropNewObjectAt(vemo::kCmdCreateGenerator, p);
         return true;
     default:
         return false;

@@ -2,14 +2,14 @@
 // carry its values per clock, the value arriving at it, and its connection text for the chip router.
 #include "cam/Contact.h"
 
-#include "app/WiringOperations.h"
 #include "cam/CAMg.h"
 #include "cam/ClockedVariables.h"
 #include "chip/chip.h"
+#include "foundation/SheetHost.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/StrFormat.h"
 #include "simulation/SignalGeneratorSource.h"
-#include "wiring/WiringView.h"
+#include "wiring/WiringOperations.h"
 
 namespace {
 

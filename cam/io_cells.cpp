@@ -1,18 +1,18 @@
 #include "cam/io_cells.h"
 
-#include "app/Singleton.h"
 #include "cam/Contact.h"
 #include "cam/Netlist.h"
 #include "cam/anbitmap.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/SheetHost.h"
+#include "foundation/Singleton.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/VersionString.h"
 #include "simulation/simulator.h"
 #include "wiring/CompoundWire.h"
-#include "wiring/WiringView.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -91,7 +91,7 @@ void setTerminal(Contact* c, int pin, double dx, double dy)
 
 } // namespace
 
-io_cells::io_cells(const std::string& name, CVEMOView* view) : CAMg(name, view, DRAWABLE_IOCELLS)
+io_cells::io_cells(const std::string& name) : CAMg(name, DRAWABLE_IOCELLS)
 {
     myPlacedInChip = 1;
 }
@@ -198,7 +198,7 @@ void io_cells::CreateContacts()
         setUpContactFromIpString(out->myText, 2.0, ContactTypeFor(myCellType, false, out->myType));
     CreateSpecialContacts();
     myContactsCreated = 1;
-    const std::vector<CompoundWire*> wires = GetWiringView()->wireList;
+    const std::vector<CompoundWire*> wires = vemo::sheetHost().wireList;
     for (CompoundWire* w : wires)
         w->AttachToEndContacts();
 }

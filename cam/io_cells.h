@@ -9,7 +9,7 @@ class io_cells : public CAMg
 public:
     static constexpr int kInputCell = 0, kOutputCell = 1;
 
-    io_cells(const std::string& name, CVEMOView* view);
+    explicit io_cells(const std::string& name);
     ~io_cells() override;
 
     // Drawable

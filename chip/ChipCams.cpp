@@ -4,7 +4,6 @@
 #include <memory>
 #include <thread>
 
-#include "app/Singleton.h"
 #include "cam/CAMFinder.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
@@ -13,6 +12,7 @@
 #include "chip/ResourceMeter.h"
 #include "chip/chip.h"
 #include "config/Router.h"
+#include "foundation/Singleton.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/Singleton.h"
 #include "cam/CAMManager.h"
 #include "cam/io_cells.h"
 #include "chip/chip.h"
+#include "foundation/Singleton.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/TextUtils.h"
@@ -98,7 +98,7 @@ bool chip::loadCells(int first, int last, std::string& messages)
         const std::string& path = place.file == kOutputFile  ? outputCellFile
                                   : place.file == kInmuxFile ? inmuxCellFile
                                                              : inputCellFile;
-        auto* cell = new io_cells(place.name, nullptr);
+        auto* cell = new io_cells(place.name);
         cell->SetOwner(this);
         cell->SetGrafUtil(grafUtil);
         if (place.integerOffset)

@@ -7,11 +7,11 @@
 
 #include <QLineEdit>
 
-#include "app/EditableText.h"
-#include "cam/CamMenus.h"
-#include "chip/ChipHost.h"
 #include "chip/chip.h"
+#include "foundation/DesignObjectMenu.h"
+#include "foundation/EditableText.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/SheetHost.h"
 #include "platform/BCMenu.h"
 
 namespace {
@@ -73,7 +73,7 @@ void registerChipMenu()
 
 bool chip::countsActive() const
 {
-    vemo::ChipHost& host = vemo::chipHost();
+    vemo::SheetHost& host = vemo::sheetHost();
     if (host.GetActiveChipColors())
         return highlighted;
     return host.IsSelected(const_cast<chip*>(this));
@@ -81,7 +81,7 @@ bool chip::countsActive() const
 
 COLORREF chip::textColor() const
 {
-    return vemo::chipHost().GetSchemeColor(countsActive() ? "Active chip text" : "Inactive chip text");
+    return vemo::sheetHost().GetSchemeColor(countsActive() ? "Active chip text" : "Inactive chip text");
 }
 
 RECT chip::GetDeviceRect() const
@@ -97,7 +97,7 @@ int chip::Draw()
     GrafUtil* gu = grafUtil;
     if (!gu)
         return 1;
-    vemo::ChipHost& host = vemo::chipHost();
+    vemo::SheetHost& host = vemo::sheetHost();
     DPoint centre = GetSnappedOrigin() + GetOffset();
     DPoint size = GetSnappedSize();
     deviceRect = gu->DrawCenteredRect(centre, size.x, size.y, 1);
@@ -207,7 +207,7 @@ void chip::LayoutIdLabels()
 
 int chip::GetBorderWidth() const
 {
-    if (vemo::chipHost().GetChipDisplayMode() == 1)
+    if (vemo::sheetHost().GetChipDisplayMode() == 1)
         return 2;
     return (deviceRect.right - deviceRect.left) / 15;
 }
@@ -312,11 +312,11 @@ bool chip::OnContextMenuCommand(unsigned int commandId)
             nameLabel->SetVisible(!nameLabel->IsVisible());
             nameLabel->Invalidate();
         }
-        vemo::chipHost().SetModifiedFlag();
+        vemo::sheetHost().SetModified();
         return true;
     }
     if (commandId == kCmdSelectAll) {
-        vemo::chipHost().SelectChipContents(this);
+        vemo::sheetHost().SelectChipContents(this);
         return true;
     }
     return false;

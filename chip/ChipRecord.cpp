@@ -4,10 +4,10 @@
 
 #include <QLineEdit>
 
-#include "app/EditableText.h"
-#include "chip/ChipHost.h"
 #include "chip/chip.h"
+#include "foundation/EditableText.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/SheetHost.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/MessageHook.h"
@@ -126,7 +126,7 @@ chip* LoadChipFromStringArray(const std::vector<std::string>& lines, int* index)
 
 chip::chip(const std::vector<std::string>& lines, int* lineIndex, int end)
 {
-    grafUtil = vemo::chipHost().GetGrafUtil();
+    grafUtil = vemo::sheetHost().GetGrafUtil();
     InitDefaults();
     cStdioFileArray reader;
     int first = lineIndex ? *lineIndex + 1 : 1;
@@ -243,7 +243,7 @@ int chip::LoadFromStringArray(cStdioFileArray& reader)
         // An older record kept only the master clock, which then drove the core directly.
         double oldMaster = masterClock;
         systemClock = oldMaster;
-        masterClock = vemo::chipHost().GetDefaultFrequency();
+        masterClock = vemo::sheetHost().GetDefaultFrequency();
         SetChopperDivisor(1);
         double d = oldMaster > 0.0 ? std::trunc(masterClock / oldMaster) : 0.0;
         SetSystemDivisor(d >= 1.0 && d <= double(INT32_MAX) ? int(d) : 1);

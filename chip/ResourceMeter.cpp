@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <map>
 
-#include "chip/ChipHost.h"
 #include "chip/chip.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/SheetHost.h"
 #include "foundation/core/StrFormat.h"
 #include "platform/BCMenu.h"
 #include "platform/Folders.h"
@@ -156,7 +156,7 @@ void ResourceData::ComposeTexts()
 bool ResourceData::HasSelectedCam() const
 {
     for (Drawable* c : cams)
-        if (vemo::chipHost().IsSelected(c))
+        if (vemo::sheetHost().IsSelected(c))
             return true;
     return false;
 }
@@ -166,7 +166,7 @@ bool ResourceData::AllCamsSelected() const
     if (cams.empty())
         return false;
     for (Drawable* c : cams)
-        if (!vemo::chipHost().IsSelected(c))
+        if (!vemo::sheetHost().IsSelected(c))
             return false;
     return true;
 }
@@ -176,7 +176,7 @@ bool ResourceData::OnClick(int x, int y)
     if (!inRect(rect, x, y))
         return false;
     for (Drawable* c : cams)
-        vemo::chipHost().AddToSelection(c);
+        vemo::sheetHost().AddToSelection(c);
     return true;
 }
 
@@ -221,7 +221,7 @@ void ResourceData::Draw(GrafUtil* gu, const RECT& band, bool selectedText, COLOR
         int left = used;
         for (size_t i = 0; i < cams.size() && left > 0; ++i) {
             int n = std::min(left, i < counts.size() ? counts[i] : 0);
-            bool sel = vemo::chipHost().IsSelected(cams[i]);
+            bool sel = vemo::sheetHost().IsSelected(cams[i]);
             for (int k = 0; k < n; ++k)
                 icons.push_back(sel ? (cap ? meterres::kCapSelected : meterres::kOpampSelected)
                                     : (cap ? meterres::kCapUsed : meterres::kOpampUsed));
@@ -323,7 +323,7 @@ void ResourceMeter::OnClick(int x, int y)
         return;
     }
     if (open && GetChip() && inRect(contentRect, x, y)) {
-        vemo::chipHost().ClearSelection();
+        vemo::sheetHost().ClearSelection();
         for (auto& row : rows)
             row->OnClick(x, y);
     }
@@ -350,9 +350,9 @@ bool ResourceMeter::chipCountsActive() const
     chip* c = GetChip();
     if (!c)
         return false;
-    if (vemo::chipHost().GetActiveChipColors())
+    if (vemo::sheetHost().GetActiveChipColors())
         return c->IsHighlighted();
-    return vemo::chipHost().IsSelected(c);
+    return vemo::sheetHost().IsSelected(c);
 }
 
 std::string ResourceMeter::GetToolTipText()
@@ -390,16 +390,16 @@ void ResourceMeter::UpdateCursorAndHelpText(int x, int y)
         if (gu->GetWindow() && gu->GetWindow()->Widget())
             gu->GetWindow()->Widget()->setCursor(overToggle ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (overToggle)
-        vemo::chipHost().SetStatusBarText(open ? "Click here to close the resource panel."
-                                               : "Click here to open the resource panel.");
+        vemo::sheetHost().SetStatusBarText(open ? "Click here to close the resource panel."
+                                                : "Click here to open the resource panel.");
     else
-        vemo::chipHost().SetStatusBarText("This panel displays details about available chip resources.");
+        vemo::sheetHost().SetStatusBarText("This panel displays details about available chip resources.");
 }
 
 void ResourceMeter::ResetHelpText()
 {
     cursorShape_ = -1;
-    vemo::chipHost().SetStatusBarText("For Help, Press F1.");
+    vemo::sheetHost().SetStatusBarText("For Help, Press F1.");
 }
 
 void ResourceMeter::Draw()
@@ -408,7 +408,7 @@ void ResourceMeter::Draw()
     GrafUtil* gu = c ? c->GetGrafUtil() : nullptr;
     if (!gu)
         return;
-    vemo::ChipHost& host = vemo::chipHost();
+    vemo::SheetHost& host = vemo::sheetHost();
     const bool active = chipCountsActive();
     const bool selected = host.IsSelected(c);
     LogPen oldPen = gu->SetPen(host.GetSchemeColor(active ? "Active chip border" : "Inactive chip border"), 1,
@@ -465,7 +465,7 @@ void ResourceMeter::Draw()
 void ResourceMeter::UpdateResources()
 {
     chip* c = GetChip();
-    if (!open || !c || !vemo::chipHost().GetGrafUtil())
+    if (!open || !c || !vemo::sheetHost().GetGrafUtil())
         return;
     UpdateResourcesFrom(vemo::collectMeterCams(c));
 }

@@ -9,12 +9,12 @@
 
 #include <QLineEdit>
 
-#include "app/EditableText.h"
-#include "app/Singleton.h"
-#include "chip/ChipHost.h"
 #include "chip/ChipManager.h"
 #include "config/Router.h"
+#include "foundation/EditableText.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/SheetHost.h"
+#include "foundation/Singleton.h"
 #include "foundation/UniqueNames.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/NameNumber.h"
@@ -97,14 +97,14 @@ ChopperDivisor chip::GetDivisorTableEntry(int index) const
 
 chip::chip(int type, double x, double y)
 {
-    grafUtil = vemo::chipHost().GetGrafUtil();
+    grafUtil = vemo::sheetHost().GetGrafUtil();
     SetSize(DPoint(20, 20));
     SetOffset(DPoint(0, 0));
     SetOrigin(DPoint(x + 10, y + 10));
     SetSnappedOrigin(grafUtil ? grafUtil->SnapToPixel(GetOrigin()) : GetOrigin());
     SetSnappedSize(grafUtil ? grafUtil->SnapToPixel(GetSize()) : GetSize());
     InitDefaults();
-    masterClock = vemo::chipHost().GetDefaultFrequency();
+    masterClock = vemo::sheetHost().GetDefaultFrequency();
     chopperClock = masterClock * 0.015625;
     clockDivisor = {4.0, 1.0, 8.0, 64.0};
     systemDivisor = 1.0;
@@ -156,8 +156,8 @@ chip::~chip()
     if (Singleton<ChipManager>::Exists() && manager()->ContainsChip(this))
         manager()->RemoveChip(this);
     vemo::deleteCamsOfChip(this);
-    if (vemo::chipHost().HasViewWindow())
-        vemo::chipHost().RemoveUnattachedAfterChipDeletion();
+    if (vemo::sheetHost().HasViewWindow())
+        vemo::sheetHost().RemoveUnattachedAfterChipDeletion();
     router.reset();
     if (Singleton<CNameEdit>::Exists()) {
         CNameEdit* edit = Singleton<CNameEdit>::Instance();
@@ -269,8 +269,8 @@ void chip::SetChipName(const std::string& name)
         nameLabel->SetText(name);
         nameLabel->Invalidate();
     }
-    vemo::chipHost().UpdateMainWindow();
-    vemo::chipHost().SetModifiedFlag();
+    vemo::sheetHost().UpdateMainWindow();
+    vemo::sheetHost().SetModified();
 }
 
 std::string chip::GetChipTypeNameText() const
@@ -284,23 +284,23 @@ void chip::SetId1(int n)
 {
     setLabelNumber(id1Label, n);
     id1 = n;
-    vemo::chipHost().UpdateMainWindow();
-    vemo::chipHost().SetModifiedFlag();
+    vemo::sheetHost().UpdateMainWindow();
+    vemo::sheetHost().SetModified();
 }
 
 void chip::SetId2(int n)
 {
     setLabelNumber(id2Label, n);
     id2 = n;
-    vemo::chipHost().UpdateMainWindow();
-    vemo::chipHost().SetModifiedFlag();
+    vemo::sheetHost().UpdateMainWindow();
+    vemo::sheetHost().SetModified();
 }
 
 void chip::SetLoadOrder(int n)
 {
     setLabelNumber(loadOrderLabel, n);
     loadOrder = n;
-    vemo::chipHost().UpdateMainWindow();
+    vemo::sheetHost().UpdateMainWindow();
 }
 
 int chip::FindUnusedId1() const

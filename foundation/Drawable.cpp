@@ -1,7 +1,7 @@
 #include "foundation/Drawable.h"
 
-#include "app/SelectionManager.h"
-#include "app/Singleton.h"
+#include "foundation/SheetHost.h"
+#include "foundation/Singleton.h"
 #include "foundation/id_table.h"
 #include "wiring/WireMeshManager.h"
 
@@ -36,11 +36,9 @@ void Drawable::preDestroy()
     if (m_MeshId != -1 && Singleton<WireMeshManager>::Exists())
         Singleton<WireMeshManager>::Instance()->RemoveObjectFromMesh(this, m_MeshId);
     // Nothing is selected while the selection does not exist.
-    if (Singleton<SelectionManager>::Exists()) {
-        SelectionManager* sel = Singleton<SelectionManager>::Instance();
-        if (sel->IsSelected(this))
-            sel->RemoveFromSelection(this, 0);
-    }
+    vemo::SheetHost& host = vemo::sheetHost();
+    if (host.IsSelected(this))
+        host.RemoveFromSelection(this, 0);
 }
 
 void Drawable::Invalidate() {}

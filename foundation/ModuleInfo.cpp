@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "app/Singleton.h"
+#include "foundation/Singleton.h"
 #include "foundation/core/StrFormat.h"
 
 #ifndef VEMO_PROGRAM_VERSION

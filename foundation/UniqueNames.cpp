@@ -1,6 +1,6 @@
 #include "foundation/UniqueNames.h"
 
-#include "app/Singleton.h"
+#include "foundation/Singleton.h"
 #include "foundation/core/NameNumber.h"
 
 namespace vemo {

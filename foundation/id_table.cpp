@@ -1,7 +1,7 @@
 #include "foundation/id_table.h"
 
-#include "app/Singleton.h"
 #include "foundation/Drawable.h"
+#include "foundation/Singleton.h"
 #include "foundation/core/StrFormat.h"
 #include "wiring/WireMeshManager.h"
 

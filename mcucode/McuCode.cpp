@@ -1,7 +1,7 @@
 #include "mcucode/McuCode.h"
 
-#include "app/Singleton.h"
 #include "cam/McuProgrammable.h"
+#include "foundation/Singleton.h"
 #include "mcucode/McuFunction.h"
 #include "mcucode/McuFunctionBank.h"
 

@@ -2,13 +2,13 @@
 // error and traffic files, and re-runs while values come back inside their limits.
 #include "simulation/DialogEquations.h"
 
-#include "app/Singleton.h"
-#include "app/Vu_timer_Object.h"
 #include "cam/CAMg.h"
 #include "cam/EquationStatements.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
+#include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
+#include "foundation/Vu_timer_Object.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"

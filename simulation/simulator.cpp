@@ -1,8 +1,8 @@
 #include "simulation/simulator.h"
 
-#include "app/Singleton.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
+#include "foundation/Singleton.h"
 
 #include <algorithm>
 

@@ -5,7 +5,6 @@
 // The CAMs are read by paths relative to the definition folder, so the designs name no machine's
 // folders.
 #include "app/DesignFile.h"
-#include "app/Singleton.h"
 #include "app/VEMOViewModel.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
@@ -15,6 +14,7 @@
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/MessageHook.h"
 #include "platform/Folders.h"
@@ -53,7 +53,7 @@ public:
 
     CAMg* addCam(const std::string& definition, const std::string& name, chip* on, double dx, double dy)
     {
-        auto* cam = new CAMg("cam", nullptr);
+        auto* cam = new CAMg("cam");
         if (cam->readloadDatafromFile(definition) != 0) {
             std::string error = cam->GetErrorText();
             delete cam;

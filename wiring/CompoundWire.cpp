@@ -3,13 +3,11 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/EditableText.h"
-#include "app/SelectionManager.h"
-#include "app/Singleton.h"
-#include "app/WiringOperations.h"
 #include "cam/CAMg.h"
 #include "cam/Contact.h"
+#include "foundation/EditableText.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/Singleton.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
 #include "platform/BCMenu.h"
@@ -18,6 +16,7 @@
 #include "wiring/WireNode.h"
 #include "wiring/WirePreferences.h"
 #include "wiring/WireRouter.h"
+#include "wiring/WiringOperations.h"
 
 #include <QColorDialog>
 #include <algorithm>
@@ -34,7 +33,7 @@ WireMeshManager* meshes()
 
 bool isSelected(Drawable* d)
 {
-    return Singleton<SelectionManager>::Exists() && Singleton<SelectionManager>::Instance()->IsSelected(d);
+    return vemo::sheetHost().IsSelected(d);
 }
 
 void registerWireMenu()
@@ -104,7 +103,7 @@ CompoundWire::~CompoundWire()
             static_cast<Contact*>(d)->DetachWireNode(m_Id);
     }
     // Wires that were joined with this one forget it.
-    for (CompoundWire* w : GetWiringView()->wireList) {
+    for (CompoundWire* w : vemo::sheetHost().wireList) {
         if (w == this)
             continue;
         if (w->m_JoinedWire == this)
@@ -114,7 +113,7 @@ CompoundWire::~CompoundWire()
         if (w->m_EndJoinedWire == this)
             w->m_EndJoinedWire = nullptr;
     }
-    GetWiringView()->RemoveWire(this);
+    vemo::sheetHost().RemoveWire(this);
     preDestroy();
 }
 
@@ -305,7 +304,7 @@ const AvoidanceList& CompoundWire::GetSegmentRects()
     if (n == 4 && PointsCoincide(m_Points[1], m_Points[2]))
         return m_OwnSquares;
     DPoint d(0.45, 0.45);
-    if (GrafUtil* g = m_GrafUtil ? m_GrafUtil : GetViewGrafUtil())
+    if (GrafUtil* g = m_GrafUtil ? m_GrafUtil : vemo::sheetHost().GetGrafUtil())
         d = g->AdjustForAspect(d);
     for (size_t i = 1; i + 1 < n; ++i) {
         const DPoint& p = m_Points[i];
@@ -340,7 +339,7 @@ void CompoundWire::drawPolyline(bool erase)
 {
     GrafUtil* g = m_GrafUtil;
     const COLORREF colour =
-        (isSelected(this) || m_Highlighted) ? GetWiringView()->selectedItemColor : m_Color;
+        (isSelected(this) || m_Highlighted) ? vemo::sheetHost().GetSelectedItemColor() : m_Color;
     LogPen oldPen = g->SetPen(colour, 1, gdi::PS_SOLID);
     const int oldMode = g->SetDrawMode(erase ? gdi::R2_XORPEN : gdi::R2_COPYPEN);
     g->MoveToLogical(m_Points[0]);
@@ -370,7 +369,7 @@ void CompoundWire::DrawSelectionMarks(bool show, bool erase)
     if (!g)
         return;
     const COLORREF colour =
-        (isSelected(this) || m_Highlighted) ? GetWiringView()->selectedItemColor : m_Color;
+        (isSelected(this) || m_Highlighted) ? vemo::sheetHost().GetSelectedItemColor() : m_Color;
     LogPen oldPen = g->SetPen(colour, int(g->GetZoom() * 2.0 / 3.0), gdi::PS_SOLID);
     LogBrush oldBrush = g->SetBrushColor(colour);
     const int oldMode = g->SetDrawMode(erase ? gdi::R2_XORPEN : gdi::R2_COPYPEN);
@@ -387,8 +386,8 @@ void CompoundWire::DrawSelectionMarks(bool show, bool erase)
 
 void CompoundWire::Invalidate()
 {
-    WiringView* v = GetWiringView();
-    if (!v->hasWindow || m_Points.size() <= 3 || !m_GrafUtil || !m_GrafUtil->GetWindow())
+    vemo::SheetHost* v = &vemo::sheetHost();
+    if (!v->HasViewWindow() || m_Points.size() <= 3 || !m_GrafUtil || !m_GrafUtil->GetWindow())
         return;
     GrafWindow* win = m_GrafUtil->GetWindow();
     for (size_t i = 0; i + 1 < m_Points.size(); ++i) {
@@ -539,7 +538,7 @@ bool CompoundWire::OnContextMenuCommand(unsigned int id)
     const bool inMesh = mm->IsValidMesh(m_MeshId);
     switch (id) {
     case kCmdConnectWire:
-        if (!GetWiringView()->StartWireModeFromMenu())
+        if (!vemo::sheetHost().StartWireModeFromMenu())
             return false;
         break;
     case kCmdRouteHorizontal:
@@ -587,7 +586,7 @@ bool CompoundWire::OnContextMenuCommand(unsigned int id)
     default:
         return false;
     }
-    GetWiringView()->SetModified();
+    vemo::sheetHost().SetModified();
     return true;
 }
 

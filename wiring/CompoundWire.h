@@ -2,8 +2,8 @@
 // The routed wire: a polyline between two contacts or wire nodes, routed by its router, belonging to
 // one net (wire mesh). Also the editing of routed wires (segment and end drags, joining two wires
 // through a node and splitting them again) and the wire's design-file record.
+#include "foundation/SheetHost.h"
 #include "wiring/WireGeometry.h"
-#include "wiring/WiringView.h"
 #include "wiring/wire.h"
 
 #include <memory>

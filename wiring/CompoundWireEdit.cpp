@@ -1,8 +1,7 @@
 // Editing of routed wires: segment and end drags, joining two wires through a node and splitting them
 // again, placing a node on a wire.
-#include "app/SelectionManager.h"
-#include "app/Singleton.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/Singleton.h"
 #include "foundation/core/NameNumber.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
@@ -148,7 +147,7 @@ CompoundWire* CompoundWire::DissolveNode(CompoundWire* keep, WireNode* node)
 
     {
         SuspendUpdates s;
-        GetWiringView()->RemoveWire(w2);
+        vemo::sheetHost().RemoveWire(w2);
         delete w2;
     }
     w1->NormalizePolyline(true);
@@ -213,7 +212,7 @@ CompoundWire* CompoundWire::SplitAtNode(CompoundWire* w, WireNode* node)
     r->m_Merged = false;
     w->NormalizePolyline(true);
     r->NormalizePolyline(true);
-    GetWiringView()->wireList.push_back(r);
+    vemo::sheetHost().wireList.push_back(r);
     w->UpdateExtremes();
     r->UpdateExtremes();
     return r;
@@ -706,7 +705,7 @@ bool CompoundWire::FinishSegmentDrag(int x, int y)
     if (m_BadDrop && m_GrafUtil) {
         const POINT p = m_GrafUtil->LogicalToDevice(m_InitialSegmentStarts[0], true);
         DragSegment(p.x, p.y);
-        GetWiringView()->PlaySoundFile("error.wav");
+        vemo::sheetHost().PlaySoundFile("error.wav");
     }
     m_Hidden = false;
     Draw(false, true);

@@ -2,8 +2,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/EditableText.h"
-#include "app/Singleton.h"
+#include "foundation/EditableText.h"
+#include "foundation/SheetHost.h"
+#include "foundation/Singleton.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/StrFormat.h"
@@ -13,7 +14,6 @@
 #include "wiring/ContactTypes.h"
 #include "wiring/WireMeshManager.h"
 #include "wiring/WireNode.h"
-#include "wiring/WiringView.h"
 
 #include <map>
 
@@ -69,7 +69,7 @@ void WireMeshManager::SaveMesh(int i, std::vector<std::string>& lines)
     lines.push_back("END_KP40_WIRE_MESH:\n\n\n");
 }
 
-bool WireMeshManager::LoadMeshes(const std::vector<std::string>& lines, int& pos, WiringView* view)
+bool WireMeshManager::LoadMeshes(const std::vector<std::string>& lines, int& pos, vemo::SheetHost* view)
 {
     m_NoMeshFound = true;
     m_DiscardWiresOnPrune = false;
@@ -86,7 +86,7 @@ bool WireMeshManager::LoadMeshes(const std::vector<std::string>& lines, int& pos
     return any;
 }
 
-bool WireMeshManager::LoadNextMesh(const std::vector<std::string>& lines, int& pos, WiringView* view)
+bool WireMeshManager::LoadNextMesh(const std::vector<std::string>& lines, int& pos, vemo::SheetHost* view)
 {
     const int count = int(lines.size());
     int start = -1;
@@ -181,10 +181,10 @@ int WireMeshManager::ReadMeshRecord(int i, cStdioFileArray& reader)
 }
 
 int WireMeshManager::ReadMeshSection(const std::vector<std::string>& lines, int start, int end,
-                                     WiringView* view, int i)
+                                     vemo::SheetHost* view, int i)
 {
     if (!view)
-        view = GetWiringView();
+        view = &vemo::sheetHost();
     std::vector<std::string> copy(lines.begin() + start,
                                   lines.begin() + std::min(end + 1, int(lines.size())));
     cStdioFileArray reader;
@@ -211,7 +211,7 @@ int WireMeshManager::ReadMeshSection(const std::vector<std::string>& lines, int 
             m_DiscardWiresOnPrune = true;
         std::string type;
         if (v.GetString("ContactType", type) && type == GetContactTypeName(NODE_CONTACT_TYPE)) {
-            auto* node = new WireNode(view->grafUtil, 0.0, 0.0, 0.1);
+            auto* node = new WireNode(view->GetGrafUtil(), 0.0, 0.0, 0.1);
             node->Load(v);
             node->SetMeshId(i);
             node->SetContactType(NODE_CONTACT_TYPE);
@@ -224,7 +224,7 @@ int WireMeshManager::ReadMeshSection(const std::vector<std::string>& lines, int 
         int pos = 0;
         MeshEntry* e = GetMeshEntry(i);
         while (CompoundWire* w = GetNextCompoundWireFromStringArray(copy, pos)) {
-            w->SetGrafUtil(view->grafUtil);
+            w->SetGrafUtil(view->GetGrafUtil());
             w->SetAvoidanceList(&view->obstacleList);
             view->wireList.push_back(w);
             w->SetMeshId(i);
@@ -294,7 +294,7 @@ void WireMeshManager::CollectLoadedWires(std::vector<Drawable*>& objects)
 
 int WireMeshManager::RemoveUnresolvedWires()
 {
-    WiringView* view = GetWiringView();
+    vemo::SheetHost* view = &vemo::sheetHost();
     std::vector<CompoundWire*> broken;
     for (CompoundWire* w : view->wireList)
         if (!w->HasBothEnds())

@@ -1,7 +1,7 @@
 #include "wiring/WireGeometry.h"
 
 #include "foundation/GrafUtil.h"
-#include "wiring/WiringView.h"
+#include "foundation/SheetHost.h"
 
 #include <cmath>
 
@@ -9,14 +9,14 @@ namespace vemo::wiring {
 
 DPoint unitsPerPixel()
 {
-    if (GrafUtil* g = GetViewGrafUtil())
+    if (GrafUtil* g = vemo::sheetHost().GetGrafUtil())
         return g->GetUnitsPerPixel();
     return DPoint(0.05, 0.05);
 }
 
 DPoint snap(const DPoint& p)
 {
-    if (GrafUtil* g = GetViewGrafUtil())
+    if (GrafUtil* g = vemo::sheetHost().GetGrafUtil())
         return g->SnapToPixel(p);
     return p;
 }

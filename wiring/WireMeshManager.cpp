@@ -3,13 +3,12 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/EditableText.h"
-#include "app/SelectionManager.h"
-#include "app/Singleton.h"
-#include "app/WiringOperations.h"
 #include "cam/CAMg.h"
 #include "cam/Contact.h"
+#include "foundation/EditableText.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/SheetHost.h"
+#include "foundation/Singleton.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
 #include "wiring/CompoundWire.h"
@@ -18,7 +17,7 @@
 #include "wiring/WireNode.h"
 #include "wiring/WirePreferences.h"
 #include "wiring/WireRouter.h"
-#include "wiring/WiringView.h"
+#include "wiring/WiringOperations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,14 +92,14 @@ Drawable* WireMeshManager::ResolveObject(int id)
 
 COLORREF WireMeshManager::preferenceColor() const
 {
-    return GetWiringView()->GetPreferences().GetWireColor();
+    return wirePreferences().GetWireColor();
 }
 
 void WireMeshManager::setUpNewLabel(MeshEntry& e)
 {
     if (!e.nameLabel)
-        e.nameLabel = Singleton<CNameEdit>::Instance()->CreateText(GetViewGrafUtil());
-    const WirePreferences& p = GetWiringView()->GetPreferences();
+        e.nameLabel = Singleton<CNameEdit>::Instance()->CreateText(vemo::sheetHost().GetGrafUtil());
+    const WirePreferences& p = wirePreferences();
     e.nameLabel->SetLogFont(p.labelFont);
     e.nameLabel->SetScale(p.labelScale);
     e.nameLabel->SetMaxLength(20);
@@ -111,7 +110,7 @@ void WireMeshManager::resetLabel(MeshEntry& e)
 {
     if (!e.nameLabel)
         return;
-    const WirePreferences& p = GetWiringView()->GetPreferences();
+    const WirePreferences& p = wirePreferences();
     e.nameLabel->SetVisible(false);
     e.nameLabel->Invalidate();
     e.nameLabel->SetLogFont(p.labelFont);
@@ -233,8 +232,7 @@ bool WireMeshManager::AreMeshEndsSelected(int i)
             if (!d || d->GetObjectType() != DRAWABLE_CONTACT)
                 continue;
             CAMg* cam = static_cast<Contact*>(d)->GetOwnerCAM();
-            const bool sel = cam && Singleton<SelectionManager>::Exists() &&
-                             Singleton<SelectionManager>::Instance()->IsSelected(cam);
+            const bool sel = cam && vemo::sheetHost().IsSelected(cam);
             if (!sel)
                 return false;
         }
@@ -315,7 +313,7 @@ CompoundWire* WireMeshManager::NearestWireInMesh(const DPoint& point, WireNode* 
 
 DPoint WireMeshManager::NearestMeshPoint(int i, const DPoint& point, CompoundWire** wireOut)
 {
-    WireNode temp(GetViewGrafUtil(), 0.0, 0.0, 0.1);
+    WireNode temp(vemo::sheetHost().GetGrafUtil(), 0.0, 0.0, 0.1);
     CompoundWire* w = NearestWireInMesh(point, &temp, i, nullptr, nullptr);
     if (wireOut)
         *wireOut = w;
@@ -327,7 +325,7 @@ CompoundWire* WireMeshManager::FindWireAtObject(Drawable* object, int i, CAMg* e
                                                 CompoundWire* excludedWire)
 {
     CompoundWire* last = nullptr;
-    GrafUtil* g = GetViewGrafUtil();
+    GrafUtil* g = vemo::sheetHost().GetGrafUtil();
     for (CompoundWire* w : GetMeshWires(i)) {
         if (w == excludedWire)
             continue;
@@ -364,7 +362,7 @@ int WireMeshManager::CreateMesh(bool loading)
     if (!e.nameLabel)
         setUpNewLabel(e);
     e.nameLabel->SetText(MakeMeshNameUnique("n1"));
-    e.nameLabel->SetVisible(GetWiringView()->GetPreferences().displayLabel != 0);
+    e.nameLabel->SetVisible(wirePreferences().displayLabel != 0);
     e.nameLabel->SetValidator(&ValidateMeshNameCallback);
     e.nameLabel->SetValidatorData(idx);
     e.referencesMapped = !loading;
@@ -588,7 +586,7 @@ void WireMeshManager::PruneMesh(int i)
         for (CompoundWire* w : wires)
             w->SetMeshId(-1);
         for (CompoundWire* w : wires) {
-            GetWiringView()->RemoveWire(w);
+            vemo::sheetHost().RemoveWire(w);
             delete w;
         }
     }
@@ -686,7 +684,7 @@ void WireMeshManager::AssignMeshToChipAtCentre(int i)
 {
     const RECT r = GetMeshBounds(i);
     const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-    Drawable* chip = GetWiringView()->FindChipAt(cx, cy);
+    Drawable* chip = vemo::sheetHost().FindChipAt(cx, cy);
     SetMeshChip(i, chip);
     for (CompoundWire* w : GetMeshWires(i)) {
         w->SetOwner(chip);
@@ -720,7 +718,7 @@ void WireMeshManager::BuildLabelPaths(int i)
 void WireMeshManager::PlaceMeshLabel(int i, bool recompute)
 {
     EditableText* l = GetMeshLabel(i);
-    if (!l || !GetWiringView()->hasWindow)
+    if (!l || !vemo::sheetHost().HasViewWindow())
         return;
     BuildLabelPaths(i);
     if (l->GetPosition() == DPoint(0.0, 0.0))
@@ -862,8 +860,8 @@ bool WireMeshManager::ConnectContacts(Contact* a, Contact* b)
     if (!msg.empty())
         throw msg;
 
-    WiringView* view = GetWiringView();
-    GrafUtil* g = view->grafUtil;
+    vemo::SheetHost* view = &vemo::sheetHost();
+    GrafUtil* g = view->GetGrafUtil();
     auto* w = new CompoundWire(g, "", &view->obstacleList);
     int mesh = -1;
     Drawable* chip = nullptr;
@@ -897,7 +895,7 @@ bool WireMeshManager::ConnectContacts(Contact* a, Contact* b)
     }
     w->SetSideObject(ends[0], 0);
     w->SetSideObject(ends[1], 1);
-    w->SetRouteMethod(view->GetPreferences().routeMethod);
+    w->SetRouteMethod(wirePreferences().routeMethod);
     if (!madeNode) {
         colour = preferenceColor();
         haveColour = true;

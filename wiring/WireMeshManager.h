@@ -16,7 +16,9 @@ class Drawable;
 class EditableText;
 class CAMg;
 class WireNode;
-class WiringView;
+namespace vemo {
+class SheetHost;
+}
 class cStdioFileArray;
 
 class MeshEntry
@@ -111,9 +113,10 @@ public:
     // Records
     void SaveMesh(int i, std::vector<std::string>& lines);
     void SaveAllMeshes(std::vector<std::string>& lines);
-    bool LoadMeshes(const std::vector<std::string>& lines, int& pos, WiringView* view);
-    bool LoadNextMesh(const std::vector<std::string>& lines, int& pos, WiringView* view);
-    int ReadMeshSection(const std::vector<std::string>& lines, int start, int end, WiringView* view, int i);
+    bool LoadMeshes(const std::vector<std::string>& lines, int& pos, vemo::SheetHost* view);
+    bool LoadNextMesh(const std::vector<std::string>& lines, int& pos, vemo::SheetHost* view);
+    int ReadMeshSection(const std::vector<std::string>& lines, int start, int end, vemo::SheetHost* view,
+                        int i);
     int ReadMeshRecord(int i, cStdioFileArray& reader);
     void BuildMeshesFromWireList(const std::vector<CompoundWire*>& wires);
     void CollectLoadedWires(std::vector<Drawable*>& objects);

@@ -1,7 +1,7 @@
 #include "wiring/WireNode.h"
 
-#include "app/Singleton.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/Singleton.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/ContactTypes.h"
 #include "wiring/WireMeshManager.h"

@@ -1,5 +1,6 @@
 #include "wiring/WirePreferences.h"
 
+#include "foundation/SheetHost.h"
 #include "foundation/core/StrFormat.h"
 #include "platform/ProfileFile.h"
 
@@ -100,4 +101,11 @@ bool WirePreferences::SaveSettings(const std::string& file, bool useDefaults) co
     const bool a = vemo::WritePrivateProfileString(kSection, "Wire", wireValue, file);
     const bool b = vemo::WritePrivateProfileString(kSection, "WireFont", p.labelFont.faceName, file);
     return a && b;
+}
+
+const WirePreferences& wirePreferences()
+{
+    static const WirePreferences defaults;
+    const WirePreferences* p = vemo::sheetHost().GetWirePreferences();
+    return p ? *p : defaults;
 }

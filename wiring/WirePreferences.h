@@ -35,3 +35,6 @@ struct WirePreferences
 constexpr COLORREF kWireYellow = 0x00FFFF;
 constexpr COLORREF kWireGreen = 0x00FF00;
 constexpr COLORREF kWireBlue = 0xFFCC33;
+
+// The "Wires" page values of the sheet's host, or the defaults when it has none.
+const WirePreferences& wirePreferences();

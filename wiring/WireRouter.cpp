@@ -411,7 +411,7 @@ bool HorizVertRouter::Route(DPoint s, DPoint e, std::vector<DPoint>& points)
             info.width = std::fabs(r.right - r.left);
             if (IsOutsideChipContactType(unsigned(c->GetContactType()))) {
                 double up = 0.0, low = 0.0;
-                if (GetWiringView()->GetChipRoutingLimits(owner->GetOwnerChip(), up, low)) {
+                if (vemo::sheetHost().GetChipRoutingLimits(owner->GetOwnerChip(), up, low)) {
                     info.upper = up;
                     info.lower = low;
                     info.outside = true;

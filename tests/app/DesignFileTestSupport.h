@@ -2,8 +2,6 @@
 // Shared set-up of the design-file tests: private folders, captured messages, a view model and CAMs
 // read from the definition fixtures.
 #include "app/DesignFile.h"
-#include "app/EditableText.h"
-#include "app/Singleton.h"
 #include "app/VEMOViewModel.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
@@ -11,7 +9,9 @@
 #include "cam/Netlist.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
+#include "foundation/EditableText.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
@@ -110,7 +110,7 @@ protected:
     // A CAM read from a definition fixture, named and placed, registered in the CAM manager.
     CAMg* addCam(const std::string& instance, double x, double y, const std::string& def = "cam/standard.cam")
     {
-        CAMg* cam = new CAMg("cam", nullptr);
+        CAMg* cam = new CAMg("cam");
         EXPECT_EQ(cam->readloadDatafromFile(fixture(def)), 0) << cam->GetErrorText();
         cam->SetUserVisibleInstanceName(instance);
         cam->MoveTo(DPoint(x, y));
@@ -242,7 +242,7 @@ inline std::vector<std::string> describeDesign()
     std::sort(nodes.begin(), nodes.end());
     out.insert(out.end(), nodes.begin(), nodes.end());
     std::vector<std::string> wires;
-    for (CompoundWire* w : GetWiringView()->wireList) {
+    for (CompoundWire* w : vemo::sheetHost().wireList) {
         std::string line = "wire " + endName(w->GetSideObject(0)) + " -> " + endName(w->GetSideObject(1)) +
                            " net " + meshes.GetMeshName(w->GetMeshId()) + " on " + chipName(w->GetOwner()) +
                            " method " + std::to_string(w->GetRouteMethod()) + " colour " +

@@ -60,7 +60,7 @@ int firstToken(const std::string& line)
 // wire ends, and each net's driver, an output contact of that net.
 void expectWiringIdsLive()
 {
-    for (CompoundWire* w : GetWiringView()->wireList)
+    for (CompoundWire* w : vemo::sheetHost().wireList)
         for (int side = 0; side < 2; ++side) {
             Drawable* d = Drawable::GetObjectById(w->GetSideId(side));
             EXPECT_NE(d, nullptr) << endName(w->GetSideObject(0)) << " -> " << endName(w->GetSideObject(1))

@@ -25,7 +25,7 @@ public:
 class CountedCam : public CAMg
 {
 public:
-    CountedCam(const std::string& instance, int* deletions) : CAMg("Gain", nullptr), myDeletions(deletions)
+    CountedCam(const std::string& instance, int* deletions) : CAMg("Gain"), myDeletions(deletions)
     {
         SetUserVisibleInstanceName(instance);
     }
@@ -127,7 +127,7 @@ TEST(CAMManager, ObserverAddedByTheLastIsNotCalledThatTime)
     RecordingObserver late;
     AddingObserver adder(m, &late);
     m.AddObserver(&adder);
-    CAMg cam("Gain", nullptr);
+    CAMg cam("Gain");
     m.AddCAM(&cam);
     EXPECT_EQ(adder.calls, 1);
     EXPECT_TRUE(late.events.empty());
@@ -138,7 +138,7 @@ TEST(CAMManager, ObserverAddedByTheLastIsNotCalledThatTime)
 
 TEST(CAMManager, Finders)
 {
-    CAMg low("Gain", nullptr), high("Gain", nullptr), far("Gain", nullptr), owned("Gain", nullptr);
+    CAMg low("Gain"), high("Gain"), far("Gain"), owned("Gain");
     low.SetBoundingRect(RECT{-10, -10, 10, 10});
     high.SetBoundingRect(RECT{-6, -6, 14, 14});
     far.SetBoundingRect(RECT{1000, 1000, 1100, 1100});

@@ -37,7 +37,7 @@ const char* const kHeader =
 
 TEST(CAMgRead, NewCamDefaults)
 {
-    CAMg cam("c", nullptr);
+    CAMg cam("c");
     EXPECT_EQ(cam.GetModuleType(), "STANDARD");
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(cam.GetClockFrequencyHz(c), 1000000.0);
@@ -341,11 +341,11 @@ TEST(CAMgRead, SimStepChoices)
 
 TEST(CAMgRead, LibraryNameComesFromTheDefinitionFolder)
 {
-    CAMg cam("c", nullptr);
+    CAMg cam("c");
     cam.SetDefinitionPath("C:\\Program\\Libraries\\Filters\\biquad.cam");
     EXPECT_EQ(cam.GetLibraryName(), "Filters");
     EXPECT_EQ(cam.GetLibraryQualifiedId('_'), "Filters_");
-    CAMg plain("d", nullptr);
+    CAMg plain("d");
     plain.SetDefinitionPath("biquad.cam");
     EXPECT_EQ(plain.GetLibraryName(), "");
 }

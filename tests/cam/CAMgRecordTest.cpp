@@ -27,7 +27,7 @@ CamPtr reload(CAMg& cam)
 {
     std::vector<std::string> lines = designLines(cam);
     int index = 0;
-    CamPtr back(GetFirstCAMaFromStringArray(lines, index, nullptr));
+    CamPtr back(GetFirstCAMaFromStringArray(lines, index));
     EXPECT_TRUE(back);
     if (back) {
         EXPECT_EQ(back->myDefinitionLoaded, 0) << back->GetErrorText();
@@ -187,7 +187,7 @@ TEST(CAMgRecord, RecordLayout)
     EXPECT_TRUE(cam->GetIntVariable("cab2", count));
 
     // No equations, no equation blocks.
-    CAMg empty("e", nullptr);
+    CAMg empty("e");
     std::string text = recordText(empty);
     EXPECT_EQ(text.find("DIALOGEQUATIONS:"), std::string::npos);
     EXPECT_EQ(text.find("SIMEQUATIONS:"), std::string::npos);
@@ -205,16 +205,16 @@ TEST(CAMgRecord, FinderRulesAndFailures)
 
     // A search from index 7 names the CAM after that index; two records are found in a row.
     int index = 7;
-    CamPtr first(GetNextCAMaFromStringArray(lines, index, nullptr));
+    CamPtr first(GetNextCAMaFromStringArray(lines, index));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->GetInstanceName(), "A");
     EXPECT_GT(index, 7);
     int afterFirst = index;
-    CamPtr second(GetNextCAMaFromStringArray(lines, index, nullptr));
+    CamPtr second(GetNextCAMaFromStringArray(lines, index));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->GetInstanceName(), "B");
     EXPECT_GT(index, afterFirst);
-    EXPECT_EQ(GetNextCAMaFromStringArray(lines, index, nullptr), nullptr);
+    EXPECT_EQ(GetNextCAMaFromStringArray(lines, index), nullptr);
 
     std::vector<std::string> plain(lines.begin(), lines.begin() + afterFirst);
     // Without its "myName" the temporary name stays: drop the stateVariables block's name line.
@@ -224,7 +224,7 @@ TEST(CAMgRecord, FinderRulesAndFailures)
             break;
         }
     index = 7;
-    CamPtr unnamed(GetNextCAMaFromStringArray(plain, index, nullptr));
+    CamPtr unnamed(GetNextCAMaFromStringArray(plain, index));
     ASSERT_TRUE(unnamed);
     EXPECT_EQ(unnamed->GetName(), "CAMg_7");
     EXPECT_EQ(unnamed->myRestoreFailed, 1); // the block's checksum no longer matches
@@ -232,7 +232,7 @@ TEST(CAMgRecord, FinderRulesAndFailures)
     // A record without ENDMODULE: is not found; the index stays.
     std::vector<std::string> cut(lines.begin(), lines.begin() + 40);
     index = 3;
-    EXPECT_EQ(GetNextCAMaFromStringArray(cut, index, nullptr), nullptr);
+    EXPECT_EQ(GetNextCAMaFromStringArray(cut, index), nullptr);
     EXPECT_EQ(index, 3);
 
     // A record that fails to read comes back with its errors, and the index stays.
@@ -241,7 +241,7 @@ TEST(CAMgRecord, FinderRulesAndFailures)
         if (l.rfind("SIMSTEP:", 0) == 0)
             l = "SIMSTEP: x\n";
     index = 7;
-    CamPtr bad(GetNextCAMaFromStringArray(broken, index, nullptr));
+    CamPtr bad(GetNextCAMaFromStringArray(broken, index));
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->myDefinitionLoaded, -1);
     EXPECT_EQ(index, 7);
@@ -287,7 +287,7 @@ TEST(CAMgRecord, CompressedDesignWithIdMapping)
     Drawable newChip; // the chip of the loaded design, registered under the old id
     newChip.RegisterOldId(oldChipId);
     int index = 0;
-    CamPtr cam(GetFirstCAMaFromStringArray(lines, index, nullptr));
+    CamPtr cam(GetFirstCAMaFromStringArray(lines, index));
     ASSERT_TRUE(cam);
     ASSERT_EQ(cam->myDefinitionLoaded, 0) << cam->GetErrorText();
     EXPECT_EQ(cam->GetOwnerId(), 0); // cleared until the ids are mapped
@@ -326,7 +326,7 @@ TEST(CAMgRecord, CentreOnlyRecordPlacesByCentre)
             edited.push_back(l);
     }
     int index = 0;
-    CamPtr back(GetFirstCAMaFromStringArray(edited, index, nullptr));
+    CamPtr back(GetFirstCAMaFromStringArray(edited, index));
     ASSERT_TRUE(back);
     ASSERT_EQ(back->myDefinitionLoaded, 0) << back->GetErrorText();
     EXPECT_EQ(back->GetOrigin().x, 40.0);

@@ -76,7 +76,7 @@ using CamPtr = std::unique_ptr<CAMg, CamDeleter>;
 // A fresh CAM that read the file at path.
 inline CamPtr loadCam(const std::string& path, int& result)
 {
-    CamPtr cam(new CAMg("test", nullptr));
+    CamPtr cam(new CAMg("test"));
     result = cam->readloadDatafromFile(path);
     return cam;
 }

@@ -176,7 +176,7 @@ TEST(CAMgClocks, CountersAndVariables)
     EXPECT_EQ(c.IsExpired(), 0);
     EXPECT_EQ(c.myCount, 3);
 
-    CAMg cam("c", nullptr);
+    CAMg cam("c");
     cam.SetIntVariable("clockb_systemClock_divisor", 4);
     cam.SetIntVariable("clockb_masterClock_divisor", 8);
     cam.SetIntVariable("clocka_masterClock_divisor", 8);
@@ -212,7 +212,7 @@ TEST(CAMgClocks, CountersAndVariables)
 
 TEST(CAMgClocks, HitTestMargin)
 {
-    CAMg cam("c", nullptr);
+    CAMg cam("c");
     cam.SetBoundingRect(RECT{0, 0, 200, 100});
     EXPECT_FALSE(cam.ContainsPoint(1, 50)); // on the 1 % margin
     EXPECT_TRUE(cam.ContainsPoint(2, 50));

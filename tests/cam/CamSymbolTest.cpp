@@ -24,7 +24,7 @@ struct Scroll : GrafScrollView
 class SymbolCam : public CAMg
 {
 public:
-    SymbolCam() : CAMg("gain", nullptr) {}
+    SymbolCam() : CAMg("gain") {}
     void SetDesignRuleFailed() { myDesignRuleStatus = 0; }
 };
 

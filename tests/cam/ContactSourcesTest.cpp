@@ -18,10 +18,10 @@ struct Fixture : ::testing::Test
 {
     Fixture()
     {
-        cam = std::make_unique<CAMg>("gain", nullptr);
+        cam = std::make_unique<CAMg>("gain");
         cam->SetUserVisibleInstanceName("Gain1");
         cam->SetOwner(&chipOwner);
-        source = std::make_unique<CAMg>("src", nullptr);
+        source = std::make_unique<CAMg>("src");
         source->SetUserVisibleInstanceName("Src1");
     }
     std::unique_ptr<Contact> contact(CAMg* owner, const char* name, int type)

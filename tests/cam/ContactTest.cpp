@@ -1,6 +1,6 @@
 // The contact's record, its geometry against an owner's edge, its context menu and the unknown type.
 #include "cam/Contact.h"
-#include "cam/CamMenus.h"
+#include "foundation/DesignObjectMenu.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/core/GenericVariable.h"
 #include "platform/BCMenu.h"

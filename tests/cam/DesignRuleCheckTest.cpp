@@ -91,7 +91,7 @@ namespace {
 
 TEST(DesignRuleCheck, CamOutsideAnyChipPasses)
 {
-    CAMg cam("Gain", nullptr);
+    CAMg cam("Gain");
     EXPECT_TRUE(cam.DesignRuleCheck());
     EXPECT_EQ(cam.GetErrorText(), "");
     EXPECT_TRUE(cam.UpdateDesignRuleStatus());
@@ -116,7 +116,7 @@ struct ConnectionCase : ::testing::Test
         NamedChip() { SetObjectType(DRAWABLE_CHIP); }
         std::string GetName() override { return "Chip1"; }
     };
-    ConnectionCase() : cam("cell", nullptr)
+    ConnectionCase() : cam("cell")
     {
         cam.SetUserVisibleInstanceName("Cell1");
         cam.SetOwner(&owner);
@@ -168,7 +168,7 @@ TEST_F(ConnectionCase, NoMessageWhenInputsAreFedOrNothingIsDriven)
     EXPECT_TRUE(cam.ReportConnectionProblems());
     EXPECT_EQ(cam.GetErrorText(), "");
     // An output that drives nothing: no message, even with an unconnected input.
-    CAMg other("o", nullptr);
+    CAMg other("o");
     auto* out = new Contact(nullptr);
     out->SetContactType(9);
     other.AddContact(CAMg::ContactPtr(out));
@@ -195,7 +195,7 @@ TEST(DesignRuleCheck, ToolTipDebugPartOnlyInDebugModeWithAnOwnerChip)
     VEMOViewModel model;
     model.Install();
     EXPECT_FALSE(model.IsDebugModeOn());
-    CAMg cam("Gain", nullptr);
+    CAMg cam("Gain");
     cam.SetUserVisibleInstanceName("Gain1");
     const std::string plain = "Name = Gain1\n\nThis is NOT an Quorlex Approved CAM";
 

@@ -58,7 +58,7 @@ TEST(IOCells, BitmapCornerOnEachEdge)
 
 TEST(IOCells, RecordVariablesRoundTrip)
 {
-    CellPtr cell(new io_cells("OutputCell2", nullptr));
+    CellPtr cell(new io_cells("OutputCell2"));
     EXPECT_TRUE(cell->IsPlacedInChip());
     cell->SetPlacement(91.9, "right");
     cell->SetCellType(io_cells::kOutputCell);
@@ -70,7 +70,7 @@ TEST(IOCells, RecordVariablesRoundTrip)
     EXPECT_TRUE(generic.GetInt("ioCellVersion", version));
     EXPECT_EQ(version, 1);
 
-    CellPtr back(new io_cells("OutputCell2", nullptr));
+    CellPtr back(new io_cells("OutputCell2"));
     back->LoadExtraVariables(state, generic);
     EXPECT_EQ(back->GetOrientation(), "right");
     EXPECT_DOUBLE_EQ(back->GetEdgeOffset(), 91.9);
@@ -95,7 +95,7 @@ TEST(IOCells, FirstVersionRecordsExchangeInputCells3And4)
     const Case cases[] = {
         {"InputCell3", "InputCell4"}, {"InputCell4", "InputCell3"}, {"InputCell1", "InputCell1"}};
     for (const Case& c : cases) {
-        CellPtr cell(new io_cells(c.name, nullptr));
+        CellPtr cell(new io_cells(c.name));
         cell->SetUserVisibleInstanceName(c.name);
         GenericVariableCollection state, generic;
         cell->LoadExtraVariables(state, generic);
@@ -111,7 +111,7 @@ TEST(IOCells, FirstVersionRecordsExchangeInputCells3And4)
 TEST(IOCells, OutputCellsSavedAsInputCellsAreRepaired)
 {
     for (const char* name : {"OutputCell1", "OutputCell2", "InputCell1"}) {
-        CellPtr cell(new io_cells(name, nullptr));
+        CellPtr cell(new io_cells(name));
         GenericVariableCollection state, generic;
         state.SetInt("cellType", 0);
         generic.SetInt("ioCellVersion", 1);
@@ -128,12 +128,12 @@ TEST(IOCells, VersionChecksRefuseTheDefinition)
     const std::string newer = dir.path().toStdString() + "/newer.cam";
     writeFileText(noVersion, "MODULE:\nMODULE_TYPE: IOCELL\nENDMODULE:\n");
     writeFileText(newer, "VMVERSION: 99.0.0\nMODULE:\nMODULE_TYPE: IOCELL\nENDMODULE:\n");
-    CellPtr a(new io_cells("InputCell1", nullptr));
+    CellPtr a(new io_cells("InputCell1"));
     EXPECT_EQ(a->readloadDatafromFile(noVersion), -1);
     EXPECT_EQ(a->GetAndClearLoadErrors(),
               "The IOCELL CAM " + noVersion +
                   " does not specify a correct QuorlexDesigner2 version number. IOCELL Load aborted\n");
-    CellPtr b(new io_cells("InputCell1", nullptr));
+    CellPtr b(new io_cells("InputCell1"));
     EXPECT_EQ(b->readloadDatafromFile(newer), -1);
     EXPECT_EQ(b->GetAndClearLoadErrors(), "The IOCELL CAM " + newer +
                                               " requires QuorlexDesigner2 version 99.0.0 or greater. You are "
@@ -144,7 +144,7 @@ TEST(IOCells, VersionChecksRefuseTheDefinition)
 TEST(IOCells, SubNetListOfTheOneCell)
 {
     int result = 0;
-    CellPtr cell(new io_cells("OutputCell1", nullptr));
+    CellPtr cell(new io_cells("OutputCell1"));
     result = cell->readloadDatafromFile(camFixturePath("iocell.cam"));
     ASSERT_EQ(result, 0) << cell->GetAndClearLoadErrors();
     cell->myCurrentNetlistName = "cell";
@@ -166,7 +166,7 @@ TEST(IOCells, SubNetListOfTheOneCell)
 
 TEST(IOCells, SampleRateWithoutDivisorIsSafe)
 {
-    CellPtr cell(new io_cells("InputCell1", nullptr));
+    CellPtr cell(new io_cells("InputCell1"));
     std::string prologue;
     cell->AppendSimulationDeclarations(prologue);
     EXPECT_EQ(prologue,
@@ -180,7 +180,7 @@ TEST(IOCells, SampleRateWithoutDivisorIsSafe)
 TEST(IOCells, MissingBitmapBoxOncePerSymbolAfterThePaint)
 {
     QuietMessages quiet;
-    CellPtr cell(new io_cells("InputCell1", nullptr));
+    CellPtr cell(new io_cells("InputCell1"));
     cell->myCurrentSymbolNames = " nothing";
     cell->Draw();
     cell->Draw();

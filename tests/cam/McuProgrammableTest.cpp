@@ -1,6 +1,6 @@
 #include "cam/McuProgrammable.h"
 #include "CamTestSupport.h"
-#include "app/Singleton.h"
+#include "foundation/Singleton.h"
 #include "foundation/core/ip_parse.h"
 #include "mcucode/McuCode.h"
 #include "mcucode/McuFunction.h"

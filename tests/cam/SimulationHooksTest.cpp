@@ -30,7 +30,7 @@ struct ValuedContact : Contact
 
 struct Hooks : ::testing::Test
 {
-    Hooks() : cam("gain", nullptr), source("src", nullptr)
+    Hooks() : cam("gain"), source("src")
     {
         cam.SetUserVisibleInstanceName("Gain1");
         cam.SetOwner(&owner);
@@ -81,7 +81,7 @@ TEST_F(Hooks, TracingNeedsASimulatorAndTriesEveryContact)
               "any Input Sources.\\par\\par\n");
     EXPECT_EQ(cam.FindContactByName("term")->GetDrivingObject(), &generator);
 
-    CAMg fed("fed", nullptr);
+    CAMg fed("fed");
     add(fed, "out", 24);
     add(fed, "term", 17)->SetSignalGeneratorId(generator.GetId());
     EXPECT_TRUE(fed.TraceContactSources(&sim));
@@ -104,7 +104,7 @@ TEST_F(Hooks, VariablesAreMadeAndReleasedByContactType)
         {12, false, false, false, false},
     };
     for (const Case& k : cases) {
-        CAMg one("one", nullptr);
+        CAMg one("one");
         one.CreateSimEquationVariables();
         Contact* c = add(one, "pin", k.type);
         simulator sim;

@@ -5,7 +5,7 @@
 #include "GrafTestSupport.h"
 
 #include "ChipTestSupport.h"
-#include "app/EditableText.h"
+#include "foundation/EditableText.h"
 #include "foundation/GrafUtil.h"
 #include "platform/BCMenu.h"
 

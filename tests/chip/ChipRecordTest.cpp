@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ChipTestSupport.h"
-#include "app/EditableText.h"
+#include "foundation/EditableText.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/cStdioFileArray.h"
 

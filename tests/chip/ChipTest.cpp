@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ChipTestSupport.h"
-#include "app/EditableText.h"
 #include "cam/CAMg.h"
+#include "foundation/EditableText.h"
 
 using namespace vemo::test;
 

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "RecordingSheetHost.h"
 #include "TestFolders.h"
-#include "chip/ChipHost.h"
+#include "foundation/SheetHost.h"
 #include "foundation/core/MessageHook.h"
 #include "platform/Folders.h"
 
@@ -65,8 +66,8 @@ struct TempProgramFolder
 
 } // namespace vemo::test
 
-#include "app/Singleton.h"
 #include "chip/ChipManager.h"
+#include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 
 #include "chip/chip.h"
@@ -75,40 +76,21 @@ struct TempProgramFolder
 
 namespace vemo::test {
 
-struct TestChipHost : ChipHost
-{
-    GrafUtil* gu = nullptr;
-    double frequency = 16000.0;
-    int displayMode = 1;
-    bool activeColors = true;
-    int modified = 0;
-    std::vector<Drawable*> selected;
-    GrafUtil* GetGrafUtil() override { return gu; }
-    double GetDefaultFrequency() override { return frequency; }
-    int GetChipDisplayMode() override { return displayMode; }
-    bool GetActiveChipColors() override { return activeColors; }
-    void SetModifiedFlag() override { ++modified; }
-    bool IsSelected(Drawable* o) override
-    {
-        return std::find(selected.begin(), selected.end(), o) != selected.end();
-    }
-    void ClearSelection() override { selected.clear(); }
-    void AddToSelection(Drawable* o) override { selected.push_back(o); }
-};
+using TestChipHost = RecordingSheetHost; // the chip tests name it so
 
 // Installs a host, keeps the shipped data in a temporary program folder and deletes the chips after.
 struct ChipFixture : ::testing::Test
 {
     TempProgramFolder folder;
     TestChipHost host;
-    ChipHost* previousHost = nullptr;
+    SheetHost* previousHost = nullptr;
     std::unique_ptr<MessageCatcher> caught;
     std::vector<std::string> boxes;
     VMMsgBox::AutoAnswer previousAnswer;
     void SetUp() override
     {
         folder.copyShippedData();
-        previousHost = setChipHost(&host);
+        previousHost = setSheetHost(&host);
         caught = std::make_unique<MessageCatcher>();
         // Boxes shown directly (the equation runs' error box) are recorded and closed at once.
         previousAnswer = VMMsgBox::SetAutoAnswer(
@@ -119,7 +101,7 @@ struct ChipFixture : ::testing::Test
         Singleton<ChipManager>::Instance()->DeleteAllChips();
         VMMsgBox::SetAutoAnswer(previousAnswer);
         caught.reset();
-        setChipHost(previousHost);
+        setSheetHost(previousHost);
     }
     chip* addChip(int type = 0, double x = 10, double y = 10)
     {

@@ -74,7 +74,7 @@ protected:
         text += "ENDNETLIST:\nENDCIRCUIT:\nSIMSTEP: FROMCLOCK:\nENDMODULE:\n";
         const std::string path = folder.path() + "/claim.cam";
         std::ofstream(path, std::ios::binary) << text;
-        CamPtr cam(new CAMg("claim", nullptr));
+        CamPtr cam(new CAMg("claim"));
         EXPECT_EQ(cam->readloadDatafromFile(path), 0) << cam->GetAndClearLoadErrors();
         cam->myCurrentNetlistName = "main";
         return cam;
@@ -224,7 +224,7 @@ TEST_F(ClaimsTest, ConnectionLinesOfInternalSignals)
                        "ENDNETLIST:\nENDCIRCUIT:\nENDMODULE:\n";
     const std::string path = folder.path() + "/two.cam";
     std::ofstream(path, std::ios::binary) << text;
-    CamPtr cam(new CAMg("two", nullptr));
+    CamPtr cam(new CAMg("two"));
     ASSERT_EQ(cam->readloadDatafromFile(path), 0) << cam->GetAndClearLoadErrors();
     cam->myCurrentNetlistName = "main";
     ASSERT_TRUE(cam->PlaceMeInChip(target));

@@ -1,11 +1,11 @@
 // A new chip's input/output cells, read from the shipped cell files the way the chip reads them.
 #include "ChipTestSupport.h"
 
-#include "app/Singleton.h"
 #include "cam/CAMManager.h"
 #include "cam/Contact.h"
 #include "cam/io_cells.h"
 #include "chip/ChipTypes.h"
+#include "foundation/Singleton.h"
 
 #include <filesystem>
 #include <map>
@@ -259,7 +259,7 @@ TEST_F(IOCellsTest, CellRecordsComeBack)
         std::vector<std::string> lines = {"VMVERSION: 2.2.7\n", "// design\n", "// do not edit\n"};
         cell->Save(lines);
         int index = 1;
-        CAMg* back = GetFirstCAMaFromStringArray(lines, index, nullptr);
+        CAMg* back = GetFirstCAMaFromStringArray(lines, index);
         ASSERT_NE(back, nullptr);
         std::unique_ptr<CAMg, void (*)(CAMg*)> owned(back, [](CAMg* p) { delete p; });
         EXPECT_EQ(back->myDefinitionLoaded, 0) << back->GetAndClearLoadErrors();

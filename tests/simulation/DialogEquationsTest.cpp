@@ -83,7 +83,7 @@ TEST_F(DialogEquations, ErrorIsLoggedAndReported)
     definition.erase(definition.find(ret), ret.size());
     const std::string path = tempPath("noreturn.cam");
     std::ofstream(path, std::ios::binary) << definition;
-    CamPtr cam(new CAMg("t", nullptr));
+    CamPtr cam(new CAMg("t"));
     ASSERT_EQ(cam->readloadDatafromFile(path), 0);
     cam->SelectDialogItemList("Main");
     cam->myCurrentNetlistName = "main";
@@ -106,7 +106,7 @@ TEST_F(DialogEquations, ErrorIsLoggedAndReported)
 
 TEST_F(DialogEquations, StandardFixtureEquationsRun)
 {
-    CamPtr cam(new CAMg("t", nullptr));
+    CamPtr cam(new CAMg("t"));
     ASSERT_EQ(cam->readloadDatafromFile(std::string(VEMO_FIXTURES_DIR) + "/cam/standard.cam"), 0);
     cam->SelectDialogItemList("Main");
     cam->myCurrentNetlistName = "lowpower";
@@ -235,7 +235,7 @@ TEST_F(DialogEquations, AbandonedResultsLeaveTheCamAsItWas)
         std::ofstream out(path, std::ios::binary);
         out << changed;
     }
-    CamPtr other(new CAMg("t", nullptr));
+    CamPtr other(new CAMg("t"));
     ASSERT_EQ(other->readloadDatafromFile(path), 0);
     other->SelectDialogItemList("Lowpass");
     other->myCurrentDialogName = "Lowpass";

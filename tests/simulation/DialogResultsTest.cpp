@@ -209,7 +209,7 @@ TEST_F(DialogResults, MissingListAnsweredYesGoesOn)
 TEST_F(DialogResults, PreviousListGoneAborts)
 {
     // the current list is not one of the CAM's lists, so switching back fails too
-    CamPtr fresh(new CAMg("t", nullptr));
+    CamPtr fresh(new CAMg("t"));
     ASSERT_EQ(fresh->readloadDatafromFile(equationFixture("filter.cam")), 0);
     answer = IDYES;
     std::string text = "DIALOGITEMS: nosuch";

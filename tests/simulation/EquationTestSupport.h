@@ -48,7 +48,7 @@ using CamPtr = std::unique_ptr<CAMg, CamDeleter>;
 // A CAM read from an equation fixture, with the first netlist and the given list current.
 inline CamPtr loadEquationCam(const std::string& file, const std::string& list, bool ioCell = false)
 {
-    CamPtr cam(ioCell ? new io_cells("cell", nullptr) : new CAMg("test", nullptr));
+    CamPtr cam(ioCell ? new io_cells("cell") : new CAMg("test"));
     int result = cam->readloadDatafromFile(equationFixture(file));
     EXPECT_EQ(result, 0) << cam->GetAndClearLoadErrors();
     if (!list.empty()) {

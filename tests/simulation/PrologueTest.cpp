@@ -179,7 +179,7 @@ TEST(Prologue, OtherListValuesHeldInsideStoredLimits)
 
 TEST(Prologue, OneDeclarationPerNameFromTheFirstList)
 {
-    CAMg cam("t", nullptr);
+    CAMg cam("t");
     for (const char* name : {"first", "second"}) {
         auto list = std::make_unique<DialogItemList>(&cam, name);
         auto v = std::make_unique<Dialog_Value>();
@@ -200,7 +200,7 @@ TEST(Prologue, OneDeclarationPerNameFromTheFirstList)
 
 TEST(Prologue, EmptyCamGivesTheFixedLines)
 {
-    CAMg cam("t", nullptr);
+    CAMg cam("t");
     EXPECT_EQ(dialogPrologue(cam), "int NumberOfParameters = 6; \n"
                                    "double clocka = 1000000;\ndouble clockb = 1000000;\n"
                                    "double clockc = 1000000;\ndouble clockd = 1000000;\n"

@@ -1,6 +1,6 @@
 #include "WiringTestSupport.h"
 
-#include "app/WiringOperations.h"
+#include "wiring/WiringOperations.h"
 
 using namespace wiringtest;
 

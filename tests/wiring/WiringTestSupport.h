@@ -6,15 +6,15 @@
 #include <QLineEdit>
 #include <memory>
 
-#include "app/EditableText.h"
-#include "app/Singleton.h"
+#include "RecordingSheetHost.h"
 #include "cam/CAMg.h"
 #include "cam/Contact.h"
+#include "foundation/EditableText.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/Singleton.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
 #include "wiring/WireNode.h"
-#include "wiring/WiringView.h"
 
 namespace wiringtest {
 
@@ -22,7 +22,7 @@ namespace wiringtest {
 class TestCam : public CAMg
 {
 public:
-    TestCam(const DRect& body, Drawable* chip) : CAMg("cam", nullptr), body_(body)
+    TestCam(const DRect& body, Drawable* chip) : CAMg("cam"), body_(body)
     {
         if (chip)
             SetOwner(chip);
@@ -39,9 +39,9 @@ protected:
     void SetUp() override
     {
         grafUtil = std::make_unique<GrafUtil>(&window, &scroll);
-        view.grafUtil = grafUtil.get();
+        view.gu = grafUtil.get();
         view.hasWindow = true;
-        SetWiringView(&view);
+        vemo::setSheetHost(&view);
         chip = std::make_unique<Drawable>();
         chip->SetObjectType(DRAWABLE_CHIP);
     }
@@ -55,7 +55,7 @@ protected:
         Singleton<WireMeshManager>::Instance()->ClearCorruptedWires();
         contacts.clear();
         cams.clear();
-        SetWiringView(nullptr);
+        vemo::setSheetHost(nullptr);
     }
 
     TestCam* cam(const DRect& body, Drawable* owner = nullptr)
@@ -99,7 +99,7 @@ protected:
     FixedGrafWindow window{QSize(2000, 1500)};
     FixedScrollView scroll;
     std::unique_ptr<GrafUtil> grafUtil;
-    WiringView view;
+    vemo::test::RecordingSheetHost view;
     std::unique_ptr<Drawable> chip;
     std::vector<std::unique_ptr<TestCam>> cams;
     std::vector<std::unique_ptr<Contact>> contacts;

@@ -1,7 +1,5 @@
-#include "cam/CamMenus.h"
+#include "foundation/DesignObjectMenu.h"
 
-#include "app/EditableText.h"
-#include "chip/chip.h"
 #include "platform/BCMenu.h"
 
 namespace vemo {
@@ -10,27 +8,23 @@ void registerDesignObjectMenu()
 {
     BCMenu::RegisterMenuResource(
         kDesignObjectMenuId,
-        {{"Editable Text Context Menu",
-          0,
-          {{"&Hide Text", int(EditableText::kCmdHideText)},
-           {"&Edit Text", int(EditableText::kCmdEditText)},
-           {"&Font", int(EditableText::kCmdFont)}}},
+        {{"Editable Text Context Menu", 0, {{"&Hide Text", 33074}, {"&Edit Text", 33075}, {"&Font", 33077}}},
          {"Chip Context Menu",
           0,
-          {{"Chip &Settings", int(chip::kCmdSettings)},
-           {"&Hide Chip Name", int(chip::kCmdHideName)},
+          {{"Chip &Settings", 33027},
+           {"&Hide Chip Name", 33087},
            {},
-           {"Insert new CA&M\tM", int(chip::kCmdInsertCam)},
-           {"Create Signal &Generator\tG", int(chip::kCmdSignalGenerator)},
-           {"Create Oscilloscope &Probe\tP", int(chip::kCmdProbe)},
+           {"Insert new CA&M\tM", 33022},
+           {"Create Signal &Generator\tG", 33046},
+           {"Create Oscilloscope &Probe\tP", 33048},
            {},
-           {"Enter &Wire mode\tW", int(chip::kCmdWireMode)},
-           {"Enter &Delete mode\tD", int(chip::kCmdDeleteMode)},
+           {"Enter &Wire mode\tW", 33030},
+           {"Enter &Delete mode\tD", 33033},
            {},
-           {"&Paste\tCtrl+V", int(chip::kCmdPaste)},
-           {"&Delete Chip\tDel", int(chip::kCmdDeleteChip)},
+           {"&Paste\tCtrl+V", 33114},
+           {"&Delete Chip\tDel", 33023},
            {},
-           {"Select &All In Chip", int(chip::kCmdSelectAll)}}},
+           {"Select &All In Chip", 33119}}},
          {"CAM Context Menu",
           0,
           {{"CAM &Settings", 33086},

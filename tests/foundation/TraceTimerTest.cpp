@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Vu_timer_Object.h"
+#include "foundation/Vu_timer_Object.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "app/EditableText.h"
+#include "foundation/EditableText.h"
 
-#include "app/SelectionManager.h"
-#include "app/Singleton.h"
-#include "cam/CamMenus.h"
+#include "foundation/DesignObjectMenu.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/SheetHost.h"
+#include "foundation/Singleton.h"
 #include "foundation/core/GenericVariable.h"
 #include "platform/BCMenu.h"
 #include "platform/Cp1252.h"
@@ -469,7 +469,7 @@ RECT EditableText::GetBoundingRect(GrafUtil* gu)
         return rect_;
     // The selection colour comes with the selection; until then no label is selected.
     COLORREF colour = textColor_;
-    if (Singleton<SelectionManager>::Instance()->IsSelected(this))
+    if (vemo::sheetHost().IsSelected(this))
         colour = textColor_;
     LogPen pen = gu->SetPen(colour, 1);
     LogBrush brush = gu->SetLogBrush(backgroundBrush_);

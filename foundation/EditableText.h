@@ -7,8 +7,8 @@
 #include "foundation/core/DPoint.h"
 
 #include <QEvent>
-#include <QPixmap>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPointer>
 #include <functional>
 #include <memory>

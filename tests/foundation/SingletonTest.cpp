@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/GlobalObjects.h"
-#include "app/Singleton.h"
 #include "foundation/Drawable.h"
+#include "foundation/GlobalObjects.h"
+#include "foundation/Singleton.h"
 #include "foundation/id_table.h"
 
 #include <cstdio>

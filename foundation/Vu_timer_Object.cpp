@@ -1,4 +1,4 @@
-#include "app/Vu_timer_Object.h"
+#include "foundation/Vu_timer_Object.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "app/EditableText.h"
-#include "app/Singleton.h"
+#include "foundation/EditableText.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/Singleton.h"
 #include "foundation/core/GenericVariable.h"
 #include "platform/BCMenu.h"
 

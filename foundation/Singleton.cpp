@@ -1,6 +1,6 @@
-#include "app/Singleton.h"
+#include "foundation/Singleton.h"
 
-#include "app/GlobalObjects.h"
+#include "foundation/GlobalObjects.h"
 
 #include <cstdlib>
 #include <vector>

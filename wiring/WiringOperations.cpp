@@ -1,10 +1,10 @@
-#include "app/WiringOperations.h"
+#include "wiring/WiringOperations.h"
 
-#include "app/Singleton.h"
+#include "foundation/SheetHost.h"
+#include "foundation/Singleton.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
 #include "wiring/WireNode.h"
-#include "wiring/WiringView.h"
 
 #include <algorithm>
 #include <list>
@@ -13,7 +13,7 @@ namespace WiringOperations {
 
 void BuildObstacleList()
 {
-    WiringView* v = GetWiringView();
+    vemo::SheetHost* v = &vemo::sheetHost();
     v->obstacleList.clear();
     AvoidanceList bodies;
     v->CollectBodyObstacles(bodies);
@@ -31,7 +31,7 @@ void BuildObstacleList()
 
 void RerouteWiresOf(Drawable* drawable)
 {
-    WiringView* v = GetWiringView();
+    vemo::SheetHost* v = &vemo::sheetHost();
     BuildObstacleList();
     std::vector<CompoundWire*> remembered;
     for (CompoundWire* w : std::vector<CompoundWire*>(v->wireList)) {
@@ -63,7 +63,7 @@ void DeleteWire(CompoundWire* wire)
 {
     if (!wire)
         return;
-    WiringView* v = GetWiringView();
+    vemo::SheetHost* v = &vemo::sheetHost();
     const int mesh = wire->GetMeshId();
     v->RemoveWire(wire);
     wire->Invalidate();
@@ -112,7 +112,7 @@ void RemoveUnneededWireNodes(bool includeDragged)
 
 void DeleteDanglingWires()
 {
-    WiringView* v = GetWiringView();
+    vemo::SheetHost* v = &vemo::sheetHost();
     for (bool changed = true; changed;) {
         changed = false;
         for (CompoundWire* w : std::vector<CompoundWire*>(v->wireList)) {

@@ -1,7 +1,7 @@
-#include "app/GlobalObjects.h"
+#include "foundation/GlobalObjects.h"
 
-#include "app/Singleton.h"
-#include "app/Vu_timer_Object.h"
+#include "foundation/Singleton.h"
+#include "foundation/Vu_timer_Object.h"
 #include "foundation/id_table.h"
 
 namespace vemo {

@@ -1,31 +1,56 @@
-#include "chip/ChipHost.h"
+#include "foundation/SheetHost.h"
+
+#include <algorithm>
 
 namespace vemo {
 
 namespace {
-ChipHost& defaultHost()
+SheetHost* installed = nullptr;
+
+SheetHost& standIn()
 {
-    static ChipHost host;
+    static SheetHost host;
     return host;
 }
-ChipHost* installed = nullptr;
 } // namespace
 
-COLORREF ChipHost::GetSchemeColor(const std::string& name)
+SheetHost::~SheetHost()
+{
+    if (installed == this)
+        installed = nullptr;
+}
+
+int SheetHost::IndexOfWire(const CompoundWire* w) const
+{
+    auto it = std::find(wireList.begin(), wireList.end(), w);
+    return it == wireList.end() ? -1 : int(it - wireList.begin());
+}
+
+void SheetHost::RemoveWire(const CompoundWire* w)
+{
+    wireList.erase(std::remove(wireList.begin(), wireList.end(), w), wireList.end());
+}
+
+COLORREF SheetHost::GetSchemeColor(const std::string& name)
 {
     return defaultSchemeColor(name);
 }
 
-ChipHost& chipHost()
+SheetHost& sheetHost()
 {
-    return installed ? *installed : defaultHost();
+    return installed ? *installed : standIn();
 }
 
-ChipHost* setChipHost(ChipHost* host)
+SheetHost* setSheetHost(SheetHost* host)
 {
-    ChipHost* previous = installed;
-    installed = host;
+    SheetHost* previous = installed;
+    installed = host == &standIn() ? nullptr : host;
     return previous;
+}
+
+bool sheetHostInstalled()
+{
+    return installed != nullptr;
 }
 
 COLORREF defaultSchemeColor(const std::string& name)

@@ -1,0 +1,121 @@
+#pragma once
+// What the design objects (CAMs, contacts, cells, chips, the resource meter, wires, nodes, meshes,
+// labels) and the layers beside them need of the design view. The view installs its host; until then
+// a stand-in answers as a new program would (no window, nothing selected, preference defaults) and
+// refuses every mode request.
+#include "foundation/GrafUtilTypes.h"
+#include "foundation/core/DPoint.h"
+
+#include <string>
+#include <vector>
+
+class CAMg;
+class CompoundWire;
+class Drawable;
+class GrafUtil;
+class chip;
+struct WirePreferences;
+
+// One routing obstacle: a sheet rectangle and the id of the CAM, chip or routed wire it stands for.
+struct AvoidanceObject
+{
+    DRect rect;
+    int id = 0;
+};
+using AvoidanceList = std::vector<AvoidanceObject>;
+
+namespace vemo {
+
+class SheetHost
+{
+public:
+    SheetHost() = default;
+    virtual ~SheetHost();
+    SheetHost(const SheetHost&) = delete;
+    SheetHost& operator=(const SheetHost&) = delete;
+
+    // The routed wires of the design, in drawing order. A wire takes itself out when it is destroyed;
+    // the deletion operations delete the wires they take out.
+    std::vector<CompoundWire*> wireList;
+    AvoidanceList obstacleList;
+
+    // The wire's place in the list; -1 when it is not there.
+    int IndexOfWire(const CompoundWire* w) const;
+    void RemoveWire(const CompoundWire* w);
+
+    // The drawing utility of the view, null when there is none.
+    virtual GrafUtil* GetGrafUtil() { return nullptr; }
+    // Whether the view window exists (label placement and invalidation need it).
+    virtual bool HasViewWindow() { return false; }
+
+    // CAM bodies and chip border bands for the obstacle list, in manager order.
+    virtual void CollectBodyObstacles(AvoidanceList& list) {}
+    // The start and end limits of an outside-chip wire end at the chip's body. False while the chip
+    // cannot tell (the end is then routed as an inside end).
+    virtual bool GetChipRoutingLimits(Drawable* chip, double& upper, double& lower) { return false; }
+    // The chip at a window point, null for none.
+    virtual Drawable* FindChipAt(int x, int y) { return nullptr; }
+    // The active chip (made active first when asked and none is), null for none.
+    virtual chip* GetActiveChip(bool makeActive) { return nullptr; }
+    // The chip under the cursor, null for none.
+    virtual chip* GetChipAtCursor() { return nullptr; }
+    // Removes probes, generators and wires left unattached after a chip went (a quiet delete mode).
+    virtual void RemoveUnattachedAfterChipDeletion() {}
+
+    // Preferences. The "Wires" page values, null for the defaults.
+    virtual const WirePreferences* GetWirePreferences() { return nullptr; }
+    // "Default frequency for new chips:" (kHz).
+    virtual double GetDefaultFrequency() { return 16000.0; }
+    // 1 outline style, 0 picture style.
+    virtual int GetChipDisplayMode() { return 1; }
+    virtual bool GetActiveChipColors() { return true; }
+    // A colour of the colour scheme by its name.
+    virtual COLORREF GetSchemeColor(const std::string& name);
+    // The colour selected wires and CAM symbols are drawn in.
+    virtual COLORREF GetSelectedItemColor() { return 0x0000FF; }
+
+    // Selection.
+    virtual bool IsSelected(Drawable* object) { return false; }
+    virtual int GetSelectionCount() { return 0; }
+    virtual void AddToSelection(Drawable* object) {}
+    // Removes the drawable from the selection (flag 0) or from the secondary paste list (flag set).
+    virtual void RemoveFromSelection(Drawable* object, int flag) {}
+    virtual void ClearSelection() {}
+    virtual void SelectChipContents(chip* c) {}
+
+    // Instruments and debugging.
+    virtual bool IsScopeChannelFree() { return false; }
+    virtual bool IsDebugModeOn() { return false; }
+
+    // Notifications.
+    virtual void SetModified() {}
+    virtual void UpdateMainWindow() {}
+    virtual void SetStatusBarText(const std::string& text) {}
+    virtual void PlaySoundFile(const std::string& name) {}
+
+    // Mode requests of the context menus; false while no mode can take them.
+    // A new wire mode starts a wire at the window point, as if the left button went down there.
+    virtual bool StartWireAtPoint(POINT p) { return false; }
+    // A new edit mode runs the create command, then drops the new object at the window point.
+    virtual bool DropNewObjectAt(unsigned createCommand, POINT p) { return false; }
+    // Command 33134 of a wire: a wire mode starts at the last click point.
+    virtual bool StartWireModeFromMenu() { return false; }
+    // Places the CAM on a free place outside every chip and hands it to the mouse to be dropped.
+    virtual bool PlaceCamOutsideChips(CAMg* cam) { return false; }
+};
+
+// The view commands that create a probe of either kind.
+constexpr unsigned kCmdCreateProbe = 33048;     // "Create Oscilloscope &Probe"
+constexpr unsigned kCmdCreateGenerator = 33046; // "Create Signal &Generator"
+
+// The installed host, or the stand-in; never null.
+SheetHost& sheetHost();
+// Installs a host (null puts the stand-in back); returns the previous one, null for the stand-in.
+SheetHost* setSheetHost(SheetHost* host);
+// Whether a host other than the stand-in is installed.
+bool sheetHostInstalled();
+
+// Colour-scheme defaults by name (black for an unknown name).
+COLORREF defaultSchemeColor(const std::string& name);
+
+} // namespace vemo

@@ -1,0 +1,82 @@
+#pragma once
+// A sheet host for tests: settable answers, a selection list, and a record of the notifications and
+// mode requests the design objects send.
+#include "foundation/SheetHost.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace vemo::test {
+
+struct RecordingSheetHost : SheetHost
+{
+    GrafUtil* gu = nullptr;
+    bool hasWindow = false;
+    double frequency = 16000.0;
+    int displayMode = 1;
+    bool activeColors = true;
+    bool scopeChannelFree = false;
+    bool debugMode = false;
+    int modified = 0;
+    std::vector<Drawable*> selected;
+
+    // Mode and selection requests, in order: "wire x y", "drop <command> x y", "wire-menu",
+    // "select chip contents".
+    std::vector<std::string> requests;
+    std::vector<std::string> statusTexts;
+    std::vector<std::string> sounds;
+
+    GrafUtil* GetGrafUtil() override { return gu; }
+    bool HasViewWindow() override { return hasWindow; }
+    double GetDefaultFrequency() override { return frequency; }
+    int GetChipDisplayMode() override { return displayMode; }
+    bool GetActiveChipColors() override { return activeColors; }
+    bool IsScopeChannelFree() override { return scopeChannelFree; }
+    bool IsDebugModeOn() override { return debugMode; }
+    void SetModified() override { ++modified; }
+    void SetStatusBarText(const std::string& text) override { statusTexts.push_back(text); }
+    void PlaySoundFile(const std::string& name) override { sounds.push_back(name); }
+
+    bool IsSelected(Drawable* o) override
+    {
+        return std::find(selected.begin(), selected.end(), o) != selected.end();
+    }
+    int GetSelectionCount() override { return int(selected.size()); }
+    void AddToSelection(Drawable* o) override { selected.push_back(o); }
+    void RemoveFromSelection(Drawable* o, int) override
+    {
+        selected.erase(std::remove(selected.begin(), selected.end(), o), selected.end());
+    }
+    void ClearSelection() override { selected.clear(); }
+    void SelectChipContents(chip*) override { requests.push_back("select chip contents"); }
+
+    bool StartWireAtPoint(POINT p) override
+    {
+        requests.push_back("wire " + std::to_string(p.x) + " " + std::to_string(p.y));
+        return true;
+    }
+    bool DropNewObjectAt(unsigned command, POINT p) override
+    {
+        requests.push_back("drop " + std::to_string(command) + " " + std::to_string(p.x) + " " +
+                           std::to_string(p.y));
+        return true;
+    }
+    bool StartWireModeFromMenu() override
+    {
+        requests.push_back("wire-menu");
+        return true;
+    }
+};
+
+// Installs a host for the scope of a test and puts the previous one back.
+struct InstalledHost
+{
+    explicit InstalledHost(SheetHost& host) : previous(setSheetHost(&host)) {}
+    ~InstalledHost() { setSheetHost(previous); }
+    InstalledHost(const InstalledHost&) = delete;
+    InstalledHost& operator=(const InstalledHost&) = delete;
+    SheetHost* previous;
+};
+
+} // namespace vemo::test
