@@ -395,7 +395,7 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
     view.viewBlockCorrupted = 0;
     view.storedInfo1.clear(); // a design without INFO1 must not take the last design's
     view.droppedProbeRecords = 0;
-    view.droppedGeneratorRecords = 0;
+    view.generatorRecordProblems.clear();
     view.damagedLegacyWires = 0;
     std::string version = view.GetLoadedFileVersion();
     if (!haveVersion || CompareVersionStrings(version, vemo::kOldestDesignVersion) < 0) {
@@ -490,6 +490,7 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
         Vu_timer_Object t("setUpContacts and Load resources");
         placement = setUpContactsAndResources(storedOwners);
         updateWiringToContacts();
+        view.AttachRestoredGenerators();
     }
     // Wires whose ends did not come back are dropped (and counted for the corrupted-object check).
     Singleton<WireMeshManager>::Instance()->RemoveUnresolvedWires();
@@ -498,13 +499,19 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
         return wrap(report + vemo::kReportCannotLoad);
     if (!placement.empty())
         return wrap(placement + vemo::kReportCannotLoad);
-    if (view.droppedProbeRecords > 0 || view.droppedGeneratorRecords > 0)
+    if (view.droppedProbeRecords > 0)
         vemo::showMessage(vemo::MessageKind::Warning,
-                          vemo::strFormat("The design %s holds %d oscilloscope probe(s) and %d signal "
-                                          "generator(s). This version cannot restore them: they are left out "
-                                          "and will not be saved with the design.",
-                                          path.c_str(), view.droppedProbeRecords,
-                                          view.droppedGeneratorRecords));
+                          vemo::strFormat("The design %s holds %d oscilloscope probe(s). This version cannot "
+                                          "restore them: they are left out and will not be saved with the design.",
+                                          path.c_str(), view.droppedProbeRecords));
+    if (!view.generatorRecordProblems.empty()) {
+        std::string text = vemo::strFormat("The design %s has damaged signal generator records; these values "
+                                           "were refused and keep their defaults:",
+                                           path.c_str());
+        for (const std::string& problem : view.generatorRecordProblems)
+            text += "\n  " + path + ", " + problem;
+        vemo::showMessage(vemo::MessageKind::Warning, text);
+    }
     return std::string();
 }
 

@@ -13,13 +13,18 @@
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/KeywordTable.h"
+#include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/VersionString.h"
 #include "foundation/core/ip_parse.h"
+#include "simulation/instruments/sProbe.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
 #include "wiring/WireNode.h"
 #include "wiring/WiringOperations.h"
+
+#include <QCoreApplication>
+#include <memory>
 
 namespace {
 
@@ -47,6 +52,27 @@ int findToken(ip_parse& parser, const std::vector<std::string>& lines, int from,
         if (firstWordToken(parser, lines[i]) == code)
             return i;
     return -1;
+}
+
+// A signal generator from its record (lines header + 1 .. stop); refused values are noted with the
+// line of their variable.
+void restoreGenerator(VEMOViewModel& view, const GenericVariableCollection& vars,
+                      const std::vector<std::string>& lines, int header, int stop)
+{
+    auto* probe = new sProbe(view.grafUtil);
+    std::vector<std::string> problems;
+    probe->RestoreConnections(vars, 0, &problems);
+    for (const std::string& problem : problems) {
+        const std::string name = problem.substr(0, problem.find(' '));
+        int at = header;
+        for (int k = header + 1; k <= stop && k < static_cast<int>(lines.size()); ++k)
+            if (lines[k].compare(0, name.size() + 1, name + " ") == 0) {
+                at = k;
+                break;
+            }
+        view.generatorRecordProblems.push_back(vemo::strFormat("line %d: %s", at + 1, problem.c_str()));
+    }
+    view.generatorList.push_back(probe);
 }
 
 // A raw block from its begin line to the line after its end line (the separator), as read.
@@ -277,7 +303,7 @@ bool VEMOViewModel::RestoreViewSettings(const std::vector<std::string>& lines, i
         if (!vars.IsChecksumValid())
             viewBlockCorrupted = 1;
         if (name == "KP40_Saved_Sprobe") {
-            ++droppedGeneratorRecords;
+            restoreGenerator(*this, vars, lines, i, stop);
         } else if (name == "KP40_Saved_Oprobe") {
             int32_t channel = 0;
             vars.GetInt("myProbeChannelNumber", channel);
@@ -294,6 +320,59 @@ bool VEMOViewModel::RestoreViewSettings(const std::vector<std::string>& lines, i
     }
     position = std::min(e + 2, static_cast<int>(lines.size()));
     return true;
+}
+
+void VEMOViewModel::AddSignalGenerator(Drawable* generator)
+{
+    if (generator)
+        generatorList.insert(generatorList.begin(), generator);
+}
+
+void VEMOViewModel::AttachRestoredGenerators()
+{
+    for (Drawable* d : generatorList) {
+        if (!d || d->GetObjectType() != DRAWABLE_SPROBE)
+            continue;
+        auto* probe = static_cast<sProbe*>(d);
+        if (probe->GetContactId() == 0)
+            continue;
+        // The contacts exist now: their ids of the file map to the ids they have.
+        probe->MapContactIds();
+        if (Contact* c = probe->GetContact())
+            probe->AttachToContact(c);
+    }
+}
+
+bool VEMOViewModel::PostSignalGeneratorLoadError(int generatorId)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    std::weak_ptr<int> alive = myAlive;
+    QMetaObject::invokeMethod(
+        app,
+        [this, alive, generatorId] {
+            if (!alive.expired())
+                OnSignalGeneratorLoadError(generatorId);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void VEMOViewModel::OnSignalGeneratorLoadError(int generatorId)
+{
+    Drawable* d = Drawable::GetObjectById(generatorId);
+    if (!d || d->GetObjectType() != DRAWABLE_SPROBE)
+        return;
+    auto* probe = static_cast<sProbe*>(d);
+    vemo::showMessage(vemo::MessageKind::Warning,
+                      vemo::strFormat("Signal data file not found...\n  %s\n\nSelect valid data file or change "
+                                      "signal generator type (sine, triangle, sawtooth, etc)",
+                                      probe->GetGenerator().GetDataFileName().c_str()),
+                      "Signal Generator Load Error");
+    ClearSelection();
+    AddToSelection(probe);
+    probe->OnContextMenuCommand(sProbe::kCmdSettings);
 }
 
 int VEMOViewModel::ReportCorruptedObjects(std::string& report)

@@ -41,6 +41,10 @@ public:
     COLORREF GetSelectedItemColor() override { return selectedItemColor; }
     void SetModified() override { modified = true; }
     bool IsDebugModeOn() override { return debugMode != 0; }
+    // Queues message 0x407 for the generator (by object id); handled once the load has returned.
+    bool PostSignalGeneratorLoadError(int generatorId) override;
+    // Message 0x407: reports the generator's missing data file, selects it and opens its settings.
+    void OnSignalGeneratorLoadError(int generatorId);
 
     GrafUtil* grafUtil = nullptr;
     // Whether the view window exists.
@@ -94,12 +98,19 @@ public:
     void SetLoadedFileVersion(const std::string& v) { loadedFileVersion = v; }
     std::string GetFileFormatVersion() const { return fileFormatVersion; }
     std::string GetSimEquationsFileName() const { return simEquationsFileName; }
-    // Probe and generator records of the last load that could not be restored (their classes come
-    // later); the load warns that they will not be saved.
+    // Probe records of the last load that could not be restored (their class comes later); the load
+    // warns that they will not be saved.
     int GetDroppedProbeRecords() const { return droppedProbeRecords; }
-    int GetDroppedGeneratorRecords() const { return droppedGeneratorRecords; }
 
-    // The view's lists (owned); probes and generators are not built yet, so they stay empty.
+    // Signal generators: a new one goes to the head of the list; after a load the restored ones attach
+    // to their contacts once these exist.
+    void AddSignalGenerator(Drawable* generator);
+    void AttachRestoredGenerators();
+    // Values of the last load's generator records that were refused: "line N: what", N counting the
+    // design's lines from 1.
+    std::vector<std::string> generatorRecordProblems;
+
+    // The view's lists (owned); oscilloscope probes are not built yet, so that list stays empty.
     std::vector<Drawable*> generatorList;
     std::vector<Drawable*> probeList;
     std::array<int32_t, 5> scopeChannel{0, -1, -1, -1, -1};
@@ -124,7 +135,6 @@ public:
     std::vector<std::string> stateDrivenSaveBlock;
 
     int droppedProbeRecords = 0;
-    int droppedGeneratorRecords = 0;
     // Routed wires of the older form (outside mesh sections) whose record failed its checksum: dropped
     // at load and reported with the corrupted wires of the meshes.
     int damagedLegacyWires = 0;
@@ -132,4 +142,6 @@ public:
 private:
     CVEMODoc* myDocument = nullptr;
     bool myInstalled = false;
+    // Queued messages check it, so none reaches a model that is gone.
+    std::shared_ptr<int> myAlive = std::make_shared<int>(0);
 };

@@ -86,6 +86,10 @@ public:
     // Instruments and debugging.
     virtual bool IsScopeChannelFree() { return false; }
     virtual bool IsDebugModeOn() { return false; }
+    // Message 0x407: the data file of the signal generator with this object id could not be loaded
+    // during a restore; the view reports it and opens the generator's settings. False when no view
+    // takes it (the generator then reports the file itself).
+    virtual bool PostSignalGeneratorLoadError(int generatorId) { return false; }
 
     // Notifications.
     virtual void SetModified() {}

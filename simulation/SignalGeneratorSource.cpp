@@ -1,6 +1,10 @@
 #include "simulation/SignalGeneratorSource.h"
 
-double GetSignalGeneratorVoltage(Drawable*, double, const std::string&)
+#include "simulation/instruments/sProbe.h"
+
+double GetSignalGeneratorVoltage(Drawable* generator, double t, const std::string& contactName)
 {
-    return 0.0;
+    if (!generator || generator->GetObjectType() != DRAWABLE_SPROBE)
+        return 0.0;
+    return static_cast<sProbe*>(generator)->GetSourceVoltage(t, contactName);
 }

@@ -4,6 +4,6 @@
 
 class Drawable;
 
-// The generator's voltage at simulation time t for the named contact. Until the probes exist no
-// generator can be attached, and this answers 0.0.
+// The voltage of the signal-generator probe at simulation time t for the named contact; 0.0 for an
+// object that is no signal-generator probe.
 double GetSignalGeneratorVoltage(Drawable* generator, double t, const std::string& contactName);

@@ -486,7 +486,7 @@ TEST_F(DesignFile, ViewBlockReading)
     ASSERT_TRUE(view->RestoreViewSettings(block, pos));
     EXPECT_EQ(pos, 11);
     EXPECT_EQ(view->GetDroppedProbeRecords(), 1);
-    EXPECT_EQ(view->GetDroppedGeneratorRecords(), 1);
+    EXPECT_EQ(view->generatorList.size(), 1u);
     // Without the end line nothing is read.
     std::vector<std::string> open(block.begin(), block.begin() + 9);
     VEMOViewModel other;
@@ -508,7 +508,7 @@ TEST_F(DesignFile, ProbeRecordsLoadWithAWarning)
     messages.clear();
     EXPECT_EQ(LoadCircuitLines(*view, nullptr, root + "p.vmo", lines, view->wireList), "");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("1 oscilloscope probe(s) and 0 signal generator(s)"), std::string::npos);
+    EXPECT_NE(messages[0].find("1 oscilloscope probe(s)"), std::string::npos);
     EXPECT_NE(messages[0].find("will not be saved"), std::string::npos);
 }
 
