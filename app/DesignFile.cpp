@@ -500,10 +500,11 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
     if (!placement.empty())
         return wrap(placement + vemo::kReportCannotLoad);
     if (view.droppedProbeRecords > 0)
-        vemo::showMessage(vemo::MessageKind::Warning,
-                          vemo::strFormat("The design %s holds %d oscilloscope probe(s). This version cannot "
-                                          "restore them: they are left out and will not be saved with the design.",
-                                          path.c_str(), view.droppedProbeRecords));
+        vemo::showMessage(
+            vemo::MessageKind::Warning,
+            vemo::strFormat("The design %s holds %d oscilloscope probe(s). This version cannot "
+                            "restore them: they are left out and will not be saved with the design.",
+                            path.c_str(), view.droppedProbeRecords));
     if (!view.generatorRecordProblems.empty()) {
         std::string text = vemo::strFormat("The design %s has damaged signal generator records; these values "
                                            "were refused and keep their defaults:",

@@ -365,11 +365,12 @@ void VEMOViewModel::OnSignalGeneratorLoadError(int generatorId)
     if (!d || d->GetObjectType() != DRAWABLE_SPROBE)
         return;
     auto* probe = static_cast<sProbe*>(d);
-    vemo::showMessage(vemo::MessageKind::Warning,
-                      vemo::strFormat("Signal data file not found...\n  %s\n\nSelect valid data file or change "
-                                      "signal generator type (sine, triangle, sawtooth, etc)",
-                                      probe->GetGenerator().GetDataFileName().c_str()),
-                      "Signal Generator Load Error");
+    vemo::showMessage(
+        vemo::MessageKind::Warning,
+        vemo::strFormat("Signal data file not found...\n  %s\n\nSelect valid data file or change "
+                        "signal generator type (sine, triangle, sawtooth, etc)",
+                        probe->GetGenerator().GetDataFileName().c_str()),
+        "Signal Generator Load Error");
     ClearSelection();
     AddToSelection(probe);
     probe->OnContextMenuCommand(sProbe::kCmdSettings);

@@ -75,11 +75,12 @@ bool sigGen::appendSample(double t, double v, const std::string& path)
     if (mySamples.size() >= kMaxSamples) {
         if (!myCapReported) {
             myCapReported = true;
-            vemo::showMessage(vemo::MessageKind::Warning,
-                              vemo::strFormat("Data File: %s\n\nThe file holds more than %zu samples; only the "
-                                              "first %zu are used.",
-                                              path.c_str(), kMaxSamples, kMaxSamples),
-                              myWaveData ? kWaveCaption : kTextErrorCaption);
+            vemo::showMessage(
+                vemo::MessageKind::Warning,
+                vemo::strFormat("Data File: %s\n\nThe file holds more than %zu samples; only the "
+                                "first %zu are used.",
+                                path.c_str(), kMaxSamples, kMaxSamples),
+                myWaveData ? kWaveCaption : kTextErrorCaption);
         }
         return false;
     }
@@ -159,7 +160,8 @@ bool sigGen::LoadWaveDataFile(const std::string& path)
         return false;
     if (reader.GetFormatTag() != 1) {
         vemo::showMessage(vemo::MessageKind::Warning,
-                          ".WAV file is not PCM encoded.\nSupport is provided for PCM format only.", kWaveCaption);
+                          ".WAV file is not PCM encoded.\nSupport is provided for PCM format only.",
+                          kWaveCaption);
         return false;
     }
     const int bits = reader.GetBitsPerSample();
@@ -200,8 +202,8 @@ bool sigGen::LoadWaveDataFile(const std::string& path)
     if (mySamples.size() > before)
         return true;
     // A data chunk without a frame gives nothing to play.
-    vemo::showMessage(vemo::MessageKind::Warning, vemo::strFormat("Data File: %s\n", path.c_str()) + kNoValidData,
-                      kWaveCaption);
+    vemo::showMessage(vemo::MessageKind::Warning,
+                      vemo::strFormat("Data File: %s\n", path.c_str()) + kNoValidData, kWaveCaption);
     return false;
 }
 

@@ -186,7 +186,8 @@ std::string sigGen::GetSummaryText() const
     case kTriangle:
         return output + amp + freq + ph + offset + common;
     case kSquare:
-        return output + amp + freq + ph + "\n  Duty Cycle: " + number(dutyCycle) + "Percent" + offset + common;
+        return output + amp + freq + ph + "\n  Duty Cycle: " + number(dutyCycle) + "Percent" + offset +
+               common;
     default:
         return std::string();
     }

@@ -30,7 +30,8 @@ double waveAt(const std::string& kind, double x)
 
 QPixmap draw(const std::string& base, char state)
 {
-    const bool channel = base.size() == 3 && base.compare(0, 2, "CH") == 0 && base[2] >= '1' && base[2] <= '4';
+    const bool channel =
+        base.size() == 3 && base.compare(0, 2, "CH") == 0 && base[2] >= '1' && base[2] <= '4';
     const bool wave = base == "SINE" || base == "SQUARE" || base == "TRIANGLE" || base == "SAWTOOTH" ||
                       base == "PULSE" || base == "DATAFILE";
     if (!channel && !wave)
@@ -85,7 +86,8 @@ QPixmap draw(const std::string& base, char state)
         QFont f = p.font();
         f.setPixelSize(8);
         p.setFont(f);
-        p.drawText(QRect(0, size.height() - 12, size.width(), 11), Qt::AlignCenter, QString::fromStdString(base));
+        p.drawText(QRect(0, size.height() - 12, size.width(), 11), Qt::AlignCenter,
+                   QString::fromStdString(base));
     }
     p.end();
     return pm;

@@ -41,10 +41,12 @@ struct TypeButtonDef
     const char* tip;
     int x, y;
 };
-constexpr TypeButtonDef kTypeButtons[] = {
-    {sigGen::kSine, 4055, "SINE", "Sine", 7, 7},          {sigGen::kSquare, 4053, "SQUARE", "Square", 48, 7},
-    {sigGen::kTriangle, 4056, "TRIANGLE", "Triangle", 89, 7}, {sigGen::kSawtooth, 4054, "SAWTOOTH", "Sawtooth", 7, 33},
-    {sigGen::kPulse, 4058, "PULSE", "Pulse", 48, 33},     {sigGen::kDataFile, 4057, "DATAFILE", "Data File", 89, 33}};
+constexpr TypeButtonDef kTypeButtons[] = {{sigGen::kSine, 4055, "SINE", "Sine", 7, 7},
+                                          {sigGen::kSquare, 4053, "SQUARE", "Square", 48, 7},
+                                          {sigGen::kTriangle, 4056, "TRIANGLE", "Triangle", 89, 7},
+                                          {sigGen::kSawtooth, 4054, "SAWTOOTH", "Sawtooth", 7, 33},
+                                          {sigGen::kPulse, 4058, "PULSE", "Pulse", 48, 33},
+                                          {sigGen::kDataFile, 4057, "DATAFILE", "Data File", 89, 33}};
 
 struct GroupDef
 {
@@ -243,7 +245,8 @@ void SigGenDialog::build()
         myGroups[size_t(g)] = Group{d.edit, d.label, d.box, box};
     }
     // The hidden buttons of the single-ended help ids.
-    static constexpr const char* kHelpCaptions[6] = {"SINE", "SQUARE", "TRIANGLE", "SAWTOOTH", "PULSE", "DATAFILE"};
+    static constexpr const char* kHelpCaptions[6] = {"SINE",     "SQUARE", "TRIANGLE",
+                                                     "SAWTOOTH", "PULSE",  "DATAFILE"};
     for (int k = 0; k < 6; ++k) {
         auto* hidden = new QPushButton(kHelpCaptions[k], this);
         hidden->setToolTip("These are used for single-ended help ID generation");
@@ -344,8 +347,8 @@ bool SigGenDialog::StoreField(int editId)
         if (message.empty()) {
             *v = value;
             message = myGen.CheckPulseTiming(editId == 4007   ? sigGen::kPulseDelay
-                                              : editId == 4080 ? sigGen::kPulseWidth
-                                                               : sigGen::kPulsePeriod);
+                                             : editId == 4080 ? sigGen::kPulseWidth
+                                                              : sigGen::kPulsePeriod);
         }
         break;
     default:
@@ -434,7 +437,8 @@ void SigGenDialog::LayOut()
         }
     }
     const bool textData = dataFile && !myGen.IsWaveData();
-    const int lastSlot = (differential && !textData) || type == sigGen::kSquare || type == sigGen::kPulse ? 5 : 3;
+    const int lastSlot =
+        (differential && !textData) || type == sigGen::kSquare || type == sigGen::kPulse ? 5 : 3;
     QRect box = mySignalData->geometry();
     box.setBottom(mySlotRects[size_t(lastSlot)].bottom() + 10);
     mySignalData->setGeometry(box);
@@ -479,7 +483,8 @@ void SigGenDialog::ChooseDataFile()
     }
     QPointer<SigGenDialog> self(this);
     for (;;) {
-        const std::string path = chooseHook ? chooseHook(initial, filter) : chooseWithDialog(this, initial, filter);
+        const std::string path =
+            chooseHook ? chooseHook(initial, filter) : chooseWithDialog(this, initial, filter);
         if (!self)
             return;
         if (path.empty()) {

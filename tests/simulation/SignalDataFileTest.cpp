@@ -27,9 +27,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        previous = vemo::setMessageHook([this](vemo::MessageKind k, const std::string& t, const std::string& c) {
-            messages.push_back({k, t, c});
-        });
+        previous =
+            vemo::setMessageHook([this](vemo::MessageKind k, const std::string& t, const std::string& c) {
+                messages.push_back({k, t, c});
+            });
     }
     void TearDown() override { vemo::setMessageHook(previous); }
 
@@ -152,7 +153,8 @@ TEST_F(SignalDataFiles, TwentyFiveRejectedLinesAreToleratedTheNextIsNot)
     EXPECT_EQ(messages[0].caption, "Signal Data File Error");
     EXPECT_EQ(messages[0].kind, vemo::MessageKind::Error);
     // The file and the line that made it invalid are named.
-    EXPECT_EQ(messages[0].text.rfind("Data File: " + file + "\n\nNo Valid Data Points!\n\nInvalid Data File!\n\n", 0),
+    EXPECT_EQ(messages[0].text.rfind(
+                  "Data File: " + file + "\n\nNo Valid Data Points!\n\nInvalid Data File!\n\n", 0),
               0u)
         << messages[0].text;
     EXPECT_NE(messages[0].text.find("Line 27: more than 25 lines rejected (the first at line 2)."),

@@ -21,8 +21,8 @@ class GeneratorDialog : public ::testing::Test
 protected:
     void SetUp() override
     {
-        previous = vemo::setMessageHook(
-            [this](vemo::MessageKind, const std::string& text, const std::string&) { messages.push_back(text); });
+        previous = vemo::setMessageHook([this](vemo::MessageKind, const std::string& text,
+                                               const std::string&) { messages.push_back(text); });
     }
     void TearDown() override
     {
@@ -50,7 +50,8 @@ TEST_F(GeneratorDialog, LayoutFollowsTypeAndOutput)
         const char* name;
         int type;
         bool differential;
-        std::vector<int> expected; // amplitude, DC, frequency, phase, common mode, duty, delay, width, period, file
+        std::vector<int>
+            expected; // amplitude, DC, frequency, phase, common mode, duty, delay, width, period, file
     };
     const Case cases[] = {
         {"sine differential", sigGen::kSine, true, {1, 2, 3, 4, 5, 0, 0, 0, 0, 0}},

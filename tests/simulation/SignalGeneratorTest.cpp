@@ -188,16 +188,19 @@ TEST(SignalGenerator, PictureIds)
 TEST(SignalGenerator, SummaryByTypeAndMode)
 {
     sigGen g; // differential sine
-    EXPECT_EQ(g.GetSummaryText(), "\n  Output: Differential\n  Peak Amplitude: 1 V\n  Frequency: 20 kHz\n  Phase: "
-                                  "0 Degrees\n  Differential Offset: 0 V\n  Common Mode Offset: 2 V");
+    EXPECT_EQ(g.GetSummaryText(),
+              "\n  Output: Differential\n  Peak Amplitude: 1 V\n  Frequency: 20 kHz\n  Phase: "
+              "0 Degrees\n  Differential Offset: 0 V\n  Common Mode Offset: 2 V");
     g.SetDifferential(false);
     g.SetType(sigGen::kSquare);
-    EXPECT_EQ(g.GetSummaryText(), "\n  Output: Single Ended\n  Peak Amplitude: 1 V\n  Frequency: 20 kHz\n  Phase: "
-                                  "0 Degrees\n  Duty Cycle: 50 Percent\n  DC Offset: 2 V");
+    EXPECT_EQ(g.GetSummaryText(),
+              "\n  Output: Single Ended\n  Peak Amplitude: 1 V\n  Frequency: 20 kHz\n  Phase: "
+              "0 Degrees\n  Duty Cycle: 50 Percent\n  DC Offset: 2 V");
     g.SetType(sigGen::kPulse);
     g.pulseDelay = 1e-6;
-    EXPECT_EQ(g.GetSummaryText(), "\n  Output: Single Ended\n  Peak Amplitude: 1 V\n  Delay: 1 \xB5s\n  Width: "
-                                  "0 s\n  Period: 0 s\n  DC Offset: 2 V");
+    EXPECT_EQ(g.GetSummaryText(),
+              "\n  Output: Single Ended\n  Peak Amplitude: 1 V\n  Delay: 1 \xB5s\n  Width: "
+              "0 s\n  Period: 0 s\n  DC Offset: 2 V");
     g.SetType(sigGen::kDataFile);
     g.SetDataFilePath("/data/wave.csv");
     EXPECT_EQ(g.GetSummaryText(), "\n  Output: Single Ended\n  Filename: wave.csv\n  DC Offset: 2 V");

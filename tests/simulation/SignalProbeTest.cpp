@@ -43,8 +43,8 @@ protected:
         plain = add("Plain", 17, 20, 50);
         out = add("Out1", 8, 60, 20);
         Singleton<CAMManager>::Instance()->AddCAM(cell);
-        previousHook = vemo::setMessageHook(
-            [this](vemo::MessageKind, const std::string& text, const std::string&) { messages.push_back(text); });
+        previousHook = vemo::setMessageHook([this](vemo::MessageKind, const std::string& text,
+                                                   const std::string&) { messages.push_back(text); });
     }
     ~SignalProbe() override
     {
@@ -221,10 +221,11 @@ TEST_F(SignalProbe, RecordRoundTrip)
     EXPECT_EQ(lines.back(), "\n");
     const GenericVariableCollection vars = readRecord(lines);
     EXPECT_TRUE(vars.IsChecksumValid());
-    const char* order[] = {"SG_ConnectionObject", "SG_PosDrawableID", "SG_NegDrawableID", "SG_name",
-                           "SG_signalType", "SG_differentialSignal", "SG_commonModeOffset", "SG_amplitude",
-                           "SG_dutyCycle", "SG_phase", "SG_frequency", "SG_DCOffset",
-                           "SG_pulseDelay", "SG_pulseWidth", "SG_pulsePeriod", "SG_signalFileName"};
+    const char* order[] = {
+        "SG_ConnectionObject",   "SG_PosDrawableID",    "SG_NegDrawableID", "SG_name",       "SG_signalType",
+        "SG_differentialSignal", "SG_commonModeOffset", "SG_amplitude",     "SG_dutyCycle",  "SG_phase",
+        "SG_frequency",          "SG_DCOffset",         "SG_pulseDelay",    "SG_pulseWidth", "SG_pulsePeriod",
+        "SG_signalFileName"};
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ(vars.IndexOf(order[k]), k + 1) << order[k];
 
