@@ -4,7 +4,6 @@
 
 double GetSignalGeneratorVoltage(Drawable* generator, double t, const std::string& contactName)
 {
-    if (!generator || generator->GetObjectType() != DRAWABLE_SPROBE)
-        return 0.0;
-    return static_cast<sProbe*>(generator)->GetSourceVoltage(t, contactName);
+    auto* probe = dynamic_cast<sProbe*>(generator);
+    return probe ? probe->GetSourceVoltage(t, contactName) : 0.0;
 }

@@ -84,9 +84,11 @@ public:
     Contact* FindTargetContact(int x, int y, double maxDistance = 3.0);
     POINT GetDragHotSpot(int x, int y) const;
     bool IsDragging() const { return myDragging; }
-    // The picture shown while dragging and the window point it stands at.
+    // The picture shown while dragging, the mouse point and the grab point inside the picture (its
+    // top-left corner stands at the mouse point less the grab point).
     const QImage& GetDragImage() const { return myScaledPicture; }
     POINT GetDragImagePosition() const { return myDragPosition; }
+    POINT GetDragOffset() const { return myDragOffset; }
     Contact* GetTrackedContact() const;
 
     // After a change of the generator: reattaches on a new output mode, renames on a new type.

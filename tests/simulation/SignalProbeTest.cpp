@@ -12,6 +12,7 @@
 #include "platform/BCMenu.h"
 #include "simulation/SignalGeneratorSource.h"
 #include "simulation/instruments/sProbe.h"
+#include "simulation/ui/SigGenDialog.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -364,6 +365,30 @@ TEST_F(SignalProbe, DraggingHighlightsTheTrackedContact)
     EXPECT_TRUE(p->IsDragging());
     p->CancelDragImage();
     EXPECT_FALSE(p->IsDragging());
+}
+
+TEST_F(SignalProbe, SettingsRunUpdatesPictureNameAndMenu)
+{
+    auto p = singleEndedProbe();
+    p->AttachToContact(solo);
+    bool allowed = true;
+    SigGenDialog::SetRunHook([&](SigGenDialog& d) {
+        allowed = d.Control(SigGenDialog::kDifferential)->isEnabled();
+        d.SelectType(sigGen::kTriangle);
+        d.SetOutputMode(true);
+        return d.OnDone() ? 1 : 0;
+    });
+    const int before = host.modified;
+    EXPECT_TRUE(p->OnContextMenuCommand(sProbe::kCmdSettings));
+    SigGenDialog::SetRunHook(nullptr);
+    EXPECT_FALSE(allowed); // "Solo_pos" has no partner
+    EXPECT_EQ(p->GetName(), "Triangle Generator");
+    EXPECT_TRUE(p->IsDifferential());
+    EXPECT_EQ(p->GetPictureId(), 4106u);
+    EXPECT_EQ(host.modified, before + 1);
+    BCMenu menu;
+    p->BuildContextMenu(&menu);
+    EXPECT_TRUE(menu.GetSubMenuAt(4)->IsItemChecked(36005));
 }
 
 } // namespace
