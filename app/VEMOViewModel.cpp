@@ -345,8 +345,9 @@ void VEMOViewModel::AttachRestoredGenerators()
 
 bool VEMOViewModel::PostSignalGeneratorLoadError(int generatorId)
 {
+    // Without a view window there is no one to open the settings: the generator reports it itself.
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
+    if (!app || !hasWindow)
         return false;
     std::weak_ptr<int> alive = myAlive;
     QMetaObject::invokeMethod(

@@ -41,7 +41,8 @@ public:
     COLORREF GetSelectedItemColor() override { return selectedItemColor; }
     void SetModified() override { modified = true; }
     bool IsDebugModeOn() override { return debugMode != 0; }
-    // Queues message 0x407 for the generator (by object id); handled once the load has returned.
+    // Queues message 0x407 for the generator (by object id) while the view window exists; handled once
+    // the load has returned.
     bool PostSignalGeneratorLoadError(int generatorId) override;
     // Message 0x407: reports the generator's missing data file, selects it and opens its settings.
     void OnSignalGeneratorLoadError(int generatorId);

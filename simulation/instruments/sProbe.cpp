@@ -72,6 +72,11 @@ sProbe::sProbe(GrafUtil* grafUtil) : myGrafUtil(grafUtil)
 sProbe::~sProbe()
 {
     preDestroy();
+    // No contact keeps a reference to a probe that is gone.
+    for (int id : {myContactId, myPosContactId, myNegContactId})
+        if (Contact* c = asContact(GetObjectById(id)))
+            if (c->GetSignalGenerator() == this)
+                c->SetSignalGeneratorId(0);
     myGenerator.reset();
 }
 

@@ -159,6 +159,7 @@ TEST_F(GeneratorRecords, MissingDataFileOpensTheGeneratorSettingsAfterTheLoad)
     vars.SetString("SG_signalFileName", root + "missing.csv");
     lines = withRecord(lines, vars);
     view->Install();
+    view->hasWindow = true;
     view->NewDesign();
     messages.clear();
     int opened = 0;
