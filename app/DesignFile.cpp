@@ -395,6 +395,7 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
     view.viewBlockCorrupted = 0;
     view.storedInfo1.clear(); // a design without INFO1 must not take the last design's
     view.droppedProbeRecords = 0;
+    view.probeRecordProblems.clear();
     view.droppedGeneratorRecords = 0;
     view.damagedLegacyWires = 0;
     std::string version = view.GetLoadedFileVersion();
@@ -490,6 +491,7 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
         Vu_timer_Object t("setUpContacts and Load resources");
         placement = setUpContactsAndResources(storedOwners);
         updateWiringToContacts();
+        view.AttachRestoredProbes();
     }
     // Wires whose ends did not come back are dropped (and counted for the corrupted-object check).
     Singleton<WireMeshManager>::Instance()->RemoveUnresolvedWires();
@@ -505,6 +507,14 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
                                           "and will not be saved with the design.",
                                           path.c_str(), view.droppedProbeRecords,
                                           view.droppedGeneratorRecords));
+    if (!view.probeRecordProblems.empty()) {
+        std::string text = vemo::strFormat("The design %s holds oscilloscope probe records that cannot be "
+                                           "restored; they are left out:\n",
+                                           path.c_str());
+        for (const std::string& problem : view.probeRecordProblems)
+            text += "  " + problem + "\n";
+        vemo::showMessage(vemo::MessageKind::Warning, text);
+    }
     return std::string();
 }
 

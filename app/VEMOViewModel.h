@@ -12,7 +12,11 @@
 #include <vector>
 
 class CVEMODoc;
+class Contact;
+class GenericVariableCollection;
 class Drawable;
+class oProbe;
+class oScope;
 class GrafUtil;
 class chip;
 struct WirePreferences;
@@ -73,6 +77,29 @@ public:
     bool IsScopeChannelFree() override;
     bool IsScopeChannelInUse(int n) const { return n >= 1 && n <= 4 && scopeChannel[n] == n; }
 
+    // Oscilloscope probes. The one oscilloscope (made on first use).
+    oScope* GetScope();
+    // A probe on a free channel attached to the contact, at the head of probeList; null when no channel
+    // is free.
+    oProbe* AttachOscilloscopeProbe(Contact* contact);
+    // Command 33048: a new, highlighted probe on a free channel that is to be dragged onto a contact; the
+    // caller owns it until it is dropped (AddOscilloscopeProbe) or given up (DeleteOscilloscopeProbe).
+    // Null when no channel is free.
+    oProbe* CreateOscilloscopeProbe();
+    void AddOscilloscopeProbe(oProbe* probe);
+    // Detaches the probe, gives its channel back and deletes it; it leaves probeList when it is there.
+    void DeleteOscilloscopeProbe(oProbe* probe);
+    // After a load, when the contacts are set up: each restored probe's contact learns of its probe.
+    void AttachRestoredProbes();
+    // Deletes every probe whose contact cannot be found any more.
+    int DeleteDetachedOscilloscopeProbes();
+    // Command 33108: refreshes a visible oscilloscope, then shows it restored and active.
+    void ShowOscilloscope();
+    // Message 0x405: hides the oscilloscope.
+    void HideOscilloscope();
+    // Oscilloscope-probe records of the last load that could not be restored, as "line N: problem".
+    const std::vector<std::string>& GetProbeRecordProblems() const { return probeRecordProblems; }
+
     // Saving and loading.
     bool SaveCircuit(const std::string& path);
     void SaveViewSettings(std::vector<std::string>& lines);
@@ -99,7 +126,8 @@ public:
     int GetDroppedProbeRecords() const { return droppedProbeRecords; }
     int GetDroppedGeneratorRecords() const { return droppedGeneratorRecords; }
 
-    // The view's lists (owned); probes and generators are not built yet, so they stay empty.
+    // The view's lists (owned); generators are not built yet, so that list stays empty. probeList holds
+    // oscilloscope probes (oProbe).
     std::vector<Drawable*> generatorList;
     std::vector<Drawable*> probeList;
     std::array<int32_t, 5> scopeChannel{0, -1, -1, -1, -1};
@@ -124,12 +152,15 @@ public:
     std::vector<std::string> stateDrivenSaveBlock;
 
     int droppedProbeRecords = 0;
+    std::vector<std::string> probeRecordProblems;
     int droppedGeneratorRecords = 0;
     // Routed wires of the older form (outside mesh sections) whose record failed its checksum: dropped
     // at load and reported with the corrupted wires of the meshes.
     int damagedLegacyWires = 0;
 
 private:
+    void restoreScopeProbe(const GenericVariableCollection& record, int lineNumber);
+
     CVEMODoc* myDocument = nullptr;
     bool myInstalled = false;
 };
