@@ -23,6 +23,9 @@
 #include "wiring/WireNode.h"
 #include "wiring/WiringOperations.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr int kTokSavedVariables = 87;
@@ -130,6 +133,8 @@ void VEMOViewModel::ClearWorkspace()
     for (Drawable* d : probeList)
         DrawableDeleter()(d);
     probeList.clear();
+    if (placingProbe)
+        DrawableDeleter()(std::exchange(placingProbe, nullptr));
     for (int n = 1; n <= 4; ++n) {
         if (scopeChannel[n] == n && Singleton<oScope>::Exists())
             Singleton<oScope>::Instance()->ClearChannel(n);
@@ -222,17 +227,23 @@ oProbe* VEMOViewModel::AttachOscilloscopeProbe(Contact* contact)
 
 oProbe* VEMOViewModel::CreateOscilloscopeProbe()
 {
+    if (placingProbe)
+        return nullptr;
     const int n = AllocateScopeChannel();
     if (n == 0)
         return nullptr;
     auto* probe = new oProbe(grafUtil, n, GetScope());
+    placingProbe = probe;
     probe->SetHighlight(true);
     GetScope()->EnableChannel(n);
+    probe->BeginDragImage(-10, -10);
     return probe;
 }
 
 void VEMOViewModel::AddOscilloscopeProbe(oProbe* probe)
 {
+    if (probe == placingProbe)
+        placingProbe = nullptr;
     if (probe && std::find(probeList.begin(), probeList.end(), probe) == probeList.end())
         probeList.insert(probeList.begin(), probe);
 }
@@ -241,6 +252,8 @@ void VEMOViewModel::DeleteOscilloscopeProbe(oProbe* probe)
 {
     if (!probe)
         return;
+    if (probe == placingProbe)
+        placingProbe = nullptr;
     probeList.erase(std::remove(probeList.begin(), probeList.end(), probe), probeList.end());
     probe->Detach();
     probe->Invalidate();

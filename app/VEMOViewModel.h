@@ -82,10 +82,11 @@ public:
     // A probe on a free channel attached to the contact, at the head of probeList; null when no channel
     // is free.
     oProbe* AttachOscilloscopeProbe(Contact* contact);
-    // Command 33048: a new, highlighted probe on a free channel that is to be dragged onto a contact; the
-    // caller owns it until it is dropped (AddOscilloscopeProbe) or given up (DeleteOscilloscopeProbe).
-    // Null when no channel is free.
+    // Command 33048: a new, highlighted probe on a free channel, dragged from window point (-10, -10)
+    // onto a contact; it is the probe being placed until it is dropped (AddOscilloscopeProbe) or given
+    // up (DeleteOscilloscopeProbe). Null when a probe is being placed already or no channel is free.
     oProbe* CreateOscilloscopeProbe();
+    oProbe* placingProbe = nullptr;
     void AddOscilloscopeProbe(oProbe* probe);
     // Detaches the probe, gives its channel back and deletes it; it leaves probeList when it is there.
     void DeleteOscilloscopeProbe(oProbe* probe);

@@ -38,7 +38,6 @@ public:
     void Save(std::vector<std::string>& lines) override;
     void UpdateReferenceIds() override;
     std::string GetName() override { return m_Name; }
-    void SetGrafUtil(GrafUtil* util) override { myGrafUtil = util; }
 
     int AttachToContact(Contact* contact);
     int Detach();

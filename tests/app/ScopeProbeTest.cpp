@@ -210,8 +210,11 @@ TEST_F(ScopeProbes, ChannelsFollowTheProbes)
     EXPECT_EQ(placing->GetChannel(), 2);
     EXPECT_TRUE(placing->IsHighlighted());
     EXPECT_EQ(placing->GetBitmapId(), 1144u);
+    EXPECT_TRUE(placing->IsDragging());
     EXPECT_TRUE(scope->IsChannelEnabled(2));
+    EXPECT_EQ(view->CreateOscilloscopeProbe(), nullptr); // one at a time
     view->DeleteOscilloscopeProbe(placing);
+    EXPECT_EQ(view->placingProbe, nullptr);
     // A probe whose contact went is removed by the sweep.
     probes[0]->SetContactId(60000);
     EXPECT_EQ(view->DeleteDetachedOscilloscopeProbes(), 1);
