@@ -394,8 +394,8 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
     bool haveVersion = ReadFileVersionLine(view, lines);
     view.viewBlockCorrupted = 0;
     view.storedInfo1.clear(); // a design without INFO1 must not take the last design's
-    view.droppedProbeRecords = 0;
     view.generatorRecordProblems.clear();
+    view.probeRecordProblems.clear();
     view.damagedLegacyWires = 0;
     std::string version = view.GetLoadedFileVersion();
     if (!haveVersion || CompareVersionStrings(version, vemo::kOldestDesignVersion) < 0) {
@@ -491,6 +491,7 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
         placement = setUpContactsAndResources(storedOwners);
         updateWiringToContacts();
         view.AttachRestoredGenerators();
+        view.AttachRestoredProbes();
     }
     // Wires whose ends did not come back are dropped (and counted for the corrupted-object check).
     Singleton<WireMeshManager>::Instance()->RemoveUnresolvedWires();
@@ -499,12 +500,14 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
         return wrap(report + vemo::kReportCannotLoad);
     if (!placement.empty())
         return wrap(placement + vemo::kReportCannotLoad);
-    if (view.droppedProbeRecords > 0)
-        vemo::showMessage(
-            vemo::MessageKind::Warning,
-            vemo::strFormat("The design %s holds %d oscilloscope probe(s). This version cannot "
-                            "restore them: they are left out and will not be saved with the design.",
-                            path.c_str(), view.droppedProbeRecords));
+    if (!view.probeRecordProblems.empty()) {
+        std::string text = vemo::strFormat("The design %s holds oscilloscope probe records that cannot be "
+                                           "restored; they are left out:\n",
+                                           path.c_str());
+        for (const std::string& problem : view.probeRecordProblems)
+            text += "  " + problem + "\n";
+        vemo::showMessage(vemo::MessageKind::Warning, text);
+    }
     if (!view.generatorRecordProblems.empty()) {
         std::string text = vemo::strFormat("The design %s has damaged signal generator records; these values "
                                            "were refused and keep their defaults:",

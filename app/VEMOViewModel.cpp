@@ -18,13 +18,17 @@
 #include "foundation/core/VersionString.h"
 #include "foundation/core/ip_parse.h"
 #include "simulation/instruments/sProbe.h"
+#include "simulation/oProbe.h"
+#include "simulation/ui/oScope.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
 #include "wiring/WireNode.h"
 #include "wiring/WiringOperations.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -154,8 +158,13 @@ void VEMOViewModel::ClearWorkspace()
     for (Drawable* d : probeList)
         DrawableDeleter()(d);
     probeList.clear();
-    for (int n = 1; n <= 4; ++n)
+    if (placingProbe)
+        DrawableDeleter()(std::exchange(placingProbe, nullptr));
+    for (int n = 1; n <= 4; ++n) {
+        if (scopeChannel[n] == n && Singleton<oScope>::Exists())
+            Singleton<oScope>::Instance()->ClearChannel(n);
         scopeChannel[n] = -1;
+    }
     mcuSaveBlock.clear();
     stateDrivenSaveBlock.clear();
 }
@@ -207,7 +216,9 @@ int VEMOViewModel::FreeScopeChannel(int n)
 {
     if (n < 1 || n > 4 || scopeChannel[n] != n)
         return 0;
-    scopeChannel[n] = -1; // the oscilloscope clears its channel once it exists
+    scopeChannel[n] = -1;
+    if (Singleton<oScope>::Exists())
+        Singleton<oScope>::Instance()->ClearChannel(n);
     return 1;
 }
 
@@ -218,6 +229,103 @@ bool VEMOViewModel::IsScopeChannelFree()
         return false;
     scopeChannel[n] = -1;
     return true;
+}
+
+// ---- oscilloscope probes ----
+
+oScope* VEMOViewModel::GetScope()
+{
+    return Singleton<oScope>::Instance();
+}
+
+oProbe* VEMOViewModel::AttachOscilloscopeProbe(Contact* contact)
+{
+    const int n = AllocateScopeChannel();
+    if (n == 0)
+        return nullptr;
+    auto* probe = new oProbe(grafUtil, n, GetScope());
+    GetScope()->EnableChannel(n);
+    probe->AttachToContact(contact);
+    probeList.insert(probeList.begin(), probe);
+    return probe;
+}
+
+oProbe* VEMOViewModel::CreateOscilloscopeProbe()
+{
+    if (placingProbe)
+        return nullptr;
+    const int n = AllocateScopeChannel();
+    if (n == 0)
+        return nullptr;
+    auto* probe = new oProbe(grafUtil, n, GetScope());
+    placingProbe = probe;
+    probe->SetHighlight(true);
+    GetScope()->EnableChannel(n);
+    probe->BeginDragImage(-10, -10);
+    return probe;
+}
+
+void VEMOViewModel::AddOscilloscopeProbe(oProbe* probe)
+{
+    if (probe == placingProbe)
+        placingProbe = nullptr;
+    if (probe && std::find(probeList.begin(), probeList.end(), probe) == probeList.end())
+        probeList.insert(probeList.begin(), probe);
+}
+
+void VEMOViewModel::DeleteOscilloscopeProbe(oProbe* probe)
+{
+    if (!probe)
+        return;
+    if (probe == placingProbe)
+        placingProbe = nullptr;
+    probeList.erase(std::remove(probeList.begin(), probeList.end(), probe), probeList.end());
+    probe->Detach();
+    probe->Invalidate();
+    FreeScopeChannel(probe->GetChannel());
+    DrawableDeleter()(probe);
+}
+
+void VEMOViewModel::AttachRestoredProbes()
+{
+    for (Drawable* d : probeList) {
+        auto* probe = static_cast<oProbe*>(d);
+        Contact* c = probe->FindContact();
+        if (c && !c->GetOscilloscopeProbe())
+            probe->AttachToContact(c);
+    }
+}
+
+int VEMOViewModel::DeleteDetachedOscilloscopeProbes()
+{
+    int deleted = 0;
+    for (bool again = true; again;) {
+        again = false;
+        for (Drawable* d : probeList) {
+            auto* probe = static_cast<oProbe*>(d);
+            if (!probe->FindContact()) {
+                DeleteOscilloscopeProbe(probe);
+                ++deleted;
+                again = true;
+                break;
+            }
+        }
+    }
+    return deleted;
+}
+
+void VEMOViewModel::ShowOscilloscope()
+{
+    oScope* scope = GetScope();
+    if (scope->IsVisible())
+        scope->Refresh();
+    scope->Show(myDocument ? myDocument->GetTitle() : std::string());
+}
+
+void VEMOViewModel::HideOscilloscope()
+{
+    if (Singleton<oScope>::Exists())
+        Singleton<oScope>::Instance()->Hide();
 }
 
 // ---- saving ----
@@ -304,10 +412,8 @@ bool VEMOViewModel::RestoreViewSettings(const std::vector<std::string>& lines, i
             viewBlockCorrupted = 1;
         if (name == "KP40_Saved_Sprobe") {
             restoreGenerator(*this, vars, lines, i, stop);
-        } else if (name == "KP40_Saved_Oprobe") {
-            int32_t channel = 0;
-            vars.GetInt("myProbeChannelNumber", channel);
-            ++droppedProbeRecords;
+        } else if (name == oProbe::kRecordName) {
+            restoreScopeProbe(vars, i + 1);
         } else if (name == "stateVariables") {
             vars.GetDouble("simulationStartTime", simulationStartTime);
             vars.GetDouble("simulationEndTime", simulationEndTime);
@@ -375,6 +481,29 @@ void VEMOViewModel::OnSignalGeneratorLoadError(int generatorId)
     ClearSelection();
     AddToSelection(probe);
     probe->OnContextMenuCommand(sProbe::kCmdSettings);
+}
+
+void VEMOViewModel::restoreScopeProbe(const GenericVariableCollection& record, int lineNumber)
+{
+    int32_t channel = 0;
+    if (!record.GetInt("myProbeChannelNumber", channel)) {
+        probeRecordProblems.push_back(
+            vemo::strFormat("line %d: the record has no channel number", lineNumber));
+        return;
+    }
+    // A number outside 1..4 never indexes the channel table.
+    if (channel < 1 || channel > 4) {
+        probeRecordProblems.push_back(
+            vemo::strFormat("line %d: the channel number %d is not 1 to 4", lineNumber, int(channel)));
+        return;
+    }
+    // A channel taken already keeps its probe.
+    if (!ClaimScopeChannel(channel))
+        return;
+    auto* probe = new oProbe(grafUtil, channel, GetScope());
+    probe->RestoreFromRecord(record);
+    GetScope()->EnableChannel(channel);
+    probeList.insert(probeList.begin(), probe);
 }
 
 int VEMOViewModel::ReportCorruptedObjects(std::string& report)

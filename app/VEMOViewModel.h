@@ -12,7 +12,11 @@
 #include <vector>
 
 class CVEMODoc;
+class Contact;
+class GenericVariableCollection;
 class Drawable;
+class oProbe;
+class oScope;
 class GrafUtil;
 class chip;
 struct WirePreferences;
@@ -78,6 +82,30 @@ public:
     bool IsScopeChannelFree() override;
     bool IsScopeChannelInUse(int n) const { return n >= 1 && n <= 4 && scopeChannel[n] == n; }
 
+    // Oscilloscope probes. The one oscilloscope (made on first use).
+    oScope* GetScope();
+    // A probe on a free channel attached to the contact, at the head of probeList; null when no channel
+    // is free.
+    oProbe* AttachOscilloscopeProbe(Contact* contact);
+    // Command 33048: a new, highlighted probe on a free channel, dragged from window point (-10, -10)
+    // onto a contact; it is the probe being placed until it is dropped (AddOscilloscopeProbe) or given
+    // up (DeleteOscilloscopeProbe). Null when a probe is being placed already or no channel is free.
+    oProbe* CreateOscilloscopeProbe();
+    oProbe* placingProbe = nullptr;
+    void AddOscilloscopeProbe(oProbe* probe);
+    // Detaches the probe, gives its channel back and deletes it; it leaves probeList when it is there.
+    void DeleteOscilloscopeProbe(oProbe* probe);
+    // After a load, when the contacts are set up: each restored probe's contact learns of its probe.
+    void AttachRestoredProbes();
+    // Deletes every probe whose contact cannot be found any more.
+    int DeleteDetachedOscilloscopeProbes();
+    // Command 33108: refreshes a visible oscilloscope, then shows it restored and active.
+    void ShowOscilloscope();
+    // Message 0x405: hides the oscilloscope.
+    void HideOscilloscope();
+    // Oscilloscope-probe records of the last load that could not be restored, as "line N: problem".
+    const std::vector<std::string>& GetProbeRecordProblems() const { return probeRecordProblems; }
+
     // Saving and loading.
     bool SaveCircuit(const std::string& path);
     void SaveViewSettings(std::vector<std::string>& lines);
@@ -99,9 +127,6 @@ public:
     void SetLoadedFileVersion(const std::string& v) { loadedFileVersion = v; }
     std::string GetFileFormatVersion() const { return fileFormatVersion; }
     std::string GetSimEquationsFileName() const { return simEquationsFileName; }
-    // Probe records of the last load that could not be restored (their class comes later); the load
-    // warns that they will not be saved.
-    int GetDroppedProbeRecords() const { return droppedProbeRecords; }
 
     // Signal generators: a new one goes to the head of the list; after a load the restored ones attach
     // to their contacts once these exist.
@@ -111,7 +136,7 @@ public:
     // design's lines from 1.
     std::vector<std::string> generatorRecordProblems;
 
-    // The view's lists (owned); oscilloscope probes are not built yet, so that list stays empty.
+    // The view's lists (owned): signal generators (sProbe) and oscilloscope probes (oProbe).
     std::vector<Drawable*> generatorList;
     std::vector<Drawable*> probeList;
     std::array<int32_t, 5> scopeChannel{0, -1, -1, -1, -1};
@@ -135,12 +160,14 @@ public:
     std::vector<std::string> mcuSaveBlock;
     std::vector<std::string> stateDrivenSaveBlock;
 
-    int droppedProbeRecords = 0;
+    std::vector<std::string> probeRecordProblems;
     // Routed wires of the older form (outside mesh sections) whose record failed its checksum: dropped
     // at load and reported with the corrupted wires of the meshes.
     int damagedLegacyWires = 0;
 
 private:
+    void restoreScopeProbe(const GenericVariableCollection& record, int lineNumber);
+
     CVEMODoc* myDocument = nullptr;
     bool myInstalled = false;
     // Queued messages check it, so none reaches a model that is gone.

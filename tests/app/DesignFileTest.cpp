@@ -477,16 +477,17 @@ TEST_F(DesignFile, ViewBlockReading)
 {
     std::vector<std::string> block = {
         "BEGIN_VEMO_VIEWSAVE:\n", "-----------------------------------------\n",
-        "SAVED_VARIABLES: KP40_Saved_Oprobe\n", "myProbeChannelNumber 3 INTEGER: \n", "ENDSAVED_VARIABLES:\n",
-        "SAVED_VARIABLES: KP40_Saved_Sprobe\n", "ENDSAVED_VARIABLES:\n",
+        "SAVED_VARIABLES: KP40_Saved_Oprobe\n", "myProbeChannelNumber 3 INTEGER_VARIABLE: \n",
+        "ENDSAVED_VARIABLES:\n", "SAVED_VARIABLES: KP40_Saved_Sprobe\n", "ENDSAVED_VARIABLES:\n",
         // a block left open: its reading stops at the end line
         "SAVED_VARIABLES: stateVariables\n", "simulationEndTime 0.5000000000 DOUBLE: \n",
         "END_VEMO_VIEWSAVE:\n", "-----------------------------------------\n", "after\n"};
     int pos = 0;
     ASSERT_TRUE(view->RestoreViewSettings(block, pos));
     EXPECT_EQ(pos, 11);
-    EXPECT_EQ(view->GetDroppedProbeRecords(), 1);
     EXPECT_EQ(view->generatorList.size(), 1u);
+    EXPECT_EQ(view->probeList.size(), 1u); // on channel 3, not attached
+    EXPECT_TRUE(view->IsScopeChannelInUse(3));
     // Without the end line nothing is read.
     std::vector<std::string> open(block.begin(), block.begin() + 9);
     VEMOViewModel other;
@@ -503,13 +504,19 @@ TEST_F(DesignFile, ProbeRecordsLoadWithAWarning)
     BuildCircuitLines(*view, lines);
     auto it = std::find(lines.begin(), lines.end(), "BEGIN_VEMO_VIEWSAVE:\n");
     ASSERT_NE(it, lines.end());
+    const int line = int(it - lines.begin()) + 3;
+    // A probe record without its channel cannot be restored; it is reported by its line.
     lines.insert(it + 2, {"SAVED_VARIABLES: KP40_Saved_Oprobe\n", "ENDSAVED_VARIABLES:\n"});
     view->NewDesign();
     messages.clear();
     EXPECT_EQ(LoadCircuitLines(*view, nullptr, root + "p.vmo", lines, view->wireList), "");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("1 oscilloscope probe(s)"), std::string::npos);
-    EXPECT_NE(messages[0].find("will not be saved"), std::string::npos);
+    EXPECT_NE(messages[0].find(root + "p.vmo"), std::string::npos);
+    EXPECT_NE(messages[0].find(vemo::strFormat("line %d: the record has no channel number", line)),
+              std::string::npos)
+        << messages[0];
+    EXPECT_TRUE(view->probeList.empty());
+    EXPECT_EQ(cams().size(), 1u);
 }
 
 TEST_F(DesignFile, OwnerChipProblemsAreReported)
