@@ -86,9 +86,52 @@ int Router::Route()
     return -1;
 }
 
-std::string Router::GetCabLocationReport(int) const
+std::string Router::GetCabLocationReport(int subNetListId) const
 {
-    return "\n\n";
+    std::string text = "\n\n";
+    std::string location;
+    int column = 0;
+    for (const vtComponentList& chips : myChipComponents)
+        for (const auto& k : chips) {
+            if (k->mySubNetListId != subNetListId || k->myAssociatedInstanceId.empty())
+                continue;
+            if (location.empty()) {
+                static const char* const names[] = {"NW", "NE", "SE", "SW"};
+                if (k->myHWCabLoc >= 1 && k->myHWCabLoc <= 4)
+                    location = names[k->myHWCabLoc - 1];
+                text += "Cab Location = " + location;
+            }
+            if (--column > 0) {
+                text += "        ";
+            } else {
+                column = 2;
+                text += "\n     ";
+            }
+            text += k->myAssociatedInstanceId + " -> " + k->myInstanceId;
+        }
+    return text;
+}
+
+void Router::ReportRoutingFailure(const std::string& token)
+{
+    const std::string message =
+        "QuorlexDesigner2 is unable to route this circuit. A null configuration bitstream "
+        "will\n be generated. (" +
+        token + ")";
+    if (!myRoutingFailed)
+        vemo::showMessage(vemo::MessageKind::Error, message, "VEMO");
+    myRoutingFailed = 1;
+}
+
+const vImplementedRouteList* Router::GetImplementedRoutes(int cab) const
+{
+    return cab >= 1 && cab <= 4 ? &myImplementedRoutes[size_t(cab - 1)] : nullptr;
+}
+
+bool Router::IsInputCellOnWire(int cell, int wire) const
+{
+    return cell >= 1 && cell <= 4 && wire >= 1 && wire <= 4 &&
+           myInputCellOnWire[size_t(cell - 1)][size_t(wire - 1)];
 }
 
 vtComponentList* Router::GetCabComponents(int origin, int cab)

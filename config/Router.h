@@ -43,12 +43,36 @@ public:
     void LoadDataBytes(const std::vector<int>& dataBytes);
     void SetIOCellNetlist(const std::vector<std::string>& lines);
     void vtWireInterConnections(const std::string& line);
-    // Routing is not built yet: reports once per router that the circuit cannot be routed, clears the
-    // routing banks and returns -1.
+    // The routing run is not built yet: reports once per router that the circuit cannot be routed,
+    // clears the routing banks and returns -1.
     int Route();
     // Where the components of one sub-net list were placed: "\n\n", then "Cab Location = " with the CAB
-    // and the component routes. Nothing is placed while routing is not built, so only "\n\n" comes.
+    // and the chip components they took, two to a line.
     std::string GetCabLocationReport(int subNetListId) const;
+    // Shows the routing-failure message with its token once per router and marks the router failed.
+    void ReportRoutingFailure(const std::string& token);
+
+    // Placement of the logical CABs on the die.
+    void PlaceCabs();
+    // One connection from a source terminal to a destination terminal.
+    void RouteConnection(int destLocation, int srcLocation, int srcKind, int srcOutputType, int destCab,
+                         const std::string& destNode, int destSubNetListId, int srcCab,
+                         const std::string& srcNode, int srcSubNetListId);
+    bool ConnectGlobalInput(int code, const std::string& name, int sourceKind, int cab,
+                            const std::string& node, int subNetListId, int sourceCab,
+                            const std::string& netName, int netId);
+    bool ConnectGlobalOutput(int code, const std::string& lineName, const std::string& netName, int netId,
+                             int cab, int sourceLoc, int destLoc);
+    void RouteOutputCell(int sourceLoc, int cell, const std::string& netName, int netId);
+    bool ClaimGlobalInput(char kind, int h, int v, char side);
+    // The nodes of every CAM node inside its CAB.
+    int ConnectCabNodes();
+    int RouteCabNet(int cab, std::vector<std::string>& netNodes, std::vector<std::string>& switches,
+                    std::vector<std::string>& connected, int& openCount);
+    int RouteCabNetByTable(int mode, int cab, std::vector<std::string>& netNodes,
+                           std::vector<std::string>& switches, std::vector<std::string>& connected,
+                           int& openCount);
+    int CheckSwitchGroups(int cab, const std::vector<std::string>& proposed);
 
     // Netlist intake.
     static vtTokenLines TokenizeSubNetList(const std::vector<std::string>& lines);
@@ -108,6 +132,11 @@ public:
     int GetCurrentCab() const { return myCurrentCab; }
     int GetCurrentSubNetListId() const { return myCurrentSubNetListId; }
     const std::string& GetCurrentNetlistName() const { return myCurrentNetlistName; }
+    const vImplementedRouteList* GetImplementedRoutes(int cab) const;
+    bool IsInputCellOnWire(int cell, int wire) const;
+    const std::string& GetMuxSide() const { return myMuxSide; }
+    void SetMuxSide(const std::string& side) { myMuxSide = side; }
+    int GetSearchHits() const { return mySearchHits; }
 
 private:
     // Refuses a bit line that would write outside a bank or image; a message names the line.

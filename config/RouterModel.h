@@ -132,6 +132,17 @@ public:
     std::vector<int32_t> myClocksUsed;
     std::vector<std::string> myUsedSwitches;
     std::array<int32_t, 3> mySelclk{-1, -1, -1};
+    // Hubs used by the CAB's nets: HB1, HB2 and the direct switches.
+    uint8_t myHB1Used = 0;
+    uint8_t myHB2Used = 0;
+    uint8_t myDirectUsed = 0;
+    // The right and left multiplexer already carry the current net's global input.
+    uint8_t myRGIMTaken = 0;
+    uint8_t myLGIMTaken = 0;
+    // Placement: links from the west and east input cells, and output-cell links of the CAB's outputs.
+    int32_t myWestScore = 0;
+    int32_t myEastScore = 0;
+    int32_t myOutputLinks = 0;
 };
 
 using vtComponentList = std::vector<std::unique_ptr<vtComponent>>;
