@@ -1,43 +1,206 @@
 #pragma once
-// The configuration engine of one chip: takes the CAM cells' sub-net lists, data bytes, the
-// input/output-cell netlist and the wire interconnection lines, then routes them into the RAM image.
-// Routing itself is not built yet: the intake is kept and Route() reports that it cannot route.
+// The configuration engine of one chip: a model of its four CABs, six input/output cells and eight
+// global wires, the components and nodes of the CAMs' sub-net lists, the input/output-cell netlist and
+// the wire interconnection lines fed to it, and the RAM image of 24 banks of 256 bits.
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "config/RouterModel.h"
 
 class Router
 {
 public:
-    Router() = default;
-    virtual ~Router() = default;
+    static constexpr int kBanks = 24;
+    static constexpr int kBitsPerBank = 256;
+    using RamImage = std::array<std::array<int32_t, kBitsPerBank>, kBanks>;
 
-    void vtSubNetList(const std::vector<std::string>& lines, int cab, int subNetIndex,
-                      const std::string& name);
-    int LoadDataBytes(const std::vector<int>& bytes);
-    void SetIOCellNetlist(const std::vector<std::string>& lines);
-    void vtWireInterConnections(const std::string& line);
-    // Reports once per router that the circuit cannot be routed; the configuration stays null.
-    void Route();
-    // Where the components of one sub-net list were placed: "\n\n", then "Cab Location = " with the CAB
-    // and the component routes. Nothing is placed while routing is not built, so only "\n\n" comes.
-    std::string GetCabLocationReport(int subNetListId) const;
-
-    struct SubNetIntake
+    struct vBitInfo
     {
-        std::vector<std::string> lines;
-        int cab = 0;
-        int subNetIndex = 0;
+        int32_t bank = 0;
+        int32_t bit = 0;
+        std::string description;
+    };
+
+    // One switch of a CAB's bit map: relbank 1 is the upper bank, 0 the lower one.
+    struct vSwitchRecord
+    {
+        int32_t relbank = 0;
+        int32_t bit = 0;
         std::string name;
     };
-    const std::vector<SubNetIntake>& GetSubNetIntake() const { return subNets_; }
-    const std::vector<std::string>& GetIOCellNetlist() const { return ioCellNetlist_; }
-    const std::vector<std::string>& GetInterconnections() const { return interconnections_; }
-    bool HasRoutingFailed() const { return routingFailed_; }
+
+    Router();
+    virtual ~Router();
+    Router(const Router&) = delete;
+    Router& operator=(const Router&) = delete;
+
+    // Intake, in the order the chip's routing step calls it.
+    void vtSubNetList(const std::vector<std::string>& lines, int cab, int subNetListId,
+                      const std::string& netlistName);
+    void LoadDataBytes(const std::vector<int>& dataBytes);
+    void SetIOCellNetlist(const std::vector<std::string>& lines);
+    void vtWireInterConnections(const std::string& line);
+    // The routing run is not built yet: reports once per router that the circuit cannot be routed,
+    // clears the routing banks and returns -1.
+    int Route();
+    // Where the components of one sub-net list were placed: "\n\n", then "Cab Location = " with the CAB
+    // and the chip components they took, two to a line.
+    std::string GetCabLocationReport(int subNetListId) const;
+    // Shows the routing-failure message with its token once per router and marks the router failed.
+    void ReportRoutingFailure(const std::string& token);
+
+    // Placement of the logical CABs on the die.
+    void PlaceCabs();
+    // One connection from a source terminal to a destination terminal.
+    void RouteConnection(int destLocation, int srcLocation, int srcKind, int srcOutputType, int destCab,
+                         const std::string& destNode, int destSubNetListId, int srcCab,
+                         const std::string& srcNode, int srcSubNetListId);
+    bool ConnectGlobalInput(int code, const std::string& name, int sourceKind, int cab,
+                            const std::string& node, int subNetListId, int sourceCab,
+                            const std::string& netName, int netId);
+    bool ConnectGlobalOutput(int code, const std::string& lineName, const std::string& netName, int netId,
+                             int cab, int sourceLoc, int destLoc);
+    void RouteOutputCell(int sourceLoc, int cell, const std::string& netName, int netId);
+    bool ClaimGlobalInput(char kind, int h, int v, char side);
+    // The nodes of every CAM node inside its CAB.
+    int ConnectCabNodes();
+    int RouteCabNet(int cab, std::vector<std::string>& netNodes, std::vector<std::string>& switches,
+                    std::vector<std::string>& connected, int& openCount);
+    int RouteCabNetByTable(int mode, int cab, std::vector<std::string>& netNodes,
+                           std::vector<std::string>& switches, std::vector<std::string>& connected,
+                           int& openCount);
+    int CheckSwitchGroups(int cab, const std::vector<std::string>& proposed);
+
+    // Netlist intake.
+    static vtTokenLines TokenizeSubNetList(const std::vector<std::string>& lines);
+    static std::vector<std::string> Tokenize(const std::string& line, const std::string& delimiters);
+    void BuildSubNetListComponents(int origin, int cab, int subNetListId, const std::string& netlistName);
+    void AddNodeBranches(int origin, const vtTokenLine& line);
+    void AddNodeBranch(const std::string& node, const std::string& relationship, const std::string& kind,
+                       const std::string& instance, int origin);
+    void ExpandSARAndCapComps(vtTokenLines& tokenLines, int cab);
+    void AssociateComponents(vtComponent* camComponent, vtComponent* chipComponent, bool swap);
+    void AssignCabComponents(int cab, int subNetListId);
+
+    // Fixed tables, built by the constructor.
+    void BuildCabComponentLines();
+    void BuildCabInterconnectLines();
+    void BuildCapacitorSwitchTable();
+    // The folder for the router's dump files beside the saved design; "" while those dumps are not
+    // built, and nothing is created.
+    std::string MakeDiagnosticsFolder();
+
+    // Shared operations.
+    vtComponentList* GetCabComponents(int origin, int cab);
+    vtNodeTreeList* GetCabNodeTrees(int origin, int cab);
+    void SetCabSwitch(int cab, const std::string& name, const vSwitchRecord* table, int count);
+    void ClearRoutingBanks();
+    void CopyRamImage(std::array<int, kBanks * kBitsPerBank>& target) const;
+    static int ReverseBits(int byte);
+    static int CopyStringArray(std::vector<std::string>& target, const std::vector<std::string>& source);
+    static bool ContainsString(const std::vector<std::string>& list, const std::string& text, int start = 0);
+    static bool AddUniqueString(std::vector<std::string>& list, const std::string& text);
+    static std::string IntToString(int n);
+
+    // The model, by logical CAB 1-4, hardware location 1-4, cell name or wire index 1-4; none outside.
+    vCab* GetCab(int cab);
+    int GetCabAtLocation(int location) const;
+    vIOCell* GetIOCell(const std::string& name);
+    vGlobalHorizWire* GetHorizWire(int index);
+    vGlobalVertWire* GetVertWire(int index);
+
+    const RamImage& GetRamImage() const { return myRamImage; }
+    RamImage& GetRamImage() { return myRamImage; }
+    const std::vector<std::string>& GetCabComponentLines() const { return myCabComponentLines; }
+    const vtTokenLines& GetCabComponentTokens() const { return myCabComponentTokens; }
+    const vtTokenLines& GetCabPathLines() const { return myCabPathLines; }
+    const vtTokenLines& GetCabEdgeLines() const { return myCabEdgeLines; }
+    const vtTokenLines& GetCapacitorSwitchLines() const { return myCapacitorSwitchLines; }
+    const std::vector<std::string>& GetComponentKinds() const { return myComponentKinds; }
+    const std::vector<std::string>& GetSwitchKinds() const { return mySwitchKinds; }
+    const std::vector<std::string>& GetGlobalNodeNames() const { return myGlobalNodeNames; }
+    const std::vector<std::unique_ptr<vtIPMSubNetList>>& GetSubNetLists() const { return mySubNetLists; }
+    const vtTokenLines* GetIOCellTokens() const { return myIOCellTokens.get(); }
+    const vtTokenLines& GetInterconnections() const { return myInterconnections; }
+    const std::vector<int32_t>& GetChipBits() const { return myChipBits; }
+    const std::vector<vBitInfo>& GetBitInfo() const { return myBitInfo; }
+    bool HasRoutingFailed() const { return myRoutingFailed != 0; }
+    const std::string& GetDiagnosticsFolder() const { return myDiagnosticsFolder; }
+    int GetCurrentCab() const { return myCurrentCab; }
+    int GetCurrentSubNetListId() const { return myCurrentSubNetListId; }
+    const std::string& GetCurrentNetlistName() const { return myCurrentNetlistName; }
+    const vImplementedRouteList* GetImplementedRoutes(int cab) const;
+    bool IsInputCellOnWire(int cell, int wire) const;
+    const std::string& GetMuxSide() const { return myMuxSide; }
+    void SetMuxSide(const std::string& side) { myMuxSide = side; }
+    int GetSearchHits() const { return mySearchHits; }
 
 private:
-    std::vector<SubNetIntake> subNets_;
-    std::vector<int> dataBytes_;
-    std::vector<std::string> ioCellNetlist_;
-    std::vector<std::string> interconnections_;
-    bool routingFailed_ = false;
+    // Refuses a bit line that would write outside a bank or image; a message names the line.
+    bool checkBitLine(const vtTokenLine& line) const;
+
+    RamImage myRamImage{};
+    std::array<vCab, 4> myCabs;
+    std::vector<vIOCell> myIOCells;
+    std::array<vGlobalHorizWire, 4> myHorizWires;
+    std::array<vGlobalVertWire, 4> myVertWires;
+    // Logical CAB at hardware location 1-4, -1 until the CABs are placed.
+    std::array<int32_t, 4> myCabAtLocation{-1, -1, -1, -1};
+
+    std::array<vtComponentList, 4> myChipComponents;
+    std::array<vtComponentList, 4> myCamComponents;
+    std::array<vtNodeTreeList, 4> myCamNodeTrees;
+    std::array<vtNodeTreeList, 4> myChipNodeTrees;
+    std::array<vImplementedRouteList, 4> myImplementedRoutes;
+
+    vtComponentList* myCurrentChipComponents = nullptr;
+    vtComponentList* myCurrentCamComponents = nullptr;
+    vtNodeTreeList* myCurrentCamNodeTrees = nullptr;
+    vtNodeTreeList* myCurrentChipNodeTrees = nullptr;
+
+    vtTokenLines myInterconnections;
+    std::unique_ptr<vtTokenLines> myIOCellTokens;
+    std::vector<std::unique_ptr<vtIPMSubNetList>> mySubNetLists;
+    std::vector<vBitInfo> myBitInfo;
+    // (bank, bit, value) triples from chip-level bit lines.
+    std::vector<int32_t> myChipBits;
+
+    std::vector<std::string> myComponentKinds;
+    std::vector<std::string> mySwitchKinds;
+    std::vector<std::string> myGlobalNodeNames;
+
+    std::vector<std::string> myCabComponentLines;
+    vtTokenLines myCabComponentTokens;
+    vtTokenLines myCabPathLines;
+    vtTokenLines myCabEdgeLines;
+    vtTokenLines myCapacitorSwitchLines;
+
+    int32_t myCurrentCab = 0;
+    int32_t myCurrentSubNetListId = 0;
+    std::string myCurrentNetlistName;
+    vtTokenLines myCurrentTokens;
+
+    int32_t mySearchCalls = 0;
+    int32_t mySearchHits = 0;
+    std::string myMuxSide = "NotSet";
+
+    uint8_t myRoutingFailed = 0;
+    std::string myDiagnosticsFolder;
+
+    const vtTokenLine* mySarTokens = nullptr;
+    uint8_t myLutUsed = 0;
+    const vtTokenLine* myLutTokens = nullptr;
+    int32_t myLutSubNetListId = -1;
+    uint8_t myCounterUsed = 0;
+    const vtTokenLine* myCounterTokens = nullptr;
+    int32_t myLutFirstByte = -1;
+    int32_t myLutFirstBank = -1;
+    int32_t myLutSecondByte = -1;
+    int32_t myLutSecondBank = -1;
+
+    // Input cell 1-4 on horizontal wire 1-4.
+    std::array<std::array<uint8_t, 4>, 4> myInputCellOnWire{};
 };

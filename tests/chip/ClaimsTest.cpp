@@ -2,8 +2,10 @@
 // releasing, and what a failure leaves behind.
 #include "ChipTestSupport.h"
 
+#include "cam/CAMManager.h"
 #include "cam/CAMg.h"
 #include "chip/ChipTypes.h"
+#include "config/Router.h"
 
 #include <fstream>
 #include <memory>
@@ -239,6 +241,50 @@ TEST_F(ClaimsTest, ConnectionLinesOfInternalSignals)
     EXPECT_EQ(cam->GetCellCabPairs("mid", cellCabs, claimed), 2);
     EXPECT_EQ(cellCabs, (std::vector<int>{6, 5}));
     EXPECT_EQ(claimed, (std::vector<int>{2, 1}));
+}
+
+TEST_F(ClaimsTest, TheRoutingDriverFeedsThePlacedCellsToTheRouter)
+{
+    CamPtr cam = makeCam({"opamp A1 n1 n2 clockA", "cap Cx n3 n4 clockA"});
+    cam->SetOwner(target);
+    ASSERT_TRUE(cam->PlaceMeInChip(target));
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    cams.AddCAM(cam.get());
+    caught->messages.clear();
+    EXPECT_EQ(target->RouteCircuit(), 1);
+    cams.RemoveCAM(cam.get());
+    Router* r = target->GetRouter();
+    ASSERT_NE(r, nullptr);
+
+    // One sub-net list per cell, with the cell's CAB, its new id and the netlist name.
+    ASSERT_EQ(r->GetSubNetLists().size(), 2u);
+    // The chip's first routing: the CAM's cells are fed first and take the ids 1 and 2.
+    for (int cell = 0; cell < 2; ++cell) {
+        EXPECT_EQ(r->GetSubNetLists()[size_t(cell)]->myCMCabId, cam->GetAllocatedCab(cell));
+        EXPECT_EQ(r->GetSubNetLists()[size_t(cell)]->mySubNetListId, cell + 1);
+    }
+    // Each cell's components sit in its CAB and took the CAB's chip components.
+    struct Part
+    {
+        const char* name;
+        int cell;
+        const char* chipComponent;
+    };
+    for (Part p : {Part{"A1", 0, "OA1"}, Part{"Cx", 1, "C8"}}) {
+        SCOPED_TRACE(p.name);
+        const vtComponent* found = nullptr;
+        for (auto& k : *r->GetCabComponents(kOriginCam, cam->GetAllocatedCab(p.cell)))
+            if (k->myInstanceId == p.name)
+                found = k.get();
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->myAssociatedInstanceId, p.chipComponent);
+        EXPECT_EQ(found->myNetlistName, "main");
+        EXPECT_EQ(found->mySubNetListId, p.cell + 1);
+    }
+    // The input/output cells' netlists come as one list; routing itself still fails loudly.
+    EXPECT_NE(r->GetIOCellTokens(), nullptr);
+    EXPECT_TRUE(r->HasRoutingFailed());
+    cam->deallocateAllChipResourcesThatI_Use();
 }
 
 TEST_F(ClaimsTest, PowerSettingsCheckComparesTheOpampBandwidth)
