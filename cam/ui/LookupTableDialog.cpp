@@ -148,27 +148,23 @@ void LUT_ListCtrl::StartEdit(const QString& text)
     myEditor->setCursorPosition(text.size());
     myEditor->show();
     myEditor->setFocus();
-    connect(myEditor, &QLineEdit::returnPressed, this, [this] { finishEdit(true); });
-    struct EscapeFilter : QObject
+    // Enter and Esc end the edit here, so the dialog's default button does not see them.
+    struct KeyFilter : QObject
     {
         LUT_ListCtrl* list;
-        explicit EscapeFilter(LUT_ListCtrl* l) : QObject(l), list(l) {}
+        explicit KeyFilter(LUT_ListCtrl* l) : QObject(l), list(l) {}
         bool eventFilter(QObject*, QEvent* e) override
         {
-            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
-                QMetaObject::invokeMethod(
-                    list, [l = list] { l->finishEditCancelled(); }, Qt::QueuedConnection);
-                return true;
-            }
-            return false;
+            if (e->type() != QEvent::KeyPress)
+                return false;
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape)
+                return false;
+            list->finishEdit(key != Qt::Key_Escape);
+            return true;
         }
     };
-    myEditor->installEventFilter(new EscapeFilter(this));
-}
-
-void LUT_ListCtrl::finishEditCancelled()
-{
-    finishEdit(false);
+    myEditor->installEventFilter(new KeyFilter(this));
 }
 
 void LUT_ListCtrl::finishEdit(bool keep)

@@ -25,8 +25,8 @@ public:
     // Starts editing the selected row's requested value with the text (a typed character).
     void StartEdit(const QString& text);
     QLineEdit* Editor() const { return myEditor; }
-    // Ends the edit without taking its text (Esc).
-    void finishEditCancelled();
+    // Ends the edit; a non-empty text is taken when keep is set (Enter), never after Esc.
+    void finishEdit(bool keep);
     // Takes the column widths as proportions of the client width.
     void TakeProportions();
     // Sets the column widths for a client width from the proportions.
@@ -47,7 +47,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void finishEdit(bool keep);
     QLineEdit* myEditor = nullptr;
     int myEditRow = -1;
     bool myAdjusting = false;

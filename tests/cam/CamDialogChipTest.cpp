@@ -6,6 +6,7 @@
 #include "tests/chip/ChipTestSupport.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QTextEdit>
 #include <algorithm>
 #include <cmath>
@@ -47,7 +48,7 @@ protected:
         cam->SelectDialogItemList("Lowpass");
         cam->myCurrentDialogName = "Lowpass";
         cam->SetUserVisibleInstanceName("Filter1");
-        cam->GetCurrentDialogItemList().GetRadios().front()->selected = 0;
+        cam->GetCurrentDialogItemList().GetRadios().front()->selected = 1; // "Slow"
         cam->runDialogEquations();
         ASSERT_EQ(cam->myCurrentNetlistName, "slow");
         cam->SetOwner(target);
@@ -68,7 +69,7 @@ protected:
     bool chooseTheNetlistThatDoesNotFit()
     {
         CAM_Dialog::SetDriver([](CAM_Dialog& d) {
-            d.RadioButton(0, 1)->click();
+            d.RadioButton(0, 0)->click(); // "Fast"
             d.OnOK();
         });
         return cam->OnContextMenuCommand(CAMg::kCmdSettings);
@@ -186,7 +187,7 @@ TEST_F(CamDialogChipTest, CancelPutsBackTheClaims)
 {
     const std::vector<int> claims = cam->GetClaimedCabs();
     CAM_Dialog::SetDriver([](CAM_Dialog& d) {
-        d.RadioButton(0, 1)->click();
+        d.RadioButton(0, 0)->click();
         d.OnCancel();
     });
     ASSERT_TRUE(cam->OnContextMenuCommand(CAMg::kCmdSettings));

@@ -12,6 +12,7 @@
 #include "platform/Folders.h"
 #include "simulation/DialogEquations.h"
 
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <functional>

@@ -47,6 +47,8 @@ TEST_F(DebugDialogs, NetlistBoxesFollowTheNetlists)
 {
     CamPtr cam = camWithNetlists(3);
     const auto& nets = cam->GetNetlists();
+    for (const auto& n : nets)
+        cam->SetIntVariable(n->GetName() + "_available", 0);
     cam->SetIntVariable(nets[1]->GetName() + "_available", 1);
     Ip_debug_dialog d(cam.get(), nullptr);
     d.OnInitDialog();
@@ -75,10 +77,15 @@ TEST_F(DebugDialogs, OnlyTheFirstSixtyNetlistsAreShown)
     CamPtr cam = camWithNetlists(61);
     const auto& nets = cam->GetNetlists();
     ASSERT_EQ(nets.size(), 61u);
+    for (const auto& n : nets)
+        cam->SetIntVariable(n->GetName() + "_available", 0);
+    cam->SetIntVariable(nets[59]->GetName() + "_available", 1);
     cam->SetIntVariable(nets[60]->GetName() + "_available", 7);
     Ip_debug_dialog d(cam.get(), nullptr);
     d.OnInitDialog();
     EXPECT_TRUE(d.IsBoxShown(59));
+    EXPECT_TRUE(d.NetlistBox(59)->isChecked());
+    d.NetlistBox(59)->setChecked(false);
     d.OnOK();
     EXPECT_EQ(intVar(*cam, nets[59]->GetName() + "_available"), 0);
     EXPECT_EQ(intVar(*cam, nets[60]->GetName() + "_available"), 7);
