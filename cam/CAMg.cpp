@@ -4,7 +4,9 @@
 #include "cam/McuProgrammable.h"
 #include "cam/Netlist.h"
 #include "cam/anbitmap.h"
+#include "chip/chip.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/SheetHost.h"
 #include "foundation/UniqueNames.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
@@ -146,7 +148,9 @@ bool CAMg::ContainsPoint(int x, int y)
 
 Drawable* CAMg::GetOwnerChip()
 {
-    return GetOwner();
+    if (Drawable* owner = GetOwner())
+        return owner;
+    return vemo::sheetHost().GetActiveChip(true);
 }
 
 void CAMg::AddBitmap(std::unique_ptr<anbitmap> b)

@@ -290,7 +290,19 @@ public:
     const std::string& GetSimPrologue() const { return mySimPrologue; }
     void SetSimPrologue(const std::string& prologue) { mySimPrologue = prologue; }
 
+    // The parameter dialog (cam/ui/CamDialog.cpp): IDOK, IDCANCEL, or 5 when the user keeps settings
+    // that the owner chip cannot take.
+    int DoModal();
+    void SetDialog(CAM_Dialog* dialog) { myDialog = dialog; }
+    CAM_Dialog* GetDialog() const { return myDialog; }
+    void SetClockFrequencyHz(int clock, double hz)
+    {
+        if (clock >= 0 && clock < 4)
+            myClockFrequency[clock] = hz;
+    }
+
     // Small operations
+    // The owner chip; without an owner, the view's active chip (made active when none is).
     Drawable* GetOwnerChip();
     void AddBitmap(std::unique_ptr<anbitmap> b);
     void AddLineDrawing(std::unique_ptr<LineDrawing> d);

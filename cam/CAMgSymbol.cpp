@@ -2,14 +2,17 @@
 #include "cam/CAMg.h"
 
 #include "cam/CamCommands.h"
+#include "cam/CamReports.h"
 #include "cam/Contact.h"
 #include "cam/LineDrawing.h"
 #include "cam/Netlist.h"
 #include "cam/anbitmap.h"
+#include "chip/chip.h"
 #include "foundation/DesignObjectMenu.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/SheetHost.h"
 #include "foundation/Singleton.h"
+#include "foundation/VMMsgBox.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/TextUtils.h"
@@ -508,7 +511,8 @@ bool CAMg::OnContextMenuCommand(unsigned int commandId)
 {
     switch (commandId) {
     case kCmdDocumentation:
-        return vemo::showCamDocumentation(*this);
+        vemo::showCamDocumentation(*this);
+        return true;
     case kCmdCodeFunctions:
         return vemo::showCamCodeFunctions(*this);
     case kCmdDelete:
@@ -518,10 +522,32 @@ bool CAMg::OnContextMenuCommand(unsigned int commandId)
         const int result = vemo::runCamSettingsDialog(*this);
         if (result < 0)
             return false;
-        CreateContacts();
-        TellObjectsToUpdateReferenceIds(DRAWABLE_COMPOUNDWIRE);
-        if (result != 2)
+        vemo::SheetHost& host = vemo::sheetHost();
+        chip* owner = dynamic_cast<chip*>(GetOwnerChip());
+        auto cleanUp = [&] {
             WiringOperations::DeleteDanglingWires();
+            host.DeleteDetachedProbes();
+            if (owner)
+                owner->GetResourceMeter().UpdateResources();
+        };
+        if (result == 5) {
+            // The settings no longer fit the chip: the CAM goes outside it and the user places it.
+            const bool placed = host.PlaceCamOutsideChips(this);
+            if (placed)
+                SetOwner(nullptr);
+            cleanUp();
+            if (!placed) {
+                const std::string document = vemo::placementFailureDocument(
+                    owner ? owner->GetChipName() : std::string("NULL"), GetInstanceName());
+                VMMsgBox::Show(document.c_str(), nullptr, "", MB_OK | MB_ICONERROR, true, "");
+                host.PostViewCommand(kCmdSettings);
+            }
+        } else {
+            CreateContacts();
+            TellObjectsToUpdateReferenceIds(DRAWABLE_COMPOUNDWIRE);
+            if (result != 2)
+                cleanUp();
+        }
         if (myGrafUtil && myGrafUtil->GetWindow())
             myGrafUtil->GetWindow()->Invalidate(true);
         return true;

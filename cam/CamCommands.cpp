@@ -1,15 +1,21 @@
 #include "cam/CamCommands.h"
 
+#include "cam/CAMg.h"
+#include "cam/ui/CamDialog.h"
+#include "foundation/GrafUtil.h"
+
 namespace vemo {
 
-int runCamSettingsDialog(CAMg&)
+int runCamSettingsDialog(CAMg& cam)
 {
-    return -1;
+    return cam.DoModal();
 }
 
-bool showCamDocumentation(CAMg&)
+bool showCamDocumentation(CAMg& cam)
 {
-    return false;
+    GrafUtil* gu = cam.GetGrafUtil();
+    QWidget* owner = gu && gu->GetWindow() ? gu->GetWindow()->Widget() : nullptr;
+    return CAM_Dialog::OpenDocumentation(cam, owner);
 }
 
 bool showCamCodeFunctions(CAMg&)

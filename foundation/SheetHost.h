@@ -106,6 +106,18 @@ public:
     virtual bool StartWireModeFromMenu() { return false; }
     // Places the CAM on a free place outside every chip and hands it to the mouse to be dropped.
     virtual bool PlaceCamOutsideChips(CAMg* cam) { return false; }
+    // Posts a command to the view, to be run after the current one; false while there is no view.
+    virtual bool PostViewCommand(unsigned commandId) { return false; }
+    // Deletes the oscilloscope and generator probes whose contact went.
+    virtual void DeleteDetachedProbes() {}
+
+    // Set while a CAM parameter dialog runs its modal loop: the view's paint then copies its last
+    // picture instead of drawing the design.
+    virtual void SetCamDialogOpen(bool open) { myCamDialogOpen = open; }
+    bool IsCamDialogOpen() const { return myCamDialogOpen; }
+
+private:
+    bool myCamDialogOpen = false;
 };
 
 // The view commands that create a probe of either kind.

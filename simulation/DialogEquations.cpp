@@ -6,6 +6,7 @@
 #include "cam/EquationStatements.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
+#include "foundation/GrafUtil.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/Vu_timer_Object.h"
@@ -15,6 +16,7 @@
 #include "mcucode/McuCode.h"
 #include "platform/Folders.h"
 #include "simulation/Interpret.h"
+#include "simulation/ui/DebugDialogs.h"
 
 #include <cmath>
 #include <set>
@@ -227,10 +229,12 @@ int CAMg::SetupAndExecuteDialogEquations(const GenericVariableCollection& dialog
         const std::string text = "\n\n--------------------------\nEquations:\n\n" + myDialogEquationProgram +
                                  "\n\n--------------------------\nreturn Data:\n\n" + result +
                                  "\n\n--------------------------\n";
-        if (trafficDisplay())
+        if (trafficDisplay()) {
             trafficDisplay()(text);
-        else
-            vemo::showMessage(vemo::MessageKind::Information, text, "Text Display");
+        } else {
+            GrafUtil* gu = GetGrafUtil();
+            vemo::showDisplayText(gu && gu->GetWindow() ? gu->GetWindow()->Widget() : nullptr, text);
+        }
     }
 
     if (!ApplyDialogEquationResults(result))

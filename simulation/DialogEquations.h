@@ -20,7 +20,7 @@ std::string GetEquationTrafficFile(const CAMg& cam);
 // Forgets the paths chosen so far (tests).
 void ResetEquationTrafficFiles();
 
-// Shows the traffic text of a run when the CAM's "m_display_eq_traffic" is set. The text window installs
-// itself here; without one the text is shown in a message box.
+// Shows the traffic text of a run when the CAM's "m_display_eq_traffic" is set. Tests install a display
+// here; without one the text goes to the modal text window "Text Display".
 using EquationTrafficDisplay = std::function<void(const std::string& text)>;
 EquationTrafficDisplay SetEquationTrafficDisplay(EquationTrafficDisplay display);

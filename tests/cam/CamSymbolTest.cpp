@@ -213,9 +213,8 @@ TEST_F(CamSymbolTest, ContextMenuOfCellsDisablesDeleteCutCopy)
     }
     cam->SetObjectType(DRAWABLE_CAMG);
     EXPECT_TRUE(cam->OnContextMenuCommand(33023));
-    // The dialogs are not there: the commands report failure.
-    EXPECT_FALSE(cam->OnContextMenuCommand(33086));
-    EXPECT_FALSE(cam->OnContextMenuCommand(33157));
+    // The code-function settings are not there yet: the command reports failure.
+    EXPECT_FALSE(cam->OnContextMenuCommand(33103));
     EXPECT_FALSE(cam->OnContextMenuCommand(1));
 }
 

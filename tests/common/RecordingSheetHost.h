@@ -67,6 +67,29 @@ struct RecordingSheetHost : SheetHost
         requests.push_back("wire-menu");
         return true;
     }
+
+    // "place outside" (answered with placeOutsideAnswer, the CAM kept in placedOutside), "post <command>",
+    // "delete detached probes", "cam dialog open" / "cam dialog closed".
+    bool placeOutsideAnswer = true;
+    CAMg* placedOutside = nullptr;
+    bool PlaceCamOutsideChips(CAMg* cam) override
+    {
+        requests.push_back("place outside");
+        if (placeOutsideAnswer)
+            placedOutside = cam;
+        return placeOutsideAnswer;
+    }
+    bool PostViewCommand(unsigned command) override
+    {
+        requests.push_back("post " + std::to_string(command));
+        return true;
+    }
+    void DeleteDetachedProbes() override { requests.push_back("delete detached probes"); }
+    void SetCamDialogOpen(bool open) override
+    {
+        SheetHost::SetCamDialogOpen(open);
+        requests.push_back(open ? "cam dialog open" : "cam dialog closed");
+    }
 };
 
 // Installs a host for the scope of a test and puts the previous one back.
