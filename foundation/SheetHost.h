@@ -102,6 +102,14 @@ public:
     virtual bool StartWireModeFromMenu() { return false; }
     // Places the CAM on a free place outside every chip and hands it to the mouse to be dropped.
     virtual bool PlaceCamOutsideChips(CAMg* cam) { return false; }
+    // A new CAM that the library browser read from its file and named, not yet in the CAM manager: the
+    // new-CAM command shows its parameter dialog, adds it to the CAM manager and hands it to the mouse;
+    // when that placement ends (dropped or cancelled) it calls SelectCamDlg::EndPlacementWait. True
+    // when the host took the CAM; false when no view takes new CAMs (the caller keeps the CAM).
+    virtual bool InsertNewCam(CAMg* cam) { return false; }
+
+    // The application's help at a context id (the Help buttons of dialogs); false when there is none.
+    virtual bool ShowHelpContext(unsigned contextId) { return false; }
 };
 
 // The view commands that create a probe of either kind.
