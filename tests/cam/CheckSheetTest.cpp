@@ -6,6 +6,7 @@
 #include "cam/ui/CheckSheet.h"
 #include "cam/ui/SelectCamDlg.h"
 #include "cam/ui/WindowPlacement.h"
+#include "chip/chip.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -411,4 +412,26 @@ TEST_F(VersionListFixture, RestoringWithAMissingValueKeepsThatWidthAndTheProport
     vemo::WriteProfileInt("CheckSheet\\CAMVersion", "Col2", 50);
     EXPECT_TRUE(list.RestoreColumnWidths("CheckSheet\\CAMVersion"));
     EXPECT_EQ(list.columnWidth(2), 50);
+}
+
+TEST_F(Sheet, ACellOfAChipIsListedUnderItsChipAndLeavesTheSelectionWithIt)
+{
+    auto* c = new chip(2, 10, 10);
+    CheckSheetDialog& w = show();
+    w.Tabs()->setCurrentIndex(1);
+    settle();
+    CAMVersion_ListCtrl& cells = *w.Tabs()->IOCellPage()->List();
+    ASSERT_GT(cells.GetItemCount(), 0);
+    const std::string prefix = c->GetChipName() + "\\";
+    for (int row = 0; row < cells.GetItemCount(); ++row)
+        EXPECT_EQ(cells.GetItemText(row, 0).rfind(prefix, 0), 0u) << cells.GetItemText(row, 0);
+
+    cells.topLevelItem(0)->setSelected(true);
+    CAMg* cell = cells.GetRowObject(0);
+    host.selected.push_back(c);
+    cells.topLevelItem(0)->setSelected(false);
+    EXPECT_TRUE(host.selected.empty()) << "the cell and its chip leave the selection";
+    sheet.prepareForExit();
+    EXPECT_NE(cell, nullptr);
+    DrawableDeleter()(c);
 }
