@@ -313,7 +313,12 @@ void SelectCamDlg::OnHelp()
 
 CAMg* SelectCamDlg::LoadNewCam(const std::string& path, const std::string& library)
 {
-    auto* cam = new CAMg(path, DRAWABLE_CAMG);
+    // Named after its file, so that no folder of this machine goes into a design.
+    const size_t slash = path.find_last_of("\\/");
+    std::string title = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (title.size() > 4 && title.compare(title.size() - 4, 4, ".cam") == 0)
+        title.resize(title.size() - 4);
+    auto* cam = new CAMg(title, DRAWABLE_CAMG);
     cam->SetGrafUtil(vemo::sheetHost().GetGrafUtil());
     cam->readloadDatafromFile(path);
     const std::string errors = cam->GetAndClearLoadErrors();

@@ -165,6 +165,7 @@ TEST_F(Browser, CreateHandsTheHostACamOfItsLibraryWithAQualifiedIdOfItsOwn)
     EXPECT_EQ(filters->GetLibraryQualifiedId('_'), "Filters_Gain");
     EXPECT_EQ(filters->GetModuleName(), "Filter Gain Stage ");
     EXPECT_EQ(filters->GetInstanceName(), "Gain1");
+    EXPECT_EQ(filters->GetName(), "Gain");
     EXPECT_TRUE(SelectCamDlg::GetOpenDialogAfterInsert());
     EXPECT_FALSE(SelectCamDlg::IsWaitingForPlacement());
 
