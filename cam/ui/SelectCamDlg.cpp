@@ -399,7 +399,9 @@ QWidget* SelectCamDlg::ProgramMainWindow()
 
 int SelectCamDlg::DoModal()
 {
-    QWidget* main = ProgramMainWindow();
+    // Not a modal window of the toolkit: the main window is disabled instead, so that a drag can give
+    // it the mouse while the browser waits.
+    QPointer<QWidget> main = ProgramMainWindow();
     const bool mainWasEnabled = main && main->isEnabled();
     if (main)
         main->setEnabled(false);
@@ -409,9 +411,8 @@ int SelectCamDlg::DoModal()
     show();
     if (isVisible())
         loop.exec(QEventLoop::DialogExec);
-    QPointer<QWidget> stillThere = main;
-    if (stillThere && mainWasEnabled)
-        stillThere->setEnabled(true);
+    if (main && mainWasEnabled)
+        main->setEnabled(true);
     return result();
 }
 
