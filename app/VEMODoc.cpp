@@ -2,6 +2,8 @@
 
 #include "app/DesignFile.h"
 #include "app/VEMOViewModel.h"
+#include "cam/ui/CheckSheet.h"
+#include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/StrFormat.h"
 
@@ -117,8 +119,10 @@ void CVEMODoc::SetPathName(const std::string& path, bool addToRecent)
 
 void CVEMODoc::SetModifiedFlag(bool modified)
 {
-    // The version check sheet's page would refresh here once the sheet exists.
     myModified = modified;
+    // A visible version check sheet follows every change of the design.
+    if (Singleton<CheckSheet>::Exists())
+        Singleton<CheckSheet>::Instance()->RefreshCurrentPage();
 }
 
 bool CVEMODoc::IsPathReadOnly(const std::string& path)

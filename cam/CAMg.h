@@ -323,6 +323,8 @@ public:
     void SetModuleType(const std::string& t) { myModuleType = t; }
     std::string GetLibraryName();
     std::string GetLibraryQualifiedId(char separator);
+    // The library the CAM was created from (the browser knows it before the path is looked at).
+    void SetLibraryName(const std::string& name) { myLibraryName = name; }
     static std::string GetClockTokenName(int token);
     void SetUserVisibleInstanceName(const std::string& n) { UserVisibleInstanceName = n; }
     void EnsureUniqueName();

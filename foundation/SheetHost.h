@@ -116,6 +116,15 @@ public:
     virtual void SetCamDialogOpen(bool open) { myCamDialogOpen = open; }
     bool IsCamDialogOpen() const { return myCamDialogOpen; }
 
+    // A new CAM that the library browser read from its file and named, not yet in the CAM manager: the
+    // new-CAM command shows its parameter dialog, adds it to the CAM manager and hands it to the mouse;
+    // when that placement ends (dropped or cancelled) it calls SelectCamDlg::EndPlacementWait. True
+    // when the host took the CAM; false when no view takes new CAMs (the caller keeps the CAM).
+    virtual bool InsertNewCam(CAMg* cam) { return false; }
+
+    // The application's help at a context id (the Help buttons of dialogs); false when there is none.
+    virtual bool ShowHelpContext(unsigned contextId) { return false; }
+
 private:
     bool myCamDialogOpen = false;
 };
