@@ -3,6 +3,7 @@
 // the command line and the recovery renaming.
 #include "app/AppResources.h"
 #include "app/CommandIds.h"
+#include "app/DocManager.h"
 #include "app/MainFrame.h"
 #include "app/ObjectPlacement.h"
 #include "app/SelectionManager.h"
@@ -796,4 +797,49 @@ TEST_F(ProgramFixture, FailedSelfTestEndsTheProgramWithThree)
             CVEMOView v;
         },
         ::testing::ExitedWithCode(3), "");
+}
+
+TEST_F(ProgramFixture, ChipsLeftOfTheSheetAreDroppedByTheirCorner)
+{
+    start();
+    Singleton<ChipManager>::Instance()->DeleteAllChips();
+    // The chip's centre lies on the sheet, its left edge does not.
+    chip* c = view->Model().CreateChip(2, -5.0, 10.0);
+    ASSERT_GT(c->GetOrigin().x, 0.0);
+    view->Model().CreateChip(1, 40.0, 10.0);
+    std::string path = root + "edge.vmo";
+    ASSERT_TRUE(view->Model().SaveCircuit(path));
+    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), path));
+    ASSERT_EQ(chips().size(), 1u);
+    EXPECT_EQ(chips()[0]->GetChipType(), 1);
+    EXPECT_FALSE(frame->GetDocument().IsModified());
+}
+
+TEST_F(ProgramFixture, CloseRequestDiscardsOrSavesFirst)
+{
+    DocumentManager::FileDialog previous = DocumentManager::SetFileDialog(
+        [](const std::string&, const std::string&, bool, const std::string&) { return std::string(); });
+    {
+        CVEMOApp app;
+        ASSERT_TRUE(app.InitInstance({"-nosplash"}));
+        CMainFrame* f = app.GetMainFrame();
+        ASSERT_TRUE(f->isVisible());
+        // Save first, on a design never saved whose name prompt is cancelled: the window stays.
+        f->GetDocument().SetModifiedFlag(true);
+        app.PostCloseRequest(-1);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_TRUE(f->GetDocument().IsModified());
+        // Discard: the window closes without asking.
+        boxTexts.clear();
+        app.PostCloseRequest(0);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_FALSE(f->GetDocument().IsModified());
+        EXPECT_TRUE(boxTexts.empty());
+        app.ExitInstance();
+    }
+    DocumentManager::SetFileDialog(previous);
 }
