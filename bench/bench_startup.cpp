@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <clocale>
@@ -93,8 +94,12 @@ void BM_Repaint4Chips(benchmark::State& state)
             view->InsertChip(i % 4, false);
         if (Singleton<ChipManager>::Instance()->GetChipCount() != 4)
             state.SkipWithError("four chips were not placed");
+        // The paint path of the window: the sheet drawn through the off-screen bitmap and copied out.
+        QImage target(view->viewport()->size(), QImage::Format_RGB32);
         for (auto _ : state)
-            view->viewport()->repaint();
+            view->viewport()->render(&target);
+        if (!view->HasPainted())
+            state.SkipWithError("the view did not paint");
     }
     vemo::setRegistryFile("");
     vemo::clearFolderOverrides();
