@@ -170,6 +170,8 @@ BCMenu* CMainFrame::BuildMainMenu()
 
 void CMainFrame::SetMainMenu(BCMenu* menu)
 {
+    if (menu && menu == mainMenu)
+        return;
     QMenuBar* bar = menuBar();
     bar->clear();
     if (mainMenu && mainMenu != menu) {

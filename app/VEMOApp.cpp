@@ -292,14 +292,13 @@ void CVEMOApp::RebuildMainMenu()
 {
     if (!frame)
         return;
-    frame->SetMainMenu(frame->BuildMainMenu());
+    BCMenu* menu = frame->BuildMainMenu();
     // The Tools pop-up is filled from the settings file with the preferences work.
-    if (BCMenu* menu = frame->GetMainMenu())
-        if (BCMenu* dynamic = menu->GetSubMenuAt(5))
-            dynamic->AppendItemWithBitmap(MF_STRING, int(kCmdStateDriven), "&State-driven method...");
+    if (BCMenu* dynamic = menu->GetSubMenuAt(5))
+        dynamic->AppendItemWithBitmap(MF_STRING, int(kCmdStateDriven), "&State-driven method...");
+    frame->SetMainMenu(menu);
     if (CVEMOView* view = frame->GetView())
         view->GetPreferences().UpdateFlashMenuItems(false);
-    frame->SetMainMenu(frame->GetMainMenu());
 }
 
 void CVEMOApp::DoFileNew()

@@ -843,3 +843,21 @@ TEST_F(ProgramFixture, CloseRequestDiscardsOrSavesFirst)
     }
     DocumentManager::SetFileDialog(previous);
 }
+
+TEST_F(ProgramFixture, MenuItemRunsItsCommandOnceAfterTheMenuIsRebuilt)
+{
+    CVEMOApp app;
+    ASSERT_TRUE(app.InitInstance({"-nosplash"}));
+    WindowMessageEvent rebuild(CVEMOApp::WM_REBUILD_MENU);
+    QCoreApplication::sendEvent(&app, &rebuild);
+    BCMenu* menu = app.GetMainFrame()->GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    BCMenu* dynamic = menu->GetSubMenuAt(5);
+    ASSERT_NE(dynamic, nullptr);
+    EXPECT_NE(dynamic->FindAction(int(kCmdStateDriven)), nullptr);
+    QAction* zoomOut = menu->FindAction(int(kCmdZoomOut));
+    ASSERT_NE(zoomOut, nullptr);
+    zoomOut->trigger();
+    EXPECT_DOUBLE_EQ(app.GetMainFrame()->GetView()->GetGrafUtil()->GetZoom(), 0.5);
+    app.ExitInstance();
+}
