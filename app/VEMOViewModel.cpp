@@ -619,9 +619,14 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
     ChipManager& chips = *Singleton<ChipManager>::Instance();
     std::vector<chip*> offChips;
     for (auto it = chips.Begin(); it != chips.End(); ++it) {
-        DPoint p = (*it)->GetOrigin();
-        if (p.x < 0 || p.y < 0)
+        // By the left and top of the chip's rectangle.
+        const DPoint size = (*it)->GetSize();
+        DPoint corner = (*it)->GetOrigin() + (*it)->GetOffset() - DPoint(size.x * 0.5, size.y * 0.5);
+        if (corner.x < 0 || corner.y < 0)
             offChips.push_back(*it);
+        // An open panel shows the use the CAMs claimed at load.
+        if ((*it)->GetResourceMeter().IsOpen())
+            (*it)->GetResourceMeter().UpdateResources();
     }
     for (chip* c : offChips)
         chips.DeleteChip(c);

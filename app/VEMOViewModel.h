@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class CPreferenceSheet;
 class CVEMODoc;
 class Contact;
 class GenericVariableCollection;
@@ -43,13 +44,43 @@ public:
     bool HasViewWindow() override { return hasWindow; }
     const WirePreferences* GetWirePreferences() override { return preferences; }
     COLORREF GetSelectedItemColor() override { return selectedItemColor; }
-    void SetModified() override { modified = true; }
+    void SetModified() override;
     bool IsDebugModeOn() override { return debugMode != 0; }
     // Queues message 0x407 for the generator (by object id) while the view window exists; handled once
     // the load has returned.
     bool PostSignalGeneratorLoadError(int generatorId) override;
     // Message 0x407: reports the generator's missing data file, selects it and opens its settings.
     void OnSignalGeneratorLoadError(int generatorId);
+    void CollectBodyObstacles(AvoidanceList& list) override;
+    bool GetChipRoutingLimits(Drawable* chip, double& upper, double& lower) override;
+    Drawable* FindChipAt(int x, int y) override;
+    chip* GetChipAtCursor() override;
+    double GetDefaultFrequency() override;
+    void UpdateMainWindow() override;
+    void SetStatusBarText(const std::string& text) override;
+    // Plays the program folder + name (matched without regard to case) when sounds are on; the
+    // default beep when it cannot be played.
+    void PlaySoundFile(const std::string& name) override;
+
+    // What the model needs of the view's window; the design view installs itself.
+    class Window
+    {
+    public:
+        virtual ~Window() = default;
+        virtual void ShowStatusText(const std::string& text) = 0;
+        virtual void UpdateMainWindow() = 0;
+        // False when the file cannot be played.
+        virtual bool PlaySoundPath(const std::string& path) = 0;
+        virtual void Beep() = 0;
+        // The chip under the mouse (the mode's chip hit test), null for none.
+        virtual chip* ChipUnderCursor() = 0;
+    };
+    void SetWindow(Window* window) { myWindow = window; }
+    Window* GetWindow() const { return myWindow; }
+    // The preferences the view holds; null for the defaults.
+    CPreferenceSheet* preferenceSheet = nullptr;
+    // The path a sound name stands for in the program folder (case ignored); empty when none.
+    static std::string FindSoundFile(const std::string& name);
 
     GrafUtil* grafUtil = nullptr;
     // Whether the view window exists.
@@ -99,6 +130,7 @@ public:
     void AttachRestoredProbes();
     // Deletes every probe whose contact cannot be found any more.
     int DeleteDetachedOscilloscopeProbes();
+    void DeleteDetachedProbes() override { DeleteDetachedOscilloscopeProbes(); }
     // Command 33108: refreshes a visible oscilloscope, then shows it restored and active.
     void ShowOscilloscope();
     // Message 0x405: hides the oscilloscope.
@@ -169,6 +201,7 @@ private:
     void restoreScopeProbe(const GenericVariableCollection& record, int lineNumber);
 
     CVEMODoc* myDocument = nullptr;
+    Window* myWindow = nullptr;
     bool myInstalled = false;
     // Queued messages check it, so none reaches a model that is gone.
     std::shared_ptr<int> myAlive = std::make_shared<int>(0);

@@ -1,19 +1,25 @@
-#include <QApplication>
-#include <QMainWindow>
-#include <clocale>
-
+#include "app/VEMOApp.h"
 #include "foundation/GlobalObjects.h"
+
+#include <clocale>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    VEMOApplication app(argc, argv);
     // File formats use the C locale's numbers, whatever the user's locale is.
     std::setlocale(LC_NUMERIC, "C");
-    QMainWindow frame;
-    frame.setWindowTitle("VEMO");
-    frame.resize(1024, 768);
-    frame.show();
-    int rc = app.exec();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    int rc = 0;
+    {
+        CVEMOApp vemo;
+        if (vemo.InitInstance(args))
+            rc = vemo.Run();
+        else
+            rc = vemo.GetExitCode();
+        vemo.ExitInstance();
+    }
     // Managers empty themselves while Qt is still alive.
     vemo::runExitSequence();
     return rc;

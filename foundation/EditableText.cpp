@@ -815,7 +815,7 @@ void CNameEdit::EndEdit()
     label->visible_ = true;
     label->Invalidate();
     if (QWidget* view = label->viewWidget())
-        QCoreApplication::postEvent(view, new LabelEditEndedEvent(label));
+        QCoreApplication::postEvent(view, new LabelEditEndedEvent(label->GetId()));
     ending_ = false;
 }
 

@@ -183,14 +183,15 @@ private:
     bool dragging_ = false;
 };
 
-// Posted to the view when an in-place edit ended (message 0x406); carries the label.
+// Posted to the view when an in-place edit ended (message 0x406, the event type); carries the label's
+// id, which the view resolves (the label may be gone by then).
 class LabelEditEndedEvent : public QEvent
 {
 public:
     static constexpr int kMessage = 0x406;
-    static QEvent::Type eventType() { return QEvent::Type(QEvent::User + kMessage); }
-    explicit LabelEditEndedEvent(EditableText* label) : QEvent(eventType()), label(label) {}
-    EditableText* label;
+    static QEvent::Type eventType() { return QEvent::Type(kMessage); }
+    explicit LabelEditEndedEvent(int labelId) : QEvent(eventType()), labelId(labelId) {}
+    int labelId;
 };
 
 // The one in-place editor of labels; owns every label. Reached through Singleton<CNameEdit>.

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -61,7 +62,10 @@ public:
         }
         cam->SetUserVisibleInstanceName(name);
         cam->SetGrafUtil(myView.grafUtil);
-        cam->MoveTo(DPoint(on->GetOrigin().x + dx, on->GetOrigin().y + dy));
+        // The offsets are window pixels from the chip's frame corner, so the CAM lies inside the chip.
+        RECT r = on->GetDeviceRect();
+        cam->MoveTo(myView.grafUtil->DeviceToLogical(std::min(r.left, r.right) + int(dx),
+                                                     std::min(r.top, r.bottom) + int(dy), true));
         Singleton<CAMManager>::Instance()->AddCAM(cam);
         // The fixture's dialog equations name no netlist: the first one is taken, as when the equations
         // leave the choice open. Its cells then claim the chip's blocks.
@@ -131,7 +135,7 @@ const char* const kGain = "cam/standard.cam";
 // output cell.
 void oneChip(Builder& b, const std::string& out)
 {
-    chip* c = b.addChip(2, 0, 0, "Amplifier");
+    chip* c = b.addChip(2, 5, 10, "Amplifier");
     CAMg* g1 = b.addCam(kGain, "Gain_1", c, 40, 40);
     CAMg* g2 = b.addCam(kGain, "Gain_2", c, 120, 30);
     CAMg* g3 = b.addCam(kGain, "Gain_3", c, 120, 90);
@@ -145,9 +149,8 @@ void oneChip(Builder& b, const std::string& out)
 // Two chips, each with a net from an input cell through a CAM to an output cell.
 void twoChips(Builder& b, const std::string& out)
 {
-    chip* first = b.addChip(2, 0, 0, "Front");
-    const double x = first->GetOrigin().x + first->GetSize().x + 60;
-    chip* second = b.addChip(2, x, 0, "Back");
+    chip* first = b.addChip(2, 5, 10, "Front");
+    chip* second = b.addChip(2, 35, 10, "Back");
     second->SetLoadOrder(first->GetLoadOrder() + 1);
     CAMg* g1 = b.addCam(kGain, "Gain_1", first, 60, 40);
     CAMg* g2 = b.addCam(kGain, "Gain_2", second, 60, 40);

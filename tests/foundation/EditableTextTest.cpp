@@ -24,7 +24,8 @@ protected:
     bool event(QEvent* e) override
     {
         if (e->type() == LabelEditEndedEvent::eventType()) {
-            ended.push_back(static_cast<LabelEditEndedEvent*>(e)->label);
+            ended.push_back(static_cast<EditableText*>(
+                Drawable::GetObjectById(static_cast<LabelEditEndedEvent*>(e)->labelId)));
             return true;
         }
         return QWidget::event(e);

@@ -1,0 +1,919 @@
+#include "app/VEMOView.h"
+
+#include "app/AppResources.h"
+#include "app/CommandIds.h"
+#include "app/CommandManager.h"
+#include "app/MainFrame.h"
+#include "app/ObjectPlacement.h"
+#include "app/VEMOApp.h"
+#include "app/VEMODoc.h"
+#include "app/ViewState.h"
+#include "automation/Automation.h"
+#include "cam/CAMManager.h"
+#include "cam/CAMg.h"
+#include "cam/ui/CheckSheet.h"
+#include "cam/ui/SelectCamDlg.h"
+#include "chip/ChipManager.h"
+#include "chip/chip.h"
+#include "config/DevelopmentBoard.h"
+#include "foundation/Drawable.h"
+#include "foundation/EditableText.h"
+#include "foundation/Singleton.h"
+#include "foundation/VMMsgBox.h"
+#include "foundation/Vu_timer_Object.h"
+#include "mcucode/McuFunctionBank.h"
+#include "platform/Cp1252.h"
+#include "platform/Folders.h"
+#include "simulation/Interpret.h"
+#include "simulation/ui/oScope.h"
+#include "statedriven/CodeOptions.h"
+#include "wiring/CompoundWire.h"
+#include "wiring/WireMeshManager.h"
+#include "wiring/WiringOperations.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFocusEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSoundEffect>
+#include <QStatusBar>
+#include <QToolTip>
+#include <QUrl>
+#include <QWhatsThis>
+#include <algorithm>
+#include <unistd.h>
+
+namespace {
+
+CVEMOView* theView = nullptr;
+
+unsigned mouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
+{
+    unsigned f = 0;
+    if (buttons & Qt::LeftButton)
+        f |= MK_LBUTTON;
+    if (buttons & Qt::RightButton)
+        f |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton)
+        f |= MK_MBUTTON;
+    if (mods & Qt::ShiftModifier)
+        f |= MK_SHIFT;
+    if (mods & Qt::ControlModifier)
+        f |= MK_CONTROL;
+    return f;
+}
+
+// The platform's virtual-key code of a Qt key (letters and digits are their capitals).
+unsigned virtualKey(int key)
+{
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return unsigned(key);
+    switch (key) {
+    case Qt::Key_Backspace:
+        return 0x08;
+    case Qt::Key_Tab:
+        return 0x09;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 0x0D;
+    case Qt::Key_Shift:
+        return 0x10;
+    case Qt::Key_Control:
+        return 0x11;
+    case Qt::Key_Alt:
+        return 0x12;
+    case Qt::Key_Escape:
+        return 0x1B;
+    case Qt::Key_Space:
+        return 0x20;
+    case Qt::Key_PageUp:
+        return 0x21;
+    case Qt::Key_PageDown:
+        return 0x22;
+    case Qt::Key_End:
+        return 0x23;
+    case Qt::Key_Home:
+        return 0x24;
+    case Qt::Key_Left:
+        return 0x25;
+    case Qt::Key_Up:
+        return 0x26;
+    case Qt::Key_Right:
+        return 0x27;
+    case Qt::Key_Down:
+        return 0x28;
+    case Qt::Key_Insert:
+        return 0x2D;
+    case Qt::Key_Delete:
+        return 0x2E;
+    default:
+        if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+            return unsigned(0x70 + key - Qt::Key_F1);
+        return 0;
+    }
+}
+
+// Key flags: the repeat bit.
+unsigned keyFlags(const QKeyEvent* e)
+{
+    return e->isAutoRepeat() ? 0x4000u : 0u;
+}
+
+RECT normalized(RECT r)
+{
+    if (r.left > r.right)
+        std::swap(r.left, r.right);
+    if (r.top > r.bottom)
+        std::swap(r.top, r.bottom);
+    return r;
+}
+
+} // namespace
+
+CVEMOView* GetVEMOView()
+{
+    return theView;
+}
+
+int ChipTypeFromBoardCode(const std::string& code, int previous)
+{
+    if (code.find("410R06") != std::string::npos)
+        return 0;
+    if (code.find("310R06") != std::string::npos)
+        return 1;
+    if (code.find("411R06") != std::string::npos)
+        return 2;
+    if (code.find("311R06") != std::string::npos)
+        return 3;
+    return previous;
+}
+
+CVEMOView::CVEMOView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAttribute(Qt::WA_NoSystemBackground);
+    viewport()->setMouseTracking(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The view works in the design folder.
+    QDir::setCurrent(QString::fromStdString(GetCircuitsFolder()));
+    runInterpreterSelfTest();
+    model.preferenceSheet = &sheet;
+    model.SetWindow(this);
+    model.hasWindow = true;
+    model.Install();
+    Singleton<AutomatedCommandProcessor>::Instance();
+    // Its Close and Esc come back here as the hide message.
+    Singleton<oScope>::Instance()->SetNotifyWindow(this);
+    theView = this;
+}
+
+CVEMOView::~CVEMOView()
+{
+    if (Singleton<oScope>::Exists()) {
+        Singleton<oScope>::Instance()->SetNotifyWindow(nullptr);
+        Singleton<oScope>::Instance()->Hide();
+    }
+    sheet.SaveToSettingsFile();
+    currentState.reset();
+    ClearWorkspace();
+    if (Singleton<WireMeshManager>::Exists())
+        Singleton<WireMeshManager>::Instance()->DeleteAllMeshes();
+    model.hasWindow = false;
+    model.SetWindow(nullptr);
+    model.grafUtil = nullptr;
+    grafUtil.reset();
+    if (theView == this)
+        theView = nullptr;
+}
+
+void CVEMOView::runInterpreterSelfTest()
+{
+    Interpret interpreter;
+    if (interpreter.RunSelfTest())
+        return;
+    std::string text = std::string("Fatal Error Detected.\n") +
+                       "The zuzuririda interpreter (zuzuririda.dll) is not installed correctly.\n" +
+                       "Please reinstall QuorlexDesigner2\n";
+    VMMsgBox::Show(text.c_str(), nullptr, CVEMODoc::kCaption, MB_OK | MB_ICONERROR, false, "");
+    // As the run-time library's abort ends a program: at once, exit code 3.
+    ::_exit(3);
+}
+
+void CVEMOView::SetDocument(CVEMODoc* doc)
+{
+    model.SetDocument(doc);
+    if (doc)
+        doc->SetView(&model);
+}
+
+void CVEMOView::SetViewState(ViewState* state)
+{
+    std::unique_ptr<ViewState> previous = std::move(currentState);
+    currentState.reset(state);
+    previous.reset();
+}
+
+void CVEMOView::ClearWorkspace()
+{
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        (*it)->ResetSimulationState();
+    model.ClearWorkspace();
+}
+
+void CVEMOView::OnInitialUpdate()
+{
+    Singleton<McuFunctionBank>::Instance()->RemoveAll();
+    Singleton<McuFileCodeOptions>::Instance()->SetDefaults();
+    Singleton<McuDisplayManager>::Instance()->SetDefaults();
+    Singleton<StateDrivenOptions>::Instance()->SetDefaults();
+    Singleton<CircuitManager>::Instance()->RemoveAll();
+    Singleton<CommandManager>::Instance()->Clear();
+    if (!grafUtil) {
+        grafUtil = std::make_unique<GrafUtil>(this, this);
+        model.grafUtil = grafUtil.get();
+        grafUtil->SetZoom(1.0, -1, -1);
+        grafUtil->OnSize(0, viewport()->width(), viewport()->height());
+        sheet.LoadFromSettingsFile();
+    }
+    SetViewState(nullptr);
+    ClearWorkspace();
+    Drawable::TrimIdTable();
+    SetViewState(new IdleState(this));
+    Singleton<WireMeshManager>::Instance()->DeleteAllMeshes();
+    viewport()->update();
+
+    CVEMODoc* doc = GetDocument();
+    lastLoadReport.clear();
+    const std::string path = doc ? doc->GetPathName() : std::string();
+    if (!path.empty()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        // No window updates while the design loads.
+        setUpdatesEnabled(false);
+        lastLoadReport = model.OpenDesign(path, !doc->IsAutomationCall());
+        setUpdatesEnabled(true);
+        QApplication::restoreOverrideCursor();
+        if (!lastLoadReport.empty())
+            PostFrameCommand(kCmdFileNew);
+    } else if (GetNewDocumentDefaultChips() && (!doc || doc->GetNewDocumentDefaultChips())) {
+        placeNewDesignChips();
+    }
+    if (Singleton<CheckSheet>::Exists())
+        Singleton<CheckSheet>::Instance()->RefreshCurrentPage();
+    ConnectAutomationLink(this, GetAutoServerLink());
+    activateWindow();
+    viewport()->update();
+    if (doc)
+        doc->SetModifiedFlag(false);
+}
+
+void CVEMOView::placeNewDesignChips()
+{
+    try {
+        std::vector<std::string> board = vemo::board::QueryChipList();
+        if (!board.empty() && sheet.chipPage.autoplaceChips) {
+            int type = 2;
+            int order = int(board.size());
+            for (const std::string& code : board) {
+                type = ChipTypeFromBoardCode(code, type);
+                chip* c = InsertChip(type, false);
+                c->SetLoadOrder(order--);
+            }
+        } else {
+            InsertChip(sheet.chipPage.defaultChipType, false);
+        }
+    } catch (const std::string& message) {
+        VMMsgBox::Show(message.c_str(), nullptr, CVEMODoc::kCaption, MB_OK | MB_ICONERROR, false, "");
+    }
+}
+
+chip* CVEMOView::CreateChip(int type, double x, double y)
+{
+    setUpdatesEnabled(false);
+    chip* c = model.CreateChip(type, x, y);
+    c->Draw();
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        (*it)->BuildScaledSymbolBitmaps(true);
+    setUpdatesEnabled(true);
+    viewport()->repaint();
+    return c;
+}
+
+chip* CVEMOView::InsertChip(int type, bool byMouse)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    chip* c = CreateChip(type, -200.0, -200.0);
+    try {
+        if (byMouse) // the edit mode places a chip with the mouse
+            throw std::string("Placing a chip with the mouse is not available yet.");
+        ChipPlacement placement(c);
+        DPoint p = placement.FindFreePosition();
+        placement.PlaceAt(p.x, p.y, false);
+    } catch (...) {
+        Singleton<ChipManager>::Instance()->DeleteChip(c);
+        QApplication::restoreOverrideCursor();
+        viewport()->update();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    model.rerouteAllWires = true;
+    viewport()->update();
+    return c;
+}
+
+chip* CVEMOView::GetChipAtCursor()
+{
+    return model.GetChipAtCursor();
+}
+
+chip* CVEMOView::ChipUnderCursor()
+{
+    if (!currentState)
+        return nullptr;
+    QPoint p = viewport()->mapFromGlobal(QCursor::pos());
+    return currentState->ChipAt(p.x(), p.y(), false);
+}
+
+chip* CVEMOView::NextChipInLoadOrder(int after)
+{
+    chip* best = nullptr;
+    ChipManager& chips = *Singleton<ChipManager>::Instance();
+    for (auto it = chips.Begin(); it != chips.End(); ++it)
+        if ((*it)->GetLoadOrder() > after && (!best || (*it)->GetLoadOrder() < best->GetLoadOrder()))
+            best = *it;
+    return best;
+}
+
+// ---- drawing
+
+void CVEMOView::DrawWorkspace()
+{
+    if (!grafUtil)
+        return;
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        (*it)->BuildScaledSymbolBitmaps(false);
+    grafUtil->SetDrawMode(gdi::R2_COPYPEN);
+    ChipManager& chips = *Singleton<ChipManager>::Instance();
+    for (auto it = chips.Begin(); it != chips.End(); ++it)
+        (*it)->Draw();
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        (*it)->Draw();
+    DrawWires();
+    model.rerouteAllWires = false;
+    model.rerouteOwners.clear();
+    DrawProbes();
+    for (auto it = chips.Begin(); it != chips.End(); ++it)
+        (*it)->GetResourceMeter().Draw();
+}
+
+void CVEMOView::DrawWires()
+{
+    bool rerouted = false;
+    for (CompoundWire* w : std::vector<CompoundWire*>(model.wireList)) {
+        if (model.IndexOfWire(w) < 0)
+            continue;
+        const auto& owners = model.rerouteOwners;
+        bool reroute = model.rerouteAllWires &&
+                       (owners.empty() || std::find(owners.begin(), owners.end(),
+                                                    static_cast<chip*>(w->GetOwner())) != owners.end());
+        if (reroute) {
+            Vu_timer_Object timer("UpdateAvoidList (reroute_wire = true)");
+            WiringOperations::BuildObstacleList();
+            rerouted = true;
+        }
+        Vu_timer_Object timer(reroute ? "pWire->Display() reroute=true" : "pWire->Display()");
+        w->Draw(reroute, false);
+    }
+    if (model.rerouteAllWires && !rerouted) {
+        WiringOperations::BuildObstacleList();
+        WiringOperations::RemoveUnneededWireNodes(false);
+    }
+    if (Singleton<WireMeshManager>::Exists())
+        Singleton<WireMeshManager>::Instance()->RecalcAllMeshLabels();
+}
+
+void CVEMOView::DrawProbes()
+{
+    // The probes and generators come with the simulation work; their lists stay empty until then.
+    for (Drawable* g : model.generatorList)
+        (void)g;
+    for (Drawable* p : model.probeList)
+        (void)p;
+}
+
+void CVEMOView::paintEvent(QPaintEvent* e)
+{
+    QPainter painter(viewport());
+    if (!grafUtil) {
+        painter.fillRect(e->rect(), Qt::black);
+        return;
+    }
+    CDC dc(&painter);
+    if (vemo::sheetHost().IsCamDialogOpen()) {
+        if (QImage* bb = grafUtil->GetBackBuffer())
+            painter.drawImage(e->rect(), *bb, e->rect());
+    } else {
+        CMemDC mem(&dc, grafUtil.get());
+        DrawWorkspace();
+    }
+    if (!painted) {
+        painted = true;
+        emit firstPaint();
+    }
+}
+
+void CVEMOView::Refresh()
+{
+    setFocus(Qt::OtherFocusReason);
+    viewport()->update();
+}
+
+// ---- zoom and scrolling
+
+double CVEMOView::NextZoomIn(double z)
+{
+    if (z < 1.0 / 3.0)
+        return 1.0 / 3.0;
+    if (z < 0.5)
+        return 0.5;
+    if (z < 1.0)
+        return 1.0;
+    return 2.0;
+}
+
+double CVEMOView::NextZoomOut(double z)
+{
+    if (z > 2.0)
+        return 2.0;
+    if (z > 1.0)
+        return 1.0;
+    if (z > 0.5)
+        return 0.5;
+    return 1.0 / 3.0;
+}
+
+void CVEMOView::ZoomIn()
+{
+    setFocus(Qt::OtherFocusReason);
+    if (grafUtil)
+        grafUtil->SetZoom(NextZoomIn(grafUtil->GetZoom()), -1, -1);
+}
+
+void CVEMOView::ZoomOut()
+{
+    setFocus(Qt::OtherFocusReason);
+    if (grafUtil)
+        grafUtil->SetZoom(NextZoomOut(grafUtil->GetZoom()), -1, -1);
+}
+
+QSize CVEMOView::ClientSize() const
+{
+    return viewport()->size();
+}
+
+void CVEMOView::Invalidate(bool)
+{
+    viewport()->update();
+}
+
+void CVEMOView::InvalidateRect(const RECT& r)
+{
+    RECT n = normalized(r);
+    viewport()->update(QRect(n.left, n.top, n.right - n.left + 1, n.bottom - n.top + 1));
+}
+
+bool CVEMOView::IsParentMaximized() const
+{
+    return window() && window()->isMaximized();
+}
+
+POINT CVEMOView::GetScrollPosition() const
+{
+    return POINT{horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+void CVEMOView::ScrollToPosition(POINT p)
+{
+    horizontalScrollBar()->setValue(p.x);
+    verticalScrollBar()->setValue(p.y);
+}
+
+void CVEMOView::SetScrollSizes(int width, int height)
+{
+    totalSize = QSize(width, height);
+    HandleSize(0, viewport()->width(), viewport()->height());
+}
+
+void CVEMOView::HandleSize(int, int cx, int cy)
+{
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    h->setRange(0, std::max(0, totalSize.width() - cx));
+    h->setPageStep(std::max(1, cx));
+    h->setSingleStep(std::max(1, cx / 10));
+    v->setRange(0, std::max(0, totalSize.height() - cy));
+    v->setPageStep(std::max(1, cy));
+    v->setSingleStep(std::max(1, cy / 10));
+}
+
+void CVEMOView::ResizeParentToFit(bool shrinkOnly)
+{
+    QWidget* frame = window();
+    if (!frame || frame == this || frame->isMaximized() || frame->isFullScreen() || totalSize.isEmpty())
+        return;
+    const QSize client = viewport()->size();
+    int dw = totalSize.width() - client.width();
+    int dh = totalSize.height() - client.height();
+    if (shrinkOnly) {
+        dw = std::min(dw, 0);
+        dh = std::min(dh, 0);
+    }
+    if (dw != 0 || dh != 0)
+        frame->resize(frame->width() + dw, frame->height() + dh);
+}
+
+int CVEMOView::VScrollBarWidth() const
+{
+    return 0;
+}
+
+int CVEMOView::HScrollBarHeight() const
+{
+    return 0;
+}
+
+void CVEMOView::resizeEvent(QResizeEvent* e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    if (grafUtil)
+        grafUtil->OnSize(0, viewport()->width(), viewport()->height());
+    else
+        HandleSize(0, viewport()->width(), viewport()->height());
+}
+
+void CVEMOView::scrollContentsBy(int, int)
+{
+    if (currentState && !scrolling) {
+        scrolling = true;
+        currentState->BeforeScroll();
+        viewport()->update();
+        currentState->AfterScroll();
+        scrolling = false;
+    } else {
+        viewport()->update();
+    }
+}
+
+// ---- input
+
+void CVEMOView::mousePressEvent(QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    const unsigned flags = mouseFlags(e->buttons(), e->modifiers());
+    if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton) {
+        setFocus(Qt::MouseFocusReason);
+        if (grafUtil)
+            grafUtil->CaptureMouse();
+        if (currentState) {
+            if (e->button() == Qt::LeftButton)
+                currentState->OnLButtonDown(flags, p.x(), p.y());
+            else
+                currentState->OnRButtonDown(flags, p.x(), p.y());
+        }
+    }
+    QAbstractScrollArea::mousePressEvent(e);
+}
+
+void CVEMOView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) {
+        const QPoint p = e->position().toPoint();
+        setFocus(Qt::MouseFocusReason);
+        if (grafUtil)
+            grafUtil->CaptureMouse();
+        if (currentState)
+            currentState->OnLButtonDblClk(mouseFlags(e->buttons(), e->modifiers()), p.x(), p.y());
+        return;
+    }
+    QAbstractScrollArea::mouseDoubleClickEvent(e);
+}
+
+void CVEMOView::mouseReleaseEvent(QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    const unsigned flags = mouseFlags(e->buttons(), e->modifiers());
+    if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton) {
+        if (QWidget::mouseGrabber() == viewport())
+            viewport()->releaseMouse();
+        if (currentState) {
+            if (e->button() == Qt::LeftButton)
+                currentState->OnLButtonUp(flags, p.x(), p.y());
+            else
+                currentState->OnRButtonUp(flags, p.x(), p.y());
+        }
+    }
+    QAbstractScrollArea::mouseReleaseEvent(e);
+}
+
+void CVEMOView::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    if (currentState)
+        currentState->OnMouseMove(mouseFlags(e->buttons(), e->modifiers()), p.x(), p.y());
+    QAbstractScrollArea::mouseMoveEvent(e);
+}
+
+void CVEMOView::wheelEvent(QWheelEvent* e)
+{
+    // The sheet does not scroll by wheel.
+    e->accept();
+}
+
+void CVEMOView::keyPressEvent(QKeyEvent* e)
+{
+    CNameEdit* editor = Singleton<CNameEdit>::Instance();
+    if (editor->EditWindow() &&
+        (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)) {
+        editor->OnKey(e->key());
+        return;
+    }
+    if (currentState) {
+        currentState->OnKeyDown(virtualKey(e->key()), 1, keyFlags(e));
+        const QString text = e->text();
+        if (!text.isEmpty())
+            for (unsigned char ch : vemo::toCp1252(text))
+                currentState->OnChar(ch, 1, keyFlags(e));
+    }
+    // Arrow and page keys do not scroll the sheet.
+    e->accept();
+}
+
+void CVEMOView::keyReleaseEvent(QKeyEvent* e)
+{
+    if (currentState)
+        currentState->OnKeyUp(virtualKey(e->key()), 1, keyFlags(e) | 0xC000u);
+    e->accept();
+}
+
+void CVEMOView::focusOutEvent(QFocusEvent* e)
+{
+    QAbstractScrollArea::focusOutEvent(e);
+    // A menu opening takes the focus only for a while.
+    if (e->reason() == Qt::PopupFocusReason)
+        return;
+    if (currentState && currentState->EndsOnKillFocus())
+        QCoreApplication::postEvent(this, new WindowMessageEvent(kCommandMessage, kCmdEditModeReset));
+}
+
+void CVEMOView::changeEvent(QEvent* e)
+{
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange) {
+        CAMManager& cams = *Singleton<CAMManager>::Instance();
+        for (auto it = cams.Begin(); it != cams.End(); ++it)
+            (*it)->RefreshSymbol();
+    }
+}
+
+bool CVEMOView::viewportEvent(QEvent* e)
+{
+    const int type = int(e->type());
+    if (type >= QEvent::User && type < QEvent::MaxUser && dynamic_cast<WindowMessageEvent*>(e)) {
+        onWindowMessage(static_cast<WindowMessageEvent*>(e));
+        return true;
+    }
+    if (type == LabelEditEndedEvent::kMessage) {
+        auto* ended = static_cast<LabelEditEndedEvent*>(e);
+        Singleton<CNameEdit>::Instance()->DestroyEditWindow();
+        Drawable* d = Drawable::GetObjectById(ended->labelId);
+        if (d && d->GetObjectType() == DRAWABLE_EDITABLETEXT &&
+            !static_cast<EditableText*>(d)->ValidateEdit())
+            PlaySoundFile("VMdata/ERROR.WAV");
+        return true;
+    }
+    if (e->type() == QEvent::QueryWhatsThis) {
+        e->accept();
+        return true;
+    }
+    if (e->type() == QEvent::WhatsThis) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        std::string text = vemo::resources::whatsThisText(HelpPopupIdAt(help->pos().x(), help->pos().y()));
+        QWhatsThis::showText(help->globalPos(), vemo::fromCp1252(text), viewport());
+        return true;
+    }
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        Drawable* d = currentState ? currentState->HitTest(help->pos().x(), help->pos().y(), false) : nullptr;
+        int t = d ? d->GetObjectType() : -1;
+        bool tool = d && t != DRAWABLE_PLAIN && t != DRAWABLE_CHIP && t != DRAWABLE_VOLTAGESOURCE;
+        std::string text = tool ? d->GetToolTipText() : std::string();
+        if (text.empty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), vemo::fromCp1252(text), viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(e);
+}
+
+bool CVEMOView::event(QEvent* e)
+{
+    const int type = int(e->type());
+    if (type == LabelEditEndedEvent::kMessage)
+        return viewportEvent(e);
+    if (e->type() == oScopeCloseEvent::eventType()) {
+        model.HideOscilloscope();
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    if (type >= QEvent::User && type < QEvent::MaxUser && dynamic_cast<WindowMessageEvent*>(e)) {
+        onWindowMessage(static_cast<WindowMessageEvent*>(e));
+        return true;
+    }
+    return QAbstractScrollArea::event(e);
+}
+
+void CVEMOView::onWindowMessage(WindowMessageEvent* e)
+{
+    switch (int(e->type())) {
+    case kCommandMessage:
+        OnCommand(unsigned(e->wParam));
+        break;
+    case WM_HIDE_OSCILLOSCOPE:
+        model.HideOscilloscope();
+        setFocus(Qt::OtherFocusReason);
+        break;
+    case WM_SIGNAL_FILE_MISSING:
+        // Only a signal generator sends it; they come with the simulation work.
+        break;
+    case WM_PENDING_COMMAND_DONE:
+        Singleton<CommandManager>::Instance()->OnPendingComplete(e->wParam != 0, e->lParam);
+        break;
+    case WM_AUTOMATION_CONTINUE:
+        OnAutomationContinue(this);
+        break;
+    case WM_AUTOMATION_WAKEUP:
+        OnAutomationWakeup(this, e->wParam);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- commands
+
+namespace {
+constexpr unsigned kCmdInsertNewCam = 33022;
+constexpr unsigned kCmdOscilloscope = 33108;
+constexpr unsigned kCmdCheckSheet = 33160;
+} // namespace
+
+bool CVEMOView::OnCommand(unsigned id)
+{
+    if (currentState && currentState->OnCommand(id, 0))
+        return true;
+    switch (id) {
+    case kCmdZoomIn:
+        ZoomIn();
+        return true;
+    case kCmdZoomOut:
+        ZoomOut();
+        return true;
+    case kCmdRefresh:
+        Refresh();
+        return true;
+    case kCmdEditModeReset:
+        SetViewState(new IdleState(this));
+        viewport()->update();
+        return true;
+    case kCmdRunLocalCommandFile:
+        RunLocalCommandFile(this);
+        return true;
+    case kCmdInsertNewCam: {
+        SelectCamDlg dlg;
+        dlg.DoModal();
+        return true;
+    }
+    case kCmdCheckSheet:
+        Singleton<CheckSheet>::Instance()->ShowSheet();
+        return true;
+    case kCmdOscilloscope:
+        model.ShowOscilloscope();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CVEMOView::IsCommandEnabled(unsigned id)
+{
+    const bool hasChip = !Singleton<ChipManager>::Instance()->IsEmpty();
+    switch (id) {
+    case 57643:
+    case 57644:
+        return false;
+    case 33022:
+    case 33027:
+    case 33028:
+    case 33030:
+    case 33033:
+    case 33041:
+    case 33042:
+    case 33043:
+    case 33044:
+    case 33046:
+    case 33047:
+    case 33049:
+    case 33051:
+    case 33052:
+    case 33053:
+    case 33054:
+    case 33055:
+    case 33056:
+    case 33137:
+    case 33138:
+    case 33139:
+    case 33158:
+    case 33159:
+        return hasChip;
+    case 33048:
+        return hasChip && model.IsScopeChannelFree();
+    case 33148:
+        return hasChip && false; // no chip can be selected until the selection exists
+    default:
+        return true;
+    }
+}
+
+int CVEMOView::HelpPopupIdAt(int x, int y)
+{
+    Drawable* d = currentState ? currentState->HitTest(x, y, false) : nullptr;
+    if (!d)
+        return 1530;
+    switch (d->GetObjectType()) {
+    case DRAWABLE_CHIP:
+        return currentState->ChipAt(x, y, true) ? 1520 : 1528;
+    case DRAWABLE_CONTACT:
+        return 1518;
+    case DRAWABLE_WIRE:
+    case DRAWABLE_COMPOUNDWIRE:
+        return 1523;
+    case DRAWABLE_CAMG:
+        return 1527;
+    case DRAWABLE_SPROBE:
+        return 1524;
+    case DRAWABLE_OPROBE:
+        return 1525;
+    case DRAWABLE_EDITABLETEXT:
+        return static_cast<EditableText*>(d)->GetHelpId();
+    case DRAWABLE_IOCELLS:
+        return 1529;
+    case DRAWABLE_RESOURCEMETER:
+        return 1536;
+    default:
+        return 1530;
+    }
+}
+
+// ---- the window side of the host
+
+void CVEMOView::ShowStatusText(const std::string& text)
+{
+    if (auto* frame = qobject_cast<QMainWindow*>(window()))
+        frame->statusBar()->showMessage(vemo::fromCp1252(text));
+}
+
+void CVEMOView::UpdateMainWindow()
+{
+    if (QWidget* w = window())
+        w->update();
+}
+
+bool CVEMOView::PlaySoundPath(const std::string& path)
+{
+    if (!sound)
+        sound = std::make_unique<QSoundEffect>();
+    // Busy: the new sound is dropped, as the device would.
+    if (sound->isPlaying())
+        return true;
+    sound->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
+    if (sound->status() == QSoundEffect::Error)
+        return false;
+    sound->play();
+    return true;
+}
+
+void CVEMOView::Beep()
+{
+    QApplication::beep();
+}

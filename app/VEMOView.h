@@ -1,0 +1,167 @@
+#pragma once
+// The one design view: a scrolling window showing the design sheet. It holds the view model (the
+// design's lists and the host of the design objects), the drawing utilities, the interaction mode
+// and the preferences, draws the sheet through the off-screen bitmap and hands every mouse,
+// keyboard, scroll and command message to the mode.
+#include "app/PreferenceSheet.h"
+#include "app/VEMOViewModel.h"
+#include "foundation/GrafUtil.h"
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <memory>
+#include <string>
+
+class CVEMODoc;
+class QSoundEffect;
+class ViewState;
+class chip;
+
+// A window message of the view or a thread message of the application, posted as an event whose type
+// is the message number.
+class WindowMessageEvent : public QEvent
+{
+public:
+    WindowMessageEvent(int message, long wParam = 0, long lParam = 0)
+        : QEvent(QEvent::Type(message)), wParam(wParam), lParam(lParam)
+    {
+    }
+    long wParam;
+    long lParam;
+};
+
+// Message numbers of the view.
+inline constexpr int WM_HIDE_OSCILLOSCOPE = 0x405;
+inline constexpr int WM_LABEL_EDIT_ENDED = 0x406;
+inline constexpr int WM_SIGNAL_FILE_MISSING = 0x407;
+inline constexpr int WM_PENDING_COMMAND_DONE = 0x465;
+inline constexpr int WM_AUTOMATION_CONTINUE = 1419;
+inline constexpr int WM_AUTOMATION_WAKEUP = 1430;
+
+class CVEMOView : public QAbstractScrollArea,
+                  public GrafWindow,
+                  public GrafScrollView,
+                  public VEMOViewModel::Window
+{
+    Q_OBJECT
+public:
+    static constexpr double kZoomSteps[4] = {1.0 / 3.0, 0.5, 1.0, 2.0};
+
+    // Runs the interpreter self-test; a failure shows the fatal error and ends the process with 3.
+    explicit CVEMOView(QWidget* parent = nullptr);
+    ~CVEMOView() override;
+
+    VEMOViewModel& Model() { return model; }
+    GrafUtil* GetGrafUtil() const { return grafUtil.get(); }
+    ViewState* GetViewState() const { return currentState.get(); }
+    CPreferenceSheet& GetPreferences() { return sheet; }
+    bool HasWindow() const override { return true; }
+
+    void SetDocument(CVEMODoc* doc);
+    CVEMODoc* GetDocument() const { return model.GetDocument(); }
+
+    // The initial update: reset, first-time set-up, a new mode, then load the document's path or place
+    // a new design's chips.
+    void OnInitialUpdate();
+    // Stores the new mode, then deletes the previous one.
+    void SetViewState(ViewState* state);
+    void ClearWorkspace();
+    // Paints the whole sheet into the drawing utilities' current target.
+    void DrawWorkspace();
+    void DrawWires();
+    void DrawProbes();
+
+    chip* CreateChip(int type, double x, double y);
+    // A new chip at (-200, -200), then placed by the mouse or at the first free position; a placement
+    // failure removes the chip and passes on (as a thrown std::string).
+    chip* InsertChip(int type, bool byMouse);
+    chip* GetActiveChip(bool makeActive) { return model.GetActiveChip(makeActive); }
+    chip* GetChipAtCursor();
+    chip* NextChipInLoadOrder(int after);
+
+    // Zoom In and Zoom Out through the view's steps.
+    void ZoomIn();
+    void ZoomOut();
+    static double NextZoomIn(double z);
+    static double NextZoomOut(double z);
+
+    // A command: the mode first, then the view's own table. True when something took it.
+    bool OnCommand(unsigned id);
+    // Whether a command of the view's table is enabled now.
+    bool IsCommandEnabled(unsigned id);
+    void PlaySoundFile(const std::string& name) { model.PlaySoundFile(name); }
+    void Refresh();
+
+    // The report of the last load by the initial update, empty after a success.
+    const std::string& GetLastLoadReport() const { return lastLoadReport; }
+    // The help popup id of the object at a window point (1530 for nothing there).
+    int HelpPopupIdAt(int x, int y);
+
+    // Scroll sizes as set by the drawing utilities.
+    QSize GetTotalSize() const { return totalSize; }
+    // The first paint has happened (the start-up bench quits then).
+    bool HasPainted() const { return painted; }
+
+    // GrafWindow
+    QSize ClientSize() const override;
+    void Invalidate(bool erase) override;
+    void InvalidateRect(const RECT& r) override;
+    bool IsParentMaximized() const override;
+    QWidget* Widget() override { return viewport(); }
+    // GrafScrollView
+    POINT GetScrollPosition() const override;
+    void ScrollToPosition(POINT p) override;
+    void SetScrollSizes(int width, int height) override;
+    void ResizeParentToFit(bool shrinkOnly) override;
+    int VScrollBarWidth() const override;
+    int HScrollBarHeight() const override;
+    void HandleSize(int type, int cx, int cy) override;
+    // VEMOViewModel::Window
+    void ShowStatusText(const std::string& text) override;
+    void UpdateMainWindow() override;
+    bool PlaySoundPath(const std::string& path) override;
+    void Beep() override;
+    chip* ChipUnderCursor() override;
+
+signals:
+    void firstPaint();
+
+protected:
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void runInterpreterSelfTest();
+    void placeNewDesignChips();
+    void dropOffSheetObjects();
+    void onWindowMessage(WindowMessageEvent* e);
+
+    VEMOViewModel model;
+    CPreferenceSheet sheet;
+    std::unique_ptr<ViewState> currentState;
+    std::unique_ptr<GrafUtil> grafUtil;
+    std::unique_ptr<QSoundEffect> sound;
+    QSize totalSize{0, 0};
+    std::string lastLoadReport;
+    bool insertingChip = false;
+    bool painted = false;
+    bool scrolling = false;
+};
+
+// The one design view, null until it exists.
+CVEMOView* GetVEMOView();
+
+// Chip-type codes of the development board's chip list.
+int ChipTypeFromBoardCode(const std::string& code, int previous);

@@ -1,0 +1,864 @@
+// The program's window side: the main frame with its menus and placement, the design view drawing a
+// design, its zoom and scrolling, the modes' dispatch, the automatic placement and its validations,
+// the command line and the recovery renaming.
+#include "app/AppResources.h"
+#include "app/CommandIds.h"
+#include "app/DocManager.h"
+#include "app/MainFrame.h"
+#include "app/ObjectPlacement.h"
+#include "app/SelectionManager.h"
+#include "app/VEMOApp.h"
+#include "app/VEMOView.h"
+#include "app/ViewState.h"
+#include "cam/CAMManager.h"
+#include "cam/CAMg.h"
+#include "cam/Contact.h"
+#include "cam/Netlist.h"
+#include "chip/ChipManager.h"
+#include "chip/chip.h"
+#include "foundation/GrafUtil.h"
+#include "foundation/Singleton.h"
+#include "foundation/VMMsgBox.h"
+#include "foundation/core/MessageHook.h"
+#include "platform/BCMenu.h"
+#include "platform/Folders.h"
+#include "platform/Registry.h"
+#include "wiring/CompoundWire.h"
+#include "wiring/WireMeshManager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFocusEvent>
+#include <QImage>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QWheelEvent>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+std::string sample(const std::string& name)
+{
+    return std::string(VEMO_DATA_DIR) + "/Circuits/" + name;
+}
+
+bool isBlack(QRgb c)
+{
+    return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40;
+}
+
+// Private folders and registry, captured messages, and a main frame with its design view.
+class ProgramFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path().toStdString() + "/";
+        QDir().mkpath(QString::fromStdString(root + "program/Log"));
+        QDir().mkpath(QString::fromStdString(root + "program/Circuits"));
+        program = std::make_unique<vemo::ScopedProgramFolder>(VEMO_BIN_DIR);
+        vemo::setFolderOverride(vemo::FolderKind::Log, root + "program/Log");
+        vemo::setFolderOverride(vemo::FolderKind::Recovery, root + "program/Recovery");
+        vemo::setFolderOverride(vemo::FolderKind::Circuits, root + "program/Circuits");
+        vemo::setFolderOverride(vemo::FolderKind::Libraries, root + "program/Libraries");
+        vemo::setFolderOverride(vemo::FolderKind::Data, std::string(VEMO_DATA_DIR) + "/VMdata");
+        vemo::setRegistryFile(root + "registry.conf");
+        previousHook = vemo::setMessageHook([this](vemo::MessageKind, const std::string& text,
+                                                   const std::string&) { messages.push_back(text); });
+        previousAnswer = VMMsgBox::SetAutoAnswer([this](VMMsgBox& box) {
+            boxTexts.push_back(box.RichEdit() ? box.RichEdit()->toPlainText().toStdString() : "");
+        });
+        previousCwd = QDir::currentPath();
+    }
+
+    void TearDown() override
+    {
+        frame.reset();
+        Singleton<CAMManager>::Instance()->DeleteAllCAMs();
+        Singleton<ChipManager>::Instance()->DeleteAllChips();
+        Singleton<WireMeshManager>::Instance()->DeleteAllMeshes();
+        VMMsgBox::SetAutoAnswer(previousAnswer);
+        vemo::setMessageHook(previousHook);
+        vemo::setRegistryFile("");
+        vemo::clearFolderOverrides();
+        program.reset();
+        QDir::setCurrent(previousCwd);
+    }
+
+    // The frame and view as the document template makes them; the view starts a new design.
+    void start(bool newDesign = true)
+    {
+        frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->OnCreate());
+        frame->resize(1024, 768);
+        view = new CVEMOView(frame.get());
+        frame->SetView(view);
+        frame->SetMainMenu(frame->BuildMainMenu());
+        frame->show();
+        if (newDesign)
+            frame->FileNew(frame->GetDocument());
+        QApplication::processEvents();
+    }
+
+    QImage grabSheet()
+    {
+        view->viewport()->repaint();
+        return view->viewport()->grab().toImage();
+    }
+
+    QTemporaryDir dir;
+    std::string root;
+    std::unique_ptr<vemo::ScopedProgramFolder> program;
+    std::unique_ptr<CMainFrame> frame;
+    CVEMOView* view = nullptr;
+    std::vector<std::string> messages;
+    std::vector<std::string> boxTexts;
+    vemo::MessageHook previousHook;
+    VMMsgBox::AutoAnswer previousAnswer;
+    QString previousCwd;
+};
+
+std::vector<chip*> chips()
+{
+    return Singleton<ChipManager>::Instance()->GetChips();
+}
+
+CAMg* camNamed(const std::string& name)
+{
+    CAMManager& m = *Singleton<CAMManager>::Instance();
+    for (auto it = m.Begin(); it != m.End(); ++it)
+        if ((*it)->GetInstanceName() == name)
+            return *it;
+    return nullptr;
+}
+
+RECT normalized(RECT r)
+{
+    if (r.left > r.right)
+        std::swap(r.left, r.right);
+    if (r.top > r.bottom)
+        std::swap(r.top, r.bottom);
+    return r;
+}
+
+} // namespace
+
+// ---- the view draws a design
+
+TEST_F(ProgramFixture, SampleDesignOpensAndIsDrawn)
+{
+    start();
+    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), sample("OneChip.vmo")));
+    EXPECT_FALSE(frame->GetDocument().IsModified());
+    ASSERT_EQ(chips().size(), 1u);
+    QImage img = grabSheet();
+    ASSERT_FALSE(img.isNull());
+    if (getenv("VEMO_SAVE_GRAB"))
+        img.save(getenv("VEMO_SAVE_GRAB"));
+
+    // The chip's outline: its left edge is drawn (not the black sheet) half-way down.
+    RECT r = normalized(chips()[0]->GetDeviceRect());
+    ASSERT_LT(r.left, img.width());
+    ASSERT_LT((r.top + r.bottom) / 2, img.height());
+    EXPECT_FALSE(isBlack(img.pixel(r.left, (r.top + r.bottom) / 2)));
+    EXPECT_TRUE(isBlack(img.pixel((r.left + r.right) / 2 + 3, r.top + 8))) << "inside the chip stays dark";
+
+    // Each CAM's symbol puts something inside its extent.
+    GrafUtil* gu = view->GetGrafUtil();
+    for (const char* name : {"Gain_1", "Gain_2", "Gain_3"}) {
+        CAMg* cam = camNamed(name);
+        ASSERT_NE(cam, nullptr) << name;
+        RECT e = normalized(gu->LogicalToDeviceRect(cam->GetExtentRect(), true));
+        int lit = 0;
+        for (int y = std::max(0, e.top); y < std::min(img.height(), e.bottom); ++y)
+            for (int x = std::max(0, e.left); x < std::min(img.width(), e.right); ++x)
+                lit += !isBlack(img.pixel(x, y));
+        EXPECT_GT(lit, 10) << name;
+    }
+
+    // Every wire's segments are drawn: the middle of each long segment is lit.
+    ASSERT_FALSE(view->Model().wireList.empty());
+    int checked = 0;
+    for (CompoundWire* w : view->Model().wireList) {
+        const auto& pts = w->Points();
+        for (size_t i = 1; i < pts.size(); ++i) {
+            POINT a = gu->LogicalToDevice(pts[i - 1], true), b = gu->LogicalToDevice(pts[i], true);
+            if (std::abs(a.x - b.x) + std::abs(a.y - b.y) < 12)
+                continue;
+            int mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
+            if (mx < 0 || my < 0 || mx >= img.width() || my >= img.height())
+                continue;
+            bool lit = false;
+            for (int d = -1; d <= 1 && !lit; ++d)
+                lit = !isBlack(img.pixel(std::clamp(mx + d, 0, img.width() - 1),
+                                         std::clamp(my + d, 0, img.height() - 1)));
+            EXPECT_TRUE(lit) << "segment " << i << " at " << mx << "," << my;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST_F(ProgramFixture, SampleDesignSavesAndOpensAgain)
+{
+    start();
+    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), sample("TwoChips.vmo")));
+    const int cams = Singleton<CAMManager>::Instance()->GetCount();
+    const size_t wires = view->Model().wireList.size();
+    std::string copy = root + "copy.vmo";
+    ASSERT_TRUE(frame->SaveAs(frame->GetDocument(), copy));
+    EXPECT_EQ(frame->GetDocument().GetPathName(), copy);
+    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), copy));
+    EXPECT_EQ(chips().size(), 2u);
+    EXPECT_EQ(Singleton<CAMManager>::Instance()->GetCount(), cams);
+    EXPECT_EQ(view->Model().wireList.size(), wires);
+    EXPECT_EQ(frame->GetRecentFiles().Files().front(), copy);
+}
+
+TEST_F(ProgramFixture, WrongExtensionStartsAnEmptyDesign)
+{
+    start();
+    std::string path = root + "design.VMO";
+    QFile::copy(QString::fromStdString(sample("OneChip.vmo")), QString::fromStdString(path));
+    EXPECT_FALSE(frame->OpenDocumentFile(frame->GetDocument(), path));
+    ASSERT_FALSE(boxTexts.empty());
+    EXPECT_NE(boxTexts.back().find("Invalid file type."), std::string::npos);
+    QApplication::processEvents(); // the posted File New
+    EXPECT_TRUE(frame->GetDocument().GetPathName().empty());
+    EXPECT_EQ(chips().size(), 1u);
+}
+
+// ---- a new design and the automatic placement
+
+TEST_F(ProgramFixture, NewDesignPlacesTheDefaultChip)
+{
+    start();
+    ASSERT_EQ(chips().size(), 1u);
+    chip* c = chips()[0];
+    EXPECT_EQ(c->GetChipType(), 2);
+    EXPECT_FALSE(frame->GetDocument().IsModified());
+    // Placed at the first free position of the scan: the spot itself is free, one step up is not.
+    GrafUtil* gu = view->GetGrafUtil();
+    RECT r = normalized(c->GetDeviceRect());
+    DPoint corner = gu->DeviceToLogical(r.left, r.top, true);
+    EXPECT_GE(corner.x, 0.0);
+    EXPECT_GE(corner.y, 0.0);
+    EXPECT_EQ(Singleton<SelectionManager>::Instance()->ValidateChipPlacement(c, 0, 0, false), "");
+    ChipPlacement p(c);
+    DPoint first = p.FindFreePosition();
+    EXPECT_NEAR(first.x, std::round(corner.x), 1.0);
+    EXPECT_NEAR(first.y, std::round(corner.y), 1.0);
+}
+
+TEST_F(ProgramFixture, ChipValidationNamesWhatIsInTheWay)
+{
+    start();
+    chip* a = chips()[0];
+    a->SetChipName("Alpha");
+    chip* b = view->InsertChip(1, false);
+    ASSERT_NE(b, nullptr);
+    b->SetChipName("Beta");
+    view->GetViewState()->BuildObstacleList();
+    SelectionManager& s = *Singleton<SelectionManager>::Instance();
+    RECT ra = normalized(a->GetDeviceRect()), rb = normalized(b->GetDeviceRect());
+    EXPECT_EQ(s.ValidateChipPlacement(b, ra.left - rb.left, ra.top - rb.top, false),
+              "Cannot place chip 'Beta' on another chip.");
+    EXPECT_EQ(s.ValidateChipPlacement(b, -100000, 0, false),
+              "Must place chip 'Beta' within available workspace.");
+    EXPECT_EQ(s.ValidateChipPlacement(nullptr, 0, 0, false), "Unable to perform validation.");
+    ChipPlacement p(b);
+    EXPECT_FALSE(p.IsPositionFree(-1.0, 10.0, false));
+    try {
+        p.IsPositionFree(101.0, 10.0, true);
+        FAIL() << "no throw";
+    } catch (const std::string& m) {
+        EXPECT_EQ(m, "Chip location is out of bounds.");
+    }
+}
+
+TEST_F(ProgramFixture, ChipsFillTheSheetThenPlacementFails)
+{
+    start();
+    std::string failure;
+    int placed = 1;
+    for (int i = 0; i < 40 && failure.empty(); ++i) {
+        try {
+            view->InsertChip(0, false);
+            ++placed;
+        } catch (const std::string& m) {
+            failure = m;
+        }
+    }
+    EXPECT_EQ(failure, "No available space for chip placement.");
+    // The chip that found no place is gone again; the others do not overlap.
+    EXPECT_EQ(int(chips().size()), placed);
+    for (chip* c : chips())
+        EXPECT_EQ(Singleton<SelectionManager>::Instance()->ValidateChipPlacement(c, 0, 0, false), "")
+            << c->GetChipName();
+}
+
+namespace {
+
+// A placement whose free positions are listed; it records every tested point.
+class ScriptedPlacement : public ObjectPlacement
+{
+public:
+    std::vector<DPoint> tested;
+    std::vector<DPoint> free;
+    DRect area{0.0, 0.0, 100.0, 100.0};
+    void PlaceAt(double, double, bool) override {}
+    DRect GetPlacementArea() override { return area; }
+    bool IsPositionFree(double x, double y, bool) override
+    {
+        tested.push_back(DPoint(x, y));
+        for (const DPoint& p : free)
+            if (std::abs(p.x - x) < 1e-9 && std::abs(p.y - y) < 1e-9)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(ObjectPlacement, SpiralGoesLeftUpRightDown)
+{
+    ScriptedPlacement p;
+    p.free = {DPoint(48, 52)};
+    DPoint found = p.FindNearestFreePosition(50, 50);
+    EXPECT_EQ(found, DPoint(48, 52));
+    const std::vector<std::pair<double, double>> expected = {{50, 50}, {49, 50}, {49, 49}, {50, 49}, {51, 49},
+                                                             {51, 50}, {51, 51}, {50, 51}, {49, 51}, {48, 51},
+                                                             {48, 50}, {48, 49}, {48, 48}, {48, 52}};
+    // The start, one left, one up, two right, two down, three left, three up ... until the hit.
+    ASSERT_GE(p.tested.size(), 13u);
+    for (size_t i = 0; i < 13; ++i)
+        EXPECT_EQ(p.tested[i], DPoint(expected[i].first, expected[i].second)) << i;
+}
+
+TEST(ObjectPlacement, FreeStartIsKeptAndScanFindsTopLeft)
+{
+    ScriptedPlacement p;
+    p.free = {DPoint(30, 30), DPoint(70, 10), DPoint(5, 20)};
+    EXPECT_EQ(p.FindNearestFreePosition(30, 30), DPoint(30, 30));
+    EXPECT_EQ(p.tested.size(), 1u);
+    EXPECT_EQ(p.FindFreePosition(), DPoint(70, 10));
+}
+
+TEST(ObjectPlacement, FarOrBrokenStartsEndWithNotEnoughSpace)
+{
+    for (double start : {1e300, -1e12, std::nan("")}) {
+        ScriptedPlacement p;
+        p.area = DRect(0.0, 0.0, 10.0, 10.0);
+        try {
+            p.FindNearestFreePosition(start, start);
+            FAIL() << start;
+        } catch (const std::string& m) {
+            EXPECT_EQ(m, "Not enough space.") << start;
+        }
+        EXPECT_LT(p.tested.size(), 1000u) << start;
+        ASSERT_FALSE(p.tested.empty());
+        EXPECT_TRUE(p.tested.front().x >= 0 && p.tested.front().x <= 10) << start;
+    }
+}
+
+// ---- hit tests, routing, modes
+
+TEST_F(ProgramFixture, HitTestFindsContactCamChipAndHelpIds)
+{
+    start(false);
+    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), sample("OneChip.vmo")));
+    view->viewport()->repaint();
+    ViewState* mode = view->GetViewState();
+    ASSERT_NE(mode, nullptr);
+    GrafUtil* gu = view->GetGrafUtil();
+    CAMg* cam = camNamed("Gain_2");
+    ASSERT_NE(cam, nullptr);
+    Contact* in = cam->FindContactByName("in1");
+    ASSERT_NE(in, nullptr);
+    RECT cr = normalized(in->GetWindowRect());
+    EXPECT_EQ(mode->HitTest((cr.left + cr.right) / 2, (cr.top + cr.bottom) / 2, false), in);
+    EXPECT_EQ(view->HelpPopupIdAt((cr.left + cr.right) / 2, (cr.top + cr.bottom) / 2), 1518);
+
+    chip* c = chips()[0];
+    RECT r = normalized(c->GetDeviceRect());
+    EXPECT_EQ(mode->HitTest(r.left, (r.top + r.bottom) / 2, true), c);
+    EXPECT_EQ(view->HelpPopupIdAt(r.left, (r.top + r.bottom) / 2), 1520);
+    // A point inside the chip away from CAMs and cells: the chip only without the border rule.
+    POINT inside = gu->LogicalToDevice(DPoint(c->GetOrigin().x, c->GetOrigin().y - 8.0), true);
+    if (!mode->CamAt(inside.x, inside.y) && !mode->WireAt(inside.x, inside.y)) {
+        EXPECT_EQ(mode->HitTest(inside.x, inside.y, false), c);
+        EXPECT_EQ(mode->HitTest(inside.x, inside.y, true), nullptr);
+        EXPECT_EQ(view->HelpPopupIdAt(inside.x, inside.y), 1528);
+    }
+    EXPECT_EQ(view->HelpPopupIdAt(r.right + 200, r.bottom + 200), 1530);
+}
+
+TEST_F(ProgramFixture, ObstaclesHoldCamBodiesAndChipBands)
+{
+    start(false);
+    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), sample("OneChip.vmo")));
+    view->viewport()->repaint();
+    view->GetViewState()->BuildObstacleList();
+    CAMg* g3 = camNamed("Gain_3");
+    ASSERT_NE(g3, nullptr);
+    int camRecords = 0, chipRecords = 0;
+    for (const AvoidanceObject& o : view->Model().obstacleList) {
+        camRecords += o.id == g3->GetId();
+        chipRecords += o.id == chips()[0]->GetId();
+    }
+    EXPECT_EQ(camRecords, 1);
+    EXPECT_EQ(chipRecords, 4);
+    // The chip's top band reaches above the frame by the type caption.
+    GrafUtil* gu = view->GetGrafUtil();
+    RECT r = normalized(chips()[0]->GetDeviceRect());
+    double top = gu->DeviceToLogical(r.left, r.top, true).y;
+    bool found = false;
+    for (const AvoidanceObject& o : view->Model().obstacleList)
+        if (o.id == chips()[0]->GetId() && !found) {
+            found = true;
+            EXPECT_LT(o.rect.top, top - 0.45);
+        }
+}
+
+// A CAM read from the definition fixture and placed into the chip at a window-pixel offset from its
+// frame corner.
+static CAMg* placeCam(CVEMOView* view, chip* on, const std::string& name, int dx, int dy)
+{
+    auto* cam = new CAMg("cam");
+    EXPECT_EQ(cam->readloadDatafromFile(std::string(VEMO_FIXTURES_DIR) + "/cam/standard.cam"), 0);
+    cam->SetUserVisibleInstanceName(name);
+    cam->SetGrafUtil(view->GetGrafUtil());
+    RECT r = normalized(on->GetDeviceRect());
+    cam->MoveTo(view->GetGrafUtil()->DeviceToLogical(r.left + dx, r.top + dy, true));
+    Singleton<CAMManager>::Instance()->AddCAM(cam);
+    if (cam->myCurrentNetlistName.empty() && !cam->GetNetlists().empty())
+        cam->myCurrentNetlistName = cam->GetNetlists().front()->GetName();
+    cam->SetOwner(on);
+    EXPECT_TRUE(cam->PlaceMeInChip(on)) << name;
+    cam->CreateContacts();
+    return cam;
+}
+
+TEST_F(ProgramFixture, WireRoutesAroundACamBody)
+{
+    start();
+    chip* c = chips()[0];
+    view->viewport()->repaint();
+    CAMg* a = placeCam(view, c, "Left", 25, 130);
+    CAMg* b = placeCam(view, c, "Middle", 112, 125);
+    CAMg* d = placeCam(view, c, "Right", 200, 130);
+    view->viewport()->repaint();
+    // As a mode does after objects moved.
+    view->GetViewState()->BuildObstacleList();
+    ASSERT_NO_THROW(Singleton<WireMeshManager>::Instance()->ConnectContacts(a->FindContactByName("out1"),
+                                                                            d->FindContactByName("in1")));
+    view->viewport()->repaint();
+    ASSERT_EQ(view->Model().wireList.size(), 1u);
+    CompoundWire* w = view->Model().wireList[0];
+    const auto& pts = w->Points();
+    ASSERT_GE(pts.size(), 2u);
+    DRect body = b->GetExtentRect();
+    body.NormalizeRect();
+    // The straight line between the contacts crosses the middle CAM; the route does not. (The extent
+    // holds the contact squares; the route may pass between them and the body.)
+    body = DRect(body.left + 0.3, body.top + 0.3, body.right - 0.3, body.bottom - 0.3);
+    for (size_t i = 1; i < pts.size(); ++i)
+        for (int k = 0; k <= 20; ++k) {
+            DPoint p(pts[i - 1].x + (pts[i].x - pts[i - 1].x) * k / 20.0,
+                     pts[i - 1].y + (pts[i].y - pts[i - 1].y) * k / 20.0);
+            EXPECT_FALSE(p.x > body.left && p.x < body.right && p.y > body.top && p.y < body.bottom)
+                << "segment " << i << " point " << p.x << "," << p.y;
+        }
+    EXPECT_GT(pts.size(), 2u) << "not a straight line";
+}
+
+namespace {
+
+struct CountingState : IdleState
+{
+    static inline int destroyed = 0;
+    explicit CountingState(CVEMOView* v) : IdleState(v, true) {}
+    ~CountingState() override { ++destroyed; }
+    bool OnCommand(unsigned id, long) override { return id == 33020; }
+};
+
+struct OrderState : IdleState
+{
+    static inline std::vector<std::string> log;
+    std::string name;
+    OrderState(CVEMOView* v, std::string n) : IdleState(v, true), name(std::move(n))
+    {
+        log.push_back("new " + name);
+    }
+    ~OrderState() override
+    {
+        log.push_back("delete " + name + (GetView()->GetViewState() == this ? " current" : ""));
+    }
+};
+
+} // namespace
+
+TEST_F(ProgramFixture, NewModeIsInstalledBeforeTheOldOneGoes)
+{
+    start();
+    OrderState::log.clear();
+    view->SetViewState(new OrderState(view, "a"));
+    view->SetViewState(new OrderState(view, "b"));
+    EXPECT_EQ(OrderState::log, (std::vector<std::string>{"new a", "new b", "delete a"}));
+    view->OnCommand(kCmdEditModeReset);
+    EXPECT_EQ(OrderState::log.back(), "delete b");
+}
+
+TEST_F(ProgramFixture, CommandsGoToTheModeFirst)
+{
+    start();
+    double zoom = view->GetGrafUtil()->GetZoom();
+    view->SetViewState(new CountingState(view));
+    EXPECT_TRUE(view->OnCommand(kCmdZoomIn));
+    EXPECT_EQ(view->GetGrafUtil()->GetZoom(), zoom) << "the mode took it";
+    EXPECT_TRUE(view->OnCommand(kCmdZoomOut));
+    EXPECT_LT(view->GetGrafUtil()->GetZoom(), zoom);
+}
+
+TEST_F(ProgramFixture, FocusLossEndsTheModeUnlessAMenuOpens)
+{
+    start();
+    CountingState::destroyed = 0;
+    view->SetViewState(new CountingState(view));
+    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(view, &popup);
+    QApplication::processEvents();
+    EXPECT_EQ(CountingState::destroyed, 0);
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(view, &away);
+    QApplication::processEvents();
+    EXPECT_EQ(CountingState::destroyed, 1);
+    EXPECT_NE(dynamic_cast<IdleState*>(view->GetViewState()), nullptr);
+}
+
+// ---- zoom and scrolling
+
+TEST(ViewZoom, StepsOfZoomInAndOut)
+{
+    struct Case
+    {
+        double from, in, out;
+    } cases[] = {{2.0, 2.0, 1.0}, {1.0 / 3.0, 0.5, 1.0 / 3.0}, {0.4, 0.5, 1.0 / 3.0},       {1.5, 2.0, 1.0},
+                 {1.0, 2.0, 0.5}, {0.5, 1.0, 1.0 / 3.0},       {0.2, 1.0 / 3.0, 1.0 / 3.0}, {5.0, 2.0, 2.0}};
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(CVEMOView::NextZoomIn(c.from), c.in) << c.from;
+        EXPECT_DOUBLE_EQ(CVEMOView::NextZoomOut(c.from), c.out) << c.from;
+    }
+}
+
+TEST_F(ProgramFixture, ZoomSetsTheScrollSizes)
+{
+    start();
+    GrafUtil* gu = view->GetGrafUtil();
+    EXPECT_DOUBLE_EQ(gu->GetZoom(), 1.0);
+    EXPECT_EQ(view->GetTotalSize(), QSize(2000, 1500));
+    const QSize client = view->viewport()->size();
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 2000 - client.width());
+    view->OnCommand(kCmdZoomIn);
+    EXPECT_DOUBLE_EQ(gu->GetZoom(), 2.0);
+    EXPECT_EQ(view->GetTotalSize(), QSize(4000, 3000));
+    view->OnCommand(kCmdZoomIn);
+    EXPECT_DOUBLE_EQ(gu->GetZoom(), 2.0);
+    view->OnCommand(kCmdZoomOut);
+    view->OnCommand(kCmdZoomOut);
+    EXPECT_DOUBLE_EQ(gu->GetZoom(), 0.5);
+    EXPECT_EQ(view->GetTotalSize(), QSize(1000, 750));
+}
+
+TEST_F(ProgramFixture, WheelAndArrowKeysDoNotScroll)
+{
+    start();
+    view->OnCommand(kCmdZoomIn);
+    view->ScrollToPosition(POINT{100, 100});
+    POINT before = view->GetScrollPosition();
+    QWheelEvent wheel(QPointF(50, 50), view->mapToGlobal(QPoint(50, 50)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    for (int key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_PageDown}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+    }
+    POINT after = view->GetScrollPosition();
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+}
+
+// ---- the main menu and the frame
+
+TEST_F(ProgramFixture, MainMenuHoldsTheChipTypesAndTheDynamicConfigItem)
+{
+    start();
+    BCMenu* menu = frame->BuildMainMenu();
+    BCMenu* chipsMenu = FindSubMenuByText(menu, "Insert new chip");
+    ASSERT_NE(chipsMenu, nullptr);
+    std::vector<std::string> texts;
+    for (int i = 0; i < chipsMenu->GetMenuItemCount(); ++i) {
+        std::string t;
+        chipsMenu->GetItemText(i, t, false);
+        texts.push_back(t);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"KP410R06", "KP310R06", "", "KP411R06", "KP311R06"}));
+    EXPECT_NE(chipsMenu->FindAction(33125), nullptr);
+    std::string sixth;
+    menu->GetItemText(5, sixth, false);
+    EXPECT_EQ(sixth, "&Dynamic Config.");
+    for (const char* name : {"&Configure", "Target", "&Tools"})
+        EXPECT_NE(FindSubMenuByText(menu, name), nullptr) << name;
+    EXPECT_EQ(FindSubMenuByText(menu, "no such"), nullptr);
+    delete menu;
+}
+
+TEST_F(ProgramFixture, ChipCommandsNeedAChipAndOthersReportNotAvailable)
+{
+    start();
+    Singleton<ChipManager>::Instance()->DeleteAllChips();
+    EXPECT_FALSE(view->IsCommandEnabled(33022));
+    EXPECT_FALSE(view->IsCommandEnabled(kCmdUndo));
+    EXPECT_TRUE(view->IsCommandEnabled(kCmdZoomIn));
+    view->InsertChip(2, false);
+    EXPECT_TRUE(view->IsCommandEnabled(33022));
+    EXPECT_TRUE(view->IsCommandEnabled(33030));
+    boxTexts.clear();
+    EXPECT_FALSE(frame->OnCommand(33030)); // the wire mode comes later
+    ASSERT_EQ(boxTexts.size(), 1u);
+    EXPECT_NE(boxTexts[0].find("not available"), std::string::npos);
+}
+
+TEST_F(ProgramFixture, WindowPlacementIsKeptAcrossTwoStarts)
+{
+    start();
+    frame->setGeometry(120, 80, 640, 480);
+    QApplication::processEvents();
+    QRect saved = frame->normalGeometry();
+    frame->SavePlacement();
+    EXPECT_EQ(vemo::GetProfileInt("Window", "showCmd", -1), 1);
+    frame.reset();
+
+    start();
+    unsigned showCmd = frame->RestorePlacement();
+    EXPECT_EQ(showCmd, 1u);
+    EXPECT_EQ(frame->geometry().topLeft(), saved.topLeft());
+    EXPECT_EQ(frame->geometry().size(), saved.size());
+}
+
+TEST(MainFramePlacement, ShowCommandsMapToWindowStates)
+{
+    EXPECT_EQ(CMainFrame::WindowStateOf(0), Qt::WindowNoState);
+    EXPECT_EQ(CMainFrame::WindowStateOf(1), Qt::WindowNoState);
+    EXPECT_EQ(CMainFrame::WindowStateOf(2), Qt::WindowMinimized);
+    EXPECT_EQ(CMainFrame::WindowStateOf(3), Qt::WindowMaximized);
+    EXPECT_EQ(CMainFrame::WindowStateOf(5), Qt::WindowNoState);
+    EXPECT_EQ(CMainFrame::WindowStateOf(99), Qt::WindowNoState);
+}
+
+TEST_F(ProgramFixture, PlacementBeyondTheScreenIsPulledBack)
+{
+    start();
+    vemo::WriteProfileInt("Window", "flags", 0);
+    vemo::WriteProfileInt("Window", "showCmd", 2);
+    vemo::WriteProfileInt("Window", "x1", 5000);
+    vemo::WriteProfileInt("Window", "y1", 40);
+    vemo::WriteProfileInt("Window", "x2", 5600);
+    vemo::WriteProfileInt("Window", "y2", 500);
+    EXPECT_EQ(frame->RestorePlacement(), 2u);
+    const int screenWidth = QGuiApplication::primaryScreen()->size().width();
+    EXPECT_EQ(frame->geometry().left(), screenWidth - 32);
+    // A record with a value missing is ignored.
+    QRect before = frame->geometry();
+    vemo::WriteProfileInt("Window", "y1", -1);
+    frame->RestorePlacement();
+    EXPECT_EQ(frame->geometry(), before);
+}
+
+// ---- start-up
+
+TEST(CommandLine, SwitchesAndFileNames)
+{
+    QTemporaryDir dir;
+    QString old = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    {
+        CommandLineParser p;
+        p.Parse({"-NoSplash", "designs/a.vmo"});
+        EXPECT_FALSE(p.showSplash);
+        EXPECT_EQ(p.shellCommand, CommandLineParser::FileOpen);
+        EXPECT_EQ(p.fileName, (QDir(dir.path()).absoluteFilePath("designs/a.vmo")).toStdString());
+    }
+    {
+        CommandLineParser p;
+        p.Parse({"/tmp/x.vmo", "-NOCRASHHANDLER"});
+        EXPECT_EQ(p.fileName, "/tmp/x.vmo");
+        EXPECT_TRUE(p.noCrashHandler);
+        EXPECT_TRUE(p.showSplash);
+    }
+    {
+        // The automation switch alone keeps the splash screen.
+        CommandLineParser p;
+        p.Parse({"-Automation"});
+        EXPECT_TRUE(p.runAutomated);
+        EXPECT_TRUE(p.showSplash);
+        EXPECT_EQ(p.shellCommand, CommandLineParser::FileNew);
+    }
+    {
+        CommandLineParser p;
+        p.Parse({"-RegServer"});
+        EXPECT_TRUE(p.registerServer);
+        CommandLineParser q;
+        q.Parse({"-unregserver", "-x"});
+        EXPECT_TRUE(q.unregisterServer);
+    }
+    QDir::setCurrent(old);
+}
+
+TEST(Recovery, RenamingNeverReplacesAFile)
+{
+    QTemporaryDir dir;
+    std::string folder = dir.path().toStdString() + "/";
+    auto write = [](const std::string& path, const std::string& text) { std::ofstream(path) << text; };
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    write(folder + "Recover.vmo", "new");
+    write(folder + "Recover 01-02-26 0304.vmo", "earlier");
+    std::string renamed = CVEMOApp::RenameRecoveryFile(folder + "Recover.vmo", "01-02-26 0304");
+    EXPECT_EQ(renamed, folder + "Recover 01-02-26 0304 (2).vmo");
+    EXPECT_EQ(read(folder + "Recover 01-02-26 0304.vmo"), "earlier");
+    EXPECT_EQ(read(renamed), "new");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "Recover.vmo")));
+    write(folder + "Recover.vmo", "third");
+    EXPECT_EQ(CVEMOApp::RenameRecoveryFile(folder + "Recover.vmo", "01-02-26 0304"),
+              folder + "Recover 01-02-26 0304 (3).vmo");
+}
+
+TEST_F(ProgramFixture, RelativeDesignPathOnTheCommandLineOpens)
+{
+    QDir::setCurrent(QString::fromStdString(std::string(VEMO_DATA_DIR)));
+    CVEMOApp app;
+    ASSERT_TRUE(app.InitInstance({"-nosplash", "Circuits/OneChip.vmo"}));
+    ASSERT_NE(app.GetMainFrame(), nullptr);
+    EXPECT_EQ(app.GetMainFrame()->GetDocument().GetPathName(), sample("OneChip.vmo"));
+    EXPECT_EQ(chips().size(), 1u);
+    EXPECT_NE(camNamed("Gain_1"), nullptr);
+    // The view works in the design folder.
+    EXPECT_EQ(QDir::currentPath().toStdString() + "/", GetCircuitsFolder());
+    app.ExitInstance();
+}
+
+TEST_F(ProgramFixture, RecoveryDesignOpensModifiedWithoutAPathAndIsRenamed)
+{
+    QDir().mkpath(QString::fromStdString(root + "program/Recovery"));
+    QFile::copy(QString::fromStdString(sample("OneChip.vmo")),
+                QString::fromStdString(root + "program/Recovery/Recover.vmo"));
+    VMMsgBox::SetAutoAnswer([](VMMsgBox& box) {
+        for (int i = 0; i < 4; ++i)
+            if (box.Button(i) && box.Button(i)->text() == "Yes")
+                box.PressButton(VMMsgBox::kButtonIds[i]);
+    });
+    CVEMOApp app;
+    ASSERT_TRUE(app.InitInstance({"-nosplash"}));
+    CVEMODoc& doc = app.GetMainFrame()->GetDocument();
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc.GetPathName().empty());
+    EXPECT_EQ(chips().size(), 1u);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(root + "program/Recovery/Recover.vmo")));
+    EXPECT_EQ(QDir(QString::fromStdString(root + "program/Recovery")).entryList(QDir::Files).size(), 1);
+    doc.SetModifiedFlag(false);
+    app.ExitInstance();
+}
+
+TEST_F(ProgramFixture, SoundNamesMatchWithoutRegardToCase)
+{
+    EXPECT_EQ(VEMOViewModel::FindSoundFile("VMdata/error.wav"),
+              std::string(VEMO_BIN_DIR) + "/VMdata/ERROR.WAV");
+    EXPECT_EQ(VEMOViewModel::FindSoundFile("ERROR.WAV"), std::string(VEMO_BIN_DIR) + "/error.wav");
+    EXPECT_EQ(VEMOViewModel::FindSoundFile("vmdata/BELL.wav"),
+              std::string(VEMO_BIN_DIR) + "/VMdata/bell.wav");
+    EXPECT_EQ(VEMOViewModel::FindSoundFile("VMdata/none.wav"), "");
+}
+
+TEST_F(ProgramFixture, FailedSelfTestEndsTheProgramWithThree)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            vemo::ScopedProgramFolder empty(root + "program");
+            CVEMOView v;
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
+TEST_F(ProgramFixture, ChipsLeftOfTheSheetAreDroppedByTheirCorner)
+{
+    start();
+    Singleton<ChipManager>::Instance()->DeleteAllChips();
+    // The chip's centre lies on the sheet, its left edge does not.
+    chip* c = view->Model().CreateChip(2, -5.0, 10.0);
+    ASSERT_GT(c->GetOrigin().x, 0.0);
+    view->Model().CreateChip(1, 40.0, 10.0);
+    std::string path = root + "edge.vmo";
+    ASSERT_TRUE(view->Model().SaveCircuit(path));
+    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), path));
+    ASSERT_EQ(chips().size(), 1u);
+    EXPECT_EQ(chips()[0]->GetChipType(), 1);
+    EXPECT_FALSE(frame->GetDocument().IsModified());
+}
+
+TEST_F(ProgramFixture, CloseRequestDiscardsOrSavesFirst)
+{
+    DocumentManager::FileDialog previous = DocumentManager::SetFileDialog(
+        [](const std::string&, const std::string&, bool, const std::string&) { return std::string(); });
+    {
+        CVEMOApp app;
+        ASSERT_TRUE(app.InitInstance({"-nosplash"}));
+        CMainFrame* f = app.GetMainFrame();
+        ASSERT_TRUE(f->isVisible());
+        // Save first, on a design never saved whose name prompt is cancelled: the window stays.
+        f->GetDocument().SetModifiedFlag(true);
+        app.PostCloseRequest(-1);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_TRUE(f->GetDocument().IsModified());
+        // Discard: the window closes without asking.
+        boxTexts.clear();
+        app.PostCloseRequest(0);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_FALSE(f->GetDocument().IsModified());
+        EXPECT_TRUE(boxTexts.empty());
+        app.ExitInstance();
+    }
+    DocumentManager::SetFileDialog(previous);
+}
+
+TEST_F(ProgramFixture, MenuItemRunsItsCommandOnceAfterTheMenuIsRebuilt)
+{
+    CVEMOApp app;
+    ASSERT_TRUE(app.InitInstance({"-nosplash"}));
+    WindowMessageEvent rebuild(CVEMOApp::WM_REBUILD_MENU);
+    QCoreApplication::sendEvent(&app, &rebuild);
+    BCMenu* menu = app.GetMainFrame()->GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    BCMenu* dynamic = menu->GetSubMenuAt(5);
+    ASSERT_NE(dynamic, nullptr);
+    EXPECT_NE(dynamic->FindAction(int(kCmdStateDriven)), nullptr);
+    QAction* zoomOut = menu->FindAction(int(kCmdZoomOut));
+    ASSERT_NE(zoomOut, nullptr);
+    zoomOut->trigger();
+    EXPECT_DOUBLE_EQ(app.GetMainFrame()->GetView()->GetGrafUtil()->GetZoom(), 0.5);
+    app.ExitInstance();
+}
