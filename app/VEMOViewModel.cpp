@@ -13,6 +13,7 @@
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/KeywordTable.h"
+#include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/VersionString.h"
 #include "foundation/core/ip_parse.h"
@@ -391,7 +392,21 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
         NewDesign(); // an empty design follows
         return report;
     }
+    std::vector<std::string> losses;
+    const size_t wiresRead = wireList.size();
     FinishLoadedWires(showMessages);
+    if (wireList.size() < wiresRead)
+        losses.push_back(vemo::strFormat("%d wire(s) with an open end were dropped.",
+                                         int(wiresRead - wireList.size())));
+    // A net that lost all its wires goes now, with its name, not silently at the next save.
+    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+    for (int i = 0; i < meshes.GetMeshCount(); ++i) {
+        MeshEntry* e = meshes.GetMeshEntry(i);
+        if (!e || e->free || !meshes.GetMeshWires(i).empty())
+            continue;
+        losses.push_back("Net \"" + meshes.GetMeshName(i) + "\" lost all its wires and was removed.");
+        meshes.PruneMesh(i);
+    }
     // The sheet is drawn once (the cells take their places on their chips), then objects left off the
     // sheet (negative positions) are dropped.
     DrawWorkspace();
@@ -404,8 +419,10 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
     }
     for (auto it = cams.Begin(); it != cams.End(); ++it)
         (*it)->UpdateDesignRuleStatus();
-    for (CAMg* cam : offSheet)
+    for (CAMg* cam : offSheet) {
+        losses.push_back("CAM " + cam->GetInstanceName() + " lay off the sheet and was dropped.");
         cams.DeleteCAM(cam);
+    }
     ChipManager& chips = *Singleton<ChipManager>::Instance();
     std::vector<chip*> offChips;
     for (auto it = chips.Begin(); it != chips.End(); ++it) {
@@ -413,8 +430,16 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
         if (p.x < 0 || p.y < 0)
             offChips.push_back(*it);
     }
-    for (chip* c : offChips)
+    for (chip* c : offChips) {
+        losses.push_back("Chip " + c->GetChipName() + " lay off the sheet and was dropped.");
         chips.DeleteChip(c);
+    }
+    if (!losses.empty()) {
+        std::string text = vemo::strFormat("The design %s lost objects while it loaded:", path.c_str());
+        for (const std::string& l : losses)
+            text += "\n" + l;
+        vemo::showMessage(vemo::MessageKind::Warning, text);
+    }
     rerouteAllWires = true;
     if (myDocument)
         myDocument->SetModifiedFlag(false);

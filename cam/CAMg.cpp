@@ -5,6 +5,7 @@
 #include "cam/Netlist.h"
 #include "cam/anbitmap.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/SheetHost.h"
 #include "foundation/UniqueNames.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
@@ -64,7 +65,7 @@ void CAMg::ipClockDownCounter::Reload()
 
 CAMg::CAMg(const std::string& name, int typeCode) : myCurrentDialogItemList(this, kUnselectedDialogListName)
 {
-    myGrafUtil = nullptr; // the view's drawing utility comes with SetGrafUtil
+    myGrafUtil = vemo::sheetHost().GetGrafUtil(); // the view's drawing utility, none without a view
     m_Name = name;
     m_TypeCode = typeCode;
 
@@ -217,10 +218,11 @@ void CAMg::InvalidateCurrentSymbol()
 std::string CAMg::GetLibraryName()
 {
     if (myLibraryName.empty()) {
-        size_t last = myDefinitionPath.rfind('\\');
+        // The definition file's folder, with either separator.
+        size_t last = myDefinitionPath.find_last_of("/\\");
         if (last != std::string::npos) {
             std::string folder = myDefinitionPath.substr(0, last);
-            size_t prev = folder.rfind('\\');
+            size_t prev = folder.find_last_of("/\\");
             myLibraryName = prev == std::string::npos ? folder : folder.substr(prev + 1);
         }
     }
