@@ -396,8 +396,8 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
     const size_t wiresRead = wireList.size();
     FinishLoadedWires(showMessages);
     if (wireList.size() < wiresRead)
-        losses.push_back(vemo::strFormat("%d wire(s) with an open end were dropped.",
-                                         int(wiresRead - wireList.size())));
+        losses.push_back(
+            vemo::strFormat("%d wire(s) with an open end were dropped.", int(wiresRead - wireList.size())));
     // A net that lost all its wires goes now, with its name, not silently at the next save.
     WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
     for (int i = 0; i < meshes.GetMeshCount(); ++i) {

@@ -146,9 +146,9 @@ void CAMg::RestoreInstanceVariables(GenericVariableCollection& c)
         if (IsSheetCoordinate(v))
             return;
         v = ClampToSheet(v);
-        vemo::sheetHost().loadNotes.push_back(
-            strFormat("CAM %s: its position lay outside the sheet and was moved to the sheet's edge, line %d.",
-                      m_Name.c_str(), myLineReader->GetLineNumber()));
+        vemo::sheetHost().loadNotes.push_back(strFormat(
+            "CAM %s: its position lay outside the sheet and was moved to the sheet's edge, line %d.",
+            m_Name.c_str(), myLineReader->GetLineNumber()));
     };
     double top = 0, left = 0, x = 0, y = 0;
     if (c.GetDouble("vTopCoordinate", top) && c.GetDouble("vLeftCoordinate", left)) {

@@ -386,7 +386,8 @@ void ChipData::ReadConfigFile(const std::string& path)
             continue;
         }
         if (n > kMaxResourceCount) {
-            report(vemo::strFormat("a chip holds at most %d of a resource; line skipped", kMaxResourceCount).c_str());
+            report(vemo::strFormat("a chip holds at most %d of a resource; line skipped", kMaxResourceCount)
+                       .c_str());
             continue;
         }
         if (section == Section::Chip)

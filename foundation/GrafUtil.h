@@ -89,8 +89,9 @@ inline std::int32_t RoundToInt(double v)
 inline constexpr std::int32_t kMaxDeviceCoordinate = 1 << 28;
 inline std::int32_t SaturateDevice(long long v)
 {
-    return v < -kMaxDeviceCoordinate ? -kMaxDeviceCoordinate
-                                     : v > kMaxDeviceCoordinate ? kMaxDeviceCoordinate : std::int32_t(v);
+    return v < -kMaxDeviceCoordinate  ? -kMaxDeviceCoordinate
+           : v > kMaxDeviceCoordinate ? kMaxDeviceCoordinate
+                                      : std::int32_t(v);
 }
 // A device coordinate from a scaled logical one, saturating.
 inline std::int32_t RoundToDevice(double v)

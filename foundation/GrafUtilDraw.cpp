@@ -505,7 +505,8 @@ POINT GrafUtil::MoveToLogical(const DPoint& p, const DPoint& isoOffset)
 void GrafUtil::AdjustRectForPen(RECT& r, RECT& fill, int mode) const
 {
     // Far-off rectangles and wide pens saturate instead of overflowing.
-    r = RECT{SaturateDevice(r.left), SaturateDevice(r.top), SaturateDevice(r.right), SaturateDevice(r.bottom)};
+    r = RECT{SaturateDevice(r.left), SaturateDevice(r.top), SaturateDevice(r.right),
+             SaturateDevice(r.bottom)};
     const int w = std::clamp(m_logPen.width.x, -kMaxDeviceCoordinate, kMaxDeviceCoordinate);
     if (mode == 3) {
         fill = RECT{r.left, r.top, r.right + 2, r.bottom + 2};

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -56,11 +57,48 @@ inline std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
-// A round trip that does not give back what was saved: the fault is reported and the input kept.
-[[noreturn]] inline void mismatch(const std::string& what, const std::string& first, const std::string& second)
+// A saved line with what changes from load to load (object ids, the checksums over them) masked.
+inline std::string masked(const std::string& line)
 {
-    std::fprintf(stderr, "round trip differs: %s\n--- first\n%s\n--- second\n%s\n", what.c_str(), first.c_str(),
-                 second.c_str());
+    const bool idLine = line.find("INTEGER_VARIABLE:") != std::string::npos &&
+                        (line.find("id") != std::string::npos || line.find("Id") != std::string::npos ||
+                         line.find("chip") != std::string::npos || line.find("Side") != std::string::npos);
+    if (line.rfind("IPCHECKSUM:", 0) == 0 || line.rfind("__123Vr", 0) == 0 || line.rfind("INFO1", 0) == 0)
+        return line.substr(0, line.find(' '));
+    if (!idLine)
+        return line;
+    std::string out;
+    for (char c : line)
+        if (c >= '0' && c <= '9') {
+            if (out.empty() || out.back() != '#')
+                out += '#';
+        } else {
+            out += c;
+        }
+    return out;
+}
+
+// The lines of two saves hold the same objects: ids are masked, and lists that a load reads in
+// reverse order may come back in the other order, so the lines are compared as a sorted set.
+inline bool sameObjects(std::vector<std::string> a, std::vector<std::string> b)
+{
+    for (std::string& l : a)
+        l = masked(l);
+    for (std::string& l : b)
+        l = masked(l);
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return a == b;
+}
+
+// A round trip that does not give back what was saved: the fault is reported and the input kept.
+[[noreturn]] inline void mismatch(const std::string& what, const std::string& first,
+                                  const std::string& second)
+{
+    writeFile(path("first.txt"), first);
+    writeFile(path("second.txt"), second);
+    std::fprintf(stderr, "round trip differs: %s\n(the two texts: %s, %s)\n", what.c_str(),
+                 path("first.txt").c_str(), path("second.txt").c_str());
     std::abort();
 }
 

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int y = 0; y < first->image.height(); ++y)
         for (int x = 0; x < first->image.width(); ++x)
             if (first->image.pixel(x, y) != second->image.pixel(x, y))
-                vemofuzz::mismatch("the reloaded bitmap differs at " + std::to_string(x) + "," + std::to_string(y),
-                                   "", "");
+                vemofuzz::mismatch(
+                    "the reloaded bitmap differs at " + std::to_string(x) + "," + std::to_string(y), "", "");
     return 0;
 }

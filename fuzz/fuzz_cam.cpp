@@ -1,4 +1,4 @@
-// CAM definition files: the reader, then the CAM's record in a design and its reload.
+// CAM definition files: the reader, then the CAM's record in a design and its reloads.
 #include "FuzzSupport.h"
 #include "cam/CAMg.h"
 #include "foundation/Drawable.h"
@@ -11,6 +11,17 @@ std::string joined(const std::vector<std::string>& lines)
     for (const std::string& l : lines)
         s += l;
     return s;
+}
+
+// The CAM of a saved record; a record that does not load again is a fault.
+CAMg* reload(const std::vector<std::string>& lines)
+{
+    int index = 0;
+    CAMg* cam = GetFirstCAMaFromStringArray(lines, index);
+    if (!cam || cam->myDefinitionLoaded != 0)
+        vemofuzz::mismatch("the saved record does not load", joined(lines),
+                           cam ? cam->GetErrorText() : std::string("no CAM"));
+    return cam;
 }
 
 } // namespace
@@ -27,17 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vemofuzz::writeFile(file, std::string(reinterpret_cast<const char*>(data), size));
     auto* cam = new CAMg("cam");
     if (cam->readloadDatafromFile(file) == 0) {
+        // The first reload adds the variables of a restored instance; from then on a save and a
+        // reload give back the same record.
         std::vector<std::string> first{"\n"};
         cam->Save(first);
-        int index = 0;
-        CAMg* again = GetFirstCAMaFromStringArray(first, index);
-        if (!again || again->myDefinitionLoaded != 0)
-            vemofuzz::mismatch("the saved record does not load", joined(first),
-                               again ? again->GetAndClearLoadErrors() : std::string("no CAM"));
+        CAMg* again = reload(first);
         std::vector<std::string> second{"\n"};
         again->Save(second);
-        if (first != second)
-            vemofuzz::mismatch("the reloaded record saves differently", joined(first), joined(second));
+        CAMg* third = reload(second);
+        std::vector<std::string> last{"\n"};
+        third->Save(last);
+        if (!vemofuzz::sameObjects(second, last))
+            vemofuzz::mismatch("the reloaded record saves differently", joined(second), joined(last));
+        DrawableDeleter()(third);
         DrawableDeleter()(again);
     }
     DrawableDeleter()(cam);

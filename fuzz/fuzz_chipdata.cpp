@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ChipData second("chip", "fuzz");
     second.ReadConfigFile(file);
     if (first.GetLoadErrors() != second.GetLoadErrors() || first.GetCabCount() != second.GetCabCount() ||
-        copy.GetCabCount() != first.GetCabCount() || first.globalComponents.size() != second.globalComponents.size())
+        copy.GetCabCount() != first.GetCabCount() ||
+        first.globalComponents.Size() != second.globalComponents.Size())
         vemofuzz::mismatch("two reads of one file differ", first.GetLoadErrors(), second.GetLoadErrors());
     return 0;
 }

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VEMOViewModel& view = gSheet->view;
     const std::string file = vemofuzz::path("fuzz.vmo");
     const std::string saved = vemofuzz::path("saved.vmo");
-    if (!WriteCompressedLines(file, vemofuzz::splitLines(std::string(reinterpret_cast<const char*>(data), size))))
+    if (!WriteCompressedLines(file,
+                              vemofuzz::splitLines(std::string(reinterpret_cast<const char*>(data), size))))
         return 0;
     view.NewDesign();
     if (view.OpenDesign(file, false).empty()) {
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             vemofuzz::mismatch("the saved design does not load", joined(first), report);
         std::vector<std::string> second;
         BuildCircuitLines(view, second);
-        if (first != second)
+        if (!vemofuzz::sameObjects(first, second))
             vemofuzz::mismatch("the reloaded design saves differently", joined(first), joined(second));
     }
     view.NewDesign();

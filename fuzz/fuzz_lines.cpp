@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             vemofuzz::mismatch("the compressed lines read back differently", bytes, joined(back));
     }
     cStdioFileArray range;
-    if (!lines.empty() && range.LoadFromStringArray("lines", lines, 0, int(lines.size()) - 1) == 1) {
+    if (!lines.empty() && range.LoadFromStringArray("lines", lines, 1, int(lines.size()) + 1) == 1) {
         std::string line;
         while (range.ReadNextLine(line) == 1) {
         }

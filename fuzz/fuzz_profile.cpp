@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const vemo::ProfileFile first = vemo::ProfileFile::parse(std::string(reinterpret_cast<const char*>(data), size));
+    const vemo::ProfileFile first =
+        vemo::ProfileFile::parse(std::string(reinterpret_cast<const char*>(data), size));
     const std::string text = first.serialize();
     const vemo::ProfileFile second = vemo::ProfileFile::parse(text);
     if (second.serialize() != text)

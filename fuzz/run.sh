@@ -2,7 +2,7 @@
 # Builds the fuzz targets (preset "fuzz": clang, libFuzzer, ASan and UBSan) and runs each for a given
 # time, at most four at once. Seeds come from the shipped files; what a run finds lands in
 # build-fuzz/fuzz/findings/<target>/ (make each a regression file under tests/fixtures/damaged/).
-#   fuzz/run.sh <seconds per target> [target ...]
+#   fuzz/run.sh <seconds per target> [target ...]   (FUZZ_NO_BUILD=1: run what is built)
 # Needs clang and libfuzzer-14-dev (apt). Not part of the ordinary build or CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,8 +12,10 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_cam fuzz_design fuzz_chipdata fuzz_bmp fuzz_profile fuzz_rtf fuzz_lines)
 jobs=${FUZZ_JOBS:-4}
 
-cmake --preset fuzz >/dev/null
-cmake --build build-fuzz --target "${targets[@]}" vmo_text
+if [ -z "${FUZZ_NO_BUILD:-}" ]; then
+    cmake --preset fuzz >/dev/null
+    cmake --build build-fuzz --target "${targets[@]}" vmo_text
+fi
 
 out=build-fuzz/fuzz
 seed() { # seed <target> <files...>

@@ -187,8 +187,9 @@ int main(int argc, char** argv)
     vemo::setFolderOverride(vemo::FolderKind::Recovery, folder + "/Recovery");
     // The cells' definitions are read, and their paths written, relative to the definition folder as
     // the CAMs' are.
-    vemo::setFolderOverride(vemo::FolderKind::Data,
-                            std::filesystem::relative(data + "/VMdata", std::filesystem::current_path()).string());
+    vemo::setFolderOverride(
+        vemo::FolderKind::Data,
+        std::filesystem::relative(data + "/VMdata", std::filesystem::current_path()).string());
     vemo::setRegistryFile(temp.path().toStdString() + "/registry.conf");
     vemo::setMessageHook([](vemo::MessageKind, const std::string& text, const std::string&) {
         std::fprintf(stderr, "message: %s\n", text.c_str());

@@ -24,7 +24,9 @@ inline double ClampToSheet(double v)
 {
     if (v != v)
         return 0.0;
-    return v < -kSheetCoordinateLimit ? -kSheetCoordinateLimit : v > kSheetCoordinateLimit ? kSheetCoordinateLimit : v;
+    return v < -kSheetCoordinateLimit  ? -kSheetCoordinateLimit
+           : v > kSheetCoordinateLimit ? kSheetCoordinateLimit
+                                       : v;
 }
 
 namespace vemo {

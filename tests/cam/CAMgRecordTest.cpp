@@ -5,9 +5,9 @@
 #include "cam/Netlist.h"
 #include "cam/anbitmap.h"
 #include "cam/io_cells.h"
+#include "foundation/GrafUtil.h"
 #include "foundation/core/Compression.h"
 #include "foundation/core/cStdioFileArray.h"
-#include "foundation/GrafUtil.h"
 #include "foundation/id_table.h"
 #include "mcucode/McuCode.h"
 

@@ -134,12 +134,14 @@ TEST(DamagedDefinition, HeaderTooLongToWriteBackIsRefusedAtRead)
         int r = 0;
         CamPtr cam = loadCam(path, r);
         EXPECT_NE(r, 0);
-        EXPECT_NE(cam->GetErrorText().find("error on line " + std::to_string(k.line) + ":"), std::string::npos)
+        EXPECT_NE(cam->GetErrorText().find("error on line " + std::to_string(k.line) + ":"),
+                  std::string::npos)
             << cam->GetErrorText();
         EXPECT_NE(cam->GetErrorText().find("longer than a definition line can hold"), std::string::npos);
     }
     // Just within the limit: saved and read back the same.
-    writeFileText(path, replaced(standardText(), "MODULE_VERSION: 1.2.0", "MODULE_VERSION: " + std::string(150, '7')));
+    writeFileText(
+        path, replaced(standardText(), "MODULE_VERSION: 1.2.0", "MODULE_VERSION: " + std::string(150, '7')));
     int r = 0;
     CamPtr cam = loadCam(path, r);
     ASSERT_EQ(r, 0) << cam->GetErrorText();

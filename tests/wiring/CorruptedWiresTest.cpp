@@ -137,7 +137,8 @@ TEST_F(CorruptedWiresTest, DamagedNodeBlockDropsItsNetOtherRecordsAreKept)
             // the hand-edited name is applied
             bool edited = false;
             for (int i = 0; i < meshes()->GetMeshCount(); ++i)
-                edited = edited || (!meshes()->GetMeshEntry(i)->free && meshes()->GetMeshName(i) == "eamaged");
+                edited =
+                    edited || (!meshes()->GetMeshEntry(i)->free && meshes()->GetMeshName(i) == "eamaged");
             EXPECT_TRUE(edited);
         }
         for (CompoundWire* w : view.wireList)
