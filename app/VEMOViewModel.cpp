@@ -393,13 +393,31 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
         return report;
     }
     std::vector<std::string> losses;
+    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+    // The nets of the wires with an open end, which the next step drops.
+    std::vector<std::string> openNets;
+    for (CompoundWire* w : wireList)
+        if (!w->GetSideContact(0) || !w->GetSideContact(1))
+            openNets.push_back(w->GetMeshId() >= 0 ? meshes.GetMeshName(w->GetMeshId()) : std::string());
     const size_t wiresRead = wireList.size();
     FinishLoadedWires(showMessages);
-    if (wireList.size() < wiresRead)
-        losses.push_back(
-            vemo::strFormat("%d wire(s) with an open end were dropped.", int(wiresRead - wireList.size())));
+    if (wireList.size() < wiresRead) {
+        std::string names;
+        for (const std::string& n : openNets)
+            names += " \"" + n + "\"";
+        losses.push_back(vemo::strFormat("%d wire(s) with an open end were dropped (net%s).",
+                                         int(wiresRead - wireList.size()), names.c_str()));
+    }
+    auto netStands = [&meshes](const std::string& name) {
+        for (int i = 0; i < meshes.GetMeshCount(); ++i)
+            if (!meshes.GetMeshEntry(i)->free && meshes.GetMeshName(i) == name)
+                return true;
+        return false;
+    };
+    for (const std::string& n : openNets)
+        if (!n.empty() && !netStands(n))
+            losses.push_back("Net \"" + n + "\" lost all its wires and was removed.");
     // A net that lost all its wires goes now, with its name, not silently at the next save.
-    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
     for (int i = 0; i < meshes.GetMeshCount(); ++i) {
         MeshEntry* e = meshes.GetMeshEntry(i);
         if (!e || e->free || !meshes.GetMeshWires(i).empty())

@@ -3,7 +3,9 @@
 #include "FuzzSupport.h"
 #include "app/DesignFile.h"
 #include "app/VEMOViewModel.h"
+#include "cam/CAMManager.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/Singleton.h"
 #include "foundation/core/Compression.h"
 
 namespace {
@@ -50,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                               vemofuzz::splitLines(std::string(reinterpret_cast<const char*>(data), size))))
         return 0;
     view.NewDesign();
-    if (view.OpenDesign(file, false).empty()) {
+    // A design left without any CAM (all dropped while it loaded) is one the reader refuses by rule.
+    if (view.OpenDesign(file, false).empty() && Singleton<CAMManager>::Instance()->GetCount() > 0) {
         std::vector<std::string> first;
         if (!BuildAndWriteCircuitFile(saved, view, &first))
             vemofuzz::mismatch("the loaded design cannot be saved", joined(first), "");

@@ -113,6 +113,13 @@ public:
     void save(const std::string& path)
     {
         myView.DrawWorkspace();
+        // The cells' definition paths are written as the CAMs' are: relative to the definition folder.
+        CAMManager& cams = *Singleton<CAMManager>::Instance();
+        for (auto it = cams.Begin(); it != cams.End(); ++it) {
+            std::string& p = (*it)->OriginalCAMbPath;
+            if (std::filesystem::path(p).is_absolute())
+                p = std::filesystem::relative(p, std::filesystem::current_path()).generic_string();
+        }
         if (!myView.SaveCircuit(path))
             fail("cannot write " + path);
         std::printf("%s: %d chips, %d CAMs and cells, %zu wires\n", path.c_str(),
@@ -185,11 +192,7 @@ int main(int argc, char** argv)
     vemo::setFolderOverride(vemo::FolderKind::Libraries, folder + "/Libraries");
     vemo::setFolderOverride(vemo::FolderKind::Log, folder + "/Log");
     vemo::setFolderOverride(vemo::FolderKind::Recovery, folder + "/Recovery");
-    // The cells' definitions are read, and their paths written, relative to the definition folder as
-    // the CAMs' are.
-    vemo::setFolderOverride(
-        vemo::FolderKind::Data,
-        std::filesystem::relative(data + "/VMdata", std::filesystem::current_path()).string());
+    vemo::setFolderOverride(vemo::FolderKind::Data, data + "/VMdata");
     vemo::setRegistryFile(temp.path().toStdString() + "/registry.conf");
     vemo::setMessageHook([](vemo::MessageKind, const std::string& text, const std::string&) {
         std::fprintf(stderr, "message: %s\n", text.c_str());

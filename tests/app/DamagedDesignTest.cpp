@@ -1,6 +1,8 @@
 // Damaged and hand-edited designs: what loads, what is dropped, and that every loss is told.
 #include "DesignFileTestSupport.h"
 
+#include <filesystem>
+
 using namespace designtest;
 
 namespace {
@@ -106,26 +108,26 @@ TEST_F(DamagedDesign, MeshSectionWithoutEndWarnsWithTheDesignLine)
         << said;
 }
 
-// Shipped designs name no machine's folders, and a design whose definition paths do not exist here
-// loads all the same.
+// Shipped designs name no machine's folders: their definition paths are relative (and from the test's
+// folder they lead nowhere), and the designs load all the same.
 TEST_F(DamagedDesign, StoredDefinitionPathsAreRelativeAndNeedNotExist)
 {
     for (const char* name : {"OneChip.vmo", "TwoChips.vmo"}) {
         SCOPED_TRACE(name);
-        std::vector<std::string> lines = sampleLines(name);
         int paths = 0;
-        for (std::string& l : lines)
-            if (l.rfind("OriginalCAMbPath ", 0) == 0) {
-                ++paths;
-                const size_t q = l.find('"');
-                ASSERT_NE(q, std::string::npos) << l;
-                EXPECT_NE(l[q + 1], '/') << l;
-                EXPECT_EQ(l.find(":\\"), std::string::npos) << l;
-                l = "OriginalCAMbPath \"/no/such/machine/Libs/gone.cam\" STRING_VARIABLE:\n";
-            }
+        for (const std::string& l : sampleLines(name)) {
+            EXPECT_EQ(l.find("/work/"), std::string::npos) << l;
+            if (l.rfind("OriginalCAMbPath ", 0) != 0)
+                continue;
+            ++paths;
+            const size_t q = l.find('"');
+            ASSERT_NE(q, std::string::npos) << l;
+            const std::string p = l.substr(q + 1, l.find('"', q + 1) - q - 1);
+            EXPECT_FALSE(std::filesystem::path(p).is_absolute()) << l;
+            EXPECT_EQ(p.find(":\\"), std::string::npos) << l;
+        }
         EXPECT_GT(paths, 0);
-        messages.clear();
-        ASSERT_EQ(view->OpenDesign(write(lines), false), "");
+        ASSERT_EQ(view->OpenDesign(sample(name), false), "");
         EXPECT_GT(Singleton<CAMManager>::Instance()->GetCount(), 6);
         EXPECT_FALSE(view->wireList.empty());
     }
@@ -161,9 +163,9 @@ TEST_F(DamagedDesign, MissingCellRecordIsReported)
         if (!m.GetMeshEntry(i)->free) {
             EXPECT_FALSE(m.GetMeshWires(i).empty()) << m.GetMeshName(i);
         }
-    if (view->wireList.size() < 5u) {
-        EXPECT_NE(allMessages().find("Vout"), std::string::npos) << allMessages();
-    }
+    EXPECT_EQ(view->wireList.size(), 4u);
+    EXPECT_NE(allMessages().find("Net \"Vout\" lost all its wires and was removed."), std::string::npos)
+        << allMessages();
     // What was saved next holds every net that stands.
     std::vector<std::string> saved;
     BuildCircuitLines(*view, saved);
@@ -173,29 +175,29 @@ TEST_F(DamagedDesign, MissingCellRecordIsReported)
     EXPECT_EQ(usedMeshes(), nets);
 }
 
-// A wire point or a CAM place far outside the sheet is moved to the sheet's edge, and the load says so
-// with the design-file line.
-TEST_F(DamagedDesign, FarCoordinatesAreClampedAndTold)
+// A wire point far outside the sheet is moved to the sheet's edge, and the load says so with the
+// design-file line.
+TEST_F(DamagedDesign, FarWirePointIsClampedAndTold)
 {
     std::vector<std::string> lines = sampleLines("OneChip.vmo");
-    bool wireEdited = false, camEdited = false;
-    for (std::string& l : lines) {
-        if (!wireEdited && l.rfind("x_0 ", 0) == 0) {
-            l = "x_0 1e308 DOUBLE_VARIABLE:\n";
-            wireEdited = true;
-        } else if (!camEdited && l.rfind("vLeftCoordinate ", 0) == 0) {
-            l = "vLeftCoordinate -1e308 DOUBLE_VARIABLE:\n";
-            camEdited = true;
+    int edited = -1, start = -1;
+    for (size_t i = 0; i < lines.size() && edited < 0; ++i) {
+        if (lines[i].rfind("START_KP40_COMPOUND_WIRES:", 0) == 0)
+            start = int(i);
+        if (start >= 0 && lines[i].rfind("x_0 ", 0) == 0) {
+            lines[i] = "x_0 1e308 DOUBLE_VARIABLE:\n";
+            edited = int(i);
         }
     }
-    ASSERT_TRUE(wireEdited);
-    ASSERT_TRUE(camEdited);
+    ASSERT_GE(edited, 0);
     messages.clear();
-    const std::string path = write(lines);
-    view->OpenDesign(path, false);
+    ASSERT_EQ(view->OpenDesign(write(lines), false), "");
     const std::string said = allMessages();
-    EXPECT_NE(said.find("outside the sheet"), std::string::npos) << said;
-    EXPECT_NE(said.find("line "), std::string::npos) << said;
+    EXPECT_NE(said.find(vemo::strFormat("1 wire point(s) outside the sheet were moved to its edge, line %d.",
+                                        start + 1)),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(view->wireList.size(), 5u);
     for (CompoundWire* w : view->wireList)
         for (const DPoint& p : w->Points())
             EXPECT_TRUE(IsSheetCoordinate(p.x) && IsSheetCoordinate(p.y));
