@@ -397,6 +397,7 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
     view.generatorRecordProblems.clear();
     view.probeRecordProblems.clear();
     view.damagedLegacyWires = 0;
+    view.loadNotes.clear();
     std::string version = view.GetLoadedFileVersion();
     if (!haveVersion || CompareVersionStrings(version, vemo::kOldestDesignVersion) < 0) {
         Vu_timer_Object trace("TRACE1");
@@ -500,6 +501,16 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
         return wrap(report + vemo::kReportCannotLoad);
     if (!placement.empty())
         return wrap(placement + vemo::kReportCannotLoad);
+    // What the mesh reader could not read, and what the load dropped or changed, is told once the rest
+    // of the design stands.
+    std::string notes = Singleton<WireMeshManager>::Instance()->GetLoadErrors();
+    for (const std::string& n : view.loadNotes)
+        notes += n + "\n";
+    if (!notes.empty())
+        vemo::showMessage(vemo::MessageKind::Warning,
+                          vemo::strFormat("The design %s could not be read whole; the rest of the design is "
+                                          "loaded.\n%s",
+                                          path.c_str(), notes.c_str()));
     if (!view.probeRecordProblems.empty()) {
         std::string text = vemo::strFormat("The design %s holds oscilloscope probe records that cannot be "
                                            "restored; they are left out:\n",

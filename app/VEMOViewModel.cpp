@@ -601,7 +601,39 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
         NewDesign(); // an empty design follows
         return report;
     }
+    std::vector<std::string> losses;
+    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+    // The nets of the wires with an open end, which the next step drops.
+    std::vector<std::string> openNets;
+    for (CompoundWire* w : wireList)
+        if (!w->GetSideContact(0) || !w->GetSideContact(1))
+            openNets.push_back(w->GetMeshId() >= 0 ? meshes.GetMeshName(w->GetMeshId()) : std::string());
+    const size_t wiresRead = wireList.size();
     FinishLoadedWires(showMessages);
+    if (wireList.size() < wiresRead) {
+        std::string names;
+        for (const std::string& n : openNets)
+            names += " \"" + n + "\"";
+        losses.push_back(vemo::strFormat("%d wire(s) with an open end were dropped (net%s).",
+                                         int(wiresRead - wireList.size()), names.c_str()));
+    }
+    auto netStands = [&meshes](const std::string& name) {
+        for (int i = 0; i < meshes.GetMeshCount(); ++i)
+            if (!meshes.GetMeshEntry(i)->free && meshes.GetMeshName(i) == name)
+                return true;
+        return false;
+    };
+    for (const std::string& n : openNets)
+        if (!n.empty() && !netStands(n))
+            losses.push_back("Net \"" + n + "\" lost all its wires and was removed.");
+    // A net that lost all its wires goes now, with its name, not silently at the next save.
+    for (int i = 0; i < meshes.GetMeshCount(); ++i) {
+        MeshEntry* e = meshes.GetMeshEntry(i);
+        if (!e || e->free || !meshes.GetMeshWires(i).empty())
+            continue;
+        losses.push_back("Net \"" + meshes.GetMeshName(i) + "\" lost all its wires and was removed.");
+        meshes.PruneMesh(i);
+    }
     // The sheet is drawn once (the cells take their places on their chips), then objects left off the
     // sheet (negative positions) are dropped.
     DrawWorkspace();
@@ -614,8 +646,10 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
     }
     for (auto it = cams.Begin(); it != cams.End(); ++it)
         (*it)->UpdateDesignRuleStatus();
-    for (CAMg* cam : offSheet)
+    for (CAMg* cam : offSheet) {
+        losses.push_back("CAM " + cam->GetInstanceName() + " lay off the sheet and was dropped.");
         cams.DeleteCAM(cam);
+    }
     ChipManager& chips = *Singleton<ChipManager>::Instance();
     std::vector<chip*> offChips;
     for (auto it = chips.Begin(); it != chips.End(); ++it) {
@@ -628,8 +662,16 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
         if ((*it)->GetResourceMeter().IsOpen())
             (*it)->GetResourceMeter().UpdateResources();
     }
-    for (chip* c : offChips)
+    for (chip* c : offChips) {
+        losses.push_back("Chip " + c->GetChipName() + " lay off the sheet and was dropped.");
         chips.DeleteChip(c);
+    }
+    if (!losses.empty()) {
+        std::string text = vemo::strFormat("The design %s lost objects while it loaded:", path.c_str());
+        for (const std::string& l : losses)
+            text += "\n" + l;
+        vemo::showMessage(vemo::MessageKind::Warning, text);
+    }
     rerouteAllWires = true;
     if (myDocument)
         myDocument->SetModifiedFlag(false);

@@ -66,7 +66,7 @@ void CAMg::ipClockDownCounter::Reload()
 
 CAMg::CAMg(const std::string& name, int typeCode) : myCurrentDialogItemList(this, kUnselectedDialogListName)
 {
-    myGrafUtil = nullptr; // the view's drawing utility comes with SetGrafUtil
+    myGrafUtil = vemo::sheetHost().GetGrafUtil(); // the view's drawing utility, none without a view
     m_Name = name;
     m_TypeCode = typeCode;
 
@@ -221,10 +221,11 @@ void CAMg::InvalidateCurrentSymbol()
 std::string CAMg::GetLibraryName()
 {
     if (myLibraryName.empty()) {
-        size_t last = myDefinitionPath.rfind('\\');
+        // The definition file's folder, with either separator.
+        size_t last = myDefinitionPath.find_last_of("/\\");
         if (last != std::string::npos) {
             std::string folder = myDefinitionPath.substr(0, last);
-            size_t prev = folder.rfind('\\');
+            size_t prev = folder.find_last_of("/\\");
             myLibraryName = prev == std::string::npos ? folder : folder.substr(prev + 1);
         }
     }

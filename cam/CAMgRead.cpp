@@ -21,6 +21,9 @@ using vemo::strFormat;
 
 namespace {
 
+// The longest line the definition reader takes whole, its newline included.
+constexpr size_t kHeaderLineLimit = 199;
+
 // The words of a line as the tokenizer gives them, each cut at maxWord characters.
 std::vector<std::string> lineWords(ip_parse& p, const std::string& line, size_t maxWord = 299)
 {
@@ -277,6 +280,8 @@ int CAMg::LoadDataFromMacroFile(cStdioFileArray& reader)
     if ((current.empty() || current == kUnselectedDialogListName) && SelectDialogItemList("default") &&
         myCurrentDialogName.empty())
         myCurrentDialogName = myCurrentDialogItemList.GetName();
+    if (result == 0)
+        BuildScaledSymbolBitmaps(true);
     if (result == 0 && myRestoredInstance) {
         DPoint topLeft, centre;
         double h = 0, w = 0;
@@ -317,6 +322,17 @@ int CAMg::InCAMDefinition()
                              myCurrentFileName.c_str(), myLineReader->GetLineNumber(), usage().c_str()));
             return -1;
         };
+        // A header value is written back on a line of its own; one too long for the reader to take
+        // back is refused here, not at the next open of the design that holds the CAM.
+        auto tooLong = [&](const char* format, const std::string& value) {
+            if (strFormat(format, value.c_str()).size() <= kHeaderLineLimit)
+                return false;
+            report(strFormat("CAMg readloadDatafromFile %s error on line %d: %s is longer than a definition "
+                             "line can hold (%d characters)\n",
+                             myCurrentFileName.c_str(), myLineReader->GetLineNumber(), word.c_str(),
+                             static_cast<int>(kHeaderLineLimit)));
+            return true;
+        };
         switch (token) {
         case camtok::MODULE_NAME:
             if (params < minimum)
@@ -324,6 +340,8 @@ int CAMg::InCAMDefinition()
             myModuleName.clear();
             for (size_t i = 1; i < words.size(); ++i)
                 myModuleName += words[i] + " ";
+            if (tooLong(" MODULE_NAME: %s \n", myModuleName))
+                return -1;
             nameMet = true;
             break;
         case camtok::CHIPVERSION:
@@ -335,12 +353,16 @@ int CAMg::InCAMDefinition()
             for (size_t i = 1; i < words.size(); ++i)
                 myChipVersion += trimTrailingBlanks(words[i]) + " ";
             myChipVersion += " ";
+            if (tooLong(" CHIPVERSION: \"%s\" \n", myChipVersion))
+                return -1;
             chipMet = true;
             break;
         case camtok::MODULE_ID:
             if (params != minimum)
                 return countError("CAMg");
             myModuleId = words[1];
+            if (tooLong(" MODULE_ID: %s \n", myModuleId))
+                return -1;
             idMet = true;
             break;
         case camtok::MODULE_TYPE: {
@@ -348,18 +370,24 @@ int CAMg::InCAMDefinition()
                 return countError("CAM");
             int code = myParser->GetTokenCode(words[1].c_str());
             myModuleType = code == -1 ? words[1] : myParser->GetKeywordText(code);
+            if (tooLong(" MODULE_TYPE: \"%s\" \n", myModuleType))
+                return -1;
             break;
         }
         case camtok::VMVERSION:
             if (params != minimum)
                 return countError("CAMg");
             myRequiredProgramVersion = words[1];
+            if (tooLong(" VMVERSION: \"%s\" \n", myRequiredProgramVersion))
+                return -1;
             vmMet = true;
             break;
         case camtok::MODULE_VERSION:
             if (params != minimum)
                 return countError("CAMg");
             myModuleVersion = words[1];
+            if (tooLong(" MODULE_VERSION: %s \n", myModuleVersion))
+                return -1;
             versionMet = true;
             break;
         case camtok::IPCHECKSUM: {
@@ -374,6 +402,8 @@ int CAMg::InCAMDefinition()
             if (params != minimum)
                 return countError("CAMg");
             myApprovalText = words[1];
+            if (tooLong("APPROVAL_LVL:  \"%s\"\n", myApprovalText))
+                return -1;
             break;
         default:
             report(strFormat("File %s Token %s is illegal expected %s, %s,%s, %s or %s\n", fileName().c_str(),

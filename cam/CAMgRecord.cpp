@@ -7,6 +7,7 @@
 #include "cam/Netlist.h"
 #include "cam/anbitmap.h"
 #include "cam/io_cells.h"
+#include "foundation/SheetHost.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/TextUtils.h"
@@ -140,10 +141,23 @@ void CAMg::RestoreInstanceVariables(GenericVariableCollection& c)
         m_Owner = nullptr;
     }
 
+    // A place outside the sheet (or no number) is moved to the sheet's edge, and the load tells it.
+    auto onSheet = [this](double& v) {
+        if (IsSheetCoordinate(v))
+            return;
+        v = ClampToSheet(v);
+        vemo::sheetHost().loadNotes.push_back(strFormat(
+            "CAM %s: its position lay outside the sheet and was moved to the sheet's edge, line %d.",
+            m_Name.c_str(), myLineReader->GetLineNumber()));
+    };
     double top = 0, left = 0, x = 0, y = 0;
     if (c.GetDouble("vTopCoordinate", top) && c.GetDouble("vLeftCoordinate", left)) {
+        onSheet(left);
+        onSheet(top);
         m_Origin = DPoint(left, top);
     } else if (c.GetDouble("xcenter", x) && c.GetDouble("ycenter", y)) {
+        onSheet(x);
+        onSheet(y);
         m_LocationX = x;
         m_LocationY = y;
         myRestoredInstance = true;

@@ -5,6 +5,8 @@
 #include "foundation/core/cStdioFileArray.h"
 #include "foundation/core/ip_parse.h"
 
+#include <cstdint>
+
 namespace {
 
 enum Token {
@@ -230,7 +232,13 @@ bool McuProgrammable::ReadTextBlock(const char* endKeyword, std::string& text)
     text.clear();
     for (int n = firstLine; n < endLine; ++n) {
         std::string l;
-        myReader->GetLineText(l, kTextLineLimit, n);
+        myReader->GetLineText(l, INT32_MAX, n);
+        // A longer line would lose its end, and its newline, when the block is read back.
+        if (l.size() > size_t(kTextLineLimit)) {
+            Fail(vemo::strFormat("File %s:  line %d is longer than %d characters.",
+                                 myReader->GetFilePath().c_str(), n, kTextLineLimit));
+            return false;
+        }
         text += l;
     }
     return true;

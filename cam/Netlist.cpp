@@ -3,6 +3,7 @@
 #include "cam/CamHost.h"
 #include "cam/CamWordStream.h"
 #include "chip/ShoppingList.h"
+#include "foundation/core/DPoint.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/cStdioFileArray.h"
 #include "foundation/core/ip_parse.h"
@@ -199,6 +200,13 @@ int Netlist::Reader::ReadContact(int code)
             break;
         text += myWord + " ";
     }
+    // The contact's place on the symbol (the fifth and sixth words) is a number within the sheet.
+    const std::vector<std::string> words = wordsOf(text);
+    for (size_t i = 4; i < 6 && i < words.size(); ++i)
+        if (!IsSheetCoordinate(std::strtod(words[i].c_str(), nullptr)))
+            return Fail(vemo::strFormat("%s %s  contact %s: the position %s is outside the sheet, line %d\n",
+                                        kw(tokNETLIST).c_str(), myNet.myName.c_str(), words[0].c_str(),
+                                        words[i].c_str(), myWs.Reader().GetLineNumber()));
     if (isInputKeyword(code)) {
         auto in = std::make_unique<Input>();
         in->myType = code;

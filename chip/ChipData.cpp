@@ -346,6 +346,13 @@ void ChipData::ReadConfigFile(const std::string& path)
         if (std::strncmp(p, "CAB:", 4) == 0) {
             if (haveBlock)
                 cabs.push_back(block);
+            if (int(cabs.size()) >= kMaxBlocksPerChip) {
+                report(vemo::strFormat("a chip holds at most %d blocks; the rest of the file is skipped",
+                                       kMaxBlocksPerChip)
+                           .c_str());
+                haveBlock = false;
+                break;
+            }
             std::string keyword, label;
             scanWord(p, keyword);
             if (!scanWord(p, label))
@@ -366,11 +373,21 @@ void ChipData::ReadConfigFile(const std::string& path)
                 report("a \"clocks\" line needs the number of clocks and the most in use; line skipped");
                 continue;
             }
+            if (n > kMaxClocksPerBlock || limit > kMaxClocksPerBlock) {
+                report(vemo::strFormat("a block holds at most %d clocks; line skipped", kMaxClocksPerBlock)
+                           .c_str());
+                continue;
+            }
             block.SetClocks(std::max(n, 0), limit);
             continue;
         }
         if (!scanInt(p, n)) {
             report("a resource line needs a name and a count; line skipped");
+            continue;
+        }
+        if (n > kMaxResourceCount) {
+            report(vemo::strFormat("a chip holds at most %d of a resource; line skipped", kMaxResourceCount)
+                       .c_str());
             continue;
         }
         if (section == Section::Chip)

@@ -111,6 +111,11 @@ public:
     ComponentList componentList;
 };
 
+// What a chip can hold: counts read from a resource file beyond these are refused.
+inline constexpr int kMaxClocksPerBlock = 64;
+inline constexpr int kMaxResourceCount = 4096;
+inline constexpr int kMaxBlocksPerChip = 256;
+
 class ChipData
 {
 public:

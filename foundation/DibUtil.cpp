@@ -13,6 +13,9 @@
 
 namespace {
 
+// The most pixels a run-length compressed bitmap may have (4096 by 4096).
+constexpr long long kMaxCompressedBitmapPixels = 1ll << 24;
+
 const QRgb kVga16[16] = {qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
                          qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
                          qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
@@ -448,6 +451,9 @@ bool LoadBmpData(const std::string& bytes, const std::string& name, std::unique_
     if ((comp == gdi::BI_RLE8 || comp == gdi::BI_RLE4) && topDown)
         return r.fail("a compressed bitmap cannot be top-down");
     if (width > 32768 || height > 32768 || width * height > (1ll << 28))
+        return r.fail("the bitmap is too large");
+    // Run-length data of a few bytes can claim any size: a compressed bitmap stays far smaller.
+    if ((comp == gdi::BI_RLE8 || comp == gdi::BI_RLE4) && width * height > kMaxCompressedBitmapPixels)
         return r.fail("the bitmap is too large");
 
     QList<QRgb> table;

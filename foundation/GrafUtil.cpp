@@ -106,11 +106,11 @@ DPoint GrafUtil::DeviceToLogical(int x, int y, bool addScroll) const
 
 POINT GrafUtil::LogicalToDevice(const DPoint& p, bool subtractScroll) const
 {
-    POINT r{RoundToInt(p.x * m_scale.x), RoundToInt(p.y * m_scale.y)};
+    POINT r{RoundToDevice(p.x * m_scale.x), RoundToDevice(p.y * m_scale.y)};
     if (subtractScroll) {
         POINT s = GetScrollPosition();
-        r.x -= s.x;
-        r.y -= s.y;
+        r.x = SaturateDevice((long long)r.x - s.x);
+        r.y = SaturateDevice((long long)r.y - s.y);
     }
     return r;
 }

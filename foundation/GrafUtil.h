@@ -84,6 +84,21 @@ inline std::int32_t RoundToInt(double v)
     return static_cast<std::int32_t>(v);
 }
 
+// Device coordinates saturate at this magnitude, far outside any window, so that sums of a few of
+// them with a pen width or a text size stay within int.
+inline constexpr std::int32_t kMaxDeviceCoordinate = 1 << 28;
+inline std::int32_t SaturateDevice(long long v)
+{
+    return v < -kMaxDeviceCoordinate  ? -kMaxDeviceCoordinate
+           : v > kMaxDeviceCoordinate ? kMaxDeviceCoordinate
+                                      : std::int32_t(v);
+}
+// A device coordinate from a scaled logical one, saturating.
+inline std::int32_t RoundToDevice(double v)
+{
+    return SaturateDevice(RoundToInt(v));
+}
+
 class GrafUtil
 {
 public:

@@ -504,7 +504,10 @@ POINT GrafUtil::MoveToLogical(const DPoint& p, const DPoint& isoOffset)
 
 void GrafUtil::AdjustRectForPen(RECT& r, RECT& fill, int mode) const
 {
-    const int w = m_logPen.width.x;
+    // Far-off rectangles and wide pens saturate instead of overflowing.
+    r = RECT{SaturateDevice(r.left), SaturateDevice(r.top), SaturateDevice(r.right),
+             SaturateDevice(r.bottom)};
+    const int w = std::clamp(m_logPen.width.x, -kMaxDeviceCoordinate, kMaxDeviceCoordinate);
     if (mode == 3) {
         fill = RECT{r.left, r.top, r.right + 2, r.bottom + 2};
         return;
@@ -930,7 +933,8 @@ DRect GrafUtil::DrawStrokeText(const DPoint& origin, const std::string& text, do
                     px = px * m_aspectRatio;
                 px = px + x;
                 py = py + origin.y;
-                const POINT d{RoundToInt(px * m_scale.x) - scroll.x, RoundToInt(py * m_scale.y) - scroll.y};
+                const POINT d{SaturateDevice((long long)RoundToDevice(px * m_scale.x) - scroll.x),
+                              SaturateDevice((long long)RoundToDevice(py * m_scale.y) - scroll.y)};
                 if (!penUp)
                     addSegment(m_currentPos, d);
                 m_currentPos = d;

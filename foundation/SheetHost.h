@@ -38,6 +38,9 @@ public:
     // the deletion operations delete the wires they take out.
     std::vector<CompoundWire*> wireList;
     AvoidanceList obstacleList;
+    // What the current load dropped, re-created or changed, one line each (with the design-file line);
+    // the design reader tells them with the load warning.
+    std::vector<std::string> loadNotes;
 
     // The wire's place in the list; -1 when it is not there.
     int IndexOfWire(const CompoundWire* w) const;

@@ -242,6 +242,9 @@ std::vector<std::string> ProfileFile::keys(const std::string& section) const
 std::string ProfileFile::serialize() const
 {
     std::string out;
+    // A first line that itself starts with a byte-order mark keeps it: the reader takes one mark away.
+    if (!lines_.empty() && lines_.front().text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        out = "\xEF\xBB\xBF";
     for (const Line& l : lines_) {
         out += l.text;
         out += "\r\n";

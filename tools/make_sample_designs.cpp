@@ -117,6 +117,13 @@ public:
     void save(const std::string& path)
     {
         myView.DrawWorkspace();
+        // The cells' definition paths are written as the CAMs' are: relative to the definition folder.
+        CAMManager& cams = *Singleton<CAMManager>::Instance();
+        for (auto it = cams.Begin(); it != cams.End(); ++it) {
+            std::string& p = (*it)->OriginalCAMbPath;
+            if (std::filesystem::path(p).is_absolute())
+                p = std::filesystem::relative(p, std::filesystem::current_path()).generic_string();
+        }
         if (!myView.SaveCircuit(path))
             fail("cannot write " + path);
         std::printf("%s: %d chips, %d CAMs and cells, %zu wires\n", path.c_str(),

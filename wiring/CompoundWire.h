@@ -145,6 +145,11 @@ public:
     int GetLoadedMeshId() const { return m_LoadedMeshId; }
     // The record's saved-variables block failed its checksum (hand-edited or damaged).
     bool IsRecordDamaged() const { return m_RecordDamaged; }
+    // Points of the record that lay outside the sheet (or were no number) and were moved to its edge.
+    int GetClampedCoordinates() const { return m_ClampedCoordinates; }
+    // The index, in the lines it was read from, of the record's START line.
+    int GetRecordLine() const { return m_RecordLine; }
+    void SetRecordLine(int line) { m_RecordLine = line; }
 
 private:
     void refreshBoundingRect();
@@ -198,6 +203,8 @@ private:
     int m_CursorShape = 0;
     int m_LoadedMeshId = -1;
     bool m_RecordDamaged = false;
+    int m_ClampedCoordinates = 0;
+    int m_RecordLine = -1;
 };
 
 // Finds the next routed-wire section from the position on and reads it; null when there is none.

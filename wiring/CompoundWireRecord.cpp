@@ -100,6 +100,7 @@ CompoundWire* ReadCompoundWireFromStringArray(const std::vector<std::string>& li
         return nullptr;
     auto* w = new CompoundWire(nullptr, "", nullptr);
     int index = start;
+    w->SetRecordLine(start);
     w->ReloadFromLines(lines, index);
     position = end + 2;
     return w;
@@ -185,10 +186,16 @@ int CompoundWire::LoadFromDesignFile(cStdioFileArray& reader)
     if (n < 0 || n > kMaxWireRecordPoints)
         n = 0;
     m_Points.clear();
+    m_ClampedCoordinates = 0;
     for (int k = n - 1; k >= 0; --k) {
         double x = 0.0, y = 0.0;
         v.GetDouble(vemo::strFormat("x_%d", k), x);
         v.GetDouble(vemo::strFormat("y_%d", k), y);
+        if (!IsSheetCoordinate(x) || !IsSheetCoordinate(y)) {
+            x = ClampToSheet(x);
+            y = ClampToSheet(y);
+            ++m_ClampedCoordinates;
+        }
         m_Points.insert(m_Points.begin(), DPoint(x, y));
     }
     UpdateExtremes();

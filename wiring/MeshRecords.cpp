@@ -30,6 +30,7 @@ using vemo::wiring::readLine;
 constexpr int kSavedVariables = 87, kEndSavedVariables = 88, kStartWires = 98, kStartMesh = 100,
               kEndMesh = 101;
 constexpr const char* kPremature = "Premature end of file reached, line %d.  Was expecting %s\n";
+constexpr const char* kClamped = "%d wire point(s) outside the sheet were moved to its edge, line %d.\n";
 
 int tokenOf(const std::string& line, int max = 1000, std::string* second = nullptr)
 {
@@ -114,7 +115,7 @@ bool WireMeshManager::LoadNextMesh(const std::vector<std::string>& lines, int& p
     const int i = CreateMesh(true);
     if (endLine < 0) {
         m_LoadErrors +=
-            vemo::strFormat(kPremature, (nextStart < 0 ? count : nextStart), "END_KP40_WIRE_MESH:");
+            vemo::strFormat(kPremature, (nextStart < 0 ? count : nextStart + 1), "END_KP40_WIRE_MESH:");
         PruneMesh(i);
         pos = nextStart < 0 ? count : nextStart;
         return true;
@@ -131,9 +132,9 @@ int WireMeshManager::ReadMeshRecord(int i, cStdioFileArray& reader)
 {
     const std::string endText = "ENDSAVED_VARIABLES:";
     auto premature = [&] {
-        const std::string msg = vemo::strFormat(kPremature, reader.GetLineNumber(), endText.c_str());
-        reader.AddError(msg);
-        m_LoadErrors += msg;
+        reader.AddError(vemo::strFormat(kPremature, reader.GetLineNumber(), endText.c_str()));
+        // The collected errors name the design file's line, not the section's.
+        m_LoadErrors += vemo::strFormat(kPremature, m_SectionStart + reader.GetLineNumber(), endText.c_str());
         return -1;
     };
     std::string line, blockName;
@@ -161,10 +162,8 @@ int WireMeshManager::ReadMeshRecord(int i, cStdioFileArray& reader)
     if (!e)
         return -1;
     GenericVariableCollection v;
+    // A record that fails its checksum (a hand-edited label, say) is still read and applied.
     v.ReadFromStringArray(block);
-    // A damaged mesh record damages its section, as a damaged node record does.
-    if (!v.IsChecksumValid())
-        m_DiscardWiresOnPrune = true;
     if (e->nameLabel)
         vemo::readLabelRecord(*e->nameLabel, "MeshName", v);
     int32_t r = 0, g = 0, b = 0;
@@ -188,6 +187,7 @@ int WireMeshManager::ReadMeshSection(const std::vector<std::string>& lines, int 
     std::vector<std::string> copy(lines.begin() + start,
                                   lines.begin() + std::min(end + 1, int(lines.size())));
     cStdioFileArray reader;
+    m_SectionStart = start;
     reader.LoadFromStringArray("reload_circuit.vmo", copy, 1, int(copy.size()) + 1);
     reader.SetLineNumber(1);
     if (ReadMeshRecord(i, reader) == -1)
@@ -231,8 +231,10 @@ int WireMeshManager::ReadMeshSection(const std::vector<std::string>& lines, int 
             AddToMesh(w->GetId(), i);
             w->SetColor(GetMeshColor(i));
             w->SetOwnerChipId(e ? e->chipId : -1);
-            if (w->IsRecordDamaged())
-                m_DiscardWiresOnPrune = true;
+            // A wire record that fails its checksum is kept as read.
+            w->SetRecordLine(start + w->GetRecordLine()); // the design file's index
+            if (w->GetClampedCoordinates() > 0)
+                m_LoadErrors += vemo::strFormat(kClamped, w->GetClampedCoordinates(), w->GetRecordLine() + 1);
         }
         SetSuspendDriverUpdates(old);
     }
@@ -300,6 +302,10 @@ int WireMeshManager::RemoveUnresolvedWires()
         if (!w->HasBothEnds())
             broken.push_back(w);
     for (CompoundWire* w : broken) {
+        const int mesh = w->GetMeshId();
+        view->loadNotes.push_back(vemo::strFormat(
+            "A wire of net \"%s\" was dropped: an object it ends at is missing from the file, line %d.",
+            mesh >= 0 ? GetMeshName(mesh).c_str() : "", w->GetRecordLine() + 1));
         view->RemoveWire(w);
         delete w;
     }

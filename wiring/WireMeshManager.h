@@ -142,6 +142,8 @@ private:
     bool m_SuspendDriverUpdates = false;
     bool m_NoMeshFound = false;
     bool m_DiscardWiresOnPrune = false;
+    // The design-file index of the section being read (its errors name design-file lines).
+    int m_SectionStart = 0;
     std::list<MeshObserver*> m_Observers;
     int m_CorruptedWireCount = 0;
     std::string m_LoadErrors;

@@ -12,6 +12,27 @@ std::int32_t truncToInt32(double v);
 
 } // namespace vemo
 
+// Every coordinate read from a file lies within this distance of the sheet's origin.
+inline constexpr double kSheetCoordinateLimit = 1.0e6;
+// A finite number within the sheet's range.
+inline bool IsSheetCoordinate(double v)
+{
+    return v >= -kSheetCoordinateLimit && v <= kSheetCoordinateLimit;
+}
+// The nearest coordinate within the range (NaN gives 0).
+inline double ClampToSheet(double v)
+{
+    if (v != v)
+        return 0.0;
+    return v < -kSheetCoordinateLimit  ? -kSheetCoordinateLimit
+           : v > kSheetCoordinateLimit ? kSheetCoordinateLimit
+                                       : v;
+}
+
+namespace vemo {
+
+} // namespace vemo
+
 class DPoint : public POINT
 {
 public:

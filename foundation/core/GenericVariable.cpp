@@ -86,13 +86,18 @@ uint32_t addWrapping(int32_t sum, int32_t term)
     return static_cast<uint32_t>(sum) + static_cast<uint32_t>(term);
 }
 
+// A name as written: quoted when the line reader would otherwise split or cut it.
+std::string writtenName(const std::string& name, bool quote = false)
+{
+    if (!quote && !name.empty() && name.find_first_of(" \t\"") == std::string::npos &&
+        name.find("//") == std::string::npos)
+        return name;
+    return "\"" + EscapeSavedString(name) + "\"";
+}
+
 std::string quotedLine(const std::string& name, bool quoteName, const std::string& piece, const char* keyword)
 {
-    std::string line;
-    if (quoteName)
-        line = "\"" + name + "\"";
-    else
-        line = name;
+    std::string line = writtenName(name, quoteName);
     line += " \"";
     line += EscapeSavedString(piece);
     line += "\" ";
@@ -445,17 +450,21 @@ void GenericVariableCollection::WriteToStringArray(std::vector<std::string>& lin
         std::string line;
         switch (v.myType) {
         case kGvInt:
-            line = vemo::strFormat("%s %d %s \n", v.myName.c_str(), v.myInt, keywordOf(kTokInteger));
+            line = vemo::strFormat("%s %d %s \n", writtenName(v.myName).c_str(), v.myInt,
+                                   keywordOf(kTokInteger));
             break;
         case kGvLong:
-            line = vemo::strFormat("%s %d %s\n", v.myName.c_str(), v.myLong, keywordOf(kTokLong));
+            line =
+                vemo::strFormat("%s %d %s\n", writtenName(v.myName).c_str(), v.myLong, keywordOf(kTokLong));
             break;
         case kGvDouble:
-            line = vemo::strFormat("%s %.10f %s\n", v.myName.c_str(), v.myDouble, keywordOf(kTokDouble));
+            line = vemo::strFormat("%s %.10f %s\n", writtenName(v.myName).c_str(), v.myDouble,
+                                   keywordOf(kTokDouble));
             break;
         case kGvString:
             if (v.myString.empty())
-                line = vemo::strFormat("%s %s %s\n", v.myName.c_str(), kGvEmptyString, keywordOf(kTokString));
+                line = vemo::strFormat("%s %s %s\n", writtenName(v.myName).c_str(), kGvEmptyString,
+                                       keywordOf(kTokString));
             else
                 WriteStringVariable(v, lines, sum);
             break;

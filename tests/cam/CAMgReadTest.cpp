@@ -122,7 +122,7 @@ TEST(CAMgRead, StandardFixtureFillsEverySection)
     // The unknown saved-variable block was skipped.
     EXPECT_EQ(cam->GetGenericVariables().Find("x"), nullptr);
     EXPECT_EQ(cam->myRestoreFailed, 0);
-    EXPECT_EQ(cam->GetLibraryName(), "");
+    EXPECT_EQ(cam->GetLibraryName(), "cam"); // the definition file's folder
 }
 
 TEST(CAMgRead, IoCellAndSarFixtures)

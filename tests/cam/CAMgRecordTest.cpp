@@ -5,10 +5,13 @@
 #include "cam/Netlist.h"
 #include "cam/anbitmap.h"
 #include "cam/io_cells.h"
+#include "foundation/GrafUtil.h"
 #include "foundation/core/Compression.h"
 #include "foundation/core/cStdioFileArray.h"
 #include "foundation/id_table.h"
 #include "mcucode/McuCode.h"
+
+#include "RecordingSheetHost.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -310,6 +313,13 @@ TEST(CAMgRecord, CompressedDesignWithIdMapping)
 TEST(CAMgRecord, CentreOnlyRecordPlacesByCentre)
 {
     QuietMessages quiet;
+    // The CAMs take the host's drawing utility when made, so the symbol has its size when placed.
+    FixedGrafWindow window{QSize(2000, 1500)};
+    FixedScrollView scroll;
+    GrafUtil grafUtil(&window, &scroll);
+    vemo::test::RecordingSheetHost host;
+    host.gu = &grafUtil;
+    vemo::test::InstalledHost installed(host);
     CamPtr cam = loadStandard();
     cam->SetUserVisibleInstanceName("C");
     std::vector<std::string> lines = designLines(*cam);
@@ -329,8 +339,15 @@ TEST(CAMgRecord, CentreOnlyRecordPlacesByCentre)
     CamPtr back(GetFirstCAMaFromStringArray(edited, index));
     ASSERT_TRUE(back);
     ASSERT_EQ(back->myDefinitionLoaded, 0) << back->GetErrorText();
-    EXPECT_EQ(back->GetOrigin().x, 40.0);
-    EXPECT_EQ(back->GetOrigin().y, 20.0);
+    DPoint topLeft, centre;
+    double h = 0, w = 0;
+    back->GetSymbolCentre(topLeft, centre, h, w);
+    ASSERT_GT(w, 0.0);
+    ASSERT_GT(h, 0.0);
+    // The stored point is the symbol's centre, not its corner (within a window pixel).
+    const DPoint pixel = grafUtil.GetUnitsPerPixel();
+    EXPECT_NEAR(back->GetOrigin().x + w / 2, 40.0, pixel.x);
+    EXPECT_NEAR(back->GetOrigin().y + h / 2, 20.0, pixel.y);
     EXPECT_FALSE(back->myRestoredInstance);
 }
 

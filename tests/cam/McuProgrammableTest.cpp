@@ -327,3 +327,30 @@ TEST_F(McuBankTest, CodeModelSelectsEveryKnownFunction)
     code.SetCurrentGroup("none");
     EXPECT_EQ(code.GetCurrentGroupName(), "");
 }
+
+// A body line longer than the block reader takes whole is refused when read, with its line, rather
+// than written back into a block that no longer reads.
+TEST(McuProgrammableTest, OverLongBodyLineIsRefusedAtRead)
+{
+    const std::string text = "CCODE:\nFUNCTIONS:\nFUNCTION: F() : void\nBODY:\n  " + std::string(260, 'x') +
+                             ";\nENDBODY:\nENDFUNCTION:\nENDFUNCTIONS:\nENDCCODE:\n";
+    McuProgrammable m;
+    EXPECT_FALSE(parseSection(m, text));
+    EXPECT_NE(m.GetErrorText().find("line 5 is longer than 250 characters"), std::string::npos)
+        << m.GetErrorText();
+
+    McuProgrammable fits;
+    const std::string ok = "CCODE:\nFUNCTIONS:\nFUNCTION: F() : void\nBODY:\n" + std::string(249, 'x') +
+                           "\nENDBODY:\nENDFUNCTION:\nENDFUNCTIONS:\nENDCCODE:\n";
+    ASSERT_TRUE(parseSection(fits, ok)) << fits.GetErrorText();
+    std::vector<std::string> written;
+    fits.Write(written);
+    std::string again;
+    for (const std::string& l : written)
+        again += l;
+    McuProgrammable back;
+    ASSERT_TRUE(parseSection(back, again)) << back.GetErrorText();
+    std::vector<std::string> rewritten;
+    back.Write(rewritten);
+    EXPECT_EQ(written, rewritten);
+}

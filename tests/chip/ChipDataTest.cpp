@@ -198,3 +198,49 @@ TEST(ChipData, ShippedResourceFiles)
         }
     }
 }
+
+TEST(ChipData, CountsBeyondWhatAChipHoldsAreRefusedWithFileAndLine)
+{
+    struct Case
+    {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"CAB: 1\nclocks 2147483647 3\ncap 8\n", "(2): a block holds at most 64 clocks"},
+        {"CAB: 1\nclocks 4 2147483647\n", "(2): a block holds at most 64 clocks"},
+        {"CHIP:\nLUT 2147483647\n", "(2): a chip holds at most 4096 of a resource"},
+        {"CAB: 1\ncap 1000000\n", "(2): a chip holds at most 4096 of a resource"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        TempProgramFolder folder;
+        MessageCatcher caught;
+        ChipData d = readText(folder, k.text);
+        ASSERT_EQ(caught.messages.size(), 1u);
+        EXPECT_NE(caught.messages[0].text.find(folder.dataFolder() + "TEST.cfg" + k.says), std::string::npos)
+            << caught.messages[0].text;
+        for (int b = 1; b <= d.GetCabCount(); ++b)
+            EXPECT_EQ(d.GetCab(b)->Clocks().clockCount, 0);
+    }
+    // The most a chip holds is still read.
+    TempProgramFolder folder;
+    MessageCatcher caught;
+    ChipData d = readText(folder, "CAB: 1\nclocks 64 64\ncap 4096\n");
+    EXPECT_TRUE(caught.messages.empty());
+    EXPECT_EQ(d.GetCab(1)->Clocks().clockCount, 64);
+    EXPECT_EQ(d.GetCab(1)->Components().Find("cap")->count, 4096);
+}
+
+TEST(ChipData, BlocksBeyondWhatAChipHoldsAreRefused)
+{
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "CAB: " + std::to_string(i) + "\ncap 1\n";
+    TempProgramFolder folder;
+    MessageCatcher caught;
+    ChipData d = readText(folder, text);
+    EXPECT_EQ(d.GetCabCount(), kMaxBlocksPerChip);
+    ASSERT_EQ(caught.messages.size(), 1u);
+    EXPECT_NE(caught.messages[0].text.find("(513): a chip holds at most 256 blocks"), std::string::npos)
+        << caught.messages[0].text;
+}

@@ -3,6 +3,9 @@
 
 #include "GrafTestSupport.h"
 
+#include <cmath>
+#include <cstdlib>
+
 using vemo::test::TestScroll;
 using vemo::test::TestWindow;
 
@@ -240,6 +243,45 @@ TEST(SheetWithoutScrollView, ExtentIsTheClientArea)
     EXPECT_EQ(gu.LogicalToDevice(DPoint(50.0, 50.0), true).x, 200);
     EXPECT_EQ(gu.LogicalToDevice(DPoint(50.0, 50.0), true).y, 100);
     EXPECT_DOUBLE_EQ(gu.AdjustForAspect(DPoint(4.0, 4.0)).x, 2.0);
+}
+
+} // namespace
+
+namespace {
+
+// Far-off places (a damaged file's 1e308) saturate in device units instead of overflowing int.
+TEST_F(Sheet, FarPlacesSaturateInDeviceUnits)
+{
+    scroll.pos = POINT{300, 200};
+    for (double far : {1e308, -1e308, 1e12, -1e12}) {
+        SCOPED_TRACE(far);
+        POINT p = gu->LogicalToDevice(DPoint(far, far), true);
+        // saturated, then moved by the scroll position
+        EXPECT_GE(std::abs(p.x), kMaxDeviceCoordinate - 300);
+        EXPECT_LE(std::abs(p.x), kMaxDeviceCoordinate);
+        EXPECT_GE(std::abs(p.y), kMaxDeviceCoordinate - 300);
+        EXPECT_LE(std::abs(p.y), kMaxDeviceCoordinate);
+        RECT r = gu->LogicalToDeviceRect(DRect(far, far, far + 1, far + 1), true);
+        gu->SetPen(0, 100000);
+        RECT fill{};
+        gu->AdjustRectForPen(r, fill, 1);
+        EXPECT_LE(std::abs((long long)r.right), (long long)kMaxDeviceCoordinate * 2);
+        gu->DrawStrokeText(DPoint(far, far), "Ab", 5.0, 2, true);
+    }
+    EXPECT_EQ(gu->LogicalToDevice(DPoint(std::nan(""), 1.0), false).x, 0);
+}
+
+TEST(SheetCoordinates, RangeAndClamp)
+{
+    EXPECT_TRUE(IsSheetCoordinate(0.0));
+    EXPECT_TRUE(IsSheetCoordinate(-kSheetCoordinateLimit));
+    EXPECT_FALSE(IsSheetCoordinate(kSheetCoordinateLimit * 2));
+    EXPECT_FALSE(IsSheetCoordinate(std::nan("")));
+    EXPECT_FALSE(IsSheetCoordinate(HUGE_VAL));
+    EXPECT_EQ(ClampToSheet(1e308), kSheetCoordinateLimit);
+    EXPECT_EQ(ClampToSheet(-HUGE_VAL), -kSheetCoordinateLimit);
+    EXPECT_EQ(ClampToSheet(std::nan("")), 0.0);
+    EXPECT_EQ(ClampToSheet(12.5), 12.5);
 }
 
 } // namespace

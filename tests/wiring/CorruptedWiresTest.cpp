@@ -73,7 +73,9 @@ protected:
     Contact *out2, *in3;
 };
 
-TEST_F(CorruptedWiresTest, DamagedBlockDropsItsNetAndIsCounted)
+// A node block that fails its checksum damages its section; a mesh or routed-wire record that fails
+// it is read, applied and kept.
+TEST_F(CorruptedWiresTest, DamagedNodeBlockDropsItsNetOtherRecordsAreKept)
 {
     enum Edit { NONE, CHANGE_CHAR, ADD_BLANKS };
     struct Case
@@ -87,9 +89,9 @@ TEST_F(CorruptedWiresTest, DamagedBlockDropsItsNetAndIsCounted)
     const Case cases[] = {
         {"untouched", "", "", NONE, false},
         {"wire node record", "KP40_Saved_Contact", "Contact_Size", CHANGE_CHAR, true},
-        {"routed-wire record", "KP40_compound_wire", "connectionCount", CHANGE_CHAR, true},
-        {"routed-wire point", "KP40_compound_wire", "y_0", CHANGE_CHAR, true},
-        {"mesh record", "KP40_wire_mesh", "MeshName", CHANGE_CHAR, true},
+        {"routed-wire record", "KP40_compound_wire", "connectionCount", CHANGE_CHAR, false},
+        {"routed-wire point", "KP40_compound_wire", "y_0", CHANGE_CHAR, false},
+        {"mesh record", "KP40_wire_mesh", "MeshName", CHANGE_CHAR, false},
         {"blanks only", "KP40_compound_wire", "connectionCount", ADD_BLANKS, false},
     };
     for (const Case& k : cases) {
@@ -131,6 +133,14 @@ TEST_F(CorruptedWiresTest, DamagedBlockDropsItsNetAndIsCounted)
                 EXPECT_EQ(meshes()->GetActiveContact(i), out2);
             }
         EXPECT_TRUE(intactFound);
+        if (std::string(k.variable) == "MeshName") {
+            // the hand-edited name is applied
+            bool edited = false;
+            for (int i = 0; i < meshes()->GetMeshCount(); ++i)
+                edited =
+                    edited || (!meshes()->GetMeshEntry(i)->free && meshes()->GetMeshName(i) == "eamaged");
+            EXPECT_TRUE(edited);
+        }
         for (CompoundWire* w : view.wireList)
             EXPECT_TRUE(w->HasBothEnds());
         // nothing dangles for the after-load check to add
