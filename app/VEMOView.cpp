@@ -124,15 +124,6 @@ unsigned keyFlags(const QKeyEvent* e)
     return e->isAutoRepeat() ? 0x4000u : 0u;
 }
 
-RECT normalized(RECT r)
-{
-    if (r.left > r.right)
-        std::swap(r.left, r.right);
-    if (r.top > r.bottom)
-        std::swap(r.top, r.bottom);
-    return r;
-}
-
 } // namespace
 
 CVEMOView* GetVEMOView()

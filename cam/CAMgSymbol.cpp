@@ -62,12 +62,6 @@ bool isSelected(Drawable* d)
     return vemo::sheetHost().IsSelected(d);
 }
 
-RECT normalized(const RECT& r)
-{
-    return RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-                std::max(r.top, r.bottom)};
-}
-
 std::string firstWord(const std::string& text)
 {
     const size_t b = text.find_first_not_of(" \t\r\n");

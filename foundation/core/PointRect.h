@@ -1,6 +1,7 @@
 #pragma once
 // Integer point and rectangle with the layout of the platform's POINT and RECT: signed 32-bit fields.
 #include <cstdint>
+#include <utility>
 
 struct POINT
 {
@@ -15,3 +16,13 @@ struct RECT
     std::int32_t right = 0;
     std::int32_t bottom = 0;
 };
+
+// The rectangle with left <= right and top <= bottom.
+inline RECT normalized(RECT r)
+{
+    if (r.left > r.right)
+        std::swap(r.left, r.right);
+    if (r.top > r.bottom)
+        std::swap(r.top, r.bottom);
+    return r;
+}

@@ -139,15 +139,6 @@ CAMg* camNamed(const std::string& name)
     return nullptr;
 }
 
-RECT normalized(RECT r)
-{
-    if (r.left > r.right)
-        std::swap(r.left, r.right);
-    if (r.top > r.bottom)
-        std::swap(r.top, r.bottom);
-    return r;
-}
-
 } // namespace
 
 // ---- the view draws a design
