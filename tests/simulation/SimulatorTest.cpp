@@ -8,6 +8,7 @@
 #include "simulation/ui/DebugDialogs.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 
 #include <climits>
@@ -189,6 +190,7 @@ TEST_F(SimulationStep, AnInterpreterErrorFailsTheStepAndIsLogged)
 {
     cam.SetEquations("return undefinedName;\n");
     ready();
+    QDir().mkpath(QString::fromStdString(logFolder()));
     std::string shown;
     auto previous = DisplayText::SetDriver([&](DisplayText& d) {
         shown = d.TextControl()->toPlainText().toStdString();
@@ -263,6 +265,21 @@ TEST_F(SimulationStep, TheStepTextCountsItsParameters)
     EXPECT_EQ(tzero, 1);
     double t = -1.0;
     EXPECT_TRUE(cam.GetEquationVariables().GetDouble("out_CLOCKA_1", t));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SimulatorFile, ADesignWithoutObjectsHasNothingToSimulate)
+{
+    SimulationView view;
+    view.simulationEndTime = 0.001;
+    view.simulationOutputFileName = logFolder() + "never.csv";
+    simulator sim("sim1", nullptr, &view);
+    EXPECT_EQ(sim.runSimulator({}), "There is nothing to Simulate");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(view.simulationOutputFileName)));
 }
 
 } // namespace
