@@ -1,4 +1,5 @@
 #include "app/VEMOView.h"
+#include "app/SimulateCommand.h"
 
 #include "app/AppResources.h"
 #include "app/CommandIds.h"
@@ -766,6 +767,7 @@ void CVEMOView::onWindowMessage(WindowMessageEvent* e)
 namespace {
 constexpr unsigned kCmdInsertNewCam = 33022;
 constexpr unsigned kCmdOscilloscope = 33108;
+constexpr unsigned kCmdBeginSimulation = 33047;
 constexpr unsigned kCmdCheckSheet = 33160;
 } // namespace
 
@@ -800,6 +802,9 @@ bool CVEMOView::OnCommand(unsigned id)
         return true;
     case kCmdOscilloscope:
         model.ShowOscilloscope();
+        return true;
+    case kCmdBeginSimulation:
+        vemo::RunSimulationCommand(*this);
         return true;
     default:
         return false;

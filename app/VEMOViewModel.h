@@ -179,6 +179,9 @@ public:
     int32_t showSimulationPerfStats = 0;
     int32_t doNotRunCompiledSimEq = 0;
     std::string simEquationsFileName;
+    // Set by "SaveSimulatorOutput": the next runs write their probe values there; empty: no file.
+    std::string simulatorOutputFileName;
+    void SetSimulatorOutputFileName(const std::string& name) { simulatorOutputFileName = name; }
     std::string programVersion;
     std::string loadedFileVersion;
     std::string storedInfo1;

@@ -27,6 +27,7 @@ class McuCode;
 class CAM_Dialog;
 class ClockedVariableSet;
 class simulator;
+class CompoundWire;
 
 // Token codes of the keyword table used by the CAM readers.
 namespace camtok {
@@ -285,6 +286,17 @@ public:
             myClockEnabled[clock] = enabled ? 1 : 0;
     }
     int IsClockEnabled(int clock) const { return clock >= 0 && clock < 4 ? myClockEnabled[clock] : 0; }
+    // One simulation run of the CAM (simulation/SimulationEquations.cpp): readied once per run, one
+    // step when due, the answer stored. The wire list may be null (then the simulator's is used).
+    int prepareSimulationEquations(const std::vector<CompoundWire*>* wires, simulator* sim);
+    int runSimulationEquations(int firstStep, int* showEquations, double time);
+    int StoreSimulationResults(const std::string& answer, const int usedClocks[4]);
+    unsigned GetSimRunCount() const { return mySimRunCount; }
+    GenericVariableCollection& GetEquationVariables() { return myEquationVariables; }
+    simulator* GetSimulator() const { return mySimulator; }
+    const int32_t* GetUsedClockFlags() const { return myClockHasCounter; }
+    int GetSimulationDeclarationCount() const { return mySimulationDeclarationCount; }
+    const std::string& GetSimulationPrologue() const { return mySimulationPrologue; }
     int GetSimEquationSet() const { return mySimEquationSet; }
     void SetSimEquationSet(int set) { mySimEquationSet = set; }
     const std::string& GetSimPrologue() const { return mySimPrologue; }
@@ -516,6 +528,10 @@ protected:
     std::vector<std::unique_ptr<ipClockDownCounter>> myClockCounters;
     int32_t myFeedthrough = 1;
     int32_t mySimEquationSet = 0;
+    uint32_t mySimRunCount = 0;
+    simulator* mySimulator = nullptr;
+    // The values every step hands to the equations; kept for the CAM's whole life.
+    GenericVariableCollection myEquationVariables;
     int32_t myClockEnabled[4] = {0, 0, 0, 0};
     int32_t mySimStepMode = 0;
     int32_t myPlacedInChip = 0;

@@ -54,7 +54,8 @@ void CAMg::ResetSimulationState()
     myClockedVariableSets.clear();
     ResetContactSources();
     mySimEquationVariables.reset();
-    mySimEquationSet = 0;
+    mySimStringNames.clear();
+    mySimulator = nullptr;
 }
 
 GenericVariableCollection& CAMg::CreateSimEquationVariables()

@@ -169,6 +169,8 @@ public:
     ClockedVariableSet* GetSourceVariableSet();
     double GetCachedValue() const;
     double GetSourceValue(double t);
+    // The value an output contact gives its loads, set from the owner's step answer.
+    void SetSimulationOutputValue(double v) { m_CachedSourceValue = v; }
     bool HoldClockedValue(int clockToken);
     bool CreateSimulationVariables();
     bool ReleaseSimulationVariables();

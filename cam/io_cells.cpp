@@ -384,7 +384,8 @@ void io_cells::AppendSimulationDeclarations(std::string& prologue)
 {
     // A divisor never set (0) or below counts as 1.
     const int divisor = myClockDivisor > 0 ? myClockDivisor : 1;
-    prologue += strFormat("double sample_rate = %f;\n", FastestSystemClock() * 1000.0 / divisor);
+    const double fastest = GetSimulator() ? GetSimulator()->GetFastestSystemClock() : FastestSystemClock();
+    prologue += strFormat("double sample_rate = %f;\n", fastest * 1000.0 / divisor);
 }
 
 bool io_cells::CreateClockCounters()

@@ -1,12 +1,66 @@
 #include "simulation/simulator.h"
 
+#include "cam/CAMManager.h"
+#include "cam/CAMg.h"
+#include "cam/Contact.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "foundation/Singleton.h"
+#include "foundation/VMMsgBox.h"
+#include "foundation/core/StrFormat.h"
+#include "simulation/oProbe.h"
+#include "simulation/ui/oScope.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+using vemo::strFormat;
+
+namespace {
+
+std::vector<CAMg*> registryObjects()
+{
+    std::vector<CAMg*> out;
+    if (Singleton<CAMManager>::Exists()) {
+        CAMManager* m = Singleton<CAMManager>::Instance();
+        for (auto it = m->Begin(); it != m->End(); ++it)
+            out.push_back(*it);
+    }
+    return out;
+}
+
+bool isIoCell(CAMg* c)
+{
+    return c->GetObjectType() == DRAWABLE_IOCELLS;
+}
+
+void resetAll(bool placedOnly)
+{
+    for (CAMg* c : registryObjects())
+        if (!placedOnly || c->GetOwner())
+            c->ResetSimulationState();
+}
+
+const char* const kTerminated = "Simulation terminated.";
+
+} // namespace
+
+int SimulationView::ShowMessage(const std::string& text, const char* caption, unsigned style, bool isRtf)
+{
+    return VMMsgBox::Show(text.c_str(), nullptr, caption, style, isRtf, "");
+}
 
 simulator::simulator()
+{
+    m_TypeCode = DRAWABLE_PLAIN;
+    myFastestSystemClock = FindFastestSystemClock();
+}
+
+simulator::simulator(const std::string&, GrafUtil* grafUtil, SimulationView* view)
+    : myView(view), myGrafUtil(grafUtil)
 {
     m_TypeCode = DRAWABLE_PLAIN;
     myFastestSystemClock = FindFastestSystemClock();
@@ -26,4 +80,361 @@ double simulator::FindFastestSystemClock()
     for (auto it = m->Begin(); it != m->End(); ++it)
         fastest = std::max(fastest, (*it)->GetSystemClockFrequency());
     return fastest;
+}
+
+int simulator::showMessage(const std::string& text, const char* caption, unsigned style, bool isRtf)
+{
+    if (myView)
+        return myView->ShowMessage(text, caption, style, isRtf);
+    return VMMsgBox::Show(text.c_str(), nullptr, caption, style, isRtf, "");
+}
+
+int simulator::checkChipClocks()
+{
+    myFastestSystemClock = 0.0;
+    myChipCount = 0;
+    if (!Singleton<ChipManager>::Exists())
+        return 1;
+    ChipManager* m = Singleton<ChipManager>::Instance();
+    chip* fastest = nullptr;
+    for (auto it = m->Begin(); it != m->End(); ++it) {
+        ++myChipCount;
+        if ((*it)->GetSystemClockFrequency() > myFastestSystemClock) {
+            myFastestSystemClock = (*it)->GetSystemClockFrequency();
+            fastest = *it;
+        }
+    }
+    if (myChipCount == 1)
+        return 1;
+    myClockError.clear();
+    const long long f = static_cast<long long>(myFastestSystemClock * 1000.0);
+    for (auto it = m->Begin(); it != m->End(); ++it) {
+        if (*it == fastest)
+            continue;
+        const long long c = static_cast<long long>((*it)->GetSystemClockFrequency() * 1000.0);
+        // A clock below 1 Hz divides nothing: it fails like any other clock that does not divide.
+        if (c > 0 && f % c == 0)
+            continue;
+        myClockError =
+            strFormat("The fastest clock for all chips is %f Khz.  ", f * 0.001) +
+            strFormat("The system clock for chip %s (id = %d) is %f Khz.  ", (*it)->GetChipName().c_str(),
+                      (*it)->GetId(), (*it)->GetSystemClockFrequency()) +
+            "This does not evenly divide into the fastest system clock.  " +
+            "All clocks must be even divisors of the fastest chip system clock.\n\n" +
+            "Please change the system clock ratios so all system clocks evenly divide into " +
+            "the fastest system clock.";
+        showMessage(myClockError, "Simulation Error", MB_ICONERROR, false);
+        return 0;
+    }
+    return 1;
+}
+
+bool simulator::ComputeTimeBase(double fastestKHz, double start, double end, double& step, int& first,
+                                int& total)
+{
+    step = 0.0;
+    first = total = 0;
+    if (!(fastestKHz > 0.0) || start < 0.0 || end < 0.0)
+        return false;
+    step = 1.0 / (2.0 * fastestKHz * 1000.0);
+    const double firstIndex = std::floor(start / step + 0.5);
+    const double count = end > start ? std::floor((end - start) / step + 0.5) : 0.0;
+    if (firstIndex + count > static_cast<double>(INT_MAX))
+        return false;
+    first = static_cast<int>(firstIndex);
+    total = first + static_cast<int>(count);
+    return true;
+}
+
+void simulator::writeOutputFile(const std::vector<std::string>& lines, const std::string& fileName,
+                                SimulationView* view)
+{
+    FILE* f = std::fopen(fileName.c_str(), "w");
+    if (!f) {
+        const std::string text =
+            std::string("Error detected:   ") + strFormat("Can't open output file %s\n", fileName.c_str());
+        if (view)
+            view->ShowMessage(text, "", MB_OK, false);
+        else
+            VMMsgBox::Show(text.c_str(), nullptr, "", MB_OK, false, "");
+        return;
+    }
+    for (const std::string& line : lines)
+        std::fwrite(line.data(), 1, line.size(), f);
+    std::fclose(f);
+}
+
+void simulator::AppendOutputLines(std::vector<std::string>& lines, bool& headerWritten, int stepIndex,
+                                  const std::vector<ProbeSample>& probes)
+{
+    std::string row, header;
+    std::string values[5], names[5];
+    for (size_t k = 0; k < probes.size(); ++k) {
+        const ProbeSample& p = probes[k];
+        if (!p.active)
+            continue;
+        if (k == 0) {
+            row = strFormat("%d,", stepIndex);
+            if (!headerWritten)
+                header = "Step_num,";
+        }
+        if (p.channel < 1 || p.channel > 4)
+            continue;
+        values[p.channel] = strFormat("%f,", p.value);
+        if (!headerWritten)
+            names[p.channel] = strFormat("%s,", p.path.c_str());
+    }
+    if (!headerWritten) {
+        lines.push_back(header + names[1] + names[2] + names[3] + names[4] + "\n");
+        headerWritten = true;
+    }
+    lines.push_back(row + values[1] + values[2] + values[3] + values[4] + "\n");
+}
+
+std::string simulator::stopRun(const std::string& text)
+{
+    resetAll(false);
+    return text;
+}
+
+std::string simulator::runSimulator(const std::vector<CompoundWire*>& wires)
+{
+    SimulationView headless;
+    SimulationView* view = myView ? myView : &headless;
+    myWireList = wires;
+    myFinishedSteps = 0;
+
+    const bool outputRequested = !view->simulationOutputFileName.empty();
+    std::vector<std::string> outputLines;
+    std::vector<CAMg*> runList;
+
+    for (Drawable* d : view->probeList) {
+        auto* p = static_cast<oProbe*>(d);
+        Contact* c = p->GetContact();
+        p->SetActiveFlag(c && c->GetContactType() != 18 && c->GetDrivingObject() ? 1 : 0);
+    }
+    oScope* scope = Singleton<oScope>::Instance();
+    scope->ClearAllTraces();
+
+    std::string errors, warnings;
+    bool good = true;
+    const std::vector<CAMg*> registry = registryObjects();
+    for (CAMg* c : registry) {
+        if (!isIoCell(c)) {
+            if (!c->GetOwner())
+                continue;
+            c->ResetSimulationState();
+            c->GetAndClearLoadErrors();
+            const int prepared = c->prepareSimulationEquations(&myWireList, this);
+            runList.push_back(c);
+            if (!prepared) {
+                good = false;
+                errors += c->GetAndClearLoadErrors();
+            }
+            if (!c->DesignRuleCheck()) {
+                good = false;
+                warnings += c->GetAndClearLoadErrors();
+            }
+        } else {
+            c->ResetSimulationState();
+            c->GetAndClearLoadErrors();
+            if (!c->ReportConnectionProblems()) {
+                good = false;
+                errors += c->GetAndClearLoadErrors();
+            }
+        }
+    }
+    if (!good) {
+        if (!errors.empty()) {
+            const std::string text =
+                "\\b Errors \\b0 have been detected that prevent the simulator from running.  "
+                "\\cf2 Simulation cannot proceed until they are corrected: \\par\n\\par\n "
+                "\\cf0" +
+                errors;
+            showMessage(text, "Simulation Error", MB_ICONERROR, true);
+            return stopRun(text);
+        }
+        if (!warnings.empty()) {
+            const std::string text =
+                "Possible errors have been detected.  Simulation can proceed, but results "
+                "may not be correct. Do you wish to Continue?\\par\n\\par\nWarning "
+                "details:\\par\n\\par\n" +
+                warnings;
+            if (showMessage(text, "", MB_YESNO | MB_ICONEXCLAMATION, true) != IDYES)
+                return stopRun(text);
+        }
+    }
+    if (!checkChipClocks()) {
+        resetAll(true);
+        return myClockError;
+    }
+    for (CAMg* c : registry) {
+        if (!isIoCell(c))
+            continue;
+        c->ResetSimulationState();
+        c->SetClockDivisor(1);
+        if (c->prepareSimulationEquations(&myWireList, this) == 1)
+            runList.push_back(c);
+    }
+    if (myChipCount > 1) {
+        const long long f = static_cast<long long>(myFastestSystemClock * 1000.0);
+        for (CAMg* c : registry) {
+            if (isIoCell(c) || !c->GetOwner())
+                continue;
+            auto* owner = dynamic_cast<chip*>(c->GetOwnerChip());
+            const long long own =
+                owner ? static_cast<long long>(owner->GetSystemClockFrequency() * 1000.0) : 0;
+            if (own > 0)
+                c->ScaleClockCounters(static_cast<int>(f / own));
+        }
+    }
+    if (runList.empty())
+        return stopRun("There is nothing to Simulate");
+
+    double step = 0.0;
+    int first = 0, total = 0;
+    if (!ComputeTimeBase(myFastestSystemClock, view->simulationStartTime, view->simulationEndTime, step,
+                         first, total)) {
+        const std::string text = "The simulation times or the fastest chip system clock give no time steps.";
+        showMessage(text, "Simulation Error", MB_ICONERROR, false);
+        return stopRun(text);
+    }
+    scope->SetSampleInterval(step);
+
+    int showEquations = view->showSimulationEquations;
+    bool headerWritten = false;
+    bool stuck = false;
+    int firstStep = 1;
+    double time = view->simulationStartTime;
+    std::vector<CAMg*> due, latch;
+    for (int i = first; i < total; ++i) {
+        if ((i + 1) % 100 == 0)
+            view->SetStatusText(strFormat("Iteration:  %d of %d (Press Esc to terminate)", i + 1, total));
+        if (view->PollStopRequest()) {
+            showMessage(kTerminated, "Simulation", MB_OK, false);
+            break;
+        }
+        due.clear();
+        latch.clear();
+        int pending = 0;
+        for (CAMg* c : runList) {
+            const bool fired = c->TickClockCounters();
+            if (c->GetSimStepMode() == 1 || fired) {
+                c->SetSimEvaluated(false);
+                due.push_back(c);
+                if (!c->GetFeedthrough())
+                    latch.push_back(c);
+                ++pending;
+            }
+        }
+        bool failed = false;
+        while (pending > 0) {
+            int evaluated = 0;
+            for (CAMg* c : due) {
+                if (c->IsSimEvaluated())
+                    continue;
+                if (!c->AreAllInputsReady() && c->GetFeedthrough())
+                    continue;
+                if (!c->runSimulationEquations(firstStep, &showEquations, time)) {
+                    failed = true;
+                    break;
+                }
+                c->SetSimEvaluated(true);
+                --pending;
+                ++evaluated;
+            }
+            if (failed)
+                break;
+            if (evaluated == 0) {
+                stuck = true;
+                break;
+            }
+        }
+        if (failed) {
+            showMessage(kTerminated, "Simulation", MB_OK, false);
+            break;
+        }
+        if (stuck) {
+            std::string text;
+            if (view->generatorList.empty()) {
+                text = "This circuit does not have a voltage source.\n\nThe simulation will be terminated.";
+            } else {
+                text =
+                    "This circuit Contains a loop which is not simulating due to one or both of the "
+                    "following "
+                    "reasons:\n\n1) A Zero-Delay feedback loop is present in the circuit\n2) A CAM is never "
+                    "receiving input voltage and therefore cannot simulate.\n\nThe simulation can not "
+                    "proceed "
+                    "until this configuration is corrected.\n\nThe following CAMs are included in the loop "
+                    "which is not executing:\n\n";
+                for (CAMg* c : due) {
+                    if (c->IsSimEvaluated())
+                        continue;
+                    auto* owner = dynamic_cast<chip*>(c->GetOwnerChip());
+                    text += strFormat("CAM %s from  %s\n", c->GetInstanceName().c_str(),
+                                      owner ? owner->GetChipName().c_str() : "");
+                }
+            }
+            showMessage(text, "Simulation Error", MB_ICONERROR, false);
+            break;
+        }
+        for (CAMg* c : runList)
+            c->ReloadExpiredClockCounters();
+        for (CAMg* c : latch)
+            c->LatchInputContactValues(time);
+
+        std::vector<ProbeSample> samples;
+        for (Drawable* d : view->probeList) {
+            auto* p = static_cast<oProbe*>(d);
+            ProbeSample sample;
+            sample.active = p->GetActiveFlag() != 0;
+            sample.channel = p->GetChannel();
+            if (sample.active) {
+                Contact* c = p->FindContact();
+                sample.value = c ? c->GetSourceValue(time) : 0.0;
+                p->SendSample(sample.value);
+                if (outputRequested && !headerWritten)
+                    sample.path = p->GetPathText();
+            }
+            samples.push_back(std::move(sample));
+        }
+        if (outputRequested)
+            AppendOutputLines(outputLines, headerWritten, i, samples);
+        ++myFinishedSteps;
+        time += step;
+        firstStep = 0;
+    }
+    if (!stuck)
+        view->ShowScope();
+    if (outputRequested)
+        writeOutputFile(outputLines, view->simulationOutputFileName, view);
+    resetAll(false);
+    return "";
+}
+
+std::string simulator::BuildRunStatistics(double milliseconds, bool doNotRunCompiled)
+{
+    std::string text;
+    long long runs = 0;
+    for (CAMg* c : registryObjects()) {
+        if (c->GetSimRunCount() == 0)
+            continue;
+        runs += c->GetSimRunCount();
+        if (c->GetSimEquationSet() > 0 && !doNotRunCompiled)
+            text += strFormat(
+                "CAM \\b\\cf5 %s \\cf0\\b0 (id = %d) was simulated with \\b\\cf3 COMPILED \\b0\\cf0 "
+                "code and ran %d times \\par\n",
+                c->GetInstanceName().c_str(), c->GetId(), static_cast<int>(c->GetSimRunCount()));
+        else
+            text +=
+                strFormat("CAM \\b\\cf5 %s \\cf0\\b0 (id = %d) was simulated with \\b\\cf10 INTERPRETED "
+                          "\\b0\\cf0 code and ran %d times\\par\n",
+                          c->GetInstanceName().c_str(), c->GetId(), static_cast<int>(c->GetSimRunCount()));
+    }
+    text += strFormat("\\par\n\\b Total simulation time \\b0 = %f \\i ms \\i0\\par\n", milliseconds);
+    text +=
+        strFormat("\\b Total simulations \\b0 = %d \\par\n\\b Average time per simulation \\b0 = %f \\i ms "
+                  "\\i0\\par\n",
+                  static_cast<int>(runs), runs > 0 ? milliseconds / static_cast<double>(runs) : 0.0);
+    return text;
 }

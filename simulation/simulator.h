@@ -1,28 +1,97 @@
 #pragma once
-// The time-step simulation run. What the CAMs take of it: the routed wires among which their contacts
-// look for their sources, and the fastest system clock among the design's chips.
+// The time-step simulation run: readies every placed CAM and input/output cell, checks the chip
+// clocks, steps from the view's start time to its end time evaluating the due CAMs in signal order,
+// samples the oscilloscope probes and writes the optional output file.
 #include "foundation/Drawable.h"
 
+#include <string>
 #include <vector>
 
 class CompoundWire;
+class GrafUtil;
+
+// What a run reads of the view and asks of its window. The defaults answer as a headless program.
+class SimulationView
+{
+public:
+    virtual ~SimulationView() = default;
+
+    double simulationStartTime = 0.0;
+    double simulationEndTime = 0.0;
+    int showSimulationEquations = 0;
+    // Empty: no output file.
+    std::string simulationOutputFileName;
+    std::vector<CompoundWire*> wires;
+    std::vector<Drawable*> probeList;     // oProbe
+    std::vector<Drawable*> generatorList; // sProbe
+
+    // A message box through VMMsgBox; the button the user chose.
+    virtual int ShowMessage(const std::string& text, const char* caption, unsigned style, bool isRtf);
+    virtual void SetStatusText(const std::string&) {}
+    // Looks at one pending event: paints repaint, Esc answers true; everything else waits.
+    virtual bool PollStopRequest() { return false; }
+    // The oscilloscope window comes to the front.
+    virtual void ShowScope() {}
+};
 
 class simulator : public Drawable
 {
 public:
+    static constexpr int kAnswerBufferSize = 15000;
+
     simulator();
+    simulator(const std::string& name, GrafUtil* grafUtil, SimulationView* view);
     ~simulator() override;
 
     const std::vector<CompoundWire*>& GetWireList() const { return myWireList; }
     void SetWireList(const std::vector<CompoundWire*>& wires) { myWireList = wires; }
-    // The highest system clock among the design's chips, as taken for the run.
+    // The highest system clock among the design's chips, as taken for the run (kHz).
     double GetFastestSystemClock() const { return myFastestSystemClock; }
     void SetFastestSystemClock(double clock) { myFastestSystemClock = clock; }
+    int GetChipCount() const { return myChipCount; }
+    const std::string& GetClockError() const { return myClockError; }
+    char* GetAnswerBuffer() { return myAnswerBuffer; }
 
     // The highest system clock among the chips of the design now; 0 without chips.
     static double FindFastestSystemClock();
 
+    // One run; empty after a run that reached the step loop, else the report that stopped it.
+    std::string runSimulator(const std::vector<CompoundWire*>& wires);
+    // 1 when every chip system clock divides the fastest one, else 0 after showing the clock error.
+    int checkChipClocks();
+    // One probe of the view's list as a step saw it, in list order.
+    struct ProbeSample
+    {
+        bool active = false;
+        int channel = 0;
+        double value = 0.0;
+        std::string path;
+    };
+    // Appends the step's output line (and the header line before the first one).
+    static void AppendOutputLines(std::vector<std::string>& lines, bool& headerWritten, int stepIndex,
+                                  const std::vector<ProbeSample>& probes);
+    static void writeOutputFile(const std::vector<std::string>& lines, const std::string& fileName,
+                                SimulationView* view = nullptr);
+
+    // The time base: half a period of the fastest clock (kHz); the first index and the total. False
+    // when the clock is not positive, a time is negative or the count passes the int range.
+    static bool ComputeTimeBase(double fastestKHz, double start, double end, double& step, int& first,
+                                int& total);
+    // Statistics text of the CAMs after a run.
+    static std::string BuildRunStatistics(double milliseconds, bool doNotRunCompiled);
+    // The steps the last run went through (first index up to the last finished one).
+    int GetFinishedSteps() const { return myFinishedSteps; }
+
 private:
-    std::vector<CompoundWire*> myWireList;
+    std::string stopRun(const std::string& text);
+    int showMessage(const std::string& text, const char* caption, unsigned style, bool isRtf);
+
+    char myAnswerBuffer[kAnswerBufferSize] = {};
+    SimulationView* myView = nullptr;
+    GrafUtil* myGrafUtil = nullptr;
     double myFastestSystemClock = 0.0;
+    int myChipCount = 0;
+    std::string myClockError;
+    std::vector<CompoundWire*> myWireList;
+    int myFinishedSteps = 0;
 };

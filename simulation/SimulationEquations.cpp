@@ -1,0 +1,304 @@
+// A CAM's side of a simulation run: readying it, one interpreted step of its equations and storing
+// the answer. Compiled equation sets are not linked yet, so every step runs interpreted.
+#include "cam/CAMg.h"
+
+#include "cam/ClockedVariables.h"
+#include "cam/Contact.h"
+#include "cam/EquationStatements.h"
+#include "foundation/VMMsgBox.h"
+#include "foundation/core/GenericVariable.h"
+#include "foundation/core/StrFormat.h"
+#include "simulation/Interpret.h"
+#include "simulation/SimulationEquations.h"
+#include "simulation/simulator.h"
+#include "simulation/ui/DebugDialogs.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+using vemo::strFormat;
+
+namespace {
+
+const char* const kStringBegin = "INTELLSTRING:";
+const char* const kStringEnd = "INTELLSTRINGEND:";
+constexpr size_t kMaxNameLength = 199;
+
+std::unique_ptr<Interpret>& sharedInterpreter()
+{
+    static std::unique_ptr<Interpret> interpreter;
+    return interpreter;
+}
+
+std::string& interpreterFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+bool isOutputType(int t)
+{
+    return t == 8 || t == 9 || t == 10 || t == 11 || t == 24 || t == 25;
+}
+
+bool isInputType(int t)
+{
+    return t == 0 || t == 1 || t == 2 || t == 3 || t == 17 || t == 18;
+}
+
+const char* phaseName(int token)
+{
+    switch (token) {
+    case camtok::CLOCKA:
+        return "CLOCKAPHASE1";
+    case camtok::CLOCKB:
+        return "CLOCKBPHASE1";
+    case camtok::CLOCKC:
+        return "CLOCKCPHASE1";
+    case camtok::CLOCKD:
+        return "CLOCKDPHASE1";
+    default:
+        return nullptr;
+    }
+}
+
+bool isSeparator(char c)
+{
+    return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r';
+}
+
+// The next word of the answer from pos; empty at the end.
+std::string nextWord(const std::string& text, size_t& pos)
+{
+    while (pos < text.size() && isSeparator(text[pos]))
+        ++pos;
+    const size_t start = pos;
+    while (pos < text.size() && !isSeparator(text[pos]))
+        ++pos;
+    return text.substr(start, pos - start);
+}
+
+// Declarations of history entries first..end-1 of a set, named after base.
+int appendNamedDeclarations(const ClockedVariableSet& set, const std::string& base, std::string& text,
+                            const int enabled[4], int first, int end)
+{
+    int lines = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (!enabled[k])
+            continue;
+        ClockedVariables* v = set.GetVariables(k);
+        for (int j = first; j < end; ++j) {
+            const double value = v ? (set.IsDouble() ? v->GetDoubleAt(j) : v->GetIntAt(j)) : 0.0;
+            text += strFormat("double %s_%s_%d = %f;\n", base.c_str(), ClockedVariableSet::ClockName(k), j,
+                              value);
+            ++lines;
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+namespace vemo {
+
+Interpret& SimulationInterpreter()
+{
+    auto& ip = sharedInterpreter();
+    if (!ip)
+        ip = interpreterFolder().empty() ? std::make_unique<Interpret>()
+                                         : std::make_unique<Interpret>(interpreterFolder());
+    return *ip;
+}
+
+void SetSimulationInterpreterFolder(const std::string& folder)
+{
+    interpreterFolder() = folder;
+    sharedInterpreter().reset();
+}
+
+} // namespace vemo
+
+int CAMg::prepareSimulationEquations(const std::vector<CompoundWire*>* wires, simulator* sim)
+{
+    mySimulator = sim;
+    CreateClockCounters();
+    mySimRunCount = 0;
+    mySimEvaluated = 0;
+    CreateSimEquationVariables();
+    myErrorText.clear();
+    if (!sim)
+        return 0;
+    if (wires)
+        sim->SetWireList(*wires);
+    if (!TraceContactSources(sim))
+        return 0;
+    mySimulationPrologue = BuildSimulationPrologue();
+    if (!CheckContactConnections() || !BuildClockedVariableSets())
+        return 0;
+    ComputeFeedthroughFlag();
+    return 1;
+}
+
+int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
+{
+    ++mySimRunCount;
+    std::string text;
+    for (int& latch : myClockEnabled)
+        latch = 0;
+    // No compiled sets are linked: every step is interpreted.
+    const bool compiled = false;
+    const bool firstRun = mySimRunCount == 1;
+    const int* used = myClockHasCounter;
+    GenericVariableCollection& eq = myEquationVariables;
+    int count = 0;
+
+    AddIntDeclaration(firstStep, "TZERO", text, eq, compiled);
+    count = 1;
+    if (firstStep)
+        AppendSimulationDeclarations(mySimulationPrologue);
+    AddDoubleDeclaration(time, "currentSimulationTime", text, eq, compiled);
+    for (auto& counter : myClockCounters) {
+        if (const char* name = phaseName(counter->myClockToken))
+            AddIntDeclaration(counter->myPhase, name, text, eq, compiled);
+        ++count;
+        if (counter->IsExpired()) {
+            const int k = counter->myClockToken - camtok::CLOCKA;
+            if (k >= 0 && k < 4)
+                myClockEnabled[k] = 1;
+        }
+    }
+    for (auto& c : myContacts) {
+        const int type = c->GetContactType();
+        if (isOutputType(type)) {
+            ClockedVariableSet* set = c->GetOutputVariableSet();
+            if (!set)
+                continue;
+            count += set->AppendDeclarations(text, used, 1, 3);
+            if (firstRun)
+                set->AppendVariableNames(eq, used, 1, 3);
+        } else if (isInputType(type)) {
+            const double value = c->GetSourceValue(time);
+            ClockedVariableSet* source = c->GetSourceVariableSet();
+            if (!source)
+                continue;
+            for (int k = 0; k < 4; ++k)
+                if (myClockEnabled[k])
+                    SetClockedDoubleVariable(source->GetName(), camtok::CLOCKA + k, value);
+            count += appendNamedDeclarations(*source, c->GetName(), text, used, 0, 3);
+            if (firstRun)
+                source->AppendVariableNames(eq, used, 0, 3, c->GetName());
+        }
+    }
+    for (auto& set : myClockedVariableSets) {
+        count += set->AppendDeclarations(text, used, 1, 3);
+        if (firstRun)
+            set->AppendVariableNames(eq, used, 1, 3);
+    }
+    for (const std::string& name : mySimStringNames) {
+        GenericVariable* v = mySimEquationVariables ? mySimEquationVariables->Find(name) : nullptr;
+        if (v && v->myType == kGvString)
+            AddStringDeclaration(v->myString, name, text, eq, compiled);
+    }
+
+    const int parameters = count + mySimulationDeclarationCount;
+    text += mySimulationPrologue;
+    if (firstRun)
+        ParseVariableDeclarations(mySimulationPrologue, eq);
+    text = strFormat("//CAMg name =  %s; \n", GetInstanceName().c_str()) +
+           strFormat("int simulationRunCount = %d; \n", static_cast<int>(mySimRunCount)) +
+           strFormat("int NumberOfParameters = %d; \n", parameters) + text;
+    text += mySimEquations;
+
+    Interpret& ip = vemo::SimulationInterpreter();
+    const std::string answer = ip.Execute(text);
+
+    int trace = 0;
+    GetIntVariable("m_simulation_trace", trace);
+    if ((showEquations && *showEquations) || trace) {
+        const std::string shown =
+            "\n\n--------------------------\nEquations Plus return Data displayed:\n\nreturn "
+            "Data:\n" +
+            answer + "\n\n--------------------------\nInput equations:\n\n" + text +
+            "\n\n--------------------------\n";
+        if (vemo::showDisplayText(nullptr, shown)) {
+            if (showEquations)
+                *showEquations = 0;
+            SetIntVariable("m_simulation_trace", 0);
+        }
+    }
+
+    if (answer == "ERROR") {
+        SetIntVariable("RunTimeErrors_detected", 1);
+        const std::string report =
+            "\n****************Simulation  Run Error**********\n" + ip.GetErrorMessage() + text;
+        std::string path;
+        AppendToLogFile(path, report, "simulation_error.txt");
+        if (vemo::showDisplayText(nullptr, report) && showEquations)
+            *showEquations = 0;
+        return 0;
+    }
+    return StoreSimulationResults(answer, used);
+}
+
+int CAMg::StoreSimulationResults(const std::string& answer, const int usedClocks[4])
+{
+    size_t pos = 0;
+    for (;;) {
+        std::string name = nextWord(answer, pos);
+        if (name.empty())
+            return 1;
+        if (name.size() > kMaxNameLength)
+            name.resize(kMaxNameLength);
+        GenericVariable* v = mySimEquationVariables ? mySimEquationVariables->Find(name) : nullptr;
+        if (!v) {
+            const std::string msg = strFormat(
+                "Simulation Error: Variable %s was returned from simulation equations but is not defined\n",
+                name.c_str());
+            VMMsgBox::Show(msg.c_str(), nullptr, "", MB_OK, false, "");
+            return 0;
+        }
+        switch (v->myType) {
+        case kGvInt:
+        case kGvLong: {
+            const int value = std::atoi(nextWord(answer, pos).c_str());
+            v->myInt = value;
+            for (int k = 0; k < 4; ++k)
+                if (usedClocks[k])
+                    SetClockedVariableValue(name, camtok::CLOCKA + k, value);
+            break;
+        }
+        case kGvDouble: {
+            const double value = std::atof(nextWord(answer, pos).c_str());
+            if (Contact* c = FindContactByName(name))
+                c->SetSimulationOutputValue(value);
+            v->myDouble = value;
+            for (int k = 0; k < 4; ++k)
+                if (usedClocks[k])
+                    SetClockedDoubleVariable(name, camtok::CLOCKA + k, value);
+            break;
+        }
+        case kGvString: {
+            while (pos < answer.size() && isSeparator(answer[pos]))
+                ++pos;
+            // A value without its markers keeps the string and reads on after the word.
+            if (answer.compare(pos, std::strlen(kStringBegin), kStringBegin) != 0) {
+                nextWord(answer, pos);
+                break;
+            }
+            const size_t start = pos + std::strlen(kStringBegin);
+            const size_t end = answer.find(kStringEnd, start);
+            if (end == std::string::npos) {
+                v->myString = answer.substr(start);
+                return 1;
+            }
+            v->myString = answer.substr(start, end - start);
+            pos = end + std::strlen(kStringEnd);
+            break;
+        }
+        default:
+            nextWord(answer, pos);
+            break;
+        }
+    }
+}

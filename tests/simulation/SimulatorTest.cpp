@@ -1,0 +1,285 @@
+// The simulation run: the time base, the output lines and file, and one CAM's interpreted steps with
+// the storing of their answers.
+#include "EquationTestSupport.h"
+
+#include "cam/Contact.h"
+#include "simulation/SimulationEquations.h"
+#include "simulation/simulator.h"
+#include "simulation/ui/DebugDialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+struct TimeBaseCase
+{
+    double clockKHz, start, end;
+    bool ok;
+    int first, total;
+};
+
+TEST(SimulatorTimeBase, StepIsHalfAPeriodOfTheFastestClock)
+{
+    const TimeBaseCase cases[] = {
+        {1000.0, 0.0, 0.001, true, 0, 2000},       // 2000 steps, indexes 0..1999
+        {1000.0, 0.0005, 0.001, true, 1000, 2000}, // a later start starts the indexes above 0
+        {1000.0, 0.001, 0.001, true, 2000, 2000},  // end not after start: no step
+        {1000.0, 0.002, 0.001, true, 4000, 4000},
+        {0.0, 0.0, 0.001, false, 0, 0},       // a 0 Hz clock gives no time base
+        {1000.0, -0.001, 0.001, false, 0, 0}, // negative times are refused
+        {1000.0, 0.0, -0.001, false, 0, 0},
+        {4000000.0, 0.0, 1000.0, false, 0, 0}, // past the int range
+    };
+    for (const TimeBaseCase& c : cases) {
+        double step = 0.0;
+        int first = -1, total = -1;
+        EXPECT_EQ(simulator::ComputeTimeBase(c.clockKHz, c.start, c.end, step, first, total), c.ok)
+            << c.clockKHz << " " << c.start << " " << c.end;
+        if (!c.ok)
+            continue;
+        EXPECT_DOUBLE_EQ(step, 1.0 / (2.0 * c.clockKHz * 1000.0));
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(total, c.total);
+    }
+}
+
+using Probe = simulator::ProbeSample;
+
+std::vector<std::string> linesFor(const std::vector<std::vector<Probe>>& steps, int firstIndex = 0)
+{
+    std::vector<std::string> lines;
+    bool header = false;
+    for (size_t i = 0; i < steps.size(); ++i)
+        simulator::AppendOutputLines(lines, header, firstIndex + static_cast<int>(i), steps[i]);
+    return lines;
+}
+
+TEST(SimulatorOutput, HeaderAndRowsFollowTheChannels)
+{
+    // Probes on channels 3 and 1, the first of the list active: step index, then channel order.
+    std::vector<Probe> step = {{true, 3, 1.5, "Chip1\\Gain1\\out"}, {true, 1, -0.25, "Chip1\\Gain1\\in"}};
+    EXPECT_EQ(linesFor({step, step}, 7),
+              (std::vector<std::string>{"Step_num,Chip1\\Gain1\\in,Chip1\\Gain1\\out,\n",
+                                        "7,-0.250000,1.500000,\n", "8,-0.250000,1.500000,\n"}));
+
+    // The first probe inactive: no step column.
+    std::vector<Probe> later = {{false, 1, 0.0, "a"}, {true, 2, 2.0, "b"}};
+    EXPECT_EQ(linesFor({later}), (std::vector<std::string>{"b,\n", "2.000000,\n"}));
+
+    // Two probes on channel 2: the later one fills the column.
+    std::vector<Probe> twice = {{true, 2, 1.0, "first"}, {true, 2, 3.0, "second"}};
+    EXPECT_EQ(linesFor({twice}), (std::vector<std::string>{"Step_num,second,\n", "0,3.000000,\n"}));
+
+    // No active probe: every line is "\n" only.
+    std::vector<Probe> none = {{false, 1, 0.0, "a"}};
+    EXPECT_EQ(linesFor({none, none}), (std::vector<std::string>{"\n", "\n", "\n"}));
+
+    // A channel outside 1 to 4 gives no column.
+    std::vector<Probe> outside = {{true, 5, 1.0, "x"}};
+    EXPECT_EQ(linesFor({outside}), (std::vector<std::string>{"Step_num,\n", "0,\n"}));
+}
+
+class SimulatorFile : public EquationFixture
+{
+};
+
+TEST_F(SimulatorFile, WritesTheLinesAsTheyAreAndEmptiesAnOldFile)
+{
+    QDir().mkpath(QString::fromStdString(logFolder()));
+    const std::string path = logFolder() + "out.csv";
+    {
+        std::ofstream old(path);
+        old << "old contents that are longer\n";
+    }
+    simulator::writeOutputFile({"Step_num,a,\n", "0,1.000000,\n"}, path);
+    EXPECT_EQ(readWholeFile(path), "Step_num,a,\n0,1.000000,\n");
+    simulator::writeOutputFile({}, path);
+    EXPECT_EQ(readWholeFile(path), "");
+    EXPECT_TRUE(boxes.empty());
+
+    simulator::writeOutputFile({"x\n"}, logFolder() + "/no/such/folder/out.csv");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Error detected:   Can't open output file"), std::string::npos) << boxes[0];
+}
+
+// A CAM whose equations the test gives.
+struct StepCam : CAMg
+{
+    StepCam() : CAMg("gain") { SetUserVisibleInstanceName("Gain1"); }
+    void SetEquations(const std::string& text) { mySimEquations = text; }
+};
+
+struct DrivenOutput : Contact
+{
+    DrivenOutput() : Contact(nullptr) {}
+    void SetValue(double v) { m_CachedSourceValue = v; }
+};
+
+class SimulationStep : public EquationFixture
+{
+protected:
+    void SetUp() override
+    {
+        EquationFixture::SetUp();
+        vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+        cam.SetIntVariable("CLOCKA:", 1);
+        cam.SetIntVariable("clocka_systemClock_divisor", 1);
+    }
+    void TearDown() override
+    {
+        cam.ResetSimulationState();
+        EquationFixture::TearDown();
+    }
+    Contact* add(CAMg& to, const char* name, int type)
+    {
+        auto* c = new Contact(nullptr);
+        c->SetName(name);
+        c->SetContactType(type);
+        c->SetOwnerCAM(&to);
+        to.AddContact(CAMg::ContactPtr(c));
+        return c;
+    }
+    // The run state preparation builds, without tracing wires.
+    void ready()
+    {
+        cam.CreateClockCounters();
+        cam.CreateSimEquationVariables();
+        ASSERT_TRUE(cam.CheckContactConnections());
+        ASSERT_TRUE(cam.BuildClockedVariableSets());
+    }
+    int step(int first, double t)
+    {
+        cam.TickClockCounters();
+        const int r = cam.runSimulationEquations(first, &show, t);
+        cam.ReloadExpiredClockCounters();
+        return r;
+    }
+    StepCam cam;
+    int show = 0;
+};
+
+TEST_F(SimulationStep, InvertingGainOutputFollowsItsInputAtEveryStep)
+{
+    CAMg sourceCam("src");
+    auto* driver = new DrivenOutput;
+    driver->SetName("o");
+    driver->SetContactType(9);
+    driver->SetOwnerCAM(&sourceCam);
+    sourceCam.AddContact(CAMg::ContactPtr(driver));
+    Contact* in = add(cam, "in", 0);
+    Contact* out = add(cam, "out", 9);
+    in->SetDrivingObject(driver);
+    cam.SetEquations("double G = 2.5;\nreturn \"out \" + StrMake(-G * in_CLOCKA_0);\n");
+    ready();
+    for (int i = 0; i < 20; ++i) {
+        const double t = i * 5e-7;
+        const double v = std::sin(2.0 * M_PI * 1000.0 * t * 100.0);
+        driver->SetValue(v);
+        ASSERT_EQ(step(i == 0, t), 1) << boxes.size();
+        EXPECT_NEAR(out->GetCachedValue(), -2.5 * v, 1e-5) << i;
+    }
+    EXPECT_EQ(cam.GetSimRunCount(), 20u);
+}
+
+TEST_F(SimulationStep, AnInterpreterErrorFailsTheStepAndIsLogged)
+{
+    cam.SetEquations("return undefinedName;\n");
+    ready();
+    QDir().mkpath(QString::fromStdString(logFolder()));
+    std::string shown;
+    auto previous = DisplayText::SetDriver([&](DisplayText& d) {
+        shown = d.TextControl()->toPlainText().toStdString();
+        d.OnRun();
+    });
+    EXPECT_EQ(step(1, 0.0), 0);
+    DisplayText::SetDriver(previous);
+    EXPECT_NE(shown.find("Simulation  Run Error"), std::string::npos);
+    int flag = 0;
+    EXPECT_TRUE(cam.GetIntVariable("RunTimeErrors_detected", flag));
+    EXPECT_EQ(flag, 1);
+    EXPECT_NE(readWholeFile(logFolder() + "simulation_error.txt").find("Simulation  Run Error"),
+              std::string::npos);
+}
+
+TEST_F(SimulationStep, AnswersAreStoredByTheirDeclaredType)
+{
+    add(cam, "out", 9);
+    cam.GetSimVariables().SetInt("count", 0);
+    cam.GetSimVariables().SetDouble("level", 0.0);
+    cam.GetSimVariables().SetString("s1", "");
+    cam.GetSimVariables().SetString("s2", "");
+    ready();
+    GenericVariableCollection& run = *cam.GetSimEquationVariables();
+    const int used[4] = {1, 0, 0, 0};
+
+    EXPECT_EQ(cam.StoreSimulationResults("", used), 1);
+    EXPECT_EQ(
+        cam.StoreSimulationResults("count 7x, level 0.5 out -1.25 s1 INTELLSTRING:a, b\tcINTELLSTRINGEND: "
+                                   "s2 INTELLSTRING:dINTELLSTRINGEND:",
+                                   used),
+        1);
+    int count = 0;
+    double level = 0.0;
+    std::string s1, s2;
+    run.GetInt("count", count);
+    run.GetDouble("level", level);
+    run.GetString("s1", s1);
+    run.GetString("s2", s2);
+    EXPECT_EQ(count, 7);
+    EXPECT_DOUBLE_EQ(level, 0.5);
+    EXPECT_EQ(s1, "a, b\tc");
+    EXPECT_EQ(s2, "d");
+    EXPECT_DOUBLE_EQ(cam.FindContactByName("out")->GetCachedValue(), -1.25);
+    EXPECT_DOUBLE_EQ(cam.FindClockedVariableSet("level")->GetDouble(ClockedVariableSet::kClockTokenA, 0),
+                     0.5);
+
+    // An undeclared name stops after the values before it were stored.
+    EXPECT_EQ(cam.StoreSimulationResults("level 2.0 nosuch 1 count 9", used), 0);
+    run.GetDouble("level", level);
+    run.GetInt("count", count);
+    EXPECT_DOUBLE_EQ(level, 2.0);
+    EXPECT_EQ(count, 7);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Variable nosuch was returned from simulation equations but is not defined"),
+              std::string::npos);
+}
+
+TEST_F(SimulationStep, TheStepTextCountsItsParameters)
+{
+    add(cam, "out", 9);
+    cam.GetSimVariables().SetDouble("level", 0.0);
+    cam.SetEquations("return \"level \" + StrMake(NumberOfParameters + 0.0);\n");
+    ready();
+    ASSERT_EQ(step(1, 0.0), 1);
+    double level = 0.0;
+    cam.GetSimEquationVariables()->GetDouble("level", level);
+    // TZERO, one phase, two history entries of "out" and two of "level"; currentSimulationTime not.
+    EXPECT_DOUBLE_EQ(level, 6.0);
+    int tzero = -1;
+    EXPECT_TRUE(cam.GetEquationVariables().GetInt("TZERO", tzero));
+    EXPECT_EQ(tzero, 1);
+    double t = -1.0;
+    EXPECT_TRUE(cam.GetEquationVariables().GetDouble("out_CLOCKA_1", t));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SimulatorFile, ADesignWithoutObjectsHasNothingToSimulate)
+{
+    SimulationView view;
+    view.simulationEndTime = 0.001;
+    view.simulationOutputFileName = logFolder() + "never.csv";
+    simulator sim("sim1", nullptr, &view);
+    EXPECT_EQ(sim.runSimulator({}), "There is nothing to Simulate");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(view.simulationOutputFileName)));
+}
+
+} // namespace
