@@ -17,6 +17,7 @@
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "config/DevelopmentBoard.h"
+#include "config/Router.h"
 #include "foundation/Drawable.h"
 #include "foundation/EditableText.h"
 #include "foundation/Singleton.h"
@@ -769,6 +770,18 @@ constexpr unsigned kCmdInsertNewCam = 33022;
 constexpr unsigned kCmdOscilloscope = 33108;
 constexpr unsigned kCmdBeginSimulation = 33047;
 constexpr unsigned kCmdCheckSheet = 33160;
+constexpr unsigned kCmdRouterTest = 33067;
+
+// Routes a fixed three-line circuit through a fresh router.
+void RunRouterTest()
+{
+    auto router = std::make_unique<Router>();
+    router->vtWireInterConnections("0 0 InputCell1 1 1 In");
+    router->vtWireInterConnections("1 1 Out 2 2 In");
+    router->vtWireInterConnections("2 2 Out 0 0 OutputCell1");
+    router->Route();
+    VMMsgBox::Show("Router Test Finished.", nullptr, CVEMODoc::kCaption, MB_OK, false, "");
+}
 } // namespace
 
 bool CVEMOView::OnCommand(unsigned id)
@@ -805,6 +818,9 @@ bool CVEMOView::OnCommand(unsigned id)
         return true;
     case kCmdBeginSimulation:
         vemo::RunSimulationCommand(*this);
+        return true;
+    case kCmdRouterTest:
+        RunRouterTest();
         return true;
     default:
         return false;

@@ -72,20 +72,6 @@ std::string Router::MakeDiagnosticsFolder()
     return "";
 }
 
-void Router::LoadDataBytes(const std::vector<int>&) {}
-
-int Router::Route()
-{
-    if (!myRoutingFailed)
-        vemo::showMessage(vemo::MessageKind::Error,
-                          "The circuit cannot be routed: the chip router is not available in this build. A "
-                          "null configuration bitstream will be generated.",
-                          "VEMO");
-    myRoutingFailed = 1;
-    ClearRoutingBanks();
-    return -1;
-}
-
 std::string Router::GetCabLocationReport(int subNetListId) const
 {
     std::string text = "\n\n";

@@ -10,6 +10,10 @@
 
 #include "config/RouterModel.h"
 
+// A chip's configuration memory packed: bank k at bytes 32k to 32k+31, bit 8j+i of a bank as bit i of
+// byte j.
+using ConfigurationImage = std::array<uint8_t, 768>;
+
 class Router
 {
 public:
@@ -32,6 +36,16 @@ public:
         std::string name;
     };
 
+    // Where the chip component assigned to a CAM component sits in the image; kind index 27 when none.
+    struct vComponentLocation
+    {
+        int32_t kindIndex = 27;
+        int32_t bank = 0;
+        int32_t firstBit = 0;
+        int32_t width = 0;
+        std::string switchToken;
+    };
+
     Router();
     virtual ~Router();
     Router(const Router&) = delete;
@@ -43,12 +57,27 @@ public:
     void LoadDataBytes(const std::vector<int>& dataBytes);
     void SetIOCellNetlist(const std::vector<std::string>& lines);
     void vtWireInterConnections(const std::string& line);
-    // The routing run is not built yet: reports once per router that the circuit cannot be routed,
-    // clears the routing banks and returns -1.
+    // Places the CABs, routes the interconnections, connects the nodes inside the CABs and writes the
+    // CAB and chip-level bits; 0, or -1 after a routing failure (banks 0-9 then cleared).
     int Route();
+    // Writes each CAB's bits into its bank pair; always 0.
+    int SetCabBits();
+    // Writes the chip-level and input/output-cell bits of banks 0 and 1.
+    void SetChipLevelBits();
+    // Core clocks of one CAB, and the SAR, LUT and counter lines and switches its CAMs need.
+    void SelectCabClocks(int cab, const vBitInfo* bitMap, int rowCount, int upperBank, int lowerBank,
+                         bool& hasSar, int& sarSubNetListId, int& compFirstClock, int& compClock2);
+    // The image as 768 bytes, least significant bit first.
+    void PackImage(ConfigurationImage& out) const;
+    // Rows of the CAB bit map and of the chip-level bit table.
+    static int CabBitMapRowCount();
+    static int ChipBitTableRowCount();
     // Where the components of one sub-net list were placed: "\n\n", then "Cab Location = " with the CAB
     // and the chip components they took, two to a line.
     std::string GetCabLocationReport(int subNetListId) const;
+    vComponentLocation GetComponentLocation(const std::string& instanceName, int subNetListId) const;
+    void GetComponentLocationRecord(vComponentLocation& out, const std::string& instanceName,
+                                    int subNetListId) const;
     // Shows the routing-failure message with its token once per router and marks the router failed.
     void ReportRoutingFailure(const std::string& token);
 
@@ -133,6 +162,10 @@ public:
     int GetCurrentSubNetListId() const { return myCurrentSubNetListId; }
     const std::string& GetCurrentNetlistName() const { return myCurrentNetlistName; }
     const vImplementedRouteList* GetImplementedRoutes(int cab) const;
+    vImplementedRouteList* GetImplementedRoutes(int cab)
+    {
+        return cab >= 1 && cab <= 4 ? &myImplementedRoutes[size_t(cab - 1)] : nullptr;
+    }
     bool IsInputCellOnWire(int cell, int wire) const;
     const std::string& GetMuxSide() const { return myMuxSide; }
     void SetMuxSide(const std::string& side) { myMuxSide = side; }

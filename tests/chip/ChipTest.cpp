@@ -256,16 +256,18 @@ TEST_F(ChipFixture, ManagerOrderIsObjectIdOrder)
     EXPECT_EQ(names[0].objectId, made[0]->GetId());
 }
 
-TEST_F(ChipFixture, RoutingDriverWithoutCamsFailsLoudly)
+TEST_F(ChipFixture, RoutingDriverWithoutCamsRoutesTheEmptyChip)
 {
     chip* c = addChip();
     EXPECT_EQ(c->GetRouter(), nullptr);
     caught->messages.clear();
     EXPECT_EQ(c->RouteCircuit(), 1);
     ASSERT_NE(c->GetRouter(), nullptr);
-    EXPECT_TRUE(c->GetRouter()->HasRoutingFailed());
-    ASSERT_EQ(caught->messages.size(), 1u);
-    EXPECT_NE(caught->messages[0].text.find("cannot be routed"), std::string::npos);
+    EXPECT_FALSE(c->GetRouter()->HasRoutingFailed());
+    EXPECT_TRUE(caught->messages.empty());
+    // The always-on chip bits: CRCdisable and GPWRUP.
+    EXPECT_EQ(c->GetRouter()->GetRamImage()[0][184], 1);
+    EXPECT_EQ(c->GetRouter()->GetRamImage()[1][112], 1);
     // Sub-net indexes start at 1 after the placeholder and continue over routings; each of the six
     // input/output cells registers its one cell at every routing.
     EXPECT_EQ(c->RegisterSubNetOwner(nullptr), 7);

@@ -281,9 +281,14 @@ TEST_F(ClaimsTest, TheRoutingDriverFeedsThePlacedCellsToTheRouter)
         EXPECT_EQ(found->myNetlistName, "main");
         EXPECT_EQ(found->mySubNetListId, p.cell + 1);
     }
-    // The input/output cells' netlists come as one list; routing itself still fails loudly.
+    // The input/output cells' netlists come as one list; the circuit routes and the op-amp of the
+    // first cell is powered in its CAB's lower bank.
     EXPECT_NE(r->GetIOCellTokens(), nullptr);
-    EXPECT_TRUE(r->HasRoutingFailed());
+    EXPECT_FALSE(r->HasRoutingFailed());
+    const int location = r->GetCab(cam->GetAllocatedCab(0))->myHWCabLoc;
+    ASSERT_GE(location, 1);
+    const int lowerBank[] = {2, 4, 8, 6};
+    EXPECT_EQ(r->GetRamImage()[size_t(lowerBank[location - 1])][136], 1);
     cam->deallocateAllChipResourcesThatI_Use();
 }
 

@@ -199,18 +199,20 @@ TEST(RouterModel, SmallHelpers)
     EXPECT_EQ(Router::IntToString(0), "0");
 }
 
-TEST(RouterModel, RouteFailsLoudlyOncePerRouter)
+TEST(RouterModel, AFailedRunClearsTheRoutingBanksAndKeepsTheDataBanks)
 {
     RouterMessages messages;
     Router r;
     r.GetRamImage()[3][7] = 1;
     r.GetRamImage()[16][7] = 1;
-    EXPECT_EQ(r.Route(), -1);
+    r.ReportRoutingFailure("vrt000000");
     EXPECT_EQ(r.Route(), -1);
     EXPECT_TRUE(r.HasRoutingFailed());
     ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_NE(messages.texts[0].find("cannot be routed"), std::string::npos);
-    // A null routing: the switch banks are cleared, the data banks stay.
-    EXPECT_EQ(r.GetRamImage()[3][7], 0);
+    EXPECT_NE(messages.texts[0].find("A null configuration bitstream will\n be generated. (vrt000000)"),
+              std::string::npos);
+    for (int b = 0; b < 10; ++b)
+        for (int bit = 0; bit < Router::kBitsPerBank; ++bit)
+            ASSERT_EQ(r.GetRamImage()[b][bit], 0) << b << " " << bit;
     EXPECT_EQ(r.GetRamImage()[16][7], 1);
 }
