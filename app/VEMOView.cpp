@@ -15,6 +15,7 @@
 #include "cam/ui/CheckSheet.h"
 #include "cam/ui/SelectCamDlg.h"
 #include "chip/ChipManager.h"
+#include "chip/ChipSettingsDlg.h"
 #include "chip/chip.h"
 #include "config/DevelopmentBoard.h"
 #include "config/Router.h"
@@ -159,6 +160,7 @@ CVEMOView::CVEMOView(QWidget* parent) : QAbstractScrollArea(parent)
     QDir::setCurrent(QString::fromStdString(GetCircuitsFolder()));
     runInterpreterSelfTest();
     model.preferenceSheet = &sheet;
+    model.preferences = &sheet.wirePage;
     model.SetWindow(this);
     model.hasWindow = true;
     model.Install();
@@ -770,6 +772,8 @@ constexpr unsigned kCmdInsertNewCam = 33022;
 constexpr unsigned kCmdOscilloscope = 33108;
 constexpr unsigned kCmdBeginSimulation = 33047;
 constexpr unsigned kCmdCheckSheet = 33160;
+constexpr unsigned kCmdPreferences = 33035;
+constexpr unsigned kCmdChipSettings = 33027;
 constexpr unsigned kCmdRouterTest = 33067;
 
 // Routes a fixed three-line circuit through a fresh router.
@@ -813,6 +817,13 @@ bool CVEMOView::OnCommand(unsigned id)
     case kCmdCheckSheet:
         Singleton<CheckSheet>::Instance()->ShowSheet();
         return true;
+    case kCmdPreferences:
+        if (sheet.DoModal(this) != 0)
+            viewport()->update();
+        return true;
+    case kCmdChipSettings:
+        OnChipSettings();
+        return true;
     case kCmdOscilloscope:
         model.ShowOscilloscope();
         return true;
@@ -824,6 +835,19 @@ bool CVEMOView::OnCommand(unsigned id)
         return true;
     default:
         return false;
+    }
+}
+
+void CVEMOView::OnChipSettings()
+{
+    chip* c = GetActiveChip(true);
+    if (!c)
+        return;
+    ChipSettingsDlg dlg(c->GetChipName(), this);
+    dlg.LoadFromChip(*c);
+    if (dlg.exec() == QDialog::Accepted) {
+        dlg.StoreToChip(*c);
+        viewport()->update();
     }
 }
 

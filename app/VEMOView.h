@@ -87,6 +87,8 @@ public:
 
     // A command: the mode first, then the view's own table. True when something took it.
     bool OnCommand(unsigned id);
+    // The chip settings sheet for the active chip; on OK the chip takes its values.
+    void OnChipSettings();
     // Whether a command of the view's table is enabled now.
     bool IsCommandEnabled(unsigned id);
     void PlaySoundFile(const std::string& name) { model.PlaySoundFile(name); }

@@ -56,6 +56,9 @@ public:
     Drawable* FindChipAt(int x, int y) override;
     chip* GetChipAtCursor() override;
     double GetDefaultFrequency() override;
+    int GetChipDisplayMode() override;
+    bool GetActiveChipColors() override;
+    COLORREF GetSchemeColor(const std::string& name) override;
     void UpdateMainWindow() override;
     void SetStatusBarText(const std::string& text) override;
     // Plays the program folder + name (matched without regard to case) when sounds are on; the

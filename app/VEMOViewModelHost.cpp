@@ -77,6 +77,26 @@ double VEMOViewModel::GetDefaultFrequency()
     return preferenceSheet ? preferenceSheet->chipPage.defaultFrequency : 16000.0;
 }
 
+int VEMOViewModel::GetChipDisplayMode()
+{
+    return preferenceSheet ? preferenceSheet->displayPage.chipDisplayMode : 1;
+}
+
+bool VEMOViewModel::GetActiveChipColors()
+{
+    return preferenceSheet ? preferenceSheet->displayPage.activeChipColors != 0 : true;
+}
+
+COLORREF VEMOViewModel::GetSchemeColor(const std::string& name)
+{
+    if (!preferenceSheet)
+        return SheetHost::GetSchemeColor(name);
+    for (int i = 0; i < CDisplayPage::kColourCount; ++i)
+        if (name == CDisplayPage::kColourNames[i])
+            return preferenceSheet->displayPage.colours[std::size_t(i)];
+    return SheetHost::GetSchemeColor(name);
+}
+
 void VEMOViewModel::UpdateMainWindow()
 {
     if (myWindow)

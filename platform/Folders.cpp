@@ -55,10 +55,22 @@ void setFolderOverride(FolderKind kind, const std::string& path)
     overrides()[std::size_t(kind)] = withSlash(path);
 }
 
+std::string& settingsFileOverride()
+{
+    static std::string path;
+    return path;
+}
+
+void setSettingsFileOverride(const std::string& path)
+{
+    settingsFileOverride() = path;
+}
+
 void clearFolderOverrides()
 {
     for (std::string& o : overrides())
         o.clear();
+    settingsFileOverride().clear();
 }
 
 bool ensureFolderExists(const std::string& path)
@@ -107,5 +119,7 @@ std::string GetRecoveryFolder()
 }
 std::string GetSettingsFilePath()
 {
+    if (!vemo::settingsFileOverride().empty())
+        return vemo::settingsFileOverride();
     return GetDataFolder() + "VEMO.ini";
 }

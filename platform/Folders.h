@@ -12,6 +12,8 @@ enum class FolderKind { Program, Data, Circuits, Libraries, Log, Recovery };
 // override. Overriding the program folder moves every folder that is not overridden itself.
 void setFolderOverride(FolderKind kind, const std::string& path);
 void clearFolderOverrides();
+// Puts the settings file elsewhere (tests); empty for the data folder's. Cleared with the folders.
+void setSettingsFileOverride(const std::string& path);
 
 // Creates the folder (and its parents) when it does not exist; false when it cannot be made.
 bool ensureFolderExists(const std::string& path);

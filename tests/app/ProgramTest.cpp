@@ -22,6 +22,7 @@
 #include "foundation/core/MessageHook.h"
 #include "platform/BCMenu.h"
 #include "platform/Folders.h"
+#include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
@@ -69,6 +70,7 @@ protected:
         vemo::setFolderOverride(vemo::FolderKind::Circuits, root + "program/Circuits");
         vemo::setFolderOverride(vemo::FolderKind::Libraries, root + "program/Libraries");
         vemo::setFolderOverride(vemo::FolderKind::Data, std::string(VEMO_DATA_DIR) + "/VMdata");
+        vemo::setSettingsFileOverride(root + "VEMO.ini");
         vemo::setRegistryFile(root + "registry.conf");
         previousHook = vemo::setMessageHook([this](vemo::MessageKind, const std::string& text,
                                                    const std::string&) { messages.push_back(text); });
@@ -852,4 +854,21 @@ TEST_F(ProgramFixture, MenuItemRunsItsCommandOnceAfterTheMenuIsRebuilt)
     zoomOut->trigger();
     EXPECT_DOUBLE_EQ(app.GetMainFrame()->GetView()->GetGrafUtil()->GetZoom(), 0.5);
     app.ExitInstance();
+}
+
+TEST_F(ProgramFixture, PreferencesComeFromAndGoToTheSettingsFile)
+{
+    const std::string ini = root + "VEMO.ini";
+    ASSERT_TRUE(vemo::WritePrivateProfileString("Settings", "Chip", "1 8000 0", ini));
+    start();
+    CPreferenceSheet& prefs = view->GetPreferences();
+    EXPECT_EQ(prefs.chipPage.defaultChipType, 1);
+    EXPECT_FLOAT_EQ(prefs.chipPage.defaultFrequency, 8000.0f);
+    // A changed default frequency reaches the next new chip.
+    prefs.chipPage.defaultFrequency = 2500.0f;
+    chip* c = view->InsertChip(0, false);
+    ASSERT_NE(c, nullptr);
+    EXPECT_DOUBLE_EQ(c->masterClock, 2500.0);
+    frame.reset();
+    EXPECT_EQ(vemo::GetPrivateProfileString("Settings", "Chip", "ERROR", ini), "1 2500 0");
 }

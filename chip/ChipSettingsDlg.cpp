@@ -1,0 +1,463 @@
+#include "chip/ChipSettingsDlg.h"
+
+#include "cam/CAMManager.h"
+#include "cam/CAMg.h"
+#include "chip/ChipTypes.h"
+#include "chip/chip.h"
+#include "foundation/DecimalText.h"
+#include "foundation/SheetHost.h"
+#include "foundation/Singleton.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+int ClocksPage::outOfRangeCount = 0;
+
+namespace {
+
+std::string fmt(const char* f, double v)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, f, v);
+    return buffer;
+}
+
+const char* const kCamNote =
+    "CAM parameters should be verified for all marked CAMs whenever any chip settings are changed.";
+
+QSpinBox* hiddenSpin(QWidget* parent, int max)
+{
+    auto* s = new QSpinBox(parent);
+    s->setRange(0, max);
+    return s;
+}
+
+QLineEdit* readOnlyEdit(QWidget* parent)
+{
+    auto* e = new QLineEdit(parent);
+    e->setReadOnly(true);
+    return e;
+}
+
+} // namespace
+
+// ---- ClocksPage
+
+ClocksPage::ClocksPage(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("Clocks"));
+    beep = [] { QApplication::beep(); };
+    showMessage = [this](const QString& text) {
+        QMessageBox::information(this, QApplication::applicationDisplayName(), text);
+    };
+    auto* layout = new QVBoxLayout(this);
+    auto* masterBox = new QGroupBox(QStringLiteral("Master Clock"), this);
+    auto* ml = new QHBoxLayout(masterBox);
+    ml->addWidget(new QLabel(QStringLiteral("Master Clock Frequency (fc):"), masterBox));
+    masterEdit = new QLineEdit(masterBox);
+    ml->addWidget(masterEdit);
+    ml->addWidget(new QLabel(QStringLiteral("kHz"), masterBox));
+    layout->addWidget(masterBox);
+
+    auto* dividers = new QGroupBox(QStringLiteral("Clock Dividers"), this);
+    auto* g = new QGridLayout(dividers);
+    g->addWidget(new QLabel(QStringLiteral("Chopper Clock:"), dividers), 0, 0);
+    g->addWidget(new QLabel(QStringLiteral("fc / "), dividers), 0, 1);
+    chopperDivisorEdit = readOnlyEdit(dividers);
+    chopperSpin = hiddenSpin(dividers, chip::kChopperFilled - 1);
+    chopperResult = new QLabel(dividers);
+    g->addWidget(chopperDivisorEdit, 0, 2);
+    g->addWidget(chopperSpin, 0, 3);
+    g->addWidget(chopperResult, 0, 4);
+    g->addWidget(new QLabel(QStringLiteral("Sys Clock (fsys):"), dividers), 1, 0);
+    g->addWidget(new QLabel(QStringLiteral("fc / "), dividers), 1, 1);
+    systemDivisorEdit = readOnlyEdit(dividers);
+    systemSpin = hiddenSpin(dividers, 255);
+    systemResult = new QLabel(dividers);
+    g->addWidget(systemDivisorEdit, 1, 2);
+    g->addWidget(systemSpin, 1, 3);
+    g->addWidget(systemResult, 1, 4);
+    for (int i = 0; i < 4; ++i) {
+        g->addWidget(new QLabel(QStringLiteral("Clock %1:").arg(i), dividers), 2 + i, 0);
+        g->addWidget(new QLabel(QStringLiteral("fsys / "), dividers), 2 + i, 1);
+        clockDivisorEdit[i] = readOnlyEdit(dividers);
+        clockSpin[i] = hiddenSpin(dividers, 255);
+        clockResult[i] = new QLabel(dividers);
+        g->addWidget(clockDivisorEdit[i], 2 + i, 2);
+        g->addWidget(clockSpin[i], 2 + i, 3);
+        g->addWidget(clockResult[i], 2 + i, 4);
+    }
+    layout->addWidget(dividers);
+
+    auto* outBox = new QGroupBox(QStringLiteral("OUTCLK"), this);
+    auto* ol = new QHBoxLayout(outBox);
+    ol->addWidget(new QLabel(QStringLiteral("Connect OUTCLK to:"), outBox));
+    outclkCombo = new QComboBox(outBox);
+    for (const char* t : {"None", "Clock 0", "Clock 1", "Clock 2", "Clock 3"})
+        outclkCombo->addItem(QString::fromLatin1(t));
+    ol->addWidget(outclkCombo);
+    layout->addWidget(outBox);
+    auto* note = new QGroupBox(QStringLiteral("NOTE"), this);
+    auto* nl = new QVBoxLayout(note);
+    auto* noteText = new QLabel(QString::fromLatin1(kCamNote), note);
+    noteText->setWordWrap(true);
+    nl->addWidget(noteText);
+    layout->addWidget(note);
+
+    for (int i = 0; i < 4; ++i)
+        connect(clockSpin[i], &QSpinBox::valueChanged, this, [this, i](int) { OnClockChanged(i); });
+    connect(systemSpin, &QSpinBox::valueChanged, this, [this](int) { OnSystemChanged(); });
+    connect(chopperSpin, &QSpinBox::valueChanged, this, [this](int) { OnChopperChanged(); });
+    connect(masterEdit, &QLineEdit::textEdited, this, [this](const QString&) { OnMasterTextChanged(); });
+    connect(masterEdit, &QLineEdit::editingFinished, this, [this] { OnMasterKillFocus(); });
+}
+
+void ClocksPage::DoDataExchange(bool save)
+{
+    exchanging = true;
+    if (save) {
+        masterText = masterEdit->text().toStdString();
+        for (int i = 0; i < 4; ++i)
+            clockHalf[i] = clockSpin[i]->value();
+        systemHalf = systemSpin->value();
+        chopperIndex = chopperSpin->value();
+        outclkText = outclkCombo->currentText().toStdString();
+    } else {
+        if (masterEdit->text().toStdString() != masterText)
+            masterEdit->setText(QString::fromStdString(masterText));
+        for (int i = 0; i < 4; ++i) {
+            clockSpin[i]->setValue(clockHalf[i]);
+            clockDivisorEdit[i]->setText(QString::number(clockDivisor[i]));
+            clockResult[i]->setText(QString::fromStdString(clockResultText[i]));
+        }
+        systemSpin->setValue(systemHalf);
+        systemDivisorEdit->setText(QString::number(systemDivisor));
+        systemResult->setText(QString::fromStdString(systemResultText));
+        chopperSpin->setValue(chopperIndex);
+        chopperDivisorEdit->setText(QString::number(chopperDivisor));
+        chopperResult->setText(QString::fromStdString(chopperResultText));
+        const int o = outclkCombo->findText(QString::fromStdString(outclkText));
+        outclkCombo->setCurrentIndex(o < 0 ? 0 : o);
+    }
+    exchanging = false;
+}
+
+void ClocksPage::OnInitDialog()
+{
+    initialised = false;
+    parseMaster();
+    for (int i = 0; i < 4; ++i)
+        clockHalf[i] = clockDivisor[i] / 2;
+    chopperIndex = 0;
+    // The index of the chopper divisor in the table.
+    const auto& table = chip::ChopperDivisorTable();
+    for (std::size_t k = 0; k < table.size(); ++k)
+        if (table[k].divisor == chopperDivisor) {
+            chopperIndex = int(k);
+            break;
+        }
+    systemHalf = systemDivisor / 2;
+    systemClock = masterClock / float(systemDivisor);
+    for (int i = 0; i < 4; ++i)
+        clockResultText[i] = fmt("%1.3f", systemClock / float(clockDivisor[i]));
+    chopperResultText = fmt("%1.5f", masterClock / float(chopperDivisor));
+    systemResultText = fmt("%1.3f", masterClock / float(systemDivisor));
+    DoDataExchange(false);
+    colourMaster();
+    initialised = true;
+}
+
+void ClocksPage::parseMaster()
+{
+    double v = 0.0;
+    // A text that does not parse keeps the master clock.
+    if (ParseDecimalPrefix(masterText, v) && std::isfinite(float(v)))
+        masterClock = float(v);
+}
+
+bool ClocksPage::IsMasterOutOfRange() const
+{
+    return !(masterClock >= kMinMaster && masterClock <= kMaxMaster);
+}
+
+void ClocksPage::colourMaster()
+{
+    double v = 0.0;
+    const bool bad =
+        ParseDecimalPrefix(masterEdit->text().toStdString(), v) && !(v >= kMinMaster && v <= kMaxMaster);
+    QPalette p = masterEdit->palette();
+    p.setColor(QPalette::Base, bad ? QColor(255, 0, 0) : palette().color(QPalette::Base));
+    masterEdit->setPalette(p);
+}
+
+void ClocksPage::clockHandler(int i)
+{
+    clockDivisor[i] = 2 * clockHalf[i] == 0 ? 1 : 2 * clockHalf[i];
+    clockResultText[i] = fmt("%1.3f", systemClock / float(clockDivisor[i]));
+}
+
+void ClocksPage::systemHandler()
+{
+    systemDivisor = 2 * systemHalf == 0 ? 1 : 2 * systemHalf;
+    systemClock = masterClock / float(systemDivisor);
+    systemResultText = fmt("%1.3f", systemClock);
+    for (int i = 0; i < 4; ++i)
+        clockHandler(i);
+}
+
+void ClocksPage::chopperHandler()
+{
+    const ChopperDivisor entry = chip::ChopperDivisorTable().empty()
+                                     ? ChopperDivisor{1, 0, 0}
+                                     : chip::ChopperDivisorTable()[std::size_t(std::clamp(
+                                           chopperIndex, 0, int(chip::ChopperDivisorTable().size()) - 1))];
+    chopperDivisor = entry.divisor == 0 ? 1 : entry.divisor;
+    chopperResultText = fmt("%1.5f", masterClock / float(chopperDivisor));
+}
+
+void ClocksPage::OnClockChanged(int i)
+{
+    if (!initialised || exchanging)
+        return;
+    DoDataExchange(true);
+    clockHandler(i);
+    DoDataExchange(false);
+}
+
+void ClocksPage::OnSystemChanged()
+{
+    if (!initialised || exchanging)
+        return;
+    DoDataExchange(true);
+    systemHandler();
+    DoDataExchange(false);
+}
+
+void ClocksPage::OnChopperChanged()
+{
+    if (!initialised || exchanging)
+        return;
+    DoDataExchange(true);
+    chopperHandler();
+    DoDataExchange(false);
+}
+
+void ClocksPage::OnMasterTextChanged()
+{
+    if (!initialised || exchanging)
+        return;
+    DoDataExchange(true);
+    parseMaster();
+    colourMaster();
+    systemHandler();
+    chopperHandler();
+    DoDataExchange(false);
+}
+
+void ClocksPage::OnMasterKillFocus()
+{
+    if (!initialised || exchanging)
+        return;
+    DoDataExchange(true);
+    parseMaster();
+    const bool out = IsMasterOutOfRange();
+    if (out) {
+        if (beep)
+            beep();
+        ++outOfRangeCount;
+    }
+    masterText = fmt("%f", masterClock);
+    systemHandler();
+    chopperHandler();
+    DoDataExchange(false);
+    colourMaster();
+    if (outOfRangeCount > 2) {
+        outOfRangeCount = 0;
+        if (showMessage)
+            showMessage(QStringLiteral("The Master Clock value must be\nwithin the range 0.001 to 40000.0"));
+    }
+}
+
+bool ClocksPage::OnKillActive()
+{
+    OnMasterKillFocus();
+    return !IsMasterOutOfRange();
+}
+
+// ---- ChipSettingsPage
+
+ChipSettingsPage::ChipSettingsPage(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("Chip"));
+    auto* layout = new QVBoxLayout(this);
+    auto* power = new QGroupBox(QStringLiteral("Power Settings"), this);
+    auto* pl = new QVBoxLayout(power);
+    highBandwidth = new QRadioButton(QStringLiteral("High Bandwidth"), power);
+    lowPower = new QRadioButton(QStringLiteral("Low Power"), power);
+    pl->addWidget(highBandwidth);
+    pl->addWidget(lowPower);
+    layout->addWidget(power);
+    auto* pullups = new QGroupBox(QStringLiteral("Enable Pull-ups*"), this);
+    auto* ul = new QVBoxLayout(pullups);
+    dinCheck = new QCheckBox(QStringLiteral("DIN"), pullups);
+    cfgflgCheck = new QCheckBox(QStringLiteral("CFGFLGb && ACTIVATE"), pullups);
+    ul->addWidget(dinCheck);
+    ul->addWidget(cfgflgCheck);
+    layout->addWidget(pullups);
+    auto* promBox = new QGroupBox(QStringLiteral("PROM Support*"), this);
+    auto* rl = new QVBoxLayout(promBox);
+    promCheck = new QCheckBox(QStringLiteral("Configure for PROM"), promBox);
+    rl->addWidget(promCheck);
+    layout->addWidget(promBox);
+    auto* notes = new QGroupBox(QStringLiteral("NOTES"), this);
+    auto* nl = new QVBoxLayout(notes);
+    for (const char* t :
+         {"* Applies to configuration files only.  Serial download to development board remains "
+          "unchanged.",
+          kCamNote}) {
+        auto* l = new QLabel(QString::fromLatin1(t), notes);
+        l->setWordWrap(true);
+        nl->addWidget(l);
+    }
+    layout->addWidget(notes);
+}
+
+void ChipSettingsPage::DoDataExchange(bool save)
+{
+    if (save) {
+        powerMode = lowPower->isChecked() ? 1 : 0;
+        din = dinCheck->isChecked() ? 1 : 0;
+        cfgflgActivate = cfgflgCheck->isChecked() ? 1 : 0;
+        prom = promCheck->isChecked() ? 1 : 0;
+    } else {
+        (powerMode ? lowPower : highBandwidth)->setChecked(true);
+        dinCheck->setChecked(din != 0);
+        cfgflgCheck->setChecked(cfgflgActivate != 0);
+        promCheck->setChecked(prom != 0);
+    }
+}
+
+// ---- ChipSettingsDlg
+
+ChipSettingsDlg::ChipSettingsDlg(const std::string& chipName, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QString::fromStdString("\"" + chipName + "\" Settings"));
+    auto* layout = new QVBoxLayout(this);
+    tabs = new QTabWidget(this);
+    clocksPage = new ClocksPage(tabs);
+    chipPage = new ChipSettingsPage(tabs);
+    tabs->addTab(clocksPage, clocksPage->windowTitle());
+    tabs->addTab(chipPage, chipPage->windowTitle());
+    layout->addWidget(tabs);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ChipSettingsDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void ChipSettingsDlg::LoadFromChip(const chip& c)
+{
+    ClocksPage& p = *clocksPage;
+    p.masterClock = float(c.masterClock);
+    p.masterText = fmt("%f", c.masterClock);
+    for (int i = 0; i < 4; ++i)
+        p.clockDivisor[i] = int(c.GetClockDivisor(i));
+    p.chopperDivisor = int(c.GetChopperDivisor());
+    p.systemDivisor = int(c.GetSystemDivisor());
+    // Divisors of 0 from a damaged record are used as 1.
+    for (int& d : p.clockDivisor)
+        d = d == 0 ? 1 : d;
+    p.chopperDivisor = p.chopperDivisor == 0 ? 1 : p.chopperDivisor;
+    p.systemDivisor = p.systemDivisor == 0 ? 1 : p.systemDivisor;
+    const int o = c.GetOutclk();
+    p.outclkText = o >= 1 && o <= 4 ? "Clock " + std::to_string(o - 1) : std::string("None");
+    chipPage->powerMode = c.lowPower ? 1 : 0;
+    chipPage->din = c.dinEnable ? 1 : 0;
+    chipPage->cfgflgActivate = c.cfgflgActivateEnable ? 1 : 0;
+    chipPage->prom = c.promSupport ? 1 : 0;
+    chipPage->DoDataExchange(false);
+    p.OnInitDialog();
+}
+
+void ChipSettingsDlg::StoreToChip(chip& c) const
+{
+    vemo::SheetHost& host = vemo::sheetHost();
+    host.SetModified();
+    const ClocksPage& p = *clocksPage;
+    double v = 0.0;
+    if (ParseDecimalPrefix(p.masterText, v) && std::isfinite(float(v)))
+        c.masterClock = float(v);
+    c.systemClock = c.masterClock / p.systemDivisor;
+    c.chopperClock = c.masterClock / p.chopperDivisor;
+    for (int i = 0; i < 4; ++i)
+        c.SetClockDivisor(i, p.clockDivisor[i]);
+    c.SetChopperDivisor(p.chopperDivisor);
+    c.SetSystemDivisor(p.systemDivisor);
+    c.lowPower = chipPage->powerMode != 0;
+    c.dinEnable = chipPage->din == 1;
+    c.cfgflgActivateEnable = chipPage->cfgflgActivate == 1;
+    c.promSupport = chipPage->prom == 1;
+    ResourceMeter& meter = c.GetResourceMeter();
+    meter.SetOwner(&c);
+    meter.UpdateResources();
+    meter.Invalidate();
+    if (!p.outclkText.empty()) {
+        switch (p.outclkText.back()) {
+        case 'e':
+            c.SetOutclk(0);
+            break;
+        case '0':
+            c.SetOutclk(1);
+            break;
+        case '1':
+            c.SetOutclk(2);
+            break;
+        case '2':
+            c.SetOutclk(3);
+            break;
+        case '3':
+            c.SetOutclk(4);
+            break;
+        default:
+            break;
+        }
+    }
+    host.SetModified();
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        if ((*it)->GetOwnerChip() == &c)
+            (*it)->UpdateDesignRuleStatus();
+}
+
+void ChipSettingsDlg::accept()
+{
+    if (!clocksPage->OnKillActive()) {
+        tabs->setCurrentWidget(clocksPage);
+        return;
+    }
+    chipPage->DoDataExchange(true);
+    QDialog::accept();
+}
+
+void AppendChipTypeListItems(QComboBox* combo)
+{
+    if (!combo)
+        return;
+    for (int type = 0; type < kChipTypeCount; ++type)
+        combo->addItem(QString::fromStdString(GetChipTypeName(type)), type);
+}

@@ -1,0 +1,169 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+#include "ChipTestSupport.h"
+#include "chip/ChipSettingsDlg.h"
+#include "chip/ChipTypes.h"
+
+using namespace vemo::test;
+
+namespace {
+
+struct ChipSettingsFixture : ChipFixture
+{
+    int beeps = 0;
+    std::vector<QString> shown;
+
+    chip* makeChip()
+    {
+        chip* c = addChip(0);
+        c->masterClock = 4000.0;
+        c->SetSystemDivisor(2);
+        const int d[4] = {4, 1, 8, 64};
+        for (int i = 0; i < 4; ++i)
+            c->SetClockDivisor(i, d[i]);
+        c->SetChopperDivisor(64);
+        return c;
+    }
+    std::unique_ptr<ChipSettingsDlg> open(chip* c)
+    {
+        auto dlg = std::make_unique<ChipSettingsDlg>(c->GetChipName());
+        dlg->clocksPage->beep = [this] { ++beeps; };
+        dlg->clocksPage->showMessage = [this](const QString& t) { shown.push_back(t); };
+        dlg->LoadFromChip(*c);
+        return dlg;
+    }
+};
+
+} // namespace
+
+TEST_F(ChipSettingsFixture, OpeningShowsTheChipsClocks)
+{
+    chip* c = makeChip();
+    auto dlg = open(c);
+    EXPECT_EQ(dlg->windowTitle(), QString::fromStdString("\"" + c->GetChipName() + "\" Settings"));
+    const ClocksPage& p = *dlg->clocksPage;
+    EXPECT_EQ(p.masterText, "4000.000000");
+    EXPECT_EQ(p.systemResultText, "2000.000");
+    const char* clocks[4] = {"500.000", "2000.000", "250.000", "31.250"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(p.clockResultText[i], clocks[i]) << i;
+        EXPECT_EQ(p.clockResult[i]->text().toStdString(), clocks[i]) << i;
+        EXPECT_EQ(p.clockHalf[i], p.clockDivisor[i] / 2);
+    }
+    EXPECT_EQ(p.chopperResultText, "62.50000");
+    EXPECT_EQ(p.outclkText, "None");
+}
+
+TEST_F(ChipSettingsFixture, SystemSpinAtZeroUsesDivisorOne)
+{
+    auto dlg = open(makeChip());
+    ClocksPage& p = *dlg->clocksPage;
+    p.systemSpin->setValue(0);
+    EXPECT_EQ(p.systemDivisor, 1);
+    EXPECT_EQ(p.systemResultText, "4000.000");
+    EXPECT_EQ(p.clockResultText[0], "1000.000");
+    EXPECT_EQ(p.clockResultText[3], "62.500");
+    p.clockSpin[1]->setValue(0);
+    EXPECT_EQ(p.clockDivisor[1], 1);
+    EXPECT_EQ(p.clockResultText[1], "4000.000");
+}
+
+TEST_F(ChipSettingsFixture, ChopperSpinWalksTheDivisorTable)
+{
+    auto dlg = open(makeChip());
+    ClocksPage& p = *dlg->clocksPage;
+    EXPECT_EQ(p.chopperSpin->maximum(), 17705);
+    p.chopperSpin->setValue(0);
+    EXPECT_EQ(p.chopperDivisor, 1);
+    p.chopperSpin->setValue(17705);
+    EXPECT_EQ(p.chopperDivisor, chip::ChopperDivisorTable().back().divisor);
+}
+
+TEST_F(ChipSettingsFixture, MasterClockOutOfRangeOrNotANumberIsRefused)
+{
+    // Out of range: beeps, a message on every third focus loss, OK refused.
+    const char* bad[] = {"0.0005", "40001", "1e9"};
+    for (const char* text : bad) {
+        ClocksPage::outOfRangeCount = 0;
+        auto dlg = open(makeChip());
+        ClocksPage& p = *dlg->clocksPage;
+        beeps = 0;
+        shown.clear();
+        for (int n = 1; n <= 3; ++n) {
+            p.masterEdit->setText(QString::fromLatin1(text));
+            p.OnMasterKillFocus();
+            EXPECT_EQ(beeps, n) << text;
+            EXPECT_EQ(shown.size(), n == 3 ? 1u : 0u) << text;
+        }
+        EXPECT_EQ(shown.front().toStdString(),
+                  "The Master Clock value must be\nwithin the range 0.001 to 40000.0");
+        EXPECT_FALSE(p.OnKillActive());
+        dlg->accept();
+        EXPECT_EQ(dlg->result(), 0) << text;
+    }
+    // Not a decimal number: the master clock is kept.
+    for (const char* text : {"nan", "inf", "0x1p4", "-inf"}) {
+        auto dlg = open(makeChip());
+        ClocksPage& p = *dlg->clocksPage;
+        p.masterEdit->setText(QString::fromLatin1(text));
+        p.OnMasterKillFocus();
+        EXPECT_FLOAT_EQ(p.masterClock, 4000.0f) << text;
+        EXPECT_TRUE(p.OnKillActive()) << text;
+    }
+}
+
+TEST_F(ChipSettingsFixture, OkWritesTheClocksAndMarksTheDesignModified)
+{
+    chip* c = makeChip();
+    auto dlg = open(c);
+    ClocksPage& p = *dlg->clocksPage;
+    p.masterEdit->setText(QStringLiteral("8000"));
+    p.OnMasterTextChanged();
+    p.systemSpin->setValue(2);   // divisor 4
+    p.clockSpin[0]->setValue(8); // divisor 16
+    p.outclkCombo->setCurrentText(QStringLiteral("Clock 2"));
+    dlg->chipPage->lowPower->setChecked(true);
+    dlg->chipPage->promCheck->setChecked(true);
+    const int before = host.modified;
+    dlg->accept();
+    ASSERT_EQ(dlg->result(), int(QDialog::Accepted));
+    dlg->StoreToChip(*c);
+    EXPECT_GT(host.modified, before);
+    EXPECT_DOUBLE_EQ(c->masterClock, 8000.0);
+    EXPECT_DOUBLE_EQ(c->GetSystemDivisor(), 4.0);
+    EXPECT_DOUBLE_EQ(c->systemClock, 2000.0);
+    EXPECT_DOUBLE_EQ(c->GetClockDivisor(0), 16.0);
+    EXPECT_DOUBLE_EQ(c->GetChopperClock(), 125.0);
+    EXPECT_EQ(c->GetOutclk(), 3);
+    EXPECT_TRUE(c->lowPower);
+    EXPECT_TRUE(c->promSupport);
+}
+
+TEST_F(ChipSettingsFixture, UnparsedMasterTextKeepsTheMasterClock)
+{
+    chip* c = makeChip();
+    auto dlg = open(c);
+    dlg->clocksPage->masterText = "fast";
+    dlg->clocksPage->systemDivisor = 8;
+    dlg->StoreToChip(*c);
+    EXPECT_DOUBLE_EQ(c->masterClock, 4000.0);
+    EXPECT_DOUBLE_EQ(c->systemClock, 500.0);
+    EXPECT_DOUBLE_EQ(c->GetChopperClock(), 62.5);
+}
+
+TEST(ChipTypeLists, ComboHoldsTheFourTypesWithTheirIndex)
+{
+    QComboBox combo;
+    AppendChipTypeListItems(&combo);
+    ASSERT_EQ(combo.count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(combo.itemText(i).toStdString(), GetChipTypeName(i));
+        EXPECT_EQ(combo.itemData(i).toInt(), i);
+    }
+}
