@@ -14,25 +14,11 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "ListTestSupport.h"
+
 using namespace vemo::test;
 
 namespace {
-
-std::vector<std::string> columnTexts(const CListCtrlEx& list, int c)
-{
-    std::vector<std::string> texts;
-    for (int row = 0; row < list.GetItemCount(); ++row)
-        texts.push_back(list.GetItemText(row, c));
-    return texts;
-}
-
-int rowOf(const CListCtrlEx& list, const std::string& text)
-{
-    for (int row = 0; row < list.GetItemCount(); ++row)
-        if (list.GetItemText(row, 0) == text)
-            return row;
-    return -1;
-}
 
 void settle()
 {

@@ -12,25 +12,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ListTestSupport.h"
+
 using namespace vemo::test;
 
 namespace {
-
-std::vector<std::string> column(const CListCtrlEx& list, int c)
-{
-    std::vector<std::string> texts;
-    for (int row = 0; row < list.GetItemCount(); ++row)
-        texts.push_back(list.GetItemText(row, c));
-    return texts;
-}
-
-int rowOf(const CListCtrlEx& list, const std::string& text)
-{
-    for (int row = 0; row < list.GetItemCount(); ++row)
-        if (list.GetItemText(row, 0) == text)
-            return row;
-    return -1;
-}
 
 void selectRow(CListCtrlEx& list, const std::string& text)
 {
@@ -67,15 +53,15 @@ struct Browser : testing::Test
 TEST_F(Browser, ListsTheLibrariesAndTheCamsOfTheSelectedOne)
 {
     SelectCamDlg& d = openOn("Basic");
-    EXPECT_EQ(column(*d.LibraryList(), 0), (std::vector<std::string>{"Basic", "Filters"}));
+    EXPECT_EQ(columnTexts(*d.LibraryList(), 0), (std::vector<std::string>{"Basic", "Filters"}));
     EXPECT_EQ(SelectCamDlg::GetCurrentLibrary(), "Basic");
-    EXPECT_EQ(column(*d.CamList(), 0), (std::vector<std::string>{"Gain", "Rectifier"}));
-    EXPECT_EQ(column(*d.CamList(), 1), (std::vector<std::string>{"Gain Stage", "Half-Wave Rectifier"}));
-    EXPECT_EQ(column(*d.CamList(), 2), (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(columnTexts(*d.CamList(), 0), (std::vector<std::string>{"Gain", "Rectifier"}));
+    EXPECT_EQ(columnTexts(*d.CamList(), 1), (std::vector<std::string>{"Gain Stage", "Half-Wave Rectifier"}));
+    EXPECT_EQ(columnTexts(*d.CamList(), 2), (std::vector<std::string>{"Yes", "No"}));
 
     selectRow(*d.LibraryList(), "Filters");
-    EXPECT_EQ(column(*d.CamList(), 0), (std::vector<std::string>{"Gain", "Lowpass"}));
-    EXPECT_EQ(column(*d.CamList(), 1), (std::vector<std::string>{"Filter Gain Stage", "Lowpass"}));
+    EXPECT_EQ(columnTexts(*d.CamList(), 0), (std::vector<std::string>{"Gain", "Lowpass"}));
+    EXPECT_EQ(columnTexts(*d.CamList(), 1), (std::vector<std::string>{"Filter Gain Stage", "Lowpass"}));
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -97,7 +83,7 @@ TEST_F(Browser, OpensOnTheLibraryChosenLastOrTheFirstWhenItIsGone)
     dlg.reset();
     SelectCamDlg& again = open();
     EXPECT_EQ(again.LibraryList()->GetSelectedRow(), rowOf(*again.LibraryList(), "Filters"));
-    EXPECT_EQ(column(*again.CamList(), 0), (std::vector<std::string>{"Gain", "Lowpass"}));
+    EXPECT_EQ(columnTexts(*again.CamList(), 0), (std::vector<std::string>{"Gain", "Lowpass"}));
     dlg.reset();
     std::filesystem::remove_all(program.libraries() + "Filters");
     SelectCamDlg& third = open();
@@ -272,7 +258,7 @@ TEST_F(Browser, ACorruptedCamIsReportedAndSkipped)
 {
     vemo::test::writeFileBytes(program.libraries() + "Basic/Empty.cam", "");
     SelectCamDlg& d = openOn("Basic");
-    EXPECT_EQ(column(*d.CamList(), 0), (std::vector<std::string>{"Gain", "Rectifier"}));
+    EXPECT_EQ(columnTexts(*d.CamList(), 0), (std::vector<std::string>{"Gain", "Rectifier"}));
     ASSERT_FALSE(messages.shown.empty());
     EXPECT_EQ(messages.shown.back().text, "Corrupted CAM:  " + program.libraries() + "Basic/Empty.");
     EXPECT_EQ(messages.shown.back().caption, "Could not read CAM");
