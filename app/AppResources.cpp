@@ -101,9 +101,9 @@ const std::vector<BCMenuItemDef>& mainMenu()
                              cmd("Write configuration data to flash2", 33053),
                              cmd("Write configuration data to flash3", 33055),
                              cmd("Write configuration data to flash4", 33056)}),
-        popup("Target", {cmd("Display board Information", 33136), sep(),
-                         cmd("Download application to flash1 ", 33137),
-                         cmd("Download application to flash2 ", 33138)}),
+        popup("Target",
+              {cmd("Display board Information", 33136), sep(), cmd("Download application to flash1 ", 33137),
+               cmd("Download application to flash2 ", 33138)}),
         popup("&Help", {cmd("&Help Topics", 33155), cmd("What's &This?\tShift+F1", 57669), sep(),
                         cmd("&About QuorlexDesigner2...", 57664)}),
     };

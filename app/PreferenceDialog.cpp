@@ -4,28 +4,28 @@
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
 #include "chip/ChipSettingsDlg.h"
+#include "config/SerialPorts.h"
 #include "foundation/GrafUtilTypes.h"
 #include "foundation/SheetHost.h"
 #include "foundation/Singleton.h"
-#include "wiring/WireMeshManager.h"
-#include "config/SerialPorts.h"
 #include "wiring/CWirePage.h"
+#include "wiring/WireMeshManager.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
-#include <QGridLayout>
-#include <QImage>
-#include <QKeyEvent>
-#include <QPushButton>
-#include <QShortcut>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -187,10 +187,12 @@ CPreferenceDialog::CPreferenceDialog(CPreferenceSheet& sheet, QWidget* parent) :
     wireLabelCheck->setTristate(mixed);
     wireLabelCheck->setCheckState(mixed ? Qt::PartiallyChecked : (allVisible ? Qt::Checked : Qt::Unchecked));
     wireLabelNote->setVisible(mixed);
-    connect(wireLabelCheck, &QCheckBox::stateChanged, this, [this] { this->sheet.displayPage.wireLabelsChanged = true; });
+    connect(wireLabelCheck, &QCheckBox::stateChanged, this,
+            [this] { this->sheet.displayPage.wireLabelsChanged = true; });
     flashItemsCheck = new QCheckBox(QStringLiteral("Enable Flash Memory Download Menu Items"), displayTab);
     flashItemsCheck->setChecked(display.enableFlashMenuItems != 0);
-    connect(flashItemsCheck, &QCheckBox::toggled, this, [this] { this->sheet.displayPage.otherChanged = true; });
+    connect(flashItemsCheck, &QCheckBox::toggled, this,
+            [this] { this->sheet.displayPage.otherChanged = true; });
     displayTab->layout()->addWidget(soundCheck);
     auto* labelRow = new QHBoxLayout;
     labelRow->addWidget(wireLabelCheck);
@@ -241,8 +243,9 @@ CPreferenceDialog::CPreferenceDialog(CPreferenceSheet& sheet, QWidget* parent) :
     qApp->installEventFilter(this);
 
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
-    auto* buttons = new QDialogButtonBox(
-        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply | QDialogButtonBox::Help, this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                                             QDialogButtonBox::Apply | QDialogButtonBox::Help,
+                                         this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &CPreferenceDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -4,8 +4,8 @@
 #include "app/PreferenceSheet.h"
 
 #include <QColor>
-#include <QImage>
 #include <QDialog>
+#include <QImage>
 #include <array>
 #include <functional>
 
@@ -70,10 +70,10 @@ public:
     QCheckBox* activeColoursCheck = nullptr; // 1443
     QLabel* wireLabelNote = nullptr;         // 1418
     QLabel* portListNote = nullptr;
-    QGroupBox* colourGroup = nullptr;        // 1444
-    QComboBox* colourCombo = nullptr;        // 1445
-    QPushButton* colourSample = nullptr;     // 1439
-    QPushButton* resetColours = nullptr;     // 1441
+    QGroupBox* colourGroup = nullptr;    // 1444
+    QComboBox* colourCombo = nullptr;    // 1445
+    QPushButton* colourSample = nullptr; // 1439
+    QPushButton* resetColours = nullptr; // 1441
     // The colours as edited, taken on OK and Apply.
     std::array<COLORREF, CDisplayPage::kColourCount> colours{};
 

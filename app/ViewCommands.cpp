@@ -144,27 +144,27 @@ const std::vector<ViewCommand> kTable = {
     {33061, 33061, R::Always, editModeReset},       // Esc, focus loss
     {33067, 33067, R::Always, routerTest},
     {33069, 33069, R::Always, doNothing},
-    {33078, 33078, R::Always, refresh},                 // "&Refresh\tR"
-    {33108, 33108, R::Always, oscilloscope},            // "&Oscilloscope"
-    {33114, 33114, R::Paste, nullptr},                  // paste
-    {33115, 33116, R::Selection, nullptr},              // cut, copy
-    {33120, 33120, R::Always, nullptr},                 // select all
-    {33122, 33131, R::Always, nullptr},                 // insert a chip with the mouse
-    {33135, 33135, R::Always, showObstacles},           // Ctrl+Alt+Shift+A
-    {33136, 33136, R::Always, nullptr},                 // board information
-    {33137, 33138, R::Chip, nullptr},                   // application to flash
-    {33139, 33139, R::Chip, nullptr},                   // C-code generation
-    {33140, 33141, R::Always, nullptr},                 // C-code output and settings dialogs
-    {33143, 33143, R::Always, toggleDebugMode},         // Ctrl+Alt+F12
-    {33148, 33148, R::ChipAndSelectedChip, nullptr},    // serial download, selected chips
-    {33155, 33155, R::Always, nullptr},                 // help topics
-    {33156, 33156, R::Always, nullptr},                 // state-driven method
-    {33158, 33159, R::Chip, nullptr},                   // configuration data files (binary)
-    {33160, 33160, R::Always, checkSheet},              // "&Check Sheet...\tF4"
-    {57607, 57609, R::Always, nullptr},                 // printing
-    {57643, 57643, R::Never, doNothing},                // Undo
-    {57644, 57644, R::Never, doNothing},                // Redo
-    {1420, 1420, R::Always, runLocalCommandFile},       // F7
+    {33078, 33078, R::Always, refresh},              // "&Refresh\tR"
+    {33108, 33108, R::Always, oscilloscope},         // "&Oscilloscope"
+    {33114, 33114, R::Paste, nullptr},               // paste
+    {33115, 33116, R::Selection, nullptr},           // cut, copy
+    {33120, 33120, R::Always, nullptr},              // select all
+    {33122, 33131, R::Always, nullptr},              // insert a chip with the mouse
+    {33135, 33135, R::Always, showObstacles},        // Ctrl+Alt+Shift+A
+    {33136, 33136, R::Always, nullptr},              // board information
+    {33137, 33138, R::Chip, nullptr},                // application to flash
+    {33139, 33139, R::Chip, nullptr},                // C-code generation
+    {33140, 33141, R::Always, nullptr},              // C-code output and settings dialogs
+    {33143, 33143, R::Always, toggleDebugMode},      // Ctrl+Alt+F12
+    {33148, 33148, R::ChipAndSelectedChip, nullptr}, // serial download, selected chips
+    {33155, 33155, R::Always, nullptr},              // help topics
+    {33156, 33156, R::Always, nullptr},              // state-driven method
+    {33158, 33159, R::Chip, nullptr},                // configuration data files (binary)
+    {33160, 33160, R::Always, checkSheet},           // "&Check Sheet...\tF4"
+    {57607, 57609, R::Always, nullptr},              // printing
+    {57643, 57643, R::Never, doNothing},             // Undo
+    {57644, 57644, R::Never, doNothing},             // Redo
+    {1420, 1420, R::Always, runLocalCommandFile},    // F7
 };
 
 } // namespace

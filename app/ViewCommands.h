@@ -20,8 +20,7 @@ struct ViewCommandState
     bool canPaste = false;
 };
 
-enum class EnableRule
-{
+enum class EnableRule {
     Always,              // no update handler of its own
     Never,               // Undo and Redo
     Selection,           // the selection is not empty
@@ -50,8 +49,7 @@ ViewCommandState CurrentViewCommandState(CVEMOView& view);
 // The menu text an update handler sets ("Undo Unavailable", "Redo Unavailable"); empty for others.
 std::string CommandUpdateText(unsigned id);
 
-enum class CommandResult
-{
+enum class CommandResult {
     NotInTable,
     Disabled,     // nothing done
     NotAvailable, // in the table, its work not built yet

@@ -81,7 +81,8 @@ void CVEMOView::BuildToolsMenu()
         std::size_t pos = 0;
         std::string text, program;
         if (!nextToken(value, pos, ",", text)) {
-            showBox(vemo::strFormat("Tools menu error in \"%s\".  Tools menu item %d.", path.c_str(), n), "info");
+            showBox(vemo::strFormat("Tools menu error in \"%s\".  Tools menu item %d.", path.c_str(), n),
+                    "info");
             continue;
         }
         if (text == "unused")
@@ -105,7 +106,8 @@ void CVEMOView::RunTool(int n)
     const std::string& tool = toolPath[std::size_t(n)];
     if (tool.empty()) {
         showBox(vemo::strFormat("%s%s%s", "Tool not found.  This optional tool has not been installed.\n",
-                                "Information on tools is available on the Quorlex web site:\n\n", kMakerWebSite),
+                                "Information on tools is available on the Quorlex web site:\n\n",
+                                kMakerWebSite),
                 "Tool Product Information");
         return;
     }
@@ -122,7 +124,8 @@ void CVEMOView::RunTool(int n)
     const bool started = QProcess::startDetached(QString::fromLocal8Bit(application.c_str()), QStringList(),
                                                  QString::fromLocal8Bit(workingFolder.c_str()));
     if (!started)
-        showBox(vemo::strFormat("\"%s\" %s", application.c_str(), "not found."), "Tool Execution Error", MB_ICONERROR);
+        showBox(vemo::strFormat("\"%s\" %s", application.c_str(), "not found."), "Tool Execution Error",
+                MB_ICONERROR);
 }
 
 void CVEMOView::LoadSettingsAndToolsDefaults()
@@ -140,7 +143,8 @@ void CVEMOView::LoadSettingsAndToolsDefaults()
         const char* value = n == 0 ? "QuorlexFilter, QuorlexFilter.exe" : "unused";
         if (!vemo::WritePrivateProfileString(kToolsSection, toolKey(n), value, path) && !reported) {
             reported = true;
-            showBox(vemo::strFormat("%s %s %s", "Could not write to ", path.c_str(), " file."), "ERROR", MB_ICONERROR);
+            showBox(vemo::strFormat("%s %s %s", "Could not write to ", path.c_str(), " file."), "ERROR",
+                    MB_ICONERROR);
         }
     }
 }

@@ -217,10 +217,9 @@ TEST_F(PreferenceSheetTest, FlashItemsLeaveAndReturnWithTheirTexts)
     BCMenu* target = FindSubMenuByText(&menu, "Target");
     ASSERT_TRUE(configure && target);
     const std::vector<std::string> fullConfigure = itemsOf(configure), fullTarget = itemsOf(target);
-    const std::vector<std::string> flash = {"33054 Write configuration data to flash1",
-                                            "33053 Write configuration data to flash2",
-                                            "33055 Write configuration data to flash3",
-                                            "33056 Write configuration data to flash4"};
+    const std::vector<std::string> flash = {
+        "33054 Write configuration data to flash1", "33053 Write configuration data to flash2",
+        "33055 Write configuration data to flash3", "33056 Write configuration data to flash4"};
     ASSERT_TRUE(std::equal(flash.rbegin(), flash.rend(), fullConfigure.rbegin()));
     EXPECT_EQ(fullTarget, (std::vector<std::string>{"33136 Display board Information", "-",
                                                     "33137 Download application to flash1 ",
@@ -280,7 +279,7 @@ TEST_F(PreferenceSheetTest, TypedPhraseShowsTheColourControlsOnlyOnAnArmedPage)
         bool shown;
     };
     const Case cases[] = {
-        {"cmyk set", true},  {"xx cmyk set", true}, {"cmcmyk set", true},  {"cmyk  set", false},
+        {"cmyk set", true},  {"xx cmyk set", true}, {"cmcmyk set", true},         {"cmyk  set", false},
         {"cmyk Set", false}, {"cmyk se", false},    {"cmyk setcmyk hide", false},
     };
     for (const Case& c : cases) {

@@ -1,12 +1,14 @@
 // The view's command table and enable rules over design states, and the Tools menu built from the
 // settings file and the registered program paths.
+#include "app/ViewCommands.h"
 #include "app/AppResources.h"
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/VEMOView.h"
-#include "app/ViewCommands.h"
 #include "cam/CAMManager.h"
 #include "chip/ChipManager.h"
+#include "chip/ChipSettingsDlg.h"
+#include "chip/chip.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/MessageHook.h"
@@ -24,7 +26,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QLineEdit>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -56,8 +60,10 @@ protected:
         ini = root + "VEMO.ini";
         vemo::setSettingsFileOverride(ini);
         vemo::setRegistryFile(root + "registry.conf");
-        previousHook = vemo::setMessageHook(
-            [this](vemo::MessageKind, const std::string& text, const std::string&) { boxes.push_back({"", text}); });
+        previousHook =
+            vemo::setMessageHook([this](vemo::MessageKind, const std::string& text, const std::string&) {
+                boxes.push_back({"", text});
+            });
         previousAnswer = VMMsgBox::SetAutoAnswer([this](VMMsgBox& box) {
             boxes.push_back({box.windowTitle().toStdString(),
                              box.RichEdit() ? box.RichEdit()->toPlainText().trimmed().toStdString() : ""});
@@ -194,7 +200,8 @@ TEST_F(ViewCommandsFixture, EnableRulesFollowTheDesignState)
     BCMenu* edit = FindSubMenuByText(frame->GetMainMenu(), "&Edit");
     ASSERT_NE(edit, nullptr);
     emit edit->aboutToShow();
-    for (const auto& [id, text] : {std::pair<int, const char*>{57643, "Undo Unavailable"}, {57644, "Redo Unavailable"}}) {
+    for (const auto& [id, text] :
+         {std::pair<int, const char*>{57643, "Undo Unavailable"}, {57644, "Redo Unavailable"}}) {
         ASSERT_NE(edit->FindAction(id), nullptr);
         EXPECT_EQ(edit->FindAction(id)->text().toStdString(), text);
         EXPECT_FALSE(edit->IsItemEnabled(id));
@@ -251,8 +258,8 @@ TEST_F(ViewCommandsFixture, FirstStartWritesTheDefaultToolsAndFindsTheFilterBesi
     EXPECT_EQ(vemo::GetPrivateProfileString("DynamicToolsMenu", "ToolsMenuItem0", "ERROR", ini),
               "QuorlexFilter, QuorlexFilter.exe");
     for (int n = 1; n <= 9; ++n)
-        EXPECT_EQ(vemo::GetPrivateProfileString("DynamicToolsMenu", "ToolsMenuItem" + std::to_string(n), "ERROR",
-                                                ini),
+        EXPECT_EQ(vemo::GetPrivateProfileString("DynamicToolsMenu", "ToolsMenuItem" + std::to_string(n),
+                                                "ERROR", ini),
                   "unused");
     // The preferences were written with the defaults.
     EXPECT_EQ(vemo::GetPrivateProfileString("Settings", "Chip", "ERROR", ini), "2 16000 1");
@@ -263,10 +270,8 @@ TEST_F(ViewCommandsFixture, FirstStartWritesTheDefaultToolsAndFindsTheFilterBesi
     // The item starts the registered program in its own folder.
     ASSERT_TRUE(frame->OnCommand(33000));
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(waitForMarker(root + "filter.txt") + "/", QDir(QString::fromStdString(programFolder))
-                                                              .canonicalPath()
-                                                              .toStdString() +
-                                                          "/");
+    EXPECT_EQ(waitForMarker(root + "filter.txt") + "/",
+              QDir(QString::fromStdString(programFolder)).canonicalPath().toStdString() + "/");
 }
 
 TEST_F(ViewCommandsFixture, WithoutTheFilterTheToolsMenuIsEmptyAndTheItemSaysSo)
@@ -278,7 +283,8 @@ TEST_F(ViewCommandsFixture, WithoutTheFilterTheToolsMenuIsEmptyAndTheItemSaysSo)
     view->RunTool(0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Tool Product Information");
-    EXPECT_NE(boxes[0].text.find("Tool not found.  This optional tool has not been installed."), std::string::npos);
+    EXPECT_NE(boxes[0].text.find("Tool not found.  This optional tool has not been installed."),
+              std::string::npos);
 }
 
 TEST_F(ViewCommandsFixture, ToolsEntriesFromTheSettingsFile)
@@ -299,7 +305,8 @@ TEST_F(ViewCommandsFixture, ToolsEntriesFromTheSettingsFile)
     setTool(8, "Late, Rel.exe");
     setTool(9, "unused");
     start();
-    EXPECT_EQ(toolItems(), (std::vector<std::string>{"33000 Relative Tool", "33001 Gone Tool", "33006 Again"}));
+    EXPECT_EQ(toolItems(),
+              (std::vector<std::string>{"33000 Relative Tool", "33001 Gone Tool", "33006 Again"}));
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].caption, "info");
     EXPECT_EQ(boxes[0].text, "Tools menu error in \"" + ini + "\".  Tools menu item 4.");
@@ -346,4 +353,36 @@ TEST(AppPaths, SeedingRegistersOnlyAProgramThatIsThere)
     ASSERT_TRUE(vemo::RegisterAppPath("Long.exe", "/" + std::string(300, 'x')));
     EXPECT_EQ(vemo::GetRegisteredAppPath("Long.exe").size(), vemo::kMaxAppPath);
     vemo::setRegistryFile("");
+}
+
+TEST_F(ViewCommandsFixture, ChipSettingsCommandChangesTheActiveChipsClocksAndMarksTheDesignModified)
+{
+    start();
+    chip* c = view->GetActiveChip(true);
+    ASSERT_NE(c, nullptr);
+    c->masterClock = 4000.0;
+    c->SetSystemDivisor(2);
+    frame->GetDocument().SetModifiedFlag(false);
+    bool seen = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dlg = dynamic_cast<ChipSettingsDlg*>(modal)) {
+            seen = true;
+            dlg->clocksPage->masterEdit->setText(QStringLiteral("8000"));
+            dlg->clocksPage->OnMasterTextChanged();
+            dlg->clocksPage->systemSpin->setValue(2); // divisor 4
+            dlg->accept();
+        } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+            other->reject();
+        }
+    });
+    timer.start(10);
+    EXPECT_TRUE(frame->OnCommand(33027));
+    timer.stop();
+    EXPECT_TRUE(seen);
+    EXPECT_DOUBLE_EQ(c->masterClock, 8000.0);
+    EXPECT_DOUBLE_EQ(c->GetSystemDivisor(), 4.0);
+    EXPECT_DOUBLE_EQ(c->systemClock, 2000.0);
+    EXPECT_TRUE(frame->GetDocument().IsModified());
 }
