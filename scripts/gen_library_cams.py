@@ -28,7 +28,7 @@ NAMES = ['v', 'vo', 'out', 'vout', 'level', 'output', 'voltage', 'outValue', 'ou
 
 
 def sim_text(lines, stored, reference, name, knobs=(), title=''):
-    """The simulation script as the CAM holds it: padded with a comment to the reference length, one
+    """The simulation script as the CAM holds it: padded with comments to the reference length, one
     final newline, no trailing blanks. Placeholders @a, @b ... take the local names that bring the
     normalised text nearest to the stored length; a miss is reported."""
     import itertools
@@ -54,7 +54,13 @@ def sim_text(lines, stored, reference, name, knobs=(), title=''):
     if pad < 0:
         raise SystemExit('%s: script longer than its reference length by %d' % (name, -pad))
     if pad > 0:
-        body = padding(title, pad) + body
+        # The reader keeps the text from the line of its first word: the padding follows the code. A
+        # pad too short for a comment indents the second line.
+        if pad < 3:
+            first, rest = body.split('\n', 1)
+            body = first + '\n' + ' ' * pad + rest
+        else:
+            body = body + padding(title, pad)
     assert len(body) == reference, (name, len(body), reference)
     assert len(normalised(body)) == n
     return body
