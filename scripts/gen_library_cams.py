@@ -189,7 +189,7 @@ def header(family, ident, title, what):
 def module(family, ident, title, what, symbol, netlists, items, dialog, sim, simvars=None, notes=None):
     L = header(family, ident, title, what)
     L += ['SYMBOL:'] + symbol + ['ENDSYMBOL:', '', 'CIRCUIT:'] + netlists + ['ENDCIRCUIT:', '']
-    L += ['DIALOGITEMS:', 'DIALOGITEMLIST: "Parameters"'] + items + ['ENDDIALOGITEMLIST:', 'ENDDIALOGITEMS:', '']
+    L += ['DIALOGITEMS:', 'DIALOGITEMLIST: "default"'] + items + ['ENDDIALOGITEMLIST:', 'ENDDIALOGITEMS:', '']
     L += ['DIALOGEQUATIONS:'] + dialog + ['ENDDIALOGEQUATIONS:', '']
     if simvars:
         L += ['SIMVARIABLES:'] + simvars + ['ENDSIMVARIABLES:', '']
@@ -532,7 +532,8 @@ def filter_biquad(family):
         '  if (disc < 0.0) {',
         '    double rr = sqrt(p2);',
         '    double sg = -log(rr);',
-        '    double th = acos(p1 / (2.0 * rr));',
+        '    double cs = p1 / (2.0 * rr);',
+        '    double th = atan2(sqrt(1.0 - cs * cs), cs);',
         '    double w0 = sqrt(sg * sg + th * th);',
         '    fr = w0 * fc / (twoPi * 1000.0);',
         '    qr = w0 / (2.0 * sg);',

@@ -151,6 +151,16 @@ protected:
         return cam;
     }
 
+    // Joins a CAM contact to the inner contact of one of the chip's cells.
+    void connectCell(chip* c, const char* cell, const char* cellContact, Contact* k)
+    {
+        CAMg* io = c->FindCAM(cell);
+        ASSERT_NE(io, nullptr) << cell;
+        ASSERT_NE(k, nullptr);
+        view->DrawWorkspace();
+        ASSERT_TRUE(Singleton<WireMeshManager>::Instance()->ConnectContacts(io->FindContactByName(cellContact), k));
+    }
+
     void removeAll()
     {
         view->NewDesign();
@@ -318,8 +328,8 @@ struct PlacedCap
     int value;
 };
 
-// Every netlist of every CAM, alone in a chip of its family, routes; each capacitor's chip bits hold
-// the value the equations gave it.
+// Every netlist of every CAM, alone in a chip of its family between an input and an output cell,
+// routes; each capacitor's chip bits hold the value the equations gave it.
 TEST_F(LibraryCams, EveryNetlistRoutesAloneWithItsCapacitorValues)
 {
     for (int type : {0, 2}) {
@@ -349,6 +359,10 @@ TEST_F(LibraryCams, EveryNetlistRoutesAloneWithItsCapacitorValues)
                     if (w.size() == 5 && w[0] == "cap")
                         caps.push_back({w[1], std::atoi(w[4].c_str())});
                 }
+                if (Contact* in = cam->FindContactByName("In"))
+                    connectCell(c, "InputCell1", "Out", in);
+                if (id != "VoltageSource")
+                    connectCell(c, "OutputCell1", "In", cam->FindContactByName("Out"));
                 messages.clear();
                 EXPECT_EQ(c->RouteCircuit(), 1);
                 Router* r = c->GetRouter();
