@@ -224,29 +224,22 @@ def voltage_source(family):
 # ---- GainInv ----
 
 def gain_inv(family):
-    # Two capacitor pairs take turns: one pair sets the gain while the other is cleared, so the stage
-    # keeps its operating point without a reset phase.
-    cell = ['opamp OA Out N1',
-            'cap Cin T1 B1', 'dynswitch3 ST1 T1 N1 SigGnd clockA phase1', 'dynswitch3 SB1 B1 In SigGnd clockA phase1',
-            'cap Cout T2 B2', 'dynswitch3 ST2 T2 N1 SigGnd clockA phase1', 'dynswitch3 SB2 B2 Out SigGnd clockA phase1',
-            'cap aCin T3 B3', 'dynswitch3 ST3 T3 N1 SigGnd clockA phase2', 'dynswitch3 SB3 B3 In SigGnd clockA phase2',
-            'cap aCout T4 B4', 'dynswitch3 ST4 T4 N1 SigGnd clockA phase2', 'dynswitch3 SB4 B4 Out SigGnd clockA phase2']
+    # The input plate's switch is held closed: the stage takes its clock word from it.
+    cell = ['opamp OA Out N1', 'cap Cin N1 NB', 'dynswitch3 SI NB In SigGnd clockA static', 'cap Cout N1 Out']
     nets = netlist('main', io_contacts('1 1', '1 1'), [cell])
     items = ['VALUE: "G" "Gain" 1 "0.01 to 100"']
-    dialog = ['// The capacitor ratio nearest the gain; both pairs take the same values.'] + CHOOSE_RATIO + [
+    dialog = ['// The capacitor ratio nearest the gain.'] + CHOOSE_RATIO + [
         'ChooseCapRatio(G);',
         'double g = (1.0 * ratioTop) / ratioBottom;',
         'string r = "CIRCUIT: main\\n";',
         'r = r + "CAPACITOR: Cin " + StrMake(ratioTop) + "\\nCAPACITOR: Cout " + StrMake(ratioBottom) + "\\n";',
-        'r = r + "CAPACITOR: aCin " + StrMake(ratioTop) + "\\nCAPACITOR: aCout " + StrMake(ratioBottom) + "\\n";',
         'r = r + "VALUE: G " + StrMake(g) + "\\n";',
         'return r;']
     sim = sim_text(['double @a = -((Cin / Cout) * In_CLOCKA_0);'] + limit('@a') +
                    ['return "Out " + StrMake(@a);'], 135, 165, 'GainInv', [None], 'Inverting gain.')
     return module(family, 'GainInv', 'Inverting Gain', 'an inverting gain stage set by a capacitor ratio',
                   triangle_symbol('Gain', '-G'), nets, items, dialog, sim,
-                  notes=['Out = -G In, continuous. Two capacitor pairs alternate with the clock, so the',
-                         'stage holds its operating point.'])
+                  notes=['Out = -G In, continuous, set by the ratio of Cin to Cout.'])
 
 
 # ---- GainHalfCycle ----
