@@ -226,7 +226,7 @@ void twoChips(Builder& b, const std::string& out)
 }
 
 // An inverting gain stage of the standard library between an input and an output cell, with a sine
-// generator on the input pins and a probe on the output pin.
+// generator on the input pins and a probe on the signal into the output cell.
 void invertingGain(Builder& b, const std::string& out)
 {
     chip* c = b.addChip(0, 5, 10, "Amplifier");
@@ -234,12 +234,12 @@ void invertingGain(Builder& b, const std::string& out)
     b.connect(Builder::cellContact(c, "InputCell1"), Builder::contact(gain, "In"), "Vin");
     b.connect(Builder::contact(gain, "Out"), Builder::cellContact(c, "OutputCell1"), "Vout");
     b.addGenerator(Builder::cellPin(c, "InputCell1", "In_pos"), 1000.0, 0.5);
-    b.addProbe(Builder::cellPin(c, "OutputCell1", "Out_pos"));
+    b.addProbe(Builder::cellContact(c, "OutputCell1"));
     b.save(out + "/InvertingGain.vmo");
 }
 
 // A second-order low-pass (FILTERBIQUAD) at a fiftieth of its clock, Q 0.7071, with a generator at
-// half its corner frequency and a probe on the output pin.
+// half its corner frequency and a probe on the signal into the output cell.
 void biquadLowpass(Builder& b, const std::string& out)
 {
     chip* c = b.addChip(0, 5, 10, "Lowpass");
@@ -251,7 +251,7 @@ void biquadLowpass(Builder& b, const std::string& out)
     b.connect(Builder::cellContact(c, "InputCell1"), Builder::contact(filter, "In"), "Vin");
     b.connect(Builder::contact(filter, "Out"), Builder::cellContact(c, "OutputCell1"), "Vout");
     b.addGenerator(Builder::cellPin(c, "InputCell1", "In_pos"), fcKHz * 1000.0 / 100, 0.5);
-    b.addProbe(Builder::cellPin(c, "OutputCell1", "Out_pos"));
+    b.addProbe(Builder::cellContact(c, "OutputCell1"));
     b.save(out + "/BiquadLowpass.vmo");
 }
 

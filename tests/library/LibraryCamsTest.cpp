@@ -8,6 +8,7 @@
 #include "config/Router.h"
 #include "config/RouterModel.h"
 #include "simulation/SimulationEquations.h"
+#include "simulation/simulator.h"
 #include "simulation/builtins/EqnBuiltins.h"
 
 #include <cmath>
@@ -245,6 +246,19 @@ TEST_F(LibraryCams, CellSimulationTextsHaveTheirCatalogueLengths)
     }
 }
 
+TEST_F(LibraryCams, AMissingDefinitionIsNamedAndNothingIsMade)
+{
+    chip* c = newChip(2);
+    const int before = Singleton<CAMManager>::Instance()->GetCount();
+    std::string error;
+    EXPECT_EQ(vemo::MakeCAM(c, grafUtil.get(), "NoSuchCam", "X", 50, 50, {0, -1, -1, -1}, error), nullptr);
+    EXPECT_EQ(error.rfind("Can't find file NoSuchCam.cam in path", 0), 0u) << error;
+    EXPECT_EQ(Singleton<CAMManager>::Instance()->GetCount(), before);
+    // The family folder follows the chip type.
+    EXPECT_NE(vemo::FindLibraryCam(2, "FILTERBIQUAD").find("KPx11 Standard"), std::string::npos);
+    EXPECT_NE(vemo::FindLibraryCam(1, "FILTERBIQUAD").find("KPx10 Standard"), std::string::npos);
+}
+
 // ---- the dialog equations ----
 
 // Over the grid: the netlist exists, every capacitor of its cell gets an integer in 1..255 that the
@@ -298,6 +312,10 @@ TEST_F(LibraryCams, RealizedValuesAreWithinTheQuantisationBound)
     CAMg* bq = make(c, "FILTERBIQUAD", "Biquad");
     const double fc = bq->GetClockFrequencyHz(0) / 1000.0;
     ASSERT_GT(fc, 0.0);
+    // The clock sets Fo's range, which reaches past a tenth of the clock.
+    CAMg* bl = make(c, "FILTERBILINEAR", "Bilinear");
+    for (CAMg* f : {bq, bl})
+        EXPECT_GE(number(f, "Fo_upper_limit"), fc / 11) << f->GetInstanceName();
     struct Case
     {
         int filt;
@@ -652,6 +670,8 @@ TEST_F(LibraryCams, AFifthOrderLowPassRoutesAndSimulatesOnBothFamilies)
         CAMg* s1 = make(c, "FILTERBIQUAD", "Stage1", {{"filt", 0}, {"Fo", fo}, {"G", 1}, {"Q", 1.618}}, 50, 50);
         CAMg* s2 = make(c, "FILTERBILINEAR", "Stage2", {{"filt", 0}, {"Fo", fo}, {"G", 1}}, 75, 50);
         ASSERT_TRUE(s0 && s1 && s2);
+        // The designer's "Q 0" for a bilinear section names no item of it and changes nothing.
+        EXPECT_EQ(vemo::ChangeCAM(s2, {{"Q", 0}}), 0);
         for (CAMg* s : {s0, s1, s2})
             EXPECT_TRUE(s->IsPlacedInChip()) << s->GetInstanceName();
         view->DrawWorkspace();
@@ -678,6 +698,65 @@ TEST_F(LibraryCams, AFifthOrderLowPassRoutesAndSimulatesOnBothFamilies)
             EXPECT_NEAR(last, -0.2 * number(s0, "G") * number(s1, "G") * number(s2, "G"), 0.01);
         }
         removeAll();
+    }
+}
+
+// ---- the sample designs ----
+
+// The shipped designs written from the library route; the inverting gain stage carries its
+// generator's sine from the input pins through the chip to the output pins in the simulator.
+TEST_F(LibraryCams, SampleDesignsRouteAndTheGainStageSimulatesPinToPin)
+{
+    for (const char* file : {"InvertingGain.vmo", "BiquadLowpass.vmo"}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(view->OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/" + file, false), "");
+        ChipManager& chips = *Singleton<ChipManager>::Instance();
+        ASSERT_EQ(chips.GetChipCount(), 1);
+        chip* c = *chips.Begin();
+        messages.clear();
+        c->RouteCircuit();
+        ASSERT_NE(c->GetRouter(), nullptr);
+        EXPECT_FALSE(c->GetRouter()->HasRoutingFailed()) << (messages.empty() ? "" : messages.front());
+        EXPECT_EQ(view->generatorList.size(), 1u);
+        EXPECT_EQ(view->probeList.size(), 1u);
+        if (std::string(file) != "InvertingGain.vmo")
+            continue;
+        // Up to the sine's trough, three quarters of a period of the 1 kHz generator.
+        SimulationView run;
+        run.simulationStartTime = 0;
+        run.simulationEndTime = 0.0008;
+        run.wires = view->wireList;
+        run.probeList = view->probeList;
+        run.generatorList = view->generatorList;
+        run.simulationOutputFileName = root + "gain.csv";
+        // A probe samples a contact whose source a run has traced: the first run traces them.
+        for (int pass = 0; pass < 2; ++pass) {
+            simulator sim("sim1", grafUtil.get(), &run);
+            EXPECT_EQ(sim.runSimulator(run.wires), "");
+        }
+        std::ifstream in(root + "gain.csv");
+        std::string line;
+        std::getline(in, line); // the header
+        double lo = 1e9, hi = -1e9;
+        int rows = 0;
+        while (std::getline(in, line)) {
+            const size_t comma = line.find(',');
+            ASSERT_NE(comma, std::string::npos) << line;
+            const double v = std::atof(line.c_str() + comma + 1);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            ++rows;
+        }
+        ASSERT_GT(rows, 100);
+        // Into the output cell: -2 times the 0.5 V difference of the input pins.
+        EXPECT_NEAR(hi, 1.0, 0.02);
+        EXPECT_NEAR(lo, -1.0, 0.02);
+        // And onto the output pins: 2 V plus and minus half of it.
+        CAMg* cell = c->FindCAM("OutputCell1");
+        ASSERT_NE(cell, nullptr);
+        const double into = cell->FindContactByName("In")->GetSourceValue(run.simulationEndTime);
+        EXPECT_NEAR(cell->FindContactByName("Out_pos")->GetCachedValue(), 2.0 + 0.5 * into, 0.02);
+        EXPECT_NEAR(cell->FindContactByName("Out_neg")->GetCachedValue(), 2.0 - 0.5 * into, 0.02);
     }
 }
 
