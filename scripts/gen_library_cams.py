@@ -179,15 +179,16 @@ CLOCK = [
 ]
 
 
-def header(family, ident, title, what):
+def header(family, ident, title, what, step='FROMCLOCK:'):
     return ['// %s: %s.' % (ident, what), 'VMVERSION: 2.2.0', '', 'MODULE:',
             'APPROVAL_LVL: "Quorlex Approved CAM"', 'MODULE_TYPE: STANDARD',
             'MODULE_NAME: %s' % title, 'MODULE_ID: %s' % ident, 'MODULE_VERSION: 1.0.0',
-            'CHIPVERSION: %s' % FAMILIES[family], 'SIMSTEP: FROMCLOCK:', '']
+            'CHIPVERSION: %s' % FAMILIES[family], 'SIMSTEP: %s' % step, '']
 
 
-def module(family, ident, title, what, symbol, netlists, items, dialog, sim, simvars=None, notes=None):
-    L = header(family, ident, title, what)
+def module(family, ident, title, what, symbol, netlists, items, dialog, sim, simvars=None, notes=None,
+           step='FROMCLOCK:'):
+    L = header(family, ident, title, what, step)
     L += ['SYMBOL:'] + symbol + ['ENDSYMBOL:', '', 'CIRCUIT:'] + netlists + ['ENDCIRCUIT:', '']
     L += ['DIALOGITEMS:', 'DIALOGITEMLIST: "default"'] + items + ['ENDDIALOGITEMLIST:', 'ENDDIALOGITEMS:', '']
     L += ['DIALOGEQUATIONS:'] + dialog + ['ENDDIALOGEQUATIONS:', '']
@@ -218,7 +219,8 @@ def voltage_source(family):
                     'return "Out " + StrMake(@a);'], 98, 121, 'VoltageSource', [None], 'Constant source.')
     return module(family, 'VoltageSource', 'DC Voltage Source', 'a constant voltage of +3 V or -3 V from the chip references',
                   source_symbol('Source'), nets, items, dialog, sim,
-                  notes=['The output is the positive or the negative voltage reference of the chip.'])
+                  notes=['The output is the positive or the negative voltage reference of the chip.'],
+                  step='MINSTEP:')  # no clock: evaluated at every step
 
 
 # ---- GainInv ----
