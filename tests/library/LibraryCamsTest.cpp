@@ -3,7 +3,10 @@
 // built with the placement helpers on both chip families.
 #include "tests/app/DesignFileTestSupport.h"
 
+#include "tests/cam/ListTestSupport.h"
+
 #include "app/CamPlacement.h"
+#include "cam/ui/SelectCamDlg.h"
 #include "cam/DialogItemList.h"
 #include "config/Router.h"
 #include "config/RouterModel.h"
@@ -204,6 +207,25 @@ TEST_F(LibraryCams, EveryFileLoadsApprovedWithItsSimulationText)
         std::unique_ptr<CAMg> back(GetFirstCAMaFromStringArray(lines, index));
         ASSERT_TRUE(back);
         check(back->GetSimEquations());
+    }
+}
+
+// The library browser lists both family folders and, in each, the five CAMs, approved.
+TEST_F(LibraryCams, TheBrowserListsBothFamilies)
+{
+    SelectCamDlg d;
+    d.show();
+    EXPECT_EQ(vemo::test::columnTexts(*d.LibraryList(), 0),
+              (std::vector<std::string>{"KPx10 Standard", "KPx11 Standard"}));
+    for (const char* family : {"KPx10 Standard", "KPx11 Standard"}) {
+        SCOPED_TRACE(family);
+        d.FillCamList(family);
+        std::vector<std::string> ids = vemo::test::columnTexts(*d.CamList(), 0);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, (std::vector<std::string>{"FILTERBILINEAR", "FILTERBIQUAD", "GainHalfCycle", "GainInv",
+                                                 "VoltageSource"}));
+        for (const std::string& approved : vemo::test::columnTexts(*d.CamList(), 2))
+            EXPECT_EQ(approved, "Yes");
     }
 }
 
