@@ -82,7 +82,8 @@ CAMg* MakeCAM(chip* on, GrafUtil* grafUtil, const std::string& camType, const st
             continue;
         const int assigned = int(v);
         cam->SetIntVariable(std::string(kClockKeys[k]) + "_chipClock_assignment", assigned);
-        cam->SetIntVariable(std::string(kClockKeys[k]) + "_systemClock_divisor", int(on->GetClockDivisor(assigned)));
+        cam->SetIntVariable(std::string(kClockKeys[k]) + "_systemClock_divisor",
+                            int(on->GetClockDivisor(assigned)));
     }
     {
         // The clock frequencies follow from the assignments; the dialog is never shown.

@@ -325,7 +325,11 @@ TEST_F(DesignWiring, SampleDesignsLoad)
          {"net FrontIn InputCell1/Out Gain_1/in1", "net FrontOut Gain_1/out1 OutputCell1/In",
           "net BackIn InputCell1/Out Gain_2/in1", "net BackOut Gain_2/out1 OutputCell1/In"}},
         // Written from the standard library.
-        {"InvertingGain.vmo", 1, {"Gain"}, {"net Vin InputCell1/Out Gain/In", "net Vout Gain/Out OutputCell1/In"}, 2},
+        {"InvertingGain.vmo",
+         1,
+         {"Gain"},
+         {"net Vin InputCell1/Out Gain/In", "net Vout Gain/Out OutputCell1/In"},
+         2},
         {"BiquadLowpass.vmo",
          1,
          {"Stage0"},

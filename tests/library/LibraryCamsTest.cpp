@@ -6,13 +6,13 @@
 #include "tests/cam/ListTestSupport.h"
 
 #include "app/CamPlacement.h"
-#include "cam/ui/SelectCamDlg.h"
 #include "cam/DialogItemList.h"
+#include "cam/ui/SelectCamDlg.h"
 #include "config/Router.h"
 #include "config/RouterModel.h"
 #include "simulation/SimulationEquations.h"
-#include "simulation/simulator.h"
 #include "simulation/builtins/EqnBuiltins.h"
+#include "simulation/simulator.h"
 
 #include <cmath>
 #include <complex>
@@ -31,7 +31,7 @@ struct SimLengths
     size_t stored, reference;
 };
 
-// The catalogue lengths each script is written to: normalised and as held.
+// The lengths of the precompiled sets each script is written for: normalised and as held.
 const std::map<std::string, SimLengths>& libraryLengths()
 {
     static const std::map<std::string, SimLengths> m = {{"VoltageSource", {98, 121}},
@@ -115,7 +115,8 @@ std::vector<Pairs> parameterGrid(const std::string& id, double fcKHz)
                 for (double ratio : {50.0, 11.0})
                     for (double q : {0.01, 0.7, 5.0, 70.0})
                         for (double g : {0.01, 1.0, 100.0}) {
-                            Pairs p = {{"filt", filt}, {"isp", isp}, {"Fo", fcKHz / ratio}, {"Q", q}, {"G", g}};
+                            Pairs p = {
+                                {"filt", filt}, {"isp", isp}, {"Fo", fcKHz / ratio}, {"Q", q}, {"G", g}};
                             if (filt == 3) {
                                 p.push_back({"Glow", g});
                                 p.push_back({"Ghigh", 1.0 / std::sqrt(g)});
@@ -162,7 +163,8 @@ protected:
         ASSERT_NE(io, nullptr) << cell;
         ASSERT_NE(k, nullptr);
         view->DrawWorkspace();
-        ASSERT_TRUE(Singleton<WireMeshManager>::Instance()->ConnectContacts(io->FindContactByName(cellContact), k));
+        ASSERT_TRUE(
+            Singleton<WireMeshManager>::Instance()->ConnectContacts(io->FindContactByName(cellContact), k));
     }
 
     void removeAll()
@@ -238,7 +240,8 @@ TEST_F(LibraryCams, TheTwoFamiliesDifferOnlyInChipTypesAndChecksum)
             std::ifstream in(libraryRoot() + "/" + family + "/" + id + ".cam");
             std::string l;
             while (std::getline(in, l))
-                if (l.rfind("CHIPVERSION:", 0) != 0 && l.rfind("IPCHECKSUM:", 0) != 0 && l.rfind("//", 0) != 0)
+                if (l.rfind("CHIPVERSION:", 0) != 0 && l.rfind("IPCHECKSUM:", 0) != 0 &&
+                    l.rfind("//", 0) != 0)
                     out.push_back(l);
             return out;
         };
@@ -248,7 +251,7 @@ TEST_F(LibraryCams, TheTwoFamiliesDifferOnlyInChipTypesAndChecksum)
     }
 }
 
-TEST_F(LibraryCams, CellSimulationTextsHaveTheirCatalogueLengths)
+TEST_F(LibraryCams, CellSimulationTextsHaveTheirSetLengths)
 {
     const struct
     {
@@ -342,12 +345,13 @@ TEST_F(LibraryCams, RealizedValuesAreWithinTheQuantisationBound)
     {
         int filt;
         double ratio, q, g;
-    } cases[] = {{0, 50, 0.7071, 1}, {0, 50, 5, 2}, {1, 50, 0.7071, 1}, {2, 11, 2, 1}, {2, 11, 70, 1},
-                 {3, 11, 2, 1}, {0, 11, 0.5, 10}};
+    } cases[] = {{0, 50, 0.7071, 1}, {0, 50, 5, 2}, {1, 50, 0.7071, 1}, {2, 11, 2, 1},
+                 {2, 11, 70, 1},     {3, 11, 2, 1}, {0, 11, 0.5, 10}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.filt * 1000 + k.q);
-        vemo::ChangeCAM(bq, {{"filt", k.filt}, {"Fo", fc / k.ratio}, {"Q", k.q}, {"G", k.g}, {"Glow", k.g},
-                             {"Ghigh", k.g}});
+        vemo::ChangeCAM(
+            bq,
+            {{"filt", k.filt}, {"Fo", fc / k.ratio}, {"Q", k.q}, {"G", k.g}, {"Glow", k.g}, {"Ghigh", k.g}});
         // Every capacitor of the netlist contributes at most half a unit of relative error.
         double bound = 0.0;
         for (const std::string& line : cellLines(bq)) {
@@ -667,7 +671,8 @@ TEST_F(LibraryCams, ANotchSectionHasItsMinimumAtFoTimesTheRootOfTheGainRatio)
             Bench bench(cam);
             ASSERT_TRUE(bench.ready);
             const double cycles = rel * notch / fc;
-            m.push_back(bench.gain(cycles, 0.01, 1, 2 * int(std::ceil(5 * tau)), 2 * int(std::lround(4 / cycles))));
+            m.push_back(
+                bench.gain(cycles, 0.01, 1, 2 * int(std::ceil(5 * tau)), 2 * int(std::lround(4 / cycles))));
         }
         EXPECT_LT(m[1], m[0]);
         EXPECT_LT(m[1], m[2]);
@@ -688,8 +693,10 @@ TEST_F(LibraryCams, AFifthOrderLowPassRoutesAndSimulatesOnBothFamilies)
         const double fc = probe->GetClockFrequencyHz(0) / 1000.0;
         Singleton<CAMManager>::Instance()->DeleteCAM(probe);
         const double fo = fc / 50;
-        CAMg* s0 = make(c, "FILTERBIQUAD", "Stage0", {{"filt", 0}, {"Fo", fo}, {"G", 1}, {"Q", 0.618}}, 25, 50);
-        CAMg* s1 = make(c, "FILTERBIQUAD", "Stage1", {{"filt", 0}, {"Fo", fo}, {"G", 1}, {"Q", 1.618}}, 50, 50);
+        CAMg* s0 =
+            make(c, "FILTERBIQUAD", "Stage0", {{"filt", 0}, {"Fo", fo}, {"G", 1}, {"Q", 0.618}}, 25, 50);
+        CAMg* s1 =
+            make(c, "FILTERBIQUAD", "Stage1", {{"filt", 0}, {"Fo", fo}, {"G", 1}, {"Q", 1.618}}, 50, 50);
         CAMg* s2 = make(c, "FILTERBILINEAR", "Stage2", {{"filt", 0}, {"Fo", fo}, {"G", 1}}, 75, 50);
         ASSERT_TRUE(s0 && s1 && s2);
         // The designer's "Q 0" for a bilinear section names no item of it and changes nothing.
