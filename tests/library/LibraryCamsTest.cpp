@@ -341,6 +341,14 @@ TEST_F(LibraryCams, RealizedValuesAreWithinTheQuantisationBound)
     CAMg* bl = make(c, "FILTERBILINEAR", "Bilinear");
     for (CAMg* f : {bq, bl})
         EXPECT_GE(number(f, "Fo_upper_limit"), fc / 11) << f->GetInstanceName();
+    for (int filt : {0, 1})
+        for (double ratio : {50.0, 11.0}) {
+            vemo::ChangeCAM(bl, {{"filt", filt}, {"Fo", fc / ratio}, {"G", 2.0}});
+            const double bound =
+                0.5 / number(bl, "Cin") + 0.5 / number(bl, "Cout") + 0.5 / number(bl, "Cint");
+            EXPECT_NEAR(number(bl, "Fo"), fc / ratio, fc / ratio * bound) << filt << " " << ratio;
+            EXPECT_NEAR(number(bl, "G"), 2.0, 2.0 * bound) << filt << " " << ratio;
+        }
     struct Case
     {
         int filt;
