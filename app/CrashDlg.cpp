@@ -346,6 +346,7 @@ void CrashDlg::OnClose()
         if (CMainFrame* frame = app->GetMainFrame(); frame && myRecoverySaved)
             frame->GetDocument().SetModifiedFlag(false);
         app->SetMainWindowVisible(false);
+        CrashHandler::Instance().NoteEndingAfterCrash();
         QCoreApplication::exit(1);
     }
     myEnded = true;

@@ -434,11 +434,20 @@ bool CrashHandler::SaveRecoveryDesign()
             BuildCircuitLines(*view, lines);
             view->viewBlockCorrupted = corrupted;
             if (vemo::writeStoredDesign(folder + "Recover.vmo", lines))
-                return true;
+                return Instance().myRecoverySaved = true;
         }
     } catch (...) {
     }
-    return WriteKeptRecoveryBytes();
+    if (!WriteKeptRecoveryBytes())
+        return false;
+    return Instance().myRecoverySaved = true;
+}
+
+void CrashHandler::DiscardRecoveryOnCleanExit()
+{
+    if (myRecoverySaved && !myEndingAfterCrash)
+        ::unlink((GetRecoveryFolder() + "Recover.vmo").c_str());
+    myRecoverySaved = false;
 }
 
 bool CrashHandler::WriteKeptRecoveryBytes()

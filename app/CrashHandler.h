@@ -37,6 +37,12 @@ public:
     // Writes the kept recovery bytes to the recovery file; false when there are none or it failed.
     static bool WriteKeptRecoveryBytes();
 
+    // The crash dialog ends the program: the recovery design it saved is for the next start.
+    void NoteEndingAfterCrash() { myEndingAfterCrash = true; }
+    // At the program's end: a recovery design saved in this run is removed unless the run ends
+    // through the crash dialog (after Esc the work went on, and the file is stale).
+    void DiscardRecoveryOnCleanExit();
+
 private:
     CrashHandler();
     void publishPaths();
@@ -44,6 +50,8 @@ private:
     bool myInstalled = false;
     std::string myModuleFileName;
     bool myUpdatePending = false;
+    bool myRecoverySaved = false;
+    bool myEndingAfterCrash = false;
 };
 
 // What the faulting process hands to the reporter: its process id, the signal, the exception code

@@ -272,6 +272,7 @@ int CVEMOApp::Run()
 
 int CVEMOApp::ExitInstance()
 {
+    CrashHandler::Instance().DiscardRecoveryOnCleanExit();
     frame.reset();
     vemo::automation::TermModule();
     link.reset();

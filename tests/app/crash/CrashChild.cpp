@@ -68,6 +68,7 @@ void installAnswers()
     });
 }
 
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
 int depth(int n)
 {
     volatile char pad[512];
@@ -142,10 +143,13 @@ int main(int argc, char** argv)
                     QCoreApplication::exit(0);
                     return;
                 }
+                // Reached only when the loop goes on after the crash dialog.
+                QTimer::singleShot(300, [&doc] {
+                    say("loop goes on");
+                    doc.SetModifiedFlag(false);
+                    QCoreApplication::exit(7);
+                });
                 fail(mode);
-                say("loop goes on");
-                doc.SetModifiedFlag(false);
-                QTimer::singleShot(0, [] { QCoreApplication::exit(7); });
             });
         }
         if (mode != "start")
