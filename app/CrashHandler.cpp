@@ -199,6 +199,8 @@ void onFault(int sig, siginfo_t* info, void* context)
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        // The running program's own file, even when its name was replaced meanwhile.
+        ::execv("/proc/self/exe", argv);
         ::execv(gExe, argv);
         ::_exit(127);
     }

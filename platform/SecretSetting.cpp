@@ -1,5 +1,6 @@
 #include "platform/SecretSetting.h"
 
+#include "foundation/core/Compression.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 
@@ -60,7 +61,11 @@ std::string readSecretSetting(const std::string& name)
             break; // no password is that long: not a secret of ours
     }
     ::close(fd);
-    return value.size() > 4096 ? std::string() : value;
+    if (value.size() > 4096)
+        return std::string();
+    int counter = 0;
+    UnscrambleBytes(value.data(), int(value.size()), counter);
+    return value;
 }
 
 bool writeSecretSetting(const std::string& name, const std::string& value)
@@ -75,7 +80,11 @@ bool writeSecretSetting(const std::string& name, const std::string& value)
     if (fd < 0)
         return false;
     // The creation mode is masked by the umask: set it outright.
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, value) && ::fsync(fd) == 0;
+    // Scrambled only so that it is not kept in clear: the file's mode is what protects it.
+    std::string stored = value;
+    int counter = 0;
+    ScrambleBytes(stored.data(), int(stored.size()), counter);
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, stored) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok && std::rename(temp.c_str(), path.c_str()) == 0)
         return true;

@@ -1,7 +1,7 @@
 #pragma once
 // Secret settings (passwords): kept apart from the registry and the settings file, one file per
-// secret beside the registry file, readable and writable by the user alone (mode 0600). Their values
-// are never logged or shown.
+// secret beside the registry file, readable and writable by the user alone (mode 0600), its bytes
+// scrambled so that it is not kept in clear. Their values are never logged or shown.
 #include <string>
 
 namespace vemo {

@@ -305,8 +305,9 @@ TEST_F(CrashReportFixture, PasswordIsKeptApartReadableByTheUserAlone)
     EXPECT_EQ(back.folder, s.folder);
     EXPECT_EQ(back.password, s.password);
     EXPECT_EQ(readAll(root + "registry.conf").find("pa55-word!"), std::string::npos);
-    struct stat st{};
     const std::string secret = vemo::secretSettingPath(ReportServerSettings::kPasswordSecret);
+    EXPECT_EQ(readAll(secret).find("pa55-word!"), std::string::npos) << "not kept in clear";
+    struct stat st{};
     ASSERT_EQ(::stat(secret.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_NE(secret, vemo::registryFilePath());
@@ -378,10 +379,12 @@ struct ChildResult
 };
 
 ChildResult runChild(const std::string& root, const std::vector<std::string>& args, const std::string& action,
-                     const std::string& comment = std::string())
+                     const std::string& comment = std::string(), bool crashHandler = true)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!crashHandler)
+        env.insert("CRASH_CHILD_NOCRASHHANDLER", "1");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(root + "config"));
     env.insert("CRASH_CHILD_ACTION", QString::fromStdString(action));
@@ -508,6 +511,17 @@ TEST(CrashingProgram, EscapedExceptionThenEscGoesOnAndACleanExitLeavesNoRecovery
     }
 }
 
+TEST(CrashingProgram, WithoutTheCrashHandlerAnEscapedExceptionEndsTheProgramAsUsual)
+{
+    ChildFolder f;
+    ChildResult r = runChild(f.root, {f.root, "throw-std", sampleDesign()}, "send", "", false);
+    EXPECT_TRUE(r.crashed);
+    EXPECT_EQ(r.code, SIGABRT);
+    EXPECT_FALSE(has(r.out, "crash dialog")) << r.out;
+    EXPECT_TRUE(filesUnder(f.root + "Recovery").empty());
+    EXPECT_TRUE(reportsIn(f.root).empty());
+}
+
 TEST(CrashingProgram, StackOverflowShowsNothingAndSavesNothing)
 {
     ChildFolder f;
@@ -556,12 +570,11 @@ TEST(CrashingProgram, SendUploadsTheReportAndThePasswordIsWrittenNowhere)
     EXPECT_EQ(sent[0].substr(sent[0].rfind('/')), local[0].substr(local[0].rfind('/')));
     EXPECT_EQ(readAll(sent[0]), readAll(local[0])) << "sent in binary mode";
 
-    // Only the secret's own file holds the password; nothing the program wrote or said does.
+    // Nothing the program wrote or said holds the password in clear, its own secret file neither.
     EXPECT_FALSE(has(r.out, password));
-    for (const std::string& file : filesUnder(f.root)) {
-        if (file != secret)
-            EXPECT_FALSE(has(readAll(file), password)) << file;
-    }
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(secret)));
+    for (const std::string& file : filesUnder(f.root))
+        EXPECT_FALSE(has(readAll(file), password)) << file;
     EXPECT_FALSE(has(readAll(sent[0]), password));
 
     // A wrong password fails, and the reason does not give the password away.

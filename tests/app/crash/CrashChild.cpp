@@ -5,7 +5,8 @@
 // (a start that reports what it found and ends). Each mode but start first adds a chip, so that the
 // recovery design differs from the design opened.
 // CRASH_CHILD_ACTION chooses the crash dialog's button: send, close or esc (default close);
-// CRASH_CHILD_COMMENT is typed into its comment box. Message boxes are answered Yes where they
+// CRASH_CHILD_COMMENT is typed into its comment box; CRASH_CHILD_NOCRASHHANDLER starts with
+// "-nocrashhandler". Message boxes are answered Yes where they
 // ask, and their texts go to the standard output as "box: <text>" lines.
 #include "app/CrashDlg.h"
 #include "app/CrashHandler.h"
@@ -117,6 +118,8 @@ int main(int argc, char** argv)
     vemo::setRegistryFile(root + "registry.conf");
 
     std::vector<std::string> start{"-nosplash"};
+    if (std::getenv("CRASH_CHILD_NOCRASHHANDLER"))
+        start.push_back("-nocrashhandler");
     if (args.size() > 2)
         start.push_back(args[2]);
     int rc = 0;
