@@ -104,7 +104,8 @@ ErrorReportDlg::Driver& reportDriver()
 std::string platformSaveDialog(const std::string& proposal, const std::string& filter)
 {
     // Qt asks before an existing file is replaced; the chosen folder must exist.
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), qtext(proposal), qtext(filter))
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), qtext(proposal),
+                                        qtext(filter))
         .toLocal8Bit()
         .toStdString();
 }
@@ -133,7 +134,8 @@ CodeLocation CodeLocation::Of(std::uint64_t address, int processId)
     CodeLocation l;
     l.address = address;
     const std::string file =
-        address ? vemo::moduleFileNameAt(reinterpret_cast<const void*>(std::uintptr_t(address)), processId) : "";
+        address ? vemo::moduleFileNameAt(reinterpret_cast<const void*>(std::uintptr_t(address)), processId)
+                : "";
     l.module = file.empty() ? std::string("<Unkown Module>") : cut(baseName(file), 64);
     return l;
 }
@@ -321,15 +323,17 @@ void CrashDlg::OnSendReport()
     const bool sent = saved && UploadReportFile(ReportServerSettings::Load(), myLocalPath, error);
     QApplication::restoreOverrideCursor();
     if (sent)
-        VMMsgBox::Show("The report was successfully sent.  The program will now close.\n\nThank you for helping "
-                       "us to improve QuorlexDesigner2.",
-                       this, kCaption, MB_OK | MB_ICONINFORMATION, false, "");
+        VMMsgBox::Show(
+            "The report was successfully sent.  The program will now close.\n\nThank you for helping "
+            "us to improve QuorlexDesigner2.",
+            this, kCaption, MB_OK | MB_ICONINFORMATION, false, "");
     else if (saved)
-        VMMsgBox::Show(("The report could not be sent, but has been saved to the following file.\nThe program "
-                        "will now close.\n\n" +
-                        myLocalPath)
-                           .c_str(),
-                       this, kCaption, MB_OK | MB_ICONWARNING, false, "");
+        VMMsgBox::Show(
+            ("The report could not be sent, but has been saved to the following file.\nThe program "
+             "will now close.\n\n" +
+             myLocalPath)
+                .c_str(),
+            this, kCaption, MB_OK | MB_ICONWARNING, false, "");
     else
         VMMsgBox::Show(("The report could not be sent or saved to the following file.\nThe program will now "
                         "close.\n\n" +
@@ -416,7 +420,8 @@ void ErrorReportDlg::OnSave()
 int RunCrashReporter(const std::vector<std::string>& args)
 {
     CrashRecord record;
-    if (args.size() < 2 || args[0] != CrashHandler::kReporterSwitch || !CrashRecord::FromText(args[1], record))
+    if (args.size() < 2 || args[0] != CrashHandler::kReporterSwitch ||
+        !CrashRecord::FromText(args[1], record))
         return 2;
     if (args.size() > 2 && !args[2].empty())
         vemo::setFolderOverride(vemo::FolderKind::Log, args[2]);

@@ -222,7 +222,8 @@ std::string CrashRecord::ToText() const
     char buf[sizeof gRecordText];
     char* p = buf;
     char* end = buf + sizeof buf - 1;
-    for (std::uint64_t v : {std::uint64_t(processId), std::uint64_t(signalNumber), std::uint64_t(code), address}) {
+    for (std::uint64_t v :
+         {std::uint64_t(processId), std::uint64_t(signalNumber), std::uint64_t(code), address}) {
         p = appendHex(p, end, v);
         *p++ = ' ';
     }
@@ -257,7 +258,8 @@ bool CrashRecord::FromText(const std::string& text, CrashRecord& record)
         if (values.size() > kMaxFrames + 4)
             return false;
     }
-    if (values.size() < 4 || values[0] == 0 || values[0] > INT_MAX || values[1] > 64 || values[2] > 0xFFFFFFFFu)
+    if (values.size() < 4 || values[0] == 0 || values[0] > INT_MAX || values[1] > 64 ||
+        values[2] > 0xFFFFFFFFu)
         return false;
     record.processId = int(values[0]);
     record.signalNumber = int(values[1]);
@@ -365,7 +367,9 @@ bool CrashHandler::Install()
     }
     publishPaths();
 
-    struct sigaction sa{};
+    struct sigaction sa
+    {
+    };
     sa.sa_sigaction = onFault;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigfillset(&sa.sa_mask);

@@ -107,10 +107,14 @@ TEST(CrashReport, ExceptionNamesFollowTheTableThenTheSystemText)
         int signal;
         const char* name;
     } cases[] = {
-        {0xC0000005, 0, "Access Violation"},       {0xC000008C, 0, "Array Bounds Exeeded"},
-        {0xC00000FD, 0, "Stack Overflow"},         {0x00000001, 0, "Non-Continuable"},
-        {0x80000004, SIGTRAP, "Single Step"},      {0xC0000094, SIGFPE, "Integer Divide By Zero"},
-        {0x12345678, 0, ""},                       {0x40000015, SIGABRT, strsignal(SIGABRT)},
+        {0xC0000005, 0, "Access Violation"},
+        {0xC000008C, 0, "Array Bounds Exeeded"},
+        {0xC00000FD, 0, "Stack Overflow"},
+        {0x00000001, 0, "Non-Continuable"},
+        {0x80000004, SIGTRAP, "Single Step"},
+        {0xC0000094, SIGFPE, "Integer Divide By Zero"},
+        {0x12345678, 0, ""},
+        {0x40000015, SIGABRT, strsignal(SIGABRT)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ExceptionPointers::ExceptionName(c.code, c.signal), c.name) << std::hex << c.code;
@@ -123,10 +127,12 @@ TEST(CrashReport, SignalsStandForTheExceptionCodes)
         int signal, code;
         std::uint32_t expected;
     } cases[] = {
-        {SIGSEGV, SEGV_MAPERR, 0xC0000005}, {SIGBUS, BUS_ADRALN, 0x80000002}, {SIGBUS, BUS_ADRERR, 0xC0000006},
-        {SIGILL, ILL_ILLOPC, 0xC000001D},   {SIGILL, ILL_PRVOPC, 0xC0000096}, {SIGFPE, FPE_INTDIV, 0xC0000094},
-        {SIGFPE, FPE_FLTDIV, 0xC000008E},   {SIGFPE, FPE_FLTSUB, 0xC000008C}, {SIGFPE, FPE_FLTINV, 0xC0000090},
-        {SIGTRAP, TRAP_BRKPT, 0x80000003},  {SIGABRT, 0, 0x40000015},
+        {SIGSEGV, SEGV_MAPERR, 0xC0000005}, {SIGBUS, BUS_ADRALN, 0x80000002},
+        {SIGBUS, BUS_ADRERR, 0xC0000006},   {SIGILL, ILL_ILLOPC, 0xC000001D},
+        {SIGILL, ILL_PRVOPC, 0xC0000096},   {SIGFPE, FPE_INTDIV, 0xC0000094},
+        {SIGFPE, FPE_FLTDIV, 0xC000008E},   {SIGFPE, FPE_FLTSUB, 0xC000008C},
+        {SIGFPE, FPE_FLTINV, 0xC0000090},   {SIGTRAP, TRAP_BRKPT, 0x80000003},
+        {SIGABRT, 0, 0x40000015},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ExceptionCodeOfSignal(c.signal, c.code), c.expected) << c.signal << "/" << c.code;
@@ -195,8 +201,10 @@ TEST_F(CrashReportFixture, ReportTextsOfTheConstructors)
         std::string part;
     } cases[] = {
         {"text", CrashDlg(std::string("Unknown C++ Exception")).GetReportText(), "Unknown C++ Exception"},
-        {"pointer", CrashDlg(PointerExceptionReport("abc")).GetReportText(), "Unknown C++ Exception Memory Dump:\n"},
-        {"exception", CrashDlg(std::runtime_error("bad state")).GetReportText(), "CException:\nbad state\n\n"},
+        {"pointer", CrashDlg(PointerExceptionReport("abc")).GetReportText(),
+         "Unknown C++ Exception Memory Dump:\n"},
+        {"exception", CrashDlg(std::runtime_error("bad state")).GetReportText(),
+         "CException:\nbad state\n\n"},
         {"long message", CrashDlg(std::runtime_error(std::string(300, 'x'))).GetReportText(),
          "CException:\n" + std::string(256, 'x') + "\n\n"},
     };
@@ -207,7 +215,8 @@ TEST_F(CrashReportFixture, ReportTextsOfTheConstructors)
     p.code = 0xC0000094;
     p.name = "Integer Divide By Zero";
     p.location.module = "<Unkown Module>";
-    EXPECT_NE(CrashDlg(SEHException(p)).GetReportText().find("( Integer Divide By Zero )"), std::string::npos);
+    EXPECT_NE(CrashDlg(SEHException(p)).GetReportText().find("( Integer Divide By Zero )"),
+              std::string::npos);
 }
 
 TEST_F(CrashReportFixture, CommentLinesReachTheReportWithCrLf)
@@ -215,8 +224,9 @@ TEST_F(CrashReportFixture, CommentLinesReachTheReportWithCrLf)
     CrashDlg dlg(std::string("Unknown C++ Exception"));
     dlg.CommentEdit()->setPlainText("opened a design\nthen dragged a chip");
     const std::string full = dlg.BuildFullReport();
-    EXPECT_NE(full.find("Unknown C++ Exception\r\n\r\nUser Comments:\r\nopened a design\r\nthen dragged a chip"),
-              std::string::npos);
+    EXPECT_NE(
+        full.find("Unknown C++ Exception\r\n\r\nUser Comments:\r\nopened a design\r\nthen dragged a chip"),
+        std::string::npos);
     EXPECT_EQ(full.find("\n"), full.find("\r\n") + 1);
     for (std::size_t i = full.find('\n'); i != std::string::npos; i = full.find('\n', i + 1))
         EXPECT_EQ(full[i - 1], '\r') << "at " << i;
@@ -260,11 +270,12 @@ TEST_F(CrashReportFixture, ViewerSavesTheTextOrSaysItCouldNot)
 {
     std::string proposal, filter;
     std::string answer;
-    ErrorReportDlg::SaveDialog previous = ErrorReportDlg::SetSaveDialog([&](const std::string& p, const std::string& f) {
-        proposal = p;
-        filter = f;
-        return answer;
-    });
+    ErrorReportDlg::SaveDialog previous =
+        ErrorReportDlg::SetSaveDialog([&](const std::string& p, const std::string& f) {
+            proposal = p;
+            filter = f;
+            return answer;
+        });
     const std::string text = "report\r\nsecond line\r\n";
     {
         ErrorReportDlg dlg(nullptr, text);
@@ -307,7 +318,9 @@ TEST_F(CrashReportFixture, PasswordIsKeptApartReadableByTheUserAlone)
     EXPECT_EQ(readAll(root + "registry.conf").find("pa55-word!"), std::string::npos);
     const std::string secret = vemo::secretSettingPath(ReportServerSettings::kPasswordSecret);
     EXPECT_EQ(readAll(secret).find("pa55-word!"), std::string::npos) << "not kept in clear";
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(secret.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_NE(secret, vemo::registryFilePath());
@@ -391,7 +404,10 @@ ChildResult runChild(const std::string& root, const std::vector<std::string>& ar
     env.insert("CRASH_CHILD_COMMENT", QString::fromStdString(comment));
     p.setProcessEnvironment(env);
     p.setChildProcessModifier([] {
-        struct rlimit none{0, 0};
+        struct rlimit none
+        {
+            0, 0
+        };
         ::setrlimit(RLIMIT_CORE, &none);
     });
     p.setProcessChannelMode(QProcess::SeparateChannels);
@@ -443,20 +459,31 @@ TEST(CrashingProgram, LeavesRecoveryDesignAndReportThatTheNextStartOffers)
         std::vector<std::string> reportHas;
         std::vector<std::string> reportLacks;
     } cases[] = {
-        {"null", true, SIGSEGV,
+        {"null",
+         true,
+         SIGSEGV,
          {"Exception Code:   0xC0000005 ( Access Violation )\r\n", "Application:      crash_child\r\n",
           "Module:           crash_child\r\n\r\nApplication State:\r\n"},
          {}},
         {"abort", true, SIGABRT, {"Exception Code:   0x40000015 ( ", "Application State:\r\n"}, {}},
-        {"throw-std", false, 1, {"\r\n\r\nCException:\r\nthe design is in a state it cannot be in\r\n\r\n"}, {}},
-        {"throw-pointer", false, 1, {"\r\n\r\nUnknown C++ Exception Memory Dump:\r\n\r\n\r\nUser"}, {"secret bytes"}},
+        {"throw-std",
+         false,
+         1,
+         {"\r\n\r\nCException:\r\nthe design is in a state it cannot be in\r\n\r\n"},
+         {}},
+        {"throw-pointer",
+         false,
+         1,
+         {"\r\n\r\nUnknown C++ Exception Memory Dump:\r\n\r\n\r\nUser"},
+         {"secret bytes"}},
         {"throw-other", false, 1, {"\r\n\r\nUnknown C++ Exception\r\n\r\nUser"}, {}},
     };
     const std::string header = CrashDlg::ReportHeader();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         ChildFolder f;
-        ChildResult r = runChild(f.root, {f.root, c.mode, sampleDesign()}, "send", "clicked Run\nthen it broke");
+        ChildResult r =
+            runChild(f.root, {f.root, c.mode, sampleDesign()}, "send", "clicked Run\nthen it broke");
         EXPECT_EQ(r.crashed, c.signalled) << r.out;
         EXPECT_EQ(r.code, c.code) << r.out;
         EXPECT_TRUE(has(r.out, "crash dialog\n")) << r.out;
@@ -478,7 +505,8 @@ TEST(CrashingProgram, LeavesRecoveryDesignAndReportThatTheNextStartOffers)
         if (c.signalled) {
             // The stack starts at the exception address, in full width.
             QRegularExpressionMatch m =
-                QRegularExpression("Address:          0x([0-9A-F]{16})\r\n[\\s\\S]*Application State:\r\n([0-9A-F]+) ")
+                QRegularExpression(
+                    "Address:          0x([0-9A-F]{16})\r\n[\\s\\S]*Application State:\r\n([0-9A-F]+) ")
                     .match(QString::fromStdString(report));
             ASSERT_TRUE(m.hasMatch()) << report;
             EXPECT_EQ(m.captured(1).toULongLong(nullptr, 16), m.captured(2).toULongLong(nullptr, 16));
@@ -493,7 +521,8 @@ TEST(CrashingProgram, LeavesRecoveryDesignAndReportThatTheNextStartOffers)
         EXPECT_FALSE(QFile::exists(QString::fromStdString(f.root + "Recovery/Recover.vmo")));
         QStringList renamed = QDir(QString::fromStdString(f.root + "Recovery")).entryList(QDir::Files);
         ASSERT_EQ(renamed.size(), 1);
-        EXPECT_TRUE(QRegularExpression("^Recover \\d\\d-\\d\\d-\\d\\d \\d{4}\\.vmo$").match(renamed[0]).hasMatch())
+        EXPECT_TRUE(
+            QRegularExpression("^Recover \\d\\d-\\d\\d-\\d\\d \\d{4}\\.vmo$").match(renamed[0]).hasMatch())
             << renamed[0].toStdString();
     }
 }
@@ -508,6 +537,21 @@ TEST(CrashingProgram, EscapedExceptionThenEscGoesOnAndACleanExitLeavesNoRecovery
         EXPECT_EQ(r.code, std::string(mode) == "clean" ? 0 : 7) << r.out;
         EXPECT_TRUE(filesUnder(f.root + "Recovery").empty());
         EXPECT_TRUE(reportsIn(f.root).empty());
+    }
+}
+
+TEST(CrashingProgram, CloseLeavesTheDesignModifiedWhenNoRecoveryDesignWasSaved)
+{
+    for (bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "recovery folder blocked" : "recovery saved");
+        ChildFolder f;
+        if (blocked)
+            std::ofstream(f.root + "Recovery") << "a file where the folder would be";
+        ChildResult r = runChild(f.root, {f.root, "throw-std", sampleDesign()}, "close");
+        EXPECT_FALSE(r.crashed);
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, blocked ? "modified after: 1\n" : "modified after: 0\n")) << r.out;
+        EXPECT_EQ(QFile::exists(QString::fromStdString(f.root + "Recovery/Recover.vmo")), !blocked);
     }
 }
 
@@ -561,8 +605,9 @@ TEST(CrashingProgram, SendUploadsTheReportAndThePasswordIsWrittenNowhere)
 
     ChildResult r = runChild(f.root, {f.root, "null", sampleDesign()}, "send", "uploaded");
     EXPECT_TRUE(r.crashed);
-    EXPECT_TRUE(has(r.out, "box: The report was successfully sent.  The program will now close.||Thank you for "
-                           "helping us to improve QuorlexDesigner2."))
+    EXPECT_TRUE(has(r.out,
+                    "box: The report was successfully sent.  The program will now close.||Thank you for "
+                    "helping us to improve QuorlexDesigner2."))
         << r.out;
     std::vector<std::string> local = reportsIn(f.root + "Log"), sent = reportsIn(share + "/incoming reports");
     ASSERT_EQ(local.size(), 1u);

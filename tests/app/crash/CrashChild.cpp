@@ -155,8 +155,10 @@ int main(int argc, char** argv)
                 fail(mode);
             });
         }
-        if (mode != "start")
+        if (mode != "start") {
             rc = vemo.Run();
+            say("modified after: " + std::to_string(doc.IsModified()));
+        }
         say("exit: " + std::to_string(rc));
         vemo.ExitInstance();
     }
