@@ -11,6 +11,7 @@
 #include "platform/SystemInfo.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -384,7 +385,18 @@ void CrashHandler::NoteDesignChanged()
     if (!myInstalled || myUpdatePending || !QCoreApplication::instance())
         return;
     myUpdatePending = true;
+    scheduleRecoveryUpdate();
+}
+
+void CrashHandler::scheduleRecoveryUpdate()
+{
     QTimer::singleShot(kRecoveryUpdateDelayMs, QCoreApplication::instance(), [this] {
+        // Inside a dialog's or message box's loop the design may be half made (a load that reports):
+        // it is kept once that loop has ended.
+        if (QThread::currentThread()->loopLevel() > 1) {
+            scheduleRecoveryUpdate();
+            return;
+        }
         myUpdatePending = false;
         UpdateRecoveryBytes();
     });

@@ -46,6 +46,7 @@ public:
 private:
     CrashHandler();
     void publishPaths();
+    void scheduleRecoveryUpdate();
 
     bool myInstalled = false;
     std::string myModuleFileName;

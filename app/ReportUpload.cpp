@@ -71,8 +71,10 @@ void commonOptions(CURL* curl, const ReportServerSettings& s)
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "QuorlexDesigner2");
     curl_easy_setopt(curl, CURLOPT_USERNAME, s.userName.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, s.password.c_str());
-    // TLS when the server offers it; a certificate that does not verify fails the upload.
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    // The password crosses no network in clear: TLS is required, and its certificate must verify,
+    // unless the server is on this machine, where TLS is used when the server offers it.
+    curl_easy_setopt(curl, CURLOPT_USE_SSL,
+                     long(ReportUploadRequiresTls(s.host) ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
@@ -99,6 +101,20 @@ bool ReportServerSettings::Save() const
     ok = vemo::WriteProfileString(kSection, "UserName", userName) && ok;
     ok = vemo::WriteProfileString(kSection, "Folder", folder) && ok;
     return vemo::writeSecretSetting(kPasswordSecret, password) && ok;
+}
+
+bool ReportUploadRequiresTls(const std::string& host)
+{
+    std::string name = host;
+    if (!name.empty() && name[0] == '[') {
+        std::size_t close = name.find(']');
+        name = name.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    } else if (std::size_t colon = name.rfind(':'); colon != std::string::npos) {
+        name = name.substr(0, colon);
+    }
+    const bool loopbackV4 =
+        name.rfind("127.", 0) == 0 && name.find_first_not_of("0123456789.") == std::string::npos;
+    return !(name == "localhost" || name == "::1" || loopbackV4);
 }
 
 bool UploadReportFile(const ReportServerSettings& settings, const std::string& localPath, std::string& error)

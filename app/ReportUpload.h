@@ -1,5 +1,6 @@
 #pragma once
-// Sending problem reports to the report server by file transfer (FTPS when the server offers it).
+// Sending problem reports to the report server by file transfer: over TLS (FTPS), in clear only to a
+// server on this machine.
 // Host, user name and folder are registry settings; the password is a secret setting.
 #include <string>
 
@@ -24,3 +25,7 @@ struct ReportServerSettings
 // names it, and sends the local file under its own name in binary mode. False with the reason in
 // error (which never holds the password).
 bool UploadReportFile(const ReportServerSettings& settings, const std::string& localPath, std::string& error);
+
+// Whether an upload to the host ("name" or "name:port") must use TLS: every host but this machine's
+// loopback names and addresses.
+bool ReportUploadRequiresTls(const std::string& host);

@@ -330,6 +330,21 @@ TEST_F(CrashReportFixture, PasswordIsKeptApartReadableByTheUserAlone)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(secret)));
 }
 
+TEST(CrashReport, OnlyThisMachineGetsTheReportWithoutTls)
+{
+    struct Case
+    {
+        const char* host;
+        bool tls;
+    } cases[] = {
+        {"127.0.0.1", false},      {"127.0.0.1:2121", false},  {"localhost:21", false},
+        {"[::1]:2121", false},     {"reports.example", true},  {"reports.example:21", true},
+        {"127.example.com", true}, {"[2001:db8::1]:21", true}, {"localhost.example", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReportUploadRequiresTls(c.host), c.tls) << c.host;
+}
+
 // ---- programs that fail on purpose, and the report server
 
 namespace {
