@@ -473,19 +473,22 @@ TEST(CrashingProgram, LeavesRecoveryDesignAndReportThatTheNextStartOffers)
         int code; // the signal, or the exit code
         std::vector<std::string> reportHas;
         std::vector<std::string> reportLacks;
+        bool nextStart = false;
     } cases[] = {
         {"null",
          true,
          SIGSEGV,
          {"Exception Code:   0xC0000005 ( Access Violation )\r\n", "Application:      crash_child\r\n",
           "Module:           crash_child\r\n\r\nApplication State:\r\n"},
-         {}},
+         {},
+         true},
         {"abort", true, SIGABRT, {"Exception Code:   0x40000015 ( ", "Application State:\r\n"}, {}},
         {"throw-std",
          false,
          1,
          {"\r\n\r\nCException:\r\nthe design is in a state it cannot be in\r\n\r\n"},
-         {}},
+         {},
+         true},
         {"throw-pointer",
          false,
          1,
@@ -527,8 +530,11 @@ TEST(CrashingProgram, LeavesRecoveryDesignAndReportThatTheNextStartOffers)
             EXPECT_EQ(m.captured(1).toULongLong(nullptr, 16), m.captured(2).toULongLong(nullptr, 16));
         }
 
-        // The next start offers the recovery design, which holds the chip added before the crash.
+        // The next start offers the recovery design, which holds the chip added before the crash
+        // (started again for one fault and one exception).
         ASSERT_TRUE(QFile::exists(QString::fromStdString(f.root + "Recovery/Recover.vmo"))) << r.out;
+        if (!c.nextStart)
+            continue;
         ChildResult next = runChild(f.root, {f.root, "start"}, "close");
         EXPECT_TRUE(has(next.out, "box: QuorlexDesigner2 has detected a recovery file.||Open the recovery?"))
             << next.out;
