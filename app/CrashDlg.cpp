@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
@@ -320,7 +321,19 @@ void CrashDlg::OnSendReport()
     vemo::ensureFolderExists(folder);
     const bool saved = writeTextFile(myLocalPath, full);
     std::string error;
-    const bool sent = saved && UploadReportFile(ReportServerSettings::Load(), myLocalPath, error);
+    bool sent = false;
+    if (saved) {
+        // The transfer may wait long for a server: it shows that it runs and can be cancelled.
+        QProgressDialog progress("Sending the report...", "Cancel", 0, 0, this);
+        progress.setWindowTitle(kCaption);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        sent = UploadReportFile(ReportServerSettings::Load(), myLocalPath, error, [&progress] {
+            progress.setValue(0);
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+    }
     QApplication::restoreOverrideCursor();
     if (sent)
         VMMsgBox::Show(

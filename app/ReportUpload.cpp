@@ -66,6 +66,11 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void*)
     return size * count;
 }
 
+int askToGoOn(void* keepGoing, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return (*static_cast<const std::function<bool()>*>(keepGoing))() ? 0 : 1;
+}
+
 void commonOptions(CURL* curl, const ReportServerSettings& s)
 {
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "QuorlexDesigner2");
@@ -117,7 +122,8 @@ bool ReportUploadRequiresTls(const std::string& host)
     return !(name == "localhost" || name == "::1" || loopbackV4);
 }
 
-bool UploadReportFile(const ReportServerSettings& settings, const std::string& localPath, std::string& error)
+bool UploadReportFile(const ReportServerSettings& settings, const std::string& localPath, std::string& error,
+                      const std::function<bool()>& keepGoing)
 {
     static std::once_flag init;
     std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -139,6 +145,11 @@ bool UploadReportFile(const ReportServerSettings& settings, const std::string& l
     char message[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, message);
     commonOptions(curl.get(), settings);
+    if (keepGoing) {
+        curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, askToGoOn);
+        curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &keepGoing);
+        curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+    }
 
     // Log in and learn the server's current folder; the connection is kept for the upload.
     const std::string server = "ftp://" + settings.host + "/";

@@ -2,6 +2,7 @@
 // Sending problem reports to the report server by file transfer: over TLS (FTPS), in clear only to a
 // server on this machine.
 // Host, user name and folder are registry settings; the password is a secret setting.
+#include <functional>
 #include <string>
 
 struct ReportServerSettings
@@ -24,7 +25,9 @@ struct ReportServerSettings
 // Connects with the settings, changes into the folder unless the server's current folder already
 // names it, and sends the local file under its own name in binary mode. False with the reason in
 // error (which never holds the password).
-bool UploadReportFile(const ReportServerSettings& settings, const std::string& localPath, std::string& error);
+// keepGoing, when given, is asked now and then while the transfer waits or runs; false cancels it.
+bool UploadReportFile(const ReportServerSettings& settings, const std::string& localPath, std::string& error,
+                      const std::function<bool()>& keepGoing = {});
 
 // Whether an upload to the host ("name" or "name:port") must use TLS: every host but this machine's
 // loopback names and addresses.

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -343,6 +344,25 @@ TEST(CrashReport, OnlyThisMachineGetsTheReportWithoutTls)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReportUploadRequiresTls(c.host), c.tls) << c.host;
+}
+
+TEST_F(CrashReportFixture, UploadToASilentServerCanBeCancelled)
+{
+    // The server takes the connection but never greets.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    std::ofstream(root + "report.txt") << "report";
+    ReportServerSettings s;
+    s.host = "127.0.0.1:" + std::to_string(silent.serverPort());
+    s.userName = "reporter";
+    int asked = 0;
+    QElapsedTimer clock;
+    clock.start();
+    std::string error;
+    EXPECT_FALSE(UploadReportFile(s, root + "report.txt", error, [&asked] { return ++asked < 3; }));
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(error.empty());
+    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 // ---- programs that fail on purpose, and the report server
