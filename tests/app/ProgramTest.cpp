@@ -740,7 +740,7 @@ TEST_F(ProgramFixture, RelativeDesignPathOnTheCommandLineOpens)
 {
     QDir::setCurrent(QString::fromStdString(std::string(VEMO_DATA_DIR)));
     CVEMOApp app;
-    ASSERT_TRUE(app.InitInstance({"-nosplash", "Circuits/OneChip.vmo"}));
+    ASSERT_TRUE(app.InitInstance({"-nosplash", "-nocrashhandler", "Circuits/OneChip.vmo"}));
     ASSERT_NE(app.GetMainFrame(), nullptr);
     EXPECT_EQ(app.GetMainFrame()->GetDocument().GetPathName(), sample("OneChip.vmo"));
     EXPECT_EQ(chips().size(), 1u);
@@ -761,7 +761,7 @@ TEST_F(ProgramFixture, RecoveryDesignOpensModifiedWithoutAPathAndIsRenamed)
                 box.PressButton(VMMsgBox::kButtonIds[i]);
     });
     CVEMOApp app;
-    ASSERT_TRUE(app.InitInstance({"-nosplash"}));
+    ASSERT_TRUE(app.InitInstance({"-nosplash", "-nocrashhandler"}));
     CVEMODoc& doc = app.GetMainFrame()->GetDocument();
     EXPECT_TRUE(doc.IsModified());
     EXPECT_TRUE(doc.GetPathName().empty());
@@ -815,7 +815,7 @@ TEST_F(ProgramFixture, CloseRequestDiscardsOrSavesFirst)
         [](const std::string&, const std::string&, bool, const std::string&) { return std::string(); });
     {
         CVEMOApp app;
-        ASSERT_TRUE(app.InitInstance({"-nosplash"}));
+        ASSERT_TRUE(app.InitInstance({"-nosplash", "-nocrashhandler"}));
         CMainFrame* f = app.GetMainFrame();
         ASSERT_TRUE(f->isVisible());
         // Save first, on a design never saved whose name prompt is cancelled: the window stays.
@@ -841,7 +841,7 @@ TEST_F(ProgramFixture, CloseRequestDiscardsOrSavesFirst)
 TEST_F(ProgramFixture, MenuItemRunsItsCommandOnceAfterTheMenuIsRebuilt)
 {
     CVEMOApp app;
-    ASSERT_TRUE(app.InitInstance({"-nosplash"}));
+    ASSERT_TRUE(app.InitInstance({"-nosplash", "-nocrashhandler"}));
     WindowMessageEvent rebuild(CVEMOApp::WM_REBUILD_MENU);
     QCoreApplication::sendEvent(&app, &rebuild);
     BCMenu* menu = app.GetMainFrame()->GetMainMenu();
