@@ -9,6 +9,7 @@
 #include "app/VEMOApp.h"
 #include "app/VEMODoc.h"
 #include "app/ViewState.h"
+#include "app/WireState.h"
 #include "automation/Automation.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
@@ -420,6 +421,8 @@ void CVEMOView::paintEvent(QPaintEvent* e)
     } else {
         CMemDC mem(&dc, grafUtil.get());
         DrawWorkspace();
+        if (currentState)
+            currentState->DrawOverlay();
     }
     if (!painted) {
         painted = true;
@@ -806,6 +809,9 @@ bool CVEMOView::OnCommand(unsigned id)
         SetViewState(new IdleState(this));
         viewport()->update();
         return true;
+    case kCmdWireMode:
+        SetViewState(new WireState(this));
+        return true;
     case kCmdRunLocalCommandFile:
         RunLocalCommandFile(this);
         return true;
@@ -832,6 +838,13 @@ bool CVEMOView::OnCommand(unsigned id)
         return true;
     case kCmdRouterTest:
         RunRouterTest();
+        return true;
+    case kCmdPrint:
+    case kCmdPrintDirect:
+        OnFilePrint(id == kCmdPrintDirect);
+        return true;
+    case kCmdPrintPreview:
+        OnFilePrintPreview();
         return true;
     default:
         return false;
@@ -946,6 +959,21 @@ bool CVEMOView::PlaySoundPath(const std::string& path)
     if (sound->status() == QSoundEffect::Error)
         return false;
     sound->play();
+    return true;
+}
+
+bool CVEMOView::StartWireMode(const POINT* at)
+{
+    auto* mode = new WireState(this);
+    SetViewState(mode);
+    mode->SetStartedFromMenu();
+    // Without a point the wire starts where the pointer is.
+    const QPoint p = at ? QPoint(at->x, at->y) : viewport()->mapFromGlobal(QCursor::pos());
+    const QPointF local(p), global(viewport()->mapToGlobal(p));
+    QCoreApplication::postEvent(viewport(), new QMouseEvent(QEvent::MouseMove, local, global, Qt::NoButton,
+                                                            Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(viewport(), new QMouseEvent(QEvent::MouseButtonPress, local, global,
+                                                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
     return true;
 }
 

@@ -45,6 +45,8 @@ public:
     virtual void BeforeScroll() {}
     virtual void AfterScroll() {}
     virtual bool EndsOnKillFocus() { return true; }
+    // Draws what the mode shows over the sheet (a preview, a band) at the end of each paint.
+    virtual void DrawOverlay() {}
 
     // The first object under the window point: resource meter, signal generator, oscilloscope probe,
     // wire, label, CAM contact, CAM, chip; null when none.
