@@ -301,6 +301,8 @@ void WireState::updatePreview()
         floatingNode->MoveTo(lastPoint.x, lastPoint.y);
         end = floatingNode;
     }
+    // The router attaches the preview to its ends; an end it leaves must let go of it.
+    releasePreviewEnds();
     preview->SetRouteMethod(routeMethod);
     preview->SetSideId(0, start->GetId());
     preview->SetSideId(1, end->GetId());
@@ -308,6 +310,19 @@ void WireState::updatePreview()
     preview->SetOwner(owner);
     preview->Reroute();
     previewShown = true;
+}
+
+void WireState::releasePreviewEnds()
+{
+    if (!preview)
+        return;
+    for (int end = 0; end < 2; ++end) {
+        Drawable* d = preview->GetSideObject(end);
+        if (isNode(d))
+            static_cast<WireNode*>(d)->DetachWire(preview);
+        else if (d && d->GetObjectType() == DRAWABLE_CONTACT)
+            static_cast<Contact*>(d)->DetachWireNode(preview->GetId());
+    }
 }
 
 void WireState::DrawOverlay()
@@ -459,6 +474,8 @@ void WireState::finishWire()
     w->SetOwnerChipId(owner ? owner->GetId() : -1);
     if (created)
         meshes.SetMeshChip(mesh, owner);
+    // Both ends let go of the preview and take the new wire.
+    releasePreviewEnds();
     w->AttachToEndContacts();
     myView->Model().wireList.push_back(w);
     myView->Model().SetModified();
@@ -468,6 +485,7 @@ void WireState::finishWire()
 
 void WireState::cleanUp()
 {
+    releasePreviewEnds();
     deleteNode(floatingNode);
     CompoundWire* p = preview;
     preview = nullptr;

@@ -51,6 +51,7 @@ private:
     void setTarget(Contact* c);
     void clearTarget();
     void updatePreview();
+    void releasePreviewEnds();
     void finishWire();
     void cleanUp();
     void deleteNode(WireNode*& node);
