@@ -2,6 +2,7 @@
 #include "app/SimulateCommand.h"
 
 #include "app/AppResources.h"
+#include "app/ClipboardManager.h"
 #include "app/CommandIds.h"
 #include "app/CommandManager.h"
 #include "app/MainFrame.h"
@@ -214,6 +215,9 @@ void CVEMOView::SetViewState(ViewState* state)
 {
     std::unique_ptr<ViewState> previous = std::move(currentState);
     currentState.reset(state);
+    // Pasted objects still waiting to be dropped go with the mode that carried them.
+    if (previous && Singleton<ClipboardManager>::Exists())
+        Singleton<ClipboardManager>::Instance()->CancelPaste();
     previous.reset();
 }
 
@@ -839,6 +843,20 @@ bool CVEMOView::OnCommand(unsigned id)
     case kCmdRouterTest:
         RunRouterTest();
         return true;
+    case ClipboardManager::kCmdCopy:
+        Singleton<ClipboardManager>::Instance()->CopySelection();
+        return true;
+    case ClipboardManager::kCmdCut:
+        Singleton<ClipboardManager>::Instance()->CutSelection();
+        return true;
+    case ClipboardManager::kCmdPaste: {
+        POINT p{-10000, -10000};
+        if (currentState && grafUtil)
+            p = grafUtil->LogicalToDevice(currentState->GetCopyOrigin(), true);
+        SetViewState(new IdleState(this));
+        Singleton<ClipboardManager>::Instance()->Paste(p);
+        return true;
+    }
     case kCmdPrint:
     case kCmdPrintDirect:
         OnFilePrint(id == kCmdPrintDirect);

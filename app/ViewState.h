@@ -69,6 +69,8 @@ public:
 
     CVEMOView* GetView() const { return myView; }
     DPoint GetCopyOrigin() const { return copyOrigin; }
+    // Where the clipboard anchors a paste (sheet units); set by a cut.
+    void SetCopyOrigin(const DPoint& p) { copyOrigin = p; }
     const QCursor& GetCursor() const { return cursor; }
 
 protected:
