@@ -558,14 +558,11 @@ std::string ClipboardManager::PlaceObjects(POINT& point, std::vector<Drawable*>&
             w->UpdateExtremes();
             if (gu)
                 group = unite(group, gu->LogicalToDeviceRect(w->GetDesignRect(), true), any);
-        } else if (asChip(d) && gu) {
-            const DPoint centre = d->GetOrigin() + d->GetOffset();
-            const DPoint size = d->GetSize();
-            group = unite(group,
-                          gu->LogicalToDeviceRect(DRect(centre.x - size.x / 2, centre.y - size.y / 2,
-                                                        centre.x + size.x / 2, centre.y + size.y / 2),
-                                                  true),
-                          any);
+        } else if (chip* c = asChip(d); c && gu) {
+            // The frame's window rectangle, as the cut measured it.
+            c->SetGrafUtil(gu);
+            c->RefreshGeometry();
+            group = unite(group, c->GetDeviceRect(), any);
         }
     }
     const int cx = (group.left + group.right) / 2, cy = (group.top + group.bottom) / 2;
@@ -584,8 +581,6 @@ std::string ClipboardManager::PlaceObjects(POINT& point, std::vector<Drawable*>&
         --firstChip;
     for (size_t i = objects.size(); i > firstChip; --i) {
         chip* c = asChip(objects[i - 1]);
-        c->SetGrafUtil(gu);
-        c->RefreshGeometry();
         c->MoveBy(dx, dy);
         if (!isChipAreaFree(c, objects)) {
             ++failed;
