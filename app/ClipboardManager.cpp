@@ -38,7 +38,8 @@
 namespace {
 
 constexpr const char* kNoPasteObjects = "Clipboard contains no valid paste objects.";
-constexpr const char* kOnlySomeTypes = "Paste Info - Only CAMs, Chips, and wires are able to be pasted at this time.";
+constexpr const char* kOnlySomeTypes =
+    "Paste Info - Only CAMs, Chips, and wires are able to be pasted at this time.";
 constexpr const char* kChipsBlocked =
     "Paste Error - Cannot paste chip(s) at this location, try pasting into open area.";
 const POINT kMarker{-10000, -10000};
@@ -211,7 +212,8 @@ std::vector<Drawable*> ClipboardManager::SelectedObjects() const
     return objects;
 }
 
-void ClipboardManager::BuildSelectionLines(const std::vector<Drawable*>& objects, std::vector<std::string>& lines)
+void ClipboardManager::BuildSelectionLines(const std::vector<Drawable*>& objects,
+                                           std::vector<std::string>& lines)
 {
     CVEMOView* v = GetVEMOView();
     lines.push_back(DesignVersionLine(v ? v->Model().GetFileFormatVersion()
@@ -369,8 +371,7 @@ bool ClipboardManager::Paste(POINT point)
         QApplication::restoreOverrideCursor();
         beep();
         status("Paste error - no valid objects on clipboard.");
-        vemo::showMessage(vemo::MessageKind::Warning,
-                          "The clipboard data cannot be pasted: " + error + ".");
+        vemo::showMessage(vemo::MessageKind::Warning, "The clipboard data cannot be pasted: " + error + ".");
         return false;
     }
     const bool ok = PasteText(text, point);
@@ -436,15 +437,18 @@ bool ClipboardManager::PasteLines(const std::vector<std::string>& lines, POINT p
     } else if (v) {
         const QPointF drop(at.x + point.x + 10000, at.y + point.y + 10000);
         const QPointF global(v->viewport()->mapToGlobal(drop));
-        QCoreApplication::postEvent(v->viewport(), new QMouseEvent(QEvent::MouseMove, drop, global, Qt::NoButton,
-                                                                   Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(v->viewport(), new QMouseEvent(QEvent::MouseButtonRelease, drop, global,
-                                                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            v->viewport(),
+            new QMouseEvent(QEvent::MouseMove, drop, global, Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(v->viewport(),
+                                    new QMouseEvent(QEvent::MouseButtonRelease, drop, global, Qt::LeftButton,
+                                                    Qt::NoButton, Qt::NoModifier));
     }
     return true;
 }
 
-std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines, std::vector<Drawable*>& objects)
+std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines,
+                                           std::vector<Drawable*>& objects)
 {
     objects.clear();
     const std::string version = FindVersionInLines(lines);
@@ -453,13 +457,15 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
     int major = 0, minor = 0, patch = 0;
     if (!ParseVersionString(version, major, minor, patch) ||
         CompareVersionStrings(version, vemo::kOldestDesignVersion) < 0)
-        return "Clipboard data is corrupted and / or not compatible with the current version of QuorlexDesigner.";
+        return "Clipboard data is corrupted and / or not compatible with the current version of "
+               "QuorlexDesigner.";
     CVEMOView* v = GetVEMOView();
     const std::string own = v ? v->Model().GetFileFormatVersion() : VEMOViewModel::kFileFormatVersion;
     if (CompareVersionStrings(version, own) > 0)
-        return vemo::strFormat("Clipboard data must be used with QuorlexDesigner2 version %s or later.  You are "
-                               "currently running version %s.",
-                               version.c_str(), v ? v->Model().GetProgramVersion().c_str() : own.c_str());
+        return vemo::strFormat(
+            "Clipboard data must be used with QuorlexDesigner2 version %s or later.  You are "
+            "currently running version %s.",
+            version.c_str(), v ? v->Model().GetProgramVersion().c_str() : own.c_str());
 
     GrafUtil* gu = grafUtil();
     Drawable::BeginPaste();
@@ -592,7 +598,8 @@ std::string ClipboardManager::PlaceObjects(POINT& point, std::vector<Drawable*>&
         if (!IsChipNameValid(c->GetChipName(), c->GetId()))
             c->SetChipName(MakeUniqueName("chip", c->GetId(), IsChipNameValid));
         c->CreateNameLabelPaths();
-        bool id1Taken = c->GetId1() <= 0 || c->GetId1() >= 255, id2Taken = c->GetId2() <= 0 || c->GetId2() > 255;
+        bool id1Taken = c->GetId1() <= 0 || c->GetId1() >= 255,
+             id2Taken = c->GetId2() <= 0 || c->GetId2() > 255;
         for (auto it = chips.Begin(); it != chips.End(); ++it) {
             if (*it == c)
                 continue;
@@ -654,7 +661,8 @@ std::string ClipboardManager::PlaceObjects(POINT& point, std::vector<Drawable*>&
         } else {
             cam->SetOwner(c);
             message = Singleton<SelectionManager>::Instance()->ValidateCamPlacement(cam, 0, 0, true);
-            for (size_t at = message.find("place"); at != std::string::npos; at = message.find("place", at + 5))
+            for (size_t at = message.find("place"); at != std::string::npos;
+                 at = message.find("place", at + 5))
                 message.replace(at, 5, "paste");
         }
         if (!message.empty()) {
@@ -718,13 +726,15 @@ std::string ClipboardManager::PlaceObjects(POINT& point, std::vector<Drawable*>&
         auto* w = static_cast<CompoundWire*>(d);
         Contact* a = w->GetSideContact(0);
         Contact* b = w->GetSideContact(1);
-        bool ok = !emptyWorkspace && a && b && a->CanAttachWireNode(w->GetId()) && b->CanAttachWireNode(w->GetId());
+        bool ok =
+            !emptyWorkspace && a && b && a->CanAttachWireNode(w->GetId()) && b->CanAttachWireNode(w->GetId());
         const int mesh = w->GetMeshId();
         Drawable* wireChip = nullptr;
         if (ok) {
             const bool outside = IsOutsideChipContactType(unsigned(a->GetContactType())) ||
                                  IsOutsideChipContactType(unsigned(b->GetContactType()));
-            const bool nodes = a->GetObjectType() == DRAWABLE_WIRENODE && b->GetObjectType() == DRAWABLE_WIRENODE;
+            const bool nodes =
+                a->GetObjectType() == DRAWABLE_WIRENODE && b->GetObjectType() == DRAWABLE_WIRENODE;
             auto ownerChip = [](Contact* c) -> Drawable* {
                 CAMg* cam = c->GetObjectType() == DRAWABLE_CONTACT ? c->GetOwnerCAM() : nullptr;
                 return cam ? cam->GetOwner() : nullptr;
@@ -736,7 +746,8 @@ std::string ClipboardManager::PlaceObjects(POINT& point, std::vector<Drawable*>&
             } else {
                 Drawable* ca = a->GetObjectType() == DRAWABLE_CONTACT ? ownerChip(a) : nullptr;
                 Drawable* cb = b->GetObjectType() == DRAWABLE_CONTACT ? ownerChip(b) : nullptr;
-                if (a->GetObjectType() == DRAWABLE_CONTACT && b->GetObjectType() == DRAWABLE_CONTACT && ca != cb)
+                if (a->GetObjectType() == DRAWABLE_CONTACT && b->GetObjectType() == DRAWABLE_CONTACT &&
+                    ca != cb)
                     ok = false;
                 wireChip = ca ? ca : cb;
             }
@@ -771,7 +782,8 @@ std::string ClipboardManager::PlaceObjects(POINT& point, std::vector<Drawable*>&
 
     std::string message;
     if (emptyWorkspace)
-        message = failedChips == 0 ? "Unable to paste into empty workspace, please add a chip first." : kChipsBlocked;
+        message = failedChips == 0 ? "Unable to paste into empty workspace, please add a chip first."
+                                   : kChipsBlocked;
     else if (failedChips > 0)
         message = kChipsBlocked;
     else if (pasted == 0 && failed > 0)

@@ -7,6 +7,7 @@
 #include "app/CommandIds.h"
 #include "app/ViewState.h"
 #include "foundation/core/Compression.h"
+#include "foundation/id_table.h"
 #include "wiring/CompoundWire.h"
 
 #include <QClipboard>
@@ -38,8 +39,8 @@ std::string handBlock(const std::string& text)
 {
     uLongf size = compressBound(uLong(text.size()));
     std::string z(size, '\0');
-    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(z.data()), &size,
-                       reinterpret_cast<const Bytef*>(text.data()), uLong(text.size())),
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                       uLong(text.size())),
               Z_OK);
     z.resize(size);
     int counter = 0;
@@ -176,7 +177,8 @@ protected:
             return std::string();
         const QByteArray b = d->data(vemo::clip::kMimeType);
         std::string text, error;
-        EXPECT_TRUE(vemo::clip::DecodeBlock(std::string(b.constData(), size_t(b.size())), text, error)) << error;
+        EXPECT_TRUE(vemo::clip::DecodeBlock(std::string(b.constData(), size_t(b.size())), text, error))
+            << error;
         return text;
     }
 
@@ -214,7 +216,8 @@ TEST_F(ClipboardTest, CopyPutsThePrivateBlockAndABitmapButNoText)
     EXPECT_EQ(lines[0], "VEMO_VERSION: \"2.2.3\" \n");
     EXPECT_EQ(vemo::clip::JoinLines(lines), text) << "every line is followed by the separator";
     // Both CAMs, in order, then the mesh with its wire.
-    const size_t first = text.find("Left"), second = text.find("Right"), mesh = text.find("START_KP40_WIRE_MESH:");
+    const size_t first = text.find("Left"), second = text.find("Right"),
+                 mesh = text.find("START_KP40_WIRE_MESH:");
     ASSERT_NE(first, std::string::npos);
     ASSERT_NE(second, std::string::npos);
     ASSERT_NE(mesh, std::string::npos);
@@ -251,7 +254,6 @@ TEST_F(ClipboardTest, CopyThenNewDesignThenPasteRebuildsTheCircuit)
     view->viewport()->repaint();
     ASSERT_NO_THROW(Singleton<WireMeshManager>::Instance()->ConnectContacts(left->FindContactByName("out1"),
                                                                             right->FindContactByName("in1")));
-    const POINT leftAt = centreOf(left);
     ASSERT_TRUE(clip().CopyObjects({left, right, view->Model().wireList[0]}));
 
     ASSERT_TRUE(frame->FileNew(frame->GetDocument()));
@@ -280,7 +282,6 @@ TEST_F(ClipboardTest, CopyThenNewDesignThenPasteRebuildsTheCircuit)
     EXPECT_EQ(b->GetWireNode(), w->GetId());
     EXPECT_TRUE(Singleton<WireMeshManager>::Instance()->IsValidMesh(w->GetMeshId()));
     EXPECT_EQ(w->GetOwner(), fresh);
-    (void)leftAt;
 }
 
 TEST_F(ClipboardTest, CutThenPasteLandsInPlace)
@@ -340,9 +341,10 @@ TEST_F(ClipboardTest, VersionOfTheTextIsChecked)
                    "QuorlexDesigner."},
         {"two", "Clipboard data is corrupted and / or not compatible with the current version of "
                 "QuorlexDesigner."},
-        {"2.2.4", "Clipboard data must be used with QuorlexDesigner2 version 2.2.4 or later.  You are currently "
-                  "running version " +
-                      view->Model().GetProgramVersion() + "."},
+        {"2.2.4",
+         "Clipboard data must be used with QuorlexDesigner2 version 2.2.4 or later.  You are currently "
+         "running version " +
+             view->Model().GetProgramVersion() + "."},
     };
     for (const Case& k : cases) {
         std::vector<Drawable*> objects;
@@ -351,7 +353,8 @@ TEST_F(ClipboardTest, VersionOfTheTextIsChecked)
         EXPECT_TRUE(objects.empty());
     }
     std::vector<Drawable*> objects;
-    EXPECT_EQ(clip().ParseObjects({"no version here\n"}, objects), "Clipboard contains no valid paste objects.");
+    EXPECT_EQ(clip().ParseObjects({"no version here\n"}, objects),
+              "Clipboard contains no valid paste objects.");
     EXPECT_FALSE(clip().PasteText("text without any separator", POINT{10, 10}));
     EXPECT_EQ(statusText(), "Clipboard contains no valid paste objects.");
 }
@@ -360,7 +363,6 @@ TEST_F(ClipboardTest, CamsAloneCannotBePastedIntoAnEmptyWorkspace)
 {
     CAMg* left = placeCam(c, "Left", 60, 130);
     view->viewport()->repaint();
-    std::string text;
     std::vector<std::string> lines;
     ClipboardManager::BuildSelectionLines({left}, lines);
     Singleton<CAMManager>::Instance()->DeleteAllCAMs();
@@ -414,4 +416,27 @@ TEST_F(ClipboardTest, ModeSwitchDeletesAPasteWaitingForItsDrop)
     ASSERT_EQ(plainCams().size(), 1u) << "the wire mode does not keep the floating CAM";
     EXPECT_EQ(plainCams()[0], left);
     clip().SetPlacementStart(nullptr);
+}
+
+TEST_F(ClipboardTest, CamThatFailsToReadEndsTheParseWithPasteErr)
+{
+    CAMg* left = placeCam(c, "Left", 25, 130);
+    CAMg* right = placeCam(c, "Right", 200, 130);
+    std::vector<std::string> lines;
+    ClipboardManager::BuildSelectionLines({left, right}, lines);
+    // The second record's definition is damaged.
+    size_t last = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind("SIMSTEP:", 0) == 0)
+            last = i;
+    ASSERT_LT(last, lines.size());
+    lines[last] = "SIMSTEP: x\n";
+    const int live = id_table::Global()->GetLiveObjectCount();
+    std::vector<Drawable*> objects;
+    const std::string error = clip().ParseObjects(lines, objects);
+    EXPECT_EQ(error.rfind("Paste Error - ", 0), 0u) << error;
+    EXPECT_NE(error.find("(see \"paste.err\" for furter details)"), std::string::npos) << error;
+    EXPECT_TRUE(objects.empty());
+    EXPECT_EQ(id_table::Global()->GetLiveObjectCount(), live) << "the CAM read before it is deleted too";
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(root + "program/Log/paste.err")));
 }
