@@ -55,6 +55,12 @@ public:
     std::string PlaceObjects(POINT& point, std::vector<Drawable*>& objects);
     // Deletes the pasted objects still waiting to be dropped.
     void CancelPaste();
+    // The selection's drop placed the pasted objects: the paste is over.
+    void PasteDropped()
+    {
+        pasting = false;
+        pastedIds.clear();
+    }
 
     bool IsPasting() const { return pasting; }
     bool IsCutting() const { return cutting; }

@@ -416,6 +416,14 @@ TEST_F(ClipboardTest, ModeSwitchDeletesAPasteWaitingForItsDrop)
     ASSERT_EQ(plainCams().size(), 1u) << "the wire mode does not keep the floating CAM";
     EXPECT_EQ(plainCams()[0], left);
     clip().SetPlacementStart(nullptr);
+
+    // A paste that was dropped stays when the mode changes.
+    clip().SetPlacementStart([](int, int) { return true; });
+    ASSERT_TRUE(clip().PasteLines(lines, POINT{-1, -1}));
+    clip().PasteDropped();
+    ASSERT_TRUE(frame->OnCommand(kCmdWireMode));
+    EXPECT_EQ(plainCams().size(), 2u);
+    clip().SetPlacementStart(nullptr);
 }
 
 TEST_F(ClipboardTest, CamThatFailsToReadEndsTheParseWithPasteErr)

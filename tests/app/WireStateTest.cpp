@@ -41,6 +41,22 @@ protected:
     }
 
     std::vector<CompoundWire*>& wires() { return view->Model().wireList; }
+
+    // The window point in the middle of the wire's longest inner segment.
+    POINT middleOf(CompoundWire* w)
+    {
+        const auto& pts = w->Points();
+        EXPECT_GE(pts.size(), 4u);
+        size_t k = 1;
+        double longest = -1;
+        for (size_t i = 1; i + 2 < pts.size(); ++i)
+            if (PointDistance(pts[i], pts[i + 1]) > longest) {
+                longest = PointDistance(pts[i], pts[i + 1]);
+                k = i;
+            }
+        return view->GetGrafUtil()->LogicalToDevice(
+            DPoint((pts[k].x + pts[k + 1].x) / 2, (pts[k].y + pts[k + 1].y) / 2), true);
+    }
     WireMeshManager& meshes() { return *Singleton<WireMeshManager>::Instance(); }
 
     chip* c = nullptr;
@@ -132,20 +148,7 @@ TEST_F(WireModeTest, WireEndingOnAWireSplitsItIntoTheSameNet)
     const int mesh = first->GetMeshId();
     meshes().SetMeshColor(mesh, kWireGreen);
     first->SetColor(kWireGreen);
-    // The middle of the wire's longest inner segment.
-    const auto& pts = first->Points();
-    ASSERT_GE(pts.size(), 4u);
-    size_t k = 1;
-    double longest = -1;
-    for (size_t i = 1; i + 2 < pts.size(); ++i) {
-        double len = PointDistance(pts[i], pts[i + 1]);
-        if (len > longest) {
-            longest = len;
-            k = i;
-        }
-    }
-    POINT mid = view->GetGrafUtil()->LogicalToDevice(
-        DPoint((pts[k].x + pts[k + 1].x) / 2, (pts[k].y + pts[k + 1].y) / 2), true);
+    POINT mid = middleOf(first);
     drag(at(middle->FindContactByName("in1")), mid);
 
     ASSERT_EQ(wires().size(), 3u) << "the wire was split at the new node";
@@ -155,6 +158,19 @@ TEST_F(WireModeTest, WireEndingOnAWireSplitsItIntoTheSameNet)
     }
     EXPECT_EQ(wires()[2]->GetColor(), kWireGreen) << "the new wire takes the net's colour";
     EXPECT_EQ(meshes().GetMeshNodes(mesh).size(), 1u);
+    EXPECT_EQ(Singleton<WireNodeManager>::Instance()->GetNodes().size(), 1u);
+
+    // Two points of the one net are not joined again.
+    const POINT a = middleOf(wires()[0]), b = middleOf(wires()[2]);
+    mode->OnMouseMove(0, a.x, a.y);
+    mode->OnLButtonDown(MK_LBUTTON, a.x, a.y);
+    ASSERT_NE(mode->GetStart(), nullptr);
+    EXPECT_EQ(mode->GetStart()->GetObjectType(), DRAWABLE_WIRENODE) << "the press starts on the wire";
+    mode->OnMouseMove(MK_LBUTTON, a.x + 10, a.y + 10);
+    mode->OnMouseMove(MK_LBUTTON, b.x, b.y);
+    EXPECT_EQ(mode->GetTarget(), nullptr) << "the other wire of the net is no target";
+    mode->OnLButtonUp(0, b.x, b.y);
+    EXPECT_EQ(wires().size(), 3u);
     EXPECT_EQ(Singleton<WireNodeManager>::Instance()->GetNodes().size(), 1u);
 }
 
