@@ -378,8 +378,17 @@ TEST_F(ClipboardTest, PastedChipGetsAUniqueNameAndFreeIds)
 {
     view->viewport()->repaint();
     const int id1 = c->GetId1(), id2 = c->GetId2();
+    // The chip as the selection holds it: its cells, then the chip.
+    std::vector<Drawable*> selected;
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        if ((*it)->GetObjectType() == DRAWABLE_IOCELLS && (*it)->GetOwner() == c)
+            selected.push_back(*it);
+    const size_t cells = selected.size();
+    ASSERT_GT(cells, 0u);
+    selected.push_back(c);
     std::vector<std::string> lines;
-    ClipboardManager::BuildSelectionLines({c}, lines);
+    ClipboardManager::BuildSelectionLines(selected, lines);
     // Into the free area right of the chip.
     const RECT r = normalized(c->GetDeviceRect());
     const POINT p{r.right + (r.right - r.left) / 2 + 150, (r.top + r.bottom) / 2};
@@ -390,6 +399,14 @@ TEST_F(ClipboardTest, PastedChipGetsAUniqueNameAndFreeIds)
     EXPECT_EQ(pasted->GetId1(), id1 == 1 ? 2 : 1) << "the lowest unused ID1";
     EXPECT_EQ(pasted->GetId2(), id2 == 1 ? 2 : 1) << "the lowest unused ID2";
     EXPECT_EQ(pasted->GetLoadOrder(), c->GetLoadOrder() + 1);
+    size_t pastedCells = 0, originalCells = 0;
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        if ((*it)->GetObjectType() == DRAWABLE_IOCELLS) {
+            pastedCells += (*it)->GetOwner() == pasted;
+            originalCells += (*it)->GetOwner() == c;
+        }
+    EXPECT_EQ(pastedCells, cells) << "the cells come with their chip";
+    EXPECT_EQ(originalCells, cells);
     const RECT q = normalized(pasted->GetDeviceRect());
     EXPECT_NEAR((q.left + q.right) / 2, p.x, 1);
     EXPECT_NEAR((q.top + q.bottom) / 2, p.y, 1);
@@ -447,4 +464,20 @@ TEST_F(ClipboardTest, CamThatFailsToReadEndsTheParseWithPasteErr)
     EXPECT_TRUE(objects.empty());
     EXPECT_EQ(id_table::Global()->GetLiveObjectCount(), live) << "the CAM read before it is deleted too";
     EXPECT_TRUE(QFile::exists(QString::fromStdString(root + "program/Log/paste.err")));
+}
+
+TEST_F(ClipboardTest, WiresWithoutTheirEndsAreNotPasted)
+{
+    CAMg* left = placeCam(c, "Left", 25, 130);
+    CAMg* right = placeCam(c, "Right", 200, 130);
+    view->viewport()->repaint();
+    ASSERT_NO_THROW(Singleton<WireMeshManager>::Instance()->ConnectContacts(left->FindContactByName("out1"),
+                                                                            right->FindContactByName("in1")));
+    std::vector<std::string> lines;
+    ClipboardManager::BuildSelectionLines({view->Model().wireList[0]}, lines);
+    const RECT r = normalized(c->GetDeviceRect());
+    EXPECT_FALSE(clip().PasteLines(lines, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+    EXPECT_EQ(statusText(), "Paste Error - Unable to paste wires.");
+    EXPECT_EQ(view->Model().wireList.size(), 1u) << "only the original wire";
+    EXPECT_EQ(left->FindContactByName("out1")->GetWireNode(), view->Model().wireList[0]->GetId());
 }

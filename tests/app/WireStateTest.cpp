@@ -224,6 +224,13 @@ TEST_F(WireModeTest, CommandAndContactMenuStartTheMode)
     EXPECT_EQ(wires().size(), 1u);
     QApplication::processEvents();
     EXPECT_EQ(dynamic_cast<WireState*>(view->GetViewState()), nullptr) << "one wire, then the edit mode";
+
+    // A wire's Connect Wire starts the mode too.
+    ASSERT_TRUE(wires()[0]->OnContextMenuCommand(CompoundWire::kCmdConnectWire));
+    auto* fromWire = dynamic_cast<WireState*>(view->GetViewState());
+    ASSERT_NE(fromWire, nullptr);
+    EXPECT_TRUE(fromWire->IsStartedFromMenu());
+    QApplication::processEvents();
 }
 
 TEST_F(WireModeTest, PreviewIsDrawnOverTheSheet)
