@@ -178,6 +178,8 @@ TEST_F(PrintTest, DesignPrintsToPdfWithAPicturePageAndTextPages)
     view->OnPreparePrinting();
     const int last = vemo::print::LastPage(view->printLayout.printText);
     ASSERT_TRUE(view->PrintDesign(printer));
+    if (getenv("VEMO_SAVE_PDF"))
+        QFile::copy(pdf, QString::fromLocal8Bit(getenv("VEMO_SAVE_PDF")));
     EXPECT_EQ(pdfPages(pdf), last);
     EXPECT_EQ(view->printLayout.pageWidth, printer.width());
 
