@@ -1,6 +1,7 @@
 #include "app/VEMOView.h"
 
 #include "app/AppResources.h"
+#include "app/ClipboardManager.h"
 #include "app/CommandIds.h"
 #include "app/CommandManager.h"
 #include "app/MainFrame.h"
@@ -9,6 +10,7 @@
 #include "app/VEMODoc.h"
 #include "app/ViewCommands.h"
 #include "app/ViewState.h"
+#include "app/WireState.h"
 #include "automation/Automation.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
@@ -213,6 +215,9 @@ void CVEMOView::SetViewState(ViewState* state)
 {
     std::unique_ptr<ViewState> previous = std::move(currentState);
     currentState.reset(state);
+    // Pasted objects still waiting to be dropped go with the mode that carried them.
+    if (previous && Singleton<ClipboardManager>::Exists())
+        Singleton<ClipboardManager>::Instance()->CancelPaste();
     previous.reset();
 }
 
@@ -420,6 +425,8 @@ void CVEMOView::paintEvent(QPaintEvent* e)
     } else {
         CMemDC mem(&dc, grafUtil.get());
         DrawWorkspace();
+        if (currentState)
+            currentState->DrawOverlay();
     }
     if (!painted) {
         painted = true;
@@ -850,6 +857,21 @@ bool CVEMOView::PlaySoundPath(const std::string& path)
     if (sound->status() == QSoundEffect::Error)
         return false;
     sound->play();
+    return true;
+}
+
+bool CVEMOView::StartWireMode(const POINT* at)
+{
+    auto* mode = new WireState(this);
+    SetViewState(mode);
+    mode->SetStartedFromMenu();
+    // Without a point the wire starts where the pointer is.
+    const QPoint p = at ? QPoint(at->x, at->y) : viewport()->mapFromGlobal(QCursor::pos());
+    const QPointF local(p), global(viewport()->mapToGlobal(p));
+    QCoreApplication::postEvent(viewport(), new QMouseEvent(QEvent::MouseMove, local, global, Qt::NoButton,
+                                                            Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(viewport(), new QMouseEvent(QEvent::MouseButtonPress, local, global,
+                                                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
     return true;
 }
 

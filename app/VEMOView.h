@@ -4,6 +4,7 @@
 // and the preferences, draws the sheet through the off-screen bitmap and hands every mouse,
 // keyboard, scroll and command message to the mode.
 #include "app/PreferenceSheet.h"
+#include "app/PrintLayout.h"
 #include "app/VEMOViewModel.h"
 #include "foundation/GrafUtil.h"
 
@@ -14,6 +15,8 @@
 #include <string>
 
 class CVEMODoc;
+class QPainter;
+class QPrinter;
 class QSoundEffect;
 class ViewState;
 class chip;
@@ -109,6 +112,20 @@ public:
 
     // The report of the last load by the initial update, empty after a success.
     const std::string& GetLastLoadReport() const { return lastLoadReport; }
+    // Printing: the report is built, the job's pages counted, then each page printed (1 the picture).
+    void OnPreparePrinting();
+    int OnBeginPrinting(QPrinter& printer);
+    void OnPrint(QPainter& painter, int page);
+    void OnEndPrinting();
+    void PrintTextPage(QPainter& painter, const std::string& text, int page);
+    // Prints the prepared report's pages (the printer's page range, else all); false when the printer
+    // cannot be opened.
+    bool PrintDesign(QPrinter& printer);
+    // Commands 57607 and 57608 (without the dialog when a default printer exists) and 57609.
+    void OnFilePrint(bool direct);
+    void OnFilePrintPreview();
+    PrintLayout printLayout;
+
     // The help popup id of the object at a window point (1530 for nothing there).
     int HelpPopupIdAt(int x, int y);
 
@@ -137,6 +154,7 @@ public:
     bool PlaySoundPath(const std::string& path) override;
     void Beep() override;
     chip* ChipUnderCursor() override;
+    bool StartWireMode(const POINT* at) override;
 
 signals:
     void firstPaint();
@@ -162,6 +180,7 @@ private:
     void placeNewDesignChips();
     void dropOffSheetObjects();
     void onWindowMessage(WindowMessageEvent* e);
+    void printPicturePage(QPainter& painter);
 
     VEMOViewModel model;
     CPreferenceSheet sheet;

@@ -65,6 +65,8 @@ public:
     // Plays the program folder + name (matched without regard to case) when sounds are on; the
     // default beep when it cannot be played.
     void PlaySoundFile(const std::string& name) override;
+    bool StartWireAtPoint(POINT p) override { return myWindow && myWindow->StartWireMode(&p); }
+    bool StartWireModeFromMenu() override { return myWindow && myWindow->StartWireMode(nullptr); }
 
     // What the model needs of the view's window; the design view installs itself.
     class Window
@@ -78,6 +80,9 @@ public:
         virtual void Beep() = 0;
         // The chip under the mouse (the mode's chip hit test), null for none.
         virtual chip* ChipUnderCursor() = 0;
+        // A new wire mode started from a "Connect &Wire" command, its first press at the window point
+        // (null: at the pointer); false when there is no window to draw in.
+        virtual bool StartWireMode(const POINT* at) { return false; }
     };
     void SetWindow(Window* window) { myWindow = window; }
     Window* GetWindow() const { return myWindow; }

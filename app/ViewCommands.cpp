@@ -6,6 +6,7 @@
 #include "app/VEMODoc.h"
 #include "app/VEMOView.h"
 #include "app/ViewState.h"
+#include "app/WireState.h"
 #include "automation/Automation.h"
 #include "cam/ui/CheckSheet.h"
 #include "cam/ui/SelectCamDlg.h"
@@ -115,6 +116,38 @@ void checkSheet(CVEMOView&, unsigned)
     Singleton<CheckSheet>::Instance()->ShowSheet();
 }
 
+void wireMode(CVEMOView& v, unsigned)
+{
+    v.SetViewState(new WireState(&v));
+}
+
+void copy(CVEMOView&, unsigned)
+{
+    Singleton<ClipboardManager>::Instance()->CopySelection();
+}
+
+void cut(CVEMOView&, unsigned)
+{
+    Singleton<ClipboardManager>::Instance()->CutSelection();
+}
+
+void paste(CVEMOView& v, unsigned)
+{
+    POINT p{-10000, -10000};
+    if (ViewState* mode = v.GetViewState(); mode && v.GetGrafUtil())
+        p = v.GetGrafUtil()->LogicalToDevice(mode->GetCopyOrigin(), true);
+    v.SetViewState(new IdleState(&v));
+    Singleton<ClipboardManager>::Instance()->Paste(p);
+}
+
+void print(CVEMOView& v, unsigned id)
+{
+    if (id == 57609)
+        v.OnFilePrintPreview();
+    else
+        v.OnFilePrint(id == 57608);
+}
+
 void runLocalCommandFile(CVEMOView& v, unsigned)
 {
     RunLocalCommandFile(&v);
@@ -130,7 +163,7 @@ const std::vector<ViewCommand> kTable = {
     {33023, 33023, R::Selection, passToMode},       // "&Delete\tDel"
     {33027, 33027, R::Chip, chipSettings},          // "Active Chip settings..."
     {33028, 33028, R::Chip, nullptr},               // serial download, all chips
-    {33030, 33030, R::Chip, nullptr},               // wire mode
+    {33030, 33030, R::Chip, wireMode},              // wire mode
     {33032, 33032, R::Always, editMode},            // "Enter &Edit / Shift mode\tE"
     {33033, 33033, R::Chip, nullptr},               // delete mode
     {33035, 33035, R::Always, preferences},         // "&Preferences..."
@@ -146,8 +179,9 @@ const std::vector<ViewCommand> kTable = {
     {33069, 33069, R::Always, doNothing},
     {33078, 33078, R::Always, refresh},              // "&Refresh\tR"
     {33108, 33108, R::Always, oscilloscope},         // "&Oscilloscope"
-    {33114, 33114, R::Paste, nullptr},               // paste
-    {33115, 33116, R::Selection, nullptr},           // cut, copy
+    {33114, 33114, R::Paste, paste},                 // paste
+    {33115, 33115, R::Selection, cut},               // cut
+    {33116, 33116, R::Selection, copy},              // copy
     {33120, 33120, R::Always, nullptr},              // select all
     {33122, 33131, R::Always, nullptr},              // insert a chip with the mouse
     {33135, 33135, R::Always, showObstacles},        // Ctrl+Alt+Shift+A
@@ -161,7 +195,7 @@ const std::vector<ViewCommand> kTable = {
     {33156, 33156, R::Always, nullptr},              // state-driven method
     {33158, 33159, R::Chip, nullptr},                // configuration data files (binary)
     {33160, 33160, R::Always, checkSheet},           // "&Check Sheet...\tF4"
-    {57607, 57609, R::Always, nullptr},              // printing
+    {57607, 57609, R::Always, print},                // printing
     {57643, 57643, R::Never, doNothing},             // Undo
     {57644, 57644, R::Never, doNothing},             // Redo
     {1420, 1420, R::Always, runLocalCommandFile},    // F7
