@@ -3,6 +3,7 @@
 
 #include "app/AppResources.h"
 #include "app/CommandIds.h"
+#include "app/ConfigOutputCommands.h"
 #include "app/CommandManager.h"
 #include "app/MainFrame.h"
 #include "app/ObjectPlacement.h"
@@ -273,7 +274,8 @@ void CVEMOView::OnInitialUpdate()
 void CVEMOView::placeNewDesignChips()
 {
     try {
-        std::vector<std::string> board = vemo::board::QueryChipList();
+        std::vector<std::string> board =
+            vemo::board::QueryChipList(sheet.serialPage.appliedPort, sheet.serialPage.baudRate);
         if (!board.empty() && sheet.chipPage.autoplaceChips) {
             int type = 2;
             int order = int(board.size());
@@ -834,7 +836,7 @@ bool CVEMOView::OnCommand(unsigned id)
         RunRouterTest();
         return true;
     default:
-        return false;
+        return vemo::OnConfigOutputCommand(*this, id);
     }
 }
 
