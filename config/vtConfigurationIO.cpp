@@ -186,6 +186,8 @@ int vtConfigurationIO::OpenPort(const std::string& portName, const std::string& 
         cfsetospeed(&state, speed);
         if (::tcsetattr(fd, TCSANOW, &state) != 0)
             failed = true;
+        // A late answer to an earlier query must not pass for the answer to this one.
+        ::tcflush(fd, TCIFLUSH);
     }
     if (failed && !quiet)
         message(setupFailed);
