@@ -50,10 +50,12 @@ public:
     QLineEdit* StartTimeEdit() const { return startEdit; }
     QPushButton* ApplyButton() const { return applyButton; }
 
-protected:
-    void showEvent(QShowEvent* e) override;
+    // OK runs Apply and closes when it is valid; Cancel closes with OK after an accepted Apply.
     void accept() override;
     void reject() override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     void onChanged();
@@ -107,7 +109,7 @@ public:
     int DoModal();
     QLineEdit* AddressEdit() const { return edit; }
 
-protected:
+    // Closes only on an acceptable address; beeps otherwise.
     void accept() override;
 
 private:
