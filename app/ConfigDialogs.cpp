@@ -84,8 +84,8 @@ SetupSimulation::SetupSimulation(double clockKHz, QWidget* parent) : QDialog(par
     form->addRow(QStringLiteral("Iterations"), iterationsEdit);
     layout->addLayout(form);
     equationsBox = new QCheckBox(QStringLiteral("Display Equations During Simulation Run"), this);
-    interpretedBox =
-        new QCheckBox(QStringLiteral("Run Only Interpreted Sim equations (even if compiled are available)"), this);
+    interpretedBox = new QCheckBox(
+        QStringLiteral("Run Only Interpreted Sim equations (even if compiled are available)"), this);
     performanceBox = new QCheckBox(QStringLiteral("Display Simulation Performance Statistics"), this);
     layout->addWidget(equationsBox);
     layout->addWidget(interpretedBox);
@@ -168,8 +168,8 @@ bool SetupSimulation::Apply()
         applyButton->setEnabled(false);
         ShowFields();
     } else {
-        const std::string text =
-            strFormat("%s\n%s", "The length of the simulation must be greater than", "the simulation time step.");
+        const std::string text = strFormat("%s\n%s", "The length of the simulation must be greater than",
+                                           "the simulation time step.");
         VMMsgBox::Show(text.c_str(), this, "Please correct", MB_OK, false, "");
         valid = false;
     }

@@ -206,9 +206,10 @@ std::string DefaultConfigFileName(const std::string& title, const std::string& c
             base.resize(base.size() - 4);
     }
     std::string name = base + " - " + chipName;
-    name.erase(std::remove_if(name.begin(), name.end(),
-                              [](char ch) { return std::string("/\\:*?\"<>|").find(ch) != std::string::npos; }),
-               name.end());
+    name.erase(
+        std::remove_if(name.begin(), name.end(),
+                       [](char ch) { return std::string("/\\:*?\"<>|").find(ch) != std::string::npos; }),
+        name.end());
     return name;
 }
 
@@ -286,8 +287,8 @@ int DownloadConfigurationToSerialPort(const ConfigCommandContext& ctx, bool sele
         if (!routeForOutput(ctx, *c))
             return -1;
         data.BuildPrimaryConfiguration(*c, true, entry);
-        const int status = io.DownloadConfiguration(c->GetChipName(), ctx.port, ctx.baudRate, 0, data.GetBitArray(),
-                                                    first, c->GetChipType(), entry);
+        const int status = io.DownloadConfiguration(c->GetChipName(), ctx.port, ctx.baudRate, 0,
+                                                    data.GetBitArray(), first, c->GetChipType(), entry);
         if (status != 0)
             return status;
         first = false;
@@ -304,7 +305,8 @@ void WriteConfigurationToFlash(const ConfigCommandContext& ctx, int region)
         if (!routeForOutput(ctx, *c))
             continue;
         data.BuildPrimaryConfiguration(*c, false, -1);
-        io.DownloadConfiguration(c->GetChipName(), ctx.port, ctx.baudRate, region, data.GetBitArray(), first, 0, 0);
+        io.DownloadConfiguration(c->GetChipName(), ctx.port, ctx.baudRate, region, data.GetBitArray(), first,
+                                 0, 0);
         first = false;
     }
 }
@@ -336,12 +338,14 @@ std::string BoardInformationText(const std::string& version, const std::vector<s
     std::string lines;
     if (chips.empty())
         lines = std::string("No chips were detected by the microprocessor software\n") +
-                "on the board you are using.  This board does not appear to \n" + "support the chip-detect feature.";
+                "on the board you are using.  This board does not appear to \n" +
+                "support the chip-detect feature.";
     else if (chips.front().empty())
         lines = "No chips were detected.";
     else
         for (size_t i = 0; i < chips.size(); ++i)
-            lines += "               " + std::to_string(i + 1) + "                  -        " + chips[i] + "\n";
+            lines +=
+                "               " + std::to_string(i + 1) + "                  -        " + chips[i] + "\n";
     return "Board Info:  \n\n" + version + "\n\nYour current hardware configuration:\n\n" +
            "Hardware Load order - chip type\n\n" + lines;
 }
@@ -401,8 +405,8 @@ int DownloadApplicationToFlash(const ConfigCommandContext& ctx, int flash)
         return -1;
     }
     vtConfigurationIO io(&hostOf(ctx));
-    return io.SendConfiguration(flash == 1 ? "Flash 1" : "Flash 2", ctx.port, ctx.baudRate, flash == 1 ? 5 : 6,
-                                bytes, true, 0, 0);
+    return io.SendConfiguration(flash == 1 ? "Flash 1" : "Flash 2", ctx.port, ctx.baudRate,
+                                flash == 1 ? 5 : 6, bytes, true, 0, 0);
 }
 
 // ---- simulation set-up

@@ -31,7 +31,8 @@ class ConfigOutputUi
 public:
     virtual ~ConfigOutputUi();
     // The configuration-file dialog: false when cancelled; format may change.
-    virtual bool ChooseConfigFile(QWidget* parent, int& format, const std::string& defaultName, std::string& path);
+    virtual bool ChooseConfigFile(QWidget* parent, int& format, const std::string& defaultName,
+                                  std::string& path);
     // The start-address dialog for an S-record format: false when cancelled.
     virtual bool AskStartAddress(QWidget* parent, int format, int& address);
     // The application file to send: false when cancelled.

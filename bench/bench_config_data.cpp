@@ -19,7 +19,8 @@ std::vector<ConfigurationImage> fourChipImages()
     for (int chipIndex = 0; chipIndex < 4; ++chipIndex) {
         ConfigurationImage image{};
         for (int i = 0; i < 768; ++i)
-            image[size_t(i)] = (i * 37 + chipIndex * 11) % 7 < 2 ? 0 : uint8_t(((i * 13 + chipIndex) & 0xFF) | 1);
+            image[size_t(i)] =
+                (i * 37 + chipIndex * 11) % 7 < 2 ? 0 : uint8_t(((i * 13 + chipIndex) & 0xFF) | 1);
         images.push_back(image);
     }
     return images;

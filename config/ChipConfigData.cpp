@@ -200,7 +200,8 @@ void ChipConfigData::WriteUpdateBlocks()
     cText += "\n";
 }
 
-void ChipConfigData::WriteRunBlocks(const ConfigurationImage& image, const std::vector<ConfigurationRun>& runs)
+void ChipConfigData::WriteRunBlocks(const ConfigurationImage& image,
+                                    const std::vector<ConfigurationRun>& runs)
 {
     std::vector<uint8_t> block;
     for (const ConfigurationRun& run : runs) {
@@ -391,7 +392,8 @@ std::string ChipConfigData::FormatText(int format, int leadingPad, int trailingP
     }
 }
 
-std::string ChipConfigData::FormatFileBytes(int format, int leadingPad, int trailingPad, int startAddress) const
+std::string ChipConfigData::FormatFileBytes(int format, int leadingPad, int trailingPad,
+                                            int startAddress) const
 {
     if (format == kBinary || format == kBinaryReversed)
         return WriteBinary(format == kBinaryReversed, leadingPad, trailingPad);

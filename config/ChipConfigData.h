@@ -53,7 +53,8 @@ public:
     // position of a download, -1 when none.
     void BuildPrimaryConfiguration(chip& c, bool downloading, int boardChipType);
     void BuildFromImage(const ConfigurationImage& image, int chipType, int deviceId);
-    void BuildUpdateData(const ConfigurationImage& image, int deviceId, const std::vector<ConfigurationRun>& runs);
+    void BuildUpdateData(const ConfigurationImage& image, int deviceId,
+                         const std::vector<ConfigurationRun>& runs);
 
     // Eight integers (0 or 1) per stream byte, the most significant bit first.
     std::vector<int> GetBitArray() const;
@@ -62,13 +63,15 @@ public:
 
     // Writes the stream beside path and renames it over path, so a failed write leaves the old file;
     // throws ConfigFileError (also for a format outside 0..7, before anything is opened).
-    void WriteToFile(const std::string& path, int format, int leadingPad, int trailingPad, int startAddress) const;
+    void WriteToFile(const std::string& path, int format, int leadingPad, int trailingPad,
+                     int startAddress) const;
     // The file's bytes for formats 0..7 (text with CR LF line ends).
     std::string FormatFileBytes(int format, int leadingPad, int trailingPad, int startAddress) const;
     // Formats 0..5 as text with line feeds; "Invalid Format" for any other code.
     std::string FormatText(int format, int leadingPad, int trailingPad, int startAddress) const;
     std::string FormatQcfText(bool reversed, int leadingPad, int trailingPad) const;
-    std::string FormatSRecords(bool reversed, bool s2, int startAddress, int leadingPad, int trailingPad) const;
+    std::string FormatSRecords(bool reversed, bool s2, int startAddress, int leadingPad,
+                               int trailingPad) const;
     std::string WriteBinary(bool reversed, int leadingPad, int trailingPad) const;
 
     // "%02X" of the byte, mirrored first when asked; returns the byte as formatted.

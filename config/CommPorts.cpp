@@ -179,7 +179,8 @@ std::string GetCommPortErrorText()
     std::string text = GetCommPortStatusText(status);
     switch (status) {
     case kPortNotFound:
-        text += "\r\n\r\nPossible solutions:\r\nEnsure port name is correct.\r\nEnsure port is installed correctly.";
+        text += "\r\n\r\nPossible solutions:\r\nEnsure port name is correct.\r\nEnsure port is installed "
+                "correctly.";
         break;
     case kPortInUse:
         text += "\r\n\r\nPossible solution:\r\nClose all other programs that may access this port.";

@@ -164,10 +164,13 @@ int vtConfigurationIO::OpenPort(const std::string& portName, const std::string& 
     }
     outputFailed = false;
     bool failed = false;
-    const std::string setupFailed = strFormat("Serial Port %s SetupComm function call failed.", portName.c_str());
+    const std::string setupFailed =
+        strFormat("Serial Port %s SetupComm function call failed.", portName.c_str());
 
     haveSavedState = ::tcgetattr(fd, &savedState) == 0;
-    struct termios state{};
+    struct termios state
+    {
+    };
     speed_t speed = B57600;
     if (!haveSavedState || !baudFromText(baudText, speed)) {
         failed = true;
@@ -258,7 +261,8 @@ bool vtConfigurationIO::readBytes(int fd, int max, int timeoutMs, std::string& o
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     char buffer[256];
     while (int(out.size()) < max) {
-        const ssize_t n = ::read(fd, buffer, size_t(std::min<int>(int(sizeof buffer), max - int(out.size()))));
+        const ssize_t n =
+            ::read(fd, buffer, size_t(std::min<int>(int(sizeof buffer), max - int(out.size()))));
         if (n > 0) {
             out.append(buffer, size_t(n));
             continue;
@@ -318,14 +322,16 @@ char vtConfigurationIO::TargetCharacter(int target, bool first)
 // ---- download
 
 int vtConfigurationIO::DownloadConfiguration(const std::string& chipName, const std::string& portName,
-                                             const std::string& baudText, int target, const std::vector<int>& bits,
-                                             bool first, int dataChipType, int boardChipType)
+                                             const std::string& baudText, int target,
+                                             const std::vector<int>& bits, bool first, int dataChipType,
+                                             int boardChipType)
 {
     WaitCursor wait;
     std::vector<int> padded = bits;
     padded.resize((padded.size() + 7) / 8 * 8, 0);
     const std::string payload = EncodeHexPayload(padded);
-    return SendConfiguration(chipName, portName, baudText, target, payload, first, dataChipType, boardChipType);
+    return SendConfiguration(chipName, portName, baudText, target, payload, first, dataChipType,
+                             boardChipType);
 }
 
 int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std::string& portName,
@@ -374,7 +380,8 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
     const std::string lengthText = strFormat("%04X", unsigned(length));
     errno = 0;
     if (writeBytes(fd, lengthText.data(), int(lengthText.size()), writeTimeoutMs) != int(lengthText.size()))
-        writeErrors += std::string("Flash write problem:  ") + std::strerror(errno ? errno : ETIMEDOUT) + "\n";
+        writeErrors +=
+            std::string("Flash write problem:  ") + std::strerror(errno ? errno : ETIMEDOUT) + "\n";
     sleepMs(timings().lengthPauseMs);
 
     int written = 0;
@@ -422,17 +429,19 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
         if (status != 0) {
             writeBytes(fd, cancelFrame, 5, writeTimeoutMs);
             if (status == 1 || status == kStatusNoAnswer)
-                message(strFormat("%s %s\n%s %s %s\n%s %s\n\n%s", chipName.c_str(), "did not configure properly.  ",
-                                  "(While trying to write", GetChipTypeName(dataChipType).c_str(),
-                                  "configuration data into an", GetChipTypeName(boardChipType).c_str(),
-                                  "type chip.)", "Configuration download cancelled."));
+                message(strFormat("%s %s\n%s %s %s\n%s %s\n\n%s", chipName.c_str(),
+                                  "did not configure properly.  ", "(While trying to write",
+                                  GetChipTypeName(dataChipType).c_str(), "configuration data into an",
+                                  GetChipTypeName(boardChipType).c_str(), "type chip.)",
+                                  "Configuration download cancelled."));
             else if (status == 2)
                 message(chipName + " did not configure properly.  Checksum didn't match.");
             else if (status == 3)
                 message(chipName + " did not configure properly.  Serial write timed out.");
             else
-                message(strFormat("Error:  This port (%s) does not appear to be connected to a development board.",
-                                  portName.c_str()));
+                message(strFormat(
+                    "Error:  This port (%s) does not appear to be connected to a development board.",
+                    portName.c_str()));
         }
     }
     ClosePort(fd);
@@ -480,7 +489,7 @@ std::string vtConfigurationIO::ReadBoardVersion(const std::string& portName, con
 }
 
 const std::vector<std::string>& vtConfigurationIO::ReadBoardChipList(const std::string& portName,
-                                                                      const std::string& baudText, bool quiet)
+                                                                     const std::string& baudText, bool quiet)
 {
     std::vector<std::string>& list = sharedChipList();
     list.clear();
@@ -495,7 +504,8 @@ const std::vector<std::string>& vtConfigurationIO::ReadBoardChipList(const std::
         size_t pos = 0;
         while (pos <= answer.size()) {
             const size_t bar = answer.find('|', pos);
-            const std::string piece = answer.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos);
+            const std::string piece =
+                answer.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos);
             pos = bar == std::string::npos ? answer.size() + 1 : bar + 1;
             if (piece.empty())
                 continue;

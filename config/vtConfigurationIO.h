@@ -64,17 +64,17 @@ public:
     int OpenPort(const std::string& portName, const std::string& baudText, bool quiet);
     void ClosePort(int handle);
 
-    int DownloadConfiguration(const std::string& chipName, const std::string& portName, const std::string& baudText,
-                              int target, const std::vector<int>& bits, bool first, int dataChipType,
-                              int boardChipType);
-    int SendConfiguration(const std::string& chipName, const std::string& portName, const std::string& baudText,
-                          int target, const std::string& payload, bool first, int dataChipType,
-                          int boardChipType);
+    int DownloadConfiguration(const std::string& chipName, const std::string& portName,
+                              const std::string& baudText, int target, const std::vector<int>& bits,
+                              bool first, int dataChipType, int boardChipType);
+    int SendConfiguration(const std::string& chipName, const std::string& portName,
+                          const std::string& baudText, int target, const std::string& payload, bool first,
+                          int dataChipType, int boardChipType);
     int ReadStatus(int handle);
     std::string ReadBoardVersion(const std::string& portName, const std::string& baudText);
     // The one list shared by all calls, in the reverse order of arrival.
-    const std::vector<std::string>& ReadBoardChipList(const std::string& portName, const std::string& baudText,
-                                                      bool quiet);
+    const std::vector<std::string>& ReadBoardChipList(const std::string& portName,
+                                                      const std::string& baudText, bool quiet);
 
     static std::string EncodeHexPayload(const std::vector<int>& bits);
     static uint8_t PackBitsMsbFirst(const int* eightBits);
@@ -94,7 +94,9 @@ private:
 
     vemo::SheetHost* host = nullptr;
     ProgressHook progress;
-    struct termios savedState{};
+    struct termios savedState
+    {
+    };
     bool haveSavedState = false;
     int readTimeoutMs = 1000;
     int writeTimeoutMs = 10000;

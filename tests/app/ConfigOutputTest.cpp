@@ -157,13 +157,15 @@ TEST_F(ConfigOutput, EveryFormatOfTheSampleDesign)
         ui.files.clear();
         ui.askedNames.clear();
         for (int k = 0; k < 2; ++k)
-            ui.files.push_back({root + "chip" + std::to_string(k) + "_" + std::to_string(format) + ext[format], format});
+            ui.files.push_back(
+                {root + "chip" + std::to_string(k) + "_" + std::to_string(format) + ext[format], format});
         vemo::WriteConfigurationFiles(ctx, format);
         ASSERT_EQ(ui.askedNames.size(), 2u);
         EXPECT_EQ(ui.askedNames[0], "Sample - " + chips()[0]->GetChipName());
         EXPECT_EQ(ui.askedNames[1], "Sample - " + chips()[1]->GetChipName());
     }
-    EXPECT_EQ(boxes, 0) << (boxTexts.empty() ? "" : boxTexts.front()) << (messages.empty() ? "" : messages.front());
+    EXPECT_EQ(boxes, 0) << (boxTexts.empty() ? "" : boxTexts.front())
+                        << (messages.empty() ? "" : messages.front());
 
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(k);
@@ -182,10 +184,13 @@ TEST_F(ConfigOutput, EveryFormatOfTheSampleDesign)
         // The S-record files say the same as the binary file to outside tools.
         for (const char* s : {"2.ms1", "4.ms2"}) {
             const QString out = QString::fromStdString(base + s + ".objcopy");
-            ASSERT_EQ(run("objcopy", {"-I", "srec", "-O", "binary", QString::fromStdString(base + s), out}), 0) << s;
+            ASSERT_EQ(run("objcopy", {"-I", "srec", "-O", "binary", QString::fromStdString(base + s), out}),
+                      0)
+                << s;
             EXPECT_EQ(readBytes(out.toStdString()), bin) << s;
             QByteArray err;
-            EXPECT_EQ(run("srec_info", {QString::fromStdString(base + s)}, &err), 0) << s << err.toStdString();
+            EXPECT_EQ(run("srec_info", {QString::fromStdString(base + s)}, &err), 0)
+                << s << err.toStdString();
         }
         // The C text is valid C holding the stream's bytes.
         const std::string c_src = root + "cfg" + std::to_string(k) + ".c";
@@ -327,7 +332,10 @@ TEST_F(ConfigOutput, ApplicationImages)
         std::string bytes;
         const char* says;
     } cases[] = {
-        {"stx", std::string("S0\x02" "03"), "control byte 0x02 at offset 2"},
+        {"stx",
+         std::string("S0\x02"
+                     "03"),
+         "control byte 0x02 at offset 2"},
         {"xoff", std::string("S1\x13"), "control byte 0x13 at offset 2"},
         {"long", std::string(65536, 'S'), "65536 bytes"},
     };
@@ -357,8 +365,9 @@ TEST(BoardInformation, Texts)
     const std::string head = "Board Info:  \n\nV1\n\nYour current hardware configuration:\n\n"
                              "Hardware Load order - chip type\n\n";
     EXPECT_EQ(vemo::BoardInformationText("V1", {}),
-              head + "No chips were detected by the microprocessor software\non the board you are using.  This "
-                     "board does not appear to \nsupport the chip-detect feature.");
+              head +
+                  "No chips were detected by the microprocessor software\non the board you are using.  This "
+                  "board does not appear to \nsupport the chip-detect feature.");
     EXPECT_EQ(vemo::BoardInformationText("V1", {""}), head + "No chips were detected.");
     EXPECT_EQ(vemo::BoardInformationText("V1", {"411R06", "410R06"}),
               head + "               1                  -        411R06\n"
@@ -376,11 +385,20 @@ TEST(ConfigDialogs, StartAddressChecks)
         bool accepted;
         int address;
     } cases[] = {
-        {"0", 2, true, 0},          {"FC17", 2, true, 0xFC17},      {"fc17", 2, true, 0xFC17},
-        {"FC18", 2, false, 0xFC18}, {"FFFC17", 3, true, 0xFFFC17},  {"FFFC18", 3, false, 0xFFFC18},
-        {"FC18", 3, true, 0xFC18},  {"-1", 2, false, 0},            {"+10", 2, false, 0},
-        {"0x10", 2, false, 0},      {"", 2, false, 0},              {"12g", 2, false, 0},
-        {" 10 ", 2, true, 0x10},    {"0", 0, false, 0},
+        {"0", 2, true, 0},
+        {"FC17", 2, true, 0xFC17},
+        {"fc17", 2, true, 0xFC17},
+        {"FC18", 2, false, 0xFC18},
+        {"FFFC17", 3, true, 0xFFFC17},
+        {"FFFC18", 3, false, 0xFFFC18},
+        {"FC18", 3, true, 0xFC18},
+        {"-1", 2, false, 0},
+        {"+10", 2, false, 0},
+        {"0x10", 2, false, 0},
+        {"", 2, false, 0},
+        {"12g", 2, false, 0},
+        {" 10 ", 2, true, 0x10},
+        {"0", 0, false, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StartAddressDlg::IsAcceptable(c.text, c.bytes), c.accepted) << c.text << " " << c.bytes;
@@ -414,7 +432,8 @@ TEST(ConfigDialogs, ConfigFileFormats)
               "QCF Files (*.qcf)|*.qcf|Motorola S1 Files (*.ms1)|*.ms1|Motorola S2 Files (*.ms2)|*.ms2|"
               "Binary Files (*.bin)|*.bin|Reversed QCF Files (*.qcf)|*.qcf|Reversed Motorola S1 Files "
               "(*.ms1)|*.ms1|Reversed Motorola S2 Files (*.ms2)|*.ms2|Reversed Binary Files (*.bin)|*.bin||");
-    const std::pair<int, int> initial[] = {{0, 1}, {2, 2}, {4, 3}, {6, 4}, {1, 5}, {3, 6}, {5, 7}, {7, 8}, {9, 0}};
+    const std::pair<int, int> initial[] = {{0, 1}, {2, 2}, {4, 3}, {6, 4}, {1, 5},
+                                           {3, 6}, {5, 7}, {7, 8}, {9, 0}};
     for (auto [format, entry] : initial)
         EXPECT_EQ(CWriteConfigDataDlg::InitialFilterFor(format), entry) << format;
     struct Case
@@ -427,7 +446,8 @@ TEST(ConfigDialogs, ConfigFileFormats)
         {5, "x.MS2", 4}, {8, "dir/x", 7}, {3, "x.ms1", 2}, {1, "x.bin", 6},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CWriteConfigDataDlg::SelectedFormatFor(c.entry, c.file), c.format) << c.entry << " " << c.file;
+        EXPECT_EQ(CWriteConfigDataDlg::SelectedFormatFor(c.entry, c.file), c.format)
+            << c.entry << " " << c.file;
 
     CWriteConfigDataDlg dlg(3, "Design - chip1");
     EXPECT_EQ(dlg.windowTitle(), "Write Configuration Data");
@@ -455,11 +475,8 @@ TEST(ConfigDialogs, SetupSimulationChecks)
         bool valid;
         int iterations;
     } cases[] = {
-        {"0", "1", true, 32000000},
-        {"0.5", "0.5", false, 0},
-        {"0", "3.125e-8", true, 1},
-        {"0", "1e9", true, INT_MAX},
-        {"0", "abc", false, -1},
+        {"0", "1", true, 32000000},  {"0.5", "0.5", false, 0}, {"0", "3.125e-8", true, 1},
+        {"0", "1e9", true, INT_MAX}, {"0", "abc", false, -1},
     };
     for (const Case& c : cases) {
         shown.clear();
@@ -506,8 +523,9 @@ TEST_F(ConfigOutput, UnroutedChipsSendNothing)
         const bool routed = !c.GetRouter()->HasRoutingFailed();
         failed += !routed;
         EXPECT_EQ(QFileInfo::exists(QString::fromStdString(ui.files[k].path)), routed) << k;
-        const std::string told = c.GetChipName() + " could not be routed.  No configuration data is written or "
-                                                   "sent for this chip.";
+        const std::string told = c.GetChipName() +
+                                 " could not be routed.  No configuration data is written or "
+                                 "sent for this chip.";
         EXPECT_EQ(std::count(boxTexts.begin(), boxTexts.end(), told + "\n") +
                       std::count(boxTexts.begin(), boxTexts.end(), told),
                   routed ? 0 : 1)

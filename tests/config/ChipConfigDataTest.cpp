@@ -259,7 +259,8 @@ TEST_F(ChipStreamFixture, OutclkAndDivisors)
 
 TEST_F(ChipStreamFixture, HeadersByTypeBoardAndOverrides)
 {
-    folder.writeData("VEMO.ini", "[OverrideKPx11Version]\r\nVersion=5\r\n[OverrideKPx10Version]\r\nVersion=x\r\n");
+    folder.writeData("VEMO.ini",
+                     "[OverrideKPx11Version]\r\nVersion=5\r\n[OverrideKPx10Version]\r\nVersion=x\r\n");
     chip* kp311 = addChip(3);
     EXPECT_EQ(header(build(*kp311, false))[2], 0x12);
     EXPECT_EQ(header(build(*kp311, false))[4], 0x80);
@@ -400,8 +401,8 @@ TEST(ChipConfigDataFormats, WriteToFileReplacesWholeOrNothing)
 
 TEST(ChipConfigDataFormats, ExtensionsAndFormats)
 {
-    const std::pair<const char*, int> fromExtension[] = {
-        {".QCF", 0}, {"ms2", 4}, {".hex", 9}, {"..bin", 6}, {".Ms1", 2}, {"", 9}, {"bin.", 9}};
+    const std::pair<const char*, int> fromExtension[] = {{".QCF", 0}, {"ms2", 4}, {".hex", 9}, {"..bin", 6},
+                                                         {".Ms1", 2}, {"", 9},    {"bin.", 9}};
     for (auto [ext, format] : fromExtension)
         EXPECT_EQ(ChipConfigData::GetFormatFromExtension(ext), format) << ext;
     const std::pair<int, const char*> toExtension[] = {{0, ".qcf"}, {1, ".qcf"}, {2, ".ms1"}, {3, ".ms1"},

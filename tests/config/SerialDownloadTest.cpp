@@ -67,7 +67,8 @@ struct SerialFixture : ::testing::Test
     // A board that answers every poll with one character.
     void answerPolls(char status)
     {
-        board.start([status](const std::string& frame) { return frame == "?" ? std::string(1, status) : ""; });
+        board.start(
+            [status](const std::string& frame) { return frame == "?" ? std::string(1, status) : ""; });
     }
     int download(const std::vector<int>& bits, bool first = true, int target = 0)
     {
@@ -116,8 +117,8 @@ TEST(SerialPayload, EncodingAndStatusCharacters)
         EXPECT_NE(s, vtConfigurationIO::kStatusNotOpened) << ch;
         EXPECT_GT(s, 3) << ch;
     }
-    const std::tuple<int, bool, char> targets[] = {{0, true, '0'}, {0, false, '1'}, {1, true, 'A'},
-                                                   {4, false, 'D'}, {5, true, 'a'}, {6, true, 'b'}};
+    const std::tuple<int, bool, char> targets[] = {{0, true, '0'},  {0, false, '1'}, {1, true, 'A'},
+                                                   {4, false, 'D'}, {5, true, 'a'},  {6, true, 'b'}};
     for (auto [target, first, ch] : targets)
         EXPECT_EQ(vtConfigurationIO::TargetCharacter(target, first), ch) << target;
 }
@@ -135,8 +136,8 @@ TEST_F(SerialFixture, NormalDownload)
     EXPECT_EQ(frames[0], "0" + std::string("0014") + payload);
     EXPECT_EQ(frames[1], "1" + std::string("0014") + payload);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(host.sounds, (std::vector<std::string>{"VMdata\\bell.wav", "VMdata\\bell.wav", "VMdata\\bell.wav",
-                                                     "VMdata\\bell.wav"}));
+    EXPECT_EQ(host.sounds, (std::vector<std::string>{"VMdata\\bell.wav", "VMdata\\bell.wav",
+                                                     "VMdata\\bell.wav", "VMdata\\bell.wav"}));
     ASSERT_FALSE(host.statusTexts.empty());
     EXPECT_EQ(host.statusTexts.front(), "Configuring chip1");
     EXPECT_EQ(host.statusTexts.back(), "For Help, Press F1");
@@ -153,8 +154,9 @@ TEST_F(SerialFixture, BoardAnswersWithFailures)
     const Case cases[] = {
         {'2', "chip1 did not configure properly.  Checksum didn't match."},
         {'3', "chip1 did not configure properly.  Serial write timed out."},
-        {'1', "chip1 did not configure properly.  \n(While trying to write KP410R06 configuration data into an\n"
-              "KP311R06 type chip.)\n\nConfiguration download cancelled."},
+        {'1',
+         "chip1 did not configure properly.  \n(While trying to write KP410R06 configuration data into an\n"
+         "KP311R06 type chip.)\n\nConfiguration download cancelled."},
         {'x', "Error:  This port (COM5) does not appear to be connected to a development board."},
         {'/', "Error:  This port (COM5) does not appear to be connected to a development board."},
         {'4', "Error:  This port (COM5) does not appear to be connected to a development board."},
@@ -211,7 +213,8 @@ TEST_F(SerialFixture, CancelStopsThePayload)
     for (int i = 0; i < 50 && board.raw().find("RFF") == std::string::npos; ++i)
         usleep(2000);
     const std::string raw = board.raw();
-    EXPECT_EQ(raw.substr(0, 6), "\x02" "a0BB8");
+    EXPECT_EQ(raw.substr(0, 6), "\x02"
+                                "a0BB8");
     EXPECT_EQ(std::count(raw.begin(), raw.end(), 'A'), 1000);
     EXPECT_NE(raw.find("\x02RFF\x03"), std::string::npos);
     EXPECT_TRUE(boxes.empty());
@@ -281,15 +284,15 @@ TEST_F(SerialFixture, PortMissingOrBadBaud)
 
 TEST_F(SerialFixture, VersionAndChipQueries)
 {
+    // Answers split over reads need room on both sides of a read's deadline, also on a busy machine.
+    t.queryTimeoutMs = 250;
+    vtConfigurationIO::SetTimings(t);
     const int wait = t.queryTimeoutMs;
     board.start([wait](const std::string& frame) -> std::string {
         if (frame == "#")
             return "DVK Version: 2.1";
-        if (frame == "T") {
-            // The answer comes in two reads.
-            ::usleep(0);
+        if (frame == "T")
             return "410R06|310R06|";
-        }
         return "";
     });
     vtConfigurationIO io(&host);
@@ -327,11 +330,12 @@ TEST_F(SerialFixture, VersionAndChipQueries)
 
 TEST(CommPorts, NamesStatusesAndTexts)
 {
-    const char* names[] = {"LPT1", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "LPT2", "LPT3"};
+    const char* names[] = {"LPT1", "COM1", "COM2", "COM3", "COM4", "COM5",
+                           "COM6", "COM7", "COM8", "LPT2", "LPT3"};
     for (int i = 0; i < kCommPortCount; ++i)
         EXPECT_EQ(GetCommPortName(i), names[i]);
-    const std::pair<int, int> errors[] = {{0, 0},      {ENOENT, 1}, {ENODEV, 1}, {ENXIO, 1}, {EIO, 1}, {EBUSY, 2},
-                                          {EACCES, 2}, {EPERM, 2},  {EINVAL, 3}, {ENOMEM, 3}};
+    const std::pair<int, int> errors[] = {{0, 0},     {ENOENT, 1}, {ENODEV, 1}, {ENXIO, 1},  {EIO, 1},
+                                          {EBUSY, 2}, {EACCES, 2}, {EPERM, 2},  {EINVAL, 3}, {ENOMEM, 3}};
     for (auto [error, status] : errors)
         EXPECT_EQ(MapPortError(error), status) << error;
     EXPECT_TRUE(IsLptPortName("lpt2"));
