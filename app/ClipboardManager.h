@@ -8,4 +8,6 @@ public:
     virtual ~ClipboardManager() = default;
     // Registers the private clipboard format; not built yet, so nothing is registered (false).
     bool RegisterFormat() { return false; }
+    // Whether the clipboard holds a selection to paste; without the private format nothing does.
+    bool CanPaste() const { return false; }
 };

@@ -1,6 +1,7 @@
 #include "app/ConfigOutputCommands.h"
 
 #include "app/ConfigDialogs.h"
+#include "app/SelectionManager.h"
 #include "app/VEMODoc.h"
 #include "app/VEMOView.h"
 #include "chip/ChipManager.h"
@@ -127,6 +128,7 @@ ConfigCommandContext MakeConfigCommandContext(CVEMOView& view)
     ctx.baudRate = view.GetPreferences().serialPage.baudRate;
     ctx.host = &view.Model();
     ctx.parent = &view;
+    ctx.isSelected = [](chip* c) { return Singleton<SelectionManager>::Instance()->IsSelected(c); };
     return ctx;
 }
 
@@ -282,7 +284,8 @@ int DownloadConfigurationToSerialPort(const ConfigCommandContext& ctx, bool sele
     for (chip* c : ChipsInLoadOrder()) {
         const int entry = position < table.size() ? table[position] : 0;
         ++position;
-        if (selectedOnly && !hostOf(ctx).IsSelected(c))
+        const bool selected = ctx.isSelected ? ctx.isSelected(c) : hostOf(ctx).IsSelected(c);
+        if (selectedOnly && !selected)
             continue;
         if (!routeForOutput(ctx, *c))
             return -1;

@@ -3,6 +3,7 @@
 // formats, the serial download of the chips, the flash regions, application images and the board's
 // information, and the simulation set-up that shares their dialogs.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct ConfigCommandContext
     std::string baudRate; // and baud rate
     SheetHost* host = nullptr;
     QWidget* parent = nullptr;
+    // Whether a chip is selected; unset asks the host.
+    std::function<bool(chip*)> isSelected;
 };
 ConfigCommandContext MakeConfigCommandContext(CVEMOView& view);
 

@@ -293,12 +293,15 @@ void CVEMOApp::RebuildMainMenu()
     if (!frame)
         return;
     BCMenu* menu = frame->BuildMainMenu();
-    // The Tools pop-up is filled from the settings file with the preferences work.
+    frame->SetMainMenu(menu);
+    CVEMOView* view = frame->GetView();
+    if (view)
+        view->BuildToolsMenu();
     if (BCMenu* dynamic = menu->GetSubMenuAt(5))
         dynamic->AppendItemWithBitmap(MF_STRING, int(kCmdStateDriven), "&State-driven method...");
-    frame->SetMainMenu(menu);
-    if (CVEMOView* view = frame->GetView())
-        view->GetPreferences().UpdateFlashMenuItems(false);
+    // A new menu holds every board-target item again.
+    if (view)
+        view->GetPreferences().UpdateFlashMenuItems(true);
 }
 
 void CVEMOApp::DoFileNew()

@@ -1,25 +1,22 @@
 #include "app/VEMOView.h"
-#include "app/SimulateCommand.h"
 
 #include "app/AppResources.h"
 #include "app/CommandIds.h"
-#include "app/ConfigOutputCommands.h"
 #include "app/CommandManager.h"
 #include "app/MainFrame.h"
 #include "app/ObjectPlacement.h"
 #include "app/VEMOApp.h"
 #include "app/VEMODoc.h"
+#include "app/ViewCommands.h"
 #include "app/ViewState.h"
 #include "automation/Automation.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
 #include "cam/ui/CheckSheet.h"
-#include "cam/ui/SelectCamDlg.h"
 #include "chip/ChipManager.h"
 #include "chip/ChipSettingsDlg.h"
 #include "chip/chip.h"
 #include "config/DevelopmentBoard.h"
-#include "config/Router.h"
 #include "foundation/Drawable.h"
 #include "foundation/EditableText.h"
 #include "foundation/Singleton.h"
@@ -177,7 +174,9 @@ CVEMOView::~CVEMOView()
         Singleton<oScope>::Instance()->SetNotifyWindow(nullptr);
         Singleton<oScope>::Instance()->Hide();
     }
-    sheet.SaveToSettingsFile();
+    // Preferences that were never read are not written over the file.
+    if (grafUtil)
+        SavePreferences(0);
     currentState.reset();
     ClearWorkspace();
     if (Singleton<WireMeshManager>::Exists())
@@ -238,7 +237,7 @@ void CVEMOView::OnInitialUpdate()
         model.grafUtil = grafUtil.get();
         grafUtil->SetZoom(1.0, -1, -1);
         grafUtil->OnSize(0, viewport()->width(), viewport()->height());
-        sheet.LoadFromSettingsFile();
+        LoadSettingsAndToolsDefaults();
     }
     SetViewState(nullptr);
     ClearWorkspace();
@@ -769,75 +768,13 @@ void CVEMOView::onWindowMessage(WindowMessageEvent* e)
 
 // ---- commands
 
-namespace {
-constexpr unsigned kCmdInsertNewCam = 33022;
-constexpr unsigned kCmdOscilloscope = 33108;
-constexpr unsigned kCmdBeginSimulation = 33047;
-constexpr unsigned kCmdCheckSheet = 33160;
-constexpr unsigned kCmdPreferences = 33035;
-constexpr unsigned kCmdChipSettings = 33027;
-constexpr unsigned kCmdRouterTest = 33067;
-
-// Routes a fixed three-line circuit through a fresh router.
-void RunRouterTest()
-{
-    auto router = std::make_unique<Router>();
-    router->vtWireInterConnections("0 0 InputCell1 1 1 In");
-    router->vtWireInterConnections("1 1 Out 2 2 In");
-    router->vtWireInterConnections("2 2 Out 0 0 OutputCell1");
-    router->Route();
-    VMMsgBox::Show("Router Test Finished.", nullptr, CVEMODoc::kCaption, MB_OK, false, "");
-}
-} // namespace
-
 bool CVEMOView::OnCommand(unsigned id)
 {
     if (currentState && currentState->OnCommand(id, 0))
         return true;
-    switch (id) {
-    case kCmdZoomIn:
-        ZoomIn();
-        return true;
-    case kCmdZoomOut:
-        ZoomOut();
-        return true;
-    case kCmdRefresh:
-        Refresh();
-        return true;
-    case kCmdEditModeReset:
-        SetViewState(new IdleState(this));
-        viewport()->update();
-        return true;
-    case kCmdRunLocalCommandFile:
-        RunLocalCommandFile(this);
-        return true;
-    case kCmdInsertNewCam: {
-        SelectCamDlg dlg;
-        dlg.DoModal();
-        return true;
-    }
-    case kCmdCheckSheet:
-        Singleton<CheckSheet>::Instance()->ShowSheet();
-        return true;
-    case kCmdPreferences:
-        if (sheet.DoModal(this) != 0)
-            viewport()->update();
-        return true;
-    case kCmdChipSettings:
-        OnChipSettings();
-        return true;
-    case kCmdOscilloscope:
-        model.ShowOscilloscope();
-        return true;
-    case kCmdBeginSimulation:
-        vemo::RunSimulationCommand(*this);
-        return true;
-    case kCmdRouterTest:
-        RunRouterTest();
-        return true;
-    default:
-        return vemo::OnConfigOutputCommand(*this, id);
-    }
+    // A command whose work is not built yet is declined; the frame reports it.
+    const vemo::CommandResult r = vemo::RunViewCommand(*this, id);
+    return r == vemo::CommandResult::Done || r == vemo::CommandResult::Disabled;
 }
 
 void CVEMOView::OnChipSettings()
@@ -855,42 +792,8 @@ void CVEMOView::OnChipSettings()
 
 bool CVEMOView::IsCommandEnabled(unsigned id)
 {
-    const bool hasChip = !Singleton<ChipManager>::Instance()->IsEmpty();
-    switch (id) {
-    case 57643:
-    case 57644:
-        return false;
-    case 33022:
-    case 33027:
-    case 33028:
-    case 33030:
-    case 33033:
-    case 33041:
-    case 33042:
-    case 33043:
-    case 33044:
-    case 33046:
-    case 33047:
-    case 33049:
-    case 33051:
-    case 33052:
-    case 33053:
-    case 33054:
-    case 33055:
-    case 33056:
-    case 33137:
-    case 33138:
-    case 33139:
-    case 33158:
-    case 33159:
-        return hasChip;
-    case 33048:
-        return hasChip && model.IsScopeChannelFree();
-    case 33148:
-        return hasChip && false; // no chip can be selected until the selection exists
-    default:
-        return true;
-    }
+    const vemo::ViewCommand* c = vemo::FindViewCommand(id);
+    return !c || vemo::IsRuleMet(c->rule, vemo::CurrentViewCommandState(*this));
 }
 
 int CVEMOView::HelpPopupIdAt(int x, int y)

@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -94,6 +95,18 @@ public:
     void PlaySoundFile(const std::string& name) { model.PlaySoundFile(name); }
     void Refresh();
 
+    // The Tools menu from section "DynamicToolsMenu" of the settings file.
+    void BuildToolsMenu();
+    // Starts the program of Tools item n (commands 33000-33009).
+    void RunTool(int n);
+    // The first initial update: the suppressed messages and the preferences from the settings file,
+    // and the default Tools entries written when there are none.
+    void LoadSettingsAndToolsDefaults();
+    // Writes the suppressed messages and the preferences; reports a failure. The sheet's result.
+    bool SavePreferences(int flag);
+    // Per Tools item, the full path of its program or empty.
+    const std::string& GetToolPath(int n) const { return toolPath[std::size_t(n)]; }
+
     // The report of the last load by the initial update, empty after a success.
     const std::string& GetLastLoadReport() const { return lastLoadReport; }
     // The help popup id of the object at a window point (1530 for nothing there).
@@ -157,6 +170,7 @@ private:
     std::unique_ptr<QSoundEffect> sound;
     QSize totalSize{0, 0};
     std::string lastLoadReport;
+    std::array<std::string, 10> toolPath;
     bool insertingChip = false;
     bool painted = false;
     bool scrolling = false;

@@ -43,7 +43,8 @@ public:
     GrafUtil* GetGrafUtil() override { return grafUtil; }
     bool HasViewWindow() override { return hasWindow; }
     const WirePreferences* GetWirePreferences() override { return preferences; }
-    COLORREF GetSelectedItemColor() override { return selectedItemColor; }
+    // Colour 9 of the colour scheme, "Selected item color".
+    COLORREF GetSelectedItemColor() override;
     void SetModified() override;
     bool IsDebugModeOn() override { return debugMode != 0; }
     // Queues message 0x407 for the generator (by object id) while the view window exists; handled once
@@ -91,7 +92,7 @@ public:
     bool modified = false;
     // The "Wires" page values; the defaults when null.
     const WirePreferences* preferences = nullptr;
-    // Colour 9 of the colour scheme, "Selected item color".
+    // The selection colour without preferences.
     COLORREF selectedItemColor = 0x0000FF;
     // Draws the sheet into the drawing utilities (nothing without them): every chip lays itself out
     // and draws, every CAM and input/output cell draws (the cells take their place on their chip's
