@@ -6,6 +6,7 @@
 #include "RecordingSheetHost.h"
 #include "app/ConfigDialogs.h"
 #include "app/ConfigOutputCommands.h"
+#include "app/ViewCommands.h"
 #include "config/ChipConfigData.h"
 #include "config/CommPorts.h"
 #include "config/vtConfigurationIO.h"
@@ -534,4 +535,16 @@ TEST_F(ConfigOutput, UnroutedChipsSendNothing)
     board.start([](const std::string& frame) { return frame == "?" ? std::string("0") : std::string(); });
     vemo::WriteConfigurationToFlash(ctx, 1);
     EXPECT_EQ(downloads().size(), size_t(2 - failed));
+}
+
+// Every configuration and board command of the menus reaches its handler.
+TEST(ConfigOutputCommands, CommandsReachTheirHandlers)
+{
+    for (unsigned id : {33028u, 33041u, 33042u, 33043u, 33044u, 33049u, 33051u, 33052u, 33053u, 33054u,
+                        33055u, 33056u, 33136u, 33137u, 33138u, 33148u, 33158u, 33159u}) {
+        const vemo::ViewCommand* c = vemo::FindViewCommand(id);
+        ASSERT_NE(c, nullptr) << id;
+        EXPECT_NE(c->handler, nullptr) << id;
+    }
+    EXPECT_EQ(vemo::ConfigFileFormatForCommand(33028), -1);
 }
