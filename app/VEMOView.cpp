@@ -278,7 +278,8 @@ void CVEMOView::OnInitialUpdate()
 void CVEMOView::placeNewDesignChips()
 {
     try {
-        std::vector<std::string> board = vemo::board::QueryChipList();
+        std::vector<std::string> board =
+            vemo::board::QueryChipList(sheet.serialPage.appliedPort, sheet.serialPage.baudRate);
         if (!board.empty() && sheet.chipPage.autoplaceChips) {
             int type = 2;
             int order = int(board.size());

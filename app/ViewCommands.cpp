@@ -1,6 +1,7 @@
 #include "app/ViewCommands.h"
 
 #include "app/ClipboardManager.h"
+#include "app/ConfigOutputCommands.h"
 #include "app/SelectionManager.h"
 #include "app/SimulateCommand.h"
 #include "app/VEMODoc.h"
@@ -153,6 +154,12 @@ void runLocalCommandFile(CVEMOView& v, unsigned)
     RunLocalCommandFile(&v);
 }
 
+// Configuration data to files, the board and its flash; board information; the simulation set-up.
+void cfgData(CVEMOView& v, unsigned id)
+{
+    OnConfigOutputCommand(v, id);
+}
+
 using R = EnableRule;
 
 const std::vector<ViewCommand> kTable = {
@@ -162,18 +169,18 @@ const std::vector<ViewCommand> kTable = {
     {33022, 33022, R::Chip, insertNewCam},          // "Insert new CA&M...\tM"
     {33023, 33023, R::Selection, passToMode},       // "&Delete\tDel"
     {33027, 33027, R::Chip, chipSettings},          // "Active Chip settings..."
-    {33028, 33028, R::Chip, nullptr},               // serial download, all chips
+    {33028, 33028, R::Chip, cfgData},               // serial download, all chips
     {33030, 33030, R::Chip, wireMode},              // wire mode
     {33032, 33032, R::Always, editMode},            // "Enter &Edit / Shift mode\tE"
     {33033, 33033, R::Chip, nullptr},               // delete mode
     {33035, 33035, R::Always, preferences},         // "&Preferences..."
-    {33041, 33044, R::Chip, nullptr},               // configuration data files
+    {33041, 33044, R::Chip, cfgData},               // configuration data files
     {33046, 33046, R::Chip, nullptr},               // signal generator
     {33047, 33047, R::Chip, beginSimulation},       // "Begin Simulation\tF5"
     {33048, 33048, R::ChipAndFreeChannel, nullptr}, // oscilloscope probe
-    {33049, 33049, R::Chip, nullptr},               // simulation settings
-    {33051, 33052, R::Chip, nullptr},               // configuration data files (S1)
-    {33053, 33056, R::Chip, nullptr},               // configuration data into flash
+    {33049, 33049, R::Chip, cfgData},               // simulation settings
+    {33051, 33052, R::Chip, cfgData},               // configuration data files (S1)
+    {33053, 33056, R::Chip, cfgData},               // configuration data into flash
     {33061, 33061, R::Always, editModeReset},       // Esc, focus loss
     {33067, 33067, R::Always, routerTest},
     {33069, 33069, R::Always, doNothing},
@@ -185,15 +192,15 @@ const std::vector<ViewCommand> kTable = {
     {33120, 33120, R::Always, nullptr},              // select all
     {33122, 33131, R::Always, nullptr},              // insert a chip with the mouse
     {33135, 33135, R::Always, showObstacles},        // Ctrl+Alt+Shift+A
-    {33136, 33136, R::Always, nullptr},              // board information
-    {33137, 33138, R::Chip, nullptr},                // application to flash
+    {33136, 33136, R::Always, cfgData},              // board information
+    {33137, 33138, R::Chip, cfgData},                // application to flash
     {33139, 33139, R::Chip, nullptr},                // C-code generation
     {33140, 33141, R::Always, nullptr},              // C-code output and settings dialogs
     {33143, 33143, R::Always, toggleDebugMode},      // Ctrl+Alt+F12
-    {33148, 33148, R::ChipAndSelectedChip, nullptr}, // serial download, selected chips
+    {33148, 33148, R::ChipAndSelectedChip, cfgData}, // serial download, selected chips
     {33155, 33155, R::Always, nullptr},              // help topics
     {33156, 33156, R::Always, nullptr},              // state-driven method
-    {33158, 33159, R::Chip, nullptr},                // configuration data files (binary)
+    {33158, 33159, R::Chip, cfgData},                // configuration data files (binary)
     {33160, 33160, R::Always, checkSheet},           // "&Check Sheet...\tF4"
     {57607, 57609, R::Always, print},                // printing
     {57643, 57643, R::Never, doNothing},             // Undo

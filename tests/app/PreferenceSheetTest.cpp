@@ -14,8 +14,10 @@
 #include "app/PreferenceSheet.h"
 #include "app/VEMOViewModel.h"
 #include "chip/ChipTypes.h"
+#include "config/CommPorts.h"
 #include "platform/BCMenu.h"
 #include "platform/ProfileFile.h"
+#include "tests/config/FakeBoard.h"
 
 namespace {
 
@@ -26,6 +28,14 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         file = dir.filePath("VEMO.ini").toStdString();
+        // No serial port of this machine takes part.
+        for (int n = 1; n <= 8; ++n)
+            SetCommPortDevice("COM" + std::to_string(n), dir.filePath("noport").toStdString());
+    }
+    void TearDown() override
+    {
+        for (int n = 1; n <= 8; ++n)
+            SetCommPortDevice("COM" + std::to_string(n), "");
     }
     std::string key(const char* name)
     {
@@ -119,6 +129,20 @@ TEST_F(PreferenceSheetTest, UnusableChipRecordsFallBackToTheDefaults)
         EXPECT_FLOAT_EQ(page.defaultFrequency, c.frequency) << c.record;
         EXPECT_EQ(page.autoplaceChips, c.autoplace) << c.record;
     }
+}
+
+TEST_F(PreferenceSheetTest, WithoutStoredPortTheLowestPresentOneIsTaken)
+{
+    vemo::test::FakeBoard third, sixth;
+    ASSERT_TRUE(third.ok() && sixth.ok());
+    SetCommPortDevice("COM6", sixth.slavePath());
+    SetCommPortDevice("COM3", third.slavePath());
+    CPreferenceSheet sheet;
+    sheet.LoadSettings(file);
+    EXPECT_EQ(sheet.serialPage.appliedPort, "COM3");
+    EXPECT_EQ(vemo::serial::EnumerateCommPorts(), (std::vector<std::string>{"COM3", "COM6"}));
+    EXPECT_EQ(vemo::serial::GetCommPortStatusText("COM3"), "Port is available and ready for use.");
+    EXPECT_EQ(vemo::serial::GetCommPortStatusText("COM4").substr(0, 15), "Port not found.");
 }
 
 TEST_F(PreferenceSheetTest, SerialPortNumberBecomesAComName)

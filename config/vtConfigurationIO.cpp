@@ -1,0 +1,531 @@
+#include "config/vtConfigurationIO.h"
+
+#include "chip/ChipTypes.h"
+#include "config/CommPorts.h"
+#include "config/DevelopmentBoard.h"
+#include "foundation/SheetHost.h"
+#include "foundation/VMMsgBox.h"
+#include "foundation/core/StrFormat.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <thread>
+#include <unistd.h>
+
+using vemo::strFormat;
+
+namespace {
+
+vtConfigurationIO::Timings& timings()
+{
+    static vtConfigurationIO::Timings t;
+    return t;
+}
+
+int defaultLineStatus(int fd)
+{
+    int bits = 0;
+    if (::ioctl(fd, TIOCMGET, &bits) != 0)
+        return -1; // ENOTTY and the like: no modem lines
+    return bits;
+}
+
+vtConfigurationIO::LineStatusHook& lineStatusHook()
+{
+    static vtConfigurationIO::LineStatusHook hook = defaultLineStatus;
+    return hook;
+}
+
+std::vector<std::string>& sharedChipList()
+{
+    static std::vector<std::string> list;
+    return list;
+}
+
+using Clock = std::chrono::steady_clock;
+
+int remainingMs(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
+
+void sleepMs(int ms)
+{
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool baudFromText(const std::string& text, speed_t& speed)
+{
+    static const std::pair<long, speed_t> table[] = {
+        {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+        {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+        {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+        {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600}};
+    const long value = std::atol(text.c_str());
+    for (const auto& [rate, code] : table)
+        if (rate == value) {
+            speed = code;
+            return true;
+        }
+    return false;
+}
+
+bool hasGui()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+// The wait cursor for the life of the object.
+struct WaitCursor
+{
+    WaitCursor() : on(hasGui())
+    {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor()
+    {
+        if (on)
+            QApplication::restoreOverrideCursor();
+    }
+    bool on;
+};
+
+} // namespace
+
+vtConfigurationIO::Timings vtConfigurationIO::SetTimings(const Timings& t)
+{
+    const Timings previous = timings();
+    timings() = t;
+    return previous;
+}
+
+const vtConfigurationIO::Timings& vtConfigurationIO::GetTimings()
+{
+    return timings();
+}
+
+vtConfigurationIO::LineStatusHook vtConfigurationIO::SetLineStatusHook(LineStatusHook hook)
+{
+    LineStatusHook previous = lineStatusHook();
+    lineStatusHook() = hook ? std::move(hook) : LineStatusHook(defaultLineStatus);
+    return previous;
+}
+
+vtConfigurationIO::vtConfigurationIO(vemo::SheetHost* host) : host(host) {}
+
+vtConfigurationIO::~vtConfigurationIO() = default;
+
+void vtConfigurationIO::message(const std::string& text)
+{
+    VMMsgBox::Show(text.c_str(), nullptr, "info", MB_OK, false, "");
+}
+
+void vtConfigurationIO::setStatusText(const std::string& text)
+{
+    (host ? *host : vemo::sheetHost()).SetStatusBarText(text);
+}
+
+void vtConfigurationIO::playSound(const std::string& name)
+{
+    (host ? *host : vemo::sheetHost()).PlaySoundFile(name);
+}
+
+// ---- port
+
+int vtConfigurationIO::OpenPort(const std::string& portName, const std::string& baudText, bool quiet)
+{
+    WaitCursor wait;
+    if (TestCommPort(portName) != kPortAvailable) {
+        if (!quiet) {
+            const std::string text = "Unable to open port \"" + portName + "\".\r\n" + GetCommPortErrorText();
+            VMMsgBox::Show(text.c_str(), nullptr, nullptr, MB_ICONERROR, false, "");
+        }
+        return kInvalidHandle;
+    }
+    const std::string device = GetCommPortDevice(portName);
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return kInvalidHandle;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return kInvalidHandle;
+    }
+    outputFailed = false;
+    bool failed = false;
+    const std::string setupFailed =
+        strFormat("Serial Port %s SetupComm function call failed.", portName.c_str());
+
+    haveSavedState = ::tcgetattr(fd, &savedState) == 0;
+    struct termios state
+    {
+    };
+    speed_t speed = B57600;
+    if (!haveSavedState || !baudFromText(baudText, speed)) {
+        failed = true;
+    } else {
+        state = savedState;
+        cfmakeraw(&state);
+        state.c_cflag &= ~tcflag_t(CSIZE | PARENB | CSTOPB);
+        state.c_cflag |= CS8 | CREAD | CLOCAL | CRTSCTS;
+        state.c_iflag &= ~tcflag_t(IXANY | INPCK | PARMRK | IGNPAR);
+        state.c_iflag |= IXON | IXOFF;
+        state.c_cc[VSTART] = XON;
+        state.c_cc[VSTOP] = XOFF;
+        state.c_cc[VMIN] = 0;
+        state.c_cc[VTIME] = 0;
+        cfsetispeed(&state, speed);
+        cfsetospeed(&state, speed);
+        if (::tcsetattr(fd, TCSANOW, &state) != 0)
+            failed = true;
+        // A late answer to an earlier query must not pass for the answer to this one.
+        ::tcflush(fd, TCIFLUSH);
+    }
+    if (failed && !quiet)
+        message(setupFailed);
+    readTimeoutMs = timings().readTimeoutMs;
+    writeTimeoutMs = timings().writeTimeoutMs;
+
+    const int lines = lineStatusHook()(fd);
+    if (lines >= 0 && !(lines & TIOCM_CTS)) {
+        if (!quiet)
+            message(strFormat("Serial Port %s waiting for CTS.  Download cancelled.  Check connection.",
+                              portName.c_str()));
+        outputFailed = true;
+        ClosePort(fd);
+        return kInvalidHandle;
+    }
+    if (failed) {
+        haveSavedState = false;
+        ::tcflush(fd, TCIOFLUSH);
+        ::close(fd);
+        return kInvalidHandle;
+    }
+    return fd;
+}
+
+void vtConfigurationIO::ClosePort(int handle)
+{
+    if (handle < 0)
+        return;
+    // Output that cannot leave (held by CTS or XOFF) would make close wait for it.
+    if (outputFailed)
+        ::tcflush(handle, TCOFLUSH);
+    if (haveSavedState)
+        ::tcsetattr(handle, TCSANOW, &savedState);
+    haveSavedState = false;
+    ::flock(handle, LOCK_UN);
+    ::close(handle);
+}
+
+int vtConfigurationIO::writeBytes(int fd, const char* data, int length, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int written = 0;
+    while (written < length) {
+        const ssize_t n = ::write(fd, data + written, size_t(length - written));
+        if (n > 0) {
+            written += int(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            outputFailed = true;
+            return written > 0 ? written : -1;
+        }
+        const int left = remainingMs(deadline);
+        if (left == 0)
+            break;
+        pollfd p{fd, POLLOUT, 0};
+        // Held output does not wake poll; look again now and then.
+        ::poll(&p, 1, std::min(left, 10));
+    }
+    if (written < length)
+        outputFailed = true;
+    return written;
+}
+
+bool vtConfigurationIO::readBytes(int fd, int max, int timeoutMs, std::string& out)
+{
+    out.clear();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buffer[256];
+    while (int(out.size()) < max) {
+        const ssize_t n =
+            ::read(fd, buffer, size_t(std::min<int>(int(sizeof buffer), max - int(out.size()))));
+        if (n > 0) {
+            out.append(buffer, size_t(n));
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        const int left = remainingMs(deadline);
+        if (left == 0)
+            break;
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, left);
+    }
+    return true;
+}
+
+// ---- payload
+
+uint8_t vtConfigurationIO::PackBitsMsbFirst(const int* eightBits)
+{
+    uint8_t b = 0;
+    for (int k = 0; k < 8; ++k)
+        b = uint8_t((b << 1) | (eightBits[k] ? 1 : 0));
+    return b;
+}
+
+std::string vtConfigurationIO::EncodeHexPayload(const std::vector<int>& bits)
+{
+    std::string out = "0000000000";
+    const size_t groups = (bits.size() + 7) / 8;
+    out.reserve(12 + groups * 2);
+    for (size_t g = 0; g < groups; ++g) {
+        int eight[8] = {};
+        for (size_t k = 0; k < 8 && g * 8 + k < bits.size(); ++k)
+            eight[k] = bits[g * 8 + k];
+        out += strFormat("%02X", PackBitsMsbFirst(eight));
+    }
+    out += "00";
+    return out;
+}
+
+int vtConfigurationIO::StatusFromAnswer(char ch)
+{
+    const int status = ch - '0';
+    if (status == kStatusNoAnswer || status == kStatusNotOpened)
+        return 0x100 + (unsigned char)ch;
+    return status;
+}
+
+char vtConfigurationIO::TargetCharacter(int target, bool first)
+{
+    static const char codes[] = "0ABCDabcd";
+    if (target == 0)
+        return first ? '0' : '1';
+    return target > 0 && target <= 8 ? codes[target] : '0';
+}
+
+// ---- download
+
+int vtConfigurationIO::DownloadConfiguration(const std::string& chipName, const std::string& portName,
+                                             const std::string& baudText, int target,
+                                             const std::vector<int>& bits, bool first, int dataChipType,
+                                             int boardChipType)
+{
+    WaitCursor wait;
+    std::vector<int> padded = bits;
+    padded.resize((padded.size() + 7) / 8 * 8, 0);
+    const std::string payload = EncodeHexPayload(padded);
+    return SendConfiguration(chipName, portName, baudText, target, payload, first, dataChipType,
+                             boardChipType);
+}
+
+int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std::string& portName,
+                                         const std::string& baudText, int target, const std::string& payload,
+                                         bool first, int dataChipType, int boardChipType)
+{
+    const int length = int(payload.size());
+    setStatusText(strFormat("Configuring %s", chipName.c_str()));
+    playSound("VMdata\\bell.wav");
+    const int fd = OpenPort(portName, baudText, false);
+    if (fd < 0) {
+        setStatusText("For Help, Press F1");
+        return kStatusNotOpened;
+    }
+
+    std::unique_ptr<QProgressDialog> dialog;
+    ProgressHook report = progress;
+    if (!report && hasGui()) {
+        dialog = std::make_unique<QProgressDialog>(QString::fromStdString("Configuring " + chipName),
+                                                   QStringLiteral("Cancel"), 0, length);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setMinimumDuration(0);
+        report = [&dialog](int done, int total) {
+            dialog->setMaximum(total);
+            dialog->setValue(done);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QApplication::processEvents();
+            return !dialog->wasCanceled();
+        };
+    }
+
+    std::string writeErrors = "\n\nWriteFile errors:  \n";
+    int lines = 0;
+    if (::ioctl(fd, TIOCMGET, &lines) == 0) {
+        int dtr = TIOCM_DTR;
+        ::ioctl(fd, TIOCMBIC, &dtr);
+        ::ioctl(fd, TIOCMBIS, &dtr);
+    }
+    auto writeOne = [&](char ch, const char* label) {
+        errno = 0;
+        if (writeBytes(fd, &ch, 1, writeTimeoutMs) != 1)
+            writeErrors += std::string(label) + std::strerror(errno ? errno : ETIMEDOUT) + "\n";
+    };
+    writeOne(STX, "STX:  ");
+    writeOne(TargetCharacter(target, first), "Flash write problem:  ");
+    const std::string lengthText = strFormat("%04X", unsigned(length));
+    errno = 0;
+    if (writeBytes(fd, lengthText.data(), int(lengthText.size()), writeTimeoutMs) != int(lengthText.size()))
+        writeErrors +=
+            std::string("Flash write problem:  ") + std::strerror(errno ? errno : ETIMEDOUT) + "\n";
+    sleepMs(timings().lengthPauseMs);
+
+    int written = 0;
+    bool cancelled = false;
+    while (written < length) {
+        const int piece = std::min(kPieceSize, length - written);
+        errno = 0;
+        const int n = writeBytes(fd, payload.data() + written, piece, writeTimeoutMs);
+        if (n < 0) {
+            writeErrors += std::string("Packet:  ") + std::strerror(errno) + "\n";
+            break;
+        }
+        written += n;
+        if (n < piece) {
+            if (errno && errno != EAGAIN)
+                writeErrors += std::string("Packet:  ") + std::strerror(errno) + "\n";
+            break;
+        }
+        if (report && !report(written, length)) {
+            cancelled = true;
+            break;
+        }
+    }
+    dialog.reset();
+
+    int status = 0;
+    const char cancelFrame[] = {STX, 'R', 'F', 'F', ETX};
+    if (cancelled) {
+        writeBytes(fd, cancelFrame, 5, writeTimeoutMs);
+        status = kStatusCancelled;
+        setStatusText("Configuration download cancelled.");
+        ClosePort(fd);
+        return status;
+    }
+    if (written < length) {
+        message(strFormat("Serial Port %s write failed.  Only %d bytes out of %d requested were written.)",
+                          portName.c_str(), written, length) +
+                writeErrors);
+        status = 1;
+    } else {
+        const char etx = ETX;
+        writeBytes(fd, &etx, 1, writeTimeoutMs);
+        readTimeoutMs = writeTimeoutMs = timings().statusTimeoutMs;
+        status = ReadStatus(fd);
+        if (status != 0) {
+            writeBytes(fd, cancelFrame, 5, writeTimeoutMs);
+            if (status == 1 || status == kStatusNoAnswer)
+                message(strFormat("%s %s\n%s %s %s\n%s %s\n\n%s", chipName.c_str(),
+                                  "did not configure properly.  ", "(While trying to write",
+                                  GetChipTypeName(dataChipType).c_str(), "configuration data into an",
+                                  GetChipTypeName(boardChipType).c_str(), "type chip.)",
+                                  "Configuration download cancelled."));
+            else if (status == 2)
+                message(chipName + " did not configure properly.  Checksum didn't match.");
+            else if (status == 3)
+                message(chipName + " did not configure properly.  Serial write timed out.");
+            else
+                message(strFormat(
+                    "Error:  This port (%s) does not appear to be connected to a development board.",
+                    portName.c_str()));
+        }
+    }
+    ClosePort(fd);
+    playSound(status != 0 ? "VMdata\\error.wav" : "VMdata\\bell.wav");
+    setStatusText("For Help, Press F1");
+    return status;
+}
+
+int vtConfigurationIO::ReadStatus(int handle)
+{
+    const char poll[] = {STX, '?', ETX};
+    for (int i = 0; i < timings().pollCount; ++i) {
+        sleepMs(timings().pollIntervalMs);
+        writeBytes(handle, poll, 3, writeTimeoutMs);
+        std::string answer;
+        if (!readBytes(handle, 1, readTimeoutMs, answer)) {
+            message("Could not read serial line.  Chip download status unknown.");
+            return kStatusNoAnswer;
+        }
+        if (!answer.empty())
+            return StatusFromAnswer(answer[0]);
+    }
+    return kStatusNoAnswer;
+}
+
+// ---- queries
+
+std::string vtConfigurationIO::ReadBoardVersion(const std::string& portName, const std::string& baudText)
+{
+    const int fd = OpenPort(portName, baudText, false);
+    if (fd < 0)
+        return "";
+    const char query[] = {STX, '#', ETX};
+    writeBytes(fd, query, 3, writeTimeoutMs);
+    readTimeoutMs = writeTimeoutMs = timings().queryTimeoutMs;
+    std::string answer;
+    if (!readBytes(fd, 255, readTimeoutMs, answer)) {
+        message("Cannot read board version.");
+        answer.clear();
+    }
+    if (answer.empty())
+        answer = "Board version not read.  Please check power to board";
+    ClosePort(fd);
+    return answer;
+}
+
+const std::vector<std::string>& vtConfigurationIO::ReadBoardChipList(const std::string& portName,
+                                                                     const std::string& baudText, bool quiet)
+{
+    std::vector<std::string>& list = sharedChipList();
+    list.clear();
+    const int fd = OpenPort(portName, baudText, quiet);
+    if (fd < 0)
+        return list;
+    const char query[] = {STX, 'T', ETX};
+    writeBytes(fd, query, 3, writeTimeoutMs);
+    readTimeoutMs = writeTimeoutMs = timings().queryTimeoutMs;
+    std::string answer;
+    while (readBytes(fd, 255, readTimeoutMs, answer) && !answer.empty()) {
+        size_t pos = 0;
+        while (pos <= answer.size()) {
+            const size_t bar = answer.find('|', pos);
+            const std::string piece =
+                answer.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos);
+            pos = bar == std::string::npos ? answer.size() + 1 : bar + 1;
+            if (piece.empty())
+                continue;
+            if (piece == "END")
+                break;
+            list.insert(list.begin(), piece);
+        }
+        if (list.empty())
+            list.emplace_back();
+    }
+    ClosePort(fd);
+    return list;
+}
+
+namespace vemo::board {
+
+std::vector<std::string> QueryChipList(const std::string& port, const std::string& baudRate)
+{
+    vtConfigurationIO io;
+    return io.ReadBoardChipList(port, baudRate, true);
+}
+
+} // namespace vemo::board

@@ -1,0 +1,104 @@
+#pragma once
+// The serial link to the development board: a chip's configuration stream or an application image sent
+// in an STX/ETX frame with a target character and a length, the board's one-character status polled,
+// and the board's version text and chip list asked for. Every operation opens the port, works and
+// closes it again, putting the port's own settings back.
+//
+// The port is a termios device opened non-blocking; the time-outs are deadlines kept with poll(2), so a
+// write held by CTS or XOFF ends at its time-out instead of freezing the program.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <termios.h>
+#include <vector>
+
+namespace vemo {
+class SheetHost;
+}
+
+class vtConfigurationIO
+{
+public:
+    static constexpr char STX = 0x02;
+    static constexpr char ETX = 0x03;
+    static constexpr char XON = 0x11;
+    static constexpr char XOFF = 0x13;
+    static constexpr int kInvalidHandle = -1;
+    // Statuses that no board answer gives: no answer, port not opened, the user's cancel.
+    static constexpr int kStatusNoAnswer = -1;
+    static constexpr int kStatusNotOpened = 4;
+    static constexpr int kStatusCancelled = -1000;
+    static constexpr int kPieceSize = 1000;
+    static constexpr int kPayloadBufferSize = 10000;
+
+    // The protocol's waits and time-outs in milliseconds; tests shorten them.
+    struct Timings
+    {
+        int readTimeoutMs = 1000;
+        int writeTimeoutMs = 10000;
+        int statusTimeoutMs = 100;
+        int queryTimeoutMs = 500;
+        int pollIntervalMs = 100;
+        int pollCount = 15;
+        int lengthPauseMs = 50;
+    };
+    static Timings SetTimings(const Timings& t);
+    static const Timings& GetTimings();
+
+    // The modem lines of an open port (TIOCM_* bits), -1 when the device has none (a pseudo-terminal).
+    using LineStatusHook = std::function<int(int fd)>;
+    static LineStatusHook SetLineStatusHook(LineStatusHook hook);
+
+    // Called after each piece of a payload with the characters written and the total; false cancels.
+    using ProgressHook = std::function<bool(int written, int total)>;
+
+    // The host plays the sounds and shows the status texts; null for the installed one.
+    explicit vtConfigurationIO(vemo::SheetHost* host = nullptr);
+    virtual ~vtConfigurationIO();
+    vtConfigurationIO(const vtConfigurationIO&) = delete;
+    vtConfigurationIO& operator=(const vtConfigurationIO&) = delete;
+
+    // Replaces the progress dialog that a download shows.
+    void SetProgress(ProgressHook hook) { progress = std::move(hook); }
+
+    int OpenPort(const std::string& portName, const std::string& baudText, bool quiet);
+    void ClosePort(int handle);
+
+    int DownloadConfiguration(const std::string& chipName, const std::string& portName,
+                              const std::string& baudText, int target, const std::vector<int>& bits,
+                              bool first, int dataChipType, int boardChipType);
+    int SendConfiguration(const std::string& chipName, const std::string& portName,
+                          const std::string& baudText, int target, const std::string& payload, bool first,
+                          int dataChipType, int boardChipType);
+    int ReadStatus(int handle);
+    std::string ReadBoardVersion(const std::string& portName, const std::string& baudText);
+    // The one list shared by all calls, in the reverse order of arrival.
+    const std::vector<std::string>& ReadBoardChipList(const std::string& portName,
+                                                      const std::string& baudText, bool quiet);
+
+    static std::string EncodeHexPayload(const std::vector<int>& bits);
+    static uint8_t PackBitsMsbFirst(const int* eightBits);
+    // The status of one answer character; the characters whose value would read as no answer or as an
+    // unopened port count as wrong answers.
+    static int StatusFromAnswer(char ch);
+    static char TargetCharacter(int target, bool first);
+
+private:
+    // Characters written before the deadline; -1 with errno set when the write failed outright.
+    int writeBytes(int fd, const char* data, int length, int timeoutMs);
+    // Reads up to max characters until the count or the deadline; false when the read failed.
+    bool readBytes(int fd, int max, int timeoutMs, std::string& out);
+    void message(const std::string& text);
+    void setStatusText(const std::string& text);
+    void playSound(const std::string& name);
+
+    vemo::SheetHost* host = nullptr;
+    ProgressHook progress;
+    struct termios savedState
+    {
+    };
+    bool haveSavedState = false;
+    int readTimeoutMs = 1000;
+    int writeTimeoutMs = 10000;
+    bool outputFailed = false;
+};

@@ -1,0 +1,550 @@
+// The view's configuration-output and board commands over a routed sample design: the eight file
+// formats checked by outside tools, the serial download, flash regions and application images sent to
+// a fake board on a pseudo-terminal pair; and the checks of the three dialogs.
+#include "DesignFileTestSupport.h"
+
+#include "RecordingSheetHost.h"
+#include "app/ConfigDialogs.h"
+#include "app/ConfigOutputCommands.h"
+#include "app/ViewCommands.h"
+#include "config/ChipConfigData.h"
+#include "config/CommPorts.h"
+#include "config/vtConfigurationIO.h"
+#include "tests/config/FakeBoard.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <climits>
+
+using namespace designtest;
+
+namespace {
+
+// Answers the commands' questions from a script and records what they were asked.
+struct ScriptedUi : vemo::ConfigOutputUi
+{
+    struct FileAnswer
+    {
+        std::string path;
+        int format;
+    };
+    std::vector<FileAnswer> files;
+    std::vector<std::string> askedNames;
+    std::vector<int> askedFormats;
+    std::vector<int> addressFormats;
+    int address = 0;
+    bool cancelAddress = false;
+    std::string application;
+
+    bool ChooseConfigFile(QWidget*, int& format, const std::string& name, std::string& path) override
+    {
+        askedNames.push_back(name);
+        askedFormats.push_back(format);
+        if (askedNames.size() > files.size())
+            return false;
+        path = files[askedNames.size() - 1].path;
+        format = files[askedNames.size() - 1].format;
+        return true;
+    }
+    bool AskStartAddress(QWidget*, int format, int& out) override
+    {
+        addressFormats.push_back(format);
+        out = address;
+        return !cancelAddress;
+    }
+    bool ChooseApplicationFile(QWidget*, std::string& path) override
+    {
+        path = application;
+        return !application.empty();
+    }
+};
+
+// Runs a program; its exit code, -1 when it did not run.
+int run(const QString& program, const QStringList& args, QByteArray* err = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000))
+        return -1;
+    if (err)
+        *err = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+const char* const kPort = "COM6";
+
+} // namespace
+
+class ConfigOutput : public DesignWiringFixture
+{
+protected:
+    void SetUp() override
+    {
+        DesignWiringFixture::SetUp();
+        // Two chips with their own settings; their circuits route.
+        chip* first = view->CreateChip(0, 200, 200);
+        first->SetLoadOrder(1);
+        first->SetOutclk(2);
+        first->dinEnable = true;
+        chip* second = view->CreateChip(2, 1400, 200);
+        second->SetLoadOrder(2);
+        second->lowPower = true;
+        previousUi = vemo::SetConfigOutputUi(&ui);
+        ctx.documentTitle = "Sample.VMO";
+        ctx.port = kPort;
+        ctx.baudRate = "115200";
+        ctx.host = &host;
+        vtConfigurationIO::Timings t;
+        t.readTimeoutMs = 200;
+        t.writeTimeoutMs = 300;
+        t.statusTimeoutMs = 20;
+        t.queryTimeoutMs = 60;
+        t.pollIntervalMs = 2;
+        t.lengthPauseMs = 0;
+        previousTimings = vtConfigurationIO::SetTimings(t);
+        ASSERT_TRUE(board.ok());
+        SetCommPortDevice(kPort, board.slavePath());
+    }
+    void TearDown() override
+    {
+        board.stop();
+        SetCommPortDevice(kPort, "");
+        vtConfigurationIO::SetTimings(previousTimings);
+        vemo::SetConfigOutputUi(previousUi);
+        DesignWiringFixture::TearDown();
+    }
+    std::vector<chip*> chips() { return vemo::ChipsInLoadOrder(); }
+    // A third chip after the sample's two.
+    chip* addThirdChip()
+    {
+        chip* c = view->CreateChip(1, 1400, 1400);
+        c->SetLoadOrder(chips().back()->GetLoadOrder() + 1);
+        return c;
+    }
+    // Download frames the board got (polls and queries left out).
+    std::vector<std::string> downloads()
+    {
+        std::vector<std::string> out;
+        for (const std::string& f : board.frames())
+            if (f.size() > 5)
+                out.push_back(f);
+        return out;
+    }
+    std::string payloadOf(chip& c, bool downloading, int boardType)
+    {
+        c.RouteCircuit();
+        ChipConfigData d(false);
+        d.BuildPrimaryConfiguration(c, downloading, boardType);
+        return vtConfigurationIO::EncodeHexPayload(d.GetBitArray());
+    }
+
+    ScriptedUi ui;
+    vemo::ConfigOutputUi* previousUi = nullptr;
+    vemo::ConfigCommandContext ctx;
+    vemo::test::RecordingSheetHost host;
+    vemo::test::FakeBoard board;
+    vtConfigurationIO::Timings previousTimings;
+};
+
+TEST_F(ConfigOutput, EveryFormatOfTheSampleDesign)
+{
+    ASSERT_EQ(chips().size(), 2u);
+    const char* ext[] = {".qcf", ".qcf", ".ms1", ".ms1", ".ms2", ".ms2", ".bin", ".bin"};
+    const unsigned commands[] = {33044, 33041, 33051, 33052, 33042, 33043, 33158, 33159};
+    for (int format = 0; format < 8; ++format) {
+        EXPECT_EQ(vemo::ConfigFileFormatForCommand(commands[format]), format);
+        ui.files.clear();
+        ui.askedNames.clear();
+        for (int k = 0; k < 2; ++k)
+            ui.files.push_back(
+                {root + "chip" + std::to_string(k) + "_" + std::to_string(format) + ext[format], format});
+        vemo::WriteConfigurationFiles(ctx, format);
+        ASSERT_EQ(ui.askedNames.size(), 2u);
+        EXPECT_EQ(ui.askedNames[0], "Sample - " + chips()[0]->GetChipName());
+        EXPECT_EQ(ui.askedNames[1], "Sample - " + chips()[1]->GetChipName());
+    }
+    EXPECT_EQ(boxes, 0) << (boxTexts.empty() ? "" : boxTexts.front())
+                        << (messages.empty() ? "" : messages.front());
+
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        chip& c = *chips()[size_t(k)];
+        ASSERT_FALSE(c.GetRouter()->HasRoutingFailed());
+        ChipConfigData data(false);
+        data.BuildPrimaryConfiguration(c, false, -1);
+        const std::string base = root + "chip" + std::to_string(k) + "_";
+        const std::string bin = readBytes(base + "6.bin");
+        EXPECT_EQ(bin, data.FormatFileBytes(6, 5, 1, 0));
+        EXPECT_EQ(bin.size(), data.GetStream().size() + 6);
+        EXPECT_GT(data.GetStream().size(), 7u); // the chip-level settings at least
+        EXPECT_EQ(readBytes(base + "0.qcf"), data.FormatFileBytes(0, 5, 1, 0));
+        EXPECT_EQ(readBytes(base + "7.bin"), data.FormatFileBytes(7, 5, 1, 0));
+
+        // The S-record files say the same as the binary file to outside tools.
+        for (const char* s : {"2.ms1", "4.ms2"}) {
+            const QString out = QString::fromStdString(base + s + ".objcopy");
+            ASSERT_EQ(run("objcopy", {"-I", "srec", "-O", "binary", QString::fromStdString(base + s), out}),
+                      0)
+                << s;
+            EXPECT_EQ(readBytes(out.toStdString()), bin) << s;
+            QByteArray err;
+            EXPECT_EQ(run("srec_info", {QString::fromStdString(base + s)}, &err), 0)
+                << s << err.toStdString();
+        }
+        // The C text is valid C holding the stream's bytes.
+        const std::string c_src = root + "cfg" + std::to_string(k) + ".c";
+        writeBytes(c_src, "#include <stdio.h>\nunsigned char cfg[] = {" + data.GetCSourceText() +
+                              "};\nint main(void) { fwrite(cfg, 1, sizeof cfg, stdout); return 0; }\n");
+        const QString exe = QString::fromStdString(root + "cfg" + std::to_string(k));
+        QByteArray err;
+        ASSERT_EQ(run("gcc", {"-Wall", "-Werror", "-o", exe, QString::fromStdString(c_src)}, &err), 0)
+            << err.toStdString();
+        QProcess p;
+        p.start(exe, {});
+        ASSERT_TRUE(p.waitForFinished(10000));
+        const QByteArray got = p.readAllStandardOutput();
+        EXPECT_EQ(std::string(got.constData(), size_t(got.size())),
+                  std::string(data.GetStream().begin(), data.GetStream().end()));
+    }
+}
+
+TEST_F(ConfigOutput, ChosenFormatCarriesToTheNextChip)
+{
+    ui.files = {{root + "a.ms2", 4}, {root + "b.ms2", 4}};
+    ui.address = 0x100;
+    vemo::WriteConfigurationFiles(ctx, 0);
+    EXPECT_EQ(ui.askedFormats, (std::vector<int>{0, 4}));
+    EXPECT_EQ(ui.addressFormats, (std::vector<int>{4, 4}));
+    EXPECT_EQ(readBytes(root + "b.ms2").substr(0, 10), "S224000100");
+
+    // A cancelled start address ends the command.
+    ui.askedNames.clear();
+    ui.cancelAddress = true;
+    ui.files = {{root + "c.ms1", 2}, {root + "d.ms1", 2}};
+    vemo::WriteConfigurationFiles(ctx, 2);
+    EXPECT_EQ(ui.askedNames.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(root + "c.ms1")));
+}
+
+TEST_F(ConfigOutput, FileErrorEndsTheCommand)
+{
+    ui.files = {{root + "missing/a.qcf", 0}, {root + "b.qcf", 0}};
+    vemo::WriteConfigurationFiles(ctx, 0);
+    EXPECT_EQ(ui.askedNames.size(), 1u);
+    ASSERT_EQ(boxes, 1);
+    EXPECT_NE(boxTexts[0].find("missing/a.qcf"), std::string::npos);
+}
+
+TEST_F(ConfigOutput, DefaultNames)
+{
+    EXPECT_EQ(vemo::DefaultConfigFileName("Design.VMO", "chip1"), "Design - chip1");
+    EXPECT_EQ(vemo::DefaultConfigFileName("Design.vmox", "chip1"), "Design.vmox - chip1");
+    EXPECT_EQ(vemo::DefaultConfigFileName("a/b:c*d?.vmo", "x\"<y>|z\\"), "abcd - xyz");
+}
+
+TEST_F(ConfigOutput, SerialDownloadOfTheDesign)
+{
+    // The board reports a KP411R06 and a KP410R06 position, in chain order.
+    board.start([](const std::string& frame) -> std::string {
+        if (frame == "T")
+            return "411R06|410R06|END";
+        if (frame == "#")
+            return "Version: 1";
+        return frame == "?" ? "0" : "";
+    });
+    const vemo::BoardChipTypeTable& table = vemo::MapBoardChipTypes(ctx);
+    EXPECT_EQ(table[0], 2);
+    EXPECT_EQ(table[1], 0);
+    EXPECT_EQ(table[2], 0);
+
+    EXPECT_EQ(vemo::DownloadConfigurationToSerialPort(ctx, false), 0);
+    const std::vector<std::string> sent = downloads();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0][0], '0');
+    EXPECT_EQ(sent[1][0], '1');
+    const std::string p0 = payloadOf(*chips()[0], true, 2);
+    EXPECT_EQ(sent[0].substr(1), vemo::strFormat("%04X", unsigned(p0.size())) + p0);
+    EXPECT_EQ(sent[1].substr(5), payloadOf(*chips()[1], true, 0));
+    EXPECT_EQ(boxes, 0);
+}
+
+TEST_F(ConfigOutput, SelectedChipsOnly)
+{
+    addThirdChip();
+    board.start([](const std::string& frame) -> std::string {
+        if (frame == "T")
+            return "410R06|311R06|310R06|END";
+        return frame == "?" ? "0" : "";
+    });
+    host.selected = {chips()[0], chips()[2]};
+    EXPECT_EQ(vemo::DownloadConfigurationToSerialPort(ctx, true), 0);
+    const std::vector<std::string> sent = downloads();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0][0], '0');
+    EXPECT_EQ(sent[1][0], '1');
+    // The third chip goes with the third board entry (KP310R06).
+    EXPECT_EQ(sent[0].substr(5), payloadOf(*chips()[0], true, 0));
+    EXPECT_EQ(sent[1].substr(5), payloadOf(*chips()[2], true, 1));
+}
+
+TEST_F(ConfigOutput, DownloadStopsAtTheFirstFailure)
+{
+    board.start([](const std::string& frame) { return frame == "?" ? std::string("2") : std::string(); });
+    EXPECT_EQ(vemo::DownloadConfigurationToSerialPort(ctx, false), 2);
+    EXPECT_EQ(downloads().size(), 1u);
+    ASSERT_EQ(boxes, 1);
+    EXPECT_NE(boxTexts[0].find("Checksum didn't match."), std::string::npos);
+}
+
+TEST_F(ConfigOutput, FlashRegionGetsEveryChip)
+{
+    addThirdChip();
+    int polls = 0;
+    board.start([&polls](const std::string& frame) -> std::string {
+        if (frame != "?")
+            return "";
+        return ++polls == 1 ? "1" : "0";
+    });
+    vemo::WriteConfigurationToFlash(ctx, 2);
+    const std::vector<std::string> sent = downloads();
+    ASSERT_EQ(sent.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(sent[k][0], 'B') << k;
+        EXPECT_EQ(sent[k].substr(5), payloadOf(*chips()[k], false, -1)) << k;
+    }
+    EXPECT_EQ(boxes, 1); // the first chip's failure
+}
+
+TEST_F(ConfigOutput, ApplicationImages)
+{
+    board.start([](const std::string& frame) { return frame == "?" ? std::string("0") : std::string(); });
+    const std::string good = root + "app.s19";
+    writeBytes(good, "S00600004844521B\r\nS9030000FC\r\n");
+    ui.application = good;
+    EXPECT_EQ(vemo::DownloadApplicationToFlash(ctx, 2), 0);
+    ASSERT_EQ(downloads().size(), 1u);
+    EXPECT_EQ(downloads()[0], "b001E" + readBytes(good));
+
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"stx",
+         std::string("S0\x02"
+                     "03"),
+         "control byte 0x02 at offset 2"},
+        {"xoff", std::string("S1\x13"), "control byte 0x13 at offset 2"},
+        {"long", std::string(65536, 'S'), "65536 bytes"},
+    };
+    for (const Case& c : cases) {
+        boxes = 0;
+        boxTexts.clear();
+        writeBytes(root + c.name, c.bytes);
+        ui.application = root + c.name;
+        EXPECT_EQ(vemo::DownloadApplicationToFlash(ctx, 1), -1) << c.name;
+        ASSERT_EQ(boxes, 1) << c.name;
+        EXPECT_NE(boxTexts[0].find(c.says), std::string::npos) << boxTexts[0];
+    }
+    EXPECT_EQ(downloads().size(), 1u);
+    EXPECT_TRUE(vemo::CheckApplicationImage("x", std::string(65535, 'S')).empty());
+
+    boxes = 0;
+    boxTexts.clear();
+    ui.application = root + "absent.s19";
+    EXPECT_EQ(vemo::DownloadApplicationToFlash(ctx, 1), -1);
+    ASSERT_EQ(boxes, 1);
+    EXPECT_NE(boxTexts[0].find("Could not open file: " + root + "absent.s19.  Operation cancelled."),
+              std::string::npos);
+}
+
+TEST(BoardInformation, Texts)
+{
+    const std::string head = "Board Info:  \n\nV1\n\nYour current hardware configuration:\n\n"
+                             "Hardware Load order - chip type\n\n";
+    EXPECT_EQ(vemo::BoardInformationText("V1", {}),
+              head +
+                  "No chips were detected by the microprocessor software\non the board you are using.  This "
+                  "board does not appear to \nsupport the chip-detect feature.");
+    EXPECT_EQ(vemo::BoardInformationText("V1", {""}), head + "No chips were detected.");
+    EXPECT_EQ(vemo::BoardInformationText("V1", {"411R06", "410R06"}),
+              head + "               1                  -        411R06\n"
+                     "               2                  -        410R06\n");
+}
+
+// ---- dialogs
+
+TEST(ConfigDialogs, StartAddressChecks)
+{
+    struct Case
+    {
+        const char* text;
+        int bytes;
+        bool accepted;
+        int address;
+    } cases[] = {
+        {"0", 2, true, 0},
+        {"FC17", 2, true, 0xFC17},
+        {"fc17", 2, true, 0xFC17},
+        {"FC18", 2, false, 0xFC18},
+        {"FFFC17", 3, true, 0xFFFC17},
+        {"FFFC18", 3, false, 0xFFFC18},
+        {"FC18", 3, true, 0xFC18},
+        {"-1", 2, false, 0},
+        {"+10", 2, false, 0},
+        {"0x10", 2, false, 0},
+        {"", 2, false, 0},
+        {"12g", 2, false, 0},
+        {" 10 ", 2, true, 0x10},
+        {"0", 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StartAddressDlg::IsAcceptable(c.text, c.bytes), c.accepted) << c.text << " " << c.bytes;
+        StartAddressDlg dlg(c.bytes == 2 ? 2 : c.bytes == 3 ? 5 : 0);
+        EXPECT_EQ(dlg.addressBytes, c.bytes);
+        dlg.addressText = c.text;
+        EXPECT_EQ(dlg.GetAddress(), c.address) << c.text;
+    }
+    // OK closes only on an acceptable address; the texts give the maximum that the check accepts.
+    StartAddressDlg dlg(3);
+    QList<QLabel*> labels = dlg.findChildren<QLabel*>();
+    bool s1 = false, s2 = false;
+    for (QLabel* l : labels) {
+        s1 = s1 || l->text() == "For S1 records, the maximum address is FC17";
+        s2 = s2 || l->text() == "For S2 records, the maximum address is FFFC17";
+    }
+    EXPECT_TRUE(s1 && s2);
+    EXPECT_EQ(dlg.AddressEdit()->maxLength(), 6);
+    dlg.AddressEdit()->setText("FC18");
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), 0);
+    dlg.AddressEdit()->setText("FC17");
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), IDOK);
+    EXPECT_EQ(dlg.GetAddress(), 0xFC17);
+}
+
+TEST(ConfigDialogs, ConfigFileFormats)
+{
+    EXPECT_EQ(CWriteConfigDataDlg::FilterText(),
+              "QCF Files (*.qcf)|*.qcf|Motorola S1 Files (*.ms1)|*.ms1|Motorola S2 Files (*.ms2)|*.ms2|"
+              "Binary Files (*.bin)|*.bin|Reversed QCF Files (*.qcf)|*.qcf|Reversed Motorola S1 Files "
+              "(*.ms1)|*.ms1|Reversed Motorola S2 Files (*.ms2)|*.ms2|Reversed Binary Files (*.bin)|*.bin||");
+    const std::pair<int, int> initial[] = {{0, 1}, {2, 2}, {4, 3}, {6, 4}, {1, 5},
+                                           {3, 6}, {5, 7}, {7, 8}, {9, 0}};
+    for (auto [format, entry] : initial)
+        EXPECT_EQ(CWriteConfigDataDlg::InitialFilterFor(format), entry) << format;
+    struct Case
+    {
+        int entry;
+        const char* file;
+        int format;
+    } cases[] = {
+        {2, "x.bin", 6}, {2, "x.txt", 2}, {2, "x.ms1", 2}, {5, "x.qcf", 1},
+        {5, "x.MS2", 4}, {8, "dir/x", 7}, {3, "x.ms1", 2}, {1, "x.bin", 6},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CWriteConfigDataDlg::SelectedFormatFor(c.entry, c.file), c.format)
+            << c.entry << " " << c.file;
+
+    CWriteConfigDataDlg dlg(3, "Design - chip1");
+    EXPECT_EQ(dlg.windowTitle(), "Write Configuration Data");
+    EXPECT_EQ(dlg.defaultSuffix(), "ms1");
+    EXPECT_EQ(dlg.selectedNameFilter(), "Reversed Motorola S1 Files (*.ms1)");
+}
+
+TEST(ConfigDialogs, SetupSimulationChecks)
+{
+    std::vector<std::string> shown;
+    auto previous = VMMsgBox::SetAutoAnswer([&](VMMsgBox& box) {
+        shown.push_back(box.windowTitle().toStdString() + ": " + box.RichEdit()->toPlainText().toStdString());
+    });
+    SetupSimulation dlg(16000.0);
+    EXPECT_DOUBLE_EQ(dlg.timeStep, 3.125e-8);
+    EXPECT_EQ(dlg.iterations, 32000000);
+    EXPECT_EQ(SetupSimulation::IterationsFor(0.0, 1e6, 3.125e-8), INT_MAX);
+    EXPECT_EQ(SetupSimulation::IterationsFor(0.0, -1e6, 3.125e-8), INT_MIN);
+    EXPECT_EQ(SetupSimulation::IterationsFor(0.0, 0.0, 0.0), 0);
+
+    struct Case
+    {
+        const char* start;
+        const char* end;
+        bool valid;
+        int iterations;
+    } cases[] = {
+        {"0", "1", true, 32000000},  {"0.5", "0.5", false, 0}, {"0", "3.125e-8", true, 1},
+        {"0", "1e9", true, INT_MAX}, {"0", "abc", false, -1},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        dlg.StartTimeEdit()->setText(c.start);
+        dlg.EndTimeEdit()->setText(c.end);
+        EXPECT_EQ(dlg.Apply(), c.valid) << c.end;
+        EXPECT_EQ(dlg.valid, c.valid);
+        if (c.iterations >= 0)
+            EXPECT_EQ(dlg.iterations, c.iterations) << c.end;
+        if (!c.valid) {
+            ASSERT_EQ(shown.size(), 1u) << c.end;
+            if (c.iterations == 0)
+                EXPECT_EQ(shown[0], "Please correct: The length of the simulation must be greater than\nthe "
+                                    "simulation time step.\n");
+        }
+    }
+    // Cancel after an accepted Apply closes with OK.
+    SetupSimulation fresh(1000.0);
+    fresh.reject();
+    EXPECT_EQ(fresh.result(), IDCANCEL);
+    fresh.StartTimeEdit()->setText("0");
+    fresh.EndTimeEdit()->setText("1");
+    ASSERT_TRUE(fresh.Apply());
+    fresh.reject();
+    EXPECT_EQ(fresh.result(), IDOK);
+    VMMsgBox::SetAutoAnswer(previous);
+}
+
+// A chip whose circuit cannot be routed gets no file and no download, and the user is told; the
+// other chips go on.
+TEST_F(ConfigOutput, UnroutedChipsSendNothing)
+{
+    view->NewDesign();
+    ASSERT_EQ(view->OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/TwoChips.vmo", false), "");
+    ASSERT_EQ(chips().size(), 2u);
+    ui.files = {{root + "a.bin", 6}, {root + "b.bin", 6}};
+    boxes = 0;
+    boxTexts.clear();
+    vemo::WriteConfigurationFiles(ctx, 6);
+    EXPECT_EQ(ui.askedNames.size(), 2u);
+    int failed = 0;
+    for (size_t k = 0; k < 2; ++k) {
+        chip& c = *chips()[k];
+        const bool routed = !c.GetRouter()->HasRoutingFailed();
+        failed += !routed;
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(ui.files[k].path)), routed) << k;
+        const std::string told = c.GetChipName() +
+                                 " could not be routed.  No configuration data is written or "
+                                 "sent for this chip.";
+        EXPECT_EQ(std::count(boxTexts.begin(), boxTexts.end(), told + "\n") +
+                      std::count(boxTexts.begin(), boxTexts.end(), told),
+                  routed ? 0 : 1)
+            << k;
+    }
+    board.start([](const std::string& frame) { return frame == "?" ? std::string("0") : std::string(); });
+    vemo::WriteConfigurationToFlash(ctx, 1);
+    EXPECT_EQ(downloads().size(), size_t(2 - failed));
+}
+
+// Every configuration and board command of the menus reaches its handler.
+TEST(ConfigOutputCommands, CommandsReachTheirHandlers)
+{
+    for (unsigned id : {33028u, 33041u, 33042u, 33043u, 33044u, 33049u, 33051u, 33052u, 33053u, 33054u,
+                        33055u, 33056u, 33136u, 33137u, 33138u, 33148u, 33158u, 33159u}) {
+        const vemo::ViewCommand* c = vemo::FindViewCommand(id);
+        ASSERT_NE(c, nullptr) << id;
+        EXPECT_NE(c->handler, nullptr) << id;
+    }
+    EXPECT_EQ(vemo::ConfigFileFormatForCommand(33028), -1);
+}

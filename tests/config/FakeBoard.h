@@ -1,0 +1,122 @@
+#pragma once
+// A development board on the far side of a pseudo-terminal pair: the program opens the slave side
+// through a port name, the board reads STX..ETX frames from the master side and answers them.
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace vemo::test {
+
+class FakeBoard
+{
+public:
+    // The answer to a frame (its bytes between STX and ETX); empty for none.
+    using Answer = std::function<std::string(const std::string& frame)>;
+
+    FakeBoard()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
+            slave = ::ptsname(master);
+    }
+    ~FakeBoard()
+    {
+        stop();
+        if (master >= 0)
+            ::close(master);
+    }
+    FakeBoard(const FakeBoard&) = delete;
+    FakeBoard& operator=(const FakeBoard&) = delete;
+
+    bool ok() const { return master >= 0 && !slave.empty(); }
+    const std::string& slavePath() const { return slave; }
+
+    void start(Answer a)
+    {
+        answer = std::move(a);
+        running = true;
+        worker = std::thread([this] { run(); });
+    }
+    void stop()
+    {
+        running = false;
+        if (worker.joinable())
+            worker.join();
+    }
+    // Writes bytes to the program at once (XOFF, for instance).
+    void send(const std::string& bytes) { (void)!::write(master, bytes.data(), bytes.size()); }
+
+    std::vector<std::string> frames()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return received;
+    }
+    // Every byte that came, frames or not.
+    std::string raw()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return all;
+    }
+
+private:
+    void run()
+    {
+        std::string pending;
+        char buffer[4096];
+        while (running) {
+            pollfd p{master, POLLIN, 0};
+            ::poll(&p, 1, 2);
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0) {
+                // EIO while the program has the slave closed.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            pending.append(buffer, size_t(n));
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                all.append(buffer, size_t(n));
+            }
+            for (;;) {
+                const size_t s = pending.find('\x02');
+                if (s == std::string::npos) {
+                    pending.clear();
+                    break;
+                }
+                const size_t e = pending.find('\x03', s);
+                if (e == std::string::npos) {
+                    pending.erase(0, s);
+                    break;
+                }
+                const std::string frame = pending.substr(s + 1, e - s - 1);
+                pending.erase(0, e + 1);
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    received.push_back(frame);
+                }
+                const std::string reply = answer ? answer(frame) : std::string();
+                if (!reply.empty())
+                    send(reply);
+            }
+        }
+    }
+
+    int master = -1;
+    std::string slave;
+    Answer answer;
+    std::atomic<bool> running{false};
+    std::thread worker;
+    std::mutex mutex;
+    std::vector<std::string> received;
+    std::string all;
+};
+
+} // namespace vemo::test

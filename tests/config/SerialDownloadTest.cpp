@@ -1,0 +1,409 @@
+// The serial download and the board queries against a fake board on a pseudo-terminal pair, and the
+// probes and texts of the communication ports.
+#include "config/CommPorts.h"
+#include "config/vtConfigurationIO.h"
+
+#include "FakeBoard.h"
+#include "RecordingSheetHost.h"
+#include "foundation/VMMsgBox.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using vemo::test::FakeBoard;
+
+namespace {
+
+constexpr const char* kPort = "COM5";
+
+struct Box
+{
+    std::string caption, text;
+};
+
+struct SerialFixture : ::testing::Test
+{
+    FakeBoard board;
+    vemo::test::RecordingSheetHost host;
+    std::vector<Box> boxes;
+    VMMsgBox::AutoAnswer previousAnswer;
+    vtConfigurationIO::Timings previousTimings;
+    vtConfigurationIO::Timings t;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(board.ok());
+        SetCommPortDevice(kPort, board.slavePath());
+        previousAnswer = VMMsgBox::SetAutoAnswer([this](VMMsgBox& box) {
+            std::string text = box.RichEdit() ? box.RichEdit()->toPlainText().toStdString() : "";
+            if (!text.empty() && text.back() == '\n')
+                text.pop_back(); // the rich edit's last paragraph end
+            boxes.push_back({box.windowTitle().toStdString(), text});
+        });
+        t.readTimeoutMs = 200;
+        t.writeTimeoutMs = 300;
+        t.statusTimeoutMs = 20;
+        t.queryTimeoutMs = 80;
+        t.pollIntervalMs = 2;
+        t.pollCount = 15;
+        t.lengthPauseMs = 0;
+        previousTimings = vtConfigurationIO::SetTimings(t);
+    }
+    void TearDown() override
+    {
+        board.stop();
+        vtConfigurationIO::SetTimings(previousTimings);
+        VMMsgBox::SetAutoAnswer(previousAnswer);
+        SetCommPortDevice(kPort, "");
+    }
+    // A board that answers every poll with one character.
+    void answerPolls(char status)
+    {
+        board.start(
+            [status](const std::string& frame) { return frame == "?" ? std::string(1, status) : ""; });
+    }
+    int download(const std::vector<int>& bits, bool first = true, int target = 0)
+    {
+        vtConfigurationIO io(&host);
+        io.SetProgress([](int, int) { return true; });
+        return io.DownloadConfiguration("chip1", kPort, "115200", target, bits, first, 0, 3);
+    }
+    static std::vector<int> bitsOf(const std::vector<uint8_t>& bytes)
+    {
+        std::vector<int> bits;
+        for (uint8_t b : bytes)
+            for (int j = 7; j >= 0; --j)
+                bits.push_back((b >> j) & 1);
+        return bits;
+    }
+    std::vector<std::string> downloadFrames()
+    {
+        std::vector<std::string> out;
+        for (const std::string& f : board.frames())
+            if (f != "?")
+                out.push_back(f);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(SerialPayload, EncodingAndStatusCharacters)
+{
+    std::vector<int> bits(120 * 8, 0);
+    const std::string payload = vtConfigurationIO::EncodeHexPayload(bits);
+    EXPECT_EQ(payload.size(), 252u);
+    const int eight[8] = {1, 1, 0, 1, 0, 1, 0, 1};
+    EXPECT_EQ(vtConfigurationIO::PackBitsMsbFirst(eight), 0xD5);
+    std::vector<int> d5(eight, eight + 8);
+    d5.push_back(1); // a partial group
+    EXPECT_EQ(vtConfigurationIO::EncodeHexPayload(d5), "0000000000D58000");
+
+    const std::pair<char, int> answers[] = {{'0', 0}, {'1', 1}, {'2', 2}, {'3', 3}, {'7', 7}};
+    for (auto [ch, status] : answers)
+        EXPECT_EQ(vtConfigurationIO::StatusFromAnswer(ch), status) << ch;
+    // Answers that would read as no answer or as an unopened port.
+    for (char ch : {'/', '4'}) {
+        const int s = vtConfigurationIO::StatusFromAnswer(ch);
+        EXPECT_NE(s, vtConfigurationIO::kStatusNoAnswer) << ch;
+        EXPECT_NE(s, vtConfigurationIO::kStatusNotOpened) << ch;
+        EXPECT_GT(s, 3) << ch;
+    }
+    const std::tuple<int, bool, char> targets[] = {{0, true, '0'},  {0, false, '1'}, {1, true, 'A'},
+                                                   {4, false, 'D'}, {5, true, 'a'},  {6, true, 'b'}};
+    for (auto [target, first, ch] : targets)
+        EXPECT_EQ(vtConfigurationIO::TargetCharacter(target, first), ch) << target;
+}
+
+TEST_F(SerialFixture, NormalDownload)
+{
+    answerPolls('0');
+    std::vector<int> bits = bitsOf({0xD5, 0xB7, 0x22});
+    bits.resize(bits.size() + 3, 1); // padded to a whole byte
+    EXPECT_EQ(download(bits, true), 0);
+    EXPECT_EQ(download(bits, false), 0);
+    const std::vector<std::string> frames = downloadFrames();
+    ASSERT_EQ(frames.size(), 2u);
+    const std::string payload = "0000000000D5B722E000";
+    EXPECT_EQ(frames[0], "0" + std::string("0014") + payload);
+    EXPECT_EQ(frames[1], "1" + std::string("0014") + payload);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(host.sounds, (std::vector<std::string>{"VMdata\\bell.wav", "VMdata\\bell.wav",
+                                                     "VMdata\\bell.wav", "VMdata\\bell.wav"}));
+    ASSERT_FALSE(host.statusTexts.empty());
+    EXPECT_EQ(host.statusTexts.front(), "Configuring chip1");
+    EXPECT_EQ(host.statusTexts.back(), "For Help, Press F1");
+    EXPECT_EQ(board.raw().find("\x02RFF\x03"), std::string::npos);
+}
+
+TEST_F(SerialFixture, BoardAnswersWithFailures)
+{
+    struct Case
+    {
+        char answer;
+        const char* text;
+    };
+    const Case cases[] = {
+        {'2', "chip1 did not configure properly.  Checksum didn't match."},
+        {'3', "chip1 did not configure properly.  Serial write timed out."},
+        {'1',
+         "chip1 did not configure properly.  \n(While trying to write KP410R06 configuration data into an\n"
+         "KP311R06 type chip.)\n\nConfiguration download cancelled."},
+        {'x', "Error:  This port (COM5) does not appear to be connected to a development board."},
+        {'/', "Error:  This port (COM5) does not appear to be connected to a development board."},
+        {'4', "Error:  This port (COM5) does not appear to be connected to a development board."},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        host.sounds.clear();
+        board.stop();
+        answerPolls(c.answer);
+        const int status = download(bitsOf({0xD5}));
+        EXPECT_NE(status, 0) << c.answer;
+        EXPECT_NE(status, vtConfigurationIO::kStatusNoAnswer) << c.answer;
+        EXPECT_NE(status, vtConfigurationIO::kStatusNotOpened) << c.answer;
+        ASSERT_EQ(boxes.size(), 1u) << c.answer;
+        EXPECT_EQ(boxes[0].caption, "info");
+        EXPECT_EQ(boxes[0].text, c.text);
+        EXPECT_EQ(host.sounds.back(), "VMdata\\error.wav") << c.answer;
+    }
+    EXPECT_EQ(vtConfigurationIO::StatusFromAnswer('2'), 2);
+    EXPECT_NE(board.raw().find("\x02RFF\x03"), std::string::npos);
+}
+
+TEST_F(SerialFixture, SilentBoard)
+{
+    board.start(nullptr);
+    EXPECT_EQ(download(bitsOf({0xD5})), vtConfigurationIO::kStatusNoAnswer);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("(While trying to write KP410R06 configuration data into an\nKP311R06"),
+              std::string::npos);
+    size_t polls = 0;
+    for (const std::string& f : board.frames())
+        polls += f == "?";
+    EXPECT_EQ(polls, 15u);
+    for (int i = 0; i < 50 && board.raw().find("RFF") == std::string::npos; ++i)
+        usleep(2000);
+    EXPECT_NE(board.raw().find("\x02RFF\x03"), std::string::npos);
+}
+
+TEST_F(SerialFixture, CancelStopsThePayload)
+{
+    answerPolls('0');
+    vtConfigurationIO io(&host);
+    int calls = 0;
+    io.SetProgress([&](int written, int total) {
+        ++calls;
+        EXPECT_EQ(total, 3000);
+        return written < 1000;
+    });
+    const std::string payload(3000, 'A');
+    EXPECT_EQ(io.SendConfiguration("Flash 1", kPort, "115200", 5, payload, true, 0, 0),
+              vtConfigurationIO::kStatusCancelled);
+    EXPECT_EQ(calls, 1);
+    // Give the board a moment to read what was sent.
+    for (int i = 0; i < 50 && board.raw().find("RFF") == std::string::npos; ++i)
+        usleep(2000);
+    const std::string raw = board.raw();
+    EXPECT_EQ(raw.substr(0, 6), "\x02"
+                                "a0BB8");
+    EXPECT_EQ(std::count(raw.begin(), raw.end(), 'A'), 1000);
+    EXPECT_NE(raw.find("\x02RFF\x03"), std::string::npos);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SerialFixture, OutputHeldByXoff)
+{
+    // The board stops the program's output as soon as the frame starts.
+    board.start([](const std::string&) { return std::string(); });
+    t.lengthPauseMs = 40;
+    vtConfigurationIO::SetTimings(t);
+    std::thread stopper([this] {
+        for (int i = 0; i < 200 && board.raw().empty(); ++i)
+            usleep(500);
+        board.send("\x13");
+    });
+    vtConfigurationIO io(&host);
+    io.SetProgress([](int, int) { return true; });
+    const std::string payload(5000, 'B');
+    const auto started = std::chrono::steady_clock::now();
+    const int status = io.SendConfiguration("chip1", kPort, "115200", 0, payload, true, 0, 0);
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("Serial Port COM5 write failed.  Only ", 0), 0u) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(" bytes out of 5000 requested were written.)"), std::string::npos);
+    EXPECT_EQ(host.sounds.back(), "VMdata\\error.wav");
+}
+
+TEST_F(SerialFixture, CtsHeld)
+{
+    auto previous = vtConfigurationIO::SetLineStatusHook([](int) { return 0; }); // no CTS
+    const int status = download(bitsOf({0xD5}));
+    vtConfigurationIO::SetLineStatusHook(previous);
+    EXPECT_EQ(status, vtConfigurationIO::kStatusNotOpened);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Serial Port COM5 waiting for CTS.  Download cancelled.  Check connection.");
+    // Lines present with CTS up: the port opens.
+    previous = vtConfigurationIO::SetLineStatusHook([](int) { return TIOCM_CTS; });
+    vtConfigurationIO io(&host);
+    const int fd = io.OpenPort(kPort, "57600", true);
+    EXPECT_GE(fd, 0);
+    io.ClosePort(fd);
+    vtConfigurationIO::SetLineStatusHook(previous);
+}
+
+TEST_F(SerialFixture, PortMissingOrBadBaud)
+{
+    SetCommPortDevice(kPort, "/nonexistent/tty");
+    EXPECT_EQ(download(bitsOf({0xD5})), vtConfigurationIO::kStatusNotOpened);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("Unable to open port \"COM5\".", 0), 0u);
+    EXPECT_NE(boxes[0].text.find("Port not found."), std::string::npos);
+    EXPECT_NE(boxes[0].text.find("Ensure port name is correct."), std::string::npos);
+    EXPECT_EQ(host.sounds, (std::vector<std::string>{"VMdata\\bell.wav"})); // no closing sound
+    boxes.clear();
+    vtConfigurationIO io(&host);
+    EXPECT_TRUE(io.ReadBoardChipList(kPort, "57600", true).empty());
+    EXPECT_TRUE(boxes.empty());
+
+    SetCommPortDevice(kPort, board.slavePath());
+    EXPECT_EQ(io.OpenPort(kPort, "12345", false), vtConfigurationIO::kInvalidHandle);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Serial Port COM5 SetupComm function call failed.");
+}
+
+TEST_F(SerialFixture, VersionAndChipQueries)
+{
+    // Answers split over reads need room on both sides of a read's deadline, also on a busy machine.
+    t.queryTimeoutMs = 250;
+    vtConfigurationIO::SetTimings(t);
+    const int wait = t.queryTimeoutMs;
+    board.start([wait](const std::string& frame) -> std::string {
+        if (frame == "#")
+            return "DVK Version: 2.1";
+        if (frame == "T")
+            return "410R06|310R06|";
+        return "";
+    });
+    vtConfigurationIO io(&host);
+    EXPECT_EQ(io.ReadBoardVersion(kPort, "57600"), "DVK Version: 2.1");
+    EXPECT_EQ(io.ReadBoardChipList(kPort, "57600", true), (std::vector<std::string>{"310R06", "410R06"}));
+    board.stop();
+
+    FakeBoard* b = &board;
+    board.start([wait, b](const std::string& frame) -> std::string {
+        if (frame == "T") {
+            b->send("410R06|310R06|");
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait + wait / 2));
+            return "411R06|END";
+        }
+        if (frame == "#") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait * 2));
+            return "late";
+        }
+        return "";
+    });
+    EXPECT_EQ(io.ReadBoardChipList(kPort, "57600", true),
+              (std::vector<std::string>{"411R06", "310R06", "410R06"}));
+    EXPECT_EQ(io.ReadBoardVersion(kPort, "57600"), "Board version not read.  Please check power to board");
+    board.stop();
+
+    board.start([](const std::string& frame) { return frame == "T" ? std::string("END") : std::string(); });
+    EXPECT_EQ(io.ReadBoardChipList(kPort, "57600", true), (std::vector<std::string>{""}));
+    board.stop();
+    board.start(nullptr);
+    EXPECT_TRUE(io.ReadBoardChipList(kPort, "57600", true).empty());
+    EXPECT_TRUE(boxes.empty());
+}
+
+// ---- ports
+
+TEST(CommPorts, NamesStatusesAndTexts)
+{
+    const char* names[] = {"LPT1", "COM1", "COM2", "COM3", "COM4", "COM5",
+                           "COM6", "COM7", "COM8", "LPT2", "LPT3"};
+    for (int i = 0; i < kCommPortCount; ++i)
+        EXPECT_EQ(GetCommPortName(i), names[i]);
+    const std::pair<int, int> errors[] = {{0, 0},     {ENOENT, 1}, {ENODEV, 1}, {ENXIO, 1},  {EIO, 1},
+                                          {EBUSY, 2}, {EACCES, 2}, {EPERM, 2},  {EINVAL, 3}, {ENOMEM, 3}};
+    for (auto [error, status] : errors)
+        EXPECT_EQ(MapPortError(error), status) << error;
+    EXPECT_TRUE(IsLptPortName("lpt2"));
+    EXPECT_FALSE(IsLptPortName("LPT4"));
+    EXPECT_FALSE(IsLptPortName("LPT"));
+    EXPECT_EQ(TestCommPortByIndex(11), 3);
+    EXPECT_EQ(TestCommPortByIndex(-1), 3);
+    EXPECT_EQ(GetCommPortStatusText(2), "Port is already in use.");
+    // Stable default mapping.
+    EXPECT_EQ(GetCommPortDevice("COM3"), "/dev/ttyS2");
+    EXPECT_EQ(GetCommPortDevice("com1"), "/dev/ttyS0");
+}
+
+TEST(CommPorts, ProbesOfDevices)
+{
+    FakeBoard board;
+    ASSERT_TRUE(board.ok());
+    SetCommPortDevice("COM2", board.slavePath());
+    EXPECT_EQ(TestCommPort("COM2"), 0);
+    EXPECT_EQ(GetCommPortErrorText(), "Port is available and ready for use.");
+
+    // Held by another program.
+    const int fd = ::open(board.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(TestCommPort("COM2"), 2);
+    EXPECT_EQ(GetCommPortErrorText(), "Port is already in use.\r\n\r\nPossible solution:\r\nClose all other "
+                                      "programs that may access this port.");
+    std::vector<std::string> found;
+    EnumerateCommPorts(found, true, false, nullptr);
+    EXPECT_NE(std::find(found.begin(), found.end(), "COM2"), found.end());
+    ::close(fd);
+
+    SetCommPortDevice("COM7", "/nonexistent/ttyX");
+    EXPECT_EQ(TestCommPort("COM7"), 1);
+    EXPECT_EQ(GetCommPortErrorText(), "Port not found.\r\n\r\nPossible solutions:\r\nEnsure port name is "
+                                      "correct.\r\nEnsure port is installed correctly.");
+    // Any other system error: its code and text.
+    QTemporaryDir dir;
+    SetCommPortDevice("COM7", dir.path().toStdString()); // a folder: EISDIR
+    EXPECT_EQ(TestCommPort("COM7"), 3);
+    EXPECT_EQ(GetCommPortErrorText(), "Unrecognized port error.\r\n\r\nSystem error message (" +
+                                          std::to_string(EISDIR) + "):\r\n" + std::strerror(EISDIR));
+    SetCommPortDevice("COM2", "");
+    SetCommPortDevice("COM7", "");
+}
+
+TEST(CommPorts, ParallelPortsAndEnumeration)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    QDir().mkpath(QString::fromStdString(root + "/parport1"));
+    std::ofstream(root + "/parport1/base-addr") << "632\t1914\n";
+    SetParportFolder(root);
+    EXPECT_EQ(TestCommPort("LPT2"), 0);
+    EXPECT_EQ(GetLptPortAddress("lpt2"), 632);
+    EXPECT_EQ(TestCommPort("LPT1"), 1); // never "in use"
+
+    std::vector<std::string> list{"stale"};
+    std::vector<std::string> progress;
+    EnumerateCommPorts(list, false, true, [&](const std::string& s) { progress.push_back(s); });
+    EXPECT_EQ(list, (std::vector<std::string>{"LPT2"}));
+    EXPECT_EQ(progress, (std::vector<std::string>{"Checking for LPT1 . . . ", "LPT1 not found.",
+                                                  "Checking for LPT2 . . . ", "LPT2 found.",
+                                                  "Checking for LPT3 . . . ", "LPT3 not found."}));
+    progress.clear();
+    EnumerateCommPorts(list, true, true, [&](const std::string& s) { progress.push_back(s); });
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(progress.empty());
+    SetParportFolder("/proc/sys/dev/parport");
+}
