@@ -42,6 +42,7 @@ public:
     // What the design objects ask of the view.
     GrafUtil* GetGrafUtil() override { return grafUtil; }
     bool HasViewWindow() override { return hasWindow; }
+    std::string GetActiveDocumentPath() override;
     const WirePreferences* GetWirePreferences() override { return preferences; }
     COLORREF GetSelectedItemColor() override { return selectedItemColor; }
     void SetModified() override;
