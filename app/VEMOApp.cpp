@@ -7,6 +7,7 @@
 #include "app/VEMODoc.h"
 #include "app/VEMOView.h"
 #include "automation/Automation.h"
+#include "cam/EquationStatements.h"
 #include "foundation/Singleton.h"
 #include "foundation/SplashScreen.h"
 #include "foundation/VMMsgBox.h"
@@ -270,6 +271,10 @@ int CVEMOApp::Run()
 
 int CVEMOApp::ExitInstance()
 {
+    // The collected simulation equations are written while a failure can still be shown.
+    SimEquationCompiler& equations = GetSimEquationCompiler();
+    if (!equations.WriteEquationSets())
+        VMMsgBox::Show(equations.GetLastError().c_str(), nullptr, "", MB_OK, false, "");
     frame.reset();
     vemo::automation::TermModule();
     link.reset();

@@ -684,3 +684,12 @@ std::string VEMOViewModel::GetActiveDocumentPath()
     CMainFrame* frame = GetMainFrame();
     return frame ? frame->GetDocument().GetPathName() : std::string();
 }
+
+bool VEMOViewModel::MakeSimEquations(const std::string& outputFileName)
+{
+    if (outputFileName.empty())
+        return false;
+    makeSimEquations = 1;
+    simEquationsFileName = outputFileName;
+    return true;
+}

@@ -4,6 +4,7 @@
 
 #include "cam/Netlist.h"
 #include "cam/io_cells.h"
+#include "config/Router.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/ip_parse.h"
 
@@ -372,5 +373,37 @@ TEST_F(DesignWiring, SampleDesignsLoad)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(nets, expected);
         EXPECT_FALSE(m.HasCorruptedWires());
+    }
+}
+
+// Every chip of the shipped designs routes: each CAM's gain stage takes a CAB and the run succeeds.
+TEST_F(DesignWiring, SampleDesignsRoute)
+{
+    const std::pair<const char*, std::vector<size_t>> samples[] = {{"OneChip.vmo", {3}},
+                                                                   {"TwoChips.vmo", {1, 1}}};
+    for (const auto& [file, camsPerChip] : samples) {
+        SCOPED_TRACE(file);
+        boxTexts.clear();
+        ASSERT_EQ(view->OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/" + file, false), "");
+        std::vector<chip*> chips = Singleton<ChipManager>::Instance()->GetChips();
+        ASSERT_EQ(chips.size(), camsPerChip.size());
+        for (size_t i = 0; i < chips.size(); ++i) {
+            EXPECT_EQ(chips[i]->RouteCircuit(), 1);
+            Router* r = chips[i]->GetRouter();
+            ASSERT_NE(r, nullptr);
+            EXPECT_FALSE(r->HasRoutingFailed()) << chips[i]->GetChipName();
+            EXPECT_EQ(r->GetSubNetLists().size(), camsPerChip[i]);
+            EXPECT_FALSE(r->GetInterconnections().empty());
+            // Each gain stage holds its op-amp and both capacitors in its CAB.
+            for (const auto& list : r->GetSubNetLists()) {
+                const vtComponentList* comps = r->GetCabComponents(kOriginCam, list->myCMCabId);
+                int assigned = 0;
+                for (const auto& k : *comps)
+                    if (k->mySubNetListId == list->mySubNetListId && !k->myAssociatedInstanceId.empty())
+                        ++assigned;
+                EXPECT_EQ(assigned, 5) << "op-amp, two capacitors, plate switch, reset switch";
+            }
+        }
+        EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
     }
 }
