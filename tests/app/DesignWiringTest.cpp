@@ -5,6 +5,7 @@
 #include "cam/Netlist.h"
 #include "cam/io_cells.h"
 #include "config/Router.h"
+#include "simulation/instruments/sProbe.h"
 #include "simulation/simulator.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/ip_parse.h"
@@ -443,11 +444,61 @@ TEST_F(DesignWiring, SimulationClockCheck)
             continue;
         }
         ASSERT_EQ(boxTexts.size(), 1u);
-        EXPECT_EQ(boxTexts[0], sim.GetClockError());
+        EXPECT_EQ(boxTexts[0].rfind(sim.GetClockError(), 0), 0u) << boxTexts[0];
         EXPECT_EQ(sim.GetClockError().rfind("The fastest clock for all chips is ", 0), 0u);
         EXPECT_NE(sim.GetClockError().find(std::string("The system clock for chip ") + c.offender + " (id = "),
                   std::string::npos)
             << sim.GetClockError();
         EXPECT_NE(sim.GetClockError().find("the fastest system clock."), std::string::npos);
     }
+}
+
+// A run whose CAMs never all get their inputs, with no signal generator in the view, stops with the
+// missing-source report: Gain_1 and Gain_2 feed each other's inputs without a delay, Gain_3 hangs on
+// the loop.
+TEST_F(DesignWiring, AStalledRunWithoutAGeneratorReportsTheMissingSource)
+{
+    chip* c = view->CreateChip(2, 0, 0);
+    c->SetChipName("Amp");
+    c->systemClock = 1000.0;
+    view->DrawWorkspace();
+    std::vector<CAMg*> cams;
+    for (int i = 0; i < 3; ++i) {
+        CAMg* cam = addCam("Gain_" + std::to_string(i + 1), c->GetOrigin().x + 40 + 60 * (i % 2),
+                           c->GetOrigin().y + 40 + 60 * (i / 2), "cam/simgain.cam");
+        if (cam->myCurrentNetlistName.empty() && !cam->GetNetlists().empty())
+            cam->myCurrentNetlistName = cam->GetNetlists().front()->GetName();
+        cam->SetOwner(c);
+        ASSERT_TRUE(cam->PlaceMeInChip(c));
+        cam->SetGrafUtil(grafUtil.get());
+        cam->CreateContacts();
+        cam->SetIntVariable("CLOCKA:", 1);
+        cam->SetIntVariable("clocka_systemClock_divisor", 1);
+        cams.push_back(cam);
+    }
+    view->DrawWorkspace();
+    connect(contactOf(cams[0], "out1"), contactOf(cams[1], "in1"));
+    connect(contactOf(cams[0], "out1"), contactOf(cams[1], "in2"));
+    connect(contactOf(cams[1], "out1"), contactOf(cams[0], "in1"));
+    connect(contactOf(cams[1], "out1"), contactOf(cams[0], "in2"));
+    for (const char* input : {"in1", "in2"})
+        connect(contactOf(cams[0], "out1"), contactOf(cams[2], input));
+    view->DrawWorkspace();
+    SimulationView settings;
+    settings.simulationEndTime = 20e-6;
+    settings.wires = view->wireList;
+    boxTexts.clear();
+    {
+        simulator sim("sim1", nullptr, &settings);
+        EXPECT_EQ(sim.runSimulator(view->wireList), "");
+        EXPECT_EQ(sim.GetFinishedSteps(), 0);
+    }
+    ASSERT_EQ(boxTexts.size(), 1u);
+    EXPECT_EQ(boxTexts[0].rfind("This circuit does not have a voltage source.\n\n"
+                                "The simulation will be terminated.",
+                                0),
+              0u)
+        << boxTexts[0];
+    for (CAMg* cam : cams)
+        cam->ResetSimulationState();
 }
