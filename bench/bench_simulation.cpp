@@ -26,10 +26,21 @@ const char* const kGainScript = "double G = 2.5;\n"
                                 "if (y < -2.0) y = -2.0;\n"
                                 "return \"out \" + StrMake(y);\n";
 
+// An output that hands the input a fixed value.
+struct DrivenOutput : Contact
+{
+    DrivenOutput() : Contact(nullptr) { m_CachedSourceValue = 0.3; }
+};
+
 struct BenchCam : CAMg
 {
-    explicit BenchCam(int n) : CAMg("gain")
+    explicit BenchCam(int n) : CAMg("gain"), source("src")
     {
+        auto* driver = new DrivenOutput;
+        driver->SetName("o");
+        driver->SetContactType(9);
+        driver->SetOwnerCAM(&source);
+        source.AddContact(ContactPtr(driver));
         SetUserVisibleInstanceName("Gain" + std::to_string(n));
         mySimEquations = kGainScript;
         SetIntVariable("CLOCKA:", 1);
@@ -39,6 +50,8 @@ struct BenchCam : CAMg
             c->SetName(name);
             c->SetContactType(type);
             c->SetOwnerCAM(this);
+            if (type == 0)
+                c->SetDrivingObject(driver);
             AddContact(ContactPtr(c));
         }
         CreateClockCounters();
@@ -72,6 +85,7 @@ struct BenchCam : CAMg
         const size_t to = shown.rfind("\n\n--------------------------\n");
         return from == std::string::npos ? "" : shown.substr(from + marker.size(), to - from - marker.size());
     }
+    CAMg source;
 };
 
 struct Setup
