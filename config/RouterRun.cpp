@@ -411,10 +411,11 @@ void Router::LoadDataBytes(const std::vector<int>& dataBytes)
     // Banks 16 to 23 hold 256 bytes; the rest of a longer list is left out.
     constexpr size_t kMaxBytes = size_t(kBanks - 16) * kBitsPerBank / 8;
     // The chip has one lookup table: a second list starts at bank 16 again and overwrites the first.
+    // Noted in the diagnostics only: routing also runs for tool tips.
     if (++myDataByteLists == 2)
-        ReportDiagnostic(vemo::strFormat("The netlist \"%s\" brings a second list of data bytes; it "
-                                         "replaces the first one from bank 16 on.",
-                                         myCurrentNetlistName.c_str()));
+        myDiagnostics.push_back(vemo::strFormat("The netlist \"%s\" brings a second list of data bytes; "
+                                                "it replaces the first one from bank 16 on.",
+                                                myCurrentNetlistName.c_str()));
     if (dataBytes.size() > kMaxBytes)
         ReportDiagnostic(vemo::strFormat("The netlist \"%s\" has %zu data bytes; only the first %zu were "
                                          "loaded.",

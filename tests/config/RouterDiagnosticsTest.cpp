@@ -171,6 +171,7 @@ TEST_F(Diagnostics, SkippedInputIsNoted)
     EXPECT_TRUE(r.GetDiagnostics().empty());
     r.LoadDataBytes({0x22});
     ASSERT_EQ(r.GetDiagnostics().size(), 1u);
+    EXPECT_TRUE(messages.texts.empty());
     EXPECT_NE(r.GetDiagnostics()[0].find("second list of data bytes"), std::string::npos);
     EXPECT_EQ(r.GetRamImage()[16][1], 1) << "the second list starts at bank 16 again";
 
@@ -188,5 +189,6 @@ TEST_F(Diagnostics, SkippedInputIsNoted)
     EXPECT_EQ(cells, 2u);
     EXPECT_EQ(triples, 1u) << "noted once, not once per pass";
     EXPECT_EQ(r.GetRamImage()[0][0], 0);
-    EXPECT_EQ(messages.texts.size(), r.GetDiagnostics().size());
+    // All but the second data-byte list were shown as well.
+    EXPECT_EQ(messages.texts.size(), r.GetDiagnostics().size() - 1);
 }

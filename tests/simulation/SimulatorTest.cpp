@@ -175,10 +175,15 @@ TEST_F(SimulationStep, InvertingGainOutputFollowsItsInputAtEveryStep)
     driver->SetContactType(9);
     driver->SetOwnerCAM(&sourceCam);
     sourceCam.AddContact(CAMg::ContactPtr(driver));
-    Contact* in = add(cam, "in", 0);
-    Contact* out = add(cam, "out", 9);
+    Contact* in = add(cam, "in1", 0);
+    Contact* out = add(cam, "out1", 9);
     in->SetDrivingObject(driver);
-    cam.SetEquations("double G = 2.5;\nreturn \"out \" + StrMake(-G * in_CLOCKA_0);\n");
+    // The equations of the inverting-gain fixture CAM (G = 2.5).
+    CAMg definition("gain");
+    ASSERT_EQ(definition.readloadDatafromFile(std::string(VEMO_FIXTURES_DIR) + "/cam/simgain.cam"), 0)
+        << definition.GetErrorText();
+    ASSERT_NE(definition.GetSimEquations().find("in1_CLOCKA_0"), std::string::npos);
+    cam.SetEquations(definition.GetSimEquations());
     ready();
     for (int i = 0; i < 20; ++i) {
         const double t = i * 5e-7;
