@@ -46,8 +46,18 @@ void BM_RouteFullChip(benchmark::State& state)
     vemo::setMessageHook(previous);
 }
 
+// A new router alone: its fixed tables and the chip's own components.
+void BM_NewRouter(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Router r;
+        benchmark::DoNotOptimize(r.GetCabComponentTokens().size());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_NewRouter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RouteFullChip)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
