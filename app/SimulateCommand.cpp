@@ -72,6 +72,9 @@ std::string RunSimulationCommand(CVEMOView& view)
     settings.simulationStartTime = model.simulationStartTime;
     settings.simulationEndTime = model.simulationEndTime;
     settings.showSimulationEquations = model.showSimulationEquations;
+    settings.doNotRunCompiledSimEq = model.doNotRunCompiledSimEq;
+    settings.makeSimEquations = model.IsMakingSimEquations() ? 1 : 0;
+    settings.simEquationsFileName = model.GetSimEquationsFileName();
     settings.simulationOutputFileName = model.simulatorOutputFileName;
     settings.wires = model.wireList;
     settings.probeList = model.probeList;

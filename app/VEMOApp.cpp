@@ -8,6 +8,7 @@
 #include "app/VEMODoc.h"
 #include "app/VEMOView.h"
 #include "automation/Automation.h"
+#include "cam/EquationStatements.h"
 #include "foundation/Singleton.h"
 #include "foundation/SplashScreen.h"
 #include "foundation/VMMsgBox.h"
@@ -272,6 +273,10 @@ int CVEMOApp::Run()
 
 int CVEMOApp::ExitInstance()
 {
+    // The collected simulation equations are written while a failure can still be shown.
+    SimEquationCompiler& equations = GetSimEquationCompiler();
+    if (!equations.WriteEquationSets())
+        VMMsgBox::Show(equations.GetLastError().c_str(), nullptr, "", MB_OK, false, "");
     CrashHandler::Instance().DiscardRecoveryOnCleanExit();
     frame.reset();
     vemo::automation::TermModule();

@@ -1,6 +1,7 @@
 #include "app/VEMOViewModel.h"
 
 #include "app/DesignFile.h"
+#include "app/MainFrame.h"
 #include "app/VEMODoc.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
@@ -676,4 +677,19 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
     if (myDocument)
         myDocument->SetModifiedFlag(false);
     return report;
+}
+
+std::string VEMOViewModel::GetActiveDocumentPath()
+{
+    CMainFrame* frame = GetMainFrame();
+    return frame ? frame->GetDocument().GetPathName() : std::string();
+}
+
+bool VEMOViewModel::MakeSimEquations(const std::string& outputFileName)
+{
+    if (outputFileName.empty())
+        return false;
+    makeSimEquations = 1;
+    simEquationsFileName = outputFileName;
+    return true;
 }

@@ -42,6 +42,7 @@ public:
     // What the design objects ask of the view.
     GrafUtil* GetGrafUtil() override { return grafUtil; }
     bool HasViewWindow() override { return hasWindow; }
+    std::string GetActiveDocumentPath() override;
     const WirePreferences* GetWirePreferences() override { return preferences; }
     // Colour 9 of the colour scheme, "Selected item color".
     COLORREF GetSelectedItemColor() override;
@@ -168,6 +169,10 @@ public:
     void SetLoadedFileVersion(const std::string& v) { loadedFileVersion = v; }
     std::string GetFileFormatVersion() const { return fileFormatVersion; }
     std::string GetSimEquationsFileName() const { return simEquationsFileName; }
+    // "CreateSimEquations": collect the compilable simulation equations of the next runs into the
+    // file; false (nothing changed) without a file name.
+    bool MakeSimEquations(const std::string& outputFileName);
+    bool IsMakingSimEquations() const { return makeSimEquations != 0; }
 
     // Signal generators: a new one goes to the head of the list; after a load the restored ones attach
     // to their contacts once these exist.
@@ -188,6 +193,7 @@ public:
     int32_t showSimulationPerfStats = 0;
     int32_t doNotRunCompiledSimEq = 0;
     std::string simEquationsFileName;
+    int32_t makeSimEquations = 0;
     // Set by "SaveSimulatorOutput": the next runs write their probe values there; empty: no file.
     std::string simulatorOutputFileName;
     void SetSimulatorOutputFileName(const std::string& name) { simulatorOutputFileName = name; }

@@ -1,4 +1,4 @@
-// Saving and loading a design of 4 chips with their input/output cells, 40 CAMs of about 300
+// Saving, loading and routing a design of 4 chips with their input/output cells, 40 CAMs of about 300
 // definition lines each placed in the chips (ten a chip), and 100 nets with their routed wires, all
 // built by the program's own operations.
 //
@@ -20,6 +20,7 @@
 #include "cam/io_cells.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
+#include "config/Router.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
@@ -371,6 +372,25 @@ void BM_ReadDesign(benchmark::State& state)
     state.SetLabel(summary(*gView));
 }
 BENCHMARK(BM_ReadDesign)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// chip::RouteCircuit of every chip of the design, without the pauses before each cell's list.
+void BM_RouteCircuits(benchmark::State& state)
+{
+    if (!ensureDesign(state))
+        return;
+    const int pause = chip::SetRoutingPause(0);
+    int failed = 0;
+    for (auto _ : state)
+        for (chip* c : Singleton<ChipManager>::Instance()->GetChips()) {
+            c->RouteCircuit();
+            failed += c->GetRouter() && c->GetRouter()->HasRoutingFailed();
+        }
+    chip::SetRoutingPause(pause);
+    gNotes.clear();
+    state.counters["failed_routings"] = failed;
+    state.SetLabel(summary(*gView));
+}
+BENCHMARK(BM_RouteCircuits)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 

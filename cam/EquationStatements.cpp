@@ -51,7 +51,6 @@ SimEquationCompiler::SimEquationCompiler()
     myTokenizer->mySingleCharKeywordMode = true;
 }
 
-SimEquationCompiler::~SimEquationCompiler() = default;
 
 SimEquationCompiler& GetSimEquationCompiler()
 {
@@ -60,10 +59,10 @@ SimEquationCompiler& GetSimEquationCompiler()
 }
 
 bool SimEquationCompiler::HasEquationSet(const GenericVariableCollection& collection,
-                                         const std::string& name) const
+                                         const std::string& simEquations) const
 {
-    for (size_t i = 0; i < myNames.size() && i < myCollections.size(); ++i)
-        if (myNames[i] == name)
+    for (size_t i = 0; i < myTexts.size() && i < myCollections.size(); ++i)
+        if (myTexts[i] == simEquations)
             return myCollections[i].IsContainedIn(collection) != 0;
     return false;
 }

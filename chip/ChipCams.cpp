@@ -56,6 +56,23 @@ int chip::RegisterSubNetOwner(CAMg* cam)
 
 // The input/output cells: ChipCells.cpp
 
+namespace {
+
+int& routingPause()
+{
+    static int pause = 10;
+    return pause;
+}
+
+} // namespace
+
+int chip::SetRoutingPause(int milliseconds)
+{
+    const int previous = routingPause();
+    routingPause() = milliseconds;
+    return previous;
+}
+
 int chip::RouteCircuit()
 {
     router = std::make_unique<Router>();
@@ -70,7 +87,7 @@ int chip::RouteCircuit()
             std::vector<int>* dataBytes = nullptr;
             if (!cam->GetCellSubNetList(k, list, dataBytes))
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(routingPause()));
             const int index = RegisterSubNetOwner(cam);
             cam->AddCellCab(index);
             const int cab = cam->GetAllocatedCab(k - 1);
@@ -92,7 +109,7 @@ int chip::RouteCircuit()
             std::vector<int>* dataBytes = nullptr;
             if (!cam->GetCellSubNetList(k, list, dataBytes))
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(routingPause()));
             cam->AddCellCab(RegisterSubNetOwner(cam));
             if (list)
                 ioLines.insert(ioLines.end(), list->begin(), list->end());

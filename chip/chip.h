@@ -105,6 +105,9 @@ public:
     bool CanAccommodateCAM(CAMg* cam);
     Router* GetRouter() const { return router.get(); }
     int RouteCircuit();
+    // The pause before each CAM cell's sub-net list while routing (10 ms); benchmarks measure without
+    // it. Returns the previous pause.
+    static int SetRoutingPause(int milliseconds);
     int RegisterSubNetOwner(CAMg* cam);
     const std::vector<int>& GetSubNetOwners() const { return subNetOwners; }
     const std::vector<std::string>& GetInterconnectionLines() const { return interconnectionLines; }

@@ -67,11 +67,6 @@ void Router::BuildCapacitorSwitchTable()
     myCapacitorSwitchLines = TokenizeSubNetList(vemo::capacitorSwitchTableLines());
 }
 
-std::string Router::MakeDiagnosticsFolder()
-{
-    return "";
-}
-
 std::string Router::GetCabLocationReport(int subNetListId) const
 {
     std::string text = "\n\n";

@@ -4,6 +4,7 @@
 // the wire interconnection lines fed to it, and the RAM image of 24 banks of 256 bits.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,9 +119,25 @@ public:
     void BuildCabComponentLines();
     void BuildCabInterconnectLines();
     void BuildCapacitorSwitchTable();
-    // The folder for the router's dump files beside the saved design; "" while those dumps are not
-    // built, and nothing is created.
+    // The folder "RouterDiagnostics" beside the saved design, created; "" (nothing created) while the
+    // design has no path.
     std::string MakeDiagnosticsFolder();
+
+    // Diagnostics: dumps of the model into the diagnostics folder (origin 5 CAM, 6 chip) and a reader
+    // of text files. Nothing of the system calls them; failures are silent.
+    void DumpNodeTrees(int origin);
+    void DumpComponents(int origin);
+    // Asks for the file in a save dialog.
+    void DumpTokenLines(const vtTokenLines& tokenLines);
+    void DumpRamBits();
+    static std::unique_ptr<std::vector<std::string>> ReadTextLines(const std::string& path);
+    // Chooses the file of DumpTokenLines from the proposed path ("" cancels); null restores the save
+    // dialog. Returns the previous chooser.
+    using SaveFileChooser = std::function<std::string(const std::string& proposal)>;
+    static SaveFileChooser SetSaveFileChooser(SaveFileChooser chooser);
+    // Bad input that a routing step skipped: kept in the list and shown as a warning.
+    void ReportDiagnostic(const std::string& text);
+    const std::vector<std::string>& GetDiagnostics() const { return myDiagnostics; }
 
     // Shared operations.
     vtComponentList* GetCabComponents(int origin, int cab);
@@ -222,6 +239,8 @@ private:
 
     uint8_t myRoutingFailed = 0;
     std::string myDiagnosticsFolder;
+    std::vector<std::string> myDiagnostics;
+    int32_t myDataByteLists = 0;
 
     const vtTokenLine* mySarTokens = nullptr;
     uint8_t myLutUsed = 0;

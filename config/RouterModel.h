@@ -4,6 +4,7 @@
 // give it.
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ public:
 
     // Keeps the line and takes the component's nodes and value from it, by kind.
     virtual void SetNodes(vtTokenLine* line);
+    // "  Netlist line: " and the words of the line, each followed by a blank.
+    void WriteNetlistLine(std::ostream& stream) const;
 
     vtComponent* myPartner = nullptr;
     int32_t myValueBit = 0;

@@ -410,12 +410,16 @@ void Router::LoadDataBytes(const std::vector<int>& dataBytes)
 {
     // Banks 16 to 23 hold 256 bytes; the rest of a longer list is left out.
     constexpr size_t kMaxBytes = size_t(kBanks - 16) * kBitsPerBank / 8;
+    // The chip has one lookup table: a second list starts at bank 16 again and overwrites the first.
+    // Noted in the diagnostics only: routing also runs for tool tips.
+    if (++myDataByteLists == 2)
+        myDiagnostics.push_back(vemo::strFormat("The netlist \"%s\" brings a second list of data bytes; "
+                                                "it replaces the first one from bank 16 on.",
+                                                myCurrentNetlistName.c_str()));
     if (dataBytes.size() > kMaxBytes)
-        vemo::showMessage(
-            vemo::MessageKind::Warning,
-            vemo::strFormat("The netlist \"%s\" has %zu data bytes; only the first %zu were loaded.",
-                            myCurrentNetlistName.c_str(), dataBytes.size(), kMaxBytes),
-            "VEMO");
+        ReportDiagnostic(vemo::strFormat("The netlist \"%s\" has %zu data bytes; only the first %zu were "
+                                         "loaded.",
+                                         myCurrentNetlistName.c_str(), dataBytes.size(), kMaxBytes));
     const size_t count = std::min(dataBytes.size(), kMaxBytes);
     for (size_t n = 0; n < count; ++n) {
         const int bank = 16 + int(n / 32);
@@ -636,12 +640,11 @@ int Router::Route()
 
             for (size_t d = 3; d < line->size(); d += 3) {
                 if (d + 2 >= line->size()) {
-                    vemo::showMessage(
-                        vemo::MessageKind::Warning,
-                        vemo::strFormat("The interconnection line of the source \"%s\" ends with an "
-                                        "incomplete destination; it was skipped.",
-                                        srcNode.c_str()),
-                        "VEMO");
+                    if (pass == 1)
+                        ReportDiagnostic(vemo::strFormat("The interconnection line of the source \"%s\" "
+                                                         "ends with an incomplete destination; it was "
+                                                         "skipped.",
+                                                         srcNode.c_str()));
                     break;
                 }
                 const int destCab = toInt(word(line, d));
@@ -1043,12 +1046,9 @@ void Router::SetChipLevelBits()
             const std::string key = kind == "KP40inputMux" ? std::string("KP40inputMux") : word(t, 1);
             const BitRow* row = findRow(table, key);
             if (!row) {
-                vemo::showMessage(
-                    vemo::MessageKind::Warning,
-                    vemo::strFormat("The cell \"%s\" of the input/output-cell netlist is not a cell "
-                                    "of the chip; its options were not written.",
-                                    key.c_str()),
-                    "VEMO");
+                ReportDiagnostic(vemo::strFormat("The cell \"%s\" of the input/output-cell netlist is "
+                                                 "not a cell of the chip; its options were not written.",
+                                                 key.c_str()));
                 continue;
             }
             const int bank = row->bank;

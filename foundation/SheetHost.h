@@ -50,6 +50,9 @@ public:
     virtual GrafUtil* GetGrafUtil() { return nullptr; }
     // Whether the view window exists (label placement and invalidation need it).
     virtual bool HasViewWindow() { return false; }
+    // The path name of the main frame's active document; "" without a frame or document, or while
+    // the design was never saved.
+    virtual std::string GetActiveDocumentPath() { return ""; }
 
     // CAM bodies and chip border bands for the obstacle list, in manager order.
     virtual void CollectBodyObstacles(AvoidanceList& list) {}

@@ -6,6 +6,7 @@
 #include "cam/Contact.h"
 #include "cam/EquationStatements.h"
 #include "foundation/VMMsgBox.h"
+#include "foundation/Vu_timer_Object.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/StrFormat.h"
 #include "simulation/Interpret.h"
@@ -119,6 +120,28 @@ void SetSimulationInterpreterFolder(const std::string& folder)
 
 } // namespace vemo
 
+namespace {
+
+vemo::EquationLibrary& installedLibrary()
+{
+    static vemo::EquationLibrary library;
+    return library;
+}
+
+} // namespace
+
+vemo::EquationLibrary vemo::SetEquationLibrary(const EquationLibrary& library)
+{
+    EquationLibrary previous = installedLibrary();
+    installedLibrary() = library;
+    return previous;
+}
+
+const vemo::EquationLibrary& vemo::GetEquationLibrary()
+{
+    return installedLibrary();
+}
+
 int CAMg::prepareSimulationEquations(const std::vector<CompoundWire*>* wires, simulator* sim)
 {
     mySimulator = sim;
@@ -126,6 +149,8 @@ int CAMg::prepareSimulationEquations(const std::vector<CompoundWire*>* wires, si
     mySimRunCount = 0;
     mySimEvaluated = 0;
     CreateSimEquationVariables();
+    // A run starts from its own values: none of an earlier run's step values reach the chooser.
+    myEquationVariables.RemoveAll();
     myErrorText.clear();
     if (!sim)
         return 0;
@@ -146,8 +171,10 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     std::string text;
     for (int& latch : myClockEnabled)
         latch = 0;
-    // No compiled sets are linked: every step is interpreted.
-    const bool compiled = false;
+    const SimulationView* view = mySimulator ? mySimulator->GetView() : nullptr;
+    const vemo::EquationLibrary& library = vemo::GetEquationLibrary();
+    const bool compiled = mySimEquationSet >= 1 && mySimRunCount >= 2 && !(view && view->doNotRunCompiledSimEq) &&
+                          !(showEquations && *showEquations) && library.executeEquations && mySimulator;
     const bool firstRun = mySimRunCount == 1;
     const int* used = myClockHasCounter;
     GenericVariableCollection& eq = myEquationVariables;
@@ -174,6 +201,10 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
             ClockedVariableSet* set = c->GetOutputVariableSet();
             if (!set)
                 continue;
+            if (compiled) {
+                count += set->AppendVariableNames(eq, used, 1, 3);
+                continue;
+            }
             count += set->AppendDeclarations(text, used, 1, 3);
             if (firstRun)
                 set->AppendVariableNames(eq, used, 1, 3);
@@ -185,12 +216,20 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
             for (int k = 0; k < 4; ++k)
                 if (myClockEnabled[k])
                     SetClockedDoubleVariable(source->GetName(), camtok::CLOCKA + k, value);
+            if (compiled) {
+                count += source->AppendVariableNames(eq, used, 0, 3, c->GetName());
+                continue;
+            }
             count += appendNamedDeclarations(*source, c->GetName(), text, used, 0, 3);
             if (firstRun)
                 source->AppendVariableNames(eq, used, 0, 3, c->GetName());
         }
     }
     for (auto& set : myClockedVariableSets) {
+        if (compiled) {
+            count += set->AppendVariableNames(eq, used, 1, 3);
+            continue;
+        }
         count += set->AppendDeclarations(text, used, 1, 3);
         if (firstRun)
             set->AppendVariableNames(eq, used, 1, 3);
@@ -202,16 +241,50 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     }
 
     const int parameters = count + mySimulationDeclarationCount;
-    text += mySimulationPrologue;
-    if (firstRun)
-        ParseVariableDeclarations(mySimulationPrologue, eq);
-    text = strFormat("//CAMg name =  %s; \n", GetInstanceName().c_str()) +
-           strFormat("int simulationRunCount = %d; \n", static_cast<int>(mySimRunCount)) +
-           strFormat("int NumberOfParameters = %d; \n", parameters) + text;
-    text += mySimEquations;
-
-    Interpret& ip = vemo::SimulationInterpreter();
-    const std::string answer = ip.Execute(text);
+    std::string answer;
+    std::string failure;
+    Interpret* interpreter = nullptr;
+    if (compiled) {
+        eq.SetInt("NumberOfParameters", parameters);
+        char* buffer = mySimulator->GetAnswerBuffer();
+        const int size = simulator::kAnswerBufferSize;
+        // A set that writes nothing leaves the marker; one that fills the buffer leaves no terminator.
+        buffer[0] = '\x01';
+        buffer[1] = '\0';
+        buffer[size - 1] = '\0';
+        eq.myReserved[0] = 1;
+        const int result = library.executeEquations(eq, mySimEquationSet, buffer, size);
+        eq.myReserved[0] = 0;
+        if (result != 1 || buffer[0] == '\x01')
+            failure = strFormat("The compiled equation set %d gave no answer.", mySimEquationSet);
+        else if (buffer[size - 1] != '\0')
+            failure = strFormat("The answer of the compiled equation set %d is longer than %d characters.",
+                                mySimEquationSet, size - 1);
+        else
+            answer = buffer;
+        buffer[size - 1] = '\0';
+    } else {
+        text += mySimulationPrologue;
+        if (firstRun)
+            ParseVariableDeclarations(mySimulationPrologue, eq);
+        text = strFormat("//CAMg name =  %s; \n", GetInstanceName().c_str()) +
+               strFormat("int simulationRunCount = %d; \n", static_cast<int>(mySimRunCount)) +
+               strFormat("int NumberOfParameters = %d; \n", parameters) + text;
+        // The chooser runs on the first step of every run, so a changed CAM never keeps a stale set.
+        if (firstRun) {
+            if (mySimEquationSet == 0 && view && view->makeSimEquations) {
+                Vu_timer_Object timer("formCompilableEquations");
+                SimEquationCompiler& generator = GetSimEquationCompiler();
+                generator.SetOutputFileName(view->simEquationsFileName);
+                generator.AddEquationSet(eq, mySimEquations, GetId(), GetModuleName());
+            }
+            Vu_timer_Object timer("chooseEquations");
+            mySimEquationSet = library.chooseEquations ? library.chooseEquations(eq, mySimEquations) : 0;
+        }
+        text += mySimEquations;
+        interpreter = &vemo::SimulationInterpreter();
+        answer = interpreter->Execute(text);
+    }
 
     int trace = 0;
     GetIntVariable("m_simulation_trace", trace);
@@ -228,10 +301,10 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
         }
     }
 
-    if (answer == "ERROR") {
+    if (!failure.empty() || answer == "ERROR") {
         SetIntVariable("RunTimeErrors_detected", 1);
-        const std::string report =
-            "\n****************Simulation  Run Error**********\n" + ip.GetErrorMessage() + text;
+        const std::string report = "\n****************Simulation  Run Error**********\n" +
+                                   (interpreter ? interpreter->GetErrorMessage() : failure + "\n") + text;
         std::string path;
         AppendToLogFile(path, report, "simulation_error.txt");
         if (vemo::showDisplayText(nullptr, report) && showEquations)

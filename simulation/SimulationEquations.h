@@ -2,6 +2,7 @@
 // The one equation interpreter that serves every simulation step of every CAM.
 #include <string>
 
+class GenericVariableCollection;
 class Interpret;
 
 namespace vemo {
@@ -10,4 +11,16 @@ Interpret& SimulationInterpreter();
 // Looks for the component in the folder instead of the program folder (tests, tools); drops the
 // current interpreter.
 void SetSimulationInterpreterFolder(const std::string& folder);
+
+// The exports of the precompiled equation library. None is linked yet: without them the chooser finds
+// no set and every step runs interpreted. ExecuteEquations writes at most size characters with the
+// terminator and answers 1 when it wrote an answer.
+struct EquationLibrary
+{
+    int (*chooseEquations)(GenericVariableCollection& variables, const std::string& simEquations) = nullptr;
+    int (*executeEquations)(GenericVariableCollection& variables, int set, char* answer, int size) = nullptr;
+};
+// The installed library; returns the previous one.
+EquationLibrary SetEquationLibrary(const EquationLibrary& library);
+const EquationLibrary& GetEquationLibrary();
 } // namespace vemo

@@ -19,6 +19,10 @@ public:
     double simulationStartTime = 0.0;
     double simulationEndTime = 0.0;
     int showSimulationEquations = 0;
+    int doNotRunCompiledSimEq = 0;
+    // Set by "CreateSimEquations": the first steps hand their equations to the source generator.
+    int makeSimEquations = 0;
+    std::string simEquationsFileName;
     // Empty: no output file.
     std::string simulationOutputFileName;
     std::vector<CompoundWire*> wires;
@@ -51,6 +55,8 @@ public:
     int GetChipCount() const { return myChipCount; }
     const std::string& GetClockError() const { return myClockError; }
     char* GetAnswerBuffer() { return myAnswerBuffer; }
+    // The view of the run; null for a simulator without one.
+    SimulationView* GetView() const { return myView; }
 
     // The highest system clock among the chips of the design now; 0 without chips.
     static double FindFastestSystemClock();

@@ -14,6 +14,7 @@
 #include "cam/io_cells.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
+#include "config/Router.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
@@ -63,6 +64,9 @@ public:
             fail("cannot read " + definition + ": " + error);
         }
         cam->SetUserVisibleInstanceName(name);
+        // The gain stage's capacitors in units: a gain of 2.
+        cam->SetDoubleVariable("Cin", 20);
+        cam->SetDoubleVariable("Cf", 10);
         cam->SetGrafUtil(myView.grafUtil);
         // The offsets are window pixels from the chip's frame corner, so the CAM lies inside the chip.
         RECT r = on->GetDeviceRect();
@@ -167,6 +171,13 @@ public:
     void save(const std::string& path)
     {
         myView.DrawWorkspace();
+        // A shipped design routes on every chip.
+        ChipManager& chips = *Singleton<ChipManager>::Instance();
+        for (chip* c : chips.GetChips()) {
+            c->RouteCircuit();
+            if (!c->GetRouter() || c->GetRouter()->HasRoutingFailed())
+                fail(path + ": the chip " + c->GetChipName() + " does not route");
+        }
         // The cells' definition paths are written as the CAMs' are: relative to the definition folder.
         CAMManager& cams = *Singleton<CAMManager>::Instance();
         // Library CAMs name their file from the program folder, as the libraries lie beside the data.

@@ -4,6 +4,9 @@
 
 #include "cam/Netlist.h"
 #include "cam/io_cells.h"
+#include "config/Router.h"
+#include "simulation/instruments/sProbe.h"
+#include "simulation/simulator.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/ip_parse.h"
 
@@ -194,20 +197,17 @@ TEST_F(DesignWiring, ConnectionLinesOfAPlacedCam)
     auto pair = [](CAMg* cam, int cell, const std::string& name) {
         return vemo::strFormat(" %d 0 ", cam->GetAllocatedCab(cell)) + name;
     };
-    // Cell 1 (index 0) reads "mid" and drives out1, cell 2 reads in1 and drives "mid".
+    // The gain stage's one cell reads in1 and drives out1.
     ASSERT_GT(g1->GetAllocatedCab(0), 0);
-    ASSERT_GT(g1->GetAllocatedCab(1), 0);
     std::unique_ptr<std::vector<std::string>> lines(g1->BuildSubNetConnectionList());
-    ASSERT_EQ(lines->size(), 3u);
+    ASSERT_EQ(lines->size(), 2u);
     // The contacts in2 (unwired), in1 and out1 in list order; outputs of a net come first.
-    EXPECT_EQ((*lines)[0], " 0 0 InputCell1" + pair(g1, 1, "in1"));
+    EXPECT_EQ((*lines)[0], " 0 0 InputCell1" + pair(g1, 0, "in1"));
     const std::string mid = (*lines)[1];
     EXPECT_EQ(mid.rfind(pair(g1, 0, "out1"), 0), 0u) << mid;
-    EXPECT_NE(mid.find(pair(g2, 1, "in1")), std::string::npos) << mid;
-    EXPECT_NE(mid.find(pair(g3, 1, "in1")), std::string::npos) << mid;
-    EXPECT_EQ(mid.size(), (pair(g1, 0, "out1") + pair(g2, 1, "in1") + pair(g3, 1, "in1")).size()) << mid;
-    EXPECT_EQ((*lines)[2],
-              vemo::strFormat(" %d 0 mid  %d 0 mid ", g1->GetAllocatedCab(0), g1->GetAllocatedCab(1)));
+    EXPECT_NE(mid.find(pair(g2, 0, "in1")), std::string::npos) << mid;
+    EXPECT_NE(mid.find(pair(g3, 0, "in1")), std::string::npos) << mid;
+    EXPECT_EQ(mid.size(), (pair(g1, 0, "out1") + pair(g2, 0, "in1") + pair(g3, 0, "in1")).size()) << mid;
 
     // A wire node in the net changes nothing: Gain_2 sees the same net from its input.
     std::unique_ptr<std::vector<std::string>> second(g2->BuildSubNetConnectionList());
@@ -385,4 +385,132 @@ TEST_F(DesignWiring, SampleDesignsLoad)
         EXPECT_EQ(nets, expected);
         EXPECT_FALSE(m.HasCorruptedWires());
     }
+}
+
+// Every chip of the shipped designs routes: each CAM's gain stage takes a CAB and the run succeeds.
+TEST_F(DesignWiring, SampleDesignsRoute)
+{
+    const std::pair<const char*, std::vector<size_t>> samples[] = {{"OneChip.vmo", {3}},
+                                                                   {"TwoChips.vmo", {1, 1}}};
+    for (const auto& [file, camsPerChip] : samples) {
+        SCOPED_TRACE(file);
+        boxTexts.clear();
+        ASSERT_EQ(view->OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/" + file, false), "");
+        std::vector<chip*> chips = Singleton<ChipManager>::Instance()->GetChips();
+        ASSERT_EQ(chips.size(), camsPerChip.size());
+        for (size_t i = 0; i < chips.size(); ++i) {
+            EXPECT_EQ(chips[i]->RouteCircuit(), 1);
+            Router* r = chips[i]->GetRouter();
+            ASSERT_NE(r, nullptr);
+            EXPECT_FALSE(r->HasRoutingFailed()) << chips[i]->GetChipName();
+            EXPECT_EQ(r->GetSubNetLists().size(), camsPerChip[i]);
+            EXPECT_FALSE(r->GetInterconnections().empty());
+            // Each gain stage holds its op-amp and both capacitors in its CAB.
+            for (const auto& list : r->GetSubNetLists()) {
+                const vtComponentList* comps = r->GetCabComponents(kOriginCam, list->myCMCabId);
+                int assigned = 0;
+                for (const auto& k : *comps)
+                    if (k->mySubNetListId == list->mySubNetListId && !k->myAssociatedInstanceId.empty())
+                        ++assigned;
+                EXPECT_EQ(assigned, 5) << "op-amp, two capacitors, plate switch, reset switch";
+            }
+        }
+        EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
+    }
+}
+
+// The run's clock check: every chip's system clock must divide the fastest one.
+TEST_F(DesignWiring, SimulationClockCheck)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<double> clocks; // kHz
+        int ok;
+        const char* offender;
+    };
+    const Case cases[] = {
+        {"one chip", {1234.5}, 1, ""},
+        {"an even divisor", {1000.0, 500.0, 250.0}, 1, ""},
+        {"equal clocks", {4000.0, 4000.0}, 1, ""},
+        {"no whole divisor", {1000.0, 300.0}, 0, "B1"},
+        {"the first offender in registry order", {900.0, 400.0, 200.0}, 0, "B1"},
+        {"a 0 Hz clock divides nothing", {1000.0, 0.0}, 0, "B1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->NewDesign();
+        boxTexts.clear();
+        for (size_t i = 0; i < c.clocks.size(); ++i) {
+            chip* k = view->CreateChip(2, 200.0 * double(i), 0);
+            k->SetChipName(i == 0 ? "A0" : "B" + std::to_string(i));
+            k->systemClock = c.clocks[i];
+        }
+        SimulationView settings;
+        simulator sim("sim1", nullptr, &settings);
+        EXPECT_EQ(sim.checkChipClocks(), c.ok);
+        EXPECT_EQ(sim.GetChipCount(), int(c.clocks.size()));
+        if (c.ok) {
+            EXPECT_TRUE(sim.GetClockError().empty());
+            EXPECT_TRUE(boxTexts.empty());
+            continue;
+        }
+        ASSERT_EQ(boxTexts.size(), 1u);
+        EXPECT_EQ(boxTexts[0].rfind(sim.GetClockError(), 0), 0u) << boxTexts[0];
+        EXPECT_EQ(sim.GetClockError().rfind("The fastest clock for all chips is ", 0), 0u);
+        EXPECT_NE(sim.GetClockError().find(std::string("The system clock for chip ") + c.offender + " (id = "),
+                  std::string::npos)
+            << sim.GetClockError();
+        EXPECT_NE(sim.GetClockError().find("the fastest system clock."), std::string::npos);
+    }
+}
+
+// A run whose CAMs never all get their inputs, with no signal generator in the view, stops with the
+// missing-source report: Gain_1 and Gain_2 feed each other's inputs without a delay, Gain_3 hangs on
+// the loop.
+TEST_F(DesignWiring, AStalledRunWithoutAGeneratorReportsTheMissingSource)
+{
+    chip* c = view->CreateChip(2, 0, 0);
+    c->SetChipName("Amp");
+    c->systemClock = 1000.0;
+    view->DrawWorkspace();
+    std::vector<CAMg*> cams;
+    for (int i = 0; i < 3; ++i) {
+        CAMg* cam = addCam("Gain_" + std::to_string(i + 1), c->GetOrigin().x + 40 + 60 * (i % 2),
+                           c->GetOrigin().y + 40 + 60 * (i / 2), "cam/simgain.cam");
+        if (cam->myCurrentNetlistName.empty() && !cam->GetNetlists().empty())
+            cam->myCurrentNetlistName = cam->GetNetlists().front()->GetName();
+        cam->SetOwner(c);
+        ASSERT_TRUE(cam->PlaceMeInChip(c));
+        cam->SetGrafUtil(grafUtil.get());
+        cam->CreateContacts();
+        cam->SetIntVariable("CLOCKA:", 1);
+        cam->SetIntVariable("clocka_systemClock_divisor", 1);
+        cams.push_back(cam);
+    }
+    view->DrawWorkspace();
+    connect(contactOf(cams[0], "out1"), contactOf(cams[1], "in1"));
+    connect(contactOf(cams[0], "out1"), contactOf(cams[1], "in2"));
+    connect(contactOf(cams[1], "out1"), contactOf(cams[0], "in1"));
+    connect(contactOf(cams[1], "out1"), contactOf(cams[0], "in2"));
+    for (const char* input : {"in1", "in2"})
+        connect(contactOf(cams[0], "out1"), contactOf(cams[2], input));
+    view->DrawWorkspace();
+    SimulationView settings;
+    settings.simulationEndTime = 20e-6;
+    settings.wires = view->wireList;
+    boxTexts.clear();
+    {
+        simulator sim("sim1", nullptr, &settings);
+        EXPECT_EQ(sim.runSimulator(view->wireList), "");
+        EXPECT_EQ(sim.GetFinishedSteps(), 0);
+    }
+    ASSERT_EQ(boxTexts.size(), 1u);
+    EXPECT_EQ(boxTexts[0].rfind("This circuit does not have a voltage source.\n\n"
+                                "The simulation will be terminated.",
+                                0),
+              0u)
+        << boxTexts[0];
+    for (CAMg* cam : cams)
+        cam->ResetSimulationState();
 }

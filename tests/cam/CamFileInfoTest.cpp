@@ -135,13 +135,13 @@ TEST(EquationStatements, DeclarationsAndEquationSets)
     GenericVariableCollection stored;
     stored.SetDouble("gain", 1.0);
     stored.SetInt("extra", 1);
-    comp.myNames.push_back("collected_fn");
+    comp.myTexts.push_back("return \"y 1\";");
     comp.myCollections.push_back(stored);
-    EXPECT_FALSE(comp.HasEquationSet(c, "collected_fn")); // c has no "extra"
+    EXPECT_FALSE(comp.HasEquationSet(c, "return \"y 1\";")); // c has no "extra"
     c.SetInt("extra", 0);
-    EXPECT_TRUE(comp.HasEquationSet(c, "collected_fn"));
-    EXPECT_FALSE(comp.HasEquationSet(c, "Collected_fn"));
-    comp.myNames.pop_back();
+    EXPECT_TRUE(comp.HasEquationSet(c, "return \"y 1\";"));
+    EXPECT_FALSE(comp.HasEquationSet(c, "return \"Y 1\";"));
+    comp.myTexts.pop_back();
     comp.myCollections.pop_back();
 }
 

@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 
 namespace {
@@ -112,6 +114,8 @@ struct StepCam : CAMg
 {
     StepCam() : CAMg("gain") { SetUserVisibleInstanceName("Gain1"); }
     void SetEquations(const std::string& text) { mySimEquations = text; }
+    void AttachSimulator(simulator* s) { mySimulator = s; }
+    void ResetSimRunCount() { mySimRunCount = 0; }
 };
 
 struct DrivenOutput : Contact
@@ -171,10 +175,15 @@ TEST_F(SimulationStep, InvertingGainOutputFollowsItsInputAtEveryStep)
     driver->SetContactType(9);
     driver->SetOwnerCAM(&sourceCam);
     sourceCam.AddContact(CAMg::ContactPtr(driver));
-    Contact* in = add(cam, "in", 0);
-    Contact* out = add(cam, "out", 9);
+    Contact* in = add(cam, "in1", 0);
+    Contact* out = add(cam, "out1", 9);
     in->SetDrivingObject(driver);
-    cam.SetEquations("double G = 2.5;\nreturn \"out \" + StrMake(-G * in_CLOCKA_0);\n");
+    // The equations of the inverting-gain fixture CAM (G = 2.5).
+    CAMg definition("gain");
+    ASSERT_EQ(definition.readloadDatafromFile(std::string(VEMO_FIXTURES_DIR) + "/cam/simgain.cam"), 0)
+        << definition.GetErrorText();
+    ASSERT_NE(definition.GetSimEquations().find("in1_CLOCKA_0"), std::string::npos);
+    cam.SetEquations(definition.GetSimEquations());
     ready();
     for (int i = 0; i < 20; ++i) {
         const double t = i * 5e-7;
@@ -283,3 +292,91 @@ TEST_F(SimulatorFile, ADesignWithoutObjectsHasNothingToSimulate)
 }
 
 } // namespace
+
+namespace {
+
+// A precompiled library that knows one set: set 3 answers with the next text.
+struct FakeLibrary
+{
+    static inline int chooserCalls = 0;
+    static inline int chosen = 3;
+    static inline std::string answer = "out 1.5";
+    static inline bool writes = true;
+    static int choose(GenericVariableCollection&, const std::string&)
+    {
+        ++chooserCalls;
+        return chosen;
+    }
+    static int execute(GenericVariableCollection&, int set, char* buffer, int size)
+    {
+        if (set == 3 && writes)
+            std::memcpy(buffer, answer.c_str(), std::min<size_t>(answer.size() + 1, size_t(size)));
+        return 1;
+    }
+};
+
+} // namespace
+
+// The chooser runs on the first step of every run; from the second step the chosen set answers, and
+// a set that answers nothing or too much fails the step instead of passing another answer on.
+TEST_F(SimulationStep, CompiledSetsAreChosenEachRunAndTheirAnswersChecked)
+{
+    vemo::EquationLibrary fake;
+    fake.chooseEquations = &FakeLibrary::choose;
+    fake.executeEquations = &FakeLibrary::execute;
+    const vemo::EquationLibrary previous = vemo::SetEquationLibrary(fake);
+    SimulationView view;
+    simulator sim("sim", nullptr, &view);
+    Contact* out = add(cam, "out", 9);
+    cam.SetEquations("return \"out 2.0\";\n");
+    QDir().mkpath(QString::fromStdString(logFolder()));
+    auto shown = DisplayText::SetDriver([](DisplayText& d) { d.OnRun(); });
+
+    struct Case
+    {
+        const char* name;
+        std::string answer;
+        bool writes;
+        int secondStep;
+        double value;
+    };
+    const Case cases[] = {
+        {"the set answers", "out 1.5", true, 1, 1.5},
+        {"no answer written", "", false, 0, 2.0},
+        {"an answer without its end", std::string(simulator::kAnswerBufferSize + 10, 'x'), true, 0, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLibrary::chooserCalls = 0;
+        FakeLibrary::answer = c.answer;
+        FakeLibrary::writes = c.writes;
+        cam.ResetSimulationState();
+        ready();
+        cam.AttachSimulator(&sim);
+        cam.ResetSimRunCount();
+        std::strcpy(sim.GetAnswerBuffer(), "out 9.0"); // an earlier CAM's answer
+        ASSERT_EQ(step(1, 0.0), 1);
+        EXPECT_EQ(out->GetCachedValue(), 2.0) << "the first step is interpreted";
+        EXPECT_EQ(cam.GetSimEquationSet(), 3);
+        EXPECT_EQ(step(0, 1e-6), c.secondStep);
+        EXPECT_EQ(out->GetCachedValue(), c.value);
+        EXPECT_EQ(FakeLibrary::chooserCalls, 1);
+    }
+    // A CAM whose set is gone is asked again on the next run's first step.
+    FakeLibrary::chosen = 0;
+    cam.ResetSimulationState();
+    ready();
+    cam.AttachSimulator(&sim);
+    cam.ResetSimRunCount();
+    ASSERT_EQ(step(1, 0.0), 1);
+    EXPECT_EQ(cam.GetSimEquationSet(), 0);
+    FakeLibrary::chosen = 3;
+    // The set number outlives runs; the step values do not.
+    cam.SetSimEquationSet(3);
+    cam.GetEquationVariables().SetInt("stale", 1);
+    cam.prepareSimulationEquations(nullptr, nullptr);
+    EXPECT_EQ(cam.GetEquationVariables().Find("stale"), nullptr);
+    EXPECT_EQ(cam.GetSimEquationSet(), 3);
+    DisplayText::SetDriver(shown);
+    vemo::SetEquationLibrary(previous);
+}
