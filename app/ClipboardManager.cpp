@@ -314,11 +314,12 @@ bool ClipboardManager::CutObjects(const std::vector<Drawable*>& objects)
     for (Drawable* d : objects)
         if (d)
             ids.push_back(d->GetId());
-    // The view's Delete command deletes the selection; with no mode or view to take it, the copied
-    // objects are deleted here.
+    // The view's Delete command deletes the selection; whatever of the copied objects it left (no view,
+    // or objects copied apart from the selection) is deleted here.
     CVEMOView* v = GetVEMOView();
-    if (!(v && v->OnCommand(kCmdDelete)))
-        deleteObjects(ids);
+    if (v)
+        v->OnCommand(kCmdDelete);
+    deleteObjects(ids);
     cutting = false;
     if (v)
         v->viewport()->update();

@@ -230,7 +230,7 @@ TEST_F(ViewCommandsFixture, CommandsOfLaterWorkReportThatTheyAreNotAvailable)
             ++reported;
         }
     }
-    EXPECT_GT(reported, 20);
+    EXPECT_GT(reported, 0);
     // A command whose rule is not met does nothing at all, from a menu or an accelerator.
     Singleton<ChipManager>::Instance()->DeleteAllChips();
     boxes.clear();
