@@ -164,8 +164,13 @@ TEST_F(DamagedDesign, MissingCellRecordIsReported)
             EXPECT_FALSE(m.GetMeshWires(i).empty()) << m.GetMeshName(i);
         }
     EXPECT_EQ(view->wireList.size(), 4u);
-    EXPECT_NE(allMessages().find("Net \"Vout\" lost all its wires and was removed."), std::string::npos)
-        << allMessages();
+    // Told either way: the wire dropped at read (its end's id names no object), or the net emptied
+    // after the read (the id fell on an object made anew, whose contact is not there).
+    const std::string told = allMessages();
+    EXPECT_TRUE(told.find("Net \"Vout\" lost all its wires and was removed.") != std::string::npos ||
+                told.find("A wire of net \"Vout\" was dropped: an object it ends at is missing from the file") !=
+                    std::string::npos)
+        << told;
     // What was saved next holds every net that stands.
     std::vector<std::string> saved;
     BuildCircuitLines(*view, saved);
