@@ -4,8 +4,12 @@
 #include "app/AppResources.h"
 #include "app/CommandIds.h"
 #include "app/CommandManager.h"
+#include "app/DeleteState.h"
+#include "app/EditState.h"
 #include "app/MainFrame.h"
 #include "app/ObjectPlacement.h"
+#include "app/SelectionManager.h"
+#include "app/SelectionMenus.h"
 #include "app/VEMOApp.h"
 #include "app/VEMODoc.h"
 #include "app/ViewState.h"
@@ -27,7 +31,10 @@
 #include "mcucode/McuFunctionBank.h"
 #include "platform/Cp1252.h"
 #include "platform/Folders.h"
+#include "platform/WindowTimers.h"
 #include "simulation/Interpret.h"
+#include "simulation/instruments/sProbe.h"
+#include "simulation/oProbe.h"
 #include "simulation/ui/oScope.h"
 #include "statedriven/CodeOptions.h"
 #include "wiring/CompoundWire.h"
@@ -40,6 +47,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QBitmap>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -156,6 +164,7 @@ CVEMOView::CVEMOView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setMouseTracking(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    timers = std::make_unique<WindowTimers>([this](int id) { onTimer(id); });
     // The view works in the design folder.
     QDir::setCurrent(QString::fromStdString(GetCircuitsFolder()));
     runInterpreterSelfTest();
@@ -242,7 +251,7 @@ void CVEMOView::OnInitialUpdate()
     SetViewState(nullptr);
     ClearWorkspace();
     Drawable::TrimIdTable();
-    SetViewState(new IdleState(this));
+    SetViewState(new EditState(this));
     Singleton<WireMeshManager>::Instance()->DeleteAllMeshes();
     viewport()->update();
 
@@ -308,8 +317,15 @@ chip* CVEMOView::InsertChip(int type, bool byMouse)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     chip* c = CreateChip(type, -200.0, -200.0);
     try {
-        if (byMouse) // the edit mode places a chip with the mouse
-            throw std::string("Placing a chip with the mouse is not available yet.");
+        if (byMouse) {
+            auto* mode = dynamic_cast<EditState*>(currentState.get());
+            if (!mode)
+                throw std::string("A new chip is placed with the mouse in the edit mode only.");
+            mode->BeginNewChipPlacement(c);
+            QApplication::restoreOverrideCursor();
+            viewport()->update();
+            return c;
+        }
         ChipPlacement placement(c);
         DPoint p = placement.FindFreePosition();
         placement.PlaceAt(p.x, p.y, false);
@@ -378,9 +394,10 @@ void CVEMOView::DrawWires()
         if (model.IndexOfWire(w) < 0)
             continue;
         const auto& owners = model.rerouteOwners;
+        Drawable* owner = w->GetOwner();
+        const int ownerId = owner ? owner->GetId() : 0;
         bool reroute = model.rerouteAllWires &&
-                       (owners.empty() || std::find(owners.begin(), owners.end(),
-                                                    static_cast<chip*>(w->GetOwner())) != owners.end());
+                       (owners.empty() || std::find(owners.begin(), owners.end(), ownerId) != owners.end());
         if (reroute) {
             Vu_timer_Object timer("UpdateAvoidList (reroute_wire = true)");
             WiringOperations::BuildObstacleList();
@@ -418,8 +435,26 @@ void CVEMOView::paintEvent(QPaintEvent* e)
         if (QImage* bb = grafUtil->GetBackBuffer())
             painter.drawImage(e->rect(), *bb, e->rect());
     } else {
-        CMemDC mem(&dc, grafUtil.get());
-        DrawWorkspace();
+        {
+            CMemDC mem(&dc, grafUtil.get());
+            DrawWorkspace();
+        }
+        SelectionManager& selection = *Singleton<SelectionManager>::Instance();
+        if (selection.IsDragImageVisible() && !selection.GetDragImage().isNull()) {
+            // Black is the image's transparent colour.
+            QPixmap image = QPixmap::fromImage(selection.GetDragImage());
+            image.setMask(QBitmap::fromImage(
+                selection.GetDragImage().createMaskFromColor(qRgb(0, 0, 0), Qt::MaskOutColor)));
+            const POINT at = selection.GetDragImageTopLeft();
+            painter.drawPixmap(at.x, at.y, image);
+        }
+        if (rubberBandShown) {
+            QPen pen(Qt::white, 1, Qt::DotLine);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRect(QPoint(rubberBandRect.left, rubberBandRect.top),
+                                   QPoint(rubberBandRect.right - 1, rubberBandRect.bottom - 1)));
+        }
     }
     if (!painted) {
         painted = true;
@@ -574,6 +609,7 @@ void CVEMOView::scrollContentsBy(int, int)
 void CVEMOView::mousePressEvent(QMouseEvent* e)
 {
     const QPoint p = e->position().toPoint();
+    lastMousePoint = p;
     const unsigned flags = mouseFlags(e->buttons(), e->modifiers());
     if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton) {
         setFocus(Qt::MouseFocusReason);
@@ -593,6 +629,7 @@ void CVEMOView::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) {
         const QPoint p = e->position().toPoint();
+        lastMousePoint = p;
         setFocus(Qt::MouseFocusReason);
         if (grafUtil)
             grafUtil->CaptureMouse();
@@ -606,6 +643,7 @@ void CVEMOView::mouseDoubleClickEvent(QMouseEvent* e)
 void CVEMOView::mouseReleaseEvent(QMouseEvent* e)
 {
     const QPoint p = e->position().toPoint();
+    lastMousePoint = p;
     const unsigned flags = mouseFlags(e->buttons(), e->modifiers());
     if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton) {
         if (QWidget::mouseGrabber() == viewport())
@@ -623,6 +661,7 @@ void CVEMOView::mouseReleaseEvent(QMouseEvent* e)
 void CVEMOView::mouseMoveEvent(QMouseEvent* e)
 {
     const QPoint p = e->position().toPoint();
+    lastMousePoint = p;
     if (currentState)
         currentState->OnMouseMove(mouseFlags(e->buttons(), e->modifiers()), p.x(), p.y());
     QAbstractScrollArea::mouseMoveEvent(e);
@@ -708,6 +747,10 @@ bool CVEMOView::viewportEvent(QEvent* e)
     }
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
+        if (!toolTipsOn) {
+            QToolTip::hideText();
+            return true;
+        }
         Drawable* d = currentState ? currentState->HitTest(help->pos().x(), help->pos().y(), false) : nullptr;
         int t = d ? d->GetObjectType() : -1;
         bool tool = d && t != DRAWABLE_PLAIN && t != DRAWABLE_CHIP && t != DRAWABLE_VOLTAGESOURCE;
@@ -775,6 +818,11 @@ constexpr unsigned kCmdCheckSheet = 33160;
 constexpr unsigned kCmdPreferences = 33035;
 constexpr unsigned kCmdChipSettings = 33027;
 constexpr unsigned kCmdRouterTest = 33067;
+constexpr unsigned kCmdEditMode = 33032;
+constexpr unsigned kCmdDeleteMode = 33033;
+constexpr unsigned kCmdSelectAll = 33120;
+constexpr unsigned kCmdShowObstacles = 33135;
+constexpr unsigned kCmdInsertChipFirst = 33122;
 
 // Routes a fixed three-line circuit through a fresh router.
 void RunRouterTest()
@@ -803,8 +851,27 @@ bool CVEMOView::OnCommand(unsigned id)
         Refresh();
         return true;
     case kCmdEditModeReset:
-        SetViewState(new IdleState(this));
+        SetViewState(new EditState(this));
         viewport()->update();
+        return true;
+    case kCmdEditMode:
+        SetViewState(new EditState(this));
+        return true;
+    case kCmdDeleteMode:
+        SetViewState(new DeleteState(this, false));
+        return true;
+    case kCmdSelectAll:
+        Singleton<SelectionManager>::Instance()->SelectAll();
+        return true;
+    case kCmdShowObstacles:
+        if (currentState)
+            currentState->ShowObstacleRectangles();
+        return true;
+    case vemo::kCmdCreateProbe:
+        createProbe();
+        return true;
+    case vemo::kCmdCreateGenerator:
+        createGenerator();
         return true;
     case kCmdRunLocalCommandFile:
         RunLocalCommandFile(this);
@@ -834,8 +901,150 @@ bool CVEMOView::OnCommand(unsigned id)
         RunRouterTest();
         return true;
     default:
+        if (id >= kCmdInsertChipFirst && id <= kCmdInsertChipFirst + 3) {
+            insertChipByMouse(int(id - kCmdInsertChipFirst));
+            return true;
+        }
         return false;
     }
+}
+
+void CVEMOView::insertChipByMouse(int type)
+{
+    insertingChip = true;
+    SetViewState(new EditState(this));
+    insertingChip = false;
+    try {
+        InsertChip(type, true);
+    } catch (const std::string& message) {
+        VMMsgBox::Show(message.c_str(), nullptr, CVEMODoc::kCaption, MB_OK | MB_ICONERROR, false, "");
+    }
+}
+
+void CVEMOView::createProbe()
+{
+    if (model.placingProbe || !model.IsScopeChannelFree())
+        return;
+    auto* mode = new EditState(this);
+    SetViewState(mode);
+    oProbe* probe = model.CreateOscilloscopeProbe();
+    if (!probe)
+        return;
+    mode->SetNewProbe(probe);
+    SetModeCursor(1014);
+}
+
+void CVEMOView::createGenerator()
+{
+    if (model.placingGenerator)
+        return;
+    auto* mode = new EditState(this);
+    SetViewState(mode);
+    auto* generator = new sProbe(grafUtil.get());
+    model.placingGenerator = generator;
+    mode->SetNewGenerator(generator);
+    generator->BeginDragImage(-10, -10);
+    SetModeCursor(1014);
+}
+
+void CVEMOView::DeleteAllCAMsAndRedraw()
+{
+    if (QWidget* w = window()) {
+        if (w->isMinimized())
+            w->showNormal();
+        w->repaint();
+    }
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    std::vector<CAMg*> all(cams.Begin(), cams.End());
+    DeleteState quiet(this, true);
+    for (CAMg* cam : all)
+        quiet.DeleteCAM(cam);
+}
+
+QCursor CVEMOView::ProgramCursor(int id)
+{
+    return vemo::programCursor(id);
+}
+
+void CVEMOView::SetModeCursor(int id)
+{
+    viewport()->setCursor(ProgramCursor(id));
+}
+
+void CVEMOView::CaptureMouseFor()
+{
+    if (grafUtil)
+        grafUtil->CaptureMouse();
+}
+
+void CVEMOView::ReleaseMouseCapture()
+{
+    if (QWidget::mouseGrabber() == viewport())
+        viewport()->releaseMouse();
+}
+
+void CVEMOView::RepaintNow()
+{
+    viewport()->repaint();
+}
+
+void CVEMOView::PostViewCommand(unsigned id)
+{
+    QCoreApplication::postEvent(this, new WindowMessageEvent(kCommandMessage, long(id)));
+}
+
+void CVEMOView::ShowModeMenu(int x, int y, const std::string& withoutItem)
+{
+    vemo::registerSelectionMenus();
+    BCMenu menu(viewport());
+    menu.LoadMenuById(vemo::kModeMenuId);
+    BCMenu* popup = FindSubMenuByText(&menu, "Change State Context Menu");
+    if (!popup)
+        return;
+    popup->LoadToolbarImages(1005);
+    popup->LoadToolbarImages(1124);
+    RemoveMenuItemByText(popup, withoutItem);
+    const int command = popup->TrackPopupMenu(viewport()->mapToGlobal(QPoint(x, y)), viewport());
+    if (command > 0)
+        PostViewCommand(unsigned(command));
+}
+
+void CVEMOView::SetRubberBand(const RECT& r, bool show)
+{
+    rubberBandRect = normalized(r);
+    rubberBandShown = show;
+    viewport()->update();
+}
+
+void CVEMOView::InvalidateDragImage()
+{
+    viewport()->update();
+}
+
+void CVEMOView::ScrollWithoutModeHooks(POINT p)
+{
+    const bool was = scrolling;
+    scrolling = true;
+    if (grafUtil)
+        grafUtil->ScrollToPosition(p);
+    else
+        ScrollToPosition(p);
+    scrolling = was;
+}
+
+void CVEMOView::SimulateLButtonDown(int x, int y)
+{
+    setFocus(Qt::OtherFocusReason);
+    CaptureMouseFor();
+    lastMousePoint = QPoint(x, y);
+    if (currentState)
+        currentState->OnLButtonDown(MK_LBUTTON, x, y);
+}
+
+void CVEMOView::onTimer(int id)
+{
+    if (auto* mode = dynamic_cast<EditState*>(currentState.get()))
+        mode->OnTimer(id);
 }
 
 void CVEMOView::OnChipSettings()
@@ -885,7 +1094,7 @@ bool CVEMOView::IsCommandEnabled(unsigned id)
     case 33048:
         return hasChip && model.IsScopeChannelFree();
     case 33148:
-        return hasChip && false; // no chip can be selected until the selection exists
+        return hasChip && Singleton<SelectionManager>::Instance()->GetTypeCount(DRAWABLE_CHIP) > 0;
     default:
         return true;
     }
