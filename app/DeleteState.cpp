@@ -105,8 +105,9 @@ void DeleteState::OnLButtonUp(unsigned, int x, int y)
     switch (d->GetObjectType()) {
     case DRAWABLE_CHIP: {
         const bool several = Singleton<ChipManager>::Instance()->GetChips().size() >= 2;
-        const char* question = several ? "Are you sure you want to delete the selected chip?"
-                                       : "Are you sure you want to delete the selected chip\nalong with all CAMs?";
+        const char* question =
+            several ? "Are you sure you want to delete the selected chip?"
+                    : "Are you sure you want to delete the selected chip\nalong with all CAMs?";
         if (VMMsgBox::Show(question, myView, "Warning", MB_YESNO, false, "") == IDYES) {
             if (!several && myView)
                 myView->DeleteAllCAMsAndRedraw();

@@ -119,7 +119,8 @@ EditState::~EditState()
         v->ReleaseMouseCapture();
     if (CAMg* cam = GetPressedCam())
         FinishWireEnds(cam, true, false);
-    if (auto* label = static_cast<EditableText*>(byId(draggedLabelId)); label && typeOf(label) == DRAWABLE_EDITABLETEXT)
+    if (auto* label = static_cast<EditableText*>(byId(draggedLabelId));
+        label && typeOf(label) == DRAWABLE_EDITABLETEXT)
         label->EndDragImage();
     if (auto* probe = static_cast<oProbe*>(byId(draggedProbeId)); probe && typeOf(probe) == DRAWABLE_OPROBE) {
         probe->EndDragImage();
@@ -413,8 +414,7 @@ void EditState::OnRButtonDown(unsigned flags, int x, int y)
         return;
     }
     Drawable* left = GetLeftPressed();
-    const bool freeGenerator =
-        typeOf(left) == DRAWABLE_SPROBE && !static_cast<sProbe*>(left)->GetContact();
+    const bool freeGenerator = typeOf(left) == DRAWABLE_SPROBE && !static_cast<sProbe*>(left)->GetContact();
     if (!freeGenerator && myView)
         myView->PostViewCommand(kCmdEditModeReset);
 }
@@ -612,7 +612,8 @@ void EditState::OnRButtonUp(unsigned flags, int x, int y)
                 selection().ShowContextMenu(x, y);
             }
         }
-    } else if (typeOf(left) == DRAWABLE_SPROBE && !static_cast<sProbe*>(left)->GetContact() && !notYetDragged) {
+    } else if (typeOf(left) == DRAWABLE_SPROBE && !static_cast<sProbe*>(left)->GetContact() &&
+               !notYetDragged) {
         static_cast<sProbe*>(left)->ToggleDifferentialWhileDragging(x, y);
     }
     rubberBand = false;

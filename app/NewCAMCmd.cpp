@@ -151,9 +151,10 @@ bool NewCAMCmd::CheckCAMVersion(CAMg* c)
             vemo::strFormat("\\cf10Read Error.\\cf0\\par\nUnable to read CAM \\b %s \\b0 with version %s of "
                             "QuorlexDesigner2.\\par\n",
                             escaped.c_str(), program.c_str()) +
-            vemo::strFormat("\\cf3 This CAM requires QuorlexDesigner2 version %s or greater.\\cf0\\par\n\\cf10 "
-                            "Read Aborted \\cf0.",
-                            required.c_str()) +
+            vemo::strFormat(
+                "\\cf3 This CAM requires QuorlexDesigner2 version %s or greater.\\cf0\\par\n\\cf10 "
+                "Read Aborted \\cf0.",
+                required.c_str()) +
             "\n\\par }";
         ReportError(plain, rich);
         return false;
@@ -210,7 +211,8 @@ void NewCAMCmd::LoadCAM()
 // Steps after the CAM is read and named: the dialog, the CAM manager and the mouse.
 void NewCAMCmd::finishLoad()
 {
-    const bool keepAutoOk = throwErrors || SelectCamDlg::GetOpenDialogAfterInsert() || !showDialogOnCreate(view);
+    const bool keepAutoOk =
+        throwErrors || SelectCamDlg::GetOpenDialogAfterInsert() || !showDialogOnCreate(view);
     cam->SetCommitDialogAtOnce(keepAutoOk);
     if (view)
         cam->SetGrafUtil(view->GetGrafUtil());

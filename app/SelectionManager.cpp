@@ -185,7 +185,8 @@ void SelectionManager::AddToSelection(Drawable* object, bool toMembers)
 {
     if (!object)
         return;
-    if (toMembers ? isMember(object) : std::find(selected.begin(), selected.end(), object) != selected.end()) {
+    if (toMembers ? isMember(object)
+                  : std::find(selected.begin(), selected.end(), object) != selected.end()) {
         if (!toMembers)
             UpdateEditMenu();
         return;
@@ -197,13 +198,7 @@ void SelectionManager::AddToSelection(Drawable* object, bool toMembers)
         auto* c = static_cast<chip*>(object);
         list.insert(list.begin(), object);
         for (CAMg* cell : cellsOf(c))
-            if (toMembers ? !isMember(cell) : !IsSelected(cell)) {
-                list.insert(list.begin(), cell);
-                if (!toMembers) {
-                    cell->Invalidate();
-                    ++counters[DRAWABLE_IOCELLS];
-                }
-            }
+            AddToSelection(cell, toMembers);
         SelectChipContents(c, toMembers);
         if (toMembers)
             return;
@@ -633,8 +628,8 @@ bool SelectionManager::deleteSelection()
         Drawable* d = nullptr;
         for (Drawable* s : selected) {
             const int t = typeOf(s);
-            if (t == DRAWABLE_CHIP || t == DRAWABLE_WIRE || t == DRAWABLE_COMPOUNDWIRE || t == DRAWABLE_CAMG ||
-                t == DRAWABLE_SPROBE || t == DRAWABLE_OPROBE) {
+            if (t == DRAWABLE_CHIP || t == DRAWABLE_WIRE || t == DRAWABLE_COMPOUNDWIRE ||
+                t == DRAWABLE_CAMG || t == DRAWABLE_SPROBE || t == DRAWABLE_OPROBE) {
                 d = s;
                 break;
             }
@@ -649,9 +644,10 @@ bool SelectionManager::deleteSelection()
             if (!pasting()) {
                 const std::string question =
                     several ? "Are you sure you want to delete " + c->GetChipName() + "?"
-                            : std::string("Are you sure you want to delete the selected chip\nalong with all CAMs?");
-                const int answer = VMMsgBox::Show(question.c_str(), v, "Warning",
-                                                  MB_YESNO | MB_ICONWARNING, false, "");
+                            : std::string(
+                                  "Are you sure you want to delete the selected chip\nalong with all CAMs?");
+                const int answer =
+                    VMMsgBox::Show(question.c_str(), v, "Warning", MB_YESNO | MB_ICONWARNING, false, "");
                 if (answer != IDYES)
                     return false;
             }
@@ -713,7 +709,8 @@ RECT SelectionManager::GetSelectionBounds(bool wholeMeshes, bool withoutProbes)
         case DRAWABLE_CHIP: {
             auto* c = static_cast<chip*>(d);
             ResourceMeter& meter = c->GetResourceMeter();
-            r = unite(normalized(c->GetRedrawRect()), normalized(meter.IsOpen() ? meter.openRect : meter.closedRect));
+            r = unite(normalized(c->GetRedrawRect()),
+                      normalized(meter.IsOpen() ? meter.openRect : meter.closedRect));
             break;
         }
         case DRAWABLE_COMPOUNDWIRE:
@@ -940,8 +937,8 @@ int SelectionManager::DragMove(unsigned, int x, int y)
     CVEMOView* v = view();
     const bool scrolling = v && v->GetViewState() && v->GetViewState()->IsAutoScrolling();
     if (failed > 0) {
-        vemo::sheetHost().SetStatusBarText(failed > 2 ? std::string("Selection cannot be placed at this position.")
-                                                      : failures);
+        vemo::sheetHost().SetStatusBarText(
+            failed > 2 ? std::string("Selection cannot be placed at this position.") : failures);
         if (v && !scrolling)
             v->SetModeCursor(1108);
     } else if (!resourceMessage.empty()) {

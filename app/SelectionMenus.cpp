@@ -154,49 +154,33 @@ void registerSelectionMenus()
     BCMenu::RegisterMenuResource(
         kDynamicMenuId,
         {popup("Dynamic Context Menu",
-               {cmd("&CAM Settings", 33086),
-                cmd("CAM C Code &Functions", 33103),
-                cmd("CAM Documentation", 33157),
-                cmd("&Chip Settings", 33027),
-                popup("&Wire Settings",
-                      {cmd("&Straight Line", 38003), cmd("&Vertical Start", 38002), cmd("&Horizontal Start", 38001),
-                       sep(), cmd("Green", 38004), cmd("Yellow", 38016), cmd("Blue", 38006)}),
-                sep(),
-                cmd("&Oscilloscope", 33108),
-                cmd("Signal Generator &Settings", 33109),
+               {cmd("&CAM Settings", 33086), cmd("CAM C Code &Functions", 33103),
+                cmd("CAM Documentation", 33157), cmd("&Chip Settings", 33027),
+                popup("&Wire Settings", {cmd("&Straight Line", 38003), cmd("&Vertical Start", 38002),
+                                         cmd("&Horizontal Start", 38001), sep(), cmd("Green", 38004),
+                                         cmd("Yellow", 38016), cmd("Blue", 38006)}),
+                sep(), cmd("&Oscilloscope", 33108), cmd("Signal Generator &Settings", 33109),
                 popup("Change Signal &Generator ...",
                       {cmd("Differential", 36001), sep(), cmd("Data File", 36003), cmd("Pulse", 36007),
                        cmd("Sawtooth", 36004), cmd("Sine", 36002), cmd("Square", 36006),
                        cmd("Triangle", 36005)}),
-                sep(),
-                cmd("Cu&t\tCtrl+X", 33115),
-                cmd("&Copy\tCtrl+C", 33116),
-                cmd("&Delete\tDel", 33023),
-                sep(),
-                cmd("&Write configuration data to serial port (selected chips only)", 33148)})});
+                sep(), cmd("Cu&t\tCtrl+X", 33115), cmd("&Copy\tCtrl+C", 33116), cmd("&Delete\tDel", 33023),
+                sep(), cmd("&Write configuration data to serial port (selected chips only)", 33148)})});
     BCMenu::RegisterMenuResource(
         kModeMenuId,
         {popup("General Context Menu",
-               {cmd("Insert new CA&M...\tM", 33022),
-                popup("Insert new chip", {cmd("Chip Type", 33122)}),
-                sep(),
-                cmd("Create Signal &Generator\tG", 33046),
-                cmd("Create Oscilloscope &Probe\tP", 33048),
-                sep(),
-                cmd("Enter &Wire mode\tW", 33030),
-                cmd("Enter &Delete mode\tD", 33033),
-                sep(),
-                cmd("&Paste\tCtrl+V", 33114),
-                cmd("Select &All\tCtrl+A", 33120),
-                sep(),
+               {cmd("Insert new CA&M...\tM", 33022), popup("Insert new chip", {cmd("Chip Type", 33122)}),
+                sep(), cmd("Create Signal &Generator\tG", 33046), cmd("Create Oscilloscope &Probe\tP", 33048),
+                sep(), cmd("Enter &Wire mode\tW", 33030), cmd("Enter &Delete mode\tD", 33033), sep(),
+                cmd("&Paste\tCtrl+V", 33114), cmd("Select &All\tCtrl+A", 33120), sep(),
                 cmd("&Write configuration data to serial port\tCtrl+W", 33028),
                 cmd("&Preferences...", 33035)}),
          popup("Change State Context Menu",
                {cmd("Enter &Edit / Shift mode\tE", 33032), cmd("Enter &Wire mode\tW", 33030),
                 cmd("Enter &Delete mode\tD", 33033)})});
     BCMenu::RegisterMenuResource(
-        kDragMenuId,
-        {popup("Drag Context Menu", {cmd("Copy Here", 33150), cmd("Move Here", 33151), sep(), cmd("Cancel", 33152)})});
+        kDragMenuId, {popup("Drag Context Menu", {cmd("Copy Here", 33150), cmd("Move Here", 33151), sep(),
+                                                  cmd("Cancel", 33152)})});
 }
 
 QCursor programCursor(int id)

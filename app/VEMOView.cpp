@@ -42,12 +42,12 @@
 #include "wiring/WiringOperations.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QDir>
 #include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
-#include <QBitmap>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>

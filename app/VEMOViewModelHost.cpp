@@ -5,12 +5,12 @@
 #include "app/ObjectPlacement.h"
 #include "app/PreferenceSheet.h"
 #include "app/SelectionManager.h"
-#include "app/VEMOView.h"
-#include "cam/ui/SelectCamDlg.h"
 #include "app/VEMODoc.h"
+#include "app/VEMOView.h"
 #include "app/VEMOViewModel.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
+#include "cam/ui/SelectCamDlg.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "foundation/GrafUtil.h"
@@ -154,7 +154,8 @@ void VEMOViewModel::PlaySoundFile(const std::string& name)
 
 bool VEMOViewModel::IsSelected(Drawable* object)
 {
-    return Singleton<SelectionManager>::Exists() && Singleton<SelectionManager>::Instance()->IsSelected(object);
+    return Singleton<SelectionManager>::Exists() &&
+           Singleton<SelectionManager>::Instance()->IsSelected(object);
 }
 
 int VEMOViewModel::GetSelectionCount()
