@@ -97,12 +97,13 @@ void DeleteState::OnMouseMove(unsigned, int x, int y)
 void DeleteState::OnLButtonUp(unsigned, int x, int y)
 {
     Drawable* d = HitTest(x, y, true);
-    if (!d || d->GetId() != pressedId) {
+    // Only a release over what was pressed counts; nothing pressed and nothing there counts too.
+    if ((d ? d->GetId() : 0) != pressedId) {
         pressedId = 0;
         return;
     }
     VEMOViewModel* model = myView ? &myView->Model() : nullptr;
-    switch (d->GetObjectType()) {
+    switch (d ? d->GetObjectType() : -1) {
     case DRAWABLE_CHIP: {
         const bool several = Singleton<ChipManager>::Instance()->GetChips().size() >= 2;
         const char* question =

@@ -768,8 +768,9 @@ void EditState::hover(unsigned flags, int x, int y)
         break;
     case DRAWABLE_EDITABLETEXT: {
         auto* t = static_cast<EditableText*>(d);
-        const bool draggable = t->IsFreePlacement() || !t->GetTextPaths().empty();
-        if (t->IsTextEditLocked() || !t->IsEditable()) {
+        // "Editable" is the label's permission to be dragged; the lock keeps its text.
+        const bool draggable = t->IsEditable();
+        if (t->IsTextEditLocked()) {
             setCursor(draggable ? 1127 : 0);
             setHoverText(draggable ? "Use mouse to move this text." : "For Help, Press F1");
         } else {

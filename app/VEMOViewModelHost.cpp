@@ -245,10 +245,12 @@ bool VEMOViewModel::PlaceCamOutsideChips(CAMg* cam)
     } catch (const std::string&) {
         return false;
     }
-    view->SetViewState(new EditState(view));
+    // The CAM's own command runs inside the current mode: that mode stays and takes the CAM.
     auto* mode = dynamic_cast<EditState*>(view->GetViewState());
-    if (!mode)
-        return false;
+    if (!mode) {
+        mode = new EditState(view);
+        view->SetViewState(mode);
+    }
     mode->SetNewCamPlacement(true);
     RECT r = normalized(grafUtil->LogicalToDeviceRect(cam->GetExtentRect(), true));
     const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};

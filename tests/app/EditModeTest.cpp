@@ -27,6 +27,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "platform/WindowTimers.h"
+#include "simulation/oProbe.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
 
@@ -548,6 +549,43 @@ TEST_F(EditModeFixture, RightDragShowsTheDragMenuAndCancelMovesNothing)
 
 // ---- deleting
 
+TEST_F(EditModeFixture, ContextMenusOfTheSelectionAndTheCamsDelete)
+{
+    start("OneChip.vmo");
+    CAMg* g1 = cam("Gain_1");
+    CAMg* g2 = cam("Gain_2");
+    auto rightClick = [&](QPoint p) {
+        press(p, Qt::NoModifier, Qt::RightButton);
+        release(p, Qt::NoModifier, Qt::RightButton);
+    };
+    // Two CAMs: the dynamic menu without the items of a single CAM, of probes, generators and wires.
+    click(centreOf(g1));
+    click(centreOf(g2), Qt::ControlModifier);
+    menuChoice = 0;
+    rightClick(centreOf(g2));
+    ASSERT_EQ(menuTexts.size(), 1u);
+    EXPECT_EQ(menuTexts[0].find("&CAM Settings"), std::string::npos) << menuTexts[0];
+    EXPECT_EQ(menuTexts[0].find("&Oscilloscope"), std::string::npos);
+    EXPECT_EQ(menuTexts[0].find("&Wire Settings"), std::string::npos);
+    EXPECT_NE(menuTexts[0].find("&Chip Settings"), std::string::npos) << "a chip lies under the point";
+    EXPECT_NE(menuTexts[0].find("&Delete\tDel"), std::string::npos);
+    EXPECT_EQ(selectedNames(), (std::set<std::string>{"Gain_1", "Gain_2"}));
+
+    // One CAM: its own menu; its Delete goes to the view as a posted command and deletes the selection.
+    click(emptySheet());
+    click(centreOf(g1));
+    menuTexts.clear();
+    menuChoice = 33023;
+    rightClick(centreOf(g1));
+    ASSERT_EQ(menuTexts.size(), 1u);
+    EXPECT_NE(menuTexts[0].find("&Delete CAM"), std::string::npos) << menuTexts[0];
+    EXPECT_NE(cam("Gain_1"), nullptr) << "posted, not run inside the menu";
+    QApplication::processEvents();
+    EXPECT_EQ(cam("Gain_1"), nullptr);
+    EXPECT_NE(cam("Gain_2"), nullptr);
+    EXPECT_TRUE(selection().IsEmpty());
+}
+
 TEST_F(EditModeFixture, DeletingAChipTakesItsCamsCellsAndWires)
 {
     start("TwoChips.vmo");
@@ -603,8 +641,15 @@ TEST_F(EditModeFixture, DeleteModeRemovesACamWithItsWiresAndMarksTheDocumentAfte
         EXPECT_TRUE(w->GetSideContact(0) && w->GetSideContact(1));
 
     // A chip's inside deletes nothing; its border asks, and No still marks the document.
-    frame->GetDocument().SetModifiedFlag(false);
     chip* c = chips()[0];
+    frame->GetDocument().SetModifiedFlag(false);
+    press(centreOf(cam("Gain_2")));
+    release(emptySheet());
+    EXPECT_FALSE(frame->GetDocument().IsModified()) << "released over another object";
+    EXPECT_NE(cam("Gain_2"), nullptr);
+    click(emptySheet());
+    EXPECT_TRUE(frame->GetDocument().IsModified()) << "released over empty sheet where it was pressed";
+    frame->GetDocument().SetModifiedFlag(false);
     click(emptyInside(c));
     EXPECT_TRUE(boxTexts.empty());
     answer = IDNO;
@@ -705,6 +750,34 @@ TEST_F(EditModeFixture, NewChipFollowsTheMouseAndEscDeletesIt)
     EXPECT_EQ(normalized(added->GetDeviceRect()).left, 620);
     EXPECT_EQ(normalized(added->GetDeviceRect()).top, 160);
     EXPECT_FALSE(selection().IsDragging());
+}
+
+TEST_F(EditModeFixture, NewProbeFollowsTheMouseOntoAContact)
+{
+    start("OneChip.vmo");
+    CAMg* g1 = cam("Gain_1");
+    ASSERT_FALSE(g1->GetContacts().empty());
+    Contact* target = g1->GetContacts().front().get();
+    const size_t probes = view->Model().probeList.size();
+    EXPECT_TRUE(view->OnCommand(vemo::kCmdCreateProbe));
+    oProbe* probe = view->Model().placingProbe;
+    ASSERT_NE(probe, nullptr);
+    auto* edit = dynamic_cast<EditState*>(mode());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetLeftPressed(), probe);
+    // The probe's tip sits 2 pixels left of and 3 above the pointer.
+    const QPoint tip = centre(normalized(gu()->LogicalToDeviceRect(target->GetRect(), true)));
+    const QPoint at = tip + QPoint(2, 3);
+    const QPoint empty = emptySheet();
+    moveTo(empty, Qt::NoButton);
+    click(empty);
+    EXPECT_EQ(view->Model().placingProbe, probe) << "released over no contact it stays on the mouse";
+    moveTo(at, Qt::NoButton);
+    click(at);
+    EXPECT_EQ(view->Model().placingProbe, nullptr);
+    ASSERT_EQ(view->Model().probeList.size(), probes + 1);
+    EXPECT_EQ(probe->GetContact(), target);
+    EXPECT_TRUE(frame->GetDocument().IsModified());
 }
 
 // ---- drawing
