@@ -29,6 +29,7 @@ inline constexpr unsigned kCmdViewStatusBar = 59393;
 inline constexpr unsigned kCmdZoomIn = 33020;
 inline constexpr unsigned kCmdZoomOut = 33021;
 inline constexpr unsigned kCmdEditModeReset = 33061;
+inline constexpr unsigned kCmdWireMode = 33030;
 inline constexpr unsigned kCmdRefresh = 33078;
 inline constexpr unsigned kCmdStateDriven = 33156;
 inline constexpr unsigned kCmdRunLocalCommandFile = 1420;

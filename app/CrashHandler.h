@@ -1,10 +1,86 @@
 #pragma once
-// The crash handler. The crash dialog, recovery save and report come with the crash-handling work;
-// until then nothing is installed and an exception that escapes a handler is shown and passed on,
-// as with "nocrashhandler".
+// The crash handler. Processor faults arrive as signals, handled on an alternate stack: the handler
+// writes the recovery design from bytes the program keeps serialised after every change (it trusts
+// nothing else of the damaged process), walks the stack, and starts the program again as the crash
+// reporter, which shows the crash dialog and sends the report; the faulting process then ends. A
+// stack overflow shows nothing and saves nothing. Exceptions that escape an event handler are
+// caught by the application's notify wrapper (VEMOApplication).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CrashHandler
+{
+public:
+    // The first argument that makes the program the crash reporter of a faulting process.
+    static constexpr const char* kReporterSwitch = "-crashreport";
+
+    static CrashHandler& Instance();
+
+    // Installs the signal handlers on an alternate stack of the calling thread.
+    bool Install();
+    bool IsInstalled() const { return myInstalled; }
+    // The program's module file name, recorded at construction (at most 260 characters).
+    const std::string& GetModuleFileName() const { return myModuleFileName; }
+
+    // Set when a stack overflow reached the handler.
+    static bool StackOverflowSeen();
+
+    // The document's modified state changed: the recovery bytes are serialised again shortly after
+    // (once for a burst of changes). Nothing happens before Install.
+    void NoteDesignChanged();
+    // Serialises the active design into the recovery bytes now; false when there is none.
+    bool UpdateRecoveryBytes();
+    // Saves the active design to the recovery file ("Recovery/Recover.vmo"), making the folder; falls
+    // back to the kept bytes when the design cannot be serialised. False when nothing was saved.
+    static bool SaveRecoveryDesign();
+    // Writes the kept recovery bytes to the recovery file; false when there are none or it failed.
+    static bool WriteKeptRecoveryBytes();
+
+    // The crash dialog ends the program: the recovery design it saved is for the next start.
+    void NoteEndingAfterCrash() { myEndingAfterCrash = true; }
+    // At the program's end: a recovery design saved in this run is removed unless the run ends
+    // through the crash dialog (after Esc the work went on, and the file is stale).
+    void DiscardRecoveryOnCleanExit();
+
+private:
+    CrashHandler();
+    void publishPaths();
+    void scheduleRecoveryUpdate();
+
+    bool myInstalled = false;
+    std::string myModuleFileName;
+    bool myUpdatePending = false;
+    bool myRecoverySaved = false;
+    bool myEndingAfterCrash = false;
+};
+
+// What the faulting process hands to the reporter: its process id, the signal, the exception code
+// standing for it, the exception address and the walked stack (program-counter addresses).
+struct CrashRecord
+{
+    int processId = 0;
+    int signalNumber = 0;
+    std::uint32_t code = 0;
+    std::uint64_t address = 0;
+    std::vector<std::uint64_t> frames;
+
+    // Hexadecimal numbers separated by blanks: pid signal code address frames...
+    std::string ToText() const;
+    // False for a text that is not a record.
+    static bool FromText(const std::string& text, CrashRecord& record);
+};
+
+// The exception code that stands for a signal and its si_code.
+std::uint32_t ExceptionCodeOfSignal(int signalNumber, int signalCode);
+
+// Runs the crash reporter: args are the program's arguments after its name, the first being
+// kReporterSwitch. Returns the exit code.
+int RunCrashReporter(const std::vector<std::string>& args);
+
 namespace vemo {
 inline bool installCrashHandler()
 {
-    return false;
+    return CrashHandler::Instance().Install();
 }
 } // namespace vemo

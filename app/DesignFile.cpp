@@ -301,11 +301,15 @@ void LoadWiring(const std::vector<std::string>& lines, int& pos, VEMOViewModel& 
 
 // ---- writer ----
 
-void BuildCircuitLines(VEMOViewModel& view, std::vector<std::string>& lines)
+std::string DesignVersionLine(const std::string& version)
 {
     ip_parse parser(KeywordTable, " \t");
-    lines.insert(lines.begin(), vemo::strFormat("%s \"%s\" \n", parser.GetKeywordText(kTokVersion).c_str(),
-                                                view.GetFileFormatVersion().c_str()));
+    return vemo::strFormat("%s \"%s\" \n", parser.GetKeywordText(kTokVersion).c_str(), version.c_str());
+}
+
+void BuildCircuitLines(VEMOViewModel& view, std::vector<std::string>& lines)
+{
+    lines.insert(lines.begin(), DesignVersionLine(view.GetFileFormatVersion()));
     lines.push_back("//WARNING: Do not hand edit this vmo circuit file.\n//Doing so will render the circuit  "
                     "unrecoverable\n");
     view.viewBlockCorrupted = 0;

@@ -46,6 +46,8 @@ void setDesignWriteFailureForTesting(long long afterBytes);
 // given back when lines is not null.
 bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view,
                               std::vector<std::string>* lines = nullptr);
+// The version line of a design (and of the clipboard text).
+std::string DesignVersionLine(const std::string& version);
 // Builds the line array only.
 void BuildCircuitLines(VEMOViewModel& view, std::vector<std::string>& lines);
 // Compresses, scrambles and writes a line array, with the warning box for a line over 1024 bytes.

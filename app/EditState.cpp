@@ -1,5 +1,6 @@
 #include "app/EditState.h"
 
+#include "app/ClipboardManager.h"
 #include "app/CommandIds.h"
 #include "app/CommandManager.h"
 #include "app/DeleteState.h"
@@ -20,6 +21,7 @@
 #include "wiring/ContactTypes.h"
 #include "wiring/WiringOperations.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <cstdlib>
@@ -54,10 +56,10 @@ int typeOf(Drawable* d)
     return d ? d->GetObjectType() : -1;
 }
 
-// A paste being placed; the clipboard is not there yet, so none is.
+// A paste being placed with the mouse.
 bool pasting()
 {
-    return false;
+    return Singleton<ClipboardManager>::Exists() && Singleton<ClipboardManager>::Instance()->IsPasting();
 }
 
 // The wire's end on a contact of the object: 0 or 1, -1 when neither.
@@ -140,7 +142,8 @@ EditState::~EditState()
         c->SetHighlight(false);
     releaseHovered();
     if (v && v->HasWindow()) {
-        selection().CancelPaste();
+        if (pasting())
+            Singleton<ClipboardManager>::Instance()->CancelPaste();
         selection().ClearSelection();
     }
     selection().EndDrag();
@@ -573,12 +576,29 @@ void EditState::showDragMenu(unsigned flags, int x, int y)
 {
     const int command = selection().ShowDragMenu(x, y);
     if (command == int(kCmdCopyHere)) {
-        // Copying needs the clipboard's text of the selection, which is not there yet: the drag ends.
         vemo::sheetHost().SetStatusBarText("Copying data - please wait...");
-        selection().EndDrag();
-        vemo::sheetHost().SetStatusBarText("The selection cannot be copied here: there is no clipboard yet.");
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ClipboardManager& clipboard = *Singleton<ClipboardManager>::Instance();
+        std::string text;
+        if (clipboard.GetSelectionText(text)) {
+            // The copy lands where the drag would have put the selection.
+            const RECT b = selection().GetSelectionBounds(true, true);
+            const POINT start = selection().GetDragStart();
+            const POINT scroll = myView ? myView->GetScrollPosition() : POINT{};
+            POINT at{(b.left + b.right) / 2 - start.x + x + scroll.x - pressScroll.x,
+                     (b.top + b.bottom) / 2 - start.y + y + scroll.y - pressScroll.y};
+            selection().ClearSelection();
+            selection().EndDrag();
+            if (myView)
+                myView->SetToolTipsEnabled(true);
+            if (clipboard.PasteText(text, at))
+                vemo::sheetHost().SetStatusBarText("Copy complete.");
+        } else {
+            selection().EndDrag();
+        }
         hoverText.clear();
         copyStatus = true;
+        QApplication::restoreOverrideCursor();
     } else if (command == int(kCmdMoveHere)) {
         selection().Drop(flags, x, y);
         selection().EndDrag();

@@ -4,6 +4,7 @@
 #include "app/CommandIds.h"
 #include "app/DocManager.h"
 #include "app/VEMOView.h"
+#include "app/ViewCommands.h"
 #include "automation/Automation.h"
 #include "cam/ui/CheckSheet.h"
 #include "foundation/Singleton.h"
@@ -204,11 +205,8 @@ void CMainFrame::updateCommandStates(QMenu* menu)
         const int id = BCMenu::CommandIdOf(a);
         if (id == 0 || a->menu())
             continue;
-        if (id == int(kCmdUndo)) {
-            a->setText("Undo Unavailable");
-            a->setEnabled(false);
-        } else if (id == int(kCmdRedo)) {
-            a->setText("Redo Unavailable");
+        if (id == int(kCmdUndo) || id == int(kCmdRedo)) {
+            a->setText(QString::fromStdString(vemo::CommandUpdateText(unsigned(id))));
             a->setEnabled(false);
         } else if (id == int(kCmdViewToolbar)) {
             a->setChecked(toolBar && toolBar->isVisible());

@@ -1,23 +1,39 @@
 #include "app/PreferenceDialog.h"
 
+#include "app/VEMOView.h"
+#include "cam/CAMManager.h"
+#include "cam/CAMg.h"
 #include "chip/ChipSettingsDlg.h"
 #include "config/SerialPorts.h"
+#include "foundation/GrafUtilTypes.h"
+#include "foundation/SheetHost.h"
+#include "foundation/Singleton.h"
 #include "wiring/CWirePage.h"
+#include "wiring/WireMeshManager.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
+
+constexpr int kSampleWidth = 40, kSampleHeight = 16;
 
 QWidget* page(QTabWidget* tabs, const QString& caption)
 {
@@ -28,6 +44,45 @@ QWidget* page(QTabWidget* tabs, const QString& caption)
 }
 
 } // namespace
+
+QImage ColourSampleImage(COLORREF colour)
+{
+    // The sample bitmap: a frame in the border colour, filled from (4, 4) up to it.
+    const QRgb border = qRgb(192, 192, 192);
+    QImage img(kSampleWidth, kSampleHeight, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    for (int x = 0; x < img.width(); ++x) {
+        img.setPixel(x, 0, border);
+        img.setPixel(x, img.height() - 1, border);
+    }
+    for (int y = 0; y < img.height(); ++y) {
+        img.setPixel(0, y, border);
+        img.setPixel(img.width() - 1, y, border);
+    }
+    FloodFillToBorder(img, QPoint(4, 4), gdi::toQColor(colour).rgb(), border);
+    return img;
+}
+
+void FloodFillToBorder(QImage& img, QPoint start, QRgb fill, QRgb border)
+{
+    if (!img.rect().contains(start))
+        return;
+    std::vector<QPoint> stack{start};
+    while (!stack.empty()) {
+        const QPoint p = stack.back();
+        stack.pop_back();
+        if (!img.rect().contains(p))
+            continue;
+        const QRgb c = img.pixel(p) | 0xff000000u;
+        if (c == (border | 0xff000000u) || c == (fill | 0xff000000u))
+            continue;
+        img.setPixel(p, fill);
+        stack.push_back(QPoint(p.x() + 1, p.y()));
+        stack.push_back(QPoint(p.x() - 1, p.y()));
+        stack.push_back(QPoint(p.x(), p.y() + 1));
+        stack.push_back(QPoint(p.x(), p.y() - 1));
+    }
+}
 
 CPreferenceDialog::CPreferenceDialog(CPreferenceSheet& sheet, QWidget* parent) : QDialog(parent), sheet(sheet)
 {
@@ -84,14 +139,26 @@ CPreferenceDialog::CPreferenceDialog(CPreferenceSheet& sheet, QWidget* parent) :
     auto* sf = new QFormLayout;
     portCombo = new QComboBox(serialTab);
     portCombo->setEditable(true);
-    for (const std::string& port : vemo::serial::EnumerateCommPorts())
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::vector<std::string> ports = vemo::serial::EnumerateCommPorts();
+    QApplication::restoreOverrideCursor();
+    vemo::sheetHost().SetStatusBarText("For help, press F1.");
+    QStringList found;
+    for (const std::string& port : ports) {
         portCombo->addItem(QString::fromStdString(port));
+        found << QString::fromStdString(port);
+    }
     const int portItem = portCombo->findText(QString::fromStdString(sheet.serialPage.appliedPort));
     if (portItem >= 0)
         portCombo->setCurrentIndex(portItem);
     else
         portCombo->setEditText(QString::fromStdString(sheet.serialPage.appliedPort));
     sf->addRow(QStringLiteral("Select Serial Port"), portCombo);
+    // What the port listing found, so an empty list is not taken for a fault of the page.
+    portListNote = new QLabel(found.isEmpty() ? QStringLiteral("Serial ports found: none")
+                                              : QStringLiteral("Serial ports found: ") + found.join(", "),
+                              serialTab);
+    sf->addRow(QString(), portListNote);
     portStatusEdit = new QLineEdit(serialTab);
     portStatusEdit->setReadOnly(true);
     sf->addRow(QStringLiteral("Status of selected port:"), portStatusEdit);
@@ -107,28 +174,189 @@ CPreferenceDialog::CPreferenceDialog(CPreferenceSheet& sheet, QWidget* parent) :
     connect(portCombo, &QComboBox::currentTextChanged, this, [this](const QString& t) { evaluatePort(t); });
 
     // Display
-    QWidget* displayTab = page(tabs, QStringLiteral("Display"));
+    CDisplayPage& display = sheet.displayPage;
+    displayTab = page(tabs, QStringLiteral("Display"));
     soundCheck = new QCheckBox(QStringLiteral("Enable Sound"), displayTab);
-    soundCheck->setChecked(sheet.displayPage.enableSound != 0);
+    soundCheck->setChecked(display.enableSound != 0);
+    connect(soundCheck, &QCheckBox::toggled, this, [this] { this->sheet.displayPage.soundChanged = true; });
     wireLabelCheck = new QCheckBox(QStringLiteral("Show wire labels"), displayTab);
-    wireLabelCheck->setChecked(sheet.displayPage.wireLabelState == 1);
+    wireLabelNote = new QLabel(QStringLiteral("(use each label's current state)"), displayTab);
+    bool allVisible = true;
+    const bool mixed = Singleton<WireMeshManager>::Instance()->GetMeshNameVisibility(allVisible);
+    display.wireLabelState = mixed ? 2 : (allVisible ? 1 : 0);
+    wireLabelCheck->setTristate(mixed);
+    wireLabelCheck->setCheckState(mixed ? Qt::PartiallyChecked : (allVisible ? Qt::Checked : Qt::Unchecked));
+    wireLabelNote->setVisible(mixed);
+    connect(wireLabelCheck, &QCheckBox::stateChanged, this,
+            [this] { this->sheet.displayPage.wireLabelsChanged = true; });
     flashItemsCheck = new QCheckBox(QStringLiteral("Enable Flash Memory Download Menu Items"), displayTab);
-    flashItemsCheck->setChecked(sheet.displayPage.enableFlashMenuItems != 0);
-    activeColoursCheck = new QCheckBox(QStringLiteral("Enable actifve chip colors"), displayTab);
-    activeColoursCheck->setChecked(sheet.displayPage.activeChipColors != 0);
-    for (QWidget* w : {static_cast<QWidget*>(soundCheck), static_cast<QWidget*>(wireLabelCheck),
-                       static_cast<QWidget*>(flashItemsCheck)})
-        displayTab->layout()->addWidget(w);
+    flashItemsCheck->setChecked(display.enableFlashMenuItems != 0);
+    connect(flashItemsCheck, &QCheckBox::toggled, this,
+            [this] { this->sheet.displayPage.otherChanged = true; });
+    displayTab->layout()->addWidget(soundCheck);
+    auto* labelRow = new QHBoxLayout;
+    labelRow->addWidget(wireLabelCheck);
+    labelRow->addWidget(wireLabelNote);
+    labelRow->addStretch();
+    static_cast<QVBoxLayout*>(displayTab->layout())->addLayout(labelRow);
+    displayTab->layout()->addWidget(flashItemsCheck);
     displayTab->layout()->addWidget(
         new QLabel(QStringLiteral("(For use with boards that have Flash Memory)"), displayTab));
-    displayTab->layout()->addWidget(activeColoursCheck);
-    // The colour-scheme controls stay hidden.
-    activeColoursCheck->hide();
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    colours = display.colours;
+    colourGroup = new QGroupBox(QStringLiteral("Display Color Scheme"), displayTab);
+    auto* cg = new QGridLayout(colourGroup);
+    colourCombo = new QComboBox(colourGroup);
+    activeColoursCheck = new QCheckBox(QStringLiteral("Enable actifve chip colors"), colourGroup);
+    activeColoursCheck->setChecked(display.activeChipColors != 0);
+    colourSample = new QPushButton(colourGroup);
+    colourSample->setIconSize(QSize(kSampleWidth, kSampleHeight));
+    resetColours = new QPushButton(QStringLiteral("Reset Color Scheme"), colourGroup);
+    cg->addWidget(colourCombo, 0, 0);
+    cg->addWidget(colourSample, 0, 1);
+    cg->addWidget(activeColoursCheck, 1, 0);
+    cg->addWidget(resetColours, 1, 1);
+    displayTab->layout()->addWidget(colourGroup);
+    static_cast<QVBoxLayout*>(displayTab->layout())->addStretch();
+    fillColourNames();
+    connect(colourCombo, &QComboBox::currentIndexChanged, this, [this] { drawColourSample(); });
+    connect(colourSample, &QPushButton::clicked, this, [this] { OnColourSample(); });
+    connect(resetColours, &QPushButton::clicked, this, [this] { OnResetColours(); });
+    connect(activeColoursCheck, &QCheckBox::toggled, this, [this] {
+        this->sheet.displayPage.coloursChanged = true;
+        fillColourNames();
+    });
+    // The colour-scheme controls stay hidden unless they are asked for.
+    setColourControlsVisible(false);
+    colourGesture = [] {
+        return QGuiApplication::queryKeyboardModifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+    };
+    chooseColour = [this](QColor& c) {
+        const QColor chosen = QColorDialog::getColor(c, this, QString());
+        if (!chosen.isValid())
+            return false;
+        c = chosen;
+        return true;
+    };
+    beep = [] { QApplication::beep(); };
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { onPageShown(index); });
+    qApp->installEventFilter(this);
+
+    setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                                             QDialogButtonBox::Apply | QDialogButtonBox::Help,
+                                         this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &CPreferenceDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, [this] { Apply(); });
+    connect(buttons, &QDialogButtonBox::helpRequested, this, &CPreferenceDialog::OnHelp);
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
+    connect(f1, &QShortcut::activated, this, &CPreferenceDialog::OnHelp);
+}
+
+CPreferenceDialog::~CPreferenceDialog()
+{
+    qApp->removeEventFilter(this);
+}
+
+unsigned CPreferenceDialog::HelpContextOfPage(int index)
+{
+    // A page's help is its dialog resource's context.
+    static const unsigned kPageDialogs[] = {1118, 1111, 6006, 1109, 1058};
+    if (index < 0 || index >= int(std::size(kPageDialogs)))
+        return 0;
+    return 0x20000u + kPageDialogs[index];
+}
+
+void CPreferenceDialog::OnHelp()
+{
+    const unsigned context = HelpContextOfPage(tabs->currentIndex());
+    if (context == 0 || !vemo::sheetHost().ShowHelpContext(context))
+        showMessage(QStringLiteral("Help file not found.  Please ask vendor for updated help file(s)"));
+}
+
+bool CPreferenceDialog::eventFilter(QObject* watched, QEvent* e)
+{
+    // Typed characters are watched, never taken.
+    if (e->type() == QEvent::KeyPress && isVisible() && tabs->currentWidget() == displayTab) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->window() == this) {
+            const QString text = static_cast<QKeyEvent*>(e)->text();
+            for (QChar ch : text)
+                if (ch.unicode() < 128)
+                    OnDisplayChar(char(ch.unicode()));
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void CPreferenceDialog::onPageShown(int index)
+{
+    if (tabs->widget(index) == displayTab && colourGesture && colourGesture())
+        sheet.displayPage.hiddenColourControls = true;
+}
+
+void CPreferenceDialog::OnDisplayChar(char ch)
+{
+    if (ch == 'c')
+        typed.clear();
+    if ((ch >= 'a' && ch <= 'z') || ch == ' ') {
+        typed += ch;
+        if (typed.size() > 10)
+            typed.clear();
+    }
+    if (typed == "cmyk set" && sheet.displayPage.hiddenColourControls)
+        setColourControlsVisible(true);
+    else if (typed == "cmyk hide")
+        setColourControlsVisible(false);
+}
+
+bool CPreferenceDialog::ColourControlsShown() const
+{
+    return !colourGroup->isHidden();
+}
+
+void CPreferenceDialog::setColourControlsVisible(bool visible)
+{
+    colourGroup->setVisible(visible);
+}
+
+void CPreferenceDialog::fillColourNames()
+{
+    const int current = std::max(0, colourCombo->currentIndex());
+    const QSignalBlocker block(colourCombo);
+    colourCombo->clear();
+    for (int i = 0; i < CDisplayPage::kColourCount; ++i)
+        colourCombo->addItem(
+            QString::fromStdString(CDisplayPage::ListedColourName(i, activeColoursCheck->isChecked())), i);
+    colourCombo->setCurrentIndex(current);
+    drawColourSample();
+}
+
+void CPreferenceDialog::drawColourSample()
+{
+    const int i = std::max(0, colourCombo->currentIndex());
+    colourSample->setIcon(QPixmap::fromImage(ColourSampleImage(colours[std::size_t(i)])));
+}
+
+void CPreferenceDialog::OnColourSample()
+{
+    const int i = std::max(0, colourCombo->currentIndex());
+    QColor c = gdi::toQColor(colours[std::size_t(i)]);
+    if (!chooseColour || !chooseColour(c))
+        return;
+    colours[std::size_t(i)] = gdi::RGB(c.red(), c.green(), c.blue());
+    sheet.displayPage.coloursChanged = true;
+    drawColourSample();
+}
+
+void CPreferenceDialog::OnResetColours()
+{
+    for (int i = 0; i < CDisplayPage::kColourCount; ++i)
+        colours[std::size_t(i)] = CDisplayPage::kDefaultColours[i];
+    sheet.displayPage.coloursChanged = true;
+    drawColourSample();
 }
 
 void CPreferenceDialog::evaluatePort(const QString& text)
@@ -160,12 +388,38 @@ bool CPreferenceDialog::Apply()
     sheet.wirePage = wirePage->Preferences();
     sheet.serialPage.baudRate = baudRateCombo->currentText().toStdString();
     sheet.serialPage.appliedPort = sheet.serialPage.selectedPort;
-    sheet.displayPage.enableSound = soundCheck->isChecked() ? 1 : 0;
-    sheet.displayPage.wireLabelState = wireLabelCheck->isChecked() ? 1 : 0;
-    sheet.displayPage.enableFlashMenuItems = flashItemsCheck->isChecked() ? 1 : 0;
-    sheet.displayPage.activeChipColors = activeColoursCheck->isChecked() ? 1 : 0;
-    sheet.UpdateFlashMenuItems(false);
+    applyDisplayPage();
     return true;
+}
+
+void CPreferenceDialog::applyDisplayPage()
+{
+    CDisplayPage& d = sheet.displayPage;
+    d.enableSound = soundCheck->isChecked() ? 1 : 0;
+    d.enableFlashMenuItems = flashItemsCheck->isChecked() ? 1 : 0;
+    d.activeChipColors = activeColoursCheck->isChecked() ? 1 : 0;
+    d.colours = colours;
+    const Qt::CheckState labels = wireLabelCheck->checkState();
+    d.wireLabelState = labels == Qt::PartiallyChecked ? 2 : (labels == Qt::Checked ? 1 : 0);
+    d.UpdateFlashMenuItems(false);
+    if (d.enableSound && d.soundChanged && beep)
+        beep();
+    CVEMOView* view = GetVEMOView();
+    if (d.wireLabelsChanged && d.wireLabelState != 2) {
+        Singleton<WireMeshManager>::Instance()->ShowAllMeshNames(d.wireLabelState == 1);
+        wireLabelCheck->setTristate(false);
+        wireLabelNote->hide();
+        if (view)
+            view->viewport()->update();
+    }
+    if (d.coloursChanged) {
+        CAMManager& cams = *Singleton<CAMManager>::Instance();
+        for (auto it = cams.Begin(); it != cams.End(); ++it)
+            (*it)->BuildScaledSymbolBitmaps(true);
+        if (view)
+            view->viewport()->update();
+    }
+    d.soundChanged = d.wireLabelsChanged = d.coloursChanged = d.otherChanged = false;
 }
 
 void CPreferenceDialog::accept()

@@ -1,5 +1,8 @@
 #include "app/PreferenceSheet.h"
 
+#include "app/AppResources.h"
+#include "app/MainFrame.h"
+#include "platform/BCMenu.h"
 #include "platform/Folders.h"
 #include "platform/ProfileFile.h"
 
@@ -217,6 +220,20 @@ void CDisplayPage::ResetColours()
         colours[std::size_t(i)] = kDefaultColours[i];
 }
 
+std::string CDisplayPage::ListedColourName(int index, bool activeColours)
+{
+    std::string name = index >= 0 && index < kColourCount ? kColourNames[index] : "";
+    if (activeColours)
+        return name;
+    for (const auto& [from, to] : {std::pair<const char*, const char*>{"Inactive", "Unselected"},
+                                   std::pair<const char*, const char*>{"Active", "Selected"}}) {
+        const std::string f = from;
+        for (std::size_t p = name.find(f); p != std::string::npos; p = name.find(f, p + std::strlen(to)))
+            name.replace(p, f.size(), to);
+    }
+    return name;
+}
+
 COLORREF CDisplayPage::ColourByName(const std::string& name) const
 {
     for (int i = 0; i < kColourCount; ++i)
@@ -258,6 +275,59 @@ bool CDisplayPage::WriteSettings(const std::string& file, bool defaults) const
     return writeRecord(file, "Display",
                        format("%d %d %d %d %d %d %d", p.chipDragMode, p.camDragMode, p.snapChipToGrid,
                               p.snapCamToGrid, p.enableSound, p.chipDisplayMode, p.enableFlashMenuItems));
+}
+
+namespace {
+
+// Takes the items out of the submenu, keeping their texts in order, or puts them back after a
+// separator with the kept texts.
+void updateFlashItems(BCMenu* sub, const std::vector<int>& ids, bool show, std::vector<std::string>& kept)
+{
+    if (!sub)
+        return;
+    if (show) {
+        if (kept.empty())
+            return;
+        sub->AppendItemWithBitmap(MF_SEPARATOR, 0, "");
+        for (std::size_t i = 0; i < ids.size() && i < kept.size(); ++i)
+            sub->AppendItemWithBitmap(MF_STRING, ids[i], kept[i]);
+        kept.clear();
+        return;
+    }
+    if (!sub->FindAction(ids.front()))
+        return;
+    kept.clear();
+    for (int id : ids) {
+        std::string text;
+        sub->GetItemText(id, text, true);
+        kept.push_back(text);
+        sub->RemoveItem(id, true);
+    }
+    const int last = sub->GetMenuItemCount() - 1;
+    if (last >= 0 && sub->actions()[last]->isSeparator())
+        sub->RemoveItem(last, false);
+}
+
+} // namespace
+
+void CDisplayPage::UpdateFlashMenuItems(bool reset)
+{
+    CMainFrame* frame = GetMainFrame();
+    UpdateFlashMenuItems(frame ? frame->GetMainMenu() : nullptr, reset);
+}
+
+void CDisplayPage::UpdateFlashMenuItems(BCMenu* mainMenu, bool reset)
+{
+    if (reset) {
+        keptConfigureTexts.clear();
+        keptTargetTexts.clear();
+    }
+    if (!mainMenu)
+        return;
+    const bool show = enableFlashMenuItems != 0;
+    updateFlashItems(FindSubMenuByText(mainMenu, "&Configure"), {33054, 33053, 33055, 33056}, show,
+                     keptConfigureTexts);
+    updateFlashItems(FindSubMenuByText(mainMenu, "Target"), {33137, 33138}, show, keptTargetTexts);
 }
 
 // ---- the sheet

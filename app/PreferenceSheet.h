@@ -7,7 +7,9 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
+class BCMenu;
 class QWidget;
 
 struct CChipPage
@@ -67,14 +69,30 @@ struct CDisplayPage
     int enableFlashMenuItems = 0;
     int activeChipColors = 1;
     std::array<COLORREF, kColourCount> colours{};
+    bool soundChanged = false;
+    bool wireLabelsChanged = false;
+    bool coloursChanged = false;
+    bool otherChanged = false;
+    bool hiddenColourControls = false;
 
     CDisplayPage() { ResetColours(); }
+    // The scheme names as the page lists them: without active-chip colours "Active" reads "Selected"
+    // and "Inactive" "Unselected".
+    static std::string ListedColourName(int index, bool activeColours);
     void ResetColours();
     // The colour of a scheme name, or the first colour for an unknown name.
     COLORREF ColourByName(const std::string& name) const;
 
     bool ReadSettings(const std::string& file);
     bool WriteSettings(const std::string& file, bool defaults) const;
+
+    // The flash items of the main menu's "&Configure" and "Target": taken out (their texts kept) while
+    // enableFlashMenuItems is off, put back with those texts when it is on. Reset forgets the kept
+    // texts (a new menu holds every item).
+    void UpdateFlashMenuItems(bool reset);
+    void UpdateFlashMenuItems(BCMenu* mainMenu, bool reset);
+    std::vector<std::string> keptConfigureTexts;
+    std::vector<std::string> keptTargetTexts;
 };
 
 class CPreferenceSheet
@@ -93,8 +111,8 @@ public:
     // Both on the program's settings file.
     bool LoadFromSettingsFile();
     bool SaveToSettingsFile();
-    // The board-target entries of the display page in the main menu; nothing to add yet.
-    void UpdateFlashMenuItems(bool reset) { (void)reset; }
+    // The board-target entries of the display page in the main menu.
+    void UpdateFlashMenuItems(bool reset) { displayPage.UpdateFlashMenuItems(reset); }
 
     // Shows the sheet "Preferences" modally; on OK the pages' values are taken. The result is the
     // dialog's (0 for Cancel).

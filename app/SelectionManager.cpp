@@ -1,6 +1,7 @@
 #include "app/SelectionManager.h"
 
 #include "app/AppResources.h"
+#include "app/ClipboardManager.h"
 #include "app/CommandIds.h"
 #include "app/DeleteState.h"
 #include "app/EditState.h"
@@ -149,10 +150,10 @@ void invalidateMeterOf(Drawable* cam)
         c->GetResourceMeter().Invalidate();
 }
 
-// A paste being placed; the clipboard is not there yet, so none is.
+// A paste being placed with the mouse.
 bool pasting()
 {
-    return false;
+    return Singleton<ClipboardManager>::Exists() && Singleton<ClipboardManager>::Instance()->IsPasting();
 }
 
 } // namespace
@@ -482,11 +483,12 @@ void SelectionManager::UpdateEditMenu()
 
 void SelectionManager::CancelPaste()
 {
-    // Nothing is pasted while the clipboard is not there.
     if (!pasting())
         return;
+    // The pasted objects are still selected: Delete takes them.
     if (CVEMOView* v = view())
         v->OnCommand(kCmdDelete);
+    Singleton<ClipboardManager>::Instance()->PasteDropped();
 }
 
 // ---- the context menu and the commands
@@ -1159,6 +1161,10 @@ bool SelectionManager::Drop(unsigned flags, int x, int y)
         v->Model().rerouteAllWires = true;
         if (v->GetViewState())
             v->GetViewState()->BuildObstacleList();
+    }
+    if (pasting()) {
+        Singleton<ClipboardManager>::Instance()->PasteDropped();
+        vemo::sheetHost().SetStatusBarText("Paste successful.");
     }
     if (!dropFailure.empty())
         VMMsgBox::Show(dropFailure.c_str(), v, CVEMODoc::kCaption, MB_OK | MB_ICONERROR, false, "");

@@ -2,6 +2,7 @@
 
 #include "app/ClipboardManager.h"
 #include "app/CommandIds.h"
+#include "app/CrashDlg.h"
 #include "app/CrashHandler.h"
 #include "app/MainFrame.h"
 #include "app/VEMODoc.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <unistd.h>
 
 namespace vemo {
@@ -270,6 +272,7 @@ int CVEMOApp::Run()
 
 int CVEMOApp::ExitInstance()
 {
+    CrashHandler::Instance().DiscardRecoveryOnCleanExit();
     frame.reset();
     vemo::automation::TermModule();
     link.reset();
@@ -293,12 +296,15 @@ void CVEMOApp::RebuildMainMenu()
     if (!frame)
         return;
     BCMenu* menu = frame->BuildMainMenu();
-    // The Tools pop-up is filled from the settings file with the preferences work.
+    frame->SetMainMenu(menu);
+    CVEMOView* view = frame->GetView();
+    if (view)
+        view->BuildToolsMenu();
     if (BCMenu* dynamic = menu->GetSubMenuAt(5))
         dynamic->AppendItemWithBitmap(MF_STRING, int(kCmdStateDriven), "&State-driven method...");
-    frame->SetMainMenu(menu);
-    if (CVEMOView* view = frame->GetView())
-        view->GetPreferences().UpdateFlashMenuItems(false);
+    // A new menu holds every board-target item again.
+    if (view)
+        view->GetPreferences().UpdateFlashMenuItems(true);
 }
 
 void CVEMOApp::DoFileNew()
@@ -367,14 +373,37 @@ void CVEMOApp::onCloseRequest(int mode)
 
 bool VEMOApplication::notify(QObject* receiver, QEvent* e)
 {
+    // Without the crash handler, or after a stack overflow, the exception goes on as it came.
+    auto passOn = [] { return !CrashHandler::Instance().IsInstalled() || CrashHandler::StackOverflowSeen(); };
     try {
         return QApplication::notify(receiver, e);
     } catch (const std::exception& ex) {
-        std::fprintf(stderr, "Unknown C++ Exception: %s\n", ex.what());
-        VMMsgBox::Show("Unknown C++ Exception", nullptr, CVEMODoc::kCaption, MB_OK | MB_ICONERROR, false, "");
-        throw;
+        if (passOn())
+            throw;
+        showCrashDialog([&] { return std::make_unique<CrashDlg>(ex); });
+    } catch (const void* pointer) {
+        if (passOn())
+            throw;
+        showCrashDialog([&] { return std::make_unique<CrashDlg>(PointerExceptionReport(pointer)); });
     } catch (...) {
-        VMMsgBox::Show("Unknown C++ Exception", nullptr, CVEMODoc::kCaption, MB_OK | MB_ICONERROR, false, "");
-        throw;
+        if (passOn())
+            throw;
+        showCrashDialog([] { return std::make_unique<CrashDlg>(std::string("Unknown C++ Exception")); });
     }
+    // Esc leaves the dialog and the loop goes on; its buttons end the program.
+    return false;
+}
+
+void VEMOApplication::showCrashDialog(const std::function<std::unique_ptr<CrashDlg>()>& make)
+{
+    // An exception while the dialog is open is not reported again.
+    static bool showing = false;
+    if (showing)
+        return;
+    showing = true;
+    try {
+        make()->DoModal();
+    } catch (...) {
+    }
+    showing = false;
 }

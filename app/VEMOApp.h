@@ -3,6 +3,7 @@
 // messages, and the shut-down.
 #include <QApplication>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,10 +98,16 @@ void SetNewDocumentDefaultChips(bool on);
 // Deletes a file of the Log folder; a missing file is no error.
 void DeleteLogFile(const std::string& name);
 
-// The application object of Qt: an exception that escapes an event handler is shown, then passed on.
+class CrashDlg;
+
+// The application object of Qt: an exception that escapes an event handler shows the crash dialog
+// (with the crash handler installed), then the loop goes on.
 class VEMOApplication : public QApplication
 {
 public:
     VEMOApplication(int& argc, char** argv) : QApplication(argc, argv) {}
     bool notify(QObject* receiver, QEvent* e) override;
+
+private:
+    static void showCrashDialog(const std::function<std::unique_ptr<CrashDlg>()>& make);
 };

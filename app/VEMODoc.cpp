@@ -1,5 +1,6 @@
 #include "app/VEMODoc.h"
 
+#include "app/CrashHandler.h"
 #include "app/DesignFile.h"
 #include "app/VEMOViewModel.h"
 #include "cam/ui/CheckSheet.h"
@@ -120,6 +121,7 @@ void CVEMODoc::SetPathName(const std::string& path, bool addToRecent)
 void CVEMODoc::SetModifiedFlag(bool modified)
 {
     myModified = modified;
+    CrashHandler::Instance().NoteDesignChanged();
     // A visible version check sheet follows every change of the design.
     if (Singleton<CheckSheet>::Exists())
         Singleton<CheckSheet>::Instance()->RefreshCurrentPage();

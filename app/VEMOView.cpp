@@ -1,7 +1,7 @@
 #include "app/VEMOView.h"
-#include "app/SimulateCommand.h"
 
 #include "app/AppResources.h"
+#include "app/ClipboardManager.h"
 #include "app/CommandIds.h"
 #include "app/CommandManager.h"
 #include "app/DeleteState.h"
@@ -12,17 +12,17 @@
 #include "app/SelectionMenus.h"
 #include "app/VEMOApp.h"
 #include "app/VEMODoc.h"
+#include "app/ViewCommands.h"
 #include "app/ViewState.h"
+#include "app/WireState.h"
 #include "automation/Automation.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
 #include "cam/ui/CheckSheet.h"
-#include "cam/ui/SelectCamDlg.h"
 #include "chip/ChipManager.h"
 #include "chip/ChipSettingsDlg.h"
 #include "chip/chip.h"
 #include "config/DevelopmentBoard.h"
-#include "config/Router.h"
 #include "foundation/Drawable.h"
 #include "foundation/EditableText.h"
 #include "foundation/Singleton.h"
@@ -185,7 +185,9 @@ CVEMOView::~CVEMOView()
         Singleton<oScope>::Instance()->SetNotifyWindow(nullptr);
         Singleton<oScope>::Instance()->Hide();
     }
-    sheet.SaveToSettingsFile();
+    // Preferences that were never read are not written over the file.
+    if (grafUtil)
+        SavePreferences(0);
     currentState.reset();
     ClearWorkspace();
     if (Singleton<WireMeshManager>::Exists())
@@ -222,6 +224,9 @@ void CVEMOView::SetViewState(ViewState* state)
 {
     std::unique_ptr<ViewState> previous = std::move(currentState);
     currentState.reset(state);
+    // Pasted objects still waiting to be dropped go with the mode that carried them.
+    if (previous && Singleton<ClipboardManager>::Exists())
+        Singleton<ClipboardManager>::Instance()->CancelPaste();
     previous.reset();
 }
 
@@ -246,7 +251,7 @@ void CVEMOView::OnInitialUpdate()
         model.grafUtil = grafUtil.get();
         grafUtil->SetZoom(1.0, -1, -1);
         grafUtil->OnSize(0, viewport()->width(), viewport()->height());
-        sheet.LoadFromSettingsFile();
+        LoadSettingsAndToolsDefaults();
     }
     SetViewState(nullptr);
     ClearWorkspace();
@@ -438,6 +443,8 @@ void CVEMOView::paintEvent(QPaintEvent* e)
         {
             CMemDC mem(&dc, grafUtil.get());
             DrawWorkspace();
+            if (currentState)
+                currentState->DrawOverlay();
         }
         SelectionManager& selection = *Singleton<SelectionManager>::Instance();
         if (selection.IsDragImageVisible() && !selection.GetDragImage().isNull()) {
@@ -810,106 +817,16 @@ void CVEMOView::onWindowMessage(WindowMessageEvent* e)
 
 // ---- commands
 
-namespace {
-constexpr unsigned kCmdInsertNewCam = 33022;
-constexpr unsigned kCmdOscilloscope = 33108;
-constexpr unsigned kCmdBeginSimulation = 33047;
-constexpr unsigned kCmdCheckSheet = 33160;
-constexpr unsigned kCmdPreferences = 33035;
-constexpr unsigned kCmdChipSettings = 33027;
-constexpr unsigned kCmdRouterTest = 33067;
-constexpr unsigned kCmdEditMode = 33032;
-constexpr unsigned kCmdDeleteMode = 33033;
-constexpr unsigned kCmdSelectAll = 33120;
-constexpr unsigned kCmdShowObstacles = 33135;
-constexpr unsigned kCmdInsertChipFirst = 33122;
-
-// Routes a fixed three-line circuit through a fresh router.
-void RunRouterTest()
-{
-    auto router = std::make_unique<Router>();
-    router->vtWireInterConnections("0 0 InputCell1 1 1 In");
-    router->vtWireInterConnections("1 1 Out 2 2 In");
-    router->vtWireInterConnections("2 2 Out 0 0 OutputCell1");
-    router->Route();
-    VMMsgBox::Show("Router Test Finished.", nullptr, CVEMODoc::kCaption, MB_OK, false, "");
-}
-} // namespace
-
 bool CVEMOView::OnCommand(unsigned id)
 {
     if (currentState && currentState->OnCommand(id, 0))
         return true;
-    switch (id) {
-    case kCmdZoomIn:
-        ZoomIn();
-        return true;
-    case kCmdZoomOut:
-        ZoomOut();
-        return true;
-    case kCmdRefresh:
-        Refresh();
-        return true;
-    case kCmdEditModeReset:
-        SetViewState(new EditState(this));
-        viewport()->update();
-        return true;
-    case kCmdEditMode:
-        SetViewState(new EditState(this));
-        return true;
-    case kCmdDeleteMode:
-        SetViewState(new DeleteState(this, false));
-        return true;
-    case kCmdSelectAll:
-        Singleton<SelectionManager>::Instance()->SelectAll();
-        return true;
-    case kCmdShowObstacles:
-        if (currentState)
-            currentState->ShowObstacleRectangles();
-        return true;
-    case vemo::kCmdCreateProbe:
-        createProbe();
-        return true;
-    case vemo::kCmdCreateGenerator:
-        createGenerator();
-        return true;
-    case kCmdRunLocalCommandFile:
-        RunLocalCommandFile(this);
-        return true;
-    case kCmdInsertNewCam: {
-        SelectCamDlg dlg;
-        dlg.DoModal();
-        return true;
-    }
-    case kCmdCheckSheet:
-        Singleton<CheckSheet>::Instance()->ShowSheet();
-        return true;
-    case kCmdPreferences:
-        if (sheet.DoModal(this) != 0)
-            viewport()->update();
-        return true;
-    case kCmdChipSettings:
-        OnChipSettings();
-        return true;
-    case kCmdOscilloscope:
-        model.ShowOscilloscope();
-        return true;
-    case kCmdBeginSimulation:
-        vemo::RunSimulationCommand(*this);
-        return true;
-    case kCmdRouterTest:
-        RunRouterTest();
-        return true;
-    default:
-        if (id >= kCmdInsertChipFirst && id <= kCmdInsertChipFirst + 3) {
-            insertChipByMouse(int(id - kCmdInsertChipFirst));
-            return true;
-        }
-        return false;
-    }
+    // A command whose work is not built yet is declined; the frame reports it.
+    const vemo::CommandResult r = vemo::RunViewCommand(*this, id);
+    return r == vemo::CommandResult::Done || r == vemo::CommandResult::Disabled;
 }
 
-void CVEMOView::insertChipByMouse(int type)
+void CVEMOView::InsertChipByMouse(int type)
 {
     insertingChip = true;
     SetViewState(new EditState(this));
@@ -921,7 +838,7 @@ void CVEMOView::insertChipByMouse(int type)
     }
 }
 
-void CVEMOView::createProbe()
+void CVEMOView::CreateProbeOnMouse()
 {
     if (model.placingProbe || !model.IsScopeChannelFree())
         return;
@@ -934,7 +851,7 @@ void CVEMOView::createProbe()
     SetModeCursor(1014);
 }
 
-void CVEMOView::createGenerator()
+void CVEMOView::CreateGeneratorOnMouse()
 {
     if (model.placingGenerator)
         return;
@@ -1062,42 +979,8 @@ void CVEMOView::OnChipSettings()
 
 bool CVEMOView::IsCommandEnabled(unsigned id)
 {
-    const bool hasChip = !Singleton<ChipManager>::Instance()->IsEmpty();
-    switch (id) {
-    case 57643:
-    case 57644:
-        return false;
-    case 33022:
-    case 33027:
-    case 33028:
-    case 33030:
-    case 33033:
-    case 33041:
-    case 33042:
-    case 33043:
-    case 33044:
-    case 33046:
-    case 33047:
-    case 33049:
-    case 33051:
-    case 33052:
-    case 33053:
-    case 33054:
-    case 33055:
-    case 33056:
-    case 33137:
-    case 33138:
-    case 33139:
-    case 33158:
-    case 33159:
-        return hasChip;
-    case 33048:
-        return hasChip && model.IsScopeChannelFree();
-    case 33148:
-        return hasChip && Singleton<SelectionManager>::Instance()->GetTypeCount(DRAWABLE_CHIP) > 0;
-    default:
-        return true;
-    }
+    const vemo::ViewCommand* c = vemo::FindViewCommand(id);
+    return !c || vemo::IsRuleMet(c->rule, vemo::CurrentViewCommandState(*this));
 }
 
 int CVEMOView::HelpPopupIdAt(int x, int y)
@@ -1155,6 +1038,21 @@ bool CVEMOView::PlaySoundPath(const std::string& path)
     if (sound->status() == QSoundEffect::Error)
         return false;
     sound->play();
+    return true;
+}
+
+bool CVEMOView::StartWireMode(const POINT* at)
+{
+    auto* mode = new WireState(this);
+    SetViewState(mode);
+    mode->SetStartedFromMenu();
+    // Without a point the wire starts where the pointer is.
+    const QPoint p = at ? QPoint(at->x, at->y) : viewport()->mapFromGlobal(QCursor::pos());
+    const QPointF local(p), global(viewport()->mapToGlobal(p));
+    QCoreApplication::postEvent(viewport(), new QMouseEvent(QEvent::MouseMove, local, global, Qt::NoButton,
+                                                            Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(viewport(), new QMouseEvent(QEvent::MouseButtonPress, local, global,
+                                                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
     return true;
 }
 

@@ -4,16 +4,20 @@
 // and the preferences, draws the sheet through the off-screen bitmap and hands every mouse,
 // keyboard, scroll and command message to the mode.
 #include "app/PreferenceSheet.h"
+#include "app/PrintLayout.h"
 #include "app/VEMOViewModel.h"
 #include "foundation/GrafUtil.h"
 
 #include <QAbstractScrollArea>
 #include <QCursor>
 #include <QEvent>
+#include <array>
 #include <memory>
 #include <string>
 
 class CVEMODoc;
+class QPainter;
+class QPrinter;
 class QSoundEffect;
 class ViewState;
 class WindowTimers;
@@ -109,6 +113,11 @@ public:
     void ScrollWithoutModeHooks(POINT p);
     // The window timers (101 and 102 of the edit mode's auto-scroll).
     WindowTimers& Timers() { return *timers; }
+    // Commands 33122-33125: a fresh edit mode, then a new chip of the type on the mouse.
+    void InsertChipByMouse(int type);
+    // Commands 33048 and 33046: a fresh edit mode with a new probe or generator on the mouse.
+    void CreateProbeOnMouse();
+    void CreateGeneratorOnMouse();
     // Sends a left press to the mode as if the button went down at the window point.
     void SimulateLButtonDown(int x, int y);
 
@@ -127,8 +136,34 @@ public:
     void PlaySoundFile(const std::string& name) { model.PlaySoundFile(name); }
     void Refresh();
 
+    // The Tools menu from section "DynamicToolsMenu" of the settings file.
+    void BuildToolsMenu();
+    // Starts the program of Tools item n (commands 33000-33009).
+    void RunTool(int n);
+    // The first initial update: the suppressed messages and the preferences from the settings file,
+    // and the default Tools entries written when there are none.
+    void LoadSettingsAndToolsDefaults();
+    // Writes the suppressed messages and the preferences; reports a failure. The sheet's result.
+    bool SavePreferences(int flag);
+    // Per Tools item, the full path of its program or empty.
+    const std::string& GetToolPath(int n) const { return toolPath[std::size_t(n)]; }
+
     // The report of the last load by the initial update, empty after a success.
     const std::string& GetLastLoadReport() const { return lastLoadReport; }
+    // Printing: the report is built, the job's pages counted, then each page printed (1 the picture).
+    void OnPreparePrinting();
+    int OnBeginPrinting(QPrinter& printer);
+    void OnPrint(QPainter& painter, int page);
+    void OnEndPrinting();
+    void PrintTextPage(QPainter& painter, const std::string& text, int page);
+    // Prints the prepared report's pages (the printer's page range, else all); false when the printer
+    // cannot be opened.
+    bool PrintDesign(QPrinter& printer);
+    // Commands 57607 and 57608 (without the dialog when a default printer exists) and 57609.
+    void OnFilePrint(bool direct);
+    void OnFilePrintPreview();
+    PrintLayout printLayout;
+
     // The help popup id of the object at a window point (1530 for nothing there).
     int HelpPopupIdAt(int x, int y);
 
@@ -157,6 +192,7 @@ public:
     bool PlaySoundPath(const std::string& path) override;
     void Beep() override;
     chip* ChipUnderCursor() override;
+    bool StartWireMode(const POINT* at) override;
 
 signals:
     void firstPaint();
@@ -183,9 +219,7 @@ private:
     void dropOffSheetObjects();
     void onWindowMessage(WindowMessageEvent* e);
     void onTimer(int id);
-    void insertChipByMouse(int type);
-    void createProbe();
-    void createGenerator();
+    void printPicturePage(QPainter& painter);
 
     VEMOViewModel model;
     CPreferenceSheet sheet;
@@ -195,6 +229,7 @@ private:
     QSize totalSize{0, 0};
     std::string lastLoadReport;
     std::unique_ptr<WindowTimers> timers;
+    std::array<std::string, 10> toolPath;
     bool insertingChip = false;
     bool toolTipsOn = true;
     bool rubberBandShown = false;

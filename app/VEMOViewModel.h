@@ -43,7 +43,8 @@ public:
     GrafUtil* GetGrafUtil() override { return grafUtil; }
     bool HasViewWindow() override { return hasWindow; }
     const WirePreferences* GetWirePreferences() override { return preferences; }
-    COLORREF GetSelectedItemColor() override { return selectedItemColor; }
+    // Colour 9 of the colour scheme, "Selected item color".
+    COLORREF GetSelectedItemColor() override;
     void SetModified() override;
     bool IsDebugModeOn() override { return debugMode != 0; }
     // Queues message 0x407 for the generator (by object id) while the view window exists; handled once
@@ -64,6 +65,8 @@ public:
     // Plays the program folder + name (matched without regard to case) when sounds are on; the
     // default beep when it cannot be played.
     void PlaySoundFile(const std::string& name) override;
+    bool StartWireAtPoint(POINT p) override { return myWindow && myWindow->StartWireMode(&p); }
+    bool StartWireModeFromMenu() override { return myWindow && myWindow->StartWireMode(nullptr); }
 
     // The selection and the modes, answered by the selection manager and the design view.
     bool IsSelected(Drawable* object) override;
@@ -90,6 +93,9 @@ public:
         virtual void Beep() = 0;
         // The chip under the mouse (the mode's chip hit test), null for none.
         virtual chip* ChipUnderCursor() = 0;
+        // A new wire mode started from a "Connect &Wire" command, its first press at the window point
+        // (null: at the pointer); false when there is no window to draw in.
+        virtual bool StartWireMode(const POINT* at) { return false; }
     };
     void SetWindow(Window* window) { myWindow = window; }
     Window* GetWindow() const { return myWindow; }
@@ -104,7 +110,7 @@ public:
     bool modified = false;
     // The "Wires" page values; the defaults when null.
     const WirePreferences* preferences = nullptr;
-    // Colour 9 of the colour scheme, "Selected item color".
+    // The selection colour without preferences.
     COLORREF selectedItemColor = 0x0000FF;
     // Draws the sheet into the drawing utilities (nothing without them): every chip lays itself out
     // and draws, every CAM and input/output cell draws (the cells take their place on their chip's

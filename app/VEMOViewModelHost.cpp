@@ -105,6 +105,11 @@ COLORREF VEMOViewModel::GetSchemeColor(const std::string& name)
     return SheetHost::GetSchemeColor(name);
 }
 
+COLORREF VEMOViewModel::GetSelectedItemColor()
+{
+    return preferenceSheet ? preferenceSheet->displayPage.colours[9] : selectedItemColor;
+}
+
 void VEMOViewModel::UpdateMainWindow()
 {
     if (myWindow)

@@ -45,6 +45,8 @@ public:
     virtual void BeforeScroll() {}
     virtual void AfterScroll() {}
     virtual bool EndsOnKillFocus() { return true; }
+    // Draws what the mode shows over the sheet (a preview, a band) at the end of each paint.
+    virtual void DrawOverlay() {}
 
     // The first object under the window point: resource meter, signal generator, oscilloscope probe,
     // wire, label, CAM contact, CAM, chip; null when none.
@@ -67,6 +69,8 @@ public:
 
     CVEMOView* GetView() const { return myView; }
     DPoint GetCopyOrigin() const { return copyOrigin; }
+    // Where the clipboard anchors a paste (sheet units); set by a cut.
+    void SetCopyOrigin(const DPoint& p) { copyOrigin = p; }
     const QCursor& GetCursor() const { return cursor; }
     bool IsAutoScrolling() const { return autoScroll; }
 

@@ -1,3 +1,4 @@
+#include "app/CrashHandler.h"
 #include "app/VEMOApp.h"
 #include "foundation/GlobalObjects.h"
 
@@ -11,6 +12,9 @@ int main(int argc, char** argv)
     // File formats use the C locale's numbers, whatever the user's locale is.
     std::setlocale(LC_NUMERIC, "C");
     std::vector<std::string> args(argv + 1, argv + argc);
+    // Started again by the crash handler of a faulting process.
+    if (!args.empty() && args[0] == CrashHandler::kReporterSwitch)
+        return RunCrashReporter(args);
     int rc = 0;
     {
         CVEMOApp vemo;

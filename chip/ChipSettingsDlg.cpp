@@ -12,12 +12,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -40,11 +44,9 @@ std::string fmt(const char* f, double v)
 const char* const kCamNote =
     "CAM parameters should be verified for all marked CAMs whenever any chip settings are changed.";
 
-QSpinBox* hiddenSpin(QWidget* parent, int max)
+DownSpinBox* hiddenSpin(QWidget* parent, int max)
 {
-    auto* s = new QSpinBox(parent);
-    s->setRange(0, max);
-    return s;
+    return new DownSpinBox(parent, max);
 }
 
 QLineEdit* readOnlyEdit(QWidget* parent)
@@ -55,6 +57,75 @@ QLineEdit* readOnlyEdit(QWidget* parent)
 }
 
 } // namespace
+
+// ---- DownSpinBox
+
+DownSpinBox::DownSpinBox(QWidget* parent, int maximum) : QSpinBox(parent)
+{
+    setRange(0, maximum);
+    clock = [] {
+        static QElapsedTimer timer;
+        if (!timer.isValid())
+            timer.start();
+        return timer.elapsed();
+    };
+}
+
+int DownSpinBox::StepAfter(qint64 heldMs) const
+{
+    int step = 1;
+    for (const Acceleration& a : accelerations)
+        if (heldMs >= a.afterMs)
+            step = a.step;
+    return step;
+}
+
+void DownSpinBox::BeginHold()
+{
+    holdStart = clock ? clock() : 0;
+}
+
+void DownSpinBox::stepBy(int steps)
+{
+    const int step = holdStart < 0 || !clock ? 1 : StepAfter(clock() - holdStart);
+    QSpinBox::stepBy(-steps * step);
+}
+
+QAbstractSpinBox::StepEnabled DownSpinBox::stepEnabled() const
+{
+    StepEnabled e = StepNone;
+    if (value() > minimum())
+        e |= StepUpEnabled;
+    if (value() < maximum())
+        e |= StepDownEnabled;
+    return e;
+}
+
+void DownSpinBox::mousePressEvent(QMouseEvent* e)
+{
+    BeginHold();
+    QSpinBox::mousePressEvent(e);
+}
+
+void DownSpinBox::mouseReleaseEvent(QMouseEvent* e)
+{
+    EndHold();
+    QSpinBox::mouseReleaseEvent(e);
+}
+
+void DownSpinBox::keyPressEvent(QKeyEvent* e)
+{
+    if (!e->isAutoRepeat())
+        BeginHold();
+    QSpinBox::keyPressEvent(e);
+}
+
+void DownSpinBox::keyReleaseEvent(QKeyEvent* e)
+{
+    if (!e->isAutoRepeat())
+        EndHold();
+    QSpinBox::keyReleaseEvent(e);
+}
 
 // ---- ClocksPage
 
@@ -103,6 +174,7 @@ ClocksPage::ClocksPage(QWidget* parent) : QWidget(parent)
         g->addWidget(clockResult[i], 2 + i, 4);
     }
     layout->addWidget(dividers);
+    chopperSpin->SetAccelerations({{0, 1}, {4000, 50}, {6000, 500}});
 
     auto* outBox = new QGroupBox(QStringLiteral("OUTCLK"), this);
     auto* ol = new QHBoxLayout(outBox);
@@ -364,10 +436,23 @@ ChipSettingsDlg::ChipSettingsDlg(const std::string& chipName, QWidget* parent) :
     tabs->addTab(clocksPage, clocksPage->windowTitle());
     tabs->addTab(chipPage, chipPage->windowTitle());
     layout->addWidget(tabs);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &ChipSettingsDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, &ChipSettingsDlg::OnHelp);
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
+    connect(f1, &QShortcut::activated, this, &ChipSettingsDlg::OnHelp);
+    showMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
+}
+
+void ChipSettingsDlg::OnHelp()
+{
+    const unsigned context = tabs->currentWidget() == chipPage ? kChipHelp : kClocksHelp;
+    if (!vemo::sheetHost().ShowHelpContext(context) && showMessage)
+        showMessage(QStringLiteral("Help file not found.  Please ask vendor for updated help file(s)"));
 }
 
 void ChipSettingsDlg::LoadFromChip(const chip& c)

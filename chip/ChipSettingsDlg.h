@@ -3,19 +3,53 @@
 // clocks, OUTCLK) and a "Chip" page (power setting, pull-ups, PROM support), titled with the chip's
 // name; and the list of the four chip types for combo boxes.
 #include <QDialog>
+#include <QSpinBox>
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
-class QSpinBox;
 class QTabWidget;
 class chip;
+
+// A spin control whose up arrow lowers the value. Held down, it steps by the step of the last
+// acceleration whose time has passed.
+class DownSpinBox : public QSpinBox
+{
+public:
+    struct Acceleration
+    {
+        int afterMs;
+        int step;
+    };
+    DownSpinBox(QWidget* parent, int maximum);
+    void SetAccelerations(std::vector<Acceleration> steps) { accelerations = std::move(steps); }
+    // The step after the control was held for that long.
+    int StepAfter(qint64 heldMs) const;
+    void stepBy(int steps) override;
+    // Milliseconds of a steady clock; tests replace it.
+    std::function<qint64()> clock;
+    // A press of an arrow (mouse or key) begins holding, its release ends it.
+    void BeginHold();
+    void EndHold() { holdStart = -1; }
+
+protected:
+    StepEnabled stepEnabled() const override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+
+private:
+    std::vector<Acceleration> accelerations{{0, 1}};
+    qint64 holdStart = -1;
+};
 
 class ClocksPage : public QWidget
 {
@@ -60,14 +94,14 @@ public:
     // Controls
     std::array<QLabel*, 4> clockResult{};
     std::array<QLineEdit*, 4> clockDivisorEdit{};
-    std::array<QSpinBox*, 4> clockSpin{};
+    std::array<DownSpinBox*, 4> clockSpin{};
     QLineEdit* masterEdit = nullptr;
     QComboBox* outclkCombo = nullptr;
-    QSpinBox* chopperSpin = nullptr;
+    DownSpinBox* chopperSpin = nullptr;
     QLineEdit* chopperDivisorEdit = nullptr;
     QLabel* chopperResult = nullptr;
     QLineEdit* systemDivisorEdit = nullptr;
-    QSpinBox* systemSpin = nullptr;
+    DownSpinBox* systemSpin = nullptr;
     QLabel* systemResult = nullptr;
 
     // Fields to controls (false) or controls to fields (true).
@@ -112,6 +146,11 @@ public:
     void StoreToChip(chip& c) const;
     // OK: accepted only when the clocks page can be left.
     void accept() override;
+    // The Help button and F1: the help of the active page.
+    void OnHelp();
+    static constexpr unsigned kClocksHelp = 133072, kChipHelp = 133073;
+    // Shows that no help could be opened; tests replace the message box.
+    std::function<void(const QString&)> showMessage;
 
     ClocksPage* clocksPage = nullptr;
     ChipSettingsPage* chipPage = nullptr;

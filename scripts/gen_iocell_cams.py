@@ -2,7 +2,10 @@
 # Maintainer step: python3 scripts/gen_iocell_cams.py data/VMdata, then stamp them with cam_stamp.
 import struct, os, sys
 
-OUT = sys.argv[1]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_library_cams import sim_text, NAMES
+
+OUT = sys.argv[1] if __name__ == '__main__' else None
 
 CORNERS = [8, 34, 56, 76, 93, 109, 123, 137, 149, 161, 172, 183, 193, 203, 212, 220, 228, 236, 244, 252,
            260, 268, 275, 282, 288, 294, 300, 306, 312, 318, 324, 329, 334, 340, 345, 350, 355, 361, 366,
@@ -181,6 +184,137 @@ def output_eq(symbol):
     eq += ['return "CIRCUIT: " + n + " VALUE: Faa " + StrMake(f) + "\\nSYMBOL: %s\\n";' % symbol]
     return eq
 
+# ---- simulation equations ----
+
+def sim_corner():
+    # The realized corner (kHz) from Faa: the first threshold, from the top, that Faa exceeds.
+    out = []
+    pairs = list(zip(THRESH, CORNERS[1:]))[::-1]
+    for i, (t, c) in enumerate(pairs):
+        out.append('%sif (Faa > %s) @f = %d;' % ('' if i == 0 else 'else ', '%g' % t, c))
+    return ['double @f = 8;'] + out
+
+
+def sim_filter(v, p1, p2):
+    # Two equal first-order sections; the corner held below a quarter of the doubled sample rate.
+    return sim_corner() + [
+        'sample_rate = sample_rate + sample_rate;',
+        'if (4000.0 * @f > sample_rate) @f = sample_rate * 0.00025;',
+        'double @t = Tan((@f / sample_rate) * 3141.592653589793);',
+        'double @w = @t * sample_rate;',
+        '@w = @w + @w;',
+        'double nC2 = sample_rate / @w - 0.5;',
+        'double const1 = 1.0 / (1.0 + nC2);',
+        'double const2 = nC2 * const1;',
+        'A1out = %s * const2 - const1 * %s;' % (p1, v),
+        '@s = const2 * %s - const1 * A1out;' % p2]
+
+
+def sim_limit(var, lo, hi):
+    return ['if (%s > %s) %s = %s;' % (var, hi, var, hi), 'else if (%s < %s) %s = %s;' % (var, lo, var, lo)]
+
+
+def sim_pins(src):
+    return ['if (%s > 99.0) {' % src, 'Vout_p = %s - 100.0;' % src, 'Vout_n = Vout_p;',
+            '} else if (%s > 4.0) {' % src, 'Vout_p = %s;' % src, 'if (%s > 5.0) Vout_p = 5.0;' % src, 'Vout_n = 0.0;',
+            '} else if (%s < -4.0) {' % src, 'Vout_p = 0.0;', 'Vout_n = -%s;' % src, 'if (-%s > 5.0) Vout_n = 5.0;' % src,
+            '} else {', 'Vout_p = 2.0 + %s * 0.5;' % src, 'Vout_n = 2.0 - %s * 0.5;' % src, '}']
+
+
+def sim_gain():
+    return ['if (chop == 2 || chop == 3) {', 'double @g = 16;', 'if (G > 96) @g = 128;', 'else if (G > 48) @g = 64;',
+            'else if (G > 24) @g = 32;', 'Vin = Vin * @g;', '}']
+
+
+def sim_input_path(select):
+    # select: the lines forming Vin from the limited pin values.
+    L = ['double A1out = 0.0;', 'double Vin = 0.0;', 'double @s = 0.0;']
+    L += select + sim_gain()
+    L += ['if (filt == 2) {'] + sim_filter('Vin', 'A1out_CLOCKA_1', 'Out_CLOCKA_1') + ['} else @s = Vin;']
+    L += sim_limit('@s', '-4.0', '4.0')
+    L += ['return "Out " + StrMake(@s) + " A1out " + StrMake(A1out);']
+    return L
+
+
+def limit_pins(names):
+    L = []
+    for n in names:
+        L += sim_limit(n, '0.0', '5.0')
+    return L
+
+
+def sim_input(output_mode):
+    select = limit_pins(['In_pos_CLOCKA_0', 'In_neg_CLOCKA_0']) + [
+        'if (diff == 1) Vin = In_pos_CLOCKA_0 - In_neg_CLOCKA_0;', 'else Vin = In_pos_CLOCKA_0 - 2.0;']
+    L = []
+    if output_mode:
+        L += ['if (mode == 2) {', 'double Vout_p = 0.0;', 'double Vout_n = 0.0;'] + sim_pins('In_CLOCKA_0') + [
+            'return "Out_pos " + StrMake(Vout_p) + " Out_neg " + StrMake(Vout_n);', '}']
+    return L + sim_input_path(select)
+
+
+def sim_mux(output_mode):
+    pins = ['In_%s_%s_CLOCKA_0' % (p, s) for p in PADS for s in ('pos', 'neg')]
+    select = limit_pins(pins) + ['double P = In_D_pos_CLOCKA_0;', 'double N = In_D_neg_CLOCKA_0;']
+    for i, p in enumerate('ABC'):
+        select += ['%sif (mux == %d) { P = In_%s_pos_CLOCKA_0; N = In_%s_neg_CLOCKA_0; }' % ('' if i == 0 else 'else ', i + 1, p, p)]
+    select += ['if (diff == 1) Vin = P - N;', 'else if (pin == 1) Vin = P - 2.0;', 'else Vin = N - 2.0;']
+    L = []
+    if output_mode:
+        L += ['if (mode == 2) {', 'double Vout_p = 0.0;', 'double Vout_n = 0.0;'] + sim_pins('In_CLOCKA_0') + [
+            'string pair = "D";', 'if (mux == 1) pair = "A";', 'else if (mux == 2) pair = "B";',
+            'else if (mux == 3) pair = "C";',
+            'return "Out_" + pair + "_pos " + StrMake(Vout_p) + " Out_" + pair + "_neg " + StrMake(Vout_n);', '}']
+    return L + sim_input_path(select)
+
+
+def sim_output():
+    L = ['double Vout_p = 0.0;', 'double Vout_n = 0.0;', 'double A1out = 0.0;', 'double @s = 0.0;',
+         'if (mode == 2) {', 'if (In_CLOCKA_0 > 99.0) In_CLOCKA_0 = 0.0;']
+    L += sim_filter('In_CLOCKA_0', 'A1out_CLOCKA_1', 'A2out_CLOCKA_1')
+    L += ['Vout_p = 2.0 + @s * 0.5;', 'Vout_n = 2.0 - @s * 0.5;'] + sim_limit('Vout_p', '-4.0', '4.0') + \
+        sim_limit('Vout_n', '-4.0', '4.0')
+    L += ['} else if (mode == 1) {'] + sim_pins('In_CLOCKA_0')
+    L += ['} else if (In_CLOCKA_0 > 99.0) {', 'Vout_p = In_CLOCKA_0 - 100.0;', 'Vout_n = Vout_p;',
+          '} else if (In_CLOCKA_0 > 0.0) {', 'Vout_p = 5.0;', 'Vout_n = 0.0;', '} else {', 'Vout_p = 0.0;',
+          'Vout_n = 5.0;', '}']
+    L += ['return "Out_pos " + StrMake(Vout_p) + " Out_neg " + StrMake(Vout_n) + " A1out " + StrMake(A1out) + '
+          '" A2out " + StrMake(@s);']
+    return L
+
+
+CORNER_NAMES = ['aFaa', 'corner', 'aCorner', 'cornerKHz']
+TAN_NAMES = ['t', 'tn', 'tan1', 'tanX', 'tangent']
+OMEGA_NAMES = ['om', 'omg', 'wfs', 'omega', 'omegaT']
+GAIN_NAMES = ['aG', 'gain', 'aGain', 'chopG', 'chopGain']
+SIM = {
+    # kind, output mode: set, stored length, reference length
+    ('input', False): (22, 2401, 3380), ('inmux', False): (23, 3437, 4639),
+    ('input', True): (20, 2802, 3961), ('inmux', True): (21, 4071, 5491),
+    ('output', False): (19, 2679, 4062), ('output', True): (19, 2679, 4062),
+}
+
+
+def sim_equations(kind, output_mode, label):
+    setno, stored, reference = SIM[(kind, output_mode)]
+    if kind == 'output':
+        lines = [l.replace('Vout_p', '@p').replace('Vout_n', '@n') for l in sim_output()]
+        knobs = [CORNER_NAMES, TAN_NAMES, OMEGA_NAMES, NAMES, ['Vp', 'Vop', 'Vpos', 'Vout_p'], ['Vn', 'Von', 'Vneg', 'Vout_n']]
+    else:
+        lines = sim_input(output_mode) if kind == 'input' else sim_mux(output_mode)
+        knobs = [CORNER_NAMES, TAN_NAMES, OMEGA_NAMES, NAMES, GAIN_NAMES]
+    # The placeholders in the order of the knobs.
+    order = ['@f', '@t', '@w', '@s', '@g', '@h'][:len(knobs)]
+    if kind == 'output':
+        order = ['@f', '@t', '@w', '@s', '@p', '@n']
+    text = '\n'.join(lines)
+    for i, ph in enumerate(order):
+        text = text.replace(ph, '@' + chr(ord('a') + i))
+    return sim_text(text.split('\n'), stored, reference, label, knobs,
+                    'The cell from its pins to the chip: limits, gain and the anti-alias filter.'
+                    if kind != 'output' else 'The cell from the chip to its pins: direct, filtered or logic.')
+
+
 AMP_ITEMS = ['RADIO: "chop" "Amplifier" "Bypass" "Chopper stabilised" "Amplifier" "Buffer"',
              'RADIO: "filt" "Anti-alias filter" "Off" "On"']
 VALUES_IN = ['VALUE: "G" "Gain" 32 "16 to 128"', 'VALUE: "Faa" "Corner frequency (kHz)" 228 "8 to 470"']
@@ -241,12 +375,17 @@ def write(family, kind):
         L += mux_eq(output_mode, symbol)
     else:
         L += output_eq(symbol)
-    L += ['ENDDIALOGEQUATIONS:', '', 'ENDMODULE:']
+    L += ['ENDDIALOGEQUATIONS:', '']
+    L += ['SIMVARIABLES:', 'DOUBLENAME: A1out'] + (['DOUBLENAME: A2out'] if kind == 'output' else []) + \
+         ['ENDSIMVARIABLES:', '']
+    sim = sim_equations(kind, output_mode, '%s_%s' % (family, kind))
+    L += ['SIMEQUATIONS:'] + sim.split('\n')[:-1] + ['ENDSIMEQUATIONS:', '', 'ENDMODULE:']
     path = os.path.join(OUT, '%s_%s.cam' % (family, kind))
     with open(path, 'w', newline='\n') as f:
         f.write('\n'.join(L) + '\n')
     print(path)
 
-for fam in FAMILIES:
-    for k in ('input', 'inmux', 'output'):
-        write(fam, k)
+if __name__ == '__main__':
+    for fam in FAMILIES:
+        for k in ('input', 'inmux', 'output'):
+            write(fam, k)

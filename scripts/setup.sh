@@ -6,8 +6,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 packages=(cmake ninja-build g++ ccache pkg-config zlib1g-dev
           qt6-base-dev qt6-serialport-dev qt6-multimedia-dev libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          libsndfile1-dev libcurl4-openssl-dev
-          xvfb xauth dbus)
+          libsndfile1-dev libcurl4-openssl-dev python3-pyftpdlib
+          xvfb xauth dbus poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

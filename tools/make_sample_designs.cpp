@@ -4,6 +4,7 @@
 //   make_sample_designs <CAM definition folder> <data folder> <output folder>
 // The CAMs are read by paths relative to the definition folder, so the designs name no machine's
 // folders.
+#include "app/CamPlacement.h"
 #include "app/DesignFile.h"
 #include "app/VEMOViewModel.h"
 #include "cam/CAMManager.h"
@@ -19,6 +20,7 @@
 #include "foundation/core/MessageHook.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
+#include "simulation/instruments/sProbe.h"
 #include "wiring/WireMeshManager.h"
 
 #include <QApplication>
@@ -42,7 +44,7 @@ namespace {
 class Builder
 {
 public:
-    explicit Builder(VEMOViewModel& view) : myView(view) {}
+    Builder(VEMOViewModel& view, std::string libraries) : myView(view), myLibraries(std::move(libraries)) {}
 
     chip* addChip(int type, double x, double y, const std::string& name)
     {
@@ -76,6 +78,54 @@ public:
             fail(name + ": the chip " + on->GetChipName() + " cannot take it");
         cam->CreateContacts();
         return cam;
+    }
+
+    // A library CAM placed as the circuit-building command does, clock A on chip clock 0, then its
+    // parameters changed pair by pair.
+    CAMg* addLibraryCam(const std::string& type, const std::string& name, chip* on, double x, double y,
+                        const std::vector<std::pair<std::string, double>>& pairs)
+    {
+        std::string error;
+        CAMg* cam = vemo::MakeCAM(on, myView.grafUtil, type, name, x, y, {0, -1, -1, -1}, error);
+        if (!cam)
+            fail(name + ": " + error);
+        vemo::ChangeCAM(cam, pairs);
+        if (!cam->IsPlacedInChip())
+            fail(name + ": the chip " + on->GetChipName() + " cannot take it");
+        return cam;
+    }
+
+    // A chip's input cell pin pair, the outside of the cell.
+    static Contact* cellPin(chip* on, const std::string& cellName, const std::string& pin)
+    {
+        CAMManager& cams = *Singleton<CAMManager>::Instance();
+        for (auto it = cams.Begin(); it != cams.End(); ++it)
+            if ((*it)->GetObjectType() == DRAWABLE_IOCELLS && (*it)->GetOwner() == on &&
+                (*it)->GetInstanceName() == cellName)
+                return contact(*it, pin);
+        fail(on->GetChipName() + " has no cell " + cellName);
+    }
+
+    // A sine generator on a cell's differential pin pair.
+    void addGenerator(Contact* pin, double hz, double amplitude)
+    {
+        myView.DrawWorkspace();
+        auto* g = new sProbe(myView.grafUtil);
+        g->GetGenerator().SetType(sigGen::kSine);
+        g->GetGenerator().frequency = hz;
+        g->GetGenerator().amplitude = amplitude;
+        if (!g->AttachToContact(pin)) {
+            delete g;
+            fail("cannot attach a generator to " + pin->GetName());
+        }
+        myView.AddSignalGenerator(g);
+    }
+
+    void addProbe(Contact* at)
+    {
+        myView.DrawWorkspace();
+        if (!myView.AttachOscilloscopeProbe(at))
+            fail("cannot attach a probe to " + at->GetName());
     }
 
     static Contact* contact(CAMg* cam, const std::string& name)
@@ -119,9 +169,15 @@ public:
         myView.DrawWorkspace();
         // The cells' definition paths are written as the CAMs' are: relative to the definition folder.
         CAMManager& cams = *Singleton<CAMManager>::Instance();
+        // Library CAMs name their file from the program folder, as the libraries lie beside the data.
+        const std::filesystem::path programFolder = std::filesystem::path(myLibraries).parent_path();
         for (auto it = cams.Begin(); it != cams.End(); ++it) {
             std::string& p = (*it)->OriginalCAMbPath;
-            if (std::filesystem::path(p).is_absolute())
+            if (!std::filesystem::path(p).is_absolute())
+                continue;
+            if (p.rfind(myLibraries, 0) == 0)
+                p = std::filesystem::relative(p, programFolder).generic_string();
+            else
                 p = std::filesystem::relative(p, std::filesystem::current_path()).generic_string();
         }
         if (!myView.SaveCircuit(path))
@@ -134,6 +190,7 @@ public:
 
 private:
     VEMOViewModel& myView;
+    std::string myLibraries;
 };
 
 const char* const kGain = "cam/standard.cam";
@@ -168,6 +225,36 @@ void twoChips(Builder& b, const std::string& out)
     b.save(out + "/TwoChips.vmo");
 }
 
+// An inverting gain stage of the standard library between an input and an output cell, with a sine
+// generator on the input pins and a probe on the signal into the output cell.
+void invertingGain(Builder& b, const std::string& out)
+{
+    chip* c = b.addChip(0, 5, 10, "Amplifier");
+    CAMg* gain = b.addLibraryCam("GainInv", "Gain", c, 50, 50, {{"G", 2.0}});
+    b.connect(Builder::cellContact(c, "InputCell1"), Builder::contact(gain, "In"), "Vin");
+    b.connect(Builder::contact(gain, "Out"), Builder::cellContact(c, "OutputCell1"), "Vout");
+    b.addGenerator(Builder::cellPin(c, "InputCell1", "In_pos"), 1000.0, 0.5);
+    b.addProbe(Builder::cellContact(c, "OutputCell1"));
+    b.save(out + "/InvertingGain.vmo");
+}
+
+// A second-order low-pass (FILTERBIQUAD) at a fiftieth of its clock, Q 0.7071, with a generator at
+// half its corner frequency and a probe on the signal into the output cell.
+void biquadLowpass(Builder& b, const std::string& out)
+{
+    chip* c = b.addChip(0, 5, 10, "Lowpass");
+    CAMg* filter = b.addLibraryCam("FILTERBIQUAD", "Stage0", c, 50, 50, {});
+    const double fcKHz = filter->GetClockFrequencyHz(0) / 1000.0;
+    if (fcKHz <= 0)
+        fail("Stage0 has no clock");
+    vemo::ChangeCAM(filter, {{"filt", 0}, {"Fo", fcKHz / 50}, {"Q", 0.7071}, {"G", 1.0}});
+    b.connect(Builder::cellContact(c, "InputCell1"), Builder::contact(filter, "In"), "Vin");
+    b.connect(Builder::contact(filter, "Out"), Builder::cellContact(c, "OutputCell1"), "Vout");
+    b.addGenerator(Builder::cellPin(c, "InputCell1", "In_pos"), fcKHz * 1000.0 / 100, 0.5);
+    b.addProbe(Builder::cellContact(c, "OutputCell1"));
+    b.save(out + "/BiquadLowpass.vmo");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -192,7 +279,7 @@ int main(int argc, char** argv)
     QTemporaryDir temp;
     const std::string folder = temp.path().toStdString();
     vemo::setFolderOverride(vemo::FolderKind::Circuits, folder + "/Circuits");
-    vemo::setFolderOverride(vemo::FolderKind::Libraries, folder + "/Libraries");
+    vemo::setFolderOverride(vemo::FolderKind::Libraries, data + "/Libraries");
     vemo::setFolderOverride(vemo::FolderKind::Log, folder + "/Log");
     vemo::setFolderOverride(vemo::FolderKind::Recovery, folder + "/Recovery");
     vemo::setFolderOverride(vemo::FolderKind::Data, data + "/VMdata");
@@ -225,10 +312,12 @@ int main(int argc, char** argv)
         view.grafUtil = &grafUtil;
         view.hasWindow = true;
         view.Install();
-        Builder builder(view);
+        Builder builder(view, data + "/Libraries");
         try {
             oneChip(builder, out);
             twoChips(builder, out);
+            invertingGain(builder, out);
+            biquadLowpass(builder, out);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "make_sample_designs: %s\n", e.what());
             rc = 1;

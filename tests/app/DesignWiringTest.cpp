@@ -312,6 +312,7 @@ TEST_F(DesignWiring, SampleDesignsLoad)
         int chips;
         std::vector<std::string> cams;
         std::vector<std::string> nets; // name and the contacts it joins
+        size_t contacts = 3;           // of each CAM
     } samples[] = {
         {"OneChip.vmo",
          1,
@@ -323,6 +324,17 @@ TEST_F(DesignWiring, SampleDesignsLoad)
          {"Gain_1", "Gain_2"},
          {"net FrontIn InputCell1/Out Gain_1/in1", "net FrontOut Gain_1/out1 OutputCell1/In",
           "net BackIn InputCell1/Out Gain_2/in1", "net BackOut Gain_2/out1 OutputCell1/In"}},
+        // Written from the standard library.
+        {"InvertingGain.vmo",
+         1,
+         {"Gain"},
+         {"net Vin InputCell1/Out Gain/In", "net Vout Gain/Out OutputCell1/In"},
+         2},
+        {"BiquadLowpass.vmo",
+         1,
+         {"Stage0"},
+         {"net Vin InputCell1/Out Stage0/In", "net Vout Stage0/Out OutputCell1/In"},
+         2},
     };
     for (const Sample& s : samples) {
         SCOPED_TRACE(s.file);
@@ -333,7 +345,7 @@ TEST_F(DesignWiring, SampleDesignsLoad)
             ASSERT_NE(cam, nullptr) << name;
             EXPECT_TRUE(cam->IsPlacedInChip()) << name;
             EXPECT_FALSE(cam->GetClaimedCabs().empty()) << name;
-            EXPECT_EQ(cam->GetContacts().size(), 3u) << name;
+            EXPECT_EQ(cam->GetContacts().size(), s.contacts) << name;
         }
         EXPECT_EQ(Singleton<CAMManager>::Instance()->GetCount(), int(s.cams.size()) + 6 * s.chips);
         WireMeshManager& m = *Singleton<WireMeshManager>::Instance();

@@ -1,12 +1,20 @@
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
+#include "app/AppResources.h"
+#include "app/CommandIds.h"
 #include "app/PreferenceDialog.h"
 #include "app/PreferenceSheet.h"
+#include "app/VEMOViewModel.h"
 #include "chip/ChipTypes.h"
+#include "platform/BCMenu.h"
 #include "platform/ProfileFile.h"
 
 namespace {
@@ -182,4 +190,189 @@ TEST_F(PreferenceSheetTest, DialogRefusesFrequenciesThatAreNotInRange)
     dlg.chipTypeCombo->setCurrentIndex(0);
     ASSERT_TRUE(dlg.Apply());
     EXPECT_EQ(sheet.chipPage.defaultChipType, 0);
+}
+
+namespace {
+
+std::vector<std::string> itemsOf(BCMenu* menu)
+{
+    std::vector<std::string> items;
+    for (QAction* a : menu->actions()) {
+        std::string text;
+        if (!a->isSeparator())
+            menu->GetItemText(BCMenu::CommandIdOf(a), text, true);
+        items.push_back(a->isSeparator() ? "-" : std::to_string(BCMenu::CommandIdOf(a)) + " " + text);
+    }
+    return items;
+}
+
+} // namespace
+
+TEST_F(PreferenceSheetTest, FlashItemsLeaveAndReturnWithTheirTexts)
+{
+    vemo::resources::registerMainResources();
+    BCMenu menu;
+    ASSERT_TRUE(menu.LoadMenuById(kMainMenuId));
+    BCMenu* configure = FindSubMenuByText(&menu, "&Configure");
+    BCMenu* target = FindSubMenuByText(&menu, "Target");
+    ASSERT_TRUE(configure && target);
+    const std::vector<std::string> fullConfigure = itemsOf(configure), fullTarget = itemsOf(target);
+    const std::vector<std::string> flash = {
+        "33054 Write configuration data to flash1", "33053 Write configuration data to flash2",
+        "33055 Write configuration data to flash3", "33056 Write configuration data to flash4"};
+    ASSERT_TRUE(std::equal(flash.rbegin(), flash.rend(), fullConfigure.rbegin()));
+    EXPECT_EQ(fullTarget, (std::vector<std::string>{"33136 Display board Information", "-",
+                                                    "33137 Download application to flash1 ",
+                                                    "33138 Download application to flash2 "}));
+
+    CDisplayPage page;
+    page.UpdateFlashMenuItems(&menu, true);
+    EXPECT_EQ(configure->FindAction(33054), nullptr);
+    EXPECT_EQ(itemsOf(configure).size(), fullConfigure.size() - 5); // the separator goes too
+    EXPECT_NE(itemsOf(configure).back(), "-");
+    EXPECT_EQ(itemsOf(target), (std::vector<std::string>{"33136 Display board Information"}));
+    page.UpdateFlashMenuItems(&menu, false); // still off: nothing to do
+    EXPECT_EQ(itemsOf(configure).size(), fullConfigure.size() - 5);
+
+    page.enableFlashMenuItems = 1;
+    page.UpdateFlashMenuItems(&menu, false);
+    EXPECT_EQ(itemsOf(configure), fullConfigure);
+    EXPECT_EQ(itemsOf(target), fullTarget);
+    page.UpdateFlashMenuItems(&menu, false); // on twice: not added twice
+    EXPECT_EQ(itemsOf(configure), fullConfigure);
+
+    // The record of the settings file switches them on: a new menu keeps them.
+    set("Display", "1 0 1 1 0 0 1");
+    CDisplayPage fromFile;
+    fromFile.ReadSettings(file);
+    BCMenu fresh;
+    ASSERT_TRUE(fresh.LoadMenuById(kMainMenuId));
+    fromFile.UpdateFlashMenuItems(&fresh, true);
+    EXPECT_NE(fresh.FindAction(33056), nullptr);
+    EXPECT_NE(fresh.FindAction(33138), nullptr);
+}
+
+TEST_F(PreferenceSheetTest, TypedPhraseShowsTheColourControlsOnlyOnAnArmedPage)
+{
+    CPreferenceSheet sheet;
+    auto type = [](CPreferenceDialog& dlg, const char* text) {
+        for (const char* p = text; *p; ++p)
+            dlg.OnDisplayChar(*p);
+    };
+    {
+        CPreferenceDialog dlg(sheet);
+        dlg.colourGesture = [] { return false; };
+        dlg.tabs->setCurrentIndex(4);
+        EXPECT_FALSE(dlg.ColourControlsShown());
+        type(dlg, "cmyk set");
+        EXPECT_FALSE(dlg.ColourControlsShown());
+    }
+    {
+        CPreferenceDialog dlg(sheet);
+        dlg.colourGesture = [] { return true; };
+        dlg.tabs->setCurrentIndex(4);
+        EXPECT_TRUE(sheet.displayPage.hiddenColourControls);
+    }
+    struct Case
+    {
+        const char* typed;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"cmyk set", true},  {"xx cmyk set", true}, {"cmcmyk set", true},         {"cmyk  set", false},
+        {"cmyk Set", false}, {"cmyk se", false},    {"cmyk setcmyk hide", false},
+    };
+    for (const Case& c : cases) {
+        // Armed for the rest of the run: no gesture needed any more.
+        CPreferenceDialog dlg(sheet);
+        dlg.colourGesture = [] { return false; };
+        dlg.tabs->setCurrentIndex(4);
+        type(dlg, c.typed);
+        EXPECT_EQ(dlg.ColourControlsShown(), c.shown) << c.typed;
+    }
+}
+
+TEST_F(PreferenceSheetTest, ColourSchemeChangesReachTheHostOnApplyOnly)
+{
+    CPreferenceSheet sheet;
+    VEMOViewModel model;
+    model.preferenceSheet = &sheet;
+    const COLORREF blue = gdi::RGB(0, 0, 255);
+    {
+        CPreferenceDialog dlg(sheet);
+        dlg.chooseColour = [](QColor& c) {
+            c = QColor(0, 0, 255);
+            return true;
+        };
+        dlg.colourCombo->setCurrentIndex(9);
+        dlg.OnColourSample();
+        EXPECT_EQ(model.GetSelectedItemColor(), gdi::RGB(255, 128, 128)); // not applied yet
+        // Cancelled: nothing taken.
+    }
+    EXPECT_EQ(sheet.displayPage.colours[9], gdi::RGB(255, 128, 128));
+    {
+        CPreferenceDialog dlg(sheet);
+        dlg.chooseColour = [](QColor& c) {
+            c = QColor(0, 0, 255);
+            return true;
+        };
+        dlg.colourCombo->setCurrentIndex(0);
+        dlg.OnColourSample();
+        ASSERT_TRUE(dlg.Apply());
+        EXPECT_EQ(model.GetSchemeColor("Active chip border"), blue);
+        EXPECT_FALSE(sheet.displayPage.coloursChanged); // cleared by the apply
+        // Without active-chip colours the names read "Selected" and "Unselected".
+        dlg.activeColoursCheck->setChecked(false);
+        EXPECT_EQ(dlg.colourCombo->itemText(0).toStdString(), "Selected chip border");
+        EXPECT_EQ(dlg.colourCombo->itemText(1).toStdString(), "Unselected chip border");
+        EXPECT_EQ(dlg.colourCombo->itemText(9).toStdString(), "Selected item color");
+        dlg.OnResetColours();
+        ASSERT_TRUE(dlg.Apply());
+    }
+    EXPECT_EQ(sheet.displayPage.colours[0], gdi::RGB(255, 0, 0));
+    EXPECT_FALSE(model.GetActiveChipColors());
+    EXPECT_EQ(CDisplayPage::ListedColourName(5, false), "Unselected resource panel text");
+    // The sample is the colour inside its grey frame.
+    const QImage sample = ColourSampleImage(blue);
+    EXPECT_EQ(sample.pixel(4, 4), qRgb(0, 0, 255));
+    EXPECT_EQ(sample.pixel(sample.width() - 2, sample.height() - 2), qRgb(0, 0, 255));
+    EXPECT_EQ(sample.pixel(0, 0), qRgb(192, 192, 192));
+}
+
+TEST_F(PreferenceSheetTest, ApplyBeepsForASoundChangeOnceAndTakesTheWireLabelState)
+{
+    CPreferenceSheet sheet;
+    sheet.displayPage.enableSound = 0;
+    CPreferenceDialog dlg(sheet);
+    int beeps = 0;
+    dlg.beep = [&beeps] { ++beeps; };
+    dlg.soundCheck->setChecked(true);
+    ASSERT_TRUE(dlg.Apply());
+    EXPECT_EQ(beeps, 1);
+    ASSERT_TRUE(dlg.Apply());
+    EXPECT_EQ(beeps, 1);
+    dlg.soundCheck->setChecked(false);
+    ASSERT_TRUE(dlg.Apply()); // sound off: no beep
+    EXPECT_EQ(beeps, 1);
+    // No meshes: every label counts as shown; clearing the box hides them.
+    EXPECT_FALSE(dlg.wireLabelCheck->isTristate());
+    EXPECT_TRUE(dlg.wireLabelCheck->isChecked());
+    dlg.wireLabelCheck->setChecked(false);
+    ASSERT_TRUE(dlg.Apply());
+    EXPECT_EQ(sheet.displayPage.wireLabelState, 0);
+}
+
+TEST_F(PreferenceSheetTest, HelpOfTheActivePage)
+{
+    CPreferenceSheet sheet;
+    CPreferenceDialog dlg(sheet);
+    std::vector<QString> shown;
+    dlg.showMessage = [&](const QString& t) { shown.push_back(t); };
+    EXPECT_EQ(CPreferenceDialog::HelpContextOfPage(0), 0x20000u + 1118);
+    EXPECT_EQ(CPreferenceDialog::HelpContextOfPage(4), 0x20000u + 1058);
+    dlg.OnHelp(); // no help installed: said so
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].indexOf("Help file not found"), -1);
+    // The serial page tells what the port listing found.
+    EXPECT_EQ(dlg.portListNote->text(), QStringLiteral("Serial ports found: none"));
 }

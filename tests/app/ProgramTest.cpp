@@ -641,7 +641,7 @@ TEST_F(ProgramFixture, ChipCommandsNeedAChipAndOthersReportNotAvailable)
     EXPECT_TRUE(view->IsCommandEnabled(33022));
     EXPECT_TRUE(view->IsCommandEnabled(33030));
     boxTexts.clear();
-    EXPECT_FALSE(frame->OnCommand(33030)); // the wire mode comes later
+    EXPECT_FALSE(frame->OnCommand(33049)); // the simulation settings come later
     ASSERT_EQ(boxTexts.size(), 1u);
     EXPECT_NE(boxTexts[0].find("not available"), std::string::npos);
 }
@@ -757,7 +757,7 @@ TEST_F(ProgramFixture, RelativeDesignPathOnTheCommandLineOpens)
 {
     QDir::setCurrent(QString::fromStdString(std::string(VEMO_DATA_DIR)));
     CVEMOApp app;
-    ASSERT_TRUE(app.InitInstance({"-nosplash", "Circuits/OneChip.vmo"}));
+    ASSERT_TRUE(app.InitInstance({"-nosplash", "-nocrashhandler", "Circuits/OneChip.vmo"}));
     ASSERT_NE(app.GetMainFrame(), nullptr);
     EXPECT_EQ(app.GetMainFrame()->GetDocument().GetPathName(), sample("OneChip.vmo"));
     EXPECT_EQ(chips().size(), 1u);
@@ -778,7 +778,7 @@ TEST_F(ProgramFixture, RecoveryDesignOpensModifiedWithoutAPathAndIsRenamed)
                 box.PressButton(VMMsgBox::kButtonIds[i]);
     });
     CVEMOApp app;
-    ASSERT_TRUE(app.InitInstance({"-nosplash"}));
+    ASSERT_TRUE(app.InitInstance({"-nosplash", "-nocrashhandler"}));
     CVEMODoc& doc = app.GetMainFrame()->GetDocument();
     EXPECT_TRUE(doc.IsModified());
     EXPECT_TRUE(doc.GetPathName().empty());
@@ -832,7 +832,7 @@ TEST_F(ProgramFixture, CloseRequestDiscardsOrSavesFirst)
         [](const std::string&, const std::string&, bool, const std::string&) { return std::string(); });
     {
         CVEMOApp app;
-        ASSERT_TRUE(app.InitInstance({"-nosplash"}));
+        ASSERT_TRUE(app.InitInstance({"-nosplash", "-nocrashhandler"}));
         CMainFrame* f = app.GetMainFrame();
         ASSERT_TRUE(f->isVisible());
         // Save first, on a design never saved whose name prompt is cancelled: the window stays.
@@ -858,7 +858,7 @@ TEST_F(ProgramFixture, CloseRequestDiscardsOrSavesFirst)
 TEST_F(ProgramFixture, MenuItemRunsItsCommandOnceAfterTheMenuIsRebuilt)
 {
     CVEMOApp app;
-    ASSERT_TRUE(app.InitInstance({"-nosplash"}));
+    ASSERT_TRUE(app.InitInstance({"-nosplash", "-nocrashhandler"}));
     WindowMessageEvent rebuild(CVEMOApp::WM_REBUILD_MENU);
     QCoreApplication::sendEvent(&app, &rebuild);
     BCMenu* menu = app.GetMainFrame()->GetMainMenu();

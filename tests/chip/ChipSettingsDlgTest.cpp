@@ -167,3 +167,70 @@ TEST(ChipTypeLists, ComboHoldsTheFourTypesWithTheirIndex)
         EXPECT_EQ(combo.itemData(i).toInt(), i);
     }
 }
+
+TEST_F(ChipSettingsFixture, UpArrowLowersTheDivisorAndAHeldChopperSpinSpeedsUp)
+{
+    auto dlg = open(makeChip());
+    ClocksPage& p = *dlg->clocksPage;
+    p.systemSpin->setValue(10);
+    p.systemSpin->stepUp();
+    EXPECT_EQ(p.systemSpin->value(), 9);
+    EXPECT_EQ(p.systemDivisor, 18);
+    p.clockSpin[2]->setValue(0);
+    p.clockSpin[2]->stepUp(); // already at the top
+    EXPECT_EQ(p.clockSpin[2]->value(), 0);
+    p.clockSpin[2]->stepDown();
+    EXPECT_EQ(p.clockDivisor[2], 2);
+
+    qint64 now = 0;
+    p.chopperSpin->clock = [&now] { return now; };
+    p.chopperSpin->setValue(0);
+    p.chopperSpin->BeginHold();
+    const struct
+    {
+        qint64 heldMs;
+        int value;
+    } steps[] = {{0, 1}, {3999, 2}, {4000, 52}, {5999, 102}, {6000, 602}, {9000, 1102}};
+    for (const auto& s : steps) {
+        now = s.heldMs;
+        p.chopperSpin->stepDown();
+        EXPECT_EQ(p.chopperSpin->value(), s.value) << s.heldMs;
+    }
+    EXPECT_EQ(p.chopperDivisor, chip::ChopperDivisorTable()[1102].divisor);
+    p.chopperSpin->EndHold();
+    p.chopperSpin->stepDown();
+    EXPECT_EQ(p.chopperSpin->value(), 1103);
+    // The system spin does not speed up.
+    p.systemSpin->BeginHold();
+    now += 10000;
+    p.systemSpin->setValue(10);
+    p.systemSpin->stepDown();
+    EXPECT_EQ(p.systemSpin->value(), 11);
+}
+
+TEST_F(ChipSettingsFixture, HelpOpensThePageHelpOrSaysThereIsNone)
+{
+    struct HelpHost : TestChipHost
+    {
+        std::vector<unsigned> contexts;
+        bool ShowHelpContext(unsigned c) override
+        {
+            contexts.push_back(c);
+            return true;
+        }
+    };
+    auto dlg = open(makeChip());
+    dlg->showMessage = [this](const QString& t) { shown.push_back(t); };
+    dlg->OnHelp(); // no help installed
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].indexOf("Help file not found"), -1);
+
+    HelpHost help;
+    vemo::SheetHost* previous = vemo::setSheetHost(&help);
+    dlg->OnHelp();
+    dlg->tabs->setCurrentWidget(dlg->chipPage);
+    dlg->OnHelp();
+    vemo::setSheetHost(previous);
+    EXPECT_EQ(help.contexts, (std::vector<unsigned>{133072, 133073}));
+    EXPECT_EQ(shown.size(), 1u);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The private clipboard format "QuorlexDesigner2 Data": the compressed length C and the text length U
+// (both int32, little-endian), then the clipboard text deflated as one stream and scrambled from
+// counter 0. The clipboard text is a line array, each line followed by "_\r\n_".
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vemo::clip {
+
+inline constexpr const char* kMimeType = "application/x-quorlexdesigner2-data";
+inline constexpr const char* kLineSeparator = "_\r\n_";
+// Any program can put a block on the clipboard: a text beyond this is refused rather than allocated.
+inline constexpr int32_t kMaxTextLength = 64 << 20;
+
+// The lines, each followed by the separator.
+std::string JoinLines(const std::vector<std::string>& lines);
+// The pieces before each separator; what follows the last one is dropped.
+std::vector<std::string> SplitLines(const std::string& text);
+
+// The block of a text; false when compression fails (block left empty).
+bool EncodeBlock(const std::string& text, std::string& block);
+// The text of a block. False, with the reason, for a block that is too short, states a negative or
+// oversized length, claims more compressed bytes than it holds, or whose stream does not end properly
+// or yields other than exactly U bytes.
+bool DecodeBlock(const std::string& block, std::string& text, std::string& error);
+
+} // namespace vemo::clip

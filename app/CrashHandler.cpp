@@ -1,0 +1,475 @@
+#include "app/CrashHandler.h"
+
+#include "app/DesignFile.h"
+#include "app/MainFrame.h"
+#include "app/VEMOApp.h"
+#include "app/VEMODoc.h"
+#include "app/VEMOViewModel.h"
+#include "foundation/core/Compression.h"
+#include "platform/Folders.h"
+#include "platform/Registry.h"
+#include "platform/SystemInfo.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
+constexpr int kMaxFrames = 64;
+constexpr std::size_t kAltStackSize = 256 * 1024;
+// A fault this close to the stack pointer, or just below the stack, is the stack overflowing.
+constexpr std::uint64_t kOverflowReach = 64 * 1024;
+// Serialising again waits this long, so that a drag's many changes cost one serialisation.
+constexpr int kRecoveryUpdateDelayMs = 300;
+
+// What the signal handler reads: plain buffers filled beforehand on the user-interface thread. Two
+// buffers of recovery bytes, so that the one published stays whole while the other is refilled.
+std::string gKept[2];
+std::atomic<int> gKeptIndex{-1};
+char gExe[PATH_MAX];
+char gRecoveryFolder[PATH_MAX];
+char gRecoveryTemp[PATH_MAX];
+char gRecoveryFile[PATH_MAX];
+char gLogFolder[PATH_MAX];
+char gRegistryFile[PATH_MAX];
+char gSwitch[32];
+// pid, signal, code, address and the frames in hexadecimal, with blanks.
+char gRecordText[(kMaxFrames + 4) * 20 + 32];
+std::uintptr_t gStackLow = 0;
+
+volatile sig_atomic_t gInHandler = 0;
+volatile sig_atomic_t gStackOverflow = 0;
+
+void copyPath(char* target, const std::string& source)
+{
+    std::size_t n = std::min(source.size(), std::size_t(PATH_MAX - 1));
+    std::memcpy(target, source.data(), n);
+    target[n] = '\0';
+}
+
+// ---- async-signal-safe pieces
+
+char* appendHex(char* p, char* end, std::uint64_t value)
+{
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789ABCDEF"[value & 0xF];
+        value >>= 4;
+    } while (value && n < 16);
+    while (n > 0 && p < end)
+        *p++ = digits[--n];
+    return p;
+}
+
+bool writeAll(int fd, const char* p, std::size_t left)
+{
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= std::size_t(n);
+    }
+    return true;
+}
+
+// Writes the published recovery bytes beside the recovery file and renames them onto it.
+bool writeKeptBytes()
+{
+    const int index = gKeptIndex.load();
+    if (index < 0 || gRecoveryFile[0] == '\0')
+        return false;
+    const std::string& bytes = gKept[index];
+    ::mkdir(gRecoveryFolder, 0777);
+    int fd = ::open(gRecoveryTemp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(gRecoveryTemp, gRecoveryFile) == 0)
+        return true;
+    ::unlink(gRecoveryTemp);
+    return false;
+}
+
+std::uint64_t programCounterOf(void* context)
+{
+    auto* uc = static_cast<ucontext_t*>(context);
+#if defined(__x86_64__)
+    return std::uint64_t(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+    return std::uint64_t(uc->uc_mcontext.pc);
+#else
+    (void)uc;
+    return 0;
+#endif
+}
+
+std::uint64_t stackPointerOf(void* context)
+{
+    auto* uc = static_cast<ucontext_t*>(context);
+#if defined(__x86_64__)
+    return std::uint64_t(uc->uc_mcontext.gregs[REG_RSP]);
+#elif defined(__aarch64__)
+    return std::uint64_t(uc->uc_mcontext.sp);
+#else
+    (void)uc;
+    return 0;
+#endif
+}
+
+bool isStackOverflow(std::uint64_t faultAddress, std::uint64_t sp)
+{
+    if (sp != 0 && faultAddress + kOverflowReach >= sp && faultAddress <= sp + kOverflowReach)
+        return true;
+    return gStackLow != 0 && faultAddress < gStackLow + 4096 && faultAddress + (1u << 20) >= gStackLow;
+}
+
+// Lets the signal end the process as it would without the handler, once the handler returns.
+void endWithSignal(int sig)
+{
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void onFault(int sig, siginfo_t* info, void* context)
+{
+    if (gInHandler) {
+        endWithSignal(sig);
+        return;
+    }
+    gInHandler = 1;
+    const std::uint64_t pc = programCounterOf(context);
+    const std::uint64_t faultAddress = std::uint64_t(std::uintptr_t(info->si_addr));
+    if (sig == SIGSEGV && isStackOverflow(faultAddress, stackPointerOf(context))) {
+        // No dialog and no recovery design: the system ends the program.
+        gStackOverflow = 1;
+        endWithSignal(sig);
+        return;
+    }
+    writeKeptBytes();
+
+    // The walk starts at the faulting instruction: the handler's own frames are left out.
+    void* walked[kMaxFrames + 8];
+    int n = ::backtrace(walked, kMaxFrames + 8);
+    int first = -1;
+    for (int i = 0; i < n && first < 0; ++i)
+        if (std::uint64_t(std::uintptr_t(walked[i])) == pc)
+            first = i + 1;
+    if (first < 0)
+        first = n > 2 ? 2 : n;
+
+    char* p = gRecordText;
+    char* end = gRecordText + sizeof gRecordText - 1;
+    const std::uint32_t code = ExceptionCodeOfSignal(sig, info->si_code);
+    for (std::uint64_t v : {std::uint64_t(::getpid()), std::uint64_t(sig), std::uint64_t(code), pc}) {
+        p = appendHex(p, end, v);
+        if (p < end)
+            *p++ = ' ';
+    }
+    for (int i = first, count = 0; i < n && count < kMaxFrames; ++i, ++count) {
+        p = appendHex(p, end, std::uint64_t(std::uintptr_t(walked[i])));
+        if (p < end)
+            *p++ = ' ';
+    }
+    *p = '\0';
+
+    char* argv[] = {gExe, gSwitch, gRecordText, gLogFolder, gRegistryFile, nullptr};
+    pid_t child = ::_Fork();
+    if (child == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        // The running program's own file, even when its name was replaced meanwhile.
+        ::execv("/proc/self/exe", argv);
+        ::execv(gExe, argv);
+        ::_exit(127);
+    }
+    if (child > 0) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    // The process does not go on after a fault.
+    endWithSignal(sig);
+}
+
+} // namespace
+
+// ---- the record handed to the reporter
+
+std::string CrashRecord::ToText() const
+{
+    char buf[sizeof gRecordText];
+    char* p = buf;
+    char* end = buf + sizeof buf - 1;
+    for (std::uint64_t v :
+         {std::uint64_t(processId), std::uint64_t(signalNumber), std::uint64_t(code), address}) {
+        p = appendHex(p, end, v);
+        *p++ = ' ';
+    }
+    for (std::uint64_t f : frames) {
+        if (end - p < 18)
+            break;
+        p = appendHex(p, end, f);
+        *p++ = ' ';
+    }
+    return std::string(buf, p);
+}
+
+bool CrashRecord::FromText(const std::string& text, CrashRecord& record)
+{
+    std::vector<std::uint64_t> values;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        if (i >= text.size())
+            break;
+        std::uint64_t v = 0;
+        int digits = 0;
+        for (; i < text.size() && text[i] != ' '; ++i, ++digits) {
+            const char c = text[i];
+            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (d < 0 || digits >= 16)
+                return false;
+            v = v << 4 | std::uint64_t(d);
+        }
+        values.push_back(v);
+        if (values.size() > kMaxFrames + 4)
+            return false;
+    }
+    if (values.size() < 4 || values[0] == 0 || values[0] > INT_MAX || values[1] > 64 ||
+        values[2] > 0xFFFFFFFFu)
+        return false;
+    record.processId = int(values[0]);
+    record.signalNumber = int(values[1]);
+    record.code = std::uint32_t(values[2]);
+    record.address = values[3];
+    record.frames.assign(values.begin() + 4, values.end());
+    return true;
+}
+
+std::uint32_t ExceptionCodeOfSignal(int signalNumber, int signalCode)
+{
+    switch (signalNumber) {
+    case SIGSEGV:
+        return 0xC0000005; // Access Violation
+    case SIGBUS:
+        return signalCode == BUS_ADRALN ? 0x80000002 : 0xC0000006; // Datatype Misalignment, In Page Error
+    case SIGILL:
+        return signalCode == ILL_PRVOPC || signalCode == ILL_PRVREG ? 0xC0000096 : 0xC000001D;
+    case SIGFPE:
+        switch (signalCode) {
+        case FPE_INTDIV:
+            return 0xC0000094;
+        case FPE_INTOVF:
+            return 0xC0000095;
+        case FPE_FLTDIV:
+            return 0xC000008E;
+        case FPE_FLTOVF:
+            return 0xC0000091;
+        case FPE_FLTUND:
+            return 0xC0000093;
+        case FPE_FLTRES:
+            return 0xC000008F;
+        case FPE_FLTSUB:
+            return 0xC000008C; // subscript out of range: Array Bounds Exeeded
+        default:
+            return 0xC0000090; // Float Invalid Operation
+        }
+    case SIGTRAP:
+        return signalCode == TRAP_TRACE ? 0x80000004 : 0x80000003;
+    case SIGABRT:
+        return 0x40000015; // the code of a fatal application exit; no name of the table
+    default:
+        return 0;
+    }
+}
+
+// ---- the handler
+
+CrashHandler& CrashHandler::Instance()
+{
+    // Never destroyed: a fault during the exit still finds it.
+    static CrashHandler* handler = new CrashHandler();
+    return *handler;
+}
+
+CrashHandler::CrashHandler()
+{
+    myModuleFileName = vemo::processExecutablePath();
+    if (myModuleFileName.size() > 259)
+        myModuleFileName.resize(259);
+}
+
+bool CrashHandler::StackOverflowSeen()
+{
+    return gStackOverflow != 0;
+}
+
+void CrashHandler::publishPaths()
+{
+    copyPath(gExe, vemo::processExecutablePath());
+    copyPath(gSwitch, kReporterSwitch);
+    const std::string folder = GetRecoveryFolder();
+    copyPath(gRecoveryFolder, folder);
+    copyPath(gRecoveryFile, folder + "Recover.vmo");
+    copyPath(gRecoveryTemp, folder + "Recover.vmo.part");
+    copyPath(gLogFolder, GetProgramLogFolder());
+    copyPath(gRegistryFile, vemo::registryFilePath());
+}
+
+bool CrashHandler::Install()
+{
+    if (myInstalled)
+        return true;
+    // The first walk loads the unwinder, which the handler could not do safely.
+    void* warm[4];
+    ::backtrace(warm, 4);
+
+    void* stack = ::mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (stack == MAP_FAILED)
+        return false;
+    stack_t ss{};
+    ss.ss_sp = stack;
+    ss.ss_size = kAltStackSize;
+    if (::sigaltstack(&ss, nullptr) != 0) {
+        ::munmap(stack, kAltStackSize);
+        return false;
+    }
+    pthread_attr_t attr;
+    if (::pthread_getattr_np(::pthread_self(), &attr) == 0) {
+        void* low = nullptr;
+        std::size_t size = 0;
+        if (::pthread_attr_getstack(&attr, &low, &size) == 0)
+            gStackLow = std::uintptr_t(low);
+        ::pthread_attr_destroy(&attr);
+    }
+    publishPaths();
+
+    struct sigaction sa
+    {
+    };
+    sa.sa_sigaction = onFault;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigfillset(&sa.sa_mask);
+    for (int sig : kFaultSignals)
+        ::sigaction(sig, &sa, nullptr);
+    myInstalled = true;
+    return true;
+}
+
+void CrashHandler::NoteDesignChanged()
+{
+    if (!myInstalled || myUpdatePending || !QCoreApplication::instance())
+        return;
+    myUpdatePending = true;
+    scheduleRecoveryUpdate();
+}
+
+void CrashHandler::scheduleRecoveryUpdate()
+{
+    QTimer::singleShot(kRecoveryUpdateDelayMs, QCoreApplication::instance(), [this] {
+        // Inside a dialog's or message box's loop the design may be half made (a load that reports):
+        // it is kept once that loop has ended.
+        if (QThread::currentThread()->loopLevel() > 1) {
+            scheduleRecoveryUpdate();
+            return;
+        }
+        myUpdatePending = false;
+        UpdateRecoveryBytes();
+    });
+}
+
+namespace {
+
+VEMOViewModel* activeView()
+{
+    CVEMOApp* app = GetVEMOApp();
+    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    return frame ? frame->GetDocument().GetView() : nullptr;
+}
+
+// The stored form of the active design; false when there is none.
+bool serialiseActiveDesign(std::string& stored)
+{
+    VEMOViewModel* view = activeView();
+    if (!view)
+        return false;
+    std::vector<std::string> lines;
+    // Building the lines clears the view's load verdict, which is not the writer's to change here.
+    const auto corrupted = view->viewBlockCorrupted;
+    BuildCircuitLines(*view, lines);
+    view->viewBlockCorrupted = corrupted;
+    return vemo::compressLines(lines, stored) >= 0;
+}
+
+} // namespace
+
+bool CrashHandler::UpdateRecoveryBytes()
+{
+    const int next = gKeptIndex.load() == 0 ? 1 : 0;
+    try {
+        if (!serialiseActiveDesign(gKept[next]))
+            return false;
+    } catch (...) {
+        return false;
+    }
+    publishPaths();
+    gKeptIndex.store(next);
+    return true;
+}
+
+bool CrashHandler::SaveRecoveryDesign()
+{
+    const std::string folder = GetRecoveryFolder();
+    try {
+        if (VEMOViewModel* view = activeView()) {
+            vemo::ensureFolderExists(folder);
+            std::vector<std::string> lines;
+            const auto corrupted = view->viewBlockCorrupted;
+            BuildCircuitLines(*view, lines);
+            view->viewBlockCorrupted = corrupted;
+            if (vemo::writeStoredDesign(folder + "Recover.vmo", lines))
+                return Instance().myRecoverySaved = true;
+        }
+    } catch (...) {
+    }
+    if (!WriteKeptRecoveryBytes())
+        return false;
+    return Instance().myRecoverySaved = true;
+}
+
+void CrashHandler::DiscardRecoveryOnCleanExit()
+{
+    if (myRecoverySaved && !myEndingAfterCrash)
+        ::unlink((GetRecoveryFolder() + "Recover.vmo").c_str());
+    myRecoverySaved = false;
+}
+
+bool CrashHandler::WriteKeptRecoveryBytes()
+{
+    Instance().publishPaths();
+    return writeKeptBytes();
+}

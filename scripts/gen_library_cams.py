@@ -1,0 +1,638 @@
+# Generates the standard CAM library: the same CAM definitions in "KPx10 Standard" and "KPx11 Standard",
+# differing only in the chip types they name.
+# Maintainer step: python3 scripts/gen_library_cams.py data/Libraries, then stamp the files with cam_stamp.
+import os, sys
+
+FAMILIES = {
+    'KPx10 Standard': 'KP410R06 KP310R06',
+    'KPx11 Standard': 'KP411R06 KP311R06',
+}
+
+
+def normalised(text):
+    # Comments out, line ends, blanks and tabs out, quotes as Q, "string" as "CString".
+    out = []
+    for line in text.split('\n'):
+        c = line.find('//')
+        out.append(line if c < 0 else line[:c])
+    packed = ''.join(out).replace(' ', '').replace('\t', '').replace('"', 'Q')
+    return packed.replace('string', 'CString')
+
+
+VIN = ['Vin', 'vin', 'Vinput', 'input', 'inputNow', 'inputValue', 'inputVoltage', 'inputOfStep', 'sampledInput']
+ZERO = ['zp', 'zph', 'zero', 'zeroP', 'zeroPh', 'zeroing', 'zeroWhen', 'zeroPhase', 'zeroingPh', 'phaseOfZero',
+        'zeroingPhase', 'phaseWithZero', 'phaseOfZeroOut', 'zeroOutputPhase']
+NAMES = ['v', 'vo', 'out', 'vout', 'level', 'output', 'voltage', 'outValue', 'outputNow', 'stepOutput',
+         'outputValue', 'outputOfStep', 'outputVoltage', 'outputThisStep', 'stepOutputValue', 'outputOfThisStep',
+         'stepOutputVoltage', 'voltageAtTheOutput', 'outputVoltageOfStep']
+
+
+def sim_text(lines, stored, reference, name, knobs=(), title=''):
+    """The simulation script as the CAM holds it: padded with comments to the reference length, one
+    final newline, no trailing blanks. Placeholders @a, @b ... take the local names that bring the
+    normalised text nearest to the stored length; a miss is reported."""
+    import itertools
+    template = '\n'.join(lines) + '\n'
+    best = None
+    for combo in itertools.product(*[NAMES if k is None else k for k in knobs]):
+        body = template
+        for i, c in enumerate(combo):
+            body = body.replace('@' + chr(ord('a') + i), c)
+        n = len(normalised(body))
+        if len(body) > reference:
+            continue
+        if best is None or abs(n - stored) < abs(best[0] - stored):
+            best = (n, body)
+        if n == stored:
+            break
+    if best is None:
+        raise SystemExit('%s: script longer than its reference length' % name)
+    n, body = best
+    if n != stored:
+        print('%s: normalised length %d, stored length %d (%+d)' % (name, n, stored, n - stored))
+    pad = reference - len(body)
+    if pad < 0:
+        raise SystemExit('%s: script longer than its reference length by %d' % (name, -pad))
+    if pad > 0:
+        # The reader keeps the text from the line of its first word: the padding follows the code. A
+        # pad too short for a comment indents the second line.
+        if pad < 3:
+            first, rest = body.split('\n', 1)
+            body = first + '\n' + ' ' * pad + rest
+        else:
+            body = body + padding(title, pad)
+    assert len(body) == reference, (name, len(body), reference)
+    assert len(normalised(body)) == n
+    return body
+
+
+def padding(title, pad):
+    # Comment lines of exactly pad characters in all: the title, then rules of at most 80.
+    if pad < 3:
+        return '\n' * pad
+    first = '// ' + title
+    if len(first) + 1 > pad:
+        return '//' + '-' * (pad - 3) + '\n'
+    lines = [first]
+    left = pad - len(first) - 1
+    while left > 0:
+        if left < 3:
+            lines[-1] += '-' * left
+            break
+        n = min(left, 81)
+        if 0 < left - n < 3:
+            n = left - 3
+        lines.append('//' + '-' * (n - 3))
+        left -= n
+    text = '\n'.join(lines) + '\n'
+    assert len(text) == pad, (len(text), pad)
+    return text
+
+
+def limit(var, bound='4.0'):
+    return ['if (%s > %s) %s = %s;' % (var, bound, var, bound),
+            'else if (%s < -%s) %s = -%s;' % (var, bound, var, bound)]
+
+
+# ---- symbols: line drawings of our own ----
+
+def triangle_symbol(name, label, w=60, h=40):
+    return ['LINEDRAWING: "%s"' % name,
+            'POLYLINE: "RGB(0,0,128)" 0 0 %d 0 %d %d 0 %d 0 0' % (w, w, h, h, ),
+            'POLYLINE: "RGB(0,0,0)" 14 6 14 34 46 20 14 6',
+            'POLYLINE: "RGB(0,0,0)" 0 20 14 20',
+            'POLYLINE: "RGB(0,0,0)" 46 20 60 20',
+            'TEXT: "RGB(0,0,0)" 17 17 6 "%s"' % label,
+            'ENDLINEDRAWING:']
+
+
+def box_symbol(name, label, w=60, h=40):
+    return ['LINEDRAWING: "%s"' % name,
+            'POLYLINE: "RGB(0,0,128)" 0 0 %d 0 %d %d 0 %d 0 0' % (w, w, h, h),
+            'POLYLINE: "RGB(0,0,0)" 0 20 10 20',
+            'POLYLINE: "RGB(0,0,0)" 50 20 60 20',
+            'POLYLINE: "RGB(0,0,0)" 10 8 50 8 50 32 10 32 10 8',
+            'TEXT: "RGB(0,0,0)" 13 17 6 "%s"' % label,
+            'ENDLINEDRAWING:']
+
+
+def source_symbol(name):
+    return ['LINEDRAWING: "%s"' % name,
+            'POLYLINE: "RGB(0,0,128)" 0 0 60 0 60 40 0 40 0 0',
+            'POLYLINE: "RGB(0,0,0)" 20 8 40 8 40 32 20 32 20 8',
+            'POLYLINE: "RGB(0,0,0)" 26 14 34 14',
+            'POLYLINE: "RGB(0,0,0)" 30 10 30 18',
+            'POLYLINE: "RGB(0,0,0)" 26 26 34 26',
+            'POLYLINE: "RGB(0,0,0)" 40 20 60 20',
+            'ENDLINEDRAWING:']
+
+
+def netlist(name, contacts, cells, clock=True):
+    out = ['NETLIST: "%s"' % name]
+    if clock:
+        out.append('CLOCKA:')
+    out += contacts
+    for cell in cells:
+        out += ['SUBNET:'] + cell + ['ENDSUBNET:']
+    out.append('ENDNETLIST:')
+    return out
+
+
+def io_contacts(flags_in, flags_out):
+    return ['INPUT: In %s left 0 20' % flags_in, 'OUTPUT: Out %s right 60 20' % flags_out]
+
+
+# The capacitor pair of a ratio, as the C library's ChooseCapRatio finds it: for every denominator from
+# 255 down, the nearest numerator, keeping the first pair of the smallest relative error.
+CHOOSE_RATIO = [
+    'int ratioTop = 1;',
+    'int ratioBottom = 1;',
+    'void ChooseCapRatio(double g) {',
+    '  double best = 1.0e30;',
+    '  int k = 255;',
+    '  while (k >= 1) {',
+    '    int c = floor(g * k + 0.5);',
+    '    if (c < 1) c = 1;',
+    '    if (c > 255) c = 255;',
+    '    double e = fabs(g - (1.0 * c) / k) / g;',
+    '    if (e < best) { best = e; ratioTop = c; ratioBottom = k; }',
+    '    k = k - 1;',
+    '  }',
+    '}',
+]
+
+# A capacitor value from its ratio to a unit: rounded, kept in 1..255.
+CAP_OF = [
+    'int CapOf(double v) {',
+    '  int c = floor(v + 0.5);',
+    '  if (c < 1) c = 1;',
+    '  if (c > 255) c = 255;',
+    '  return c;',
+    '}',
+]
+
+# The clock in Hz; before a chip clock is assigned a nominal 1 MHz keeps the values defined.
+CLOCK = [
+    'double fc = clocka;',
+    'int haveClock = 1;',
+    'if (fc <= 0.0) { fc = 1000000.0; haveClock = 0; }',
+]
+
+
+def header(family, ident, title, what, step='FROMCLOCK:'):
+    return ['// %s: %s.' % (ident, what), 'VMVERSION: 2.2.0', '', 'MODULE:',
+            'APPROVAL_LVL: "Quorlex Approved CAM"', 'MODULE_TYPE: STANDARD',
+            'MODULE_NAME: %s' % title, 'MODULE_ID: %s' % ident, 'MODULE_VERSION: 1.0.0',
+            'CHIPVERSION: %s' % FAMILIES[family], 'SIMSTEP: %s' % step, '']
+
+
+def module(family, ident, title, what, symbol, netlists, items, dialog, sim, simvars=None, notes=None,
+           step='FROMCLOCK:'):
+    L = header(family, ident, title, what, step)
+    L += ['SYMBOL:'] + symbol + ['ENDSYMBOL:', '', 'CIRCUIT:'] + netlists + ['ENDCIRCUIT:', '']
+    L += ['DIALOGITEMS:', 'DIALOGITEMLIST: "default"'] + items + ['ENDDIALOGITEMLIST:', 'ENDDIALOGITEMS:', '']
+    L += ['DIALOGEQUATIONS:'] + dialog + ['ENDDIALOGEQUATIONS:', '']
+    if simvars:
+        L += ['SIMVARIABLES:'] + simvars + ['ENDSIMVARIABLES:', '']
+    L += ['SIMEQUATIONS:']
+    text = '\n'.join(L) + '\n' + sim + 'ENDSIMEQUATIONS:\n'
+    if notes:
+        text += '\nNOTES:\nNOTETEXT: "General"\n' + '\n'.join(notes) + '\nENDNOTETEXT:\nENDNOTES:\n'
+    text += '\nENDMODULE:\n'
+    for line in text.split('\n'):
+        assert len(line) < 199, line
+    return text
+
+
+# ---- VoltageSource ----
+
+def voltage_source(family):
+    nets = []
+    for name, word in (('pos', 'positive'), ('neg', 'negative')):
+        nets += netlist(name, ['VDC_OUTPUT: Out 1 1 right 60 20'], [['vsource vsource %s' % word]], clock=False)
+    items = ['RADIO: "pol" "Polarity" "Positive (+3 V)" "Negative (-3 V)"']
+    dialog = ['// The positive or the negative reference of the chip.',
+              'string n = "pos";', 'if (pol == 2) n = "neg";', 'return "CIRCUIT: " + n + "\\n";']
+    sim = sim_text(['double @a = 0.0;',
+                    'if (pol == 1) @a = 3.0;',
+                    'else @a = -3.0;',
+                    'return "Out " + StrMake(@a);'], 98, 121, 'VoltageSource', [None], 'Constant source.')
+    return module(family, 'VoltageSource', 'DC Voltage Source', 'a constant voltage of +3 V or -3 V from the chip references',
+                  source_symbol('Source'), nets, items, dialog, sim,
+                  notes=['The output is the positive or the negative voltage reference of the chip.'],
+                  step='MINSTEP:')  # no clock: evaluated at every step
+
+
+# ---- GainInv ----
+
+def gain_inv(family):
+    # The input plate's switch is held closed: the stage takes its clock word from it.
+    cell = ['opamp OA Out N1', 'cap Cin N1 NB', 'dynswitch3 SI NB In SigGnd clockA static', 'cap Cout N1 Out']
+    nets = netlist('main', io_contacts('1 1', '1 1'), [cell])
+    items = ['VALUE: "G" "Gain" 1 "0.01 to 100"']
+    dialog = ['// The capacitor ratio nearest the gain.'] + CHOOSE_RATIO + [
+        'ChooseCapRatio(G);',
+        'double g = (1.0 * ratioTop) / ratioBottom;',
+        'string r = "CIRCUIT: main\\n";',
+        'r = r + "CAPACITOR: Cin " + StrMake(ratioTop) + "\\nCAPACITOR: Cout " + StrMake(ratioBottom) + "\\n";',
+        'r = r + "VALUE: G " + StrMake(g) + "\\n";',
+        'return r;']
+    sim = sim_text(['double @a = -((Cin / Cout) * In_CLOCKA_0);'] + limit('@a') +
+                   ['return "Out " + StrMake(@a);'], 135, 165, 'GainInv', [None], 'Inverting gain.')
+    return module(family, 'GainInv', 'Inverting Gain', 'an inverting gain stage set by a capacitor ratio',
+                  triangle_symbol('Gain', '-G'), nets, items, dialog, sim,
+                  notes=['Out = -G In, continuous, set by the ratio of Cin to Cout.'])
+
+
+# ---- GainHalfCycle ----
+
+def gain_half_cycle(family):
+    nets = []
+    for pol in ('ninv', 'inv'):
+        for isp in (1, 2):
+            ph = 'phase%d' % isp
+            other = 'phase%d' % (3 - isp)
+            if pol == 'inv':
+                cell = ['opamp OA Out N1', 'cap Cin N1 NB', 'dynswitch3 SI NB In SigGnd clockA %s' % ph,
+                        'cap Cout N1 Out', 'dynswitch2 RZ N1 Out clockA %s' % other]
+                fl_in, fl_out = ('1 0', '1 0') if isp == 1 else ('0 1', '0 1')
+            else:
+                cell = ['opamp OA Out N1', 'cap Cin NT NB', 'dynswitch3 SB NB In SigGnd clockA %s' % ph,
+                        'dynswitch3 ST NT SigGnd N1 clockA %s' % ph,
+                        'cap Cout N1 Out', 'dynswitch2 RZ N1 Out clockA %s' % ph]
+                fl_in, fl_out = ('1 0', '0 1') if isp == 1 else ('0 1', '1 0')
+            nets += netlist('%s_p%d' % (pol, isp), io_contacts(fl_in, fl_out), [cell])
+    items = ['RADIO: "pol" "Polarity" "Non-inverting" "Inverting"',
+             'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
+             'VALUE: "G" "Gain" 1 "0.01 to 100"']
+    dialog = ['// The netlist from the polarity and the sampling phase; the ratio nearest the gain.'] + CHOOSE_RATIO + [
+        'string n = "ninv";',
+        'if (pol == 2) n = "inv";',
+        'if (isp == 2) n = n + "_p2";',
+        'else n = n + "_p1";',
+        'ChooseCapRatio(G);',
+        'double g = (1.0 * ratioTop) / ratioBottom;',
+        'string r = "CIRCUIT: " + n + "\\n";',
+        'r = r + "CAPACITOR: Cin " + StrMake(ratioTop) + "\\nCAPACITOR: Cout " + StrMake(ratioBottom) + "\\n";',
+        'r = r + "VALUE: G " + StrMake(g) + "\\n";',
+        'return r;']
+    sim = sim_text(['double @a = 0.0;',
+                    'int @b = 0;',
+                    'if (pol == 1) {',
+                    '@a = In_CLOCKA_1;',
+                    'if (isp == 1) @b = 1;',
+                    'else @b = 0;',
+                    '}',
+                    'if (pol == 2) {',
+                    '@a = -In_CLOCKA_0;',
+                    'if (isp == 2) @b = 1;',
+                    '}',
+                    'double @c = 0.0;',
+                    'if (CLOCKAPHASE1 == @b) {',
+                    '@c = 0.0;',
+                    '} else {',
+                    '@c = (@a / Cout) * Cin;'] + limit('@c') +
+                   ['}',
+                    'return "Out " + StrMake(@c);'], 442, 563, 'GainHalfCycle', [VIN, ZERO, None],
+                   'Gain stage valid on one clock phase, zero on the other.')
+    return module(family, 'GainHalfCycle', 'Half Cycle Gain', 'a switched-capacitor gain stage valid on one clock phase',
+                  triangle_symbol('Gain', 'G'), nets, items, dialog, sim,
+                  notes=['Out = G In (non-inverting: the input sampled one phase earlier) or -G In',
+                         '(inverting), valid on one clock phase and zero on the other.'])
+
+
+# ---- FILTERBILINEAR ----
+
+def filter_bilinear(family):
+    nets = []
+    for kind in ('lp', 'hp'):
+        for isp in (1, 2):
+            ph = 'phase%d' % isp
+            cell = ['opamp OA Out N1']
+            if kind == 'lp':
+                cell += ['cap Cin N1 NB', 'dynswitch3 SI NB In SigGnd clockA %s' % ph]
+            else:
+                cell += ['cap Cin N1 In']
+            cell += ['cap Cint N1 Out', 'cap Cout NT Out', 'dynswitch3 SD NT N1 SigGnd clockA %s' % ph]
+            fl = '1 0' if isp == 1 else '0 1'
+            nets += netlist('%s_p%d' % (kind, isp), io_contacts(fl, fl), [cell])
+    items = ['RADIO: "filt" "Type" "Lowpass" "Highpass"',
+             'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
+             'VALUE: "Fo" "Corner frequency (kHz)" 1 "0.001 to 20000"',
+             'VALUE: "G" "Gain" 1 "0.01 to 100"']
+    dialog = ['// A damped integrator: the pole from Cout/Cint, the gain from Cin.'] + CLOCK + CAP_OF + [
+        'double twoPi = 6.283185307179586;',
+        'double fmin = fc * log(1.0 + 1.0 / 255.0) / (twoPi * 1000.0);',
+        'double fmax = fc / 4000.0;',
+        'double f = Fo;',
+        'if (f < fmin) f = fmin;',
+        'if (f > fmax) f = fmax;',
+        'double a = exp(twoPi * f * 1000.0 / fc) - 1.0;',
+        'double c = G * a;',
+        'if (filt == 2) c = G * (1.0 + a / 2.0);',
+        'double m = 1.0;',
+        'if (a > m) m = a;',
+        'if (c > m) m = c;',
+        'int Cint = CapOf(255.0 / m);',
+        'int Cout = CapOf(a * Cint);',
+        'int Cin = CapOf(c * Cint);',
+        'double ra = (1.0 * Cout) / Cint;',
+        'double fr = fc * log(1.0 + ra) / (twoPi * 1000.0);',
+        'double gr = (1.0 * Cin) / Cout;',
+        'if (filt == 2) gr = 2.0 * Cin / (Cint * (2.0 + ra));',
+        'string n = "lp";',
+        'if (filt == 2) n = "hp";',
+        'if (isp == 2) n = n + "_p2";',
+        'else n = n + "_p1";',
+        'string r = "CIRCUIT: " + n + "\\n";',
+        'r = r + "CAPACITOR: Cin " + StrMake(Cin) + "\\nCAPACITOR: Cout " + StrMake(Cout) + "\\n";',
+        'r = r + "CAPACITOR: Cint " + StrMake(Cint) + "\\n";',
+        'r = r + "VALUE: Fo " + StrMake(fr) + "\\nVALUE: G " + StrMake(gr) + "\\n";',
+        'if (haveClock == 1) r = r + "PLIMITS: Fo " + StrMake(fmin) + " " + StrMake(fmax) + "\\n";',
+        'return r;']
+    sim = sim_text(['double @a = 0.0;',
+                    'double @b = 0.0;',
+                    'double @c = 0.0;',
+                    'double r = 1.0 / Cint;',
+                    'if (filt == 3) {',
+                    '@c = r * Cin;',
+                    'if (CLOCKAPHASE1 != 0) { @b = r * Cout; @a = -@b; }',
+                    '} else if (filt == 2) {',
+                    '@c = r * Cin;',
+                    'if (CLOCKAPHASE1 != 0) @b = r * Cout;',
+                    '} else if ((isp == 1 && CLOCKAPHASE1 != 0) || (isp == 2 && CLOCKAPHASE1 == 0)) {',
+                    '@a = r * Cin;',
+                    '@b = r * Cout;',
+                    '}',
+                    'double @d = ((Out_CLOCKA_1 - (@c + @a) * In_CLOCKA_0) + @c * In_CLOCKA_1) / (@b + 1.0);'] +
+                   limit('@d') + ['return "Out " + StrMake(@d);'], 443, 593, 'FILTERBILINEAR',
+                   [['sC1', 'sCin', 'sCsw', 'sCins', 'sCinpt', 'sCinput'], ['sC2', 'sCout', 'sCdamp'], ['sC1p', 'sCinp', 'sCdirect'], None],
+                   'First-order switched-capacitor section: damped integrator, switched or direct input.')
+    return module(family, 'FILTERBILINEAR', 'Bilinear Filter', 'a first-order low-pass or high-pass section',
+                  box_symbol('Filter', '1st'), nets, items, dialog, sim,
+                  notes=['Low-pass: DC gain -G. High-pass: gain -G at high frequencies. The corner',
+                         'frequency Fo is in kHz and follows the clock.'])
+
+
+# ---- FILTERBIQUAD ----
+
+BIQUAD_FORMS = [
+    # name, filt, low-Q form, isp
+    ('hq_lp_p1', 1, False, 1), ('hq_lp_p2', 1, False, 2), ('hq_hp', 2, False, 1), ('hq_bp', 3, False, 1),
+    ('hq_bs', 4, False, 1),
+    ('lq_lp_p1', 1, True, 1), ('lq_lp_p2', 1, True, 2), ('lq_hp', 2, True, 1), ('lq_bp', 3, True, 1),
+    ('lq_bs', 4, True, 1),
+]
+
+
+def biquad_cell(filt, lowq, isp):
+    # Integrator A (OA1, output A1) and integrator B (OA2, output Out). phA is the phase on which
+    # integrator A takes its inputs, phB the one on which B takes A's output.
+    phA = 'phase%d' % (3 - isp)
+    phB = 'phase%d' % isp
+    c = ['opamp OA A1 N1', 'cap CA1 N1 A1']
+    if filt != 4:
+        c.append('cap CA2 N1 A1')
+    if filt in (1, 4):
+        c += ['cap C1 N1 NB1', 'dynswitch3 S1 NB1 In SigGnd clockA %s' % phA]
+    c += ['cap C2 N1 NB2', 'dynswitch3 S2 NB2 Out SigGnd clockA %s' % phA]
+    c += ['opamp OB Out N2', 'cap CB1 N2 Out', 'cap CB2 N2 Out']
+    c += ['cap C3 NT3 NB3', 'dynswitch3 S3 NB3 A1 SigGnd clockA %s' % phB,
+          'dynswitch3 T3 NT3 SigGnd N2 clockA %s' % phB]
+    if lowq:
+        c += ['cap C4 NT4 Out', 'dynswitch3 S4 NT4 N2 SigGnd clockA %s' % phB]
+        if filt == 3:
+            c += ['cap Cp N2 NBp', 'dynswitch3 Sp NBp In SigGnd clockA %s' % phB]
+    else:
+        c += ['cap C4 N1 Out']
+        if filt == 3:
+            c += ['cap Cp N1 In']
+    if filt in (2, 4):
+        c += ['cap Cpp N2 In']
+    return c
+
+
+def filter_biquad(family):
+    nets = []
+    for name, filt, lowq, isp in BIQUAD_FORMS:
+        fl = '1 1' if filt != 1 else ('1 0' if isp == 1 else '0 1')
+        nets += netlist(name, io_contacts(fl, '1 1'), [biquad_cell(filt, lowq, isp)])
+    items = ['RADIO: "filt" "Type" "Lowpass" "Highpass" "Bandpass" "Bandstop"',
+             'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
+             'VALUE: "Fo" "Centre frequency (kHz)" 1 "0.001 to 20000"',
+             'VALUE: "Q" "Quality factor" 0.7071 "0.01 to 70"',
+             'VALUE: "G" "Gain" 1 "0.01 to 100"',
+             'VALUE: "Glow" "Gain below the notch" 1 "0.01 to 100"',
+             'VALUE: "Ghigh" "Gain above the notch" 1 "0.01 to 100"']
+    dialog = ['// Two integrators in a loop. The poles are matched to the requested Fo and Q; the high-Q form',
+              '// damps integrator A from the output, the low-Q form damps integrator B.'] + CLOCK + CAP_OF + [
+        'double twoPi = 6.283185307179586;',
+        'double fmin = fc / 1000000.0;',
+        'double fmax = fc / 8000.0;',
+        'double f = Fo;',
+        'if (f < fmin) f = fmin;',
+        'if (f > fmax) f = fmax;',
+        'double q = Q;',
+        'if (q < 0.01) q = 0.01;',
+        'double w = twoPi * f * 1000.0 / fc;',
+        '// The pole pair in z: sum a1 and product a2.',
+        'double a1 = 0.0;',
+        'double a2 = 0.0;',
+        'double d = 1.0 / (4.0 * q * q);',
+        'if (d < 1.0) {',
+        '  double rr = exp(-w / (2.0 * q));',
+        '  a1 = 2.0 * rr * cos(w * sqrt(1.0 - d));',
+        '  a2 = rr * rr;',
+        '} else {',
+        '  double sq = w * sqrt(d - 1.0);',
+        '  a1 = exp(-w / (2.0 * q) + sq) + exp(-w / (2.0 * q) - sq);',
+        '  a2 = exp(-w / q);',
+        '}',
+        'int lowq = 0;',
+        'if (q <= 1.0) lowq = 1;',
+        'double c4 = 0.0;',
+        'double c23 = 0.0;',
+        'if (lowq == 1) {',
+        '  c4 = 1.0 / a2 - 1.0;',
+        '  c23 = 2.0 + c4 - a1 * (1.0 + c4);',
+        '} else {',
+        '  c23 = 1.0 + a2 - a1;',
+        '}',
+        'if (c23 < 1.0e-9) c23 = 1.0e-9;',
+        'double c3 = sqrt(c23);',
+        'double c2 = c3;',
+        'if (lowq == 0) c4 = (1.0 - a2) / c3;',
+        '// Input branches: C1 (low-pass), Cpp (high-pass), Cp (band-pass).',
+        'double c1 = 0.0;',
+        'double cpp = 0.0;',
+        'double cp = 0.0;',
+        'double glo = G;',
+        'double ghi = G;',
+        'if (filt == 4) { glo = Glow; ghi = Ghigh; }',
+        'if (filt == 1 || filt == 4) c1 = glo * c2;',
+        'if (filt == 2 || filt == 4) {',
+        '  cpp = ghi;',
+        '  if (lowq == 1) cpp = ghi * (1.0 + c4 / 2.0);',
+        '}',
+        'if (filt == 3) cp = G * c4;',
+        '// Integrator A carries C1, C2, Cp and, in the high-Q form, C4; CA up to 510 (CA1 alone in band-stop).',
+        'double ma = c2;',
+        'if (c1 > ma) ma = c1;',
+        'if (lowq == 0 && c4 > ma) ma = c4;',
+        'if (lowq == 0 && cp > ma) ma = cp;',
+        'double camax = 510.0;',
+        'if (filt == 4) camax = 255.0;',
+        'double CA = 255.0 / ma;',
+        'if (CA > camax) CA = camax;',
+        'double mb = c3;',
+        'if (cpp > mb) mb = cpp;',
+        'if (lowq == 1 && c4 > mb) mb = c4;',
+        'if (lowq == 1 && cp > mb) mb = cp;',
+        'double CB = 255.0 / mb;',
+        'if (CB > 510.0) CB = 510.0;',
+        'int CA1 = CapOf(CA);',
+        'int CA2 = 1;',
+        'if (filt != 4) {',
+        '  CA1 = CapOf(CA / 2.0 + 0.5);',
+        '  CA2 = CapOf(CA - CA1);',
+        '}',
+        'int CB1 = CapOf(CB / 2.0 + 0.5);',
+        'int CB2 = CapOf(CB - CB1);',
+        'double ca = CA1 + CA2;',
+        'if (filt == 4) ca = CA1;',
+        'double cb = CB1 + CB2;',
+        'int C1 = CapOf(c1 * ca);',
+        'int C2 = CapOf(c2 * ca);',
+        'int C3 = CapOf(c3 * cb);',
+        'int C4 = CapOf(c4 * cb);',
+        'if (lowq == 0) C4 = CapOf(c4 * ca);',
+        'int Cp = CapOf(cp * cb);',
+        'if (lowq == 0) Cp = CapOf(cp * ca);',
+        'int Cpp = CapOf(cpp * cb);',
+        '// What the integer capacitors give.',
+        'double k2 = C2 / ca;',
+        'double k3 = C3 / cb;',
+        'double k4 = C4 / cb;',
+        'if (lowq == 0) k4 = C4 / ca;',
+        'double p1 = 2.0 - k2 * k3 - k3 * k4;',
+        'double p2 = 1.0 - k3 * k4;',
+        'if (lowq == 1) {',
+        '  p1 = (2.0 + k4 - k2 * k3) / (1.0 + k4);',
+        '  p2 = 1.0 / (1.0 + k4);',
+        '}',
+        'double fr = 0.0;',
+        'double qr = 0.0;',
+        'if (p2 > 0.0) {',
+        '  double disc = p1 * p1 - 4.0 * p2;',
+        '  if (disc < 0.0) {',
+        '    double rr = sqrt(p2);',
+        '    double sg = -log(rr);',
+        '    double cs = p1 / (2.0 * rr);',
+        '    double th = atan2(sqrt(1.0 - cs * cs), cs);',
+        '    double w0 = sqrt(sg * sg + th * th);',
+        '    fr = w0 * fc / (twoPi * 1000.0);',
+        '    qr = w0 / (2.0 * sg);',
+        '  } else {',
+        '    double z1 = (p1 + sqrt(disc)) / 2.0;',
+        '    double z2 = (p1 - sqrt(disc)) / 2.0;',
+        '    if (z1 > 0.0 && z2 > 0.0 && z1 < 1.0) {',
+        '      double s1 = -log(z1);',
+        '      double s2 = -log(z2);',
+        '      double w0 = sqrt(s1 * s2);',
+        '      fr = w0 * fc / (twoPi * 1000.0);',
+        '      qr = w0 / (s1 + s2);',
+        '    }',
+        '  }',
+        '}',
+        'double gr = (1.0 * C1) / C2;',
+        'double gh = (1.0 * Cpp) / cb;',
+        'if (lowq == 1) gh = 2.0 * Cpp / (cb * (2.0 + k4));',
+        'if (filt == 2) gr = gh;',
+        'if (filt == 3) gr = (1.0 * Cp) / C4;',
+        'string n = "hq_";',
+        'if (lowq == 1) n = "lq_";',
+        'if (filt == 1) {',
+        '  if (isp == 2) n = n + "lp_p2";',
+        '  else n = n + "lp_p1";',
+        '}',
+        'if (filt == 2) n = n + "hp";',
+        'if (filt == 3) n = n + "bp";',
+        'if (filt == 4) n = n + "bs";',
+        'string r = "CIRCUIT: " + n + "\\n";',
+        'r = r + "CAPACITOR: CA1 " + StrMake(CA1) + "\\nCAPACITOR: CA2 " + StrMake(CA2) + "\\n";',
+        'r = r + "CAPACITOR: CB1 " + StrMake(CB1) + "\\nCAPACITOR: CB2 " + StrMake(CB2) + "\\n";',
+        'r = r + "CAPACITOR: C1 " + StrMake(C1) + "\\nCAPACITOR: C2 " + StrMake(C2) + "\\n";',
+        'r = r + "CAPACITOR: C3 " + StrMake(C3) + "\\nCAPACITOR: C4 " + StrMake(C4) + "\\n";',
+        'r = r + "CAPACITOR: Cp " + StrMake(Cp) + "\\nCAPACITOR: Cpp " + StrMake(Cpp) + "\\n";',
+        'r = r + "VALUE: Fo " + StrMake(fr) + "\\nVALUE: Q " + StrMake(qr) + "\\n";',
+        'if (filt == 4) r = r + "VALUE: Glow " + StrMake(gr) + "\\nVALUE: Ghigh " + StrMake(gh) + "\\n";',
+        'else r = r + "VALUE: G " + StrMake(gr) + "\\n";',
+        'if (haveClock == 1) r = r + "PLIMITS: Fo " + StrMake(fmin) + " " + StrMake(fmax) + "\\n";',
+        'return r;']
+    sim_lines = [
+      'int sw = 0;',
+      'if (filt == 1 || netlist == "lq_bp") {',
+      'if ((isp == 1 && CLOCKAPHASE1 == 1) || (isp == 2 && CLOCKAPHASE1 == 0)) sw = 1;',
+      '} else if (CLOCKAPHASE1 != 0) sw = 1;',
+      'double sC1 = 0.0;',
+      'double sC2 = 0.0;',
+      'double sC3 = 0.0;',
+      'double sC4 = 0.0;',
+      'double sCp = 0.0;',
+      'double sCpp = 0.0;',
+      'double CA = CA2 + CA1;',
+      'if (filt == 4) CA = CA1;',
+      'double CB = CB2 + CB1;',
+      'if (filt == 2 || filt == 4) sCpp = Cpp / CB;',
+      'if (sw == 0) {',
+      'if (filt == 1 || filt == 4) sC1 = C1 / CA;',
+      'sC2 = C2 / CA;',
+      '} else sC3 = C3 / CB;',
+      'double @b = 0.0;',
+      'double A1 = 0.0;',
+      'double @a = 0.0;',
+      'if (netlist == "hq_lp_p1" || netlist == "hq_lp_p2" || netlist == "hq_hp" || netlist == "hq_bp" || netlist == "hq_bs") {',
+      '@b = 1.0 / CA;',
+      'sC4 = @b * C4;',
+      'if (filt == 3) sCp = @b * Cp;',
+      'A1 = (((A1out_CLOCKA_1 - (sC1 + sCp) * In_CLOCKA_1) + sCp * In_CLOCKA_2) - (sC4 + sC2) * Out_CLOCKA_1) + sC4 * Out_CLOCKA_2;',
+    ] + ['' + l for l in limit('A1')] + [
+      '@a = (A1 * sC3 + Out_CLOCKA_1) - (In_CLOCKA_0 - In_CLOCKA_1) * sCpp;',
+      '} else {',
+      'if (sw == 1) {',
+      '  @b = 1.0 / CB;',
+      '  sC4 = C4 * @b;',
+      '  if (filt == 3) sCp = @b * Cp;',
+      '}',
+      'A1 = (A1out_CLOCKA_1 - sC1 * In_CLOCKA_1) - sC2 * Out_CLOCKA_1;',
+    ] + ['' + l for l in limit('A1')] + [
+      '@a = (((A1 * sC3 + Out_CLOCKA_1) - (sCpp + sCp) * In_CLOCKA_0) + sCpp * In_CLOCKA_1) / (sC4 + 1.0);',
+      '}',
+    ] + limit('@a') + ['return "A1out " + StrMake(A1) + " Out " + StrMake(@a);']
+    sim = sim_text(sim_lines, 1140, 2386, 'FILTERBIQUAD', [None, ['r', 'rc', 'rec', 'unit', 'recip', 'inverse']],
+                   'Two-integrator switched-capacitor section, low-Q and high-Q forms.')
+    return module(family, 'FILTERBIQUAD', 'Biquadratic Filter',
+                  'a second-order low-pass, high-pass, band-pass or band-stop section',
+                  box_symbol('Filter', '2nd'), nets, items, dialog, sim, simvars=['DOUBLENAME: A1out'],
+                  notes=['Fo in kHz and Q set the poles; G is the pass-band gain (band-pass: at Fo).',
+                         'Band-stop: Glow below and Ghigh above the notch at Fo sqrt(Glow/Ghigh).'])
+
+
+CAMS = [('VoltageSource', voltage_source), ('GainInv', gain_inv), ('GainHalfCycle', gain_half_cycle),
+        ('FILTERBILINEAR', filter_bilinear), ('FILTERBIQUAD', filter_biquad)]
+
+
+def main():
+    out = sys.argv[1]
+    for family in FAMILIES:
+        folder = os.path.join(out, family)
+        os.makedirs(folder, exist_ok=True)
+        for ident, make in CAMS:
+            path = os.path.join(folder, ident + '.cam')
+            with open(path, 'w', newline='\n') as f:
+                f.write(make(family))
+            print(path)
+
+
+if __name__ == '__main__':
+    main()

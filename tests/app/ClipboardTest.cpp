@@ -1,0 +1,483 @@
+// The clipboard: the private block's bytes and its checks, the clipboard text's lines, and copy, cut
+// and paste through the view.
+#include "ViewFixture.h"
+
+#include "app/ClipboardFormat.h"
+#include "app/ClipboardManager.h"
+#include "app/CommandIds.h"
+#include "app/ViewState.h"
+#include "foundation/core/Compression.h"
+#include "foundation/id_table.h"
+#include "wiring/CompoundWire.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <zlib.h>
+
+using viewtest::ViewFixture;
+
+namespace {
+
+int32_t int32At(const std::string& b, size_t at)
+{
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i)
+        u |= uint32_t(static_cast<unsigned char>(b[at + size_t(i)])) << (8 * i);
+    return int32_t(u);
+}
+
+void setInt32(std::string& b, size_t at, int32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = char((uint32_t(v) >> (8 * i)) & 0xFF);
+}
+
+// A block built by hand: the header, then deflated and scrambled bytes.
+std::string handBlock(const std::string& text)
+{
+    uLongf size = compressBound(uLong(text.size()));
+    std::string z(size, '\0');
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                       uLong(text.size())),
+              Z_OK);
+    z.resize(size);
+    int counter = 0;
+    ScrambleBytes(z.data(), int(z.size()), counter);
+    std::string b(8, '\0');
+    setInt32(b, 0, int32_t(z.size()));
+    setInt32(b, 4, int32_t(text.size()));
+    return b + z;
+}
+
+int countOf(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(ClipboardBlock, HeaderLengthsThenScrambledDeflate)
+{
+    const std::string text = "VEMO_VERSION: \"2.2.3\" \n_\r\n_MODULE: x\n_\r\n_";
+    std::string block;
+    ASSERT_TRUE(vemo::clip::EncodeBlock(text, block));
+    const int32_t c = int32At(block, 0), u = int32At(block, 4);
+    EXPECT_EQ(u, int32_t(text.size()));
+    EXPECT_EQ(size_t(c) + 8, block.size());
+    // Unscrambled from counter 0, the bytes are one complete deflate stream of the text.
+    std::string z = block.substr(8);
+    int counter = 0;
+    UnscrambleBytes(z.data(), int(z.size()), counter);
+    std::string out(size_t(u), '\0');
+    uLongf outSize = uLongf(u);
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &outSize,
+                         reinterpret_cast<const Bytef*>(z.data()), uLong(z.size())),
+              Z_OK);
+    EXPECT_EQ(out, text);
+    std::string back, error;
+    ASSERT_TRUE(vemo::clip::DecodeBlock(block, back, error)) << error;
+    EXPECT_EQ(back, text);
+    // A block another writer made the same way reads too.
+    ASSERT_TRUE(vemo::clip::DecodeBlock(handBlock(text), back, error)) << error;
+    EXPECT_EQ(back, text);
+}
+
+TEST(ClipboardBlock, LyingOrDamagedBlocksAreRefused)
+{
+    const std::string text(3000, 'a');
+    const std::string good = handBlock(text + "_\r\n_");
+    const int32_t c = int32At(good, 0), u = int32At(good, 4);
+    struct Case
+    {
+        const char* name;
+        std::string block;
+    };
+    auto withHeader = [&](int32_t cc, int32_t uu) {
+        std::string b = good;
+        setInt32(b, 0, cc);
+        setInt32(b, 4, uu);
+        return b;
+    };
+    std::string garbage = good;
+    for (size_t i = 8; i < garbage.size(); ++i)
+        garbage[i] = char(i * 37);
+    const Case cases[] = {
+        {"shorter than the header", good.substr(0, 6)},
+        {"negative compressed length", withHeader(-5, u)},
+        {"negative text length", withHeader(c, -1)},
+        {"text length beyond any paste", withHeader(c, vemo::clip::kMaxTextLength + 1)},
+        {"more compressed bytes than held", withHeader(c + 100, u)},
+        {"truncated stream", withHeader(c - 4, u).substr(0, size_t(8 + c - 4))},
+        {"stated text too short", withHeader(c, u - 1)},
+        {"stated text too long", withHeader(c, u + 1)},
+        {"not a stream", garbage},
+    };
+    for (const Case& k : cases) {
+        std::string out, error;
+        EXPECT_FALSE(vemo::clip::DecodeBlock(k.block, out, error)) << k.name;
+        EXPECT_FALSE(error.empty()) << k.name;
+        EXPECT_TRUE(out.empty()) << k.name;
+    }
+}
+
+TEST(ClipboardText, LinesAreCutAtEverySeparator)
+{
+    struct Case
+    {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a\n_\r\n_b_\r\n_", {"a\n", "b"}},
+        {"a_\r\n_tail without separator", {"a"}},
+        {"no separator at all\n", {}},
+        {"_\r\n__\r\n_", {"", ""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vemo::clip::SplitLines(c.text), c.lines) << c.text;
+    const std::vector<std::string> lines{"one\n", "two\n\n", "three"};
+    EXPECT_EQ(vemo::clip::JoinLines(lines), "one\n_\r\n_two\n\n_\r\n_three_\r\n_");
+    EXPECT_EQ(vemo::clip::SplitLines(vemo::clip::JoinLines(lines)), lines);
+}
+
+namespace {
+
+class ClipboardTest : public ViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        start();
+        c = chips()[0];
+        view->viewport()->repaint();
+        QGuiApplication::clipboard()->clear();
+    }
+
+    ClipboardManager& clip() { return *Singleton<ClipboardManager>::Instance(); }
+
+    std::vector<CAMg*> plainCams()
+    {
+        std::vector<CAMg*> out;
+        CAMManager& m = *Singleton<CAMManager>::Instance();
+        for (auto it = m.Begin(); it != m.End(); ++it)
+            if ((*it)->GetObjectType() == DRAWABLE_CAMG)
+                out.push_back(*it);
+        return out;
+    }
+
+    std::string clipboardText()
+    {
+        const QMimeData* d = QGuiApplication::clipboard()->mimeData();
+        if (!d)
+            return std::string();
+        const QByteArray b = d->data(vemo::clip::kMimeType);
+        std::string text, error;
+        EXPECT_TRUE(vemo::clip::DecodeBlock(std::string(b.constData(), size_t(b.size())), text, error))
+            << error;
+        return text;
+    }
+
+    POINT centreOf(CAMg* cam) { return view->GetGrafUtil()->LogicalToDevice(cam->GetLocation(), true); }
+
+    chip* c = nullptr;
+};
+
+} // namespace
+
+TEST_F(ClipboardTest, CopyPutsThePrivateBlockAndABitmapButNoText)
+{
+    CAMg* left = placeCam(c, "Left", 25, 130);
+    CAMg* right = placeCam(c, "Right", 200, 130);
+    view->viewport()->repaint();
+    ASSERT_NO_THROW(Singleton<WireMeshManager>::Instance()->ConnectContacts(left->FindContactByName("out1"),
+                                                                            right->FindContactByName("in1")));
+    ASSERT_EQ(view->Model().wireList.size(), 1u);
+    ASSERT_TRUE(clip().CopyObjects({left, view->Model().wireList[0], right}));
+    EXPECT_EQ(statusText(), "Copy successful.");
+    const QMimeData* d = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->hasFormat("application/x-quorlexdesigner2-data"));
+    EXPECT_TRUE(d->hasImage());
+    EXPECT_FALSE(d->hasText());
+    EXPECT_TRUE(clip().CanPaste());
+
+    const QByteArray raw = d->data(vemo::clip::kMimeType);
+    const std::string block(raw.constData(), size_t(raw.size()));
+    const std::string text = clipboardText();
+    EXPECT_EQ(int32At(block, 0) + 8, int32_t(block.size()));
+    EXPECT_EQ(int32At(block, 4), int32_t(text.size()));
+    const std::vector<std::string> lines = vemo::clip::SplitLines(text);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "VEMO_VERSION: \"2.2.3\" \n");
+    EXPECT_EQ(vemo::clip::JoinLines(lines), text) << "every line is followed by the separator";
+    // Both CAMs, in order, then the mesh with its wire.
+    const size_t first = text.find("Left"), second = text.find("Right"),
+                 mesh = text.find("START_KP40_WIRE_MESH:");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    ASSERT_NE(mesh, std::string::npos);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, mesh);
+    EXPECT_EQ(countOf(text, "START_KP40_WIRE_MESH:"), 1);
+}
+
+TEST_F(ClipboardTest, TwoWiresOfOneMeshCopyTheMeshOnce)
+{
+    CAMg* left = placeCam(c, "Left", 25, 130);
+    CAMg* right = placeCam(c, "Right", 200, 130);
+    CAMg* low = placeCam(c, "Low", 200, 220);
+    view->viewport()->repaint();
+    WireMeshManager& mm = *Singleton<WireMeshManager>::Instance();
+    ASSERT_NO_THROW(mm.ConnectContacts(left->FindContactByName("out1"), right->FindContactByName("in1")));
+    ASSERT_NO_THROW(mm.ConnectContacts(left->FindContactByName("out1"), low->FindContactByName("in1")));
+    auto& wires = view->Model().wireList;
+    ASSERT_EQ(wires.size(), 3u);
+    std::vector<std::string> lines;
+    ClipboardManager::BuildSelectionLines({wires[0], wires[2]}, lines);
+    std::string text;
+    for (const std::string& l : lines)
+        text += l;
+    EXPECT_EQ(countOf(text, "START_KP40_WIRE_MESH:"), 1);
+    EXPECT_EQ(countOf(text, "START_KP40_COMPOUND_WIRES:"), 3) << "the whole mesh, every wire";
+    EXPECT_EQ(countOf(text, "MODULE:"), 0) << "only selected CAMs are copied";
+}
+
+TEST_F(ClipboardTest, CopyThenNewDesignThenPasteRebuildsTheCircuit)
+{
+    CAMg* left = placeCam(c, "Left", 25, 130);
+    CAMg* right = placeCam(c, "Right", 200, 130);
+    view->viewport()->repaint();
+    ASSERT_NO_THROW(Singleton<WireMeshManager>::Instance()->ConnectContacts(left->FindContactByName("out1"),
+                                                                            right->FindContactByName("in1")));
+    ASSERT_TRUE(clip().CopyObjects({left, right, view->Model().wireList[0]}));
+
+    ASSERT_TRUE(frame->FileNew(frame->GetDocument()));
+    QApplication::processEvents();
+    ASSERT_EQ(chips().size(), 1u);
+    EXPECT_TRUE(plainCams().empty());
+    EXPECT_TRUE(view->Model().wireList.empty());
+    chip* fresh = chips()[0];
+    view->viewport()->repaint();
+
+    const RECT r = normalized(fresh->GetDeviceRect());
+    const POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ASSERT_TRUE(clip().Paste(p)) << statusText();
+    EXPECT_EQ(statusText(), "Paste successful.");
+    const std::vector<CAMg*> cams = plainCams();
+    ASSERT_EQ(cams.size(), 2u);
+    for (CAMg* cam : cams)
+        EXPECT_EQ(cam->GetOwner(), fresh) << cam->GetInstanceName();
+    ASSERT_EQ(view->Model().wireList.size(), 1u);
+    CompoundWire* w = view->Model().wireList[0];
+    Contact* a = w->GetSideContact(0);
+    Contact* b = w->GetSideContact(1);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(a->GetOwnerCAM() && b->GetOwnerCAM() && a->GetOwnerCAM() != b->GetOwnerCAM());
+    EXPECT_EQ(a->GetWireNode(), w->GetId());
+    EXPECT_EQ(b->GetWireNode(), w->GetId());
+    EXPECT_TRUE(Singleton<WireMeshManager>::Instance()->IsValidMesh(w->GetMeshId()));
+    EXPECT_EQ(w->GetOwner(), fresh);
+}
+
+TEST_F(ClipboardTest, CutThenPasteLandsInPlace)
+{
+    CAMg* left = placeCam(c, "Left", 60, 130);
+    view->viewport()->repaint();
+    const POINT was = centreOf(left);
+    view->GetViewState()->BuildObstacleList();
+    ASSERT_TRUE(clip().CutObjects({left}));
+    EXPECT_TRUE(plainCams().empty()) << "a cut deletes what it copied";
+    view->viewport()->repaint();
+    ASSERT_TRUE(view->OnCommand(ClipboardManager::kCmdPaste)) << statusText();
+    const std::vector<CAMg*> cams = plainCams();
+    ASSERT_EQ(cams.size(), 1u) << statusText();
+    const POINT now = centreOf(cams[0]);
+    EXPECT_NEAR(now.x, was.x, 1);
+    EXPECT_NEAR(now.y, was.y, 1);
+    EXPECT_EQ(cams[0]->GetOwner(), c);
+    EXPECT_EQ(cams[0]->GetInstanceName(), "Left");
+}
+
+TEST_F(ClipboardTest, RefusedBlockLeavesTheDesignUnchanged)
+{
+    CAMg* left = placeCam(c, "Left", 60, 130);
+    view->viewport()->repaint();
+    ASSERT_TRUE(clip().CopyObjects({left}));
+    const QByteArray raw = QGuiApplication::clipboard()->mimeData()->data(vemo::clip::kMimeType);
+    const std::string good(raw.constData(), size_t(raw.size()));
+    const int32_t cLen = int32At(good, 0), uLen = int32At(good, 4);
+    std::string lying = good, truncated = good.substr(0, good.size() - 20), huge = good;
+    setInt32(lying, 4, uLen + 7);
+    setInt32(truncated, 0, cLen - 20);
+    setInt32(huge, 4, 0x7FFFFFFF);
+    for (const std::string& block : {lying, truncated, huge}) {
+        auto* data = new QMimeData;
+        data->setData(vemo::clip::kMimeType, QByteArray(block.data(), int(block.size())));
+        QGuiApplication::clipboard()->setMimeData(data);
+        const size_t cams = plainCams().size(), wires = view->Model().wireList.size(),
+                     chipCount = chips().size();
+        messages.clear();
+        EXPECT_FALSE(clip().Paste(POINT{200, 200}));
+        EXPECT_EQ(statusText(), "Paste error - no valid objects on clipboard.");
+        EXPECT_EQ(plainCams().size(), cams);
+        EXPECT_EQ(view->Model().wireList.size(), wires);
+        EXPECT_EQ(chips().size(), chipCount);
+        EXPECT_FALSE(messages.empty()) << "the reason is told";
+    }
+}
+
+TEST_F(ClipboardTest, VersionOfTheTextIsChecked)
+{
+    struct Case
+    {
+        std::string version, message;
+    } cases[] = {
+        {"2.0.15", "Clipboard data is corrupted and / or not compatible with the current version of "
+                   "QuorlexDesigner."},
+        {"two", "Clipboard data is corrupted and / or not compatible with the current version of "
+                "QuorlexDesigner."},
+        {"2.2.4",
+         "Clipboard data must be used with QuorlexDesigner2 version 2.2.4 or later.  You are currently "
+         "running version " +
+             view->Model().GetProgramVersion() + "."},
+    };
+    for (const Case& k : cases) {
+        std::vector<Drawable*> objects;
+        EXPECT_EQ(clip().ParseObjects({"VEMO_VERSION: \"" + k.version + "\" \n"}, objects), k.message)
+            << k.version;
+        EXPECT_TRUE(objects.empty());
+    }
+    std::vector<Drawable*> objects;
+    EXPECT_EQ(clip().ParseObjects({"no version here\n"}, objects),
+              "Clipboard contains no valid paste objects.");
+    EXPECT_FALSE(clip().PasteText("text without any separator", POINT{10, 10}));
+    EXPECT_EQ(statusText(), "Clipboard contains no valid paste objects.");
+}
+
+TEST_F(ClipboardTest, CamsAloneCannotBePastedIntoAnEmptyWorkspace)
+{
+    CAMg* left = placeCam(c, "Left", 60, 130);
+    view->viewport()->repaint();
+    std::vector<std::string> lines;
+    ClipboardManager::BuildSelectionLines({left}, lines);
+    Singleton<CAMManager>::Instance()->DeleteAllCAMs();
+    Singleton<ChipManager>::Instance()->DeleteAllChips();
+    view->viewport()->repaint();
+    EXPECT_FALSE(clip().PasteLines(lines, POINT{300, 300}));
+    EXPECT_EQ(statusText(), "Unable to paste into empty workspace, please add a chip first.");
+    EXPECT_TRUE(plainCams().empty());
+    EXPECT_FALSE(clip().IsPasting());
+}
+
+TEST_F(ClipboardTest, PastedChipGetsAUniqueNameAndFreeIds)
+{
+    view->viewport()->repaint();
+    const int id1 = c->GetId1(), id2 = c->GetId2();
+    // The chip as the selection holds it: its cells, then the chip.
+    std::vector<Drawable*> selected;
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        if ((*it)->GetObjectType() == DRAWABLE_IOCELLS && (*it)->GetOwner() == c)
+            selected.push_back(*it);
+    const size_t cells = selected.size();
+    ASSERT_GT(cells, 0u);
+    selected.push_back(c);
+    std::vector<std::string> lines;
+    ClipboardManager::BuildSelectionLines(selected, lines);
+    // Into the free area right of the chip.
+    const RECT r = normalized(c->GetDeviceRect());
+    const POINT p{r.right + (r.right - r.left) / 2 + 150, (r.top + r.bottom) / 2};
+    ASSERT_TRUE(clip().PasteLines(lines, p)) << statusText();
+    ASSERT_EQ(chips().size(), 2u);
+    chip* pasted = chips()[0] == c ? chips()[1] : chips()[0];
+    EXPECT_NE(pasted->GetChipName(), c->GetChipName());
+    EXPECT_EQ(pasted->GetId1(), id1 == 1 ? 2 : 1) << "the lowest unused ID1";
+    EXPECT_EQ(pasted->GetId2(), id2 == 1 ? 2 : 1) << "the lowest unused ID2";
+    EXPECT_EQ(pasted->GetLoadOrder(), c->GetLoadOrder() + 1);
+    size_t pastedCells = 0, originalCells = 0;
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        if ((*it)->GetObjectType() == DRAWABLE_IOCELLS) {
+            pastedCells += (*it)->GetOwner() == pasted;
+            originalCells += (*it)->GetOwner() == c;
+        }
+    EXPECT_EQ(pastedCells, cells) << "the cells come with their chip";
+    EXPECT_EQ(originalCells, cells);
+    const RECT q = normalized(pasted->GetDeviceRect());
+    EXPECT_NEAR((q.left + q.right) / 2, p.x, 1);
+    EXPECT_NEAR((q.top + q.bottom) / 2, p.y, 1);
+}
+
+TEST_F(ClipboardTest, ModeSwitchDeletesAPasteWaitingForItsDrop)
+{
+    CAMg* left = placeCam(c, "Left", 60, 130);
+    view->viewport()->repaint();
+    std::vector<std::string> lines;
+    ClipboardManager::BuildSelectionLines({left}, lines);
+    int grabs = 0;
+    clip().SetPlacementStart([&](int, int) {
+        ++grabs;
+        return true;
+    });
+    ASSERT_TRUE(clip().PasteLines(lines, POINT{-1, -1}));
+    EXPECT_EQ(grabs, 1);
+    EXPECT_TRUE(clip().IsPasting());
+    EXPECT_EQ(statusText(), "Paste successful - you may now place the pasted items.");
+    ASSERT_EQ(plainCams().size(), 2u) << "the pasted CAM floats off the sheet";
+    ASSERT_TRUE(frame->OnCommand(kCmdWireMode));
+    EXPECT_FALSE(clip().IsPasting());
+    ASSERT_EQ(plainCams().size(), 1u) << "the wire mode does not keep the floating CAM";
+    EXPECT_EQ(plainCams()[0], left);
+    clip().SetPlacementStart(nullptr);
+
+    // A paste that was dropped stays when the mode changes.
+    clip().SetPlacementStart([](int, int) { return true; });
+    ASSERT_TRUE(clip().PasteLines(lines, POINT{-1, -1}));
+    clip().PasteDropped();
+    ASSERT_TRUE(frame->OnCommand(kCmdWireMode));
+    EXPECT_EQ(plainCams().size(), 2u);
+    clip().SetPlacementStart(nullptr);
+}
+
+TEST_F(ClipboardTest, CamThatFailsToReadEndsTheParseWithPasteErr)
+{
+    CAMg* left = placeCam(c, "Left", 25, 130);
+    CAMg* right = placeCam(c, "Right", 200, 130);
+    std::vector<std::string> lines;
+    ClipboardManager::BuildSelectionLines({left, right}, lines);
+    // The second record's definition is damaged.
+    size_t last = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind("SIMSTEP:", 0) == 0)
+            last = i;
+    ASSERT_LT(last, lines.size());
+    lines[last] = "SIMSTEP: x\n";
+    const int live = id_table::Global()->GetLiveObjectCount();
+    std::vector<Drawable*> objects;
+    const std::string error = clip().ParseObjects(lines, objects);
+    EXPECT_EQ(error.rfind("Paste Error - ", 0), 0u) << error;
+    EXPECT_NE(error.find("(see \"paste.err\" for furter details)"), std::string::npos) << error;
+    EXPECT_TRUE(objects.empty());
+    EXPECT_EQ(id_table::Global()->GetLiveObjectCount(), live) << "the CAM read before it is deleted too";
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(root + "program/Log/paste.err")));
+}
+
+TEST_F(ClipboardTest, WiresWithoutTheirEndsAreNotPasted)
+{
+    CAMg* left = placeCam(c, "Left", 25, 130);
+    CAMg* right = placeCam(c, "Right", 200, 130);
+    view->viewport()->repaint();
+    ASSERT_NO_THROW(Singleton<WireMeshManager>::Instance()->ConnectContacts(left->FindContactByName("out1"),
+                                                                            right->FindContactByName("in1")));
+    std::vector<std::string> lines;
+    ClipboardManager::BuildSelectionLines({view->Model().wireList[0]}, lines);
+    const RECT r = normalized(c->GetDeviceRect());
+    EXPECT_FALSE(clip().PasteLines(lines, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+    EXPECT_EQ(statusText(), "Paste Error - Unable to paste wires.");
+    EXPECT_EQ(view->Model().wireList.size(), 1u) << "only the original wire";
+    EXPECT_EQ(left->FindContactByName("out1")->GetWireNode(), view->Model().wireList[0]->GetId());
+}

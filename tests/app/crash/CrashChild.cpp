@@ -1,0 +1,167 @@
+// A program that starts like VEMO in private folders, then fails on purpose, so that the crash
+// tests watch the crash handling from outside. Usage: crash_child <folder> <mode> [design]
+// Modes: null (a write through a null pointer), throw-std, throw-pointer, throw-other (an exception
+// that escapes an event handler), overflow (endless recursion), abort, clean (a plain exit), start
+// (a start that reports what it found and ends). Each mode but start first adds a chip, so that the
+// recovery design differs from the design opened.
+// CRASH_CHILD_ACTION chooses the crash dialog's button: send, close or esc (default close);
+// CRASH_CHILD_COMMENT is typed into its comment box; CRASH_CHILD_NOCRASHHANDLER starts with
+// "-nocrashhandler". Message boxes are answered Yes where they
+// ask, and their texts go to the standard output as "box: <text>" lines.
+#include "app/CrashDlg.h"
+#include "app/CrashHandler.h"
+#include "app/MainFrame.h"
+#include "app/VEMOApp.h"
+#include "app/VEMODoc.h"
+#include "app/VEMOView.h"
+#include "chip/ChipManager.h"
+#include "foundation/GlobalObjects.h"
+#include "foundation/Singleton.h"
+#include "foundation/VMMsgBox.h"
+#include "platform/Folders.h"
+#include "platform/Registry.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+void say(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void installAnswers()
+{
+    VMMsgBox::SetAutoAnswer([](VMMsgBox& box) {
+        std::string text = box.RichEdit() ? box.RichEdit()->toPlainText().toStdString() : "";
+        for (char& c : text)
+            if (c == '\n')
+                c = '|';
+        say("box: " + text);
+        for (int i = 0; i < 4; ++i)
+            if (box.Button(i) && box.Button(i)->text() == "Yes")
+                box.PressButton(VMMsgBox::kButtonIds[i]);
+    });
+    CrashDlg::SetDriver([](CrashDlg& dlg) {
+        const char* action = std::getenv("CRASH_CHILD_ACTION");
+        const std::string a = action ? action : "close";
+        if (const char* comment = std::getenv("CRASH_CHILD_COMMENT"))
+            dlg.CommentEdit()->setPlainText(QString::fromLocal8Bit(comment));
+        say("crash dialog");
+        if (a == "send")
+            dlg.OnSendReport();
+        else if (a == "close")
+            dlg.OnClose();
+        if (!dlg.GetLocalReportPath().empty())
+            say("report: " + dlg.GetLocalReportPath());
+    });
+}
+
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
+int depth(int n)
+{
+    volatile char pad[512];
+    pad[0] = char(n);
+    return depth(n + 1) + pad[0];
+}
+
+void fail(const std::string& mode)
+{
+    if (mode == "null") {
+        volatile int* p = nullptr;
+        *p = 42;
+    } else if (mode == "throw-std") {
+        throw std::runtime_error("the design is in a state it cannot be in");
+    } else if (mode == "throw-pointer") {
+        static const char text[] = "secret bytes behind the pointer";
+        throw text + 0;
+    } else if (mode == "throw-other") {
+        throw 42;
+    } else if (mode == "overflow") {
+        say(std::to_string(depth(0)));
+    } else if (mode == "abort") {
+        std::abort();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    VEMOApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    std::vector<std::string> args(argv + 1, argv + argc);
+    installAnswers();
+    if (!args.empty() && args[0] == CrashHandler::kReporterSwitch)
+        return RunCrashReporter(args);
+    if (args.size() < 2)
+        return 2;
+    const std::string root = args[0] + "/", mode = args[1];
+    vemo::ScopedProgramFolder program(VEMO_BIN_DIR);
+    vemo::setFolderOverride(vemo::FolderKind::Log, root + "Log");
+    vemo::setFolderOverride(vemo::FolderKind::Recovery, root + "Recovery");
+    vemo::setFolderOverride(vemo::FolderKind::Data, std::string(VEMO_DATA_DIR) + "/VMdata");
+    vemo::setSettingsFileOverride(root + "VEMO.ini");
+    vemo::setRegistryFile(root + "registry.conf");
+
+    std::vector<std::string> start{"-nosplash"};
+    if (std::getenv("CRASH_CHILD_NOCRASHHANDLER"))
+        start.push_back("-nocrashhandler");
+    if (args.size() > 2)
+        start.push_back(args[2]);
+    int rc = 0;
+    {
+        CVEMOApp vemo;
+        if (!vemo.InitInstance(start)) {
+            say("start failed");
+            return vemo.GetExitCode();
+        }
+        CVEMODoc& doc = vemo.GetMainFrame()->GetDocument();
+        if (mode == "start") {
+            say("modified: " + std::to_string(doc.IsModified()));
+            say("chips: " + std::to_string(Singleton<ChipManager>::Instance()->GetChips().size()));
+            say("load report: " + vemo.GetMainFrame()->GetView()->GetLastLoadReport());
+            doc.SetModifiedFlag(false);
+        } else {
+            vemo.GetMainFrame()->GetView()->InsertChip(0, false);
+            doc.SetModifiedFlag(true);
+            say("chips: " + std::to_string(Singleton<ChipManager>::Instance()->GetChips().size()));
+            // Failing from a timer: inside an event handler, after the changed design was kept.
+            QTimer::singleShot(800, [mode, &doc] {
+                if (mode == "clean") {
+                    doc.SetModifiedFlag(false);
+                    QCoreApplication::exit(0);
+                    return;
+                }
+                // Reached only when the loop goes on after the crash dialog.
+                QTimer::singleShot(300, [&doc] {
+                    say("loop goes on");
+                    doc.SetModifiedFlag(false);
+                    QCoreApplication::exit(7);
+                });
+                fail(mode);
+            });
+        }
+        if (mode != "start") {
+            rc = vemo.Run();
+            say("modified after: " + std::to_string(doc.IsModified()));
+        }
+        say("exit: " + std::to_string(rc));
+        vemo.ExitInstance();
+    }
+    vemo::runExitSequence();
+    return rc;
+}

@@ -1,0 +1,800 @@
+// The standard CAM library: every definition file read, its equations over a grid of parameters, every
+// netlist routed alone in a chip, the simulated responses of the gains and filters, and a filter cascade
+// built with the placement helpers on both chip families.
+#include "tests/app/DesignFileTestSupport.h"
+
+#include "tests/cam/ListTestSupport.h"
+
+#include "app/CamPlacement.h"
+#include "cam/DialogItemList.h"
+#include "cam/ui/SelectCamDlg.h"
+#include "config/Router.h"
+#include "config/RouterModel.h"
+#include "simulation/SimulationEquations.h"
+#include "simulation/builtins/EqnBuiltins.h"
+#include "simulation/simulator.h"
+
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <map>
+#include <set>
+
+using namespace designtest;
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, double>>;
+
+struct SimLengths
+{
+    size_t stored, reference;
+};
+
+// The lengths of the precompiled sets each script is written for: normalised and as held.
+const std::map<std::string, SimLengths>& libraryLengths()
+{
+    static const std::map<std::string, SimLengths> m = {{"VoltageSource", {98, 121}},
+                                                        {"GainInv", {135, 165}},
+                                                        {"GainHalfCycle", {442, 563}},
+                                                        {"FILTERBILINEAR", {443, 593}},
+                                                        {"FILTERBIQUAD", {1140, 2386}}};
+    return m;
+}
+
+std::string libraryRoot()
+{
+    return std::string(VEMO_DATA_DIR) + "/Libraries";
+}
+
+std::vector<std::string> libraryFiles()
+{
+    std::vector<std::string> out;
+    for (const auto& family : std::filesystem::directory_iterator(libraryRoot()))
+        if (family.is_directory())
+            for (const auto& f : std::filesystem::directory_iterator(family.path()))
+                if (f.path().extension() == ".cam")
+                    out.push_back(f.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> words(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::istringstream s(line);
+    std::string w;
+    while (s >> w)
+        out.push_back(w);
+    return out;
+}
+
+double number(CAMg* cam, const std::string& name)
+{
+    double v = std::nan("");
+    cam->GetDoubleVariable(name, v);
+    return v;
+}
+
+// The lines of the current netlist's first cell as built for the router.
+std::vector<std::string> cellLines(CAMg* cam)
+{
+    std::vector<std::string>* lines = nullptr;
+    std::vector<int>* loads = nullptr;
+    if (!cam->GetCellSubNetList(1, lines, loads) || !lines)
+        return {};
+    return *lines;
+}
+
+// The grid of parameter pairs each CAM is run over; the clock gives the filters' frequencies (kHz).
+std::vector<Pairs> parameterGrid(const std::string& id, double fcKHz)
+{
+    std::vector<Pairs> out;
+    if (id == "VoltageSource") {
+        for (int pol : {0, 1})
+            out.push_back({{"pol", pol}});
+    } else if (id == "GainInv") {
+        for (double g : {0.01, 0.37, 1.0, 7.3, 100.0})
+            out.push_back({{"G", g}});
+    } else if (id == "GainHalfCycle") {
+        for (int pol : {0, 1})
+            for (int isp : {0, 1})
+                for (double g : {0.01, 1.0, 55.0})
+                    out.push_back({{"pol", pol}, {"isp", isp}, {"G", g}});
+    } else if (id == "FILTERBILINEAR") {
+        for (int filt : {0, 1})
+            for (int isp : {0, 1})
+                for (double ratio : {1000.0, 50.0, 11.0})
+                    for (double g : {0.01, 1.0, 100.0})
+                        out.push_back({{"filt", filt}, {"isp", isp}, {"Fo", fcKHz / ratio}, {"G", g}});
+    } else if (id == "FILTERBIQUAD") {
+        for (int filt : {0, 1, 2, 3})
+            for (int isp : {0, 1}) {
+                if (isp == 1 && filt != 0)
+                    continue;
+                for (double ratio : {50.0, 11.0})
+                    for (double q : {0.01, 0.7, 5.0, 70.0})
+                        for (double g : {0.01, 1.0, 100.0}) {
+                            Pairs p = {
+                                {"filt", filt}, {"isp", isp}, {"Fo", fcKHz / ratio}, {"Q", q}, {"G", g}};
+                            if (filt == 3) {
+                                p.push_back({"Glow", g});
+                                p.push_back({"Ghigh", 1.0 / std::sqrt(g)});
+                            }
+                            out.push_back(p);
+                        }
+            }
+    }
+    return out;
+}
+
+class LibraryCams : public DesignWiringFixture
+{
+protected:
+    void SetUp() override
+    {
+        DesignWiringFixture::SetUp();
+        vemo::setFolderOverride(vemo::FolderKind::Libraries, libraryRoot());
+        vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+    }
+
+    chip* newChip(int type)
+    {
+        chip* c = view->CreateChip(type, 5, 10);
+        view->DrawWorkspace();
+        return c;
+    }
+
+    CAMg* make(chip* on, const std::string& type, const std::string& name, const Pairs& pairs = {},
+               double x = 50, double y = 50)
+    {
+        std::string error;
+        CAMg* cam = vemo::MakeCAM(on, grafUtil.get(), type, name, x, y, {0, -1, -1, -1}, error);
+        EXPECT_NE(cam, nullptr) << error;
+        if (cam && !pairs.empty())
+            vemo::ChangeCAM(cam, pairs);
+        return cam;
+    }
+
+    // Joins a CAM contact to the inner contact of one of the chip's cells.
+    void connectCell(chip* c, const char* cell, const char* cellContact, Contact* k)
+    {
+        CAMg* io = c->FindCAM(cell);
+        ASSERT_NE(io, nullptr) << cell;
+        ASSERT_NE(k, nullptr);
+        view->DrawWorkspace();
+        ASSERT_TRUE(
+            Singleton<WireMeshManager>::Instance()->ConnectContacts(io->FindContactByName(cellContact), k));
+    }
+
+    void removeAll()
+    {
+        view->NewDesign();
+        Singleton<CAMManager>::Instance()->DeleteAllCAMs();
+        Singleton<ChipManager>::Instance()->DeleteAllChips();
+    }
+};
+
+// ---- the files ----
+
+TEST_F(LibraryCams, EveryFileLoadsApprovedWithItsSimulationText)
+{
+    const std::vector<std::string> files = libraryFiles();
+    ASSERT_EQ(files.size(), 10u);
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        const std::string id = std::filesystem::path(path).stem().string();
+        CAMg cam("library");
+        ASSERT_EQ(cam.readloadDatafromFile(path), 0) << cam.GetErrorText();
+        EXPECT_EQ(cam.GetAndClearLoadErrors(), "");
+        EXPECT_TRUE(cam.IsApproved());
+        EXPECT_EQ(cam.GetModuleId(), id);
+        const bool x10 = path.find("KPx10 Standard") != std::string::npos;
+        EXPECT_EQ(cam.IsCompatibleWithChipType(0), x10);
+        EXPECT_EQ(cam.IsCompatibleWithChipType(2), !x10);
+        ASSERT_EQ(libraryLengths().count(id), 1u);
+        const SimLengths want = libraryLengths().at(id);
+        auto check = [&](const std::string& text) {
+            EXPECT_EQ(text.size(), want.reference);
+            EXPECT_EQ(formDiaglogEqCompareString(text, true).size(), want.stored);
+            ASSERT_FALSE(text.empty());
+            EXPECT_EQ(text.back(), '\n');
+            EXPECT_NE(text[text.size() - 2], ' ');
+        };
+        check(cam.GetSimEquations());
+        // A design keeps the text as the file gave it.
+        std::vector<std::string> lines = {"VMVERSION: 2.2.7\n", "// design\n", "// do not edit\n"};
+        cam.Save(lines);
+        int index = 0;
+        std::unique_ptr<CAMg> back(GetFirstCAMaFromStringArray(lines, index));
+        ASSERT_TRUE(back);
+        check(back->GetSimEquations());
+    }
+}
+
+// The library browser lists both family folders and, in each, the five CAMs, approved.
+TEST_F(LibraryCams, TheBrowserListsBothFamilies)
+{
+    SelectCamDlg d;
+    d.show();
+    EXPECT_EQ(vemo::test::columnTexts(*d.LibraryList(), 0),
+              (std::vector<std::string>{"KPx10 Standard", "KPx11 Standard"}));
+    for (const char* family : {"KPx10 Standard", "KPx11 Standard"}) {
+        SCOPED_TRACE(family);
+        d.FillCamList(family);
+        std::vector<std::string> ids = vemo::test::columnTexts(*d.CamList(), 0);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, (std::vector<std::string>{"FILTERBILINEAR", "FILTERBIQUAD", "GainHalfCycle", "GainInv",
+                                                 "VoltageSource"}));
+        for (const std::string& approved : vemo::test::columnTexts(*d.CamList(), 2))
+            EXPECT_EQ(approved, "Yes");
+    }
+}
+
+TEST_F(LibraryCams, TheTwoFamiliesDifferOnlyInChipTypesAndChecksum)
+{
+    for (const auto& [id, lengths] : libraryLengths()) {
+        SCOPED_TRACE(id);
+        auto lines = [&](const std::string& family) {
+            std::vector<std::string> out;
+            std::ifstream in(libraryRoot() + "/" + family + "/" + id + ".cam");
+            std::string l;
+            while (std::getline(in, l))
+                if (l.rfind("CHIPVERSION:", 0) != 0 && l.rfind("IPCHECKSUM:", 0) != 0 &&
+                    l.rfind("//", 0) != 0)
+                    out.push_back(l);
+            return out;
+        };
+        const std::vector<std::string> a = lines("KPx10 Standard");
+        EXPECT_FALSE(a.empty());
+        EXPECT_EQ(a, lines("KPx11 Standard"));
+    }
+}
+
+TEST_F(LibraryCams, CellSimulationTextsHaveTheirSetLengths)
+{
+    const struct
+    {
+        const char* file;
+        SimLengths lengths;
+    } cells[] = {{"KPx10_input.cam", {2401, 3380}},  {"KPx10_inmux.cam", {3437, 4639}},
+                 {"KPx11_input.cam", {2802, 3961}},  {"KPx11_inmux.cam", {4071, 5491}},
+                 {"KPx10_output.cam", {2679, 4062}}, {"KPx11_output.cam", {2679, 4062}}};
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.file);
+        CAMg cam("cell");
+        ASSERT_EQ(cam.readloadDatafromFile(std::string(VEMO_DATA_DIR) + "/VMdata/" + c.file), 0)
+            << cam.GetErrorText();
+        EXPECT_TRUE(cam.IsApproved());
+        EXPECT_EQ(cam.GetSimEquations().size(), c.lengths.reference);
+        EXPECT_EQ(formDiaglogEqCompareString(cam.GetSimEquations(), true).size(), c.lengths.stored);
+    }
+}
+
+TEST_F(LibraryCams, AMissingDefinitionIsNamedAndNothingIsMade)
+{
+    chip* c = newChip(2);
+    const int before = Singleton<CAMManager>::Instance()->GetCount();
+    std::string error;
+    EXPECT_EQ(vemo::MakeCAM(c, grafUtil.get(), "NoSuchCam", "X", 50, 50, {0, -1, -1, -1}, error), nullptr);
+    EXPECT_EQ(error.rfind("Can't find file NoSuchCam.cam in path", 0), 0u) << error;
+    EXPECT_EQ(Singleton<CAMManager>::Instance()->GetCount(), before);
+    // The family folder follows the chip type.
+    EXPECT_NE(vemo::FindLibraryCam(2, "FILTERBIQUAD").find("KPx11 Standard"), std::string::npos);
+    EXPECT_NE(vemo::FindLibraryCam(1, "FILTERBIQUAD").find("KPx10 Standard"), std::string::npos);
+}
+
+// ---- the dialog equations ----
+
+// Over the grid: the netlist exists, every capacitor of its cell gets an integer in 1..255 that the
+// built line carries as its value word, and every netlist is reached.
+TEST_F(LibraryCams, EquationsChooseAnExistingNetlistAndValidCapacitors)
+{
+    for (int type : {0, 2}) {
+        chip* c = newChip(type);
+        for (const auto& [id, lengths] : libraryLengths()) {
+            SCOPED_TRACE(id);
+            CAMg* cam = make(c, id, id + "_1");
+            ASSERT_NE(cam, nullptr);
+            const double fc = cam->GetClockFrequencyHz(0) / 1000.0;
+            std::set<std::string> names, reached;
+            for (const auto& n : cam->GetNetlists())
+                names.insert(n->GetName());
+            for (const Pairs& p : parameterGrid(id, fc > 0 ? fc : 1000.0)) {
+                vemo::ChangeCAM(cam, p);
+                const std::string net = cam->myCurrentNetlistName;
+                ASSERT_EQ(names.count(net), 1u) << net;
+                reached.insert(net);
+                for (const std::string& line : cellLines(cam)) {
+                    const std::vector<std::string> w = words(line);
+                    if (w.empty() || w[0] != "cap")
+                        continue;
+                    ASSERT_EQ(w.size(), 5u) << line;
+                    const double v = number(cam, w[1]);
+                    EXPECT_EQ(v, std::floor(v)) << w[1];
+                    EXPECT_GE(v, 1.0) << w[1] << " " << net;
+                    EXPECT_LE(v, 255.0) << w[1] << " " << net;
+                    EXPECT_EQ(w[4], std::to_string(int(v))) << line;
+                }
+            }
+            EXPECT_EQ(reached, names);
+        }
+        removeAll();
+    }
+}
+
+// The realized values are what the integer capacitors give and lie within their quantisation bound
+// of the request, for requests the capacitors can meet.
+TEST_F(LibraryCams, RealizedValuesAreWithinTheQuantisationBound)
+{
+    chip* c = newChip(0);
+    CAMg* gain = make(c, "GainInv", "Gain");
+    for (double g : {0.013, 0.5, 1.0, 3.7, 42.0, 99.0}) {
+        vemo::ChangeCAM(gain, {{"G", g}});
+        const double cin = number(gain, "Cin"), cout = number(gain, "Cout");
+        EXPECT_NEAR(number(gain, "G"), g, g * 0.5 / std::min(cin, cout)) << g;
+    }
+    CAMg* bq = make(c, "FILTERBIQUAD", "Biquad");
+    const double fc = bq->GetClockFrequencyHz(0) / 1000.0;
+    ASSERT_GT(fc, 0.0);
+    // The clock sets Fo's range, which reaches past a tenth of the clock.
+    CAMg* bl = make(c, "FILTERBILINEAR", "Bilinear");
+    for (CAMg* f : {bq, bl})
+        EXPECT_GE(number(f, "Fo_upper_limit"), fc / 11) << f->GetInstanceName();
+    for (int filt : {0, 1})
+        for (double ratio : {50.0, 11.0}) {
+            vemo::ChangeCAM(bl, {{"filt", filt}, {"Fo", fc / ratio}, {"G", 2.0}});
+            const double bound =
+                0.5 / number(bl, "Cin") + 0.5 / number(bl, "Cout") + 0.5 / number(bl, "Cint");
+            EXPECT_NEAR(number(bl, "Fo"), fc / ratio, fc / ratio * bound) << filt << " " << ratio;
+            EXPECT_NEAR(number(bl, "G"), 2.0, 2.0 * bound) << filt << " " << ratio;
+        }
+    struct Case
+    {
+        int filt;
+        double ratio, q, g;
+    } cases[] = {{0, 50, 0.7071, 1}, {0, 50, 5, 2}, {1, 50, 0.7071, 1}, {2, 11, 2, 1},
+                 {2, 11, 70, 1},     {3, 11, 2, 1}, {0, 11, 0.5, 10}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.filt * 1000 + k.q);
+        vemo::ChangeCAM(
+            bq,
+            {{"filt", k.filt}, {"Fo", fc / k.ratio}, {"Q", k.q}, {"G", k.g}, {"Glow", k.g}, {"Ghigh", k.g}});
+        // Every capacitor of the netlist contributes at most half a unit of relative error.
+        double bound = 0.0;
+        for (const std::string& line : cellLines(bq)) {
+            const std::vector<std::string> w = words(line);
+            if (w.size() == 5 && w[0] == "cap")
+                bound += 0.5 / number(bq, w[1]);
+        }
+        EXPECT_NEAR(number(bq, "Fo"), fc / k.ratio, fc / k.ratio * bound);
+        EXPECT_NEAR(number(bq, "Q"), k.q, k.q * 2 * bound);
+    }
+}
+
+// ---- routing ----
+
+struct PlacedCap
+{
+    std::string name;
+    int value;
+};
+
+// Every netlist of every CAM, alone in a chip of its family between an input and an output cell,
+// routes; each capacitor's chip bits hold the value the equations gave it.
+TEST_F(LibraryCams, EveryNetlistRoutesAloneWithItsCapacitorValues)
+{
+    for (int type : {0, 2}) {
+        for (const auto& [id, lengths] : libraryLengths()) {
+            // One parameter set per netlist, found over the grid.
+            std::map<std::string, Pairs> byNetlist;
+            {
+                chip* c = newChip(type);
+                CAMg* cam = make(c, id, "probe");
+                ASSERT_NE(cam, nullptr);
+                const double fc = cam->GetClockFrequencyHz(0) / 1000.0;
+                for (const Pairs& p : parameterGrid(id, fc > 0 ? fc : 1000.0)) {
+                    vemo::ChangeCAM(cam, p);
+                    byNetlist.emplace(cam->myCurrentNetlistName, p);
+                }
+                removeAll();
+            }
+            for (const auto& [net, pairs] : byNetlist) {
+                SCOPED_TRACE(id + " " + net + " on type " + std::to_string(type));
+                chip* c = newChip(type);
+                CAMg* cam = make(c, id, "Alone", pairs);
+                ASSERT_NE(cam, nullptr);
+                ASSERT_EQ(cam->myCurrentNetlistName, net);
+                std::vector<PlacedCap> caps;
+                for (const std::string& line : cellLines(cam)) {
+                    const std::vector<std::string> w = words(line);
+                    if (w.size() == 5 && w[0] == "cap")
+                        caps.push_back({w[1], std::atoi(w[4].c_str())});
+                }
+                if (Contact* in = cam->FindContactByName("In"))
+                    connectCell(c, "InputCell1", "Out", in);
+                if (id != "VoltageSource")
+                    connectCell(c, "OutputCell1", "In", cam->FindContactByName("Out"));
+                messages.clear();
+                EXPECT_EQ(c->RouteCircuit(), 1);
+                Router* r = c->GetRouter();
+                ASSERT_NE(r, nullptr);
+                EXPECT_FALSE(r->HasRoutingFailed()) << (messages.empty() ? "" : messages.front());
+                const int cab = cam->GetClaimedCabs().empty() ? 0 : cam->GetClaimedCabs().front();
+                if (id == "VoltageSource") {
+                    EXPECT_TRUE(cam->GetClaimedCabs().empty());
+                    removeAll();
+                    continue;
+                }
+                ASSERT_GE(cab, 1);
+                const auto& image = r->GetRamImage();
+                for (const PlacedCap& k : caps) {
+                    SCOPED_TRACE(k.name);
+                    const vtComponent* chipCap = nullptr;
+                    for (auto& comp : *r->GetCabComponents(kOriginChip, cam->GetAllocatedCab(0)))
+                        if (comp->myAssociatedInstanceId == k.name)
+                            chipCap = comp.get();
+                    ASSERT_NE(chipCap, nullptr);
+                    EXPECT_EQ(chipCap->myValue, k.value);
+                    int bits = 0;
+                    for (int i = 0; i < 8; ++i)
+                        bits |= image[size_t(chipCap->myValueBank)][size_t(chipCap->myValueBit + i)] << i;
+                    EXPECT_EQ(bits, k.value);
+                }
+                removeAll();
+            }
+        }
+    }
+}
+
+TEST_F(LibraryCams, AVoltageSourceDrivingAnInvertingGainRoutes)
+{
+    for (int type : {0, 2}) {
+        SCOPED_TRACE(type);
+        chip* c = newChip(type);
+        CAMg* source = make(c, "VoltageSource", "Source", {{"pol", 1}}, 25, 50);
+        CAMg* gain = make(c, "GainInv", "Gain", {{"G", 0.5}}, 60, 50);
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(gain, nullptr);
+        view->DrawWorkspace();
+        ASSERT_TRUE(Singleton<WireMeshManager>::Instance()->ConnectContacts(source->FindContactByName("Out"),
+                                                                            gain->FindContactByName("In")));
+        messages.clear();
+        c->RouteCircuit();
+        ASSERT_NE(c->GetRouter(), nullptr);
+        EXPECT_FALSE(c->GetRouter()->HasRoutingFailed()) << (messages.empty() ? "" : messages.front());
+        removeAll();
+    }
+}
+
+// ---- simulated responses ----
+
+// Steps one CAM alone: its input contact follows the given signal, clock A's events drive it.
+class Bench
+{
+public:
+    explicit Bench(CAMg* cam) : myCam(cam), mySource("source")
+    {
+        auto* drive = new Contact(nullptr);
+        drive->SetName("drive");
+        drive->SetContactType(9);
+        drive->SetOwnerCAM(&mySource);
+        mySource.AddContact(CAMg::ContactPtr(drive));
+        myDrive = drive;
+        if (Contact* in = cam->FindContactByName("In"))
+            in->SetDrivingObject(drive);
+        cam->CreateClockCounters();
+        cam->CreateSimEquationVariables();
+        cam->mySimulationPrologue = cam->BuildSimulationPrologue();
+        ready = cam->CheckContactConnections() && cam->BuildClockedVariableSets();
+    }
+    ~Bench() { myCam->ResetSimulationState(); }
+
+    // One clock-A event with the input at v; false when the step failed.
+    bool event(double v)
+    {
+        for (int guard = 0; guard < 1000; ++guard) {
+            const bool fired = myCam->TickClockCounters();
+            if (fired) {
+                myDrive->SetSimulationOutputValue(v);
+                const int r = myCam->runSimulationEquations(myFirst, &myShow, myTime);
+                myFirst = 0;
+                myCam->ReloadExpiredClockCounters();
+                myTime += 1e-6;
+                return r != 0;
+            }
+            myCam->ReloadExpiredClockCounters();
+        }
+        return false;
+    }
+    double out(const char* name = "Out") const { return myCam->FindContactByName(name)->GetCachedValue(); }
+    // Clock A's phase flag of the last event.
+    int phase() const
+    {
+        int32_t p = -1;
+        myCam->GetEquationVariables().GetInt("CLOCKAPHASE1", p);
+        return p;
+    }
+
+    // The amplitude of the output at a sine of the given frequency (cycles per clock period), over the
+    // events of one phase of clock A (or all), after the start has settled.
+    double gain(double cyclesPerPeriod, double amplitude, int onPhase, int settle, int measure)
+    {
+        double s = 0, c = 0;
+        int n = 0;
+        const int total = settle + measure;
+        for (int k = 0; k < total; ++k) {
+            const double angle = 2 * M_PI * cyclesPerPeriod * k / 2.0;
+            if (!event(amplitude * std::sin(angle)))
+                return std::nan("");
+            if (k < settle)
+                continue;
+            if (onPhase >= 0 && phase() != onPhase)
+                continue;
+            s += out() * std::sin(angle);
+            c += out() * std::cos(angle);
+            ++n;
+        }
+        return n ? 2 * std::hypot(s, c) / n / amplitude : 0;
+    }
+
+    bool ready = false;
+
+private:
+    CAMg* myCam;
+    CAMg mySource;
+    Contact* myDrive = nullptr;
+    int myFirst = 1, myShow = 0;
+    double myTime = 0;
+};
+
+TEST_F(LibraryCams, GainsFollowTheirRealizedValueOverASine)
+{
+    chip* c = newChip(0);
+    struct Case
+    {
+        const char* type;
+        Pairs pairs;
+        double sign;
+    } cases[] = {{"GainInv", {{"G", 2.5}}, -1},
+                 {"GainInv", {{"G", 0.3}}, -1},
+                 {"GainHalfCycle", {{"pol", 0}, {"isp", 0}, {"G", 1.7}}, 1},
+                 {"GainHalfCycle", {{"pol", 1}, {"isp", 1}, {"G", 0.8}}, -1}};
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.type) + " " + std::to_string(n));
+        CAMg* cam = make(c, k.type, "G" + std::to_string(n++), k.pairs);
+        const double g = number(cam, "G");
+        Bench bench(cam);
+        ASSERT_TRUE(bench.ready);
+        int valid = 0;
+        for (int i = 0; i < 40; ++i) {
+            const double v = 0.8 * std::sin(2 * M_PI * i / 40.0);
+            ASSERT_TRUE(bench.event(v));
+            const double o = bench.out();
+            // The inverting stages answer on the event itself, the non-inverting one a phase later.
+            if (std::string(k.type) == "GainInv") {
+                EXPECT_NEAR(o, k.sign * g * v, 2e-5);
+                ++valid;
+            } else if (o != 0.0) {
+                ++valid;
+                const double in = k.sign > 0 ? 0.8 * std::sin(2 * M_PI * (i - 1) / 40.0) : v;
+                EXPECT_NEAR(o, k.sign * g * in, 2e-5) << i;
+            }
+        }
+        EXPECT_GE(valid, 18); // the zero crossings answer 0 too
+    }
+}
+
+double lowpass2(double f, double q)
+{
+    return 1 / std::abs(std::complex<double>(1 - f * f, f / q));
+}
+
+// The filters' magnitude at Fo/10, Fo and 10 Fo (below fs/4) against the analogue response of the
+// realized Fo, Q and gains; tolerances for fs/Fo = 50 (low-pass, high-pass) and 11 (band-pass, band-stop).
+TEST_F(LibraryCams, FilterResponsesAgreeWithTheRealizedValues)
+{
+    chip* c = newChip(0);
+    CAMg* probe = make(c, "GainInv", "Clock");
+    const double fc = probe->GetClockFrequencyHz(0) / 1000.0;
+    ASSERT_GT(fc, 0.0);
+    struct Case
+    {
+        const char* type;
+        int filt;
+        double ratio, q, g;
+    } cases[] = {{"FILTERBIQUAD", 0, 50, 0.7071, 2}, {"FILTERBIQUAD", 0, 50, 3, 1},
+                 {"FILTERBIQUAD", 1, 50, 0.7071, 1}, {"FILTERBIQUAD", 2, 11, 2, 1},
+                 {"FILTERBIQUAD", 2, 11, 0.7, 1},    {"FILTERBILINEAR", 0, 50, 0, 2},
+                 {"FILTERBILINEAR", 1, 50, 0, 1}};
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.type) + " filt " + std::to_string(k.filt) + " Q " + std::to_string(k.q));
+        CAMg* cam = make(c, k.type, "F" + std::to_string(n++),
+                         {{"filt", k.filt}, {"Fo", fc / k.ratio}, {"Q", k.q}, {"G", k.g}});
+        const double fo = number(cam, "Fo"), q = k.q > 0 ? number(cam, "Q") : 0, g = number(cam, "G");
+        // Three tones at once, each a whole number of cycles in a window of P clock periods: about Fo/10,
+        // Fo and 10 Fo (the last only below fs/4).
+        const int P = int(std::lround(10.0 * fc / fo));
+        std::vector<int> tones = {1, 10};
+        if (100.0 / P < 0.25)
+            tones.push_back(100);
+        const double amplitude = 0.01;
+        // Settling: some time constants of the poles (2Q/w0), at least one window of the lowest tone.
+        const double tau = 2.0 * (q > 0 ? q : 1.0) / (2 * M_PI * fo / fc);
+        const int settle = 2 * int(std::ceil(5 * tau));
+        Bench bench(cam);
+        ASSERT_TRUE(bench.ready);
+        std::vector<double> sums(2 * tones.size(), 0.0);
+        for (int k = 0; k < settle + 2 * P; ++k) {
+            const double t = k / 2.0; // clock periods
+            double v = 0;
+            for (int m : tones)
+                v += amplitude * std::sin(2 * M_PI * m * t / P);
+            ASSERT_TRUE(bench.event(v));
+            if (k < settle || bench.phase() != 1)
+                continue;
+            for (size_t i = 0; i < tones.size(); ++i) {
+                sums[2 * i] += bench.out() * std::sin(2 * M_PI * tones[i] * t / P);
+                sums[2 * i + 1] += bench.out() * std::cos(2 * M_PI * tones[i] * t / P);
+            }
+        }
+        for (size_t i = 0; i < tones.size(); ++i) {
+            const double measured = 2 * std::hypot(sums[2 * i], sums[2 * i + 1]) / P / amplitude;
+            // The tone's frequency relative to the realized Fo.
+            const double f = tones[i] * fc / P / fo;
+            double want = 0, tolerance = 0.05;
+            if (std::string(k.type) == "FILTERBILINEAR")
+                want = k.filt == 0 ? g / std::hypot(1, f) : g * f / std::hypot(1, f);
+            else if (k.filt == 0)
+                want = g * lowpass2(f, q);
+            else if (k.filt == 1)
+                want = g * f * f * lowpass2(f, q);
+            else
+                want = g * (f / q) * lowpass2(f, q);
+            if (tones[i] == 100 && k.filt == 0)
+                tolerance = 0.25; // the sampled section's stop band at fs/5
+            EXPECT_NEAR(measured, want, want * tolerance) << "at " << f << " Fo";
+        }
+    }
+}
+
+TEST_F(LibraryCams, ANotchSectionHasItsMinimumAtFoTimesTheRootOfTheGainRatio)
+{
+    chip* c = newChip(0);
+    CAMg* probe = make(c, "GainInv", "Clock");
+    const double fc = probe->GetClockFrequencyHz(0) / 1000.0;
+    int n = 0;
+    for (auto [glow, ghigh] : {std::pair{1.0, 4.0}, std::pair{2.0, 1.0}}) {
+        SCOPED_TRACE(glow / ghigh);
+        CAMg* cam = make(c, "FILTERBIQUAD", "N" + std::to_string(n++),
+                         {{"filt", 3}, {"Fo", fc / 11}, {"Q", 2}, {"Glow", glow}, {"Ghigh", ghigh}});
+        const double fo = number(cam, "Fo"), q = number(cam, "Q");
+        const double notch = fo * std::sqrt(glow / ghigh);
+        const double tau = 2.0 * q / (2 * M_PI * fo / fc);
+        // The magnitude at the notch and 15 % to either side.
+        std::vector<double> m;
+        for (double rel : {0.85, 1.0, 1.15}) {
+            Bench bench(cam);
+            ASSERT_TRUE(bench.ready);
+            const double cycles = rel * notch / fc;
+            m.push_back(
+                bench.gain(cycles, 0.01, 1, 2 * int(std::ceil(5 * tau)), 2 * int(std::lround(4 / cycles))));
+        }
+        EXPECT_LT(m[1], m[0]);
+        EXPECT_LT(m[1], m[2]);
+        EXPECT_LT(m[1], 0.1 * std::min(glow, ghigh));
+    }
+}
+
+// ---- a cascade built with the helpers ----
+
+// A 5th-order low-pass of two biquads and a bilinear section, on each family: routes, and a step
+// through the three stages reaches the product of their DC gains.
+TEST_F(LibraryCams, AFifthOrderLowPassRoutesAndSimulatesOnBothFamilies)
+{
+    for (int type : {0, 2}) {
+        SCOPED_TRACE(type);
+        chip* c = newChip(type);
+        CAMg* probe = make(c, "GainInv", "Clock", {}, 10, 10);
+        const double fc = probe->GetClockFrequencyHz(0) / 1000.0;
+        Singleton<CAMManager>::Instance()->DeleteCAM(probe);
+        const double fo = fc / 50;
+        CAMg* s0 =
+            make(c, "FILTERBIQUAD", "Stage0", {{"filt", 0}, {"Fo", fo}, {"G", 1}, {"Q", 0.618}}, 25, 50);
+        CAMg* s1 =
+            make(c, "FILTERBIQUAD", "Stage1", {{"filt", 0}, {"Fo", fo}, {"G", 1}, {"Q", 1.618}}, 50, 50);
+        CAMg* s2 = make(c, "FILTERBILINEAR", "Stage2", {{"filt", 0}, {"Fo", fo}, {"G", 1}}, 75, 50);
+        ASSERT_TRUE(s0 && s1 && s2);
+        // The designer's "Q 0" for a bilinear section names no item of it and changes nothing.
+        EXPECT_EQ(vemo::ChangeCAM(s2, {{"Q", 0}}), 0);
+        for (CAMg* s : {s0, s1, s2})
+            EXPECT_TRUE(s->IsPlacedInChip()) << s->GetInstanceName();
+        view->DrawWorkspace();
+        WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+        ASSERT_TRUE(meshes.ConnectContacts(s0->FindContactByName("Out"), s1->FindContactByName("In")));
+        ASSERT_TRUE(meshes.ConnectContacts(s1->FindContactByName("Out"), s2->FindContactByName("In")));
+        messages.clear();
+        c->RouteCircuit();
+        ASSERT_NE(c->GetRouter(), nullptr);
+        EXPECT_FALSE(c->GetRouter()->HasRoutingFailed()) << (messages.empty() ? "" : messages.front());
+
+        {
+            // The stages stepped in signal order on a constant input, for about ten time constants.
+            Bench b0(s0), b1(s1), b2(s2);
+            ASSERT_TRUE(b0.ready && b1.ready && b2.ready);
+            double last = 0;
+            for (int k = 0; k < 1200; ++k) {
+                ASSERT_TRUE(b0.event(0.2));
+                ASSERT_TRUE(b1.event(b0.out()));
+                ASSERT_TRUE(b2.event(b1.out()));
+                last = b2.out();
+            }
+            // Each low-pass inverts: three of them give -0.2 times the gains.
+            EXPECT_NEAR(last, -0.2 * number(s0, "G") * number(s1, "G") * number(s2, "G"), 0.01);
+        }
+        removeAll();
+    }
+}
+
+// ---- the sample designs ----
+
+// The shipped designs written from the library route; the inverting gain stage carries its
+// generator's sine from the input pins through the chip to the output pins in the simulator.
+TEST_F(LibraryCams, SampleDesignsRouteAndTheGainStageSimulatesPinToPin)
+{
+    for (const char* file : {"InvertingGain.vmo", "BiquadLowpass.vmo"}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(view->OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/" + file, false), "");
+        ChipManager& chips = *Singleton<ChipManager>::Instance();
+        ASSERT_EQ(chips.GetChipCount(), 1);
+        chip* c = *chips.Begin();
+        messages.clear();
+        c->RouteCircuit();
+        ASSERT_NE(c->GetRouter(), nullptr);
+        EXPECT_FALSE(c->GetRouter()->HasRoutingFailed()) << (messages.empty() ? "" : messages.front());
+        EXPECT_EQ(view->generatorList.size(), 1u);
+        EXPECT_EQ(view->probeList.size(), 1u);
+        if (std::string(file) != "InvertingGain.vmo")
+            continue;
+        // Up to the sine's trough, three quarters of a period of the 1 kHz generator.
+        SimulationView run;
+        run.simulationStartTime = 0;
+        run.simulationEndTime = 0.0008;
+        run.wires = view->wireList;
+        run.probeList = view->probeList;
+        run.generatorList = view->generatorList;
+        run.simulationOutputFileName = root + "gain.csv";
+        // A probe samples a contact whose source a run has traced: the first run traces them.
+        for (int pass = 0; pass < 2; ++pass) {
+            simulator sim("sim1", grafUtil.get(), &run);
+            EXPECT_EQ(sim.runSimulator(run.wires), "");
+        }
+        std::ifstream in(root + "gain.csv");
+        std::string line;
+        std::getline(in, line); // the header
+        double lo = 1e9, hi = -1e9;
+        int rows = 0;
+        while (std::getline(in, line)) {
+            const size_t comma = line.find(',');
+            ASSERT_NE(comma, std::string::npos) << line;
+            const double v = std::atof(line.c_str() + comma + 1);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            ++rows;
+        }
+        ASSERT_GT(rows, 100);
+        // Into the output cell: -2 times the 0.5 V difference of the input pins.
+        EXPECT_NEAR(hi, 1.0, 0.02);
+        EXPECT_NEAR(lo, -1.0, 0.02);
+        // And onto the output pins: 2 V plus and minus half of it.
+        CAMg* cell = c->FindCAM("OutputCell1");
+        ASSERT_NE(cell, nullptr);
+        const double into = cell->FindContactByName("In")->GetSourceValue(run.simulationEndTime);
+        EXPECT_NEAR(cell->FindContactByName("Out_pos")->GetCachedValue(), 2.0 + 0.5 * into, 0.02);
+        EXPECT_NEAR(cell->FindContactByName("Out_neg")->GetCachedValue(), 2.0 - 0.5 * into, 0.02);
+    }
+}
+
+} // namespace
