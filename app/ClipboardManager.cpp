@@ -310,16 +310,20 @@ bool ClipboardManager::CutObjects(const std::vector<Drawable*>& objects)
         cutting = false;
         return false;
     }
-    std::vector<int> ids;
+    std::vector<int> ids, unselected;
     for (Drawable* d : objects)
-        if (d)
+        if (d) {
             ids.push_back(d->GetId());
-    // The view's Delete command deletes the selection; whatever of the copied objects it left (no view,
-    // or objects copied apart from the selection) is deleted here.
+            if (!vemo::sheetHost().IsSelected(d))
+                unselected.push_back(d->GetId());
+        }
+    // The view's Delete command deletes the selection (asking for chips); copied objects it cannot
+    // reach, or all of them with no mode or view to take it, are deleted here.
     CVEMOView* v = GetVEMOView();
-    if (v)
-        v->OnCommand(kCmdDelete);
-    deleteObjects(ids);
+    if (!(v && v->OnCommand(kCmdDelete)))
+        deleteObjects(ids);
+    else if (!unselected.empty())
+        deleteObjects(unselected);
     cutting = false;
     if (v)
         v->viewport()->update();

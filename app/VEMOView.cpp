@@ -4,8 +4,12 @@
 #include "app/ClipboardManager.h"
 #include "app/CommandIds.h"
 #include "app/CommandManager.h"
+#include "app/DeleteState.h"
+#include "app/EditState.h"
 #include "app/MainFrame.h"
 #include "app/ObjectPlacement.h"
+#include "app/SelectionManager.h"
+#include "app/SelectionMenus.h"
 #include "app/VEMOApp.h"
 #include "app/VEMODoc.h"
 #include "app/ViewCommands.h"
@@ -27,7 +31,10 @@
 #include "mcucode/McuFunctionBank.h"
 #include "platform/Cp1252.h"
 #include "platform/Folders.h"
+#include "platform/WindowTimers.h"
 #include "simulation/Interpret.h"
+#include "simulation/instruments/sProbe.h"
+#include "simulation/oProbe.h"
 #include "simulation/ui/oScope.h"
 #include "statedriven/CodeOptions.h"
 #include "wiring/CompoundWire.h"
@@ -35,6 +42,7 @@
 #include "wiring/WiringOperations.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QDir>
 #include <QFocusEvent>
 #include <QHelpEvent>
@@ -156,6 +164,7 @@ CVEMOView::CVEMOView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setMouseTracking(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    timers = std::make_unique<WindowTimers>([this](int id) { onTimer(id); });
     // The view works in the design folder.
     QDir::setCurrent(QString::fromStdString(GetCircuitsFolder()));
     runInterpreterSelfTest();
@@ -247,7 +256,7 @@ void CVEMOView::OnInitialUpdate()
     SetViewState(nullptr);
     ClearWorkspace();
     Drawable::TrimIdTable();
-    SetViewState(new IdleState(this));
+    SetViewState(new EditState(this));
     Singleton<WireMeshManager>::Instance()->DeleteAllMeshes();
     viewport()->update();
 
@@ -314,8 +323,15 @@ chip* CVEMOView::InsertChip(int type, bool byMouse)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     chip* c = CreateChip(type, -200.0, -200.0);
     try {
-        if (byMouse) // the edit mode places a chip with the mouse
-            throw std::string("Placing a chip with the mouse is not available yet.");
+        if (byMouse) {
+            auto* mode = dynamic_cast<EditState*>(currentState.get());
+            if (!mode)
+                throw std::string("A new chip is placed with the mouse in the edit mode only.");
+            mode->BeginNewChipPlacement(c);
+            QApplication::restoreOverrideCursor();
+            viewport()->update();
+            return c;
+        }
         ChipPlacement placement(c);
         DPoint p = placement.FindFreePosition();
         placement.PlaceAt(p.x, p.y, false);
@@ -384,9 +400,10 @@ void CVEMOView::DrawWires()
         if (model.IndexOfWire(w) < 0)
             continue;
         const auto& owners = model.rerouteOwners;
+        Drawable* owner = w->GetOwner();
+        const int ownerId = owner ? owner->GetId() : 0;
         bool reroute = model.rerouteAllWires &&
-                       (owners.empty() || std::find(owners.begin(), owners.end(),
-                                                    static_cast<chip*>(w->GetOwner())) != owners.end());
+                       (owners.empty() || std::find(owners.begin(), owners.end(), ownerId) != owners.end());
         if (reroute) {
             Vu_timer_Object timer("UpdateAvoidList (reroute_wire = true)");
             WiringOperations::BuildObstacleList();
@@ -424,10 +441,28 @@ void CVEMOView::paintEvent(QPaintEvent* e)
         if (QImage* bb = grafUtil->GetBackBuffer())
             painter.drawImage(e->rect(), *bb, e->rect());
     } else {
-        CMemDC mem(&dc, grafUtil.get());
-        DrawWorkspace();
-        if (currentState)
-            currentState->DrawOverlay();
+        {
+            CMemDC mem(&dc, grafUtil.get());
+            DrawWorkspace();
+            if (currentState)
+                currentState->DrawOverlay();
+        }
+        SelectionManager& selection = *Singleton<SelectionManager>::Instance();
+        if (selection.IsDragImageVisible() && !selection.GetDragImage().isNull()) {
+            // Black is the image's transparent colour.
+            QPixmap image = QPixmap::fromImage(selection.GetDragImage());
+            image.setMask(QBitmap::fromImage(
+                selection.GetDragImage().createMaskFromColor(qRgb(0, 0, 0), Qt::MaskOutColor)));
+            const POINT at = selection.GetDragImageTopLeft();
+            painter.drawPixmap(at.x, at.y, image);
+        }
+        if (rubberBandShown) {
+            QPen pen(Qt::white, 1, Qt::DotLine);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRect(QPoint(rubberBandRect.left, rubberBandRect.top),
+                                   QPoint(rubberBandRect.right - 1, rubberBandRect.bottom - 1)));
+        }
     }
     if (!painted) {
         painted = true;
@@ -582,6 +617,7 @@ void CVEMOView::scrollContentsBy(int, int)
 void CVEMOView::mousePressEvent(QMouseEvent* e)
 {
     const QPoint p = e->position().toPoint();
+    lastMousePoint = p;
     const unsigned flags = mouseFlags(e->buttons(), e->modifiers());
     if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton) {
         setFocus(Qt::MouseFocusReason);
@@ -601,6 +637,7 @@ void CVEMOView::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) {
         const QPoint p = e->position().toPoint();
+        lastMousePoint = p;
         setFocus(Qt::MouseFocusReason);
         if (grafUtil)
             grafUtil->CaptureMouse();
@@ -614,6 +651,7 @@ void CVEMOView::mouseDoubleClickEvent(QMouseEvent* e)
 void CVEMOView::mouseReleaseEvent(QMouseEvent* e)
 {
     const QPoint p = e->position().toPoint();
+    lastMousePoint = p;
     const unsigned flags = mouseFlags(e->buttons(), e->modifiers());
     if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton) {
         if (QWidget::mouseGrabber() == viewport())
@@ -631,6 +669,7 @@ void CVEMOView::mouseReleaseEvent(QMouseEvent* e)
 void CVEMOView::mouseMoveEvent(QMouseEvent* e)
 {
     const QPoint p = e->position().toPoint();
+    lastMousePoint = p;
     if (currentState)
         currentState->OnMouseMove(mouseFlags(e->buttons(), e->modifiers()), p.x(), p.y());
     QAbstractScrollArea::mouseMoveEvent(e);
@@ -716,6 +755,10 @@ bool CVEMOView::viewportEvent(QEvent* e)
     }
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
+        if (!toolTipsOn) {
+            QToolTip::hideText();
+            return true;
+        }
         Drawable* d = currentState ? currentState->HitTest(help->pos().x(), help->pos().y(), false) : nullptr;
         int t = d ? d->GetObjectType() : -1;
         bool tool = d && t != DRAWABLE_PLAIN && t != DRAWABLE_CHIP && t != DRAWABLE_VOLTAGESOURCE;
@@ -782,6 +825,144 @@ bool CVEMOView::OnCommand(unsigned id)
     // A command whose work is not built yet is declined; the frame reports it.
     const vemo::CommandResult r = vemo::RunViewCommand(*this, id);
     return r == vemo::CommandResult::Done || r == vemo::CommandResult::Disabled;
+}
+
+void CVEMOView::InsertChipByMouse(int type)
+{
+    insertingChip = true;
+    SetViewState(new EditState(this));
+    insertingChip = false;
+    try {
+        InsertChip(type, true);
+    } catch (const std::string& message) {
+        VMMsgBox::Show(message.c_str(), nullptr, CVEMODoc::kCaption, MB_OK | MB_ICONERROR, false, "");
+    }
+}
+
+void CVEMOView::CreateProbeOnMouse()
+{
+    if (model.placingProbe || !model.IsScopeChannelFree())
+        return;
+    auto* mode = new EditState(this);
+    SetViewState(mode);
+    oProbe* probe = model.CreateOscilloscopeProbe();
+    if (!probe)
+        return;
+    mode->SetNewProbe(probe);
+    SetModeCursor(1014);
+}
+
+void CVEMOView::CreateGeneratorOnMouse()
+{
+    if (model.placingGenerator)
+        return;
+    auto* mode = new EditState(this);
+    SetViewState(mode);
+    auto* generator = new sProbe(grafUtil.get());
+    model.placingGenerator = generator;
+    mode->SetNewGenerator(generator);
+    generator->BeginDragImage(-10, -10);
+    SetModeCursor(1014);
+}
+
+void CVEMOView::DeleteAllCAMsAndRedraw()
+{
+    if (QWidget* w = window()) {
+        if (w->isMinimized())
+            w->showNormal();
+        w->repaint();
+    }
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    std::vector<CAMg*> all(cams.Begin(), cams.End());
+    DeleteState quiet(this, true);
+    for (CAMg* cam : all)
+        quiet.DeleteCAM(cam);
+}
+
+QCursor CVEMOView::ProgramCursor(int id)
+{
+    return vemo::programCursor(id);
+}
+
+void CVEMOView::SetModeCursor(int id)
+{
+    viewport()->setCursor(ProgramCursor(id));
+}
+
+void CVEMOView::CaptureMouseFor()
+{
+    if (grafUtil)
+        grafUtil->CaptureMouse();
+}
+
+void CVEMOView::ReleaseMouseCapture()
+{
+    if (QWidget::mouseGrabber() == viewport())
+        viewport()->releaseMouse();
+}
+
+void CVEMOView::RepaintNow()
+{
+    viewport()->repaint();
+}
+
+void CVEMOView::PostViewCommand(unsigned id)
+{
+    QCoreApplication::postEvent(this, new WindowMessageEvent(kCommandMessage, long(id)));
+}
+
+void CVEMOView::ShowModeMenu(int x, int y, const std::string& withoutItem)
+{
+    vemo::registerSelectionMenus();
+    BCMenu menu(viewport());
+    menu.LoadMenuById(vemo::kModeMenuId);
+    BCMenu* popup = FindSubMenuByText(&menu, "Change State Context Menu");
+    if (!popup)
+        return;
+    popup->LoadToolbarImages(1005);
+    popup->LoadToolbarImages(1124);
+    RemoveMenuItemByText(popup, withoutItem);
+    const int command = popup->TrackPopupMenu(viewport()->mapToGlobal(QPoint(x, y)), viewport());
+    if (command > 0)
+        PostViewCommand(unsigned(command));
+}
+
+void CVEMOView::SetRubberBand(const RECT& r, bool show)
+{
+    rubberBandRect = normalized(r);
+    rubberBandShown = show;
+    viewport()->update();
+}
+
+void CVEMOView::InvalidateDragImage()
+{
+    viewport()->update();
+}
+
+void CVEMOView::ScrollWithoutModeHooks(POINT p)
+{
+    const bool was = scrolling;
+    scrolling = true;
+    if (grafUtil)
+        grafUtil->ScrollToPosition(p);
+    else
+        ScrollToPosition(p);
+    scrolling = was;
+}
+
+void CVEMOView::SimulateLButtonDown(int x, int y)
+{
+    setFocus(Qt::OtherFocusReason);
+    CaptureMouseFor();
+    lastMousePoint = QPoint(x, y);
+    if (currentState)
+        currentState->OnLButtonDown(MK_LBUTTON, x, y);
+}
+
+void CVEMOView::onTimer(int id)
+{
+    if (auto* mode = dynamic_cast<EditState*>(currentState.get()))
+        mode->OnTimer(id);
 }
 
 void CVEMOView::OnChipSettings()

@@ -9,6 +9,7 @@
 #include "foundation/GrafUtil.h"
 
 #include <QAbstractScrollArea>
+#include <QCursor>
 #include <QEvent>
 #include <array>
 #include <memory>
@@ -19,6 +20,7 @@ class QPainter;
 class QPrinter;
 class QSoundEffect;
 class ViewState;
+class WindowTimers;
 class chip;
 
 // A window message of the view or a thread message of the application, posted as an event whose type
@@ -82,6 +84,42 @@ public:
     chip* GetActiveChip(bool makeActive) { return model.GetActiveChip(makeActive); }
     chip* GetChipAtCursor();
     chip* NextChipInLoadOrder(int after);
+
+    // Restores and repaints the main window at once, then deletes every CAM and input/output cell.
+    void DeleteAllCAMsAndRedraw();
+    bool IsInsertingChip() const { return insertingChip; }
+
+    // What the modes ask of the window.
+    // The program's cursor of a resource id (0 the arrow; a negative id is a system cursor shape).
+    static QCursor ProgramCursor(int id);
+    void SetModeCursor(int id);
+    void SetToolTipsEnabled(bool on) { toolTipsOn = on; }
+    bool AreToolTipsEnabled() const { return toolTipsOn; }
+    void CaptureMouseFor();
+    void ReleaseMouseCapture();
+    void RepaintNow();
+    // Posts a command to the view, run after the current message.
+    void PostViewCommand(unsigned id);
+    // The mode menu ("Change State Context Menu") without the item of the current mode.
+    void ShowModeMenu(int x, int y, const std::string& withoutItem);
+    // The rubber band's focus rectangle, drawn over the sheet while shown.
+    void SetRubberBand(const RECT& r, bool show);
+    bool IsRubberBandShown() const { return rubberBandShown; }
+    // The drag image of the selection changed: the view repaints.
+    void InvalidateDragImage();
+    // The last mouse point of the view's own messages (client coordinates).
+    QPoint CursorPosition() const { return lastMousePoint; }
+    // A scroll the mode already wrapped in its own BeforeScroll and AfterScroll.
+    void ScrollWithoutModeHooks(POINT p);
+    // The window timers (101 and 102 of the edit mode's auto-scroll).
+    WindowTimers& Timers() { return *timers; }
+    // Commands 33122-33125: a fresh edit mode, then a new chip of the type on the mouse.
+    void InsertChipByMouse(int type);
+    // Commands 33048 and 33046: a fresh edit mode with a new probe or generator on the mouse.
+    void CreateProbeOnMouse();
+    void CreateGeneratorOnMouse();
+    // Sends a left press to the mode as if the button went down at the window point.
+    void SimulateLButtonDown(int x, int y);
 
     // Zoom In and Zoom Out through the view's steps.
     void ZoomIn();
@@ -180,6 +218,7 @@ private:
     void placeNewDesignChips();
     void dropOffSheetObjects();
     void onWindowMessage(WindowMessageEvent* e);
+    void onTimer(int id);
     void printPicturePage(QPainter& painter);
 
     VEMOViewModel model;
@@ -189,8 +228,13 @@ private:
     std::unique_ptr<QSoundEffect> sound;
     QSize totalSize{0, 0};
     std::string lastLoadReport;
+    std::unique_ptr<WindowTimers> timers;
     std::array<std::string, 10> toolPath;
     bool insertingChip = false;
+    bool toolTipsOn = true;
+    bool rubberBandShown = false;
+    RECT rubberBandRect{};
+    QPoint lastMousePoint;
     bool painted = false;
     bool scrolling = false;
 };

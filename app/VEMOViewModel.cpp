@@ -161,6 +161,8 @@ void VEMOViewModel::ClearWorkspace()
     probeList.clear();
     if (placingProbe)
         DrawableDeleter()(std::exchange(placingProbe, nullptr));
+    if (placingGenerator)
+        DrawableDeleter()(std::exchange(placingGenerator, nullptr));
     for (int n = 1; n <= 4; ++n) {
         if (scopeChannel[n] == n && Singleton<oScope>::Exists())
             Singleton<oScope>::Instance()->ClearChannel(n);

@@ -69,6 +69,19 @@ public:
     bool StartWireAtPoint(POINT p) override { return myWindow && myWindow->StartWireMode(&p); }
     bool StartWireModeFromMenu() override { return myWindow && myWindow->StartWireMode(nullptr); }
 
+    // The selection and the modes, answered by the selection manager and the design view.
+    bool IsSelected(Drawable* object) override;
+    int GetSelectionCount() override;
+    void AddToSelection(Drawable* object) override;
+    void RemoveFromSelection(Drawable* object, int flag) override;
+    void ClearSelection() override;
+    void SelectChipContents(chip* c) override;
+    void RemoveUnattachedAfterChipDeletion() override;
+    bool DropNewObjectAt(unsigned createCommand, POINT p) override;
+    bool PlaceCamOutsideChips(CAMg* cam) override;
+    bool PostViewCommand(unsigned commandId) override;
+    bool InsertNewCam(CAMg* cam) override;
+
     // What the model needs of the view's window; the design view installs itself.
     class Window
     {
@@ -133,6 +146,8 @@ public:
     // up (DeleteOscilloscopeProbe). Null when a probe is being placed already or no channel is free.
     oProbe* CreateOscilloscopeProbe();
     oProbe* placingProbe = nullptr;
+    // The signal generator being placed with the mouse (command 33046), not yet in generatorList.
+    Drawable* placingGenerator = nullptr;
     void AddOscilloscopeProbe(oProbe* probe);
     // Detaches the probe, gives its channel back and deletes it; it leaves probeList when it is there.
     void DeleteOscilloscopeProbe(oProbe* probe);
@@ -140,7 +155,8 @@ public:
     void AttachRestoredProbes();
     // Deletes every probe whose contact cannot be found any more.
     int DeleteDetachedOscilloscopeProbes();
-    void DeleteDetachedProbes() override { DeleteDetachedOscilloscopeProbes(); }
+    // Probes and generators whose contact went (through a quiet delete mode when the view exists).
+    void DeleteDetachedProbes() override;
     // Command 33108: refreshes a visible oscilloscope, then shows it restored and active.
     void ShowOscilloscope();
     // Message 0x405: hides the oscilloscope.
@@ -203,7 +219,10 @@ public:
     std::string fileFormatVersion = kFileFormatVersion;
     int32_t viewBlockCorrupted = 0;
     bool rerouteAllWires = true;
-    std::vector<chip*> rerouteOwners;
+    // The owner chips (by id, 0 for the wires of no chip) whose wires the next paint reroutes; empty
+    // for every wire.
+    std::vector<int> rerouteOwners;
+    void AddRerouteOwner(Drawable* owner);
     int32_t debugMode = 0;
 
     // The C-code and state-driven blocks of the design as read (begin line to separator line).

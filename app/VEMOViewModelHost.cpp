@@ -1,9 +1,16 @@
 // The answers of the view model to the design objects that need the sheet or the view's window.
+#include "app/DeleteState.h"
+#include "app/EditState.h"
+#include "app/NewCAMCmd.h"
+#include "app/ObjectPlacement.h"
 #include "app/PreferenceSheet.h"
+#include "app/SelectionManager.h"
 #include "app/VEMODoc.h"
+#include "app/VEMOView.h"
 #include "app/VEMOViewModel.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
+#include "cam/ui/SelectCamDlg.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "foundation/GrafUtil.h"
@@ -13,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 void VEMOViewModel::SetModified()
 {
@@ -145,4 +153,148 @@ void VEMOViewModel::PlaySoundFile(const std::string& name)
     std::string path = FindSoundFile(name);
     if (path.empty() || !myWindow->PlaySoundPath(path))
         myWindow->Beep();
+}
+
+// ---- the selection and the modes
+
+bool VEMOViewModel::IsSelected(Drawable* object)
+{
+    return Singleton<SelectionManager>::Exists() &&
+           Singleton<SelectionManager>::Instance()->IsSelected(object);
+}
+
+int VEMOViewModel::GetSelectionCount()
+{
+    return Singleton<SelectionManager>::Exists() ? Singleton<SelectionManager>::Instance()->GetCount() : 0;
+}
+
+void VEMOViewModel::AddToSelection(Drawable* object)
+{
+    Singleton<SelectionManager>::Instance()->AddToSelection(object);
+}
+
+void VEMOViewModel::RemoveFromSelection(Drawable* object, int flag)
+{
+    if (!Singleton<SelectionManager>::Exists())
+        return;
+    SelectionManager& selection = *Singleton<SelectionManager>::Instance();
+    if (flag)
+        selection.RemoveFromSelection(object, true);
+    else
+        selection.RemoveFromSelection(object);
+    // Nothing keeps a pointer to an object that goes.
+    selection.ForgetObject(object);
+}
+
+void VEMOViewModel::ClearSelection()
+{
+    Singleton<SelectionManager>::Instance()->ClearSelection();
+}
+
+void VEMOViewModel::SelectChipContents(chip* c)
+{
+    Singleton<SelectionManager>::Instance()->SelectChipContents(c);
+}
+
+void VEMOViewModel::AddRerouteOwner(Drawable* owner)
+{
+    const int id = owner ? owner->GetId() : 0;
+    if (std::find(rerouteOwners.begin(), rerouteOwners.end(), id) == rerouteOwners.end())
+        rerouteOwners.push_back(id);
+}
+
+void VEMOViewModel::RemoveUnattachedAfterChipDeletion()
+{
+    CVEMOView* view = GetVEMOView();
+    if (!view || &view->Model() != this)
+        return;
+    DeleteState quiet(view, true);
+    quiet.DeleteDetachedProbes();
+    quiet.DeleteDanglingWires();
+}
+
+void VEMOViewModel::DeleteDetachedProbes()
+{
+    CVEMOView* view = GetVEMOView();
+    if (!view || &view->Model() != this) {
+        DeleteDetachedOscilloscopeProbes();
+        return;
+    }
+    DeleteState quiet(view, true);
+    quiet.DeleteDetachedProbes();
+}
+
+bool VEMOViewModel::DropNewObjectAt(unsigned createCommand, POINT p)
+{
+    CVEMOView* view = GetVEMOView();
+    if (!view || &view->Model() != this)
+        return false;
+    view->OnCommand(createCommand);
+    auto* mode = dynamic_cast<EditState*>(view->GetViewState());
+    if (!mode || !mode->GetLeftPressed())
+        return false;
+    mode->OnMouseMove(MK_LBUTTON, p.x, p.y);
+    mode->OnLButtonUp(0, p.x, p.y);
+    return true;
+}
+
+bool VEMOViewModel::PlaceCamOutsideChips(CAMg* cam)
+{
+    CVEMOView* view = GetVEMOView();
+    if (!view || &view->Model() != this || !cam || !grafUtil)
+        return false;
+    try {
+        CamPlacement placement(cam, nullptr);
+        DPoint at = placement.FindFreePosition();
+        placement.PlaceAt(at.x, at.y, false);
+    } catch (const std::string&) {
+        return false;
+    }
+    // The CAM's own command runs inside the current mode: that mode stays and takes the CAM.
+    auto* mode = dynamic_cast<EditState*>(view->GetViewState());
+    if (!mode) {
+        mode = new EditState(view);
+        view->SetViewState(mode);
+    }
+    mode->SetNewCamPlacement(true);
+    RECT r = normalized(grafUtil->LogicalToDeviceRect(cam->GetExtentRect(), true));
+    const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    std::weak_ptr<int> alive = myAlive;
+    const int camId = cam->GetId();
+    // Posted: the CAM's own command is still running.
+    QMetaObject::invokeMethod(
+        view,
+        [alive, camId, centre] {
+            CVEMOView* v = GetVEMOView();
+            if (alive.expired() || !v || !Drawable::GetObjectById(camId))
+                return;
+            v->SimulateLButtonDown(centre.x, centre.y);
+            if (auto* m = dynamic_cast<EditState*>(v->GetViewState()))
+                m->SetNewCamPlacement(true);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+bool VEMOViewModel::PostViewCommand(unsigned commandId)
+{
+    CVEMOView* view = GetVEMOView();
+    if (!view || &view->Model() != this)
+        return false;
+    view->PostViewCommand(commandId);
+    return true;
+}
+
+bool VEMOViewModel::InsertNewCam(CAMg* cam)
+{
+    CVEMOView* view = GetVEMOView();
+    if (!view || &view->Model() != this || !cam)
+        return false;
+    auto* command = new NewCAMCmd;
+    command->SetLoadedCam(cam);
+    command->Run();
+    // A command that ended at once (dialog cancelled) gives the browser back now.
+    if (!Singleton<CommandManager>::Instance()->HasPendingCommand() && SelectCamDlg::IsWaitingForPlacement())
+        SelectCamDlg::EndPlacementWait();
+    return true;
 }

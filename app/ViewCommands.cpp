@@ -2,6 +2,8 @@
 
 #include "app/ClipboardManager.h"
 #include "app/ConfigOutputCommands.h"
+#include "app/DeleteState.h"
+#include "app/EditState.h"
 #include "app/SelectionManager.h"
 #include "app/SimulateCommand.h"
 #include "app/VEMODoc.h"
@@ -57,10 +59,36 @@ void chipSettings(CVEMOView& v, unsigned)
     v.OnChipSettings();
 }
 
-// The edit mode's place is held by the idle mode until the edit mode exists.
 void editMode(CVEMOView& v, unsigned)
 {
-    v.SetViewState(new IdleState(&v));
+    v.SetViewState(new EditState(&v));
+}
+
+void deleteMode(CVEMOView& v, unsigned)
+{
+    v.SetViewState(new DeleteState(&v, false));
+}
+
+void selectAll(CVEMOView&, unsigned)
+{
+    Singleton<SelectionManager>::Instance()->SelectAll();
+}
+
+void insertChip(CVEMOView& v, unsigned id)
+{
+    // The menu offers the four chip types.
+    if (id <= 33125)
+        v.InsertChipByMouse(int(id - 33122));
+}
+
+void createProbe(CVEMOView& v, unsigned)
+{
+    v.CreateProbeOnMouse();
+}
+
+void createGenerator(CVEMOView& v, unsigned)
+{
+    v.CreateGeneratorOnMouse();
 }
 
 void preferences(CVEMOView& v, unsigned)
@@ -76,7 +104,7 @@ void beginSimulation(CVEMOView& v, unsigned)
 
 void editModeReset(CVEMOView& v, unsigned)
 {
-    v.SetViewState(new IdleState(&v));
+    v.SetViewState(new EditState(&v));
     v.viewport()->update();
 }
 
@@ -137,7 +165,7 @@ void paste(CVEMOView& v, unsigned)
     POINT p{-10000, -10000};
     if (ViewState* mode = v.GetViewState(); mode && v.GetGrafUtil())
         p = v.GetGrafUtil()->LogicalToDevice(mode->GetCopyOrigin(), true);
-    v.SetViewState(new IdleState(&v));
+    v.SetViewState(new EditState(&v));
     Singleton<ClipboardManager>::Instance()->Paste(p);
 }
 
@@ -163,25 +191,25 @@ void cfgData(CVEMOView& v, unsigned id)
 using R = EnableRule;
 
 const std::vector<ViewCommand> kTable = {
-    {33000, 33009, R::Always, runTool},             // Tools items
-    {33020, 33020, R::Always, zoomIn},              // "Zoom &In\tI"
-    {33021, 33021, R::Always, zoomOut},             // "Zoom &Out\tO"
-    {33022, 33022, R::Chip, insertNewCam},          // "Insert new CA&M...\tM"
-    {33023, 33023, R::Selection, passToMode},       // "&Delete\tDel"
-    {33027, 33027, R::Chip, chipSettings},          // "Active Chip settings..."
-    {33028, 33028, R::Chip, cfgData},               // serial download, all chips
-    {33030, 33030, R::Chip, wireMode},              // wire mode
-    {33032, 33032, R::Always, editMode},            // "Enter &Edit / Shift mode\tE"
-    {33033, 33033, R::Chip, nullptr},               // delete mode
-    {33035, 33035, R::Always, preferences},         // "&Preferences..."
-    {33041, 33044, R::Chip, cfgData},               // configuration data files
-    {33046, 33046, R::Chip, nullptr},               // signal generator
-    {33047, 33047, R::Chip, beginSimulation},       // "Begin Simulation\tF5"
-    {33048, 33048, R::ChipAndFreeChannel, nullptr}, // oscilloscope probe
-    {33049, 33049, R::Chip, cfgData},               // simulation settings
-    {33051, 33052, R::Chip, cfgData},               // configuration data files (S1)
-    {33053, 33056, R::Chip, cfgData},               // configuration data into flash
-    {33061, 33061, R::Always, editModeReset},       // Esc, focus loss
+    {33000, 33009, R::Always, runTool},                 // Tools items
+    {33020, 33020, R::Always, zoomIn},                  // "Zoom &In\tI"
+    {33021, 33021, R::Always, zoomOut},                 // "Zoom &Out\tO"
+    {33022, 33022, R::Chip, insertNewCam},              // "Insert new CA&M...\tM"
+    {33023, 33023, R::Selection, passToMode},           // "&Delete\tDel"
+    {33027, 33027, R::Chip, chipSettings},              // "Active Chip settings..."
+    {33028, 33028, R::Chip, cfgData},                   // serial download, all chips
+    {33030, 33030, R::Chip, wireMode},                  // wire mode
+    {33032, 33032, R::Always, editMode},                // "Enter &Edit / Shift mode\tE"
+    {33033, 33033, R::Chip, deleteMode},                // "Enter &Delete mode\tD"
+    {33035, 33035, R::Always, preferences},             // "&Preferences..."
+    {33041, 33044, R::Chip, cfgData},                   // configuration data files
+    {33046, 33046, R::Chip, createGenerator},           // "Create Signal &Generator\tG"
+    {33047, 33047, R::Chip, beginSimulation},           // "Begin Simulation\tF5"
+    {33048, 33048, R::ChipAndFreeChannel, createProbe}, // "Create Oscilloscope &Probe\tP"
+    {33049, 33049, R::Chip, cfgData},                   // simulation settings
+    {33051, 33052, R::Chip, cfgData},                   // configuration data files (S1)
+    {33053, 33056, R::Chip, cfgData},                   // configuration data into flash
+    {33061, 33061, R::Always, editModeReset},           // Esc, focus loss
     {33067, 33067, R::Always, routerTest},
     {33069, 33069, R::Always, doNothing},
     {33078, 33078, R::Always, refresh},              // "&Refresh\tR"
@@ -189,8 +217,8 @@ const std::vector<ViewCommand> kTable = {
     {33114, 33114, R::Paste, paste},                 // paste
     {33115, 33115, R::Selection, cut},               // cut
     {33116, 33116, R::Selection, copy},              // copy
-    {33120, 33120, R::Always, nullptr},              // select all
-    {33122, 33131, R::Always, nullptr},              // insert a chip with the mouse
+    {33120, 33120, R::Always, selectAll},            // "Select &All\tCtrl+A"
+    {33122, 33131, R::Always, insertChip},           // insert a chip with the mouse
     {33135, 33135, R::Always, showObstacles},        // Ctrl+Alt+Shift+A
     {33136, 33136, R::Always, cfgData},              // board information
     {33137, 33138, R::Chip, cfgData},                // application to flash

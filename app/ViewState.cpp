@@ -147,9 +147,3 @@ void ViewState::ShowObstacleRectangles()
         gu->DrawRectLogical(o.rect, 2);
     gu->SetLogPen(old);
 }
-
-IdleState::IdleState(CVEMOView* view, bool quiet) : ViewState(view)
-{
-    if (!quiet && view && view->HasWindow())
-        SetStatusAndCursor("For Help, Press F1.", QCursor(Qt::ArrowCursor));
-}

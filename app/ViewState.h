@@ -72,6 +72,7 @@ public:
     // Where the clipboard anchors a paste (sheet units); set by a cut.
     void SetCopyOrigin(const DPoint& p) { copyOrigin = p; }
     const QCursor& GetCursor() const { return cursor; }
+    bool IsAutoScrolling() const { return autoScroll; }
 
 protected:
     // The status-bar text and cursor of a mode, set when the view's window exists.
@@ -81,21 +82,4 @@ protected:
     DPoint copyOrigin;
     QCursor cursor;
     bool autoScroll = false;
-};
-
-// Installed where the edit mode belongs until the edit mode exists: every operation does nothing.
-class IdleState : public ViewState
-{
-public:
-    explicit IdleState(CVEMOView* view, bool quiet = false);
-    void OnLButtonDown(unsigned, int, int) override {}
-    void OnLButtonUp(unsigned, int, int) override {}
-    void OnMouseMove(unsigned, int, int) override {}
-    void OnRButtonDown(unsigned, int, int) override {}
-    void OnRButtonUp(unsigned, int, int) override {}
-    void OnChar(unsigned, unsigned, unsigned) override {}
-    void OnKeyDown(unsigned, unsigned, unsigned) override {}
-    void OnKeyUp(unsigned, unsigned, unsigned) override {}
-    bool OnCommand(unsigned, long) override { return false; }
-    void OnCaptureChanged(QWidget*) override {}
 };

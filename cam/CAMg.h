@@ -329,6 +329,8 @@ public:
     bool IsApproved() const { return ChecksumValidated == 1; }
     std::string GetApprovalText() const;
     bool TakeCommitDialogAtOnce();
+    // The parameter dialog closes itself at once with OK (a new CAM's dialog that is not shown).
+    void SetCommitDialogAtOnce(bool on) { myCommitDialogAtOnce = on ? 1 : 0; }
     void InvalidateCurrentSymbol();
     RECT GetBoundingRect() const { return myBoundingRect; }
     void SetBoundingRect(const RECT& r) { myBoundingRect = r; }

@@ -467,10 +467,9 @@ RECT EditableText::GetBoundingRect(GrafUtil* gu)
         gu = grafUtil_;
     if (!visible_ || !gu)
         return rect_;
-    // The selection colour comes with the selection; until then no label is selected.
     COLORREF colour = textColor_;
     if (vemo::sheetHost().IsSelected(this))
-        colour = textColor_;
+        colour = vemo::sheetHost().GetSelectedItemColor();
     LogPen pen = gu->SetPen(colour, 1);
     LogBrush brush = gu->SetLogBrush(backgroundBrush_);
     LogFont font = gu->SetLogFont(font_);

@@ -509,11 +509,7 @@ int CompoundWire::BuildContextMenu(BCMenu* menu)
         else if (m_Color == s_customColor)
             colours->CheckItem(int(kCmdCustom), true);
     }
-    bool onlySelected = false;
-    if (isSelected(this)) {
-        // the selection's count is not known to the stand-in selection: one selected object
-        onlySelected = true;
-    }
+    const bool onlySelected = isSelected(this) && vemo::sheetHost().GetSelectionCount() == 1;
     if (onlySelected) {
         top->SetPopupText(1, "&Reroute Wire");
         top->ModifyItem(int(kCmdDeleteWires), "&Delete Wire");
@@ -546,7 +542,7 @@ bool CompoundWire::OnContextMenuCommand(unsigned int id)
     case kCmdRouteStraight: {
         Invalidate();
         SetRouteMethod(id == kCmdRouteHorizontal ? 2 : id == kCmdRouteVertical ? 1 : 0);
-        const bool only = isSelected(this);
+        const bool only = isSelected(this) && vemo::sheetHost().GetSelectionCount() == 1;
         if (only)
             DissolveEndNodeForReroute();
         Reroute();

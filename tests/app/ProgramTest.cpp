@@ -4,6 +4,7 @@
 #include "app/AppResources.h"
 #include "app/CommandIds.h"
 #include "app/DocManager.h"
+#include "app/EditState.h"
 #include "app/MainFrame.h"
 #include "app/ObjectPlacement.h"
 #include "app/SelectionManager.h"
@@ -474,19 +475,35 @@ TEST_F(ProgramFixture, WireRoutesAroundACamBody)
 
 namespace {
 
-struct CountingState : IdleState
+// A mode that does nothing by itself.
+struct QuietState : ViewState
+{
+    explicit QuietState(CVEMOView* v) : ViewState(v) {}
+    void OnLButtonDown(unsigned, int, int) override {}
+    void OnLButtonUp(unsigned, int, int) override {}
+    void OnMouseMove(unsigned, int, int) override {}
+    void OnRButtonDown(unsigned, int, int) override {}
+    void OnRButtonUp(unsigned, int, int) override {}
+    void OnChar(unsigned, unsigned, unsigned) override {}
+    void OnKeyDown(unsigned, unsigned, unsigned) override {}
+    void OnKeyUp(unsigned, unsigned, unsigned) override {}
+    bool OnCommand(unsigned, long) override { return false; }
+    void OnCaptureChanged(QWidget*) override {}
+};
+
+struct CountingState : QuietState
 {
     static inline int destroyed = 0;
-    explicit CountingState(CVEMOView* v) : IdleState(v, true) {}
+    explicit CountingState(CVEMOView* v) : QuietState(v) {}
     ~CountingState() override { ++destroyed; }
     bool OnCommand(unsigned id, long) override { return id == 33020; }
 };
 
-struct OrderState : IdleState
+struct OrderState : QuietState
 {
     static inline std::vector<std::string> log;
     std::string name;
-    OrderState(CVEMOView* v, std::string n) : IdleState(v, true), name(std::move(n))
+    OrderState(CVEMOView* v, std::string n) : QuietState(v), name(std::move(n))
     {
         log.push_back("new " + name);
     }
@@ -533,7 +550,7 @@ TEST_F(ProgramFixture, FocusLossEndsTheModeUnlessAMenuOpens)
     QApplication::sendEvent(view, &away);
     QApplication::processEvents();
     EXPECT_EQ(CountingState::destroyed, 1);
-    EXPECT_NE(dynamic_cast<IdleState*>(view->GetViewState()), nullptr);
+    EXPECT_NE(dynamic_cast<EditState*>(view->GetViewState()), nullptr);
 }
 
 // ---- zoom and scrolling
@@ -624,7 +641,7 @@ TEST_F(ProgramFixture, ChipCommandsNeedAChipAndOthersReportNotAvailable)
     EXPECT_TRUE(view->IsCommandEnabled(33022));
     EXPECT_TRUE(view->IsCommandEnabled(33030));
     boxTexts.clear();
-    EXPECT_FALSE(frame->OnCommand(33033)); // the delete mode comes later
+    EXPECT_FALSE(frame->OnCommand(33139)); // the C-code generation comes later
     ASSERT_EQ(boxTexts.size(), 1u);
     EXPECT_NE(boxTexts[0].find("not available"), std::string::npos);
 }

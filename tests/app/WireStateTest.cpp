@@ -3,6 +3,7 @@
 #include "ViewFixture.h"
 
 #include "app/CommandIds.h"
+#include "app/EditState.h"
 #include "app/WireState.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireConnectivity.h"
@@ -203,12 +204,12 @@ TEST_F(WireModeTest, KeySStartsAndEndsAtTheTarget)
 
 TEST_F(WireModeTest, CommandAndContactMenuStartTheMode)
 {
-    view->SetViewState(new IdleState(view, true));
+    view->SetViewState(new EditState(view));
     ASSERT_TRUE(frame->OnCommand(kCmdWireMode));
     EXPECT_NE(dynamic_cast<WireState*>(view->GetViewState()), nullptr);
     EXPECT_EQ(statusText(), "Place wires using click-and-drag operations");
 
-    view->SetViewState(new IdleState(view, true));
+    view->SetViewState(new EditState(view));
     Contact* out = left->FindContactByName("out1");
     ASSERT_TRUE(out->OnContextMenuCommand(Contact::kCmdConnectWire));
     auto* started = dynamic_cast<WireState*>(view->GetViewState());
@@ -274,7 +275,7 @@ TEST_F(WireModeTest, ContactsPassedOverStayFree)
     mode->OnMouseMove(0, at(passed).x, at(passed).y);
     mode->OnLButtonDown(MK_LBUTTON, at(passed).x, at(passed).y);
     mode->OnMouseMove(MK_LBUTTON, at(passed).x + 30, at(passed).y + 30);
-    view->SetViewState(new IdleState(view, true));
+    view->SetViewState(new EditState(view));
     EXPECT_FALSE(passed->HasWireNode());
     EXPECT_EQ(wires().size(), 1u);
 }
