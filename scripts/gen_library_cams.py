@@ -647,11 +647,10 @@ def two_phase(isp):
     return 'phase%d' % isp, 'phase%d' % (3 - isp)
 
 
-def input_contacts(names, flags):
-    # Inputs down the left side, one output on the right.
-    step = 40 // (len(names) + 1)
-    out = ['INPUT: %s %s left 0 %d' % (n, flags, step * (i + 1)) for i, n in enumerate(names)]
-    return out
+def input_contacts(names, flags, total):
+    # Inputs Input1 .. Input<total> down the left side, each in its own place whichever are present.
+    step = 40 // (total + 1)
+    return ['INPUT: %s %s left 0 %d' % (n, flags, step * int(n[5:])) for n in names]
 
 
 # A capacitor count near a ratio to a unit, and its relative error.
@@ -900,7 +899,7 @@ def sum_inv(family):
         if inputs == 3:
             cell.append('cap C3 N1 Input3')
         cell.append('cap Cout N1 Out')
-        nets += netlist(name, input_contacts(names, '1 1') + ['OUTPUT: Out 1 1 right 60 20'], [cell])
+        nets += netlist(name, input_contacts(names, '1 1', 3) + ['OUTPUT: Out 1 1 right 60 20'], [cell])
     items = ['RADIO: "in3" "Input 3" "Off" "On"',
              'VALUE: "G1" "Gain of input 1" 1 "0.01 to 100"',
              'VALUE: "G2" "Gain of input 2" 1 "0.01 to 100"',
@@ -948,7 +947,7 @@ def summer_netlists(prefix_inputs, outp_phase, damped):
         cell += ['cap Cout N1 Out', 'dynswitch2 RZ N1 Out clockA %s' % other]
     fin = '1 1'
     fout = '1 0' if isp == 1 else '0 1'
-    return input_contacts(used, fin) + ['OUTPUT: Out %s right 60 20' % fout], [cell]
+    return input_contacts(used, fin, len(prefix_inputs)) + ['OUTPUT: Out %s right 60 20' % fout], [cell]
 
 
 def summer_name_equations(inputs):

@@ -435,6 +435,56 @@ TEST_F(LibraryCams, RealizedValuesAreWithinTheQuantisationBound)
     }
 }
 
+// The later CAMs' realized values are what their integer capacitors give, within the quantisation
+// bound of the request: half a unit of relative error per capacitor of the netlist.
+TEST_F(LibraryCams, LaterRealizedValuesAreWithinTheQuantisationBound)
+{
+    chip* c = newChip(0);
+    CAMg* probe = make(c, "GainInv", "Clock");
+    const double fc = probe->GetClockFrequencyHz(0) / 1000.0;
+    ASSERT_GT(fc, 0.0);
+    struct Case
+    {
+        const char* type;
+        Pairs pairs;
+        std::vector<std::string> checked; // items whose request is met
+    } cases[] = {
+        {"GainInvHold", {{"G", 0.37}}, {"G"}},
+        {"GainInvHold", {{"G", 42}}, {"G"}},
+        {"GainInv2Stage", {{"G", 0.013}}, {"G"}},
+        {"GainInv2Stage", {{"G", 777}}, {"G"}},
+        {"GainNonInvPhase", {{"z", 1.3}}, {"z"}},
+        {"GainNonInvPhase", {{"z", 61}}, {"z"}},
+        {"Differentiator", {{"K", 0.07}}, {"K"}},
+        {"SumInv", {{"in3", 1}, {"G1", 0.3}, {"G2", 7}, {"G3", 1.1}}, {"G1", "G2", "G3"}},
+        {"SumHalfCycle4", {{"in3", 1}, {"in4", 2}, {"G1", 0.5}, {"G2", 3.3}, {"G3", 1}, {"G4", 0.9}},
+         {"G1", "G2", "G3", "G4"}},
+        {"SumFilter3", {{"in3", 1}, {"Fo", fc / 50}, {"G1", 2}, {"G2", 0.7}, {"G3", 1.5}}, {"Fo", "G1", "G2", "G3"}},
+        {"SumFilter3", {{"Fo", fc / 11}, {"G1", 1}, {"G2", 4}}, {"Fo", "G1", "G2"}},
+        {"BilinearAllpass", {{"filt", 2}, {"Fo", fc / 50}, {"G", 1}}, {"Fo", "G"}},
+        {"BilinearAllpass", {{"filt", 1}, {"Fo", fc / 11}, {"G", 3}}, {"Fo", "G"}},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.type) + " " + std::to_string(n));
+        CAMg* cam = make(c, k.type, "R" + std::to_string(n++), k.pairs);
+        ASSERT_NE(cam, nullptr);
+        double bound = 0.0;
+        for (const std::string& line : cellLines(cam)) {
+            const std::vector<std::string> w = words(line);
+            if (w.size() == 5 && w[0] == "cap")
+                bound += 0.5 / number(cam, w[1]);
+        }
+        for (const std::string& item : k.checked) {
+            double want = 0;
+            for (const auto& [name, v] : k.pairs)
+                if (name == item)
+                    want = v;
+            EXPECT_NEAR(number(cam, item), want, want * bound) << item;
+        }
+    }
+}
+
 // ---- routing ----
 
 struct PlacedCap
@@ -445,7 +495,7 @@ struct PlacedCap
 
 const char* const kInputContacts[] = {"In", "Input1", "Input2", "Input3", "Input4"};
 
-class LibraryRouting : public LibraryCams, public ::testing::WithParamInterface<std::string>
+class LibraryRouting : public LibraryCams, public ::testing::WithParamInterface<std::tuple<std::string, int>>
 {
 };
 
@@ -453,8 +503,9 @@ class LibraryRouting : public LibraryCams, public ::testing::WithParamInterface<
 // routes; each capacitor's chip bits hold the value the equations gave it.
 TEST_P(LibraryRouting, EveryNetlistRoutesAloneWithItsCapacitorValues)
 {
-    const std::string id = GetParam();
-    for (int type : {0, 2}) {
+    const std::string id = std::get<0>(GetParam());
+    const int type = std::get<1>(GetParam());
+    {
         {
             // One parameter set per netlist, found over the grid.
             std::map<std::string, Pairs> byNetlist;
@@ -521,13 +572,18 @@ TEST_P(LibraryRouting, EveryNetlistRoutesAloneWithItsCapacitorValues)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCam, LibraryRouting, ::testing::ValuesIn([] {
-                             std::vector<std::string> ids;
-                             for (const auto& [id, lengths] : libraryLengths())
-                                 ids.push_back(id);
-                             return ids;
-                         }()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+// Each CAM on a chip of each family (types 0 and 2).
+INSTANTIATE_TEST_SUITE_P(EveryCam, LibraryRouting,
+                         ::testing::Combine(::testing::ValuesIn([] {
+                                                std::vector<std::string> ids;
+                                                for (const auto& [id, lengths] : libraryLengths())
+                                                    ids.push_back(id);
+                                                return ids;
+                                            }()),
+                                            ::testing::Values(0, 2)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, int>>& info) {
+                             return std::get<0>(info.param) + (std::get<1>(info.param) == 0 ? "_KPx10" : "_KPx11");
+                         });
 
 TEST_F(LibraryCams, AVoltageSourceDrivingAnInvertingGainRoutes)
 {
@@ -955,8 +1011,9 @@ TEST_F(LibraryCams, SummersGiveTheWeightedSumOfTheirInputs)
                         want += sign[q] > 0 ? g[q] * previous[q] : -g[q] * now[q];
                     ++valid;
                 }
-                if (i > 0)
+                if (i > 0) {
                     EXPECT_NEAR(bench.out(), want, 2e-5) << i;
+                }
                 previous = now;
             }
             EXPECT_GE(valid, 14);
