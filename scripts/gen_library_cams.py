@@ -22,6 +22,8 @@ def normalised(text):
 VIN = ['Vin', 'vin', 'Vinput', 'input', 'inputNow', 'inputValue', 'inputVoltage', 'inputOfStep', 'sampledInput']
 ZERO = ['zp', 'zph', 'zero', 'zeroP', 'zeroPh', 'zeroing', 'zeroWhen', 'zeroPhase', 'zeroingPh', 'phaseOfZero',
         'zeroingPhase', 'phaseWithZero', 'phaseOfZeroOut', 'zeroOutputPhase']
+HOLD = ['hp', 'hph', 'hphs', 'holdP', 'holdPh', 'holdPhs', 'holdWhen', 'holdPhase', 'holdingPh', 'phaseOfHold',
+        'holdingPhase', 'phaseWithHold', 'phaseOfHoldOut', 'holdOutputPhase']
 NAMES = ['v', 'vo', 'out', 'vout', 'level', 'output', 'voltage', 'outValue', 'outputNow', 'stepOutput',
          'outputValue', 'outputOfStep', 'outputVoltage', 'outputThisStep', 'stepOutputValue', 'outputOfThisStep',
          'stepOutputVoltage', 'voltageAtTheOutput', 'outputVoltageOfStep']
@@ -756,7 +758,7 @@ def gain_inv_hold(family):
                     'double @a = 0.0;',
                     'if (CLOCKAPHASE1 == @b) @a = Out_CLOCKA_1;',
                     'else @a = -((Cin / Cout) * In_CLOCKA_0);'] + limit('@a') +
-                   ['return "Out " + StrMake(@a);'], 249, 296, 'GainInvHold', [None, ZERO],
+                   ['return "Out " + StrMake(@a);'], 249, 296, 'GainInvHold', [None, HOLD],
                    'Inverting gain, held on the other phase.', squeeze=True)
     return module(family, 'GainInvHold', 'Inverting Gain with Hold', 'an inverting gain held on the other clock phase',
                   triangle_symbol('Gain', '-G'), nets, items, dialog, sim,
@@ -881,7 +883,7 @@ def differentiator(family):
                     '@a = Out_CLOCKA_1;',
                     '} else {',
                     '@a = ((In_CLOCKA_1 - In_CLOCKA_0) / Cout1) * Cin;'] + limit('@a') +
-                   ['}', 'return "Out " + StrMake(@a);'], 260, 341, 'Differentiator', [None, ZERO],
+                   ['}', 'return "Out " + StrMake(@a);'], 260, 341, 'Differentiator', [None, HOLD],
                    'Differencing gain with an optional hold.', squeeze=True)
     return module(family, 'Differentiator', 'Differentiator', 'a differencing gain with an optional hold',
                   box_symbol('Diff', 'd/dt'), nets, items, dialog, sim,
