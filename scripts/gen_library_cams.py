@@ -337,7 +337,9 @@ def filter_bilinear(family):
                 cell += ['cap Cin N1 NB', 'dynswitch3 SI NB In SigGnd clockA %s' % ph]
             else:
                 cell += ['cap Cin N1 In']
-            cell += ['cap Cint N1 Out', 'cap Cout NT Out', 'dynswitch3 SD NT N1 SigGnd clockA %s' % ph]
+            # Cout is discharged on the other phase and laid across the op-amp on this one: the damping.
+            cell += ['cap Cint N1 Out', 'cap Cout NT NO', 'dynswitch3 SD NT N1 SigGnd clockA %s' % ph,
+                     'dynswitch3 SO NO Out SigGnd clockA %s' % ph]
             fl = '1 0' if isp == 1 else '0 1'
             nets += netlist('%s_p%d' % (kind, isp), io_contacts(fl, fl), [cell])
     items = ['RADIO: "filt" "Type" "Lowpass" "Highpass"',
@@ -424,7 +426,9 @@ def biquad_cell(filt, lowq, isp):
     c += ['cap C3 NT3 NB3', 'dynswitch3 S3 NB3 A1 SigGnd clockA %s' % phB,
           'dynswitch3 T3 NT3 SigGnd N2 clockA %s' % phB]
     if lowq:
-        c += ['cap C4 NT4 Out', 'dynswitch3 S4 NT4 N2 SigGnd clockA %s' % phB]
+        # Damping of integrator B: C4 discharged on phA, laid across OB on phB.
+        c += ['cap C4 NT4 NB4', 'dynswitch3 S4 NT4 N2 SigGnd clockA %s' % phB,
+              'dynswitch3 U4 NB4 Out SigGnd clockA %s' % phB]
         if filt == 3:
             c += ['cap Cp N2 NBp', 'dynswitch3 Sp NBp In SigGnd clockA %s' % phB]
     else:
@@ -942,8 +946,10 @@ def summer_netlists(prefix_inputs, outp_phase, damped):
         used.append(inp)
         cell += branch(caps[k], 'N1', inp, (act, other), code == 'i', str(k + 1))
     if damped:
-        # Lossy integrator: Cint across the op-amp, Cout switched in as damping on the active phase.
-        cell += ['cap Cint N1 Out', 'cap Cout T9 Out', 'dynswitch3 S9 T9 N1 SigGnd clockA %s' % act]
+        # Lossy integrator: Cint across the op-amp, Cout discharged on the other phase and laid across it on
+        # the active one (the damping).
+        cell += ['cap Cint N1 Out', 'cap Cout T9 B9', 'dynswitch3 S9 T9 N1 SigGnd clockA %s' % act,
+                 'dynswitch3 U9 B9 Out SigGnd clockA %s' % act]
     else:
         # Cout across the op-amp, reset on the zero phase.
         cell += ['cap Cout N1 Out', 'dynswitch2 RZ N1 Out clockA %s' % other]
@@ -1094,7 +1100,9 @@ def bilinear_allpass(family):
                 cell += ['cap Cin N1 NB', 'dynswitch3 SI NB In SigGnd clockA %s' % ph]
             else:
                 cell += ['cap Cin N1 In']
-            cell += ['cap Cint N1 Out', 'cap Cout NT Out', 'dynswitch3 SD NT N1 SigGnd clockA %s' % ph]
+            # Cout is discharged on the other phase and laid across the op-amp on this one: the damping.
+            cell += ['cap Cint N1 Out', 'cap Cout NT NO', 'dynswitch3 SD NT N1 SigGnd clockA %s' % ph,
+                     'dynswitch3 SO NO Out SigGnd clockA %s' % ph]
             fl = '1 0' if isp == 1 else '0 1'
             nets += netlist('%s_p%d' % (kind, isp), io_contacts(fl, fl), [cell])
     cell = ['opamp OA Out N1', 'cap Cin N1 In', 'cap Cint N1 Out', 'cap Cout NT NB',
