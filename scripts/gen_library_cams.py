@@ -22,23 +22,47 @@ def normalised(text):
 VIN = ['Vin', 'vin', 'Vinput', 'input', 'inputNow', 'inputValue', 'inputVoltage', 'inputOfStep', 'sampledInput']
 ZERO = ['zp', 'zph', 'zero', 'zeroP', 'zeroPh', 'zeroing', 'zeroWhen', 'zeroPhase', 'zeroingPh', 'phaseOfZero',
         'zeroingPhase', 'phaseWithZero', 'phaseOfZeroOut', 'zeroOutputPhase']
+HOLD = ['hp', 'hph', 'hphs', 'holdP', 'holdPh', 'holdPhs', 'holdWhen', 'holdPhase', 'holdingPh', 'phaseOfHold',
+        'holdingPhase', 'phaseWithHold', 'phaseOfHoldOut', 'holdOutputPhase']
 NAMES = ['v', 'vo', 'out', 'vout', 'level', 'output', 'voltage', 'outValue', 'outputNow', 'stepOutput',
          'outputValue', 'outputOfStep', 'outputVoltage', 'outputThisStep', 'stepOutputValue', 'outputOfThisStep',
          'stepOutputVoltage', 'voltageAtTheOutput', 'outputVoltageOfStep']
 
 
-def sim_text(lines, stored, reference, name, knobs=(), title=''):
+# Blanks around operators, dropped in this order when a script is too long as held.
+SQUEEZE = ['*', '/', '+', '-', '<', '>', '==', '!=', '&&', '||', '=']
+
+
+def squeezed(body, reference):
+    import re
+    for op in SQUEEZE:
+        if len(body) <= reference:
+            break
+        parts = body.split('"')
+        # Outside the string literals only.
+        for i in range(0, len(parts), 2):
+            parts[i] = re.sub(r' ?(?<![=!<>&|])%s(?![=&|]) ?' % re.escape(op), op, parts[i])
+        body = '"'.join(parts)
+    return body
+
+
+def sim_text(lines, stored, reference, name, knobs=(), title='', squeeze=False):
     """The simulation script as the CAM holds it: padded with comments to the reference length, one
     final newline, no trailing blanks. Placeholders @a, @b ... take the local names that bring the
-    normalised text nearest to the stored length; a miss is reported."""
+    normalised text nearest to the stored length; a miss is reported. With squeeze, blanks around
+    operators go where the held text would be too long."""
     import itertools
-    template = '\n'.join(lines) + '\n'
+    # lines may be a list of alternative scripts (lists of lines) of the same computation.
+    variants = lines if lines and isinstance(lines[0], list) else [lines]
     best = None
-    for combo in itertools.product(*[NAMES if k is None else k for k in knobs]):
+    for template, combo in itertools.product(['\n'.join(v) + '\n' for v in variants],
+                                             itertools.product(*[NAMES if k is None else k for k in knobs])):
         body = template
         for i, c in enumerate(combo):
             body = body.replace('@' + chr(ord('a') + i), c)
         n = len(normalised(body))
+        if squeeze:
+            body = squeezed(body, reference)
         if len(body) > reference:
             continue
         if best is None or abs(n - stored) < abs(best[0] - stored):
@@ -313,7 +337,9 @@ def filter_bilinear(family):
                 cell += ['cap Cin N1 NB', 'dynswitch3 SI NB In SigGnd clockA %s' % ph]
             else:
                 cell += ['cap Cin N1 In']
-            cell += ['cap Cint N1 Out', 'cap Cout NT Out', 'dynswitch3 SD NT N1 SigGnd clockA %s' % ph]
+            # Cout is discharged on the other phase and laid across the op-amp on this one: the damping.
+            cell += ['cap Cint N1 Out', 'cap Cout NT NO', 'dynswitch3 SD NT N1 SigGnd clockA %s' % ph,
+                     'dynswitch3 SO NO Out SigGnd clockA %s' % ph]
             fl = '1 0' if isp == 1 else '0 1'
             nets += netlist('%s_p%d' % (kind, isp), io_contacts(fl, fl), [cell])
     items = ['RADIO: "filt" "Type" "Lowpass" "Highpass"',
@@ -400,7 +426,9 @@ def biquad_cell(filt, lowq, isp):
     c += ['cap C3 NT3 NB3', 'dynswitch3 S3 NB3 A1 SigGnd clockA %s' % phB,
           'dynswitch3 T3 NT3 SigGnd N2 clockA %s' % phB]
     if lowq:
-        c += ['cap C4 NT4 Out', 'dynswitch3 S4 NT4 N2 SigGnd clockA %s' % phB]
+        # Damping of integrator B: C4 discharged on phA, laid across OB on phB.
+        c += ['cap C4 NT4 NB4', 'dynswitch3 S4 NT4 N2 SigGnd clockA %s' % phB,
+              'dynswitch3 U4 NB4 Out SigGnd clockA %s' % phB]
         if filt == 3:
             c += ['cap Cp N2 NBp', 'dynswitch3 Sp NBp In SigGnd clockA %s' % phB]
     else:
@@ -618,8 +646,536 @@ def filter_biquad(family):
                          'Band-stop: Glow below and Ghigh above the notch at Fo sqrt(Glow/Ghigh).'])
 
 
+# ---- shared pieces of the later CAMs ----
+
+def two_phase(isp):
+    # The phase words of a stage active on phase isp and of the other phase.
+    return 'phase%d' % isp, 'phase%d' % (3 - isp)
+
+
+def input_contacts(names, flags, total):
+    # Inputs Input1 .. Input<total> down the left side, each in its own place whichever are present.
+    step = 40 // (total + 1)
+    return ['INPUT: %s %s left 0 %d' % (n, flags, step * int(n[5:])) for n in names]
+
+
+# A capacitor count near a ratio to a unit, and its relative error.
+NEAR = [
+    'int Near(double g, int k) {',
+    '  int c = floor(g * k + 0.5);',
+    '  if (c < 1) c = 1;',
+    '  if (c > 255) c = 255;',
+    '  return c;',
+    '}',
+    'double RelErr(double g, int k) {',
+    '  return fabs(g - (1.0 * Near(g, k)) / k) / g;',
+    '}',
+]
+
+
+def common_unit(gains):
+    # The common feedback capacitor of a summer: the largest one whose worst relative error over the
+    # used inputs is smallest. gains: (condition, gain) pairs.
+    out = ['double best = 1.0e30;', 'int Cout = 255;', 'int k = 255;', 'while (k >= 1) {', '  double e = 0.0;']
+    for cond, g in gains:
+        test = 'if (%s) ' % cond if cond else ''
+        out.append('  %sif (RelErr(%s, k) > e) e = RelErr(%s, k);' % (test, g, g))
+    out += ['  if (e < best) { best = e; Cout = k; }', '  k = k - 1;', '}']
+    return out
+
+
+def branch(cap, node, inp, sampled_phase, inverting, n):
+    # One input branch into the op-amp input N1. Inverting: the bottom plate takes the input on the
+    # active phase (the charge of the same event). Non-inverting: both plates switched, the input
+    # sampled on the other phase and handed over on the active one (the charge of the earlier event).
+    act, other = sampled_phase
+    if inverting:
+        return ['cap %s N1 B%s' % (cap, n), 'dynswitch3 S%s B%s %s SigGnd clockA %s' % (n, n, inp, act)]
+    return ['cap %s T%s B%s' % (cap, n, n), 'dynswitch3 S%s B%s %s SigGnd clockA %s' % (n, n, inp, other),
+            'dynswitch3 U%s T%s SigGnd N1 clockA %s' % (n, n, other)]
+
+
+# ---- SampleHold ----
+
+def sample_hold(family):
+    nets = []
+    for isp in (1, 2):
+        ph, other = two_phase(isp)
+        # Csamp takes the input on the sampling phase and is laid across the op-amp on the other; Chold
+        # keeps the output while Csamp samples.
+        cell = ['opamp OA Out N1', 'cap Csamp T1 B1', 'dynswitch3 SB B1 In Out clockA %s' % ph,
+                'dynswitch3 ST T1 SigGnd N1 clockA %s' % ph, 'cap Chold N1 Out']
+        fl_in, fl_out = ('1 0', '0 1') if isp == 1 else ('0 1', '1 0')
+        nets += netlist('p%d' % isp, io_contacts(fl_in, fl_out), [cell])
+    items = ['RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"']
+    dialog = ['// The sampling capacitor large, the holding one small: the output follows the sample',
+              '// within Chold/(Csamp + Chold).',
+              'string n = "p1";', 'if (isp == 2) n = "p2";',
+              'string r = "CIRCUIT: " + n + "\\n";',
+              'r = r + "CAPACITOR: Csamp 255\\nCAPACITOR: Chold 1\\n";',
+              'return r;']
+    sim = sim_text([['double @a = Out_CLOCKA_1;',
+                     'if (%s || (isp == 2 && CLOCKAPHASE1 != 0)) @a = In_CLOCKA_1;' % c] +
+                    limit('@a') + ['return "Out " + StrMake(@a);']
+                    for c in ('(isp == 1 && CLOCKAPHASE1 != 1)', '((isp == 1) && CLOCKAPHASE1 != 1)',
+                              '((isp == 1) && (CLOCKAPHASE1 != 1))')], 201, 243, 'SampleHold', [None],
+                   'Sample and hold.', squeeze=True)
+    return module(family, 'SampleHold', 'Sample and Hold', 'a sample-and-hold stage',
+                  box_symbol('SH', 'S/H'), nets, items, dialog, sim,
+                  notes=['The input sampled on one clock phase is held at the output until the next sample.'])
+
+
+# ---- GainInvHold ----
+
+def hold_stage(ph, other, input_cap):
+    # Cin and Cout on the op-amp on the active phase, both discharged on the other, where Chold, which
+    # followed the output, is laid across the op-amp and keeps it.
+    c = ['opamp OA Out N1'] + input_cap
+    c += ['cap Cout1 T2 B2'.replace('Cout1', '@fb'), 'dynswitch3 S2 T2 N1 SigGnd clockA %s' % ph,
+          'dynswitch3 U2 B2 Out SigGnd clockA %s' % ph,
+          'cap Chold T3 Out', 'dynswitch3 S3 T3 N1 SigGnd clockA %s' % other]
+    return c
+
+
+def gain_inv_hold(family):
+    nets = []
+    for isp in (1, 2):
+        ph, other = two_phase(isp)
+        cin = ['cap Cin T1 B1', 'dynswitch3 S1 B1 In SigGnd clockA %s' % ph,
+               'dynswitch3 U1 T1 N1 SigGnd clockA %s' % ph]
+        cell = [l.replace('@fb', 'Cout') for l in hold_stage(ph, other, cin)]
+        fl = '1 0' if isp == 1 else '0 1'
+        nets += netlist('p%d' % isp, io_contacts(fl, fl), [cell])
+    items = ['RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
+             'VALUE: "G" "Gain" 1 "0.01 to 100"']
+    dialog = ['// The capacitor ratio nearest the gain; the holding capacitor as large as Cout.'] + CHOOSE_RATIO + [
+        'ChooseCapRatio(G);',
+        'double g = (1.0 * ratioTop) / ratioBottom;',
+        'string n = "p1";', 'if (isp == 2) n = "p2";',
+        'string r = "CIRCUIT: " + n + "\\n";',
+        'r = r + "CAPACITOR: Cin " + StrMake(ratioTop) + "\\nCAPACITOR: Cout " + StrMake(ratioBottom) + "\\n";',
+        'r = r + "CAPACITOR: Chold " + StrMake(ratioBottom) + "\\n";',
+        'r = r + "VALUE: G " + StrMake(g) + "\\n";',
+        'return r;']
+    sim = sim_text(['int @b = 0;',
+                    'if (isp == 2) @b = 1;',
+                    'double @a = 0.0;',
+                    'if (CLOCKAPHASE1 == @b) @a = Out_CLOCKA_1;',
+                    'else @a = -((Cin / Cout) * In_CLOCKA_0);'] + limit('@a') +
+                   ['return "Out " + StrMake(@a);'], 249, 296, 'GainInvHold', [None, HOLD],
+                   'Inverting gain, held on the other phase.', squeeze=True)
+    return module(family, 'GainInvHold', 'Inverting Gain with Hold', 'an inverting gain held on the other clock phase',
+                  triangle_symbol('Gain', '-G'), nets, items, dialog, sim,
+                  notes=['Out = -G In on the input sampling phase; the output keeps that value on the other phase.'])
+
+
+# ---- GainInv2Stage ----
+
+def gain_inv_2stage(family):
+    cell = ['opamp OA M N1', 'cap Cin N1 B1', 'dynswitch3 S1 B1 In SigGnd clockA static', 'cap C2 N1 M',
+            'opamp OB Out N2', 'cap C3 N2 M', 'cap Cout N2 Out']
+    nets = netlist('main', io_contacts('1 1', '1 1'), [cell])
+    items = ['VALUE: "G" "Gain" 1 "0.01 to 1000"',
+             'VALUE: "VL" "Stage output limit (V)" 3.85 "0 to 3.85"']
+    dialog = ['// Two inverting stages, each near the square root of the gain; the second takes what the',
+              '// first one missed.'] + CHOOSE_RATIO + [
+        'ChooseCapRatio(sqrt(G));',
+        'int Cin = ratioTop;',
+        'int C2 = ratioBottom;',
+        'double g1 = (1.0 * Cin) / C2;',
+        'ChooseCapRatio(G / g1);',
+        'double g = g1 * ratioTop / ratioBottom;',
+        'string r = "CIRCUIT: main\\n";',
+        'r = r + "CAPACITOR: Cin " + StrMake(Cin) + "\\nCAPACITOR: C2 " + StrMake(C2) + "\\n";',
+        'r = r + "CAPACITOR: C3 " + StrMake(ratioTop) + "\\nCAPACITOR: Cout " + StrMake(ratioBottom) + "\\n";',
+        'r = r + "VALUE: G " + StrMake(g) + "\\nVALUE: VL 3.85\\n";',
+        'return r;']
+    sim = sim_text([init + ['double Vmid = ' + first] + limit('Vmid', '3.85') +
+                    [decl + second] + limit('@a', '3.85') + ['return "Out " + StrMake(@a);']
+                    for init, decl in (([], 'double @a = '), (['double @a = 0.0;'], '@a = '))
+                    for first in ('-((Cin / C2) * In_CLOCKA_0);', '-(Cin / C2 * In_CLOCKA_0);')
+                    for second in ('-((Vmid / Cout) * C3);', '-(Vmid / Cout * C3);')],
+                   214, 263, 'GainInv2Stage', [None],
+                   'Two inverting stages.', squeeze=True)
+    return module(family, 'GainInv2Stage', 'Two Stage Gain', 'a gain of two inverting stages',
+                  triangle_symbol('Gain', 'G'), nets, items, dialog, sim,
+                  notes=['Out = G In through two inverting stages, each limited to 3.85 V.'])
+
+
+# ---- GainNonInvPhase ----
+
+def gain_noninv_phase(family):
+    # An inverting unity stage, then an inverting stage whose input capacitance grows by Cout1a and
+    # Cout1b on phase 1: gain (Cout1 + Cout1a + Cout1b)/Cout1 on phase 1, unity on phase 2.
+    cell = ['opamp OA M N1', 'cap Cout2 N1 B1', 'dynswitch3 S1 B1 In SigGnd clockA static', 'cap Cout2a N1 M',
+            'opamp OB Out N2', 'cap Cout1 N2 M', 'cap Cout1a N2 B2', 'dynswitch3 S2 B2 M SigGnd clockA phase1',
+            'cap Cout1b N2 B3', 'dynswitch3 S3 B3 M SigGnd clockA phase1', 'cap Cout2b N2 Out']
+    nets = netlist('main', io_contacts('1 1', '1 1'), [cell])
+    items = ['RADIO: "outp" "Gain applied on" "Phase 1"',
+             'VALUE: "z" "Gain on phase 1" 2 "1.01 to 100"']
+    dialog = ['// The unit Cout1 and the added capacitance nearest (z - 1) units, split over Cout1a and Cout1b.',
+              'double best = 1.0e30;',
+              'int unit = 255;',
+              'int added = 2;',
+              'int k = 255;',
+              'while (k >= 1) {',
+              '  int a = floor((z - 1.0) * k + 0.5);',
+              '  if (a < 2) a = 2;',
+              '  if (a > 510) a = 510;',
+              '  double e = fabs(z - (1.0 * (k + a)) / k) / z;',
+              '  if (e < best) { best = e; unit = k; added = a; }',
+              '  k = k - 1;',
+              '}',
+              'int Cout1a = (added + 1) / 2;',
+              'int Cout1b = added - Cout1a;',
+              'double g = (1.0 * (unit + added)) / unit;',
+              'string r = "CIRCUIT: main\\n";',
+              'r = r + "CAPACITOR: Cout1 " + StrMake(unit) + "\\nCAPACITOR: Cout1a " + StrMake(Cout1a) + "\\n";',
+              'r = r + "CAPACITOR: Cout1b " + StrMake(Cout1b) + "\\nCAPACITOR: Cout2 " + StrMake(unit) + "\\n";',
+              'r = r + "CAPACITOR: Cout2a " + StrMake(unit) + "\\nCAPACITOR: Cout2b " + StrMake(unit) + "\\n";',
+              'r = r + "VALUE: z " + StrMake(g) + "\\n";',
+              'return r;']
+    gain = '((Cout1b + Cout1a + Cout1) / Cout1) * In_CLOCKA_0;'
+    sim = sim_text([phase + step + limit('@a') + ['return "Out " + StrMake(@a);']
+                    for phase in (['int VALIDonPhase1 = 0;', 'if (outp == 1) VALIDonPhase1 = 0;',
+                                   'else VALIDonPhase1 = 0;'],
+                                  ['int VALIDonPhase1 = 0;', 'if (outp == 2) VALIDonPhase1 = 0;'])
+                    for step in (['double @a = 0.0;', 'if (CLOCKAPHASE1 == VALIDonPhase1) @a = In_CLOCKA_0;',
+                                  'else @a = ' + gain],
+                                 ['double @a = In_CLOCKA_0;', 'if (CLOCKAPHASE1 != VALIDonPhase1) @a = ' + gain])],
+                   256, 389, 'GainNonInvPhase', [None],
+                   'Gain switched by the clock phase.', squeeze=True)
+    return module(family, 'GainNonInvPhase', 'Phase Switched Gain', 'a non-inverting gain applied on clock phase 1',
+                  triangle_symbol('Gain', 'z'), nets, items, dialog, sim,
+                  notes=['Out = z In on clock phase 1 and Out = In on phase 2.'])
+
+
+# ---- Differentiator ----
+
+def differentiator(family):
+    nets = []
+    for isp in (1, 2):
+        ph, other = two_phase(isp)
+        cin = ['cap Cin T1 In', 'dynswitch3 S1 T1 N1 SigGnd clockA %s' % ph]
+        cell = [l.replace('@fb', 'Cout1') for l in hold_stage(ph, other, cin)]
+        nets += netlist('hold_p%d' % isp, io_contacts('1 1', '1 0' if isp == 1 else '0 1'), [cell])
+    # Without hold: Cout1 and Cout2 take turns across the op-amp, each discharged on the other phase.
+    cell = ['opamp OA Out N1', 'cap Cin N1 In',
+            'cap Cout1 T2 B2', 'dynswitch3 S2 T2 N1 SigGnd clockA phase1', 'dynswitch3 U2 B2 Out SigGnd clockA phase1',
+            'cap Cout2 T3 B3', 'dynswitch3 S3 T3 N1 SigGnd clockA phase2', 'dynswitch3 U3 B3 Out SigGnd clockA phase2']
+    nets += netlist('track', io_contacts('1 1', '1 1'), [cell])
+    items = ['RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
+             'RADIO: "hold" "Hold on the other phase" "Yes" "No"',
+             'VALUE: "K" "Gain on the change of the input" 1 "0.01 to 100"']
+    dialog = ['// Out = -K times the change of the input since the previous clock event.'] + CHOOSE_RATIO + [
+        'ChooseCapRatio(K);',
+        'double g = (1.0 * ratioTop) / ratioBottom;',
+        'string n = "track";',
+        'if (hold == 1) {',
+        '  if (isp == 2) n = "hold_p2";',
+        '  else n = "hold_p1";',
+        '}',
+        'string r = "CIRCUIT: " + n + "\\n";',
+        'r = r + "CAPACITOR: Cin " + StrMake(ratioTop) + "\\nCAPACITOR: Cout1 " + StrMake(ratioBottom) + "\\n";',
+        'r = r + "CAPACITOR: Cout2 " + StrMake(ratioBottom) + "\\nCAPACITOR: Chold " + StrMake(ratioBottom) + "\\n";',
+        'r = r + "VALUE: K " + StrMake(g) + "\\n";',
+        'return r;']
+    sim = sim_text(['int @b = 1;',
+                    'if (isp == 1) @b = 0;',
+                    'double @a = 0.0;',
+                    'if (hold == 1 && CLOCKAPHASE1 == @b) {',
+                    '@a = Out_CLOCKA_1;',
+                    '} else {',
+                    '@a = ((In_CLOCKA_1 - In_CLOCKA_0) / Cout1) * Cin;'] + limit('@a') +
+                   ['}', 'return "Out " + StrMake(@a);'], 260, 341, 'Differentiator', [None, HOLD],
+                   'Differencing gain with an optional hold.', squeeze=True)
+    return module(family, 'Differentiator', 'Differentiator', 'a differencing gain with an optional hold',
+                  box_symbol('Diff', 'd/dt'), nets, items, dialog, sim,
+                  notes=['Out = -K (In now - In at the previous clock event); with hold the output keeps',
+                         'its value on the other phase.'])
+
+
+# ---- SumInv ----
+
+def sum_inv(family):
+    nets = []
+    for name, inputs in (('two', 2), ('three', 3)):
+        names = ['Input%d' % (i + 1) for i in range(inputs)]
+        cell = ['opamp OA Out N1', 'cap C1 N1 B1', 'dynswitch3 S1 B1 Input1 SigGnd clockA static', 'cap C2 N1 Input2']
+        if inputs == 3:
+            cell.append('cap C3 N1 Input3')
+        cell.append('cap Cout N1 Out')
+        nets += netlist(name, input_contacts(names, '1 1', 3) + ['OUTPUT: Out 1 1 right 60 20'], [cell])
+    items = ['RADIO: "in3" "Input 3" "Off" "On"',
+             'VALUE: "G1" "Gain of input 1" 1 "0.01 to 100"',
+             'VALUE: "G2" "Gain of input 2" 1 "0.01 to 100"',
+             'VALUE: "G3" "Gain of input 3" 1 "0.01 to 100"']
+    dialog = ['// One feedback capacitor for all inputs, chosen for the smallest worst error of the gains.'] + NEAR + \
+        common_unit([('', 'G1'), ('', 'G2'), ('in3 == 2', 'G3')]) + [
+        'int C1 = Near(G1, Cout);', 'int C2 = Near(G2, Cout);', 'int C3 = Near(G3, Cout);',
+        'string n = "two";', 'if (in3 == 2) n = "three";',
+        'string r = "CIRCUIT: " + n + "\\n";',
+        'r = r + "CAPACITOR: C1 " + StrMake(C1) + "\\nCAPACITOR: C2 " + StrMake(C2) + "\\n";',
+        'r = r + "CAPACITOR: C3 " + StrMake(C3) + "\\nCAPACITOR: Cout " + StrMake(Cout) + "\\n";',
+        'r = r + "VALUE: G1 " + StrMake((1.0 * C1) / Cout) + "\\nVALUE: G2 " + StrMake((1.0 * C2) / Cout) + "\\n";',
+        'r = r + "VALUE: G3 " + StrMake((1.0 * C3) / Cout) + "\\n";',
+        'return r;']
+    sim = sim_text(['double @b = 1.0 / Cout;',
+                    'double @a = -((Input1_CLOCKA_0 * C1 + Input2_CLOCKA_0 * C2) * @b);',
+                    'if (in3 == 2) @a = @a - (Input3_CLOCKA_0 * C3) * @b;'] + limit('@a') +
+                   ['return "Out " + StrMake(@a);'], 201, 240, 'SumInv', [None, ['r', 'rc', 'rec', 'unit', 'recip', 'inverse', 'reciprocal']],
+                   'Inverting summer.', squeeze=True)
+    return module(family, 'SumInv', 'Inverting Summer', 'an inverting summer of two or three inputs',
+                  box_symbol('Sum', '-Sum'), nets, items, dialog, sim,
+                  notes=['Out = -(G1 Input1 + G2 Input2 + G3 Input3), the third input when switched on.'])
+
+
+# ---- the clocked summers ----
+
+def summer_netlists(prefix_inputs, outp_phase, damped):
+    """prefix_inputs: per input a code 'n' (non-inverting), 'i' (inverting) or 'o' (off)."""
+    caps = ['CinA', 'CinB', 'CinC', 'CinD']
+    isp = outp_phase
+    act, other = two_phase(isp)
+    cell = ['opamp OA Out N1']
+    used = []
+    for k, code in enumerate(prefix_inputs):
+        if code == 'o':
+            continue
+        inp = 'Input%d' % (k + 1)
+        used.append(inp)
+        cell += branch(caps[k], 'N1', inp, (act, other), code == 'i', str(k + 1))
+    if damped:
+        # Lossy integrator: Cint across the op-amp, Cout discharged on the other phase and laid across it on
+        # the active one (the damping).
+        cell += ['cap Cint N1 Out', 'cap Cout T9 B9', 'dynswitch3 S9 T9 N1 SigGnd clockA %s' % act,
+                 'dynswitch3 U9 B9 Out SigGnd clockA %s' % act]
+    else:
+        # Cout across the op-amp, reset on the zero phase.
+        cell += ['cap Cout N1 Out', 'dynswitch2 RZ N1 Out clockA %s' % other]
+    fin = '1 1'
+    fout = '1 0' if isp == 1 else '0 1'
+    return input_contacts(used, fin, len(prefix_inputs)) + ['OUTPUT: Out %s right 60 20' % fout], [cell]
+
+
+def summer_name_equations(inputs):
+    out = ['string n = "";']
+    for k, two in enumerate(inputs):
+        v = 'in%d' % (k + 1)
+        if two:
+            out.append('if (%s == 1) n = n + "n"; else n = n + "i";' % v)
+        else:
+            out.append('if (%s == 1) n = n + "o"; else if (%s == 2) n = n + "n"; else n = n + "i";' % (v, v))
+    out += ['if (outp == 2) n = n + "_p2";', 'else n = n + "_p1";']
+    return out
+
+
+def sum_combinations(inputs):
+    import itertools
+    choices = [('n', 'i') if two else ('o', 'n', 'i') for two in inputs]
+    return [''.join(c) for c in itertools.product(*choices)]
+
+
+SUM_NAMES = ['s', 'sum', 'acc', 'total', 'charge', 'sumIn', 'inputSum', 'chargeSum', 'weightedSum', 'sumOfCharges']
+
+
+def sum_step(v):
+    return [l.replace('@s', v) for l in ['if (in1 == 1) @s = CinA * Input1_CLOCKA_1;',
+            'else @s = -(CinA * Input1_CLOCKA_0);',
+            'if (in2 == 1) @s = @s + CinB * Input2_CLOCKA_1;',
+            'else @s = @s - CinB * Input2_CLOCKA_0;',
+            'if (in3 == 2) @s = @s + Input3_CLOCKA_1 * CinC;',
+            'else if (in3 == 3) @s = @s - Input3_CLOCKA_0 * CinC;']]
+
+SUM_ITEMS = ['RADIO: "in1" "Input 1" "Non-inverting" "Inverting"',
+             'RADIO: "in2" "Input 2" "Non-inverting" "Inverting"',
+             'RADIO: "in3" "Input 3" "Off" "Non-inverting" "Inverting"']
+
+
+def sum_half_cycle4(family):
+    shape = [True, True, False, False]
+    nets = []
+    for code in sum_combinations(shape):
+        for outp in (1, 2):
+            contacts, cells = summer_netlists(code, outp, False)
+            nets += netlist('%s_p%d' % (code, outp), contacts, cells)
+    items = SUM_ITEMS + ['RADIO: "in4" "Input 4" "Off" "Non-inverting" "Inverting"',
+                         'RADIO: "outp" "Output phase" "Phase 1" "Phase 2"'] + \
+        ['VALUE: "G%d" "Gain of input %d" 1 "0.01 to 100"' % (k, k) for k in range(1, 5)]
+    dialog = ['// The netlist from the input choices and the output phase; one feedback capacitor for all',
+              '// inputs, chosen for the smallest worst error of the gains in use.'] + NEAR + \
+        common_unit([('', 'G1'), ('', 'G2'), ('in3 != 1', 'G3'), ('in4 != 1', 'G4')]) + [
+        'int CinA = Near(G1, Cout);', 'int CinB = Near(G2, Cout);', 'int CinC = Near(G3, Cout);',
+        'int CinD = Near(G4, Cout);'] + summer_name_equations(shape) + [
+        'string r = "CIRCUIT: " + n + "\\n";',
+        'r = r + "CAPACITOR: CinA " + StrMake(CinA) + "\\nCAPACITOR: CinB " + StrMake(CinB) + "\\n";',
+        'r = r + "CAPACITOR: CinC " + StrMake(CinC) + "\\nCAPACITOR: CinD " + StrMake(CinD) + "\\n";',
+        'r = r + "CAPACITOR: Cout " + StrMake(Cout) + "\\n";',
+        'r = r + "VALUE: G1 " + StrMake((1.0 * CinA) / Cout) + "\\nVALUE: G2 " + StrMake((1.0 * CinB) / Cout) + "\\n";',
+        'r = r + "VALUE: G3 " + StrMake((1.0 * CinC) / Cout) + "\\nVALUE: G4 " + StrMake((1.0 * CinD) / Cout) + "\\n";',
+        'return r;']
+    sim = sim_text(['int @b = 0;',
+                    'if (outp == 2) @b = 1;',
+                    'double @a = 0.0;',
+                    'if (CLOCKAPHASE1 == @b) {',
+                    '@a = 0.0;',
+                    '} else {',
+                    'double @c = 0.0;'] + sum_step('@c') + [
+                    'if (in4 == 2) @c = @c + Input4_CLOCKA_1 * CinD;',
+                    'else if (in4 == 3) @c = @c - Input4_CLOCKA_0 * CinD;',
+                    '@a = @c / Cout;'] + limit('@a') +
+                   ['}', 'return "Out " + StrMake(@a);'], 523, 641, 'SumHalfCycle4', [None, ZERO, SUM_NAMES],
+                   'Four-input summer valid on one clock phase, zero on the other.', squeeze=True)
+    return module(family, 'SumHalfCycle4', 'Half Cycle Summer', 'a summer of up to four inputs valid on one clock phase',
+                  box_symbol('Sum', 'Sum'), nets, items, dialog, sim,
+                  notes=['Out = the sum of Gk Inputk (non-inverting: the input sampled one phase earlier;',
+                         'inverting: -Gk Inputk), valid on the output phase and zero on the other.'])
+
+
+def sum_filter3(family):
+    shape = [True, True, False]
+    nets = []
+    for code in sum_combinations(shape):
+        for outp in (1, 2):
+            contacts, cells = summer_netlists(code, outp, True)
+            nets += netlist('%s_p%d' % (code, outp), contacts, cells)
+    items = SUM_ITEMS + ['RADIO: "outp" "Output phase" "Phase 1" "Phase 2"',
+                         'VALUE: "Fo" "Corner frequency (kHz)" 1 "0.001 to 20000"'] + \
+        ['VALUE: "G%d" "Gain of input %d" 1 "0.01 to 100"' % (k, k) for k in range(1, 4)]
+    dialog = ['// A damped summing integrator: the pole from Cout/Cint, the DC gain of input k from its',
+              '// capacitor over Cout.'] + CLOCK + CAP_OF + [
+        'double twoPi = 6.283185307179586;',
+        'double fmin = fc * log(1.0 + 1.0 / 255.0) / (twoPi * 1000.0);',
+        'double fmax = fc / 4000.0;',
+        'double f = Fo;',
+        'if (f < fmin) f = fmin;',
+        'if (f > fmax) f = fmax;',
+        'double a = exp(twoPi * f * 1000.0 / fc) - 1.0;',
+        'double m = 1.0;',
+        'if (a > m) m = a;',
+        'if (a * G1 > m) m = a * G1;',
+        'if (a * G2 > m) m = a * G2;',
+        'if (in3 != 1 && a * G3 > m) m = a * G3;',
+        'int Cint = CapOf(255.0 / m);',
+        'int Cout = CapOf(a * Cint);',
+        'int CinA = CapOf(G1 * a * Cint);',
+        'int CinB = CapOf(G2 * a * Cint);',
+        'int CinC = CapOf(G3 * a * Cint);',
+        'double fr = fc * log(1.0 + (1.0 * Cout) / Cint) / (twoPi * 1000.0);'] + summer_name_equations(shape) + [
+        'string r = "CIRCUIT: " + n + "\\n";',
+        'r = r + "CAPACITOR: CinA " + StrMake(CinA) + "\\nCAPACITOR: CinB " + StrMake(CinB) + "\\n";',
+        'r = r + "CAPACITOR: CinC " + StrMake(CinC) + "\\nCAPACITOR: Cint " + StrMake(Cint) + "\\n";',
+        'r = r + "CAPACITOR: Cout " + StrMake(Cout) + "\\nVALUE: Fo " + StrMake(fr) + "\\n";',
+        'r = r + "VALUE: G1 " + StrMake((1.0 * CinA) / Cout) + "\\nVALUE: G2 " + StrMake((1.0 * CinB) / Cout) + "\\n";',
+        'r = r + "VALUE: G3 " + StrMake((1.0 * CinC) / Cout) + "\\n";',
+        'if (haveClock == 1) r = r + "PLIMITS: Fo " + StrMake(fmin) + " " + StrMake(fmax) + "\\n";',
+        'return r;']
+    sim = sim_text(['double sC1Vin = 0.0;',
+                    'double sC2 = 0.0;',
+                    'if ((outp == 1 && CLOCKAPHASE1 != 0) || (outp == 2 && CLOCKAPHASE1 == 0)) {',
+                    'double @c = 1.0 / Cint;',
+                    'sC2 = Cout * @c;',
+                    'double @b = 0.0;'] + sum_step('@b') + [
+                    'sC1Vin = @c * @b;',
+                    '}',
+                    'double @a = (sC1Vin + Out_CLOCKA_1) / (sC2 + 1.0);'] + limit('@a') +
+                   ['return "Out " + StrMake(@a);'], 487, 599, 'SumFilter3', [None, SUM_NAMES, ['r', 'rc', 'rec', 'unit', 'recip', 'inverse']],
+                   'Three-input summing filter.', squeeze=True)
+    return module(family, 'SumFilter3', 'Summing Filter', 'a first-order low-pass summer of up to three inputs',
+                  box_symbol('Sum', 'Sum 1st'), nets, items, dialog, sim,
+                  notes=['A damped summing integrator: DC gain Gk for input k (inverting: -Gk), corner Fo in kHz.'])
+
+
+# ---- BilinearAllpass ----
+
+def bilinear_allpass(family):
+    # The first-order section with a third mode: Cin direct and Cout taking the input on phase 2 and
+    # laid across the op-amp on phase 1 give (a - s)/(a + s), a phase shifter of unity gain.
+    nets = []
+    for kind in ('lp', 'hp'):
+        for isp in (1, 2):
+            ph = 'phase%d' % isp
+            cell = ['opamp OA Out N1']
+            if kind == 'lp':
+                cell += ['cap Cin N1 NB', 'dynswitch3 SI NB In SigGnd clockA %s' % ph]
+            else:
+                cell += ['cap Cin N1 In']
+            # Cout is discharged on the other phase and laid across the op-amp on this one: the damping.
+            cell += ['cap Cint N1 Out', 'cap Cout NT NO', 'dynswitch3 SD NT N1 SigGnd clockA %s' % ph,
+                     'dynswitch3 SO NO Out SigGnd clockA %s' % ph]
+            fl = '1 0' if isp == 1 else '0 1'
+            nets += netlist('%s_p%d' % (kind, isp), io_contacts(fl, fl), [cell])
+    cell = ['opamp OA Out N1', 'cap Cin N1 In', 'cap Cint N1 Out', 'cap Cout NT NB',
+            'dynswitch3 SD NT N1 SigGnd clockA phase1', 'dynswitch3 SB NB Out In clockA phase1']
+    nets += netlist('ap', io_contacts('1 1', '1 0'), [cell])
+    items = ['RADIO: "filt" "Type" "Lowpass" "Highpass" "Allpass"',
+             'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
+             'VALUE: "Fo" "Corner frequency (kHz)" 1 "0.001 to 20000"',
+             'VALUE: "G" "Gain" 1 "0.01 to 100"']
+    dialog = ['// A damped integrator: the pole from Cout/Cint, the gain from Cin. Allpass: DC gain 1 and',
+              '// high-frequency gain -G, a phase of -90 degrees at Fo when G is 1.'] + CLOCK + CAP_OF + [
+        'double twoPi = 6.283185307179586;',
+        'double fmin = fc * log(1.0 + 1.0 / 255.0) / (twoPi * 1000.0);',
+        'double fmax = fc / 4000.0;',
+        'double f = Fo;',
+        'if (f < fmin) f = fmin;',
+        'if (f > fmax) f = fmax;',
+        'double a = exp(twoPi * f * 1000.0 / fc) - 1.0;',
+        'double c = G * a;',
+        'if (filt != 1) c = G * (1.0 + a / 2.0);',
+        'double m = 1.0;',
+        'if (a > m) m = a;',
+        'if (c > m) m = c;',
+        'int Cint = CapOf(255.0 / m);',
+        'int Cout = CapOf(a * Cint);',
+        'int Cin = CapOf(c * Cint);',
+        'double ra = (1.0 * Cout) / Cint;',
+        'double fr = fc * log(1.0 + ra) / (twoPi * 1000.0);',
+        'double gr = (1.0 * Cin) / Cout;',
+        'if (filt != 1) gr = 2.0 * Cin / (Cint * (2.0 + ra));',
+        'string n = "lp";',
+        'if (filt == 2) n = "hp";',
+        'if (filt == 3) n = "ap";',
+        'else if (isp == 2) n = n + "_p2";',
+        'else n = n + "_p1";',
+        'string r = "CIRCUIT: " + n + "\\n";',
+        'r = r + "CAPACITOR: Cin " + StrMake(Cin) + "\\nCAPACITOR: Cout " + StrMake(Cout) + "\\n";',
+        'r = r + "CAPACITOR: Cint " + StrMake(Cint) + "\\n";',
+        'r = r + "VALUE: Fo " + StrMake(fr) + "\\nVALUE: G " + StrMake(gr) + "\\n";',
+        'if (haveClock == 1) r = r + "PLIMITS: Fo " + StrMake(fmin) + " " + StrMake(fmax) + "\\n";',
+        'return r;']
+    sim = sim_text(['double @a = 0.0;',
+                    'double @b = 0.0;',
+                    'double @c = 0.0;',
+                    'double sC3 = 0.0;',
+                    'double r = 1.0 / Cint;',
+                    'if (filt == 3) {',
+                    '@c = r * Cin;',
+                    'if (CLOCKAPHASE1 != 0) { sC3 = r * Cout; @b = sC3; }',
+                    '} else if (filt == 2) {',
+                    '@c = r * Cin;',
+                    'if (CLOCKAPHASE1 != 0) @b = r * Cout;',
+                    '} else if ((isp == 1 && CLOCKAPHASE1 != 0) || (isp == 2 && CLOCKAPHASE1 == 0)) {',
+                    '@a = r * Cin;',
+                    '@b = r * Cout;',
+                    '}',
+                    'double @d = ((Out_CLOCKA_1 - (@c + @a) * In_CLOCKA_0) + (sC3 + @c) * In_CLOCKA_1) / (@b + 1.0);'] +
+                   limit('@d') + ['return "Out " + StrMake(@d);'], 448, 593, 'BilinearAllpass',
+                   [['sC1', 'sCin', 'sCsw', 'sCins', 'sCinpt', 'sCinput'], ['sC2', 'sCout', 'sCdamp'],
+                    ['sC1p', 'sCinp', 'sCdirect'], None],
+                   'First-order switched-capacitor section, second form: low-pass, high-pass, allpass.', squeeze=True)
+    return module(family, 'BilinearAllpass', 'Bilinear Allpass Filter',
+                  'a first-order low-pass, high-pass or allpass section',
+                  box_symbol('Filter', 'AP'), nets, items, dialog, sim,
+                  notes=['Low-pass: DC gain -G. High-pass: gain -G at high frequencies. Allpass: gain 1 at DC',
+                         'and -G at high frequencies, phase -90 degrees at Fo (kHz) for G = 1.'])
+
+
 CAMS = [('VoltageSource', voltage_source), ('GainInv', gain_inv), ('GainHalfCycle', gain_half_cycle),
-        ('FILTERBILINEAR', filter_bilinear), ('FILTERBIQUAD', filter_biquad)]
+        ('FILTERBILINEAR', filter_bilinear), ('FILTERBIQUAD', filter_biquad), ('SampleHold', sample_hold),
+        ('GainInvHold', gain_inv_hold), ('GainInv2Stage', gain_inv_2stage), ('GainNonInvPhase', gain_noninv_phase),
+        ('Differentiator', differentiator), ('SumInv', sum_inv), ('SumHalfCycle4', sum_half_cycle4),
+        ('SumFilter3', sum_filter3), ('BilinearAllpass', bilinear_allpass)]
 
 
 def main():

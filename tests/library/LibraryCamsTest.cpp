@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <tuple>
 
 using namespace designtest;
 
@@ -38,7 +39,16 @@ const std::map<std::string, SimLengths>& libraryLengths()
                                                         {"GainInv", {135, 165}},
                                                         {"GainHalfCycle", {442, 563}},
                                                         {"FILTERBILINEAR", {443, 593}},
-                                                        {"FILTERBIQUAD", {1140, 2386}}};
+                                                        {"FILTERBIQUAD", {1140, 2386}},
+                                                        {"SampleHold", {201, 243}},
+                                                        {"GainInvHold", {249, 296}},
+                                                        {"GainInv2Stage", {214, 263}},
+                                                        {"GainNonInvPhase", {256, 389}},
+                                                        {"Differentiator", {260, 341}},
+                                                        {"SumInv", {201, 240}},
+                                                        {"SumHalfCycle4", {523, 641}},
+                                                        {"SumFilter3", {487, 599}},
+                                                        {"BilinearAllpass", {448, 593}}};
     return m;
 }
 
@@ -101,12 +111,15 @@ std::vector<Pairs> parameterGrid(const std::string& id, double fcKHz)
             for (int isp : {0, 1})
                 for (double g : {0.01, 1.0, 55.0})
                     out.push_back({{"pol", pol}, {"isp", isp}, {"G", g}});
-    } else if (id == "FILTERBILINEAR") {
-        for (int filt : {0, 1})
+    } else if (id == "FILTERBILINEAR" || id == "BilinearAllpass") {
+        for (int filt : {0, 1, 2}) {
+            if (filt == 2 && id == "FILTERBILINEAR")
+                continue;
             for (int isp : {0, 1})
                 for (double ratio : {1000.0, 50.0, 11.0})
                     for (double g : {0.01, 1.0, 100.0})
                         out.push_back({{"filt", filt}, {"isp", isp}, {"Fo", fcKHz / ratio}, {"G", g}});
+        }
     } else if (id == "FILTERBIQUAD") {
         for (int filt : {0, 1, 2, 3})
             for (int isp : {0, 1}) {
@@ -124,6 +137,54 @@ std::vector<Pairs> parameterGrid(const std::string& id, double fcKHz)
                             out.push_back(p);
                         }
             }
+    } else if (id == "SampleHold") {
+        for (int isp : {0, 1})
+            out.push_back({{"isp", isp}});
+    } else if (id == "GainInvHold") {
+        for (int isp : {0, 1})
+            for (double g : {0.01, 1.0, 55.0})
+                out.push_back({{"isp", isp}, {"G", g}});
+    } else if (id == "GainInv2Stage") {
+        for (double g : {0.01, 1.0, 30.0, 1000.0})
+            out.push_back({{"G", g}});
+    } else if (id == "GainNonInvPhase") {
+        for (double z : {1.01, 2.0, 37.0, 100.0})
+            out.push_back({{"z", z}});
+    } else if (id == "Differentiator") {
+        for (int isp : {0, 1})
+            for (int hold : {0, 1})
+                for (double k : {0.01, 1.0, 100.0})
+                    out.push_back({{"isp", isp}, {"hold", hold}, {"K", k}});
+    } else if (id == "SumInv") {
+        for (int in3 : {0, 1})
+            for (auto [g1, g2, g3] : {std::tuple{1.0, 1.0, 1.0}, {0.01, 100.0, 3.0}, {2.5, 0.3, 0.01}})
+                out.push_back({{"in3", in3}, {"G1", g1}, {"G2", g2}, {"G3", g3}});
+    } else if (id == "SumHalfCycle4" || id == "SumFilter3") {
+        // Every option combination once, and the gains' extremes on one of them.
+        const bool four = id == "SumHalfCycle4";
+        for (int in1 : {0, 1})
+            for (int in2 : {0, 1})
+                for (int in3 : {0, 1, 2})
+                    for (int in4 : {0, 1, 2})
+                        for (int outp : {0, 1}) {
+                            if (!four && in4 > 0)
+                                continue;
+                            Pairs p = {{"in1", in1}, {"in2", in2}, {"in3", in3}, {"outp", outp}};
+                            if (four)
+                                p.push_back({"in4", in4});
+                            for (auto [ga, gb] : {std::pair{1.0, 2.0}, {0.01, 100.0}}) {
+                                if (ga < 0.1 && (in1 + in2 + in3 + in4 + outp) != 0)
+                                    continue;
+                                Pairs q = p;
+                                for (const char* g : {"G1", "G3"})
+                                    q.push_back({g, ga});
+                                for (const char* g : {"G2", "G4"})
+                                    q.push_back({g, gb});
+                                if (!four)
+                                    q.push_back({"Fo", fcKHz / (ga < 0.1 ? 11.0 : 50.0)});
+                                out.push_back(q);
+                            }
+                        }
     }
     return out;
 }
@@ -180,7 +241,7 @@ protected:
 TEST_F(LibraryCams, EveryFileLoadsApprovedWithItsSimulationText)
 {
     const std::vector<std::string> files = libraryFiles();
-    ASSERT_EQ(files.size(), 10u);
+    ASSERT_EQ(files.size(), 2 * libraryLengths().size());
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
         const std::string id = std::filesystem::path(path).stem().string();
@@ -212,7 +273,7 @@ TEST_F(LibraryCams, EveryFileLoadsApprovedWithItsSimulationText)
     }
 }
 
-// The library browser lists both family folders and, in each, the five CAMs, approved.
+// The library browser lists both family folders and, in each, every CAM, approved.
 TEST_F(LibraryCams, TheBrowserListsBothFamilies)
 {
     SelectCamDlg d;
@@ -224,8 +285,10 @@ TEST_F(LibraryCams, TheBrowserListsBothFamilies)
         d.FillCamList(family);
         std::vector<std::string> ids = vemo::test::columnTexts(*d.CamList(), 0);
         std::sort(ids.begin(), ids.end());
-        EXPECT_EQ(ids, (std::vector<std::string>{"FILTERBILINEAR", "FILTERBIQUAD", "GainHalfCycle", "GainInv",
-                                                 "VoltageSource"}));
+        std::vector<std::string> want;
+        for (const auto& [id, lengths] : libraryLengths())
+            want.push_back(id);
+        EXPECT_EQ(ids, want);
         for (const std::string& approved : vemo::test::columnTexts(*d.CamList(), 2))
             EXPECT_EQ(approved, "Yes");
     }
@@ -372,6 +435,56 @@ TEST_F(LibraryCams, RealizedValuesAreWithinTheQuantisationBound)
     }
 }
 
+// The later CAMs' realized values are what their integer capacitors give, within the quantisation
+// bound of the request: half a unit of relative error per capacitor of the netlist.
+TEST_F(LibraryCams, LaterRealizedValuesAreWithinTheQuantisationBound)
+{
+    chip* c = newChip(0);
+    CAMg* probe = make(c, "GainInv", "Clock");
+    const double fc = probe->GetClockFrequencyHz(0) / 1000.0;
+    ASSERT_GT(fc, 0.0);
+    struct Case
+    {
+        const char* type;
+        Pairs pairs;
+        std::vector<std::string> checked; // items whose request is met
+    } cases[] = {
+        {"GainInvHold", {{"G", 0.37}}, {"G"}},
+        {"GainInvHold", {{"G", 42}}, {"G"}},
+        {"GainInv2Stage", {{"G", 0.013}}, {"G"}},
+        {"GainInv2Stage", {{"G", 777}}, {"G"}},
+        {"GainNonInvPhase", {{"z", 1.3}}, {"z"}},
+        {"GainNonInvPhase", {{"z", 61}}, {"z"}},
+        {"Differentiator", {{"K", 0.07}}, {"K"}},
+        {"SumInv", {{"in3", 1}, {"G1", 0.3}, {"G2", 7}, {"G3", 1.1}}, {"G1", "G2", "G3"}},
+        {"SumHalfCycle4", {{"in3", 1}, {"in4", 2}, {"G1", 0.5}, {"G2", 3.3}, {"G3", 1}, {"G4", 0.9}},
+         {"G1", "G2", "G3", "G4"}},
+        {"SumFilter3", {{"in3", 1}, {"Fo", fc / 50}, {"G1", 2}, {"G2", 0.7}, {"G3", 1.5}}, {"Fo", "G1", "G2", "G3"}},
+        {"SumFilter3", {{"Fo", fc / 11}, {"G1", 1}, {"G2", 4}}, {"Fo", "G1", "G2"}},
+        {"BilinearAllpass", {{"filt", 2}, {"Fo", fc / 50}, {"G", 1}}, {"Fo", "G"}},
+        {"BilinearAllpass", {{"filt", 1}, {"Fo", fc / 11}, {"G", 3}}, {"Fo", "G"}},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.type) + " " + std::to_string(n));
+        CAMg* cam = make(c, k.type, "R" + std::to_string(n++), k.pairs);
+        ASSERT_NE(cam, nullptr);
+        double bound = 0.0;
+        for (const std::string& line : cellLines(cam)) {
+            const std::vector<std::string> w = words(line);
+            if (w.size() == 5 && w[0] == "cap")
+                bound += 0.5 / number(cam, w[1]);
+        }
+        for (const std::string& item : k.checked) {
+            double want = 0;
+            for (const auto& [name, v] : k.pairs)
+                if (name == item)
+                    want = v;
+            EXPECT_NEAR(number(cam, item), want, want * bound) << item;
+        }
+    }
+}
+
 // ---- routing ----
 
 struct PlacedCap
@@ -380,12 +493,20 @@ struct PlacedCap
     int value;
 };
 
-// Every netlist of every CAM, alone in a chip of its family between an input and an output cell,
-// routes; each capacitor's chip bits hold the value the equations gave it.
-TEST_F(LibraryCams, EveryNetlistRoutesAloneWithItsCapacitorValues)
+const char* const kInputContacts[] = {"In", "Input1", "Input2", "Input3", "Input4"};
+
+class LibraryRouting : public LibraryCams, public ::testing::WithParamInterface<std::tuple<std::string, int>>
 {
-    for (int type : {0, 2}) {
-        for (const auto& [id, lengths] : libraryLengths()) {
+};
+
+// Every netlist of a CAM, alone in a chip of its family between input cells and an output cell,
+// routes; each capacitor's chip bits hold the value the equations gave it.
+TEST_P(LibraryRouting, EveryNetlistRoutesAloneWithItsCapacitorValues)
+{
+    const std::string id = std::get<0>(GetParam());
+    const int type = std::get<1>(GetParam());
+    {
+        {
             // One parameter set per netlist, found over the grid.
             std::map<std::string, Pairs> byNetlist;
             {
@@ -411,8 +532,12 @@ TEST_F(LibraryCams, EveryNetlistRoutesAloneWithItsCapacitorValues)
                     if (w.size() == 5 && w[0] == "cap")
                         caps.push_back({w[1], std::atoi(w[4].c_str())});
                 }
-                if (Contact* in = cam->FindContactByName("In"))
-                    connectCell(c, "InputCell1", "Out", in);
+                // Input k from input cell k (In from the first).
+                for (const char* name : kInputContacts)
+                    if (Contact* in = cam->FindContactByName(name)) {
+                        const std::string cell = "InputCell" + std::string(1, name[2] ? name[5] : '1');
+                        connectCell(c, cell.c_str(), "Out", in);
+                    }
                 if (id != "VoltageSource")
                     connectCell(c, "OutputCell1", "In", cam->FindContactByName("Out"));
                 messages.clear();
@@ -447,6 +572,19 @@ TEST_F(LibraryCams, EveryNetlistRoutesAloneWithItsCapacitorValues)
     }
 }
 
+// Each CAM on a chip of each family (types 0 and 2).
+INSTANTIATE_TEST_SUITE_P(EveryCam, LibraryRouting,
+                         ::testing::Combine(::testing::ValuesIn([] {
+                                                std::vector<std::string> ids;
+                                                for (const auto& [id, lengths] : libraryLengths())
+                                                    ids.push_back(id);
+                                                return ids;
+                                            }()),
+                                            ::testing::Values(0, 2)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, int>>& info) {
+                             return std::get<0>(info.param) + (std::get<1>(info.param) == 0 ? "_KPx10" : "_KPx11");
+                         });
+
 TEST_F(LibraryCams, AVoltageSourceDrivingAnInvertingGainRoutes)
 {
     for (int type : {0, 2}) {
@@ -469,20 +607,22 @@ TEST_F(LibraryCams, AVoltageSourceDrivingAnInvertingGainRoutes)
 
 // ---- simulated responses ----
 
-// Steps one CAM alone: its input contact follows the given signal, clock A's events drive it.
+// Steps one CAM alone: its input contacts follow the given signals, clock A's events drive it.
 class Bench
 {
 public:
     explicit Bench(CAMg* cam) : myCam(cam), mySource("source")
     {
-        auto* drive = new Contact(nullptr);
-        drive->SetName("drive");
-        drive->SetContactType(9);
-        drive->SetOwnerCAM(&mySource);
-        mySource.AddContact(CAMg::ContactPtr(drive));
-        myDrive = drive;
-        if (Contact* in = cam->FindContactByName("In"))
-            in->SetDrivingObject(drive);
+        for (const char* name : kInputContacts)
+            if (Contact* in = cam->FindContactByName(name)) {
+                auto* drive = new Contact(nullptr);
+                drive->SetName(std::string("drive") + name);
+                drive->SetContactType(9);
+                drive->SetOwnerCAM(&mySource);
+                mySource.AddContact(CAMg::ContactPtr(drive));
+                myDrives.push_back(drive);
+                in->SetDrivingObject(drive);
+            }
         cam->CreateClockCounters();
         cam->CreateSimEquationVariables();
         cam->mySimulationPrologue = cam->BuildSimulationPrologue();
@@ -490,13 +630,16 @@ public:
     }
     ~Bench() { myCam->ResetSimulationState(); }
 
-    // One clock-A event with the input at v; false when the step failed.
-    bool event(double v)
+    // One clock-A event with every input at v; false when the step failed.
+    bool event(double v) { return event(std::vector<double>(myDrives.size(), v)); }
+    // One event with the inputs, in the order In, Input1 .. Input4 of those present, at v.
+    bool event(const std::vector<double>& v)
     {
         for (int guard = 0; guard < 1000; ++guard) {
             const bool fired = myCam->TickClockCounters();
             if (fired) {
-                myDrive->SetSimulationOutputValue(v);
+                for (size_t i = 0; i < myDrives.size() && i < v.size(); ++i)
+                    myDrives[i]->SetSimulationOutputValue(v[i]);
                 const int r = myCam->runSimulationEquations(myFirst, &myShow, myTime);
                 myFirst = 0;
                 myCam->ReloadExpiredClockCounters();
@@ -517,8 +660,9 @@ public:
     }
 
     // The amplitude of the output at a sine of the given frequency (cycles per clock period), over the
-    // events of one phase of clock A (or all), after the start has settled.
-    double gain(double cyclesPerPeriod, double amplitude, int onPhase, int settle, int measure)
+    // events of one phase of clock A (or all), after the start has settled; its phase in radians.
+    double gain(double cyclesPerPeriod, double amplitude, int onPhase, int settle, int measure,
+                double* phaseShift = nullptr)
     {
         double s = 0, c = 0;
         int n = 0;
@@ -535,6 +679,8 @@ public:
             c += out() * std::cos(angle);
             ++n;
         }
+        if (phaseShift)
+            *phaseShift = std::atan2(c, s);
         return n ? 2 * std::hypot(s, c) / n / amplitude : 0;
     }
 
@@ -543,7 +689,7 @@ public:
 private:
     CAMg* myCam;
     CAMg mySource;
-    Contact* myDrive = nullptr;
+    std::vector<Contact*> myDrives;
     int myFirst = 1, myShow = 0;
     double myTime = 0;
 };
@@ -607,7 +753,8 @@ TEST_F(LibraryCams, FilterResponsesAgreeWithTheRealizedValues)
     } cases[] = {{"FILTERBIQUAD", 0, 50, 0.7071, 2}, {"FILTERBIQUAD", 0, 50, 3, 1},
                  {"FILTERBIQUAD", 1, 50, 0.7071, 1}, {"FILTERBIQUAD", 2, 11, 2, 1},
                  {"FILTERBIQUAD", 2, 11, 0.7, 1},    {"FILTERBILINEAR", 0, 50, 0, 2},
-                 {"FILTERBILINEAR", 1, 50, 0, 1}};
+                 {"FILTERBILINEAR", 1, 50, 0, 1},    {"BilinearAllpass", 0, 50, 0, 2},
+                 {"BilinearAllpass", 1, 50, 0, 1}};
     int n = 0;
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.type) + " filt " + std::to_string(k.filt) + " Q " + std::to_string(k.q));
@@ -645,7 +792,7 @@ TEST_F(LibraryCams, FilterResponsesAgreeWithTheRealizedValues)
             // The tone's frequency relative to the realized Fo.
             const double f = tones[i] * fc / P / fo;
             double want = 0, tolerance = 0.05;
-            if (std::string(k.type) == "FILTERBILINEAR")
+            if (std::string(k.type) != "FILTERBIQUAD")
                 want = k.filt == 0 ? g / std::hypot(1, f) : g * f / std::hypot(1, f);
             else if (k.filt == 0)
                 want = g * lowpass2(f, q);
@@ -685,6 +832,260 @@ TEST_F(LibraryCams, ANotchSectionHasItsMinimumAtFoTimesTheRootOfTheGainRatio)
         EXPECT_LT(m[1], m[0]);
         EXPECT_LT(m[1], m[2]);
         EXPECT_LT(m[1], 0.1 * std::min(glow, ghigh));
+    }
+}
+
+// The later gains over a sine: the two-stage gain on every event, the phase gain z on phase 1 and
+// unity on phase 2.
+TEST_F(LibraryCams, TwoStageAndPhaseGainsFollowTheirRealizedValues)
+{
+    chip* c = newChip(0);
+    CAMg* two = make(c, "GainInv2Stage", "Two", {{"G", 3.3}});
+    CAMg* phase = make(c, "GainNonInvPhase", "Phase", {{"z", 2.7}});
+    ASSERT_TRUE(two && phase);
+    const double g = number(two, "G"), z = number(phase, "z");
+    EXPECT_NEAR(g, 3.3, 0.01);
+    EXPECT_NEAR(z, 2.7, 0.01);
+    {
+        Bench b2(two), bp(phase);
+        ASSERT_TRUE(b2.ready && bp.ready);
+        for (int i = 0; i < 40; ++i) {
+            const double v = 0.8 * std::sin(2 * M_PI * i / 40.0);
+            ASSERT_TRUE(b2.event(v));
+            ASSERT_TRUE(bp.event(v));
+            EXPECT_NEAR(b2.out(), g * v, 2e-5) << i;
+            EXPECT_NEAR(bp.out(), (bp.phase() == 1 ? z : 1.0) * v, 2e-5) << i;
+        }
+    }
+    // Each stage stops at 3.85 V: with a gain below 1 the first stage's limit shows at the output.
+    vemo::ChangeCAM(two, {{"G", 0.5}});
+    Bench b2(two);
+    ASSERT_TRUE(b2.ready);
+    ASSERT_TRUE(b2.event(-6.0));
+    EXPECT_NEAR(b2.out(), -3.85 * number(two, "C3") / number(two, "Cout"), 2e-5);
+    ASSERT_TRUE(b2.event(-0.5));
+    EXPECT_NEAR(b2.out(), -0.5 * number(two, "G"), 2e-5);
+}
+
+// A held stage answers on its active phase and keeps that answer over the other one.
+TEST_F(LibraryCams, HeldStagesKeepTheirOutputOnTheHoldPhase)
+{
+    chip* c = newChip(0);
+    struct Case
+    {
+        const char* type;
+        Pairs pairs;
+        int activePhase; // CLOCKAPHASE1 of the answering events
+    } cases[] = {{"SampleHold", {{"isp", 0}}, 0},
+                 {"SampleHold", {{"isp", 1}}, 1},
+                 {"GainInvHold", {{"isp", 0}, {"G", 1.9}}, 1},
+                 {"GainInvHold", {{"isp", 1}, {"G", 0.45}}, 0}};
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.type) + " " + std::to_string(n));
+        CAMg* cam = make(c, k.type, "H" + std::to_string(n++), k.pairs);
+        ASSERT_NE(cam, nullptr);
+        const bool sampler = std::string(k.type) == "SampleHold";
+        const double g = sampler ? 1.0 : number(cam, "G");
+        Bench bench(cam);
+        ASSERT_TRUE(bench.ready);
+        double previousIn = 0, previousOut = 0;
+        int active = 0, held = 0;
+        for (int i = 0; i < 41; ++i) {
+            const double v = 0.7 * std::sin(2 * M_PI * i / 17.0);
+            ASSERT_TRUE(bench.event(v));
+            if (i > 0) {
+                if (bench.phase() == k.activePhase) {
+                    // The sampler gives the input of the sampling event, the gain -G times the input now.
+                    EXPECT_NEAR(bench.out(), sampler ? previousIn : -g * v, 2e-5) << i;
+                    ++active;
+                } else {
+                    EXPECT_EQ(bench.out(), previousOut) << i;
+                    ++held;
+                }
+            }
+            previousIn = v;
+            previousOut = bench.out();
+        }
+        EXPECT_GE(active, 19);
+        EXPECT_GE(held, 19);
+    }
+}
+
+// Over a ramp the differentiator gives -K times the change per event; with hold it keeps that on the
+// other phase.
+TEST_F(LibraryCams, TheDifferentiatorsOutputOverARampIsMinusKTimesTheSlope)
+{
+    chip* c = newChip(0);
+    int n = 0;
+    for (int hold : {0, 1})
+        for (int isp : {0, 1}) {
+            SCOPED_TRACE(std::to_string(hold) + " " + std::to_string(isp));
+            CAMg* cam = make(c, "Differentiator", "D" + std::to_string(n++), {{"isp", isp}, {"hold", hold}, {"K", 6.5}});
+            ASSERT_NE(cam, nullptr);
+            EXPECT_EQ(cam->myCurrentNetlistName, hold == 0 ? (isp == 0 ? "hold_p1" : "hold_p2") : "track");
+            const double k = number(cam, "K");
+            EXPECT_NEAR(k, 6.5, 0.02);
+            Bench bench(cam);
+            ASSERT_TRUE(bench.ready);
+            const double slope = 0.01; // volts per event
+            double previousOut = 0;
+            for (int i = 0; i < 30; ++i) {
+                ASSERT_TRUE(bench.event(slope * i - 0.1));
+                if (i > 1) {
+                    // Hold "Yes" (0) keeps the output on the phase that does not sample.
+                    const bool holding = hold == 0 && bench.phase() == (isp == 0 ? 0 : 1);
+                    if (holding) {
+                        EXPECT_EQ(bench.out(), previousOut) << i;
+                    } else {
+                        EXPECT_NEAR(bench.out(), -k * slope, 1e-6) << i;
+                    }
+                }
+                previousOut = bench.out();
+            }
+        }
+}
+
+// The summers: the inverting summer on every event, the half-cycle summer on its output phase (zero
+// on the other; non-inverting inputs one event late), the summing filter at DC and at its corner.
+TEST_F(LibraryCams, SummersGiveTheWeightedSumOfTheirInputs)
+{
+    chip* c = newChip(0);
+    auto signal = [](int input, int i) { return 0.2 * std::sin(2 * M_PI * i / (7.0 + 4 * input) + input); };
+    {
+        for (int in3 : {0, 1}) {
+            SCOPED_TRACE("SumInv in3 " + std::to_string(in3));
+            CAMg* cam =
+                make(c, "SumInv", "S" + std::to_string(in3), {{"in3", in3}, {"G1", 1.5}, {"G2", 0.25}, {"G3", 3}});
+            ASSERT_NE(cam, nullptr);
+            const double g[3] = {number(cam, "G1"), number(cam, "G2"), number(cam, "G3")};
+            Bench bench(cam);
+            ASSERT_TRUE(bench.ready);
+            const int inputs = in3 == 1 ? 3 : 2;
+            for (int i = 0; i < 30; ++i) {
+                std::vector<double> v;
+                double want = 0;
+                for (int k = 0; k < inputs; ++k) {
+                    v.push_back(signal(k, i));
+                    want -= g[k] * v.back();
+                }
+                ASSERT_TRUE(bench.event(v));
+                EXPECT_NEAR(bench.out(), want, 2e-5) << i;
+            }
+        }
+    }
+    {
+        // in1 non-inverting, in2 inverting, in3 off or non-inverting, in4 inverting; output phase 1 or 2.
+        struct Case
+        {
+            int in3, outp;
+        } cases[] = {{0, 0}, {1, 1}, {2, 0}};
+        int n = 0;
+        for (const Case& k : cases) {
+            SCOPED_TRACE("SumHalfCycle4 " + std::to_string(n));
+            CAMg* cam = make(c, "SumHalfCycle4", "H" + std::to_string(n++),
+                             {{"in1", 0}, {"in2", 1}, {"in3", k.in3}, {"in4", 2}, {"outp", k.outp},
+                              {"G1", 1.2}, {"G2", 0.5}, {"G3", 2}, {"G4", 0.8}});
+            ASSERT_NE(cam, nullptr);
+            const double g[4] = {number(cam, "G1"), number(cam, "G2"), number(cam, "G3"), number(cam, "G4")};
+            // +1 non-inverting, -1 inverting, 0 off.
+            const int sign[4] = {1, -1, k.in3 == 0 ? 0 : (k.in3 == 1 ? 1 : -1), -1};
+            std::vector<int> present;
+            for (int q = 0; q < 4; ++q)
+                if (sign[q] != 0)
+                    present.push_back(q);
+            Bench bench(cam);
+            ASSERT_TRUE(bench.ready);
+            std::vector<double> previous(4, 0.0);
+            int valid = 0;
+            for (int i = 0; i < 30; ++i) {
+                std::vector<double> now(4), v;
+                for (int q = 0; q < 4; ++q)
+                    now[q] = signal(q, i);
+                for (int q : present)
+                    v.push_back(now[q]);
+                ASSERT_TRUE(bench.event(v));
+                double want = 0;
+                if (bench.phase() == (k.outp == 0 ? 1 : 0)) {
+                    for (int q : present)
+                        want += sign[q] > 0 ? g[q] * previous[q] : -g[q] * now[q];
+                    ++valid;
+                }
+                if (i > 0) {
+                    EXPECT_NEAR(bench.out(), want, 2e-5) << i;
+                }
+                previous = now;
+            }
+            EXPECT_GE(valid, 14);
+        }
+    }
+    {
+        CAMg* probe = make(c, "GainInv", "Clock");
+        const double fck = probe->GetClockFrequencyHz(0) / 1000.0;
+        ASSERT_GT(fck, 0.0);
+        for (int in3 : {0, 2}) {
+            SCOPED_TRACE("SumFilter3 in3 " + std::to_string(in3));
+            CAMg* cam = make(c, "SumFilter3", "F" + std::to_string(in3),
+                             {{"in1", 1}, {"in2", 0}, {"in3", in3}, {"Fo", fck / 50}, {"G1", 1.5}, {"G2", 0.5},
+                              {"G3", 2}});
+            ASSERT_NE(cam, nullptr);
+            const double g[3] = {number(cam, "G1"), number(cam, "G2"), number(cam, "G3")};
+            const double fo = number(cam, "Fo");
+            const int inputs = in3 == 0 ? 2 : 3;
+            {
+                // DC: input 1 inverting, inputs 2 and 3 non-inverting.
+                const double v[3] = {0.3, -0.4, 0.25};
+                double want = -g[0] * v[0] + g[1] * v[1];
+                if (inputs == 3)
+                    want -= g[2] * v[2];
+                Bench bench(cam);
+                ASSERT_TRUE(bench.ready);
+                for (int i = 0; i < 2000; ++i)
+                    ASSERT_TRUE(bench.event(std::vector<double>(v, v + inputs)));
+                EXPECT_NEAR(bench.out(), want, 1e-3);
+            }
+            if (in3 == 2) {
+                // All inputs inverting, the same sine at Fo: the sum of the gains over root 2.
+                vemo::ChangeCAM(cam, {{"in2", 1}});
+                Bench bench(cam);
+                ASSERT_TRUE(bench.ready);
+                const double cycles = number(cam, "Fo") / fck;
+                const double tau = 1.0 / (2 * M_PI * cycles);
+                const double m =
+                    bench.gain(cycles, 0.01, 1, 2 * int(std::ceil(8 * tau)), 2 * int(std::lround(4 / cycles)));
+                EXPECT_NEAR(m, (g[0] + g[1] + g[2]) / std::sqrt(2.0), 0.05 * m);
+                EXPECT_NEAR(number(cam, "Fo"), fo, 1e-9);
+            }
+        }
+    }
+}
+
+// The allpass section passes every frequency at the gain G with a phase of -90 degrees at Fo.
+TEST_F(LibraryCams, TheAllpassSectionShiftsThePhaseAtUnityGain)
+{
+    chip* c = newChip(0);
+    CAMg* probe = make(c, "GainInv", "Clock");
+    const double fc = probe->GetClockFrequencyHz(0) / 1000.0;
+    ASSERT_GT(fc, 0.0);
+    CAMg* cam = make(c, "BilinearAllpass", "AP", {{"filt", 2}, {"Fo", fc / 50}, {"G", 1}});
+    ASSERT_NE(cam, nullptr);
+    EXPECT_EQ(cam->myCurrentNetlistName, "ap");
+    const double fo = number(cam, "Fo");
+    EXPECT_NEAR(fo, fc / 50, fc / 50 * 0.02);
+    EXPECT_NEAR(number(cam, "G"), 1.0, 0.01);
+    const double tau = 1.0 / (2 * M_PI * fo / fc);
+    for (double rel : {0.1, 1.0, 10.0}) {
+        SCOPED_TRACE(rel);
+        Bench bench(cam);
+        ASSERT_TRUE(bench.ready);
+        const double cycles = rel * fo / fc;
+        double shift = 0;
+        const double m = bench.gain(cycles, 0.01, 1, 2 * int(std::ceil(8 * tau)),
+                                    2 * int(std::lround(std::max(4 / cycles, 200.0))), &shift);
+        EXPECT_NEAR(m, 1.0, 0.05);
+        if (rel == 1.0) {
+            EXPECT_NEAR(shift, -M_PI / 2, 0.1);
+        }
     }
 }
 
