@@ -1,6 +1,7 @@
 // The program's window side: the main frame with its menus and placement, the design view drawing a
 // design, its zoom and scrolling, the modes' dispatch, the automatic placement and its validations,
 // the command line and the recovery renaming.
+#include "ViewFixture.h"
 #include "app/AppResources.h"
 #include "app/CommandIds.h"
 #include "app/DocManager.h"
@@ -56,76 +57,14 @@ bool isBlack(QRgb c)
 }
 
 // Private folders and registry, captured messages, and a main frame with its design view.
-class ProgramFixture : public ::testing::Test
+class ProgramFixture : public viewtest::ViewFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        root = dir.path().toStdString() + "/";
-        QDir().mkpath(QString::fromStdString(root + "program/Log"));
-        QDir().mkpath(QString::fromStdString(root + "program/Circuits"));
-        program = std::make_unique<vemo::ScopedProgramFolder>(VEMO_BIN_DIR);
-        vemo::setFolderOverride(vemo::FolderKind::Log, root + "program/Log");
-        vemo::setFolderOverride(vemo::FolderKind::Recovery, root + "program/Recovery");
-        vemo::setFolderOverride(vemo::FolderKind::Circuits, root + "program/Circuits");
-        vemo::setFolderOverride(vemo::FolderKind::Libraries, root + "program/Libraries");
-        vemo::setFolderOverride(vemo::FolderKind::Data, std::string(VEMO_DATA_DIR) + "/VMdata");
-        vemo::setSettingsFileOverride(root + "VEMO.ini");
-        vemo::setRegistryFile(root + "registry.conf");
-        previousHook = vemo::setMessageHook([this](vemo::MessageKind, const std::string& text,
-                                                   const std::string&) { messages.push_back(text); });
-        previousAnswer = VMMsgBox::SetAutoAnswer([this](VMMsgBox& box) {
-            boxTexts.push_back(box.RichEdit() ? box.RichEdit()->toPlainText().toStdString() : "");
-        });
-        previousCwd = QDir::currentPath();
-    }
-
-    void TearDown() override
-    {
-        frame.reset();
-        Singleton<CAMManager>::Instance()->DeleteAllCAMs();
-        Singleton<ChipManager>::Instance()->DeleteAllChips();
-        Singleton<WireMeshManager>::Instance()->DeleteAllMeshes();
-        VMMsgBox::SetAutoAnswer(previousAnswer);
-        vemo::setMessageHook(previousHook);
-        vemo::setRegistryFile("");
-        vemo::clearFolderOverrides();
-        program.reset();
-        QDir::setCurrent(previousCwd);
-    }
-
-    // The frame and view as the document template makes them; the view starts a new design.
-    void start(bool newDesign = true)
-    {
-        frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame->OnCreate());
-        frame->resize(1024, 768);
-        view = new CVEMOView(frame.get());
-        frame->SetView(view);
-        frame->SetMainMenu(frame->BuildMainMenu());
-        frame->show();
-        if (newDesign)
-            frame->FileNew(frame->GetDocument());
-        QApplication::processEvents();
-    }
-
     QImage grabSheet()
     {
         view->viewport()->repaint();
         return view->viewport()->grab().toImage();
     }
-
-    QTemporaryDir dir;
-    std::string root;
-    std::unique_ptr<vemo::ScopedProgramFolder> program;
-    std::unique_ptr<CMainFrame> frame;
-    CVEMOView* view = nullptr;
-    std::vector<std::string> messages;
-    std::vector<std::string> boxTexts;
-    vemo::MessageHook previousHook;
-    VMMsgBox::AutoAnswer previousAnswer;
-    QString previousCwd;
 };
 
 std::vector<chip*> chips()
@@ -421,33 +360,14 @@ TEST_F(ProgramFixture, ObstaclesHoldCamBodiesAndChipBands)
         }
 }
 
-// A CAM read from the definition fixture and placed into the chip at a window-pixel offset from its
-// frame corner.
-static CAMg* placeCam(CVEMOView* view, chip* on, const std::string& name, int dx, int dy)
-{
-    auto* cam = new CAMg("cam");
-    EXPECT_EQ(cam->readloadDatafromFile(std::string(VEMO_FIXTURES_DIR) + "/cam/standard.cam"), 0);
-    cam->SetUserVisibleInstanceName(name);
-    cam->SetGrafUtil(view->GetGrafUtil());
-    RECT r = normalized(on->GetDeviceRect());
-    cam->MoveTo(view->GetGrafUtil()->DeviceToLogical(r.left + dx, r.top + dy, true));
-    Singleton<CAMManager>::Instance()->AddCAM(cam);
-    if (cam->myCurrentNetlistName.empty() && !cam->GetNetlists().empty())
-        cam->myCurrentNetlistName = cam->GetNetlists().front()->GetName();
-    cam->SetOwner(on);
-    EXPECT_TRUE(cam->PlaceMeInChip(on)) << name;
-    cam->CreateContacts();
-    return cam;
-}
-
 TEST_F(ProgramFixture, WireRoutesAroundACamBody)
 {
     start();
     chip* c = chips()[0];
     view->viewport()->repaint();
-    CAMg* a = placeCam(view, c, "Left", 25, 130);
-    CAMg* b = placeCam(view, c, "Middle", 112, 125);
-    CAMg* d = placeCam(view, c, "Right", 200, 130);
+    CAMg* a = placeCam(c, "Left", 25, 130);
+    CAMg* b = placeCam(c, "Middle", 112, 125);
+    CAMg* d = placeCam(c, "Right", 200, 130);
     view->viewport()->repaint();
     // As a mode does after objects moved.
     view->GetViewState()->BuildObstacleList();
