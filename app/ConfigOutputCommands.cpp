@@ -11,6 +11,7 @@
 #include "foundation/SheetHost.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
+#include "foundation/WaitCursor.h"
 #include "foundation/core/StrFormat.h"
 
 #include <QApplication>
@@ -37,21 +38,6 @@ SheetHost& hostOf(const ConfigCommandContext& ctx)
 {
     return ctx.host ? *ctx.host : sheetHost();
 }
-
-struct WaitCursor
-{
-    WaitCursor() : on(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (on)
-            QApplication::restoreOverrideCursor();
-    }
-    bool on;
-};
 
 // Routes the chip; false (said to the user) when the routing failed, so nothing goes out for it.
 bool routeForOutput(const ConfigCommandContext& ctx, chip& c)
@@ -357,7 +343,7 @@ void ShowBoardInformation(const ConfigCommandContext& ctx)
 {
     std::string text;
     {
-        WaitCursor wait;
+        vemo::WaitCursor wait;
         vtConfigurationIO io(&hostOf(ctx));
         const std::string version = io.ReadBoardVersion(ctx.port, ctx.baudRate);
         text = BoardInformationText(version, ReadBoardChipList(ctx));

@@ -1,4 +1,5 @@
 #include "app/CrashHandler.h"
+#include "foundation/core/FdWrite.h"
 
 #include "app/DesignFile.h"
 #include "app/MainFrame.h"
@@ -79,20 +80,6 @@ char* appendHex(char* p, char* end, std::uint64_t value)
     return p;
 }
 
-bool writeAll(int fd, const char* p, std::size_t left)
-{
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= std::size_t(n);
-    }
-    return true;
-}
-
 // Writes the published recovery bytes beside the recovery file and renames them onto it.
 bool writeKeptBytes()
 {
@@ -104,7 +91,7 @@ bool writeKeptBytes()
     int fd = ::open(gRecoveryTemp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    bool ok = vemo::writeAllToFd(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok && ::rename(gRecoveryTemp, gRecoveryFile) == 0)
         return true;

@@ -5,6 +5,7 @@
 #include "config/DevelopmentBoard.h"
 #include "foundation/SheetHost.h"
 #include "foundation/VMMsgBox.h"
+#include "foundation/WaitCursor.h"
 #include "foundation/core/StrFormat.h"
 
 #include <QApplication>
@@ -86,22 +87,6 @@ bool hasGui()
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-// The wait cursor for the life of the object.
-struct WaitCursor
-{
-    WaitCursor() : on(hasGui())
-    {
-        if (on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (on)
-            QApplication::restoreOverrideCursor();
-    }
-    bool on;
-};
-
 } // namespace
 
 vtConfigurationIO::Timings vtConfigurationIO::SetTimings(const Timings& t)
@@ -146,7 +131,7 @@ void vtConfigurationIO::playSound(const std::string& name)
 
 int vtConfigurationIO::OpenPort(const std::string& portName, const std::string& baudText, bool quiet)
 {
-    WaitCursor wait;
+    vemo::WaitCursor wait;
     if (TestCommPort(portName) != kPortAvailable) {
         if (!quiet) {
             const std::string text = "Unable to open port \"" + portName + "\".\r\n" + GetCommPortErrorText();
@@ -326,7 +311,7 @@ int vtConfigurationIO::DownloadConfiguration(const std::string& chipName, const 
                                              const std::vector<int>& bits, bool first, int dataChipType,
                                              int boardChipType)
 {
-    WaitCursor wait;
+    vemo::WaitCursor wait;
     std::vector<int> padded = bits;
     padded.resize((padded.size() + 7) / 8 * 8, 0);
     const std::string payload = EncodeHexPayload(padded);

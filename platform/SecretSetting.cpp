@@ -1,6 +1,7 @@
 #include "platform/SecretSetting.h"
 
 #include "foundation/core/Compression.h"
+#include "foundation/core/FdWrite.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 
@@ -18,22 +19,6 @@ std::string folderOf(const std::string& path)
 {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
-bool writeAll(int fd, const std::string& bytes)
-{
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= std::size_t(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -84,7 +69,8 @@ bool writeSecretSetting(const std::string& name, const std::string& value)
     std::string stored = value;
     int counter = 0;
     ScrambleBytes(stored.data(), int(stored.size()), counter);
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, stored) && ::fsync(fd) == 0;
+    bool ok =
+        ::fchmod(fd, 0600) == 0 && vemo::writeAllToFd(fd, stored.data(), stored.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok && std::rename(temp.c_str(), path.c_str()) == 0)
         return true;

@@ -1,4 +1,5 @@
 #include "foundation/core/Compression.h"
+#include "foundation/core/FdWrite.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -385,20 +386,7 @@ bool WriteCompressedLines(const std::string& path, const std::vector<std::string
         mode = 0666 & ~mask;
     }
     fchmod(fd, mode);
-    const char* p = stored.data();
-    size_t left = stored.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    bool ok = vemo::writeAllToFd(fd, stored.data(), stored.size());
     if (ok && ::fsync(fd) != 0)
         ok = false;
     if (::close(fd) != 0)
