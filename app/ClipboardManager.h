@@ -67,17 +67,21 @@ public:
     // Ids of the objects the last paste placed.
     const std::vector<int>& GetPastedIds() const { return pastedIds; }
 
-    // The selection and the edit mode's placement; without a placement the group is placed at once.
+    // Other sources of the selection and of the placement than the selection manager and the view's
+    // edit mode; without a placement (no edit mode) the group is placed at once.
     void SetSelectionSource(SelectionSource source) { selectionSource = std::move(source); }
     void SetPlacementStart(PlacementStart start) { placementStart = std::move(start); }
-    // The selected objects: the installed source, else every CAM, wire and chip the host reports
-    // selected (with the cells of a selected chip).
+    // The selected objects: the installed source, else the selection manager's, in selection order.
     std::vector<Drawable*> SelectedObjects() const;
+    // The pasted group is dropped with the mouse: a placement is installed or the view is in the edit
+    // mode.
+    bool HasPlacement() const;
 
     void prepareForExit() {}
 
 private:
     bool copy(const std::vector<Drawable*>& objects);
+    bool startPlacement(int x, int y);
     void beep();
     void status(const std::string& text);
     bool isChipAreaFree(chip* c, const std::vector<Drawable*>& group);
