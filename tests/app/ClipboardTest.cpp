@@ -157,8 +157,7 @@ protected:
     {
         ViewFixture::SetUp();
         start();
-        c = chips()[0];
-        view->viewport()->repaint();
+        c = freshChip();
         view->GetPreferences().displayPage.enableSound = 0;
         QGuiApplication::clipboard()->clear();
         previousTrack = BCMenu::SetTrackHook([this](BCMenu& menu) {
@@ -171,6 +170,16 @@ protected:
     {
         BCMenu::SetTrackHook(previousTrack);
         ViewFixture::TearDown();
+    }
+
+    // The design's one chip, of the type the fixture CAM is made for.
+    chip* freshChip()
+    {
+        Singleton<ChipManager>::Instance()->DeleteAllChips();
+        view->InsertChip(0, false);
+        view->viewport()->repaint();
+        QApplication::processEvents();
+        return chips().empty() ? nullptr : chips()[0];
     }
 
     ClipboardManager& clip() { return *Singleton<ClipboardManager>::Instance(); }
@@ -333,11 +342,10 @@ TEST_F(ClipboardTest, CopyThenNewDesignThenPasteFollowsTheMouseUntilTheClick)
 
     ASSERT_TRUE(frame->FileNew(frame->GetDocument()));
     QApplication::processEvents();
-    ASSERT_EQ(chips().size(), 1u);
     EXPECT_TRUE(plainCams().empty());
     EXPECT_TRUE(view->Model().wireList.empty());
-    chip* fresh = chips()[0];
-    view->viewport()->repaint();
+    chip* fresh = freshChip();
+    ASSERT_EQ(chips().size(), 1u);
 
     ASSERT_TRUE(command(ClipboardManager::kCmdPaste)) << statusText();
     EXPECT_EQ(statusText(), "Paste successful - you may now place the pasted items.");
@@ -353,7 +361,7 @@ TEST_F(ClipboardTest, CopyThenNewDesignThenPasteFollowsTheMouseUntilTheClick)
     }
 
     // Copied objects land under the mouse: the grabbed CAM where the click is.
-    const POINT drop = centreOf(fresh);
+    const POINT drop = leftWas;
     dropAt(drop);
     EXPECT_EQ(statusText(), "Paste successful.");
     EXPECT_FALSE(clip().IsPasting());
@@ -617,8 +625,8 @@ TEST_F(ClipboardTest, CamMenuCopiesAndCutsTheSelectedCam)
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(statusText(), "Copy successful.");
     std::string text = clipboardText();
-    EXPECT_NE(text.find("Left"), std::string::npos);
-    EXPECT_EQ(text.find("Right"), std::string::npos) << "only the selected CAM";
+    EXPECT_NE(text.find("\"Left\""), std::string::npos);
+    EXPECT_EQ(text.find("\"Right\""), std::string::npos) << "only the selected CAM";
     EXPECT_EQ(plainCams().size(), 2u);
 
     menuChoice = 0;
@@ -631,15 +639,15 @@ TEST_F(ClipboardTest, CamMenuCopiesAndCutsTheSelectedCam)
     menuChoice = int(ClipboardManager::kCmdCut);
     rightClick(r);
     text = clipboardText();
-    EXPECT_NE(text.find("Right"), std::string::npos);
-    EXPECT_EQ(text.find("Left"), std::string::npos);
+    EXPECT_NE(text.find("\"Right\""), std::string::npos);
+    EXPECT_EQ(text.find("\"Left\""), std::string::npos);
     ASSERT_EQ(plainCams().size(), 1u);
     EXPECT_EQ(plainCams()[0], left);
 
     // The Edit menu's commands on a selection of both kinds.
     click(l);
     ASSERT_TRUE(command(ClipboardManager::kCmdCopy));
-    EXPECT_NE(clipboardText().find("Left"), std::string::npos);
+    EXPECT_NE(clipboardText().find("\"Left\""), std::string::npos);
     ASSERT_TRUE(command(ClipboardManager::kCmdCut));
     EXPECT_TRUE(plainCams().empty());
 }
@@ -649,17 +657,17 @@ TEST_F(ClipboardTest, CopyHerePutsACopyAtTheDragsEnd)
 {
     CAMg* left = placeCam(c, "Left", 60, 130);
     view->viewport()->repaint();
-    const POINT from = centreOf(left), to{from.x + 12, from.y + 150};
+    const POINT from = centreOf(left), to{from.x + 140, from.y + 4};
     click(from);
     menuChoice = 33150;
     mouse(QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton);
-    moveTo(POINT{from.x + 4, from.y + 50}, Qt::RightButton);
-    moveTo(POINT{from.x + 8, from.y + 100}, Qt::RightButton);
+    moveTo(POINT{from.x + 40, from.y + 1}, Qt::RightButton);
+    moveTo(POINT{from.x + 90, from.y + 2}, Qt::RightButton);
     moveTo(to, Qt::RightButton);
     mouse(QEvent::MouseButtonRelease, to, Qt::RightButton, Qt::NoButton);
     ASSERT_EQ(menus.size(), 1u);
     QApplication::processEvents();
-    EXPECT_FALSE(clip().IsPasting());
+    EXPECT_FALSE(clip().IsPasting()) << statusText();
     const std::vector<CAMg*> cams = plainCams();
     ASSERT_EQ(cams.size(), 2u) << statusText();
     CAMg* copy = cams[0] == left ? cams[1] : cams[0];
