@@ -184,8 +184,6 @@ void ClipboardManager::status(const std::string& text)
 
 std::vector<Drawable*> ClipboardManager::SelectedObjects() const
 {
-    if (selectionSource)
-        return selectionSource();
     // The selection in its order (a chip with its cells, contents and wires).
     if (Singleton<SelectionManager>::Exists())
         return Singleton<SelectionManager>::Instance()->GetSelection();
@@ -194,8 +192,7 @@ std::vector<Drawable*> ClipboardManager::SelectedObjects() const
 
 bool ClipboardManager::startPlacement(int x, int y)
 {
-    if (placementStart)
-        return placementStart(x, y);
+    // The edit mode grabs the group at the window point.
     CVEMOView* v = GetVEMOView();
     auto* edit = v ? dynamic_cast<EditState*>(v->GetViewState()) : nullptr;
     return edit && edit->BeginPlacement(x, y);
@@ -203,8 +200,6 @@ bool ClipboardManager::startPlacement(int x, int y)
 
 bool ClipboardManager::HasPlacement() const
 {
-    if (placementStart)
-        return true;
     CVEMOView* v = GetVEMOView();
     return v && dynamic_cast<EditState*>(v->GetViewState()) != nullptr;
 }
