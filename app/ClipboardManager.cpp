@@ -2,6 +2,7 @@
 
 #include "app/ClipboardFormat.h"
 #include "app/DesignFile.h"
+#include "app/EditState.h"
 #include "app/SelectionManager.h"
 #include "app/VEMOView.h"
 #include "app/ViewState.h"
@@ -183,33 +184,24 @@ void ClipboardManager::status(const std::string& text)
 
 std::vector<Drawable*> ClipboardManager::SelectedObjects() const
 {
-    if (selectionSource)
-        return selectionSource();
-    vemo::SheetHost& host = vemo::sheetHost();
-    std::vector<Drawable*> objects;
-    std::set<Drawable*> seen;
-    auto add = [&](Drawable* d) {
-        if (seen.insert(d).second)
-            objects.push_back(d);
-    };
-    CAMManager& cams = *Singleton<CAMManager>::Instance();
-    ChipManager& chips = *Singleton<ChipManager>::Instance();
-    for (auto it = cams.Begin(); it != cams.End(); ++it)
-        if (host.IsSelected(*it))
-            add(*it);
-    for (CompoundWire* w : host.wireList)
-        if (host.IsSelected(w))
-            add(w);
-    for (auto it = chips.Begin(); it != chips.End(); ++it) {
-        if (!host.IsSelected(*it))
-            continue;
-        // A chip goes with its input/output cells.
-        for (auto ct = cams.Begin(); ct != cams.End(); ++ct)
-            if ((*ct)->GetObjectType() == DRAWABLE_IOCELLS && (*ct)->GetOwner() == *it)
-                add(*ct);
-        add(*it);
-    }
-    return objects;
+    // The selection in its order (a chip with its cells, contents and wires).
+    if (Singleton<SelectionManager>::Exists())
+        return Singleton<SelectionManager>::Instance()->GetSelection();
+    return std::vector<Drawable*>();
+}
+
+bool ClipboardManager::startPlacement(int x, int y)
+{
+    // The edit mode grabs the group at the window point.
+    CVEMOView* v = GetVEMOView();
+    auto* edit = v ? dynamic_cast<EditState*>(v->GetViewState()) : nullptr;
+    return edit && edit->BeginPlacement(x, y);
+}
+
+bool ClipboardManager::HasPlacement() const
+{
+    CVEMOView* v = GetVEMOView();
+    return v && dynamic_cast<EditState*>(v->GetViewState()) != nullptr;
 }
 
 void ClipboardManager::BuildSelectionLines(const std::vector<Drawable*>& objects,
@@ -396,7 +388,8 @@ bool ClipboardManager::PasteLines(const std::vector<std::string>& lines, POINT p
     CVEMOView* v = GetVEMOView();
     // The edit mode drops the group built off the sheet; without it the group is placed at once, at
     // the point or in the middle of the window.
-    if (placementStart) {
+    const bool byMouse = HasPlacement();
+    if (byMouse) {
         point = kMarker;
     } else if (!hasPoint) {
         const QSize client = v ? v->viewport()->size() : QSize(0, 0);
@@ -422,7 +415,7 @@ bool ClipboardManager::PasteLines(const std::vector<std::string>& lines, POINT p
             v->viewport()->repaint();
         return hasPoint ? PasteLines(lines, POINT{-1, -1}) : false;
     }
-    if (!placementStart) {
+    if (!byMouse) {
         pasting = false;
         status("Paste successful.");
         if (v) {
@@ -431,7 +424,7 @@ bool ClipboardManager::PasteLines(const std::vector<std::string>& lines, POINT p
         }
         return true;
     }
-    if (!placementStart(point.x, point.y)) {
+    if (!startPlacement(point.x, point.y)) {
         status("Paste Error -- unable to select objects for placement.");
         beep();
         CancelPaste();

@@ -6,7 +6,6 @@
 // Singleton<ClipboardManager>.
 #include "foundation/GrafUtilTypes.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,12 +18,6 @@ public:
     static constexpr const char* kFormatName = "QuorlexDesigner2 Data";
     // Commands of the view's Edit menu.
     static constexpr unsigned kCmdPaste = 33114, kCmdCut = 33115, kCmdCopy = 33116, kCmdDelete = 33023;
-
-    // The objects to copy, in selection order.
-    using SelectionSource = std::function<std::vector<Drawable*>()>;
-    // Hands the pasted group (selected) to the edit mode for placement with the mouse, grabbed at the
-    // window point; false when the mode refuses.
-    using PlacementStart = std::function<bool(int x, int y)>;
 
     ClipboardManager();
     virtual ~ClipboardManager();
@@ -67,17 +60,17 @@ public:
     // Ids of the objects the last paste placed.
     const std::vector<int>& GetPastedIds() const { return pastedIds; }
 
-    // The selection and the edit mode's placement; without a placement the group is placed at once.
-    void SetSelectionSource(SelectionSource source) { selectionSource = std::move(source); }
-    void SetPlacementStart(PlacementStart start) { placementStart = std::move(start); }
-    // The selected objects: the installed source, else every CAM, wire and chip the host reports
-    // selected (with the cells of a selected chip).
+    // The selection manager's objects, in selection order.
     std::vector<Drawable*> SelectedObjects() const;
+    // The pasted group is dropped with the mouse when the view is in the edit mode; otherwise it is
+    // placed at once.
+    bool HasPlacement() const;
 
     void prepareForExit() {}
 
 private:
     bool copy(const std::vector<Drawable*>& objects);
+    bool startPlacement(int x, int y);
     void beep();
     void status(const std::string& text);
     bool isChipAreaFree(chip* c, const std::vector<Drawable*>& group);
@@ -87,8 +80,6 @@ private:
     bool pasting = false;
     unsigned formatId = 0;
     std::vector<int> pastedIds;
-    SelectionSource selectionSource;
-    PlacementStart placementStart;
 };
 
 // The bounding rectangle (window pixels) of the objects, meshes of wires whole.

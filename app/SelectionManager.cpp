@@ -571,8 +571,8 @@ void SelectionManager::ShowContextMenu(int x, int y)
             popup->EnableItem(int(id), false);
     if (!v->Model().IsScopeChannelFree())
         popup->EnableItem(33048, false);
-    // The clipboard holds no design data while it is not there.
-    popup->EnableItem(33114, false);
+    if (!(Singleton<ClipboardManager>::Exists() && Singleton<ClipboardManager>::Instance()->CanPaste()))
+        popup->EnableItem(33114, false);
     const QPoint screen = v->viewport()->mapToGlobal(QPoint(x, y));
     const int command = popup->TrackPopupMenu(screen, v->viewport());
     if (command > 0) {

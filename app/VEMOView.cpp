@@ -1047,8 +1047,9 @@ bool CVEMOView::StartWireMode(const POINT* at)
     auto* mode = new WireState(this);
     SetViewState(mode);
     mode->SetStartedFromMenu();
-    // Without a point the wire starts where the pointer is.
-    const QPoint p = at ? QPoint(at->x, at->y) : viewport()->mapFromGlobal(QCursor::pos());
+    // Without a point (a wire's menu) the wire starts at the selection's last click point.
+    const POINT last = Singleton<SelectionManager>::Instance()->GetDragStart();
+    const QPoint p = at ? QPoint(at->x, at->y) : QPoint(last.x, last.y);
     const QPointF local(p), global(viewport()->mapToGlobal(p));
     QCoreApplication::postEvent(viewport(), new QMouseEvent(QEvent::MouseMove, local, global, Qt::NoButton,
                                                             Qt::NoButton, Qt::NoModifier));

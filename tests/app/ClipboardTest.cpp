@@ -5,7 +5,10 @@
 #include "app/ClipboardFormat.h"
 #include "app/ClipboardManager.h"
 #include "app/CommandIds.h"
+#include "app/EditState.h"
+#include "app/SelectionManager.h"
 #include "app/ViewState.h"
+#include "platform/BCMenu.h"
 #include "foundation/core/Compression.h"
 #include "foundation/id_table.h"
 #include "wiring/CompoundWire.h"
@@ -14,6 +17,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <zlib.h>
 
 using viewtest::ViewFixture;
@@ -153,12 +157,65 @@ protected:
     {
         ViewFixture::SetUp();
         start();
-        c = chips()[0];
-        view->viewport()->repaint();
+        c = freshChip();
+        view->GetPreferences().displayPage.enableSound = 0;
         QGuiApplication::clipboard()->clear();
+        previousTrack = BCMenu::SetTrackHook([this](BCMenu& menu) {
+            menus.push_back(&menu);
+            pasteEnabled.push_back(menu.IsItemEnabled(int(ClipboardManager::kCmdPaste)));
+            return menuChoice;
+        });
+    }
+    void TearDown() override
+    {
+        BCMenu::SetTrackHook(previousTrack);
+        ViewFixture::TearDown();
+    }
+
+    // The design's one chip, of the type the fixture CAM is made for.
+    chip* freshChip()
+    {
+        Singleton<ChipManager>::Instance()->DeleteAllChips();
+        view->InsertChip(0, false);
+        view->viewport()->repaint();
+        QApplication::processEvents();
+        return chips().empty() ? nullptr : chips()[0];
     }
 
     ClipboardManager& clip() { return *Singleton<ClipboardManager>::Instance(); }
+    SelectionManager& selection() { return *Singleton<SelectionManager>::Instance(); }
+
+    void mouse(QEvent::Type type, POINT p, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QWidget* w = view->viewport();
+        const QPointF at(p.x, p.y);
+        QMouseEvent e(type, at, w->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+    void moveTo(POINT p, Qt::MouseButtons held = Qt::NoButton)
+    {
+        mouse(QEvent::MouseMove, p, Qt::NoButton, held);
+    }
+    void click(POINT p, Qt::MouseButton b = Qt::LeftButton)
+    {
+        mouse(QEvent::MouseButtonPress, p, b, b);
+        mouse(QEvent::MouseButtonRelease, p, b, Qt::NoButton);
+    }
+    // The pasted group hangs on the mouse: moved there in steps, then dropped by a click.
+    void dropAt(POINT p)
+    {
+        moveTo(POINT{p.x - 30, p.y - 20});
+        moveTo(POINT{p.x - 10, p.y - 5});
+        moveTo(p);
+        click(p);
+    }
+    // Runs a command of the view as its menus and keys do.
+    bool command(unsigned id)
+    {
+        const bool done = view->OnCommand(id);
+        QApplication::processEvents();
+        return done;
+    }
 
     std::vector<CAMg*> plainCams()
     {
@@ -183,8 +240,30 @@ protected:
     }
 
     POINT centreOf(CAMg* cam) { return view->GetGrafUtil()->LogicalToDevice(cam->GetLocation(), true); }
+    POINT centreOf(chip* on)
+    {
+        const RECT r = normalized(on->GetDeviceRect());
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+
+    // A point of the sheet away from every object and chip.
+    POINT emptySheet()
+    {
+        ViewState* mode = view->GetViewState();
+        const QSize size = view->ClientSize();
+        for (int y = size.height() - 20; y > 20; y -= 7)
+            for (int x = size.width() - 20; x > 20; x -= 7)
+                if (!mode->HitTest(x, y, false) && !mode->ChipAt(x, y, false))
+                    return POINT{x, y};
+        ADD_FAILURE() << "no empty sheet point";
+        return POINT{};
+    }
 
     chip* c = nullptr;
+    std::vector<BCMenu*> menus;
+    std::vector<bool> pasteEnabled;
+    int menuChoice = 0;
+    BCMenu::TrackHook previousTrack;
 };
 
 } // namespace
@@ -247,31 +326,55 @@ TEST_F(ClipboardTest, TwoWiresOfOneMeshCopyTheMeshOnce)
     EXPECT_EQ(countOf(text, "MODULE:"), 0) << "only selected CAMs are copied";
 }
 
-TEST_F(ClipboardTest, CopyThenNewDesignThenPasteRebuildsTheCircuit)
+TEST_F(ClipboardTest, CopyThenNewDesignThenPasteFollowsTheMouseUntilTheClick)
 {
     CAMg* left = placeCam(c, "Left", 25, 130);
     CAMg* right = placeCam(c, "Right", 200, 130);
     view->viewport()->repaint();
     ASSERT_NO_THROW(Singleton<WireMeshManager>::Instance()->ConnectContacts(left->FindContactByName("out1"),
                                                                             right->FindContactByName("in1")));
-    ASSERT_TRUE(clip().CopyObjects({left, right, view->Model().wireList[0]}));
+    const POINT leftWas = centreOf(left), rightWas = centreOf(right);
+    selection().AddToSelection(left);
+    selection().AddToSelection(right);
+    selection().AddToSelection(view->Model().wireList[0]);
+    ASSERT_TRUE(command(ClipboardManager::kCmdCopy));
+    EXPECT_EQ(statusText(), "Copy successful.");
 
     ASSERT_TRUE(frame->FileNew(frame->GetDocument()));
     QApplication::processEvents();
-    ASSERT_EQ(chips().size(), 1u);
     EXPECT_TRUE(plainCams().empty());
     EXPECT_TRUE(view->Model().wireList.empty());
-    chip* fresh = chips()[0];
-    view->viewport()->repaint();
+    chip* fresh = freshChip();
+    ASSERT_EQ(chips().size(), 1u);
 
-    const RECT r = normalized(fresh->GetDeviceRect());
-    const POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    ASSERT_TRUE(clip().Paste(p)) << statusText();
+    ASSERT_TRUE(command(ClipboardManager::kCmdPaste)) << statusText();
+    EXPECT_EQ(statusText(), "Paste successful - you may now place the pasted items.");
+    EXPECT_TRUE(clip().IsPasting());
+    auto* edit = dynamic_cast<EditState*>(view->GetViewState());
+    ASSERT_NE(edit, nullptr);
+    std::vector<CAMg*> cams = plainCams();
+    ASSERT_EQ(cams.size(), 2u);
+    ASSERT_NE(edit->GetLeftPressed(), nullptr) << "the pasted group hangs on the mouse";
+    for (CAMg* cam : cams) {
+        EXPECT_EQ(cam->GetOwner(), nullptr) << "built off the sheet";
+        EXPECT_LT(centreOf(cam).x, -5000);
+    }
+
+    // Copied objects land under the mouse: the grabbed CAM where the click is.
+    const POINT drop = leftWas;
+    dropAt(drop);
     EXPECT_EQ(statusText(), "Paste successful.");
-    const std::vector<CAMg*> cams = plainCams();
+    EXPECT_FALSE(clip().IsPasting());
+    EXPECT_EQ(edit->GetLeftPressed(), nullptr);
+    cams = plainCams();
     ASSERT_EQ(cams.size(), 2u);
     for (CAMg* cam : cams)
         EXPECT_EQ(cam->GetOwner(), fresh) << cam->GetInstanceName();
+    CAMg* grabbed = cams[0]->GetInstanceName() == "Left" ? cams[0] : cams[1];
+    CAMg* other = grabbed == cams[0] ? cams[1] : cams[0];
+    EXPECT_NEAR(centreOf(grabbed).x, drop.x, 1);
+    EXPECT_NEAR(centreOf(grabbed).y, drop.y, 1);
+    EXPECT_NEAR(centreOf(other).x - centreOf(grabbed).x, rightWas.x - leftWas.x, 1) << "the group keeps its shape";
     ASSERT_EQ(view->Model().wireList.size(), 1u);
     CompoundWire* w = view->Model().wireList[0];
     Contact* a = w->GetSideContact(0);
@@ -282,6 +385,7 @@ TEST_F(ClipboardTest, CopyThenNewDesignThenPasteRebuildsTheCircuit)
     EXPECT_EQ(b->GetWireNode(), w->GetId());
     EXPECT_TRUE(Singleton<WireMeshManager>::Instance()->IsValidMesh(w->GetMeshId()));
     EXPECT_EQ(w->GetOwner(), fresh);
+    EXPECT_TRUE(frame->GetDocument().IsModified());
 }
 
 TEST_F(ClipboardTest, CutThenPasteLandsInPlace)
@@ -290,10 +394,16 @@ TEST_F(ClipboardTest, CutThenPasteLandsInPlace)
     view->viewport()->repaint();
     const POINT was = centreOf(left);
     view->GetViewState()->BuildObstacleList();
-    ASSERT_TRUE(clip().CutObjects({left}));
+    selection().AddToSelection(left);
+    ASSERT_TRUE(command(ClipboardManager::kCmdCut));
     EXPECT_TRUE(plainCams().empty()) << "a cut deletes what it copied";
+    EXPECT_TRUE(selection().IsEmpty());
     view->viewport()->repaint();
     ASSERT_TRUE(view->OnCommand(ClipboardManager::kCmdPaste)) << statusText();
+    EXPECT_TRUE(clip().IsPasting()) << "dropped by the posted mouse events";
+    QApplication::processEvents();
+    EXPECT_FALSE(clip().IsPasting());
+    EXPECT_EQ(statusText(), "Paste successful.");
     const std::vector<CAMg*> cams = plainCams();
     ASSERT_EQ(cams.size(), 1u) << statusText();
     const POINT now = centreOf(cams[0]);
@@ -301,6 +411,40 @@ TEST_F(ClipboardTest, CutThenPasteLandsInPlace)
     EXPECT_NEAR(now.y, was.y, 1);
     EXPECT_EQ(cams[0]->GetOwner(), c);
     EXPECT_EQ(cams[0]->GetInstanceName(), "Left");
+}
+
+// Esc, or a switch to another mode, while the pasted objects hang on the mouse deletes them; a paste
+// that was dropped stays.
+TEST_F(ClipboardTest, LeavingThePlacementDeletesThePastedObjects)
+{
+    CAMg* left = placeCam(c, "Left", 60, 130);
+    view->viewport()->repaint();
+    selection().AddToSelection(left);
+    ASSERT_TRUE(command(ClipboardManager::kCmdCopy));
+    const int live = id_table::Global()->GetLiveObjectCount();
+    for (unsigned leave : {kCmdEditModeReset, kCmdWireMode}) {
+        SCOPED_TRACE(leave);
+        ASSERT_TRUE(command(ClipboardManager::kCmdPaste)) << statusText();
+        ASSERT_TRUE(clip().IsPasting());
+        ASSERT_EQ(plainCams().size(), 2u);
+        const POINT p = centreOf(c);
+        moveTo(POINT{p.x - 20, p.y - 10});
+        moveTo(p);
+        EXPECT_TRUE(selection().IsDragging());
+        ASSERT_TRUE(command(leave));
+        EXPECT_FALSE(clip().IsPasting());
+        ASSERT_EQ(plainCams().size(), 1u);
+        EXPECT_EQ(plainCams()[0], left);
+        EXPECT_EQ(id_table::Global()->GetLiveObjectCount(), live) << "nothing of the paste is left";
+        ASSERT_TRUE(command(kCmdEditModeReset));
+    }
+    ASSERT_TRUE(command(ClipboardManager::kCmdPaste));
+    dropAt(POINT{centreOf(left).x + 60, centreOf(left).y + 60});
+    EXPECT_FALSE(clip().IsPasting());
+    ASSERT_TRUE(command(kCmdEditModeReset));
+    ASSERT_EQ(plainCams().size(), 2u);
+    for (CAMg* cam : plainCams())
+        EXPECT_EQ(cam->GetOwner(), c);
 }
 
 TEST_F(ClipboardTest, RefusedBlockLeavesTheDesignUnchanged)
@@ -393,6 +537,8 @@ TEST_F(ClipboardTest, PastedChipGetsAUniqueNameAndFreeIds)
     const RECT r = normalized(c->GetDeviceRect());
     const POINT p{r.right + (r.right - r.left) / 2 + 150, (r.top + r.bottom) / 2};
     ASSERT_TRUE(clip().PasteLines(lines, p)) << statusText();
+    QApplication::processEvents();
+    EXPECT_EQ(statusText(), "Paste successful.");
     ASSERT_EQ(chips().size(), 2u);
     chip* pasted = chips()[0] == c ? chips()[1] : chips()[0];
     EXPECT_NE(pasted->GetChipName(), c->GetChipName());
@@ -410,37 +556,6 @@ TEST_F(ClipboardTest, PastedChipGetsAUniqueNameAndFreeIds)
     const RECT q = normalized(pasted->GetDeviceRect());
     EXPECT_NEAR((q.left + q.right) / 2, p.x, 1);
     EXPECT_NEAR((q.top + q.bottom) / 2, p.y, 1);
-}
-
-TEST_F(ClipboardTest, ModeSwitchDeletesAPasteWaitingForItsDrop)
-{
-    CAMg* left = placeCam(c, "Left", 60, 130);
-    view->viewport()->repaint();
-    std::vector<std::string> lines;
-    ClipboardManager::BuildSelectionLines({left}, lines);
-    int grabs = 0;
-    clip().SetPlacementStart([&](int, int) {
-        ++grabs;
-        return true;
-    });
-    ASSERT_TRUE(clip().PasteLines(lines, POINT{-1, -1}));
-    EXPECT_EQ(grabs, 1);
-    EXPECT_TRUE(clip().IsPasting());
-    EXPECT_EQ(statusText(), "Paste successful - you may now place the pasted items.");
-    ASSERT_EQ(plainCams().size(), 2u) << "the pasted CAM floats off the sheet";
-    ASSERT_TRUE(frame->OnCommand(kCmdWireMode));
-    EXPECT_FALSE(clip().IsPasting());
-    ASSERT_EQ(plainCams().size(), 1u) << "the wire mode does not keep the floating CAM";
-    EXPECT_EQ(plainCams()[0], left);
-    clip().SetPlacementStart(nullptr);
-
-    // A paste that was dropped stays when the mode changes.
-    clip().SetPlacementStart([](int, int) { return true; });
-    ASSERT_TRUE(clip().PasteLines(lines, POINT{-1, -1}));
-    clip().PasteDropped();
-    ASSERT_TRUE(frame->OnCommand(kCmdWireMode));
-    EXPECT_EQ(plainCams().size(), 2u);
-    clip().SetPlacementStart(nullptr);
 }
 
 TEST_F(ClipboardTest, CamThatFailsToReadEndsTheParseWithPasteErr)
@@ -480,4 +595,89 @@ TEST_F(ClipboardTest, WiresWithoutTheirEndsAreNotPasted)
     EXPECT_EQ(statusText(), "Paste Error - Unable to paste wires.");
     EXPECT_EQ(view->Model().wireList.size(), 1u) << "only the original wire";
     EXPECT_EQ(left->FindContactByName("out1")->GetWireNode(), view->Model().wireList[0]->GetId());
+}
+
+// The CAM's own menu copies and cuts the selection through the view's commands; the selection's menus
+// offer Paste only while the clipboard holds design data.
+TEST_F(ClipboardTest, CamMenuCopiesAndCutsTheSelectedCam)
+{
+    CAMg* left = placeCam(c, "Left", 60, 130);
+    CAMg* right = placeCam(c, "Right", 200, 130);
+    view->viewport()->repaint();
+    const POINT l = centreOf(left), r = centreOf(right);
+    auto rightClick = [&](POINT p) {
+        menus.clear();
+        pasteEnabled.clear();
+        click(p, Qt::RightButton);
+        QApplication::processEvents();
+    };
+    // Nothing on the clipboard: the general menu greys Paste.
+    const POINT empty = emptySheet();
+    menuChoice = 0;
+    rightClick(empty);
+    ASSERT_EQ(pasteEnabled.size(), 1u);
+    EXPECT_FALSE(pasteEnabled[0]);
+
+    click(l);
+    ASSERT_TRUE(selection().IsSelected(left));
+    menuChoice = int(ClipboardManager::kCmdCopy);
+    rightClick(l);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(statusText(), "Copy successful.");
+    std::string text = clipboardText();
+    EXPECT_NE(text.find("\"Left\""), std::string::npos);
+    EXPECT_EQ(text.find("\"Right\""), std::string::npos) << "only the selected CAM";
+    EXPECT_EQ(plainCams().size(), 2u);
+
+    menuChoice = 0;
+    rightClick(empty);
+    ASSERT_EQ(pasteEnabled.size(), 1u);
+    EXPECT_TRUE(pasteEnabled[0]) << "design data on the clipboard";
+
+    click(r);
+    ASSERT_TRUE(selection().IsSelected(right));
+    menuChoice = int(ClipboardManager::kCmdCut);
+    rightClick(r);
+    text = clipboardText();
+    EXPECT_NE(text.find("\"Right\""), std::string::npos);
+    EXPECT_EQ(text.find("\"Left\""), std::string::npos);
+    ASSERT_EQ(plainCams().size(), 1u);
+    EXPECT_EQ(plainCams()[0], left);
+
+    // The Edit menu's commands on a selection of both kinds.
+    click(l);
+    ASSERT_TRUE(command(ClipboardManager::kCmdCopy));
+    EXPECT_NE(clipboardText().find("\"Left\""), std::string::npos);
+    ASSERT_TRUE(command(ClipboardManager::kCmdCut));
+    EXPECT_TRUE(plainCams().empty());
+}
+
+// "Copy Here" of the right-drag menu pastes a copy where the drag put the selection.
+TEST_F(ClipboardTest, CopyHerePutsACopyAtTheDragsEnd)
+{
+    CAMg* left = placeCam(c, "Left", 60, 130);
+    view->viewport()->repaint();
+    const POINT from = centreOf(left), to{from.x + 140, from.y + 4};
+    click(from);
+    menuChoice = 33150;
+    mouse(QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton);
+    moveTo(POINT{from.x + 40, from.y + 1}, Qt::RightButton);
+    moveTo(POINT{from.x + 90, from.y + 2}, Qt::RightButton);
+    moveTo(to, Qt::RightButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::RightButton, Qt::NoButton);
+    ASSERT_EQ(menus.size(), 1u);
+    QApplication::processEvents();
+    EXPECT_FALSE(clip().IsPasting()) << statusText();
+    const std::vector<CAMg*> cams = plainCams();
+    ASSERT_EQ(cams.size(), 2u) << statusText();
+    CAMg* copy = cams[0] == left ? cams[1] : cams[0];
+    EXPECT_EQ(centreOf(left).x, from.x) << "the original stays";
+    EXPECT_EQ(centreOf(left).y, from.y);
+    EXPECT_NEAR(centreOf(copy).x, to.x, 1);
+    EXPECT_NEAR(centreOf(copy).y, to.y, 1);
+    EXPECT_EQ(copy->GetOwner(), c);
+    EXPECT_NE(copy->GetInstanceName(), left->GetInstanceName());
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData() == nullptr ||
+                !QGuiApplication::clipboard()->mimeData()->hasFormat(vemo::clip::kMimeType))
+        << "the clipboard is not used";
 }

@@ -4,9 +4,11 @@
 #include "DesignFileTestSupport.h"
 
 #include "RecordingSheetHost.h"
+#include "ViewFixture.h"
 #include "app/ConfigDialogs.h"
 #include "app/ConfigOutputCommands.h"
 #include "app/ViewCommands.h"
+#include "chip/ChipTypes.h"
 #include "config/ChipConfigData.h"
 #include "config/CommPorts.h"
 #include "config/vtConfigurationIO.h"
@@ -547,4 +549,113 @@ TEST(ConfigOutputCommands, CommandsReachTheirHandlers)
         EXPECT_NE(c->handler, nullptr) << id;
     }
     EXPECT_EQ(vemo::ConfigFileFormatForCommand(33028), -1);
+}
+
+// A sample design opened in the program window: its configuration data through the view's commands in
+// all eight formats, and downloaded to the board through the serial command.
+class SampleDesignOutput : public viewtest::ViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        start();
+        ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(),
+                                            std::string(VEMO_DATA_DIR) + "/Circuits/InvertingGain.vmo"));
+        QApplication::processEvents();
+        previousUi = vemo::SetConfigOutputUi(&ui);
+        vtConfigurationIO::Timings t;
+        t.readTimeoutMs = 200;
+        t.writeTimeoutMs = 300;
+        t.statusTimeoutMs = 20;
+        t.queryTimeoutMs = 60;
+        t.pollIntervalMs = 2;
+        t.lengthPauseMs = 0;
+        previousTimings = vtConfigurationIO::SetTimings(t);
+        ASSERT_TRUE(board.ok());
+        SetCommPortDevice(kPort, board.slavePath());
+        view->GetPreferences().serialPage.appliedPort = kPort;
+        view->GetPreferences().serialPage.baudRate = "115200";
+    }
+    void TearDown() override
+    {
+        board.stop();
+        SetCommPortDevice(kPort, "");
+        vtConfigurationIO::SetTimings(previousTimings);
+        vemo::SetConfigOutputUi(previousUi);
+        ViewFixture::TearDown();
+    }
+
+    ScriptedUi ui;
+    vemo::ConfigOutputUi* previousUi = nullptr;
+    vemo::test::FakeBoard board;
+    vtConfigurationIO::Timings previousTimings;
+};
+
+TEST_F(SampleDesignOutput, EveryFormatFromTheViewsCommandsAndTheDownload)
+{
+    const std::vector<chip*> order = vemo::ChipsInLoadOrder();
+    ASSERT_FALSE(order.empty());
+    for (chip* c : order) {
+        c->RouteCircuit();
+        ASSERT_FALSE(c->GetRouter()->HasRoutingFailed()) << c->GetChipName();
+    }
+    const char* ext[] = {".qcf", ".qcf", ".ms1", ".ms1", ".ms2", ".ms2", ".bin", ".bin"};
+    const unsigned commands[] = {33044, 33041, 33051, 33052, 33042, 33043, 33158, 33159};
+    for (int format = 0; format < 8; ++format) {
+        SCOPED_TRACE(format);
+        ui.files.clear();
+        ui.askedNames.clear();
+        for (size_t k = 0; k < order.size(); ++k)
+            ui.files.push_back({root + "chip" + std::to_string(k) + "_" + std::to_string(format) + ext[format],
+                                format});
+        ASSERT_TRUE(view->OnCommand(commands[format]));
+        ASSERT_EQ(ui.askedNames.size(), order.size());
+        EXPECT_EQ(ui.askedNames[0], "InvertingGain - " + order[0]->GetChipName());
+        for (const ScriptedUi::FileAnswer& f : ui.files)
+            EXPECT_FALSE(readBytes(f.path).empty()) << f.path;
+    }
+    EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
+
+    for (size_t k = 0; k < order.size(); ++k) {
+        SCOPED_TRACE(k);
+        ChipConfigData data(false);
+        data.BuildPrimaryConfiguration(*order[k], false, -1);
+        EXPECT_GT(data.GetStream().size(), 7u) << "the CAMs' data beside the chip-level settings";
+        const std::string base = root + "chip" + std::to_string(k) + "_";
+        const std::string bin = readBytes(base + "6.bin");
+        EXPECT_EQ(bin, data.FormatFileBytes(6, 5, 1, 0));
+        EXPECT_EQ(readBytes(base + "0.qcf"), data.FormatFileBytes(0, 5, 1, 0));
+        EXPECT_EQ(readBytes(base + "7.bin"), data.FormatFileBytes(7, 5, 1, 0));
+        for (const char* srec : {"2.ms1", "4.ms2"}) {
+            const QString out = QString::fromStdString(base + srec + ".objcopy");
+            ASSERT_EQ(run("objcopy", {"-I", "srec", "-O", "binary", QString::fromStdString(base + srec), out}), 0)
+                << srec;
+            EXPECT_EQ(readBytes(out.toStdString()), bin) << srec;
+        }
+    }
+
+    // The board reports the design's chips in chain order and takes every download.
+    std::string chain;
+    for (chip* c : order)
+        chain += GetChipTypeName(c->GetChipType()).substr(2) + "|";
+    board.start([chain](const std::string& frame) -> std::string {
+        if (frame == "T")
+            return chain + "END";
+        return frame == "?" ? "0" : "";
+    });
+    ASSERT_TRUE(view->OnCommand(33028));
+    std::vector<std::string> sent;
+    for (const std::string& f : board.frames())
+        if (f.size() > 5)
+            sent.push_back(f);
+    ASSERT_EQ(sent.size(), order.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        ChipConfigData d(false);
+        d.BuildPrimaryConfiguration(*order[k], true, order[k]->GetChipType());
+        const std::string payload = vtConfigurationIO::EncodeHexPayload(d.GetBitArray());
+        EXPECT_EQ(sent[k][0], char('0' + int(k)));
+        EXPECT_EQ(sent[k].substr(1), vemo::strFormat("%04X", unsigned(payload.size())) + payload);
+    }
+    EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
 }

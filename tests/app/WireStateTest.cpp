@@ -4,6 +4,7 @@
 
 #include "app/CommandIds.h"
 #include "app/EditState.h"
+#include "app/SelectionManager.h"
 #include "app/WireState.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireConnectivity.h"
@@ -226,12 +227,25 @@ TEST_F(WireModeTest, CommandAndContactMenuStartTheMode)
     QApplication::processEvents();
     EXPECT_EQ(dynamic_cast<WireState*>(view->GetViewState()), nullptr) << "one wire, then the edit mode";
 
-    // A wire's Connect Wire starts the mode too.
-    ASSERT_TRUE(wires()[0]->OnContextMenuCommand(CompoundWire::kCmdConnectWire));
+    // A wire's Connect Wire starts the mode too, at the selection's last click point on the wire.
+    CompoundWire* w = wires()[0];
+    const RECT box = normalized(view->GetGrafUtil()->LogicalToDeviceRect(w->GetDesignRect(), true));
+    POINT on{-1, -1};
+    for (int y = box.top; y <= box.bottom && on.x < 0; ++y)
+        for (int x = (box.left + box.right) / 2; x <= box.right && on.x < 0; ++x)
+            if (w->HitTestWire(x, y))
+                on = POINT{x, y};
+    ASSERT_GE(on.x, 0) << "a point on the wire";
+    Singleton<SelectionManager>::Instance()->SelectOnClick(w, 0, on.x, on.y);
+    ASSERT_TRUE(w->OnContextMenuCommand(CompoundWire::kCmdConnectWire));
     auto* fromWire = dynamic_cast<WireState*>(view->GetViewState());
     ASSERT_NE(fromWire, nullptr);
     EXPECT_TRUE(fromWire->IsStartedFromMenu());
     QApplication::processEvents();
+    EXPECT_TRUE(fromWire->IsDrawing());
+    ASSERT_NE(fromWire->GetStart(), nullptr);
+    const POINT start = at(fromWire->GetStart());
+    EXPECT_LE(std::abs(start.x - on.x) + std::abs(start.y - on.y), 4) << "starts where the wire was clicked";
 }
 
 TEST_F(WireModeTest, PreviewIsDrawnOverTheSheet)
