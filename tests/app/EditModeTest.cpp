@@ -1,6 +1,7 @@
 // The edit and delete modes driven by synthetic mouse and key events on the design view: the selection
 // rules, dragging and dropping with validation, auto-scroll on a manual clock, the delete cascade, the
 // new-CAM command and the placement of a new chip.
+#include "ViewFixture.h"
 #include "app/CommandIds.h"
 #include "app/CommandManager.h"
 #include "app/DeleteState.h"
@@ -55,26 +56,13 @@ RECT inflate(RECT r, int d)
     return RECT{r.left - d, r.top - d, r.right + d, r.bottom + d};
 }
 
-class EditModeFixture : public ::testing::Test
+class EditModeFixture : public viewtest::ViewFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        root = dir.path().toStdString() + "/";
-        QDir().mkpath(QString::fromStdString(root + "program/Log"));
-        QDir().mkpath(QString::fromStdString(root + "program/Circuits"));
-        program = std::make_unique<vemo::ScopedProgramFolder>(VEMO_BIN_DIR);
-        vemo::setFolderOverride(vemo::FolderKind::Log, root + "program/Log");
-        vemo::setFolderOverride(vemo::FolderKind::Recovery, root + "program/Recovery");
-        vemo::setFolderOverride(vemo::FolderKind::Circuits, root + "program/Circuits");
-        vemo::setFolderOverride(vemo::FolderKind::Libraries, root + "program/Libraries");
-        vemo::setFolderOverride(vemo::FolderKind::Data, std::string(VEMO_DATA_DIR) + "/VMdata");
-        vemo::setSettingsFileOverride(root + "VEMO.ini");
-        vemo::setRegistryFile(root + "registry.conf");
-        previousHook = vemo::setMessageHook([this](vemo::MessageKind, const std::string& text,
-                                                   const std::string&) { messages.push_back(text); });
-        previousAnswer = VMMsgBox::SetAutoAnswer([this](VMMsgBox& box) {
+        ViewFixture::SetUp();
+        VMMsgBox::SetAutoAnswer([this](VMMsgBox& box) {
             boxTexts.push_back(box.RichEdit() ? box.RichEdit()->toPlainText().toStdString() : "");
             for (int i = 0; i < 4; ++i)
                 if (box.Button(i) && box.Button(i)->text() == (answer == IDNO ? "No" : "Yes"))
@@ -90,36 +78,18 @@ protected:
             menuTexts.push_back(items);
             return menuChoice;
         });
-        previousCwd = QDir::currentPath();
     }
 
     void TearDown() override
     {
-        frame.reset();
-        Singleton<CAMManager>::Instance()->DeleteAllCAMs();
-        Singleton<ChipManager>::Instance()->DeleteAllChips();
-        Singleton<WireMeshManager>::Instance()->DeleteAllMeshes();
         WindowTimers::UseManualClock(false);
         BCMenu::SetTrackHook(previousTrack);
-        VMMsgBox::SetAutoAnswer(previousAnswer);
-        vemo::setMessageHook(previousHook);
-        vemo::setRegistryFile("");
-        vemo::clearFolderOverrides();
-        program.reset();
-        QDir::setCurrent(previousCwd);
+        ViewFixture::TearDown();
     }
 
     void start(const std::string& design)
     {
-        frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame->OnCreate());
-        frame->resize(1024, 768);
-        view = new CVEMOView(frame.get());
-        frame->SetView(view);
-        frame->SetMainMenu(frame->BuildMainMenu());
-        frame->show();
-        frame->FileNew(frame->GetDocument());
-        QApplication::processEvents();
+        ViewFixture::start();
         if (!design.empty())
             ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), sample(design)));
         view->GetPreferences().camPage.showDialogOnCreate = 0;
@@ -207,7 +177,6 @@ protected:
                 return *it;
         return nullptr;
     }
-    std::vector<chip*> chips() { return Singleton<ChipManager>::Instance()->GetChips(); }
     int camCount(int type = DRAWABLE_CAMG)
     {
         int n = 0;
@@ -263,20 +232,10 @@ protected:
         return out;
     }
 
-    QTemporaryDir dir;
-    std::string root;
-    std::unique_ptr<vemo::ScopedProgramFolder> program;
-    std::unique_ptr<CMainFrame> frame;
-    CVEMOView* view = nullptr;
-    std::vector<std::string> messages;
-    std::vector<std::string> boxTexts;
     std::vector<std::string> menuTexts;
     int answer = IDYES;
     int menuChoice = 0;
-    vemo::MessageHook previousHook;
-    VMMsgBox::AutoAnswer previousAnswer;
     BCMenu::TrackHook previousTrack;
-    QString previousCwd;
 };
 
 // ---- selection by click, Shift, Ctrl and rubber band
