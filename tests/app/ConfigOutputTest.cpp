@@ -98,14 +98,7 @@ protected:
         ctx.port = kPort;
         ctx.baudRate = "115200";
         ctx.host = &host;
-        vtConfigurationIO::Timings t;
-        t.readTimeoutMs = 200;
-        t.writeTimeoutMs = 300;
-        t.statusTimeoutMs = 20;
-        t.queryTimeoutMs = 60;
-        t.pollIntervalMs = 2;
-        t.lengthPauseMs = 0;
-        previousTimings = vtConfigurationIO::SetTimings(t);
+        previousTimings = vtConfigurationIO::SetTimings(vemo::test::FastBoardTimings());
         ASSERT_TRUE(board.ok());
         SetCommPortDevice(kPort, board.slavePath());
     }
@@ -564,14 +557,7 @@ protected:
                                             std::string(VEMO_DATA_DIR) + "/Circuits/InvertingGain.vmo"));
         QApplication::processEvents();
         previousUi = vemo::SetConfigOutputUi(&ui);
-        vtConfigurationIO::Timings t;
-        t.readTimeoutMs = 200;
-        t.writeTimeoutMs = 300;
-        t.statusTimeoutMs = 20;
-        t.queryTimeoutMs = 60;
-        t.pollIntervalMs = 2;
-        t.lengthPauseMs = 0;
-        previousTimings = vtConfigurationIO::SetTimings(t);
+        previousTimings = vtConfigurationIO::SetTimings(vemo::test::FastBoardTimings());
         ASSERT_TRUE(board.ok());
         SetCommPortDevice(kPort, board.slavePath());
         view->GetPreferences().serialPage.appliedPort = kPort;

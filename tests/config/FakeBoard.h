@@ -1,6 +1,8 @@
 #pragma once
 // A development board on the far side of a pseudo-terminal pair: the program opens the slave side
 // through a port name, the board reads STX..ETX frames from the master side and answers them.
+#include "config/vtConfigurationIO.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -118,5 +120,18 @@ private:
     std::vector<std::string> received;
     std::string all;
 };
+
+// Protocol waits short enough for tests against the fake board.
+inline vtConfigurationIO::Timings FastBoardTimings()
+{
+    vtConfigurationIO::Timings t;
+    t.readTimeoutMs = 200;
+    t.writeTimeoutMs = 300;
+    t.statusTimeoutMs = 20;
+    t.queryTimeoutMs = 60;
+    t.pollIntervalMs = 2;
+    t.lengthPauseMs = 0;
+    return t;
+}
 
 } // namespace vemo::test

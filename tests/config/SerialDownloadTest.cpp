@@ -48,13 +48,9 @@ struct SerialFixture : ::testing::Test
                 text.pop_back(); // the rich edit's last paragraph end
             boxes.push_back({box.windowTitle().toStdString(), text});
         });
-        t.readTimeoutMs = 200;
-        t.writeTimeoutMs = 300;
-        t.statusTimeoutMs = 20;
+        t = vemo::test::FastBoardTimings();
         t.queryTimeoutMs = 80;
-        t.pollIntervalMs = 2;
         t.pollCount = 15;
-        t.lengthPauseMs = 0;
         previousTimings = vtConfigurationIO::SetTimings(t);
     }
     void TearDown() override
