@@ -766,8 +766,8 @@ TEST_F(LibraryCams, SampleDesignsRouteAndTheGainStageSimulatesPinToPin)
         run.probeList = view->probeList;
         run.generatorList = view->generatorList;
         run.simulationOutputFileName = root + "gain.csv";
-        // A probe samples a contact whose source a run has traced: the first run traces them.
-        for (int pass = 0; pass < 2; ++pass) {
+        // The design's first run samples its probe.
+        {
             simulator sim("sim1", grafUtil.get(), &run);
             EXPECT_EQ(sim.runSimulator(run.wires), "");
         }
