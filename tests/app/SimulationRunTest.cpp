@@ -75,11 +75,14 @@ protected:
         DesignWiringFixture::TearDown();
     }
     // A gain fixture CAM on the chip, clock A every system clock.
-    CAMg* gain(const std::string& name, int slot, const std::string& netlist = "")
+    CAMg* gain(const std::string& name, int slot, const std::string& definition = fixture("cam/simgain.cam"))
     {
-        CAMg* cam = addCam(name, amp->GetOrigin().x + 40 + 60 * (slot % 2),
-                           amp->GetOrigin().y + 40 + 60 * (slot / 2), "cam/simgain.cam");
-        cam->myCurrentNetlistName = netlist.empty() ? cam->GetNetlists().front()->GetName() : netlist;
+        auto* cam = new CAMg("cam");
+        EXPECT_EQ(cam->readloadDatafromFile(definition), 0) << cam->GetErrorText();
+        cam->SetUserVisibleInstanceName(name);
+        cam->MoveTo(DPoint(amp->GetOrigin().x + 40 + 60 * (slot % 2), amp->GetOrigin().y + 40 + 60 * (slot / 2)));
+        Singleton<CAMManager>::Instance()->AddCAM(cam);
+        cam->myCurrentNetlistName = cam->GetNetlists().front()->GetName();
         cam->SetOwner(amp);
         EXPECT_TRUE(cam->PlaceMeInChip(amp)) << name;
         cam->SetGrafUtil(grafUtil.get());
@@ -162,10 +165,16 @@ TEST_F(SimulationRun, AGainChainOnASineWritesTheGoldenFile)
 }
 
 // Stages that pass their input on within one phase and feed each other are stuck: with a generator in
-// the view the loop report names every stage left, in due order; a stage of the loop whose output
-// waits a phase (the "lowpower" netlist) lets the same loop run.
+// the view the loop report names every stage left, in due order; a stage of the loop whose inputs are
+// sampled a phase before its output changes lets the same loop run.
 TEST_F(SimulationRun, AZeroDelayLoopIsReportedAndADelayInItRuns)
 {
+    // The gain stage with both inputs on the first phase: no path to its second-phase output.
+    std::string delay = readBytes(fixture("cam/simgain.cam"));
+    const size_t at = delay.find("INPUT: in2 0 1");
+    ASSERT_NE(at, std::string::npos);
+    delay.replace(at, 14, "INPUT: in2 1 0");
+    writeBytes(root + "simdelay.cam", delay);
     for (bool delayed : {false, true}) {
         SCOPED_TRACE(delayed ? "with a delay" : "zero delay");
         view->NewDesign();
@@ -174,13 +183,12 @@ TEST_F(SimulationRun, AZeroDelayLoopIsReportedAndADelayInItRuns)
         amp->systemClock = 1000.0;
         view->DrawWorkspace();
         CAMg* a = gain("Gain_1", 0);
-        CAMg* b = gain("Gain_2", 1, delayed ? "lowpower" : "");
+        CAMg* b = delayed ? gain("Gain_2", 1, root + "simdelay.cam") : gain("Gain_2", 1);
         CAMg* hanging = gain("Gain_3", 2);
         connect(contactOf(b, "out1"), contactOf(a, "in1"));
         connect(contactOf(b, "out1"), contactOf(a, "in2"));
         connect(contactOf(a, "out1"), contactOf(b, "in1"));
-        if (!delayed)
-            connect(contactOf(a, "out1"), contactOf(b, "in2"));
+        connect(contactOf(a, "out1"), contactOf(b, "in2"));
         for (const char* in : {"in1", "in2"})
             connect(contactOf(a, "out1"), contactOf(hanging, in));
         sine(1000.0, 0.5);
@@ -217,8 +225,8 @@ class SampleDesignRun : public viewtest::ViewFixture
 } // namespace
 
 // The shipped inverting gain (G = 2) simulated by the view's Simulate command on a freshly opened
-// design: the first run samples every step; the gain's output is -2 times its input at every step,
-// and the input follows the generator's 1 kHz sine of 0.5 V.
+// design: the first run samples every step; the gain's output is -G times its input at every step,
+// and the input follows the generator's 1 kHz sine of 0.5 V up to its crest.
 TEST_F(SampleDesignRun, TheInvertingGainSimulatesFromTheView)
 {
     start();
@@ -235,8 +243,13 @@ TEST_F(SampleDesignRun, TheInvertingGainSimulatesFromTheView)
     ASSERT_NE(gain, nullptr);
     // A second probe on the gain's input, beside the design's own on its output.
     ASSERT_NE(model.AttachOscilloscopeProbe(gain->FindContactByName("In")), nullptr);
+    // Up to the sine's crest: a quarter period.
     model.simulationStartTime = 0;
-    model.simulationEndTime = 0.001;
+    model.simulationEndTime = 0.00025;
+    ASSERT_EQ(chips().size(), 1u);
+    const double step = 1.0 / (2.0 * chips()[0]->GetSystemClockFrequency() * 1000.0);
+    const int steps = int(model.simulationEndTime / step + 0.5);
+    ASSERT_GT(steps, 100);
     model.SetSimulatorOutputFileName(root + "gain.csv");
     boxTexts.clear();
     EXPECT_TRUE(view->OnCommand(33047));
@@ -244,29 +257,47 @@ TEST_F(SampleDesignRun, TheInvertingGainSimulatesFromTheView)
 
     const std::vector<std::string> lines = splitLines(designtest::readBytes(root + "gain.csv"));
     ASSERT_FALSE(lines.empty());
-    auto* outProbe = static_cast<oProbe*>(model.probeList[0]);
-    auto* inProbe = static_cast<oProbe*>(model.probeList[1]);
+    ASSERT_EQ(model.probeList.size(), 2u);
+    auto* inProbe = static_cast<oProbe*>(model.probeList[0]);
+    auto* outProbe = static_cast<oProbe*>(model.probeList[1]);
+    if (inProbe->FindContact() != gain->FindContactByName("In"))
+        std::swap(inProbe, outProbe);
+    ASSERT_EQ(inProbe->FindContact(), gain->FindContactByName("In"));
     const int outChannel = outProbe->GetChannel(), inChannel = inProbe->GetChannel();
     ASSERT_NE(outChannel, inChannel);
     const std::string outPath = outProbe->GetPathText() + ",", inPath = inProbe->GetPathText() + ",";
     EXPECT_EQ(lines[0], "Step_num," + (inChannel < outChannel ? inPath + outPath : outPath + inPath));
-    // 1 ms at the 1 MHz system clock: 2000 steps.
-    ASSERT_EQ(lines.size(), 2001u);
-    double peak = 0;
+    // One row per half period of the system clock.
+    ASSERT_EQ(lines.size(), size_t(steps) + 1);
+    // The realized gain: the ratio of the capacitors the designer chose for G = 2.
+    double cin = 0, cout = 0;
+    ASSERT_TRUE(gain->GetDoubleVariable("Cin", cin));
+    ASSERT_TRUE(gain->GetDoubleVariable("Cout", cout));
+    ASSERT_GT(cout, 0);
+    const double g = cin / cout;
+    EXPECT_NEAR(g, 2.0, 0.01);
+    // The gain runs when its clock A counter runs out: on the first step and then every divisor
+    // steps; its output holds in between.
+    int period = 0;
+    ASSERT_TRUE(gain->GetIntVariable("clocka_systemClock_divisor", period));
+    ASSERT_GE(period, 1);
+    double peak = 0, sampled = 0;
     for (size_t i = 1; i < lines.size(); ++i) {
+        const int index = int(i) - 1;
         const std::vector<double> f = fields(lines[i]);
         ASSERT_EQ(f.size(), 3u) << lines[i];
-        EXPECT_EQ(f[0], double(i - 1));
+        EXPECT_EQ(f[0], double(index));
         const double in = inChannel < outChannel ? f[1] : f[2];
         const double out = inChannel < outChannel ? f[2] : f[1];
-        const double t = double(i - 1) * 0.5e-6;
-        EXPECT_NEAR(in, 0.5 * std::sin(2 * M_PI * 1000.0 * t), 1e-4) << "step " << i - 1;
-        EXPECT_NEAR(out, -2.0 * in, 1e-4) << "step " << i - 1;
+        EXPECT_NEAR(in, 0.5 * std::sin(2 * M_PI * 1000.0 * index * step), 1e-4) << "step " << index;
+        if (index % period == 0)
+            sampled = in;
+        EXPECT_NEAR(out, -g * sampled, 2e-5) << "step " << index;
         peak = std::max(peak, std::abs(out));
     }
-    EXPECT_NEAR(peak, 1.0, 1e-3);
+    EXPECT_NEAR(peak, 0.5 * g, 1e-3);
     // The oscilloscope got one sample per step on each channel.
     oScope* scope = Singleton<oScope>::Instance();
-    EXPECT_EQ(scope->GetChannel(outChannel).GetCount(), 2000u);
-    EXPECT_EQ(scope->GetChannel(inChannel).GetCount(), 2000u);
+    EXPECT_EQ(scope->GetChannel(outChannel).GetCount(), unsigned(steps));
+    EXPECT_EQ(scope->GetChannel(inChannel).GetCount(), unsigned(steps));
 }

@@ -784,7 +784,7 @@ TEST_F(LibraryCams, SampleDesignsRouteAndTheGainStageSimulatesPinToPin)
             hi = std::max(hi, v);
             ++rows;
         }
-        ASSERT_GT(rows, 100);
+        ASSERT_EQ(rows, 1600); // 0.8 ms of half periods of the 1 MHz clock
         // Into the output cell: -2 times the 0.5 V difference of the input pins.
         EXPECT_NEAR(hi, 1.0, 0.02);
         EXPECT_NEAR(lo, -1.0, 0.02);
