@@ -282,17 +282,20 @@ TEST_F(SampleDesignRun, TheInvertingGainSimulatesFromTheView)
     ASSERT_TRUE(gain->GetIntVariable("clocka_systemClock_divisor", period));
     ASSERT_GE(period, 1);
     double peak = 0, sampled = 0;
-    for (size_t i = 1; i < lines.size(); ++i) {
+    int wrong = 0;
+    for (size_t i = 1; i < lines.size() && wrong < 5; ++i) {
         const int index = int(i) - 1;
         const std::vector<double> f = fields(lines[i]);
         ASSERT_EQ(f.size(), 3u) << lines[i];
-        EXPECT_EQ(f[0], double(index));
         const double in = inChannel < outChannel ? f[1] : f[2];
         const double out = inChannel < outChannel ? f[2] : f[1];
-        EXPECT_NEAR(in, 0.5 * std::sin(2 * M_PI * 1000.0 * index * step), 1e-4) << "step " << index;
         if (index % period == 0)
             sampled = in;
-        EXPECT_NEAR(out, -g * sampled, 2e-5) << "step " << index;
+        const bool good = f[0] == double(index) &&
+                          std::abs(in - 0.5 * std::sin(2 * M_PI * 1000.0 * index * step)) < 1e-4 &&
+                          std::abs(out + g * sampled) < 2e-5;
+        EXPECT_TRUE(good) << "step " << index << ": " << lines[i];
+        wrong += !good;
         peak = std::max(peak, std::abs(out));
     }
     EXPECT_NEAR(peak, 0.5 * g, 1e-3);
