@@ -784,7 +784,9 @@ TEST_F(LibraryCams, SampleDesignsRouteAndTheGainStageSimulatesPinToPin)
             hi = std::max(hi, v);
             ++rows;
         }
-        ASSERT_EQ(rows, 1600); // 0.8 ms of half periods of the 1 MHz clock
+        // One row per half period of the chip's system clock.
+        const double step = 1.0 / (2.0 * c->GetSystemClockFrequency() * 1000.0);
+        ASSERT_EQ(rows, int(run.simulationEndTime / step + 0.5));
         // Into the output cell: -2 times the 0.5 V difference of the input pins.
         EXPECT_NEAR(hi, 1.0, 0.02);
         EXPECT_NEAR(lo, -1.0, 0.02);
