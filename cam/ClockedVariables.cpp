@@ -258,12 +258,19 @@ int ClockedVariableSet::AppendDeclarations(std::string& text, const int enabled[
         if (!enabled[k])
             continue;
         for (int j = first; j < end; ++j) {
+            // "double %s_%s_%d = %f;\n" (or "%d" for an integer set)
+            text += "double ";
+            text += myName;
+            text += '_';
+            text += kClockNames[k];
+            text += '_';
+            vemo::appendInt(text, j);
+            text += " = ";
             if (myIsDouble)
-                text += vemo::strFormat("double %s_%s_%d = %f;\n", myName.c_str(), kClockNames[k], j,
-                                        myVariables[k]->GetDoubleAt(j));
+                vemo::appendFixed(text, myVariables[k]->GetDoubleAt(j));
             else
-                text += vemo::strFormat("double %s_%s_%d = %d;\n", myName.c_str(), kClockNames[k], j,
-                                        myVariables[k]->GetIntAt(j));
+                vemo::appendInt(text, myVariables[k]->GetIntAt(j));
+            text += ";\n";
             ++lines;
         }
     }

@@ -63,7 +63,9 @@ std::string FormatDeclarationValue(double value)
         if (decimals < 0)
             decimals = 0;
     }
-    return strFormat("%0.*f", decimals, value);
+    std::string text;
+    vemo::appendFixed(text, value, decimals);
+    return text;
 }
 
 std::string MakeStringDeclaration(const std::string& value, const std::string& name)
@@ -102,7 +104,9 @@ void CAMg::MakeDoubleDeclaration(double value, const std::string& name, std::str
 
 void CAMg::MakeIntDeclaration(int value, const std::string& name, std::string& out)
 {
-    out = strFormat("int %s = %d;\n", name.c_str(), value);
+    out = "int " + name + " = ";
+    vemo::appendInt(out, value);
+    out += ";\n";
 }
 
 void CAMg::AddIntDeclaration(int value, const std::string& name, std::string& text,

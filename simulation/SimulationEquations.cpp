@@ -91,8 +91,16 @@ int appendNamedDeclarations(const ClockedVariableSet& set, const std::string& ba
         ClockedVariables* v = set.GetVariables(k);
         for (int j = first; j < end; ++j) {
             const double value = v ? (set.IsDouble() ? v->GetDoubleAt(j) : v->GetIntAt(j)) : 0.0;
-            text += strFormat("double %s_%s_%d = %f;\n", base.c_str(), ClockedVariableSet::ClockName(k), j,
-                              value);
+            // "double %s_%s_%d = %f;\n"
+            text += "double ";
+            text += base;
+            text += '_';
+            text += ClockedVariableSet::ClockName(k);
+            text += '_';
+            vemo::appendInt(text, j);
+            text += " = ";
+            vemo::appendFixed(text, value);
+            text += ";\n";
             ++lines;
         }
     }
@@ -264,12 +272,22 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
             answer = buffer;
         buffer[size - 1] = '\0';
     } else {
-        text += mySimulationPrologue;
         if (firstRun)
             ParseVariableDeclarations(mySimulationPrologue, eq);
-        text = strFormat("//CAMg name =  %s; \n", GetInstanceName().c_str()) +
-               strFormat("int simulationRunCount = %d; \n", static_cast<int>(mySimRunCount)) +
-               strFormat("int NumberOfParameters = %d; \n", parameters) + text;
+        // "//CAMg name =  %s; \n", "int simulationRunCount = %d; \n", "int NumberOfParameters = %d; \n",
+        // the step values, the prologue and (below) the equations, built in one buffer.
+        std::string program;
+        program.reserve(text.size() + mySimulationPrologue.size() + mySimEquations.size() + 128);
+        program += "//CAMg name =  ";
+        program += GetInstanceName();
+        program += "; \nint simulationRunCount = ";
+        vemo::appendInt(program, static_cast<int>(mySimRunCount));
+        program += "; \nint NumberOfParameters = ";
+        vemo::appendInt(program, parameters);
+        program += "; \n";
+        program += text;
+        program += mySimulationPrologue;
+        text = std::move(program);
         // The chooser runs on the first step of every run, so a changed CAM never keeps a stale set.
         if (firstRun) {
             if (mySimEquationSet == 0 && view && view->makeSimEquations) {

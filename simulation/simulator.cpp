@@ -208,10 +208,10 @@ std::string simulator::runSimulator(const std::vector<CompoundWire*>& wires)
     std::vector<std::string> outputLines;
     std::vector<CAMg*> runList;
 
+    // The net's driver, found through the wires: the contacts' traced sources are not known yet.
     for (Drawable* d : view->probeList) {
         auto* p = static_cast<oProbe*>(d);
-        Contact* c = p->GetContact();
-        p->SetActiveFlag(c && c->GetContactType() != 18 && c->GetDrivingObject() ? 1 : 0);
+        p->SetActiveFlag(p->IsUnconnected() ? 0 : 1);
     }
     oScope* scope = Singleton<oScope>::Instance();
     scope->ClearAllTraces();

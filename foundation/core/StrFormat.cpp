@@ -1,5 +1,6 @@
 #include "foundation/core/StrFormat.h"
 
+#include <charconv>
 #include <cstdio>
 #include <vector>
 
@@ -28,6 +29,24 @@ std::string strFormat(const char* fmt, ...)
     std::string s = strFormatV(fmt, args);
     va_end(args);
     return s;
+}
+
+void appendFixed(std::string& out, double value, int decimals)
+{
+    char buf[64];
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    if (r.ec == std::errc())
+        out.append(buf, r.ptr);
+    else
+        out += strFormat("%.*f", decimals, value);
+}
+
+void appendInt(std::string& out, int value)
+{
+    char buf[16];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
 }
 
 } // namespace vemo

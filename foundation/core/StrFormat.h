@@ -13,4 +13,9 @@ __attribute__((format(printf, 1, 2)))
 #endif
 std::string strFormat(const char* fmt, ...);
 
+// Appends value as "%.*f" with the decimals and as "%d" would write it, without a format pass (the
+// simulation's step texts are built of many such numbers).
+void appendFixed(std::string& out, double value, int decimals = 6);
+void appendInt(std::string& out, int value);
+
 } // namespace vemo

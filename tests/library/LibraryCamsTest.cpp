@@ -1167,8 +1167,8 @@ TEST_F(LibraryCams, SampleDesignsRouteAndTheGainStageSimulatesPinToPin)
         run.probeList = view->probeList;
         run.generatorList = view->generatorList;
         run.simulationOutputFileName = root + "gain.csv";
-        // A probe samples a contact whose source a run has traced: the first run traces them.
-        for (int pass = 0; pass < 2; ++pass) {
+        // The design's first run samples its probe.
+        {
             simulator sim("sim1", grafUtil.get(), &run);
             EXPECT_EQ(sim.runSimulator(run.wires), "");
         }
@@ -1185,7 +1185,9 @@ TEST_F(LibraryCams, SampleDesignsRouteAndTheGainStageSimulatesPinToPin)
             hi = std::max(hi, v);
             ++rows;
         }
-        ASSERT_GT(rows, 100);
+        // One row per half period of the chip's system clock.
+        const double step = 1.0 / (2.0 * c->GetSystemClockFrequency() * 1000.0);
+        ASSERT_EQ(rows, int(run.simulationEndTime / step + 0.5));
         // Into the output cell: -2 times the 0.5 V difference of the input pins.
         EXPECT_NEAR(hi, 1.0, 0.02);
         EXPECT_NEAR(lo, -1.0, 0.02);

@@ -1,0 +1,306 @@
+// Whole simulation runs of designs: fixture gain stages behind a chip's input cell on a sine
+// generator against a golden output file, the loop report, and the sample design simulated from the
+// view's Simulate command.
+#include "DesignFileTestSupport.h"
+#include "ViewFixture.h"
+
+#include "cam/io_cells.h"
+#include "simulation/SimulationEquations.h"
+#include "simulation/instruments/sProbe.h"
+#include "simulation/oProbe.h"
+#include "simulation/simulator.h"
+#include "simulation/ui/oScope.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace designtest;
+
+namespace {
+
+CAMg* cellOf(chip* c, const std::string& name)
+{
+    CAMManager& m = *Singleton<CAMManager>::Instance();
+    for (auto it = m.Begin(); it != m.End(); ++it)
+        if ((*it)->GetObjectType() == DRAWABLE_IOCELLS && (*it)->GetOwner() == c &&
+            (*it)->GetInstanceName() == name)
+            return *it;
+    return nullptr;
+}
+
+Contact* contactOf(CAMg* cam, const std::string& name)
+{
+    Contact* c = cam ? cam->FindContactByName(name) : nullptr;
+    EXPECT_NE(c, nullptr) << (cam ? cam->GetInstanceName() : "?") << "/" << name;
+    return c;
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream s(text);
+    std::string line;
+    while (std::getline(s, line))
+        out.push_back(line);
+    return out;
+}
+
+std::vector<double> fields(const std::string& line)
+{
+    std::vector<double> out;
+    size_t from = 0;
+    for (size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
+        out.push_back(std::atof(line.substr(from, comma - from).c_str()));
+    return out;
+}
+
+} // namespace
+
+class SimulationRun : public DesignWiringFixture
+{
+protected:
+    void SetUp() override
+    {
+        DesignWiringFixture::SetUp();
+        vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+        amp = view->CreateChip(2, 0, 0);
+        amp->SetChipName("Amp");
+        amp->systemClock = 1000.0;
+        view->DrawWorkspace();
+    }
+    void TearDown() override
+    {
+        for (CAMg* cam : cams())
+            cam->ResetSimulationState();
+        DesignWiringFixture::TearDown();
+    }
+    // A gain fixture CAM on the chip, clock A every system clock.
+    CAMg* gain(const std::string& name, int slot, const std::string& definition = fixture("cam/simgain.cam"))
+    {
+        auto* cam = new CAMg("cam");
+        EXPECT_EQ(cam->readloadDatafromFile(definition), 0) << cam->GetErrorText();
+        cam->SetUserVisibleInstanceName(name);
+        cam->MoveTo(DPoint(amp->GetOrigin().x + 40 + 60 * (slot % 2), amp->GetOrigin().y + 40 + 60 * (slot / 2)));
+        Singleton<CAMManager>::Instance()->AddCAM(cam);
+        cam->myCurrentNetlistName = cam->GetNetlists().front()->GetName();
+        cam->SetOwner(amp);
+        EXPECT_TRUE(cam->PlaceMeInChip(amp)) << name;
+        cam->SetGrafUtil(grafUtil.get());
+        cam->CreateContacts();
+        cam->SetIntVariable("CLOCKA:", 1);
+        cam->SetIntVariable("clocka_systemClock_divisor", 1);
+        return cam;
+    }
+    void connect(Contact* a, Contact* b)
+    {
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        view->DrawWorkspace();
+        try {
+            Singleton<WireMeshManager>::Instance()->ConnectContacts(a, b);
+        } catch (const std::string& e) {
+            FAIL() << e;
+        }
+    }
+    // A sine generator on the input cell's pin pair.
+    void sine(double hz, double amplitude)
+    {
+        view->DrawWorkspace();
+        auto* g = new sProbe(grafUtil.get());
+        g->GetGenerator().SetType(sigGen::kSine);
+        g->GetGenerator().frequency = hz;
+        g->GetGenerator().amplitude = amplitude;
+        ASSERT_TRUE(g->AttachToContact(contactOf(cellOf(amp, "InputCell1"), "In_pos")));
+        view->AddSignalGenerator(g);
+    }
+    SimulationView settings(double end)
+    {
+        view->DrawWorkspace();
+        SimulationView s;
+        s.simulationEndTime = end;
+        s.wires = view->wireList;
+        s.probeList = view->probeList;
+        s.generatorList = view->generatorList;
+        return s;
+    }
+    chip* amp = nullptr;
+};
+
+// Two gain stages placed against the signal flow (the later stage comes first in the registry), so
+// every step evaluates them in rounds; the file equals the one computed by
+// fixtures/simulation/make_gain_chain_sine.py.
+TEST_F(SimulationRun, AGainChainOnASineWritesTheGoldenFile)
+{
+    CAMg* second = gain("Gain_2", 1);
+    CAMg* first = gain("Gain_1", 0);
+    Contact* cellOut = contactOf(cellOf(amp, "InputCell1"), "Out");
+    for (const char* in : {"in1", "in2"}) {
+        connect(cellOut, contactOf(first, in));
+        connect(contactOf(first, "out1"), contactOf(second, in));
+    }
+    connect(contactOf(second, "out1"), contactOf(cellOf(amp, "OutputCell1"), "In"));
+    sine(10000.0, 0.5);
+    for (Contact* at : {contactOf(first, "in1"), contactOf(first, "out1"), contactOf(second, "out1")}) {
+        view->DrawWorkspace();
+        ASSERT_NE(view->AttachOscilloscopeProbe(at), nullptr);
+    }
+    SimulationView run = settings(100e-6);
+    run.simulationOutputFileName = root + "chain.csv";
+    boxTexts.clear();
+    {
+        simulator sim("sim1", nullptr, &run);
+        EXPECT_EQ(sim.runSimulator(run.wires), "");
+        EXPECT_EQ(sim.GetFinishedSteps(), 200);
+    }
+    EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
+    const std::vector<std::string> got = splitLines(readBytes(run.simulationOutputFileName));
+    const std::vector<std::string> want =
+        splitLines(readBytes(fixture("simulation/gain_chain_sine.csv")));
+    ASSERT_EQ(want.size(), 201u);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
+    EXPECT_EQ(first->GetSimRunCount(), 200u);
+    EXPECT_EQ(second->GetSimRunCount(), 200u);
+}
+
+// Stages that pass their input on within one phase and feed each other are stuck: with a generator in
+// the view the loop report names every stage left, in due order; a stage of the loop whose inputs are
+// sampled a phase before its output changes lets the same loop run.
+TEST_F(SimulationRun, AZeroDelayLoopIsReportedAndADelayInItRuns)
+{
+    // The gain stage with both inputs on the first phase: no path to its second-phase output.
+    std::string delay = readBytes(fixture("cam/simgain.cam"));
+    const size_t at = delay.find("INPUT: in2 0 1");
+    ASSERT_NE(at, std::string::npos);
+    delay.replace(at, 14, "INPUT: in2 1 0");
+    writeBytes(root + "simdelay.cam", delay);
+    for (bool delayed : {false, true}) {
+        SCOPED_TRACE(delayed ? "with a delay" : "zero delay");
+        view->NewDesign();
+        amp = view->CreateChip(2, 0, 0);
+        amp->SetChipName("Amp");
+        amp->systemClock = 1000.0;
+        view->DrawWorkspace();
+        CAMg* a = gain("Gain_1", 0);
+        CAMg* b = delayed ? gain("Gain_2", 1, root + "simdelay.cam") : gain("Gain_2", 1);
+        CAMg* hanging = gain("Gain_3", 2);
+        connect(contactOf(b, "out1"), contactOf(a, "in1"));
+        connect(contactOf(b, "out1"), contactOf(a, "in2"));
+        connect(contactOf(a, "out1"), contactOf(b, "in1"));
+        connect(contactOf(a, "out1"), contactOf(b, "in2"));
+        for (const char* in : {"in1", "in2"})
+            connect(contactOf(a, "out1"), contactOf(hanging, in));
+        sine(1000.0, 0.5);
+        SimulationView run = settings(20e-6);
+        boxTexts.clear();
+        simulator sim("sim1", nullptr, &run);
+        EXPECT_EQ(sim.runSimulator(run.wires), "");
+        if (delayed) {
+            EXPECT_EQ(sim.GetFinishedSteps(), 40);
+            EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
+            continue;
+        }
+        EXPECT_EQ(sim.GetFinishedSteps(), 0);
+        ASSERT_EQ(boxTexts.size(), 1u);
+        const std::string& text = boxTexts[0];
+        EXPECT_EQ(text.rfind("This circuit Contains a loop which is not simulating due to one or both of "
+                             "the following reasons:\n\n1) A Zero-Delay feedback loop is present in the "
+                             "circuit\n",
+                             0),
+                  0u)
+            << text;
+        const std::string tail = "The following CAMs are included in the loop which is not executing:\n\n"
+                                 "CAM Gain_1 from  Amp\nCAM Gain_2 from  Amp\nCAM Gain_3 from  Amp\n";
+        EXPECT_NE(text.find(tail), std::string::npos) << text;
+    }
+}
+
+namespace {
+
+class SampleDesignRun : public viewtest::ViewFixture
+{
+};
+
+} // namespace
+
+// The shipped inverting gain (G = 2) simulated by the view's Simulate command on a freshly opened
+// design: the first run samples every step; the gain's output is -G times its input at every step,
+// and the input follows the generator's 1 kHz sine of 0.5 V up to its crest.
+TEST_F(SampleDesignRun, TheInvertingGainSimulatesFromTheView)
+{
+    start();
+    vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+    VEMOViewModel& model = view->Model();
+    ASSERT_EQ(model.OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/InvertingGain.vmo", false), "");
+    ASSERT_EQ(model.probeList.size(), 1u);
+    ASSERT_EQ(model.generatorList.size(), 1u);
+    CAMg* gain = nullptr;
+    for (CAMg* c : std::vector<CAMg*>(Singleton<CAMManager>::Instance()->Begin(),
+                                      Singleton<CAMManager>::Instance()->End()))
+        if (c->GetInstanceName() == "Gain")
+            gain = c;
+    ASSERT_NE(gain, nullptr);
+    // A second probe on the gain's input, beside the design's own on its output.
+    ASSERT_NE(model.AttachOscilloscopeProbe(gain->FindContactByName("In")), nullptr);
+    // Up to the sine's crest: a quarter period.
+    model.simulationStartTime = 0;
+    model.simulationEndTime = 0.00025;
+    ASSERT_EQ(chips().size(), 1u);
+    const double step = 1.0 / (2.0 * chips()[0]->GetSystemClockFrequency() * 1000.0);
+    const int steps = int(model.simulationEndTime / step + 0.5);
+    ASSERT_GT(steps, 100);
+    model.SetSimulatorOutputFileName(root + "gain.csv");
+    boxTexts.clear();
+    EXPECT_TRUE(view->OnCommand(33047));
+    EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
+
+    const std::vector<std::string> lines = splitLines(designtest::readBytes(root + "gain.csv"));
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(model.probeList.size(), 2u);
+    auto* inProbe = static_cast<oProbe*>(model.probeList[0]);
+    auto* outProbe = static_cast<oProbe*>(model.probeList[1]);
+    if (inProbe->FindContact() != gain->FindContactByName("In"))
+        std::swap(inProbe, outProbe);
+    ASSERT_EQ(inProbe->FindContact(), gain->FindContactByName("In"));
+    const int outChannel = outProbe->GetChannel(), inChannel = inProbe->GetChannel();
+    ASSERT_NE(outChannel, inChannel);
+    const std::string outPath = outProbe->GetPathText() + ",", inPath = inProbe->GetPathText() + ",";
+    EXPECT_EQ(lines[0], "Step_num," + (inChannel < outChannel ? inPath + outPath : outPath + inPath));
+    // One row per half period of the system clock.
+    ASSERT_EQ(lines.size(), size_t(steps) + 1);
+    // The realized gain: the ratio of the capacitors the designer chose for G = 2.
+    double cin = 0, cout = 0;
+    ASSERT_TRUE(gain->GetDoubleVariable("Cin", cin));
+    ASSERT_TRUE(gain->GetDoubleVariable("Cout", cout));
+    ASSERT_GT(cout, 0);
+    const double g = cin / cout;
+    EXPECT_NEAR(g, 2.0, 0.01);
+    // The gain runs when its clock A counter runs out: on the first step and then every divisor
+    // steps; its output holds in between.
+    int period = 0;
+    ASSERT_TRUE(gain->GetIntVariable("clocka_systemClock_divisor", period));
+    ASSERT_GE(period, 1);
+    double peak = 0, sampled = 0;
+    int wrong = 0;
+    for (size_t i = 1; i < lines.size() && wrong < 5; ++i) {
+        const int index = int(i) - 1;
+        const std::vector<double> f = fields(lines[i]);
+        ASSERT_EQ(f.size(), 3u) << lines[i];
+        const double in = inChannel < outChannel ? f[1] : f[2];
+        const double out = inChannel < outChannel ? f[2] : f[1];
+        if (index % period == 0)
+            sampled = in;
+        const bool good = f[0] == double(index) &&
+                          std::abs(in - 0.5 * std::sin(2 * M_PI * 1000.0 * index * step)) < 1e-4 &&
+                          std::abs(out + g * sampled) < 2e-5;
+        EXPECT_TRUE(good) << "step " << index << ": " << lines[i];
+        wrong += !good;
+        peak = std::max(peak, std::abs(out));
+    }
+    EXPECT_NEAR(peak, 0.5 * g, 1e-3);
+    // The oscilloscope got one sample per step on each channel.
+    oScope* scope = Singleton<oScope>::Instance();
+    EXPECT_EQ(scope->GetChannel(outChannel).GetCount(), unsigned(steps));
+    EXPECT_EQ(scope->GetChannel(inChannel).GetCount(), unsigned(steps));
+}
