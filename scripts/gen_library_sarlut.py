@@ -1,0 +1,178 @@
+# The SAR CAMs of the standard library: the converter, the multiplier and the divider. Called by
+# gen_library_cams.py, whose helpers they use.
+import gen_library_cams as g
+
+# Clock B, the SAR's bit clock, runs at this multiple of clock A: a conversion takes nine bit-clock
+# periods and must end within one half-period of clock A.
+SAR_RATIO = 64
+
+
+def sar_netlist(name, contacts, cells):
+    out = ['NETLIST: "%s"' % name, 'CLOCKA:', 'CLOCKB:', 'CLOCKRATIO: CLOCKB: CLOCKA: %d' % SAR_RATIO]
+    out += contacts
+    for cell in cells:
+        out += ['SUBNET:'] + cell + ['ENDSUBNET:']
+    out.append('ENDNETLIST:')
+    return out
+
+
+# ---- SarAdc ----
+
+def sar_adc(family):
+    cell = ['SAR SA Out In clockB clockA']
+    nets = sar_netlist('main', ['INPUT: In 1 1 left 0 20', 'SAR_OUTPUT: Out 1 1 right 60 20'], [cell])
+    dialog = ['// The converter has nothing to set: its capacitors come with the SAR.',
+              'return "CIRCUIT: main\\n";']
+    lines = [
+        'int @a = 0;',
+        'int @b = 0;',
+        'int @c = 0;',
+        'int @d = 0;',
+        'int @e = 1;',
+        'if (Out_CLOCKB_1 > 4.0 && Out_CLOCKB_1 < 100.5) @e = 0;',
+        'if (CLOCKAPHASE1 == 0 && count_CLOCKB_2 != 1) {',
+        '  @a = 9;',
+        '  @d = 0;',
+        '} else if (CLOCKBPHASE1 != 0) {',
+        '  @a = count_CLOCKB_2 - 1;',
+        '  @d = 1;',
+        '  if (@a == 8) {',
+        '    @d = 0;',
+        '  } else if (@a == 7) {',
+        '    @c = 64;',
+        '    if (In_CLOCKB_2 > 0.0) {',
+        '      @e = 1;',
+        '      @b = 64;',
+        '    } else {',
+        '      @e = 0;',
+        '      @b = -64;',
+        '    }',
+        '  } else {',
+        '    @c = thisbit_CLOCKB_2 / 2;',
+        '    double @f = nextcode_CLOCKB_2;',
+        '    if (In_CLOCKB_2 > @f * 0.0234375) {',
+        '      @e = 1;',
+        '      @b = nextcode_CLOCKB_2 + @c;',
+        '    } else {',
+        '      @e = 0;',
+        '      @b = nextcode_CLOCKB_2 - @c;',
+        '    }',
+        '  }',
+        '} else {',
+        '  @a = count_CLOCKB_1;',
+        '  @b = nextcode_CLOCKB_1;',
+        '  if (@a == 8) @d = 0;',
+        '  else @d = 1;',
+        '}',
+        'double @g = 100.0;',
+        'if (@d == 1 && @e == 1) @g = 105.0;',
+        'else if (@d == 1) @g = 5.0;',
+        'else if (@e == 1) @g = -5.0;',
+        'return "Out " + StrMake(@g) + " count " + StrMake(@a) + " nextcode " + StrMake(@b) + " thisbit " + StrMake(@c);',
+    ]
+    counts = ['cnt', 'cnt1x', 'steps', 'counter', 'bitCount', 'countNow', 'countOfStep', 'stepCounter',
+              'bitCounterNow', 'conversionCount', 'conversionCounter', 'conversionStepCount',
+              'countOfConversionStep', 'conversionStepCounter', 'countOfTheConversionStep']
+    sim = g.sim_text(lines, 924, 1876, 'SarAdc',
+                     [counts, ['code', 'sarCode', 'codeNow', 'codeValue', 'resultCode', 'conversionCode'],
+                      ['bit', 'weight', 'bitWeight'], ['synch', 'sync'], ['data', 'dataBit'],
+                      ['level', 'ref', 'threshold'], ['vout', 'v', 'outputLevel']],
+                     'Successive-approximation conversion on clock B, coded serial output.')
+    return g.module(family, 'SarAdc', 'SAR Converter', 'an 8-bit successive-approximation converter with a serial output',
+                    g.box_symbol('Converter', 'SAR'), nets, [], dialog, sim,
+                    simvars=['INTNAME: count', 'INTNAME: nextcode', 'INTNAME: thisbit'],
+                    notes=['Clock A frames the conversions; clock B, %d times faster, takes the bits.' % SAR_RATIO,
+                           'The output codes the serial bits for an output cell in logic mode.'])
+
+
+# ---- Multiplier and Divider ----
+
+def scaled_stage(kind):
+    """The cells of a stage whose coefficient the SAR code of Y sets: the multiplier's input capacitor
+    or the divider's feedback capacitor. The held form samples X one period earlier."""
+    driven = 'Cin' if kind == 'mul' else 'Cout'
+    nets = []
+    for hold in ('direct', 'held'):
+        cell = ['SAR SA Code Y clockB clockA none none %s' % driven, 'swapFromSAR']
+        x = 'X'
+        if hold == 'held':
+            cell += ['opamp OB H N2', 'cap Csamp NU NS', 'dynswitch3 SH NS X SigGnd clockA phase1',
+                     'dynswitch3 SU NU SigGnd N2 clockA phase1', 'cap Chold N2 H',
+                     'dynswitch2 RH N2 H clockA phase1']
+            x = 'H'
+        cell += ['opamp OA Out N1', 'cap Cin NT NB', 'dynswitch3 SB NB %s SigGnd clockA phase2' % x,
+                 'dynswitch3 ST NT SigGnd N1 clockA phase2', 'cap Cout N1 Out',
+                 'dynswitch2 RZ N1 Out clockA phase2']
+        nets += sar_netlist(hold, ['INPUT: X 1 1 left 0 12', 'INPUT: Y 1 1 left 0 28',
+                                   'OUTPUT: Out 1 0 right 60 20'], [cell])
+    return nets
+
+
+def sar_stage_sim(kind, stored, reference, name):
+    # Multiplier: the code takes the place of Cin; divider: of Cout.
+    driven = 'Cin' if kind == 'mul' else 'Cout'
+    lines = [
+        'int outp = 1;',
+        'int @a = 0;',
+        'if (outp == 2) @a = 1;',
+        'double @b = 0.0;',
+        'if (CLOCKAPHASE1 == @a) {',
+        '  @b = 0.0;',
+        '} else {',
+        '  int @c = Fix(Y_CLOCKA_2 * 42.666666666666664);',
+        '  if (@c > 127) @c = 127;',
+        '  else if (@c < -127) @c = -127;',
+        '  %s = @c + @c;' % driven,
+        '  double @d = X_CLOCKA_0;',
+        '  if (hold == 2) @d = X_CLOCKA_2;',
+        '  else if (Y_CLOCKA_2 > 0.0) @d = X_CLOCKA_1;',
+        '  @b = (Cin / Cout) * @d;',
+    ] + ['  ' + l for l in g.limit('@b')] + [
+        '}',
+        'return "Out " + StrMake(@b);',
+    ]
+    return g.sim_text(lines, stored, reference, name,
+                      [g.ZERO, g.NAMES, ['k', 'code', 'sarCode', 'codeOfY', 'quantised', 'quantisedY'],
+                       ['x', 'xs', 'sample', 'sampleX', 'sampledX', 'inputSample']],
+                      'Sampled X scaled by the SAR code of Y.')
+
+
+def multiplier(family):
+    items = ['RADIO: "hold" "Hold X" "No" "Yes"', 'VALUE: "M" "Scale (Out/(X Y))" 1 "0.34 to 85"']
+    dialog = ['// Out = 2k X / Cout with the code k = 128 Y / 3: M = 256 / (3 Cout).'] + g.CAP_OF + [
+        'string n = "direct";',
+        'if (hold == 2) n = "held";',
+        'int cout = CapOf(256.0 / (3.0 * M));',
+        'double m = 256.0 / (3.0 * cout);',
+        'string r = "CIRCUIT: " + n + "\\n";',
+        'r = r + "CAPACITOR: Cin 254\\nCAPACITOR: Cout " + StrMake(cout) + "\\n";',
+        'r = r + "CAPACITOR: Csamp 128\\nCAPACITOR: Chold 128\\n";',
+        'r = r + "VALUE: M " + StrMake(m) + "\\n";',
+        'return r;']
+    sim = sar_stage_sim('mul', 420, 739, 'Multiplier')
+    return g.module(family, 'Multiplier', 'Multiplier', 'the product of a sampled input and an 8-bit code of a second input',
+                    g.box_symbol('Multiplier', 'X*Y'), scaled_stage('mul'), items, dialog, sim,
+                    notes=['Out = M X Y, Y converted by the SAR on clock B (%d times clock A).' % SAR_RATIO,
+                           'Valid on phase 1 of clock A, zero on phase 2.'])
+
+
+def divider(family):
+    items = ['RADIO: "hold" "Hold X" "No" "Yes"', 'VALUE: "D" "Scale (Out Y/X)" 1 "0.012 to 2.98"']
+    dialog = ['// Out = Cin X / 2k with the code k = 128 Y / 3: D = 3 Cin / 256.'] + g.CAP_OF + [
+        'string n = "direct";',
+        'if (hold == 2) n = "held";',
+        'int cin = CapOf(256.0 * D / 3.0);',
+        'double d = 3.0 * cin / 256.0;',
+        'string r = "CIRCUIT: " + n + "\\n";',
+        'r = r + "CAPACITOR: Cin " + StrMake(cin) + "\\nCAPACITOR: Cout 254\\n";',
+        'r = r + "CAPACITOR: Csamp 128\\nCAPACITOR: Chold 128\\n";',
+        'r = r + "VALUE: D " + StrMake(d) + "\\n";',
+        'return r;']
+    sim = sar_stage_sim('div', 427, 749, 'Divider')
+    return g.module(family, 'Divider', 'Divider', 'a sampled input divided by an 8-bit code of a second input',
+                    g.box_symbol('Divider', 'X/Y'), scaled_stage('div'), items, dialog, sim,
+                    notes=['Out = D X / Y, Y converted by the SAR on clock B (%d times clock A).' % SAR_RATIO,
+                           'Valid on phase 1 of clock A, zero on phase 2.'])
+
+
+CAMS = [('SarAdc', sar_adc), ('Multiplier', multiplier), ('Divider', divider)]
