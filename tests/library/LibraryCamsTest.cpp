@@ -38,7 +38,10 @@ const std::map<std::string, SimLengths>& libraryLengths()
                                                         {"GainInv", {135, 165}},
                                                         {"GainHalfCycle", {442, 563}},
                                                         {"FILTERBILINEAR", {443, 593}},
-                                                        {"FILTERBIQUAD", {1140, 2386}}};
+                                                        {"FILTERBIQUAD", {1140, 2386}},
+                                                        {"SarAdc", {924, 1876}},
+                                                        {"Multiplier", {420, 739}},
+                                                        {"Divider", {427, 749}}};
     return m;
 }
 
@@ -107,6 +110,12 @@ std::vector<Pairs> parameterGrid(const std::string& id, double fcKHz)
                 for (double ratio : {1000.0, 50.0, 11.0})
                     for (double g : {0.01, 1.0, 100.0})
                         out.push_back({{"filt", filt}, {"isp", isp}, {"Fo", fcKHz / ratio}, {"G", g}});
+    } else if (id == "SarAdc") {
+        out.push_back({});
+    } else if (id == "Multiplier" || id == "Divider") {
+        for (int hold : {0, 1})
+            for (double v : {0.34, 1.0, 85.0, 0.012, 2.98})
+                out.push_back({{"hold", hold}, {id == "Multiplier" ? "M" : "D", v}});
     } else if (id == "FILTERBIQUAD") {
         for (int filt : {0, 1, 2, 3})
             for (int isp : {0, 1}) {
@@ -180,7 +189,7 @@ protected:
 TEST_F(LibraryCams, EveryFileLoadsApprovedWithItsSimulationText)
 {
     const std::vector<std::string> files = libraryFiles();
-    ASSERT_EQ(files.size(), 10u);
+    ASSERT_EQ(files.size(), 2 * libraryLengths().size());
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
         const std::string id = std::filesystem::path(path).stem().string();
@@ -212,7 +221,7 @@ TEST_F(LibraryCams, EveryFileLoadsApprovedWithItsSimulationText)
     }
 }
 
-// The library browser lists both family folders and, in each, the five CAMs, approved.
+// The library browser lists both family folders and, in each, every CAM, approved.
 TEST_F(LibraryCams, TheBrowserListsBothFamilies)
 {
     SelectCamDlg d;
@@ -224,8 +233,8 @@ TEST_F(LibraryCams, TheBrowserListsBothFamilies)
         d.FillCamList(family);
         std::vector<std::string> ids = vemo::test::columnTexts(*d.CamList(), 0);
         std::sort(ids.begin(), ids.end());
-        EXPECT_EQ(ids, (std::vector<std::string>{"FILTERBILINEAR", "FILTERBIQUAD", "GainHalfCycle", "GainInv",
-                                                 "VoltageSource"}));
+        EXPECT_EQ(ids, (std::vector<std::string>{"Divider", "FILTERBILINEAR", "FILTERBIQUAD", "GainHalfCycle",
+                                                 "GainInv", "Multiplier", "SarAdc", "VoltageSource"}));
         for (const std::string& approved : vemo::test::columnTexts(*d.CamList(), 2))
             EXPECT_EQ(approved, "Yes");
     }
