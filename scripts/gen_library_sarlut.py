@@ -175,4 +175,108 @@ def divider(family):
                            'Valid on phase 1 of clock A, zero on phase 2.'])
 
 
-CAMS = [('SarAdc', sar_adc), ('Multiplier', multiplier), ('Divider', divider)]
+# ---- LutTransfer ----
+
+# Reads element i of a lookup-table text: w characters each, the first two after the first ",".
+TABLE_READER = [
+    'double @f(int index, string s) {',
+    '  int c1 = StrFind(s, ";", 0);',
+    '  int @g = MakeStrInt(StrMid(s, c1 + 1, 3));',
+    '  int c3 = StrFind(s, ";", StrFind(s, ";", c1 + 1) + 1);',
+    '  int w = MakeStrInt(StrMid(s, c3 + 1, 2));',
+    '  int c = StrFind(s, ",", 0);',
+    '  return MakeStrDbl(StrMid(s, c + w * index + 2, w));',
+    '}',
+]
+
+# The dialog's table tools: the element reader and the text of a table of n values, each element a blank
+# and nine characters.
+DIALOG_TABLE = [
+    'double ReadTable(int index, string s) {',
+    '  int comma = StrFind(s, ",", 0);',
+    '  return MakeStrDbl(StrMid(s, comma + 10 * index + 2, 10));',
+    '}',
+    'string Element(double x) {',
+    '  return " " + StrMid(StrMake(x, 10), 0, 9);',
+    '}',
+]
+
+# Bias and output capacitors of the table stages: out = 3 (v - Cbias) / Cout spans -4 .. 3.97 V over
+# the load values 0 .. 255, in steps of 3 / 96 V.
+LUT_CBIAS = 128
+LUT_COUT = 96
+
+
+def stems(name):
+    # Local names of every length from 4 characters to the whole name.
+    return [name[:k] for k in range(4, len(name) + 1)]
+
+
+def lut_transfer(family):
+    nets = []
+    for hold in ('rz', 'hold'):
+        cell = ['SAR SA Code In clockB clockA none none', 'LUT VT fromSAR clockB Clut',
+                'opamp OA Out N1', 'cap Clut N1 NL', 'dynswitch3 SL NL PosRef SigGnd clockA phase1',
+                'cap Cbias N1 NO', 'dynswitch3 SO NO NegRef SigGnd clockA phase1', 'cap Cout N1 Out']
+        if hold == 'rz':
+            cell += ['dynswitch2 RZ N1 Out clockA phase2']
+        else:
+            cell += ['cap Chold NH Out', 'dynswitch3 SH NH SigGnd N1 clockA phase1']
+        nets += sar_netlist(hold, ['INPUT: In 1 1 left 0 20', 'OUTPUT: Out 1 0 right 60 20'], [cell])
+    items = ['RADIO: "hold" "Phase 2 output" "Return to zero" "Hold"',
+             'LUT: "vtable" "Transfer table (V)" "-4 to 4" 256 1']
+    dialog = ['// Each table value in volts becomes the load value 3 v = 3 (load - Cbias) / Cout rounds to;',
+              '// the realized table is what the loads give.'] + DIALOG_TABLE + [
+        'string n = "rz";',
+        'if (hold == 2) n = "hold";',
+        'string head = ";256;2;10;,";',
+        'string load = head;',
+        'string real = head;',
+        'int i = 0;',
+        'while (i < 256) {',
+        '  double volts = ReadTable(i, vtable);',
+        '  int units = floor(volts * %d.0 / 3.0 + %d.5);' % (LUT_COUT, LUT_CBIAS),
+        '  if (units < 0) units = 0;',
+        '  if (units > 255) units = 255;',
+        '  load = load + Element(1.0 * units);',
+        '  real = real + Element((units - %d) * 3.0 / %d.0);' % (LUT_CBIAS, LUT_COUT),
+        '  i = i + 1;',
+        '}',
+        'string r = "CIRCUIT: " + n + "\\n";',
+        'r = r + "CAPACITOR: Clut 128\\nCAPACITOR: Cbias %d\\nCAPACITOR: Cout %d\\n";' % (LUT_CBIAS, LUT_COUT),
+        'r = r + "CAPACITOR: Chold %d\\n";' % LUT_COUT,
+        'r = r + "LUT_VALUE: vtable " + real + "\\nLUT_LOAD: vtable " + load + "\\n";',
+        'return r;']
+    lines = TABLE_READER + [
+        'int isp = 1;',
+        'int @a = 0;',
+        'if (isp == 2) @a = 1;',
+        'double @b = 0.0;',
+        'if (CLOCKAPHASE1 == @a) {',
+        '  if (hold == 1) @b = 0.0;',
+        '  else @b = Out_CLOCKA_1;',
+        '} else {',
+        '  int @c = Fix(In_CLOCKA_2 * 42.666666666666664);',
+        '  if (@c > 127) @c = 127;',
+        '  else if (@c < -127) @c = -127;',
+        '  int @d = @c + 127;',
+        '  if (In_CLOCKA_2 > 0.0) @d = @c + 128;',
+        '  double @e = @f(@d, vtable_load);',
+        '  @b = (@e * 3.0 - Cbias * 3.0) / Cout;',
+    ] + ['  ' + l for l in g.limit('@b')] + [
+        '}',
+        'return "Out " + StrMake(@b);',
+    ]
+    sim = g.sim_text(lines, 1039, 1636, 'LutTransfer',
+                     [g.ZERO, g.NAMES, stems('codeOfTheInputSampleInEightBits'),
+                      stems('indexIntoTheTransferTable'), ['v', 'value', 'load', 'tableValue', 'loadValue'],
+                      ['getArrayValue'], ['size', 'n', 'count', 'tableSize', 'numberOfValues']],
+                     'Transfer function through a lookup table of 256 values.')
+    return g.module(family, 'LutTransfer', 'Lookup Table Transfer',
+                    'an output read from a table of 256 values by the 8-bit code of the input',
+                    g.box_symbol('Table', 'LUT'), nets, items, dialog, sim,
+                    notes=['Out = table(In): the SAR converts In on clock B (%d times clock A), the code' % SAR_RATIO,
+                           'addresses the table; values in steps of 3/%d V from -4 V to 3.97 V.' % LUT_COUT])
+
+
+CAMS = [('SarAdc', sar_adc), ('Multiplier', multiplier), ('Divider', divider), ('LutTransfer', lut_transfer)]

@@ -41,7 +41,8 @@ const std::map<std::string, SimLengths>& libraryLengths()
                                                         {"FILTERBIQUAD", {1140, 2386}},
                                                         {"SarAdc", {924, 1876}},
                                                         {"Multiplier", {420, 739}},
-                                                        {"Divider", {427, 749}}};
+                                                        {"Divider", {427, 749}},
+                                                        {"LutTransfer", {1039, 1636}}};
     return m;
 }
 
@@ -112,6 +113,9 @@ std::vector<Pairs> parameterGrid(const std::string& id, double fcKHz)
                         out.push_back({{"filt", filt}, {"isp", isp}, {"Fo", fcKHz / ratio}, {"G", g}});
     } else if (id == "SarAdc") {
         out.push_back({});
+    } else if (id == "LutTransfer") {
+        for (int hold : {0, 1})
+            out.push_back({{"hold", hold}});
     } else if (id == "Multiplier" || id == "Divider") {
         for (int hold : {0, 1})
             for (double v : {0.34, 1.0, 85.0, 0.012, 2.98})
@@ -234,7 +238,8 @@ TEST_F(LibraryCams, TheBrowserListsBothFamilies)
         std::vector<std::string> ids = vemo::test::columnTexts(*d.CamList(), 0);
         std::sort(ids.begin(), ids.end());
         EXPECT_EQ(ids, (std::vector<std::string>{"Divider", "FILTERBILINEAR", "FILTERBIQUAD", "GainHalfCycle",
-                                                 "GainInv", "Multiplier", "SarAdc", "VoltageSource"}));
+                                                 "GainInv", "LutTransfer", "Multiplier", "SarAdc",
+                                                 "VoltageSource"}));
         for (const std::string& approved : vemo::test::columnTexts(*d.CamList(), 2))
             EXPECT_EQ(approved, "Yes");
     }

@@ -1,6 +1,6 @@
-// The library's SAR CAMs: every netlist routed alone in a chip with all its components placed, the clock
-// ratio the converter needs, the converter's code of a DC input and the multiplier's and divider's
-// outputs over a grid of inputs.
+// The library's SAR and lookup-table CAMs: every netlist routed alone in a chip with all its components
+// placed, the clock ratio the SAR needs, the converter's code of a DC input, the multiplier's and
+// divider's outputs over a grid of inputs, the table transfer of a ramp and two tables in one chip.
 #include "tests/app/DesignFileTestSupport.h"
 
 #include "app/CamPlacement.h"
@@ -85,6 +85,43 @@ protected:
     }
 };
 
+// A lookup-table text of the values: a blank and nine characters each.
+std::string tableText(const std::vector<double>& values)
+{
+    std::string t = vemo::strFormat(";%03d;2;10;,", int(values.size()));
+    for (double v : values)
+        t += " " + vemo::strFormat("%.10f", v).substr(0, 9);
+    return t;
+}
+
+std::vector<double> tableValues(const std::string& text)
+{
+    std::vector<double> out;
+    const size_t c = text.find(',');
+    if (c == std::string::npos)
+        return out;
+    for (size_t p = c + 1; p + 10 <= text.size(); p += 10)
+        out.push_back(std::strtod(text.substr(p, 10).c_str(), nullptr));
+    return out;
+}
+
+// Gives the transfer table its values (volts) and runs the dialog equations.
+void setTable(CAMg* cam, const std::vector<double>& volts)
+{
+    cam->SetStringVariable("vtable", tableText(volts));
+    cam->runDialogEquations();
+}
+
+std::vector<double> curve(double amplitude)
+{
+    std::vector<double> w(256);
+    for (int i = 0; i < 256; ++i) {
+        const double t = (i - 127.5) / 128.0;
+        w[size_t(i)] = amplitude * (t * t * t + 0.3 * std::sin(6 * t));
+    }
+    return w;
+}
+
 // ---- routing ----
 
 struct NetlistCase
@@ -103,6 +140,8 @@ const std::vector<NetlistCase>& netlistCases()
         {"Multiplier", {{"hold", 1}, {"M", 2}}, "held", "Cin"},
         {"Divider", {{"hold", 0}, {"D", 0.5}}, "direct", "Cout"},
         {"Divider", {{"hold", 1}, {"D", 0.5}}, "held", "Cout"},
+        {"LutTransfer", {{"hold", 0}}, "rz", ""},
+        {"LutTransfer", {{"hold", 1}}, "hold", ""},
     };
     return cases;
 }
@@ -162,7 +201,8 @@ TEST_F(SarLutCams, EveryNetlistRoutesAloneWithEveryComponentPlaced)
 
 // ---- simulation ----
 
-// Steps one CAM alone on the events of its clocks; each input contact follows its function of the time.
+// Steps one CAM alone on the events of its clocks; each input contact follows its function of the event
+// number (from 0).
 class Bench
 {
 public:
@@ -194,7 +234,8 @@ public:
             const bool fired = myCam->TickClockCounters();
             if (fired) {
                 for (auto& [drive, f] : myDrives)
-                    drive->SetSimulationOutputValue(f(myTicks));
+                    drive->SetSimulationOutputValue(f(myEvents));
+                ++myEvents;
                 const int r = myCam->runSimulationEquations(myFirst, &myShow, myTicks * 1e-6);
                 myFirst = 0;
                 myCam->ReloadExpiredClockCounters();
@@ -226,6 +267,7 @@ private:
     std::vector<std::pair<Contact*, std::function<double(double)>>> myDrives;
     int myFirst = 1, myShow = 0;
     double myTicks = 0;
+    int myEvents = 0;
 };
 
 // The converter's serial stream, read back over clock A's frames: the bits of each frame (after the
@@ -325,6 +367,115 @@ TEST_F(SarLutCams, MultiplierAndDividerFollowTheirRealizedScaleOverAGrid)
                     }
                 }
         }
+}
+
+// The table's loads are the capacitor units nearest each value; the realized table is what they give.
+TEST_F(SarLutCams, TheTransferTableLoadsTheNearestCapacitorUnits)
+{
+    chip* c = newChip(0);
+    CAMg* cam = make(c, "LutTransfer", "Table");
+    ASSERT_NE(cam, nullptr);
+    const std::vector<double> w = curve(3.0);
+    setTable(cam, w);
+    std::string load, real;
+    ASSERT_TRUE(cam->GetStringVariable("vtable_load", load));
+    ASSERT_TRUE(cam->GetStringVariable("vtable_Realized", real));
+    const std::vector<double> loads = tableValues(load), values = tableValues(real);
+    ASSERT_EQ(loads.size(), 256u);
+    ASSERT_EQ(values.size(), 256u);
+    const double cbias = doubleOf(cam, "Cbias"), cout = doubleOf(cam, "Cout");
+    for (size_t i = 0; i < 256; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(loads[i], std::floor(loads[i]));
+        EXPECT_GE(loads[i], 0.0);
+        EXPECT_LE(loads[i], 255.0);
+        EXPECT_NEAR(values[i], 3.0 * (loads[i] - cbias) / cout, 1e-6);
+        EXPECT_NEAR(values[i], w[i], 1.5 / cout + 1e-6);
+    }
+    // The load values reach the router as the cell's data bytes.
+    std::vector<std::string>* lines = nullptr;
+    std::vector<int>* bytes = nullptr;
+    ASSERT_TRUE(cam->GetCellSubNetList(1, lines, bytes));
+    ASSERT_NE(bytes, nullptr);
+    ASSERT_EQ(bytes->size(), 256u);
+    for (size_t i = 0; i < 256; ++i)
+        EXPECT_EQ((*bytes)[i], int(loads[i])) << i;
+}
+
+// A staircase ramp through the transfer: on phase 1 each level gives the realized table value at the
+// input's 8-bit code; on phase 2 the output returns to zero or holds.
+TEST_F(SarLutCams, ARampThroughTheTableGivesTheRealizedValues)
+{
+    chip* c = newChip(0);
+    for (int hold : {0, 1}) {
+        SCOPED_TRACE(hold);
+        CAMg* cam = make(c, "LutTransfer", "Table" + std::to_string(hold), {{"hold", hold}});
+        ASSERT_NE(cam, nullptr);
+        setTable(cam, curve(3.5));
+        std::string real;
+        ASSERT_TRUE(cam->GetStringVariable("vtable_Realized", real));
+        const std::vector<double> values = tableValues(real);
+        ASSERT_EQ(values.size(), 256u);
+        // Each level lasts four periods of clock A (128 events of the two clocks each).
+        const int perLevel = 512, levels = 25;
+        auto level = [&](double event) { return -2.99 + 5.98 * std::floor(event / perLevel) / (levels - 1); };
+        Bench bench(cam, {{"In", level}});
+        ASSERT_TRUE(bench.ready);
+        int checked = 0;
+        double last = 0;
+        for (int i = 0; i < perLevel * levels; ++i) {
+            ASSERT_TRUE(bench.event());
+            if (i % perLevel < 3 * 128)
+                continue;
+            const double v = level(i);
+            int n = int(std::trunc(v * 128.0 / 3.0));
+            n = std::max(-127, std::min(127, n));
+            const int index = v > 0 ? n + 128 : n + 127;
+            if (bench.flag("CLOCKAPHASE1") == 1) {
+                EXPECT_NEAR(bench.out(), values[size_t(index)], 2e-5) << v;
+                last = bench.out();
+                ++checked;
+            } else {
+                EXPECT_EQ(bench.out(), hold == 0 ? 0.0 : last) << v;
+            }
+        }
+        EXPECT_GT(checked, levels * 60);
+    }
+}
+
+// One lookup table per chip: with two table CAMs the chip still routes, and the data banks hold the
+// loads of the last one fed, whole.
+TEST_F(SarLutCams, ASecondTableInOneChipOverwritesTheFirstsData)
+{
+    chip* c = newChip(0);
+    CAMg* a = make(c, "LutTransfer", "TableA");
+    CAMg* b = make(c, "LutTransfer", "TableB");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    setTable(a, curve(1.0));
+    setTable(b, curve(-2.0));
+    connectCell(c, "InputCell1", "Out", a->FindContactByName("In"));
+    connectCell(c, "InputCell2", "Out", b->FindContactByName("In"));
+    connectCell(c, "OutputCell1", "In", a->FindContactByName("Out"));
+    connectCell(c, "OutputCell2", "In", b->FindContactByName("Out"));
+    messages.clear();
+    EXPECT_EQ(c->RouteCircuit(), 1);
+    Router* r = c->GetRouter();
+    ASSERT_NE(r, nullptr);
+    const auto& image = r->GetRamImage();
+    std::vector<int> data(256);
+    for (size_t n = 0; n < 256; ++n)
+        for (int i = 0; i < 8; ++i)
+            data[n] |= image[16 + n / 32][8 * (n % 32) + size_t(i)] << i;
+    auto loadsOf = [](CAMg* cam) {
+        std::vector<std::string>* lines = nullptr;
+        std::vector<int>* bytes = nullptr;
+        cam->GetCellSubNetList(1, lines, bytes);
+        return bytes ? *bytes : std::vector<int>();
+    };
+    const std::vector<int> la = loadsOf(a), lb = loadsOf(b);
+    ASSERT_NE(la, lb);
+    EXPECT_TRUE(data == la || data == lb);
 }
 
 // The realized scale is what the integer capacitor gives, near the request.
