@@ -1,5 +1,5 @@
-# The SAR CAMs of the standard library: the converter, the multiplier and the divider. Called by
-# gen_library_cams.py, whose helpers they use.
+# The SAR and lookup-table CAMs of the standard library: the converter, the multiplier, the divider, the
+# table transfer and the table oscillator. Called by gen_library_cams.py, whose helpers they use.
 import gen_library_cams as g
 
 # Clock B, the SAR's bit clock, runs at this multiple of clock A: a conversion takes nine bit-clock
@@ -279,4 +279,88 @@ def lut_transfer(family):
                            'addresses the table; values in steps of 3/%d V from -4 V to 3.97 V.' % LUT_COUT])
 
 
-CAMS = [('SarAdc', sar_adc), ('Multiplier', multiplier), ('Divider', divider), ('LutTransfer', lut_transfer)]
+# ---- LutOsc ----
+
+def lut_osc(family):
+    nets = []
+    for hold in ('rz', 'hold'):
+        for outp in (1, 2):
+            ph, other = 'phase%d' % outp, 'phase%d' % (3 - outp)
+            cell = ['counter cnt1 clockA %s none' % ph, 'LUT VT fromCounter clockB Clut',
+                    'opamp OA Out N1', 'cap Clut N1 NL', 'dynswitch3 SL NL PosRef SigGnd clockA %s' % ph,
+                    'cap Cbias N1 NO', 'dynswitch3 SO NO NegRef SigGnd clockA %s' % ph, 'cap Cout N1 Out']
+            if hold == 'rz':
+                cell += ['dynswitch2 RZ N1 Out clockA %s' % other]
+            else:
+                cell += ['cap Chold NH Out', 'dynswitch3 SH NH SigGnd N1 clockA %s' % ph]
+            flags = '1 0' if outp == 1 else '0 1'
+            out = ['NETLIST: "%s_p%d"' % (hold, outp), 'CLOCKA:', 'CLOCKB:',
+                   'CLOCKRATIO: CLOCKB: CLOCKA: %d' % SAR_RATIO, 'OUTPUT: Out %s right 60 20' % flags,
+                   'SUBNET:'] + cell + ['ENDSUBNET:', 'ENDNETLIST:']
+            nets += out
+    items = ['RADIO: "hold" "Zero-phase output" "Return to zero" "Hold"',
+             'RADIO: "outp" "Output phase" "Phase 1" "Phase 2"',
+             'VALUE: "ResetCount" "Table length" 256 "2 to 256"',
+             'LUT: "vtable" "Waveform (V)" "-4 to 4" 256 1']
+    dialog = ['// The counter runs through the first ResetCount values, one per period of clock A; each value in',
+              '// volts becomes the load value nearest 3 (load - Cbias) / Cout.'] + DIALOG_TABLE + [
+        'string n = "rz";',
+        'if (hold == 2) n = "hold";',
+        'if (outp == 2) n = n + "_p2";',
+        'else n = n + "_p1";',
+        'int length = floor(ResetCount + 0.5);',
+        'if (length < 2) length = 2;',
+        'if (length > 256) length = 256;',
+        'string head = ";256;2;10;,";',
+        'string load = head;',
+        'string real = head;',
+        'int i = 0;',
+        'while (i < 256) {',
+        '  double volts = ReadTable(i, vtable);',
+        '  int units = floor(volts * %d.0 / 3.0 + %d.5);' % (LUT_COUT, LUT_CBIAS),
+        '  if (units < 0) units = 0;',
+        '  if (units > 255) units = 255;',
+        '  load = load + Element(1.0 * units);',
+        '  real = real + Element((units - %d) * 3.0 / %d.0);' % (LUT_CBIAS, LUT_COUT),
+        '  i = i + 1;',
+        '}',
+        'string r = "CIRCUIT: " + n + "\\nCOUNTER: cnt1 " + StrMake(length - 1) + "\\n";',
+        'r = r + "CAPACITOR: Clut 128\\nCAPACITOR: Cbias %d\\nCAPACITOR: Cout %d\\n";' % (LUT_CBIAS, LUT_COUT),
+        'r = r + "CAPACITOR: Chold %d\\n";' % LUT_COUT,
+        'r = r + "VALUE: ResetCount " + StrMake(length) + "\\n";',
+        'r = r + "LUT_VALUE: vtable " + real + "\\nLUT_LOAD: vtable " + load + "\\n";',
+        'return r;']
+    lines = TABLE_READER + [
+        'int @a = 0;',
+        'if (outp == 2) @a = 1;',
+        'double @b = 0.0;',
+        'double @c = 0.0;',
+        'if (CLOCKAPHASE1 == @a) {',
+        '  if (hold == 1) @b = 0.0;',
+        '  else @b = Out_CLOCKA_1;',
+        '  @c = count_CLOCKA_1;',
+        '} else {',
+        '  if (count_CLOCKA_1 == cnt1) @c = 0.0;',
+        '  else @c = count_CLOCKA_1 + 1;',
+        '  int @d = @c;',
+        '  double @e = @f(@d, vtable_load);',
+        '  @b = (@e * 3.0 - Cbias * 3.0) / Cout;',
+    ] + ['  ' + l for l in g.limit('@b')] + [
+        '}',
+        'return "Out " + StrMake(@b) + " count " + StrMake(@c);',
+    ]
+    sim = g.sim_text(lines, 996, 1595, 'LutOsc',
+                     [g.ZERO, g.NAMES, stems('countOfTheWaveformStepInTheTable'), stems('indexIntoTheWaveformTable'),
+                      ['v', 'value', 'load', 'tableValue', 'loadValue'],
+                      ['getArrayValue'], ['size', 'n', 'count', 'tableSize', 'numberOfValues']],
+                     'Waveform read from a lookup table by a counter.')
+    return g.module(family, 'LutOsc', 'Lookup Table Oscillator',
+                    'a periodic waveform read from a table by a counter on clock A',
+                    g.box_symbol('Oscillator', 'LUT~'), nets, items, dialog, sim,
+                    simvars=['INTNAME: count'],
+                    notes=['One table value per period of clock A: the waveform repeats every ResetCount periods.',
+                           'Values in steps of 3/%d V from -4 V to 3.97 V.' % LUT_COUT])
+
+
+CAMS = [('SarAdc', sar_adc), ('Multiplier', multiplier), ('Divider', divider), ('LutTransfer', lut_transfer),
+        ('LutOsc', lut_osc)]

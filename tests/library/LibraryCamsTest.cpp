@@ -42,7 +42,8 @@ const std::map<std::string, SimLengths>& libraryLengths()
                                                         {"SarAdc", {924, 1876}},
                                                         {"Multiplier", {420, 739}},
                                                         {"Divider", {427, 749}},
-                                                        {"LutTransfer", {1039, 1636}}};
+                                                        {"LutTransfer", {1039, 1636}},
+                                                        {"LutOsc", {996, 1595}}};
     return m;
 }
 
@@ -116,6 +117,10 @@ std::vector<Pairs> parameterGrid(const std::string& id, double fcKHz)
     } else if (id == "LutTransfer") {
         for (int hold : {0, 1})
             out.push_back({{"hold", hold}});
+    } else if (id == "LutOsc") {
+        for (int hold : {0, 1})
+            for (int outp : {0, 1})
+                out.push_back({{"hold", hold}, {"outp", outp}, {"ResetCount", 16}});
     } else if (id == "Multiplier" || id == "Divider") {
         for (int hold : {0, 1})
             for (double v : {0.34, 1.0, 85.0, 0.012, 2.98})
@@ -238,7 +243,7 @@ TEST_F(LibraryCams, TheBrowserListsBothFamilies)
         std::vector<std::string> ids = vemo::test::columnTexts(*d.CamList(), 0);
         std::sort(ids.begin(), ids.end());
         EXPECT_EQ(ids, (std::vector<std::string>{"Divider", "FILTERBILINEAR", "FILTERBIQUAD", "GainHalfCycle",
-                                                 "GainInv", "LutTransfer", "Multiplier", "SarAdc",
+                                                 "GainInv", "LutOsc", "LutTransfer", "Multiplier", "SarAdc",
                                                  "VoltageSource"}));
         for (const std::string& approved : vemo::test::columnTexts(*d.CamList(), 2))
             EXPECT_EQ(approved, "Yes");

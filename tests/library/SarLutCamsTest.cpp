@@ -122,6 +122,16 @@ std::vector<double> curve(double amplitude)
     return w;
 }
 
+// The lines of the current netlist's first cell as built for the router.
+std::vector<std::string> cellLines(CAMg* cam)
+{
+    std::vector<std::string>* lines = nullptr;
+    std::vector<int>* loads = nullptr;
+    if (!cam->GetCellSubNetList(1, lines, loads) || !lines)
+        return {};
+    return *lines;
+}
+
 // ---- routing ----
 
 struct NetlistCase
@@ -142,6 +152,8 @@ const std::vector<NetlistCase>& netlistCases()
         {"Divider", {{"hold", 1}, {"D", 0.5}}, "held", "Cout"},
         {"LutTransfer", {{"hold", 0}}, "rz", ""},
         {"LutTransfer", {{"hold", 1}}, "hold", ""},
+        {"LutOsc", {{"hold", 0}, {"outp", 0}}, "rz_p1", ""},
+        {"LutOsc", {{"hold", 1}, {"outp", 1}}, "hold_p2", ""},
     };
     return cases;
 }
@@ -186,9 +198,11 @@ TEST_F(SarLutCams, EveryNetlistRoutesAloneWithEveryComponentPlaced)
                 if (comp->myInstanceId.rfind("SAR_", 0) == 0 || comp->myInstanceId == "sarcomp")
                     ++sarParts;
             }
-            EXPECT_EQ(sarParts, 7);
-            EXPECT_EQ(chipOf["SAR_c1"], "C1");
-            EXPECT_EQ(chipOf["SAR_c2"], "C2");
+            if (std::string(k.type) != "LutOsc") {
+                EXPECT_EQ(sarParts, 7);
+                EXPECT_EQ(chipOf["SAR_c1"], "C1");
+                EXPECT_EQ(chipOf["SAR_c2"], "C2");
+            }
             if (*k.sarCap) {
                 const std::string onChip = chipOf[k.sarCap];
                 ASSERT_EQ(onChip.size(), 2u) << onChip;
@@ -257,6 +271,11 @@ public:
     {
         GenericVariable* v = myCam->GetSimEquationVariables()->Find(name);
         return v ? v->myInt : -999;
+    }
+    double stateDouble(const char* name) const
+    {
+        GenericVariable* v = myCam->GetSimEquationVariables()->Find(name);
+        return !v ? -999 : (v->myType == kGvDouble ? v->myDouble : v->myInt);
     }
 
     bool ready = false;
@@ -476,6 +495,59 @@ TEST_F(SarLutCams, ASecondTableInOneChipOverwritesTheFirstsData)
     const std::vector<int> la = loadsOf(a), lb = loadsOf(b);
     ASSERT_NE(la, lb);
     EXPECT_TRUE(data == la || data == lb);
+}
+
+// The oscillator steps through the first ResetCount values of its table, one per period of clock A: on
+// the output phase each period gives the realized value at the count, the counts repeat with the table
+// length, and the counter line carries the roll-over value.
+TEST_F(SarLutCams, TheOscillatorsPeriodIsItsTableLength)
+{
+    chip* c = newChip(0);
+    for (int length : {10, 37}) {
+        SCOPED_TRACE(length);
+        CAMg* cam = make(c, "LutOsc", "Osc" + std::to_string(length), {{"ResetCount", length}});
+        ASSERT_NE(cam, nullptr);
+        std::vector<double> w(256);
+        for (size_t i = 0; i < 256; ++i)
+            w[i] = 2.5 * std::sin(2 * M_PI * double(i) / length);
+        setTable(cam, w);
+        std::string real;
+        ASSERT_TRUE(cam->GetStringVariable("vtable_Realized", real));
+        const std::vector<double> values = tableValues(real);
+        ASSERT_EQ(values.size(), 256u);
+        bool counterLine = false;
+        for (const std::string& line : cellLines(cam))
+            if (line.find("counter") != std::string::npos) {
+                EXPECT_EQ(line.substr(line.find_last_not_of(" \n") - std::to_string(length - 1).size() + 1,
+                                      std::to_string(length - 1).size()),
+                          std::to_string(length - 1))
+                    << line;
+                counterLine = true;
+            }
+        EXPECT_TRUE(counterLine);
+        Bench bench(cam, {});
+        ASSERT_TRUE(bench.ready);
+        std::vector<int> counts;
+        int lastA = -1;
+        for (int i = 0; i < 128 * (2 * length + 2); ++i) {
+            ASSERT_TRUE(bench.event());
+            const int a = bench.flag("CLOCKAPHASE1");
+            if (a == 1) {
+                const int count = int(bench.stateDouble("count"));
+                ASSERT_GE(count, 0);
+                ASSERT_LT(count, length);
+                EXPECT_NEAR(bench.out(), values[size_t(count)], 2e-5) << count;
+                if (lastA == 0)
+                    counts.push_back(count);
+            } else {
+                EXPECT_EQ(bench.out(), 0.0);
+            }
+            lastA = a;
+        }
+        ASSERT_GE(counts.size(), size_t(2 * length));
+        for (size_t k = 1; k < counts.size(); ++k)
+            EXPECT_EQ(counts[k], (counts[k - 1] + 1) % length) << k;
+    }
 }
 
 // The realized scale is what the integer capacitor gives, near the request.
