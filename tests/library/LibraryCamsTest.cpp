@@ -48,7 +48,12 @@ const std::map<std::string, SimLengths>& libraryLengths()
                                                         {"SumInv", {201, 240}},
                                                         {"SumHalfCycle4", {523, 641}},
                                                         {"SumFilter3", {487, 599}},
-                                                        {"BilinearAllpass", {448, 593}}};
+                                                        {"BilinearAllpass", {448, 593}},
+                                                        {"SarAdc", {924, 1876}},
+                                                        {"Multiplier", {420, 739}},
+                                                        {"Divider", {427, 749}},
+                                                        {"LutTransfer", {1039, 1636}},
+                                                        {"LutOsc", {996, 1595}}};
     return m;
 }
 
@@ -120,6 +125,19 @@ std::vector<Pairs> parameterGrid(const std::string& id, double fcKHz)
                     for (double g : {0.01, 1.0, 100.0})
                         out.push_back({{"filt", filt}, {"isp", isp}, {"Fo", fcKHz / ratio}, {"G", g}});
         }
+    } else if (id == "SarAdc") {
+        out.push_back({});
+    } else if (id == "LutTransfer") {
+        for (int hold : {0, 1})
+            out.push_back({{"hold", hold}});
+    } else if (id == "LutOsc") {
+        for (int hold : {0, 1})
+            for (int outp : {0, 1})
+                out.push_back({{"hold", hold}, {"outp", outp}, {"ResetCount", 16}});
+    } else if (id == "Multiplier" || id == "Divider") {
+        for (int hold : {0, 1})
+            for (double v : {0.34, 1.0, 85.0, 0.012, 2.98})
+                out.push_back({{"hold", hold}, {id == "Multiplier" ? "M" : "D", v}});
     } else if (id == "FILTERBIQUAD") {
         for (int filt : {0, 1, 2, 3})
             for (int isp : {0, 1}) {
