@@ -623,11 +623,12 @@ CAMS = [('VoltageSource', voltage_source), ('GainInv', gain_inv), ('GainHalfCycl
 
 
 def main():
+    import gen_library_comparators
     out = sys.argv[1]
     for family in FAMILIES:
         folder = os.path.join(out, family)
         os.makedirs(folder, exist_ok=True)
-        for ident, make in CAMS:
+        for ident, make in CAMS + gen_library_comparators.CAMS:
             path = os.path.join(folder, ident + '.cam')
             with open(path, 'w', newline='\n') as f:
                 f.write(make(family))

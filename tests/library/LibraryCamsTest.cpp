@@ -38,7 +38,8 @@ const std::map<std::string, SimLengths>& libraryLengths()
                                                         {"GainInv", {135, 165}},
                                                         {"GainHalfCycle", {442, 563}},
                                                         {"FILTERBILINEAR", {443, 593}},
-                                                        {"FILTERBIQUAD", {1140, 2386}}};
+                                                        {"FILTERBIQUAD", {1140, 2386}},
+                                                        {"CompHyst", {819, 2133}}};
     return m;
 }
 
@@ -107,6 +108,19 @@ std::vector<Pairs> parameterGrid(const std::string& id, double fcKHz)
                 for (double ratio : {1000.0, 50.0, 11.0})
                     for (double g : {0.01, 1.0, 100.0})
                         out.push_back({{"filt", filt}, {"isp", isp}, {"Fo", fcKHz / ratio}, {"G", g}});
+    } else if (id == "CompHyst") {
+        // Every reference form, hysteresis, polarity, phase and output form.
+        for (int inputs : {0, 1, 2})
+            for (double vref : {1.2, -0.7})
+                for (int hyst : {0, 1, 2, 3})
+                    for (int pol : {0, 1})
+                        for (int isp : {0, 1})
+                            for (int synch : {0, 1, 2}) {
+                                if (inputs != 2 && vref < 0)
+                                    continue;
+                                out.push_back({{"inputs", inputs}, {"vref", vref}, {"hyst", hyst}, {"pol", pol},
+                                               {"isp", isp}, {"synch", synch}, {"edge", 0}});
+                            }
     } else if (id == "FILTERBIQUAD") {
         for (int filt : {0, 1, 2, 3})
             for (int isp : {0, 1}) {
@@ -136,7 +150,15 @@ protected:
         DesignWiringFixture::SetUp();
         vemo::setFolderOverride(vemo::FolderKind::Libraries, libraryRoot());
         vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+        // The chip's pause between sub-net lists only slows the many routings down.
+        myPause = chip::SetRoutingPause(0);
     }
+    void TearDown() override
+    {
+        chip::SetRoutingPause(myPause);
+        DesignWiringFixture::TearDown();
+    }
+    int myPause = 0;
 
     chip* newChip(int type)
     {
@@ -180,7 +202,7 @@ protected:
 TEST_F(LibraryCams, EveryFileLoadsApprovedWithItsSimulationText)
 {
     const std::vector<std::string> files = libraryFiles();
-    ASSERT_EQ(files.size(), 10u);
+    ASSERT_EQ(files.size(), 2 * libraryLengths().size());
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
         const std::string id = std::filesystem::path(path).stem().string();
@@ -212,7 +234,7 @@ TEST_F(LibraryCams, EveryFileLoadsApprovedWithItsSimulationText)
     }
 }
 
-// The library browser lists both family folders and, in each, the five CAMs, approved.
+// The library browser lists both family folders and, in each, the library's CAMs, approved.
 TEST_F(LibraryCams, TheBrowserListsBothFamilies)
 {
     SelectCamDlg d;
@@ -224,8 +246,11 @@ TEST_F(LibraryCams, TheBrowserListsBothFamilies)
         d.FillCamList(family);
         std::vector<std::string> ids = vemo::test::columnTexts(*d.CamList(), 0);
         std::sort(ids.begin(), ids.end());
-        EXPECT_EQ(ids, (std::vector<std::string>{"FILTERBILINEAR", "FILTERBIQUAD", "GainHalfCycle", "GainInv",
-                                                 "VoltageSource"}));
+        std::vector<std::string> want;
+        for (const auto& [id, lengths] : libraryLengths())
+            want.push_back(id);
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(ids, want);
         for (const std::string& approved : vemo::test::columnTexts(*d.CamList(), 2))
             EXPECT_EQ(approved, "Yes");
     }
@@ -386,6 +411,10 @@ TEST_F(LibraryCams, EveryNetlistRoutesAloneWithItsCapacitorValues)
 {
     for (int type : {0, 2}) {
         for (const auto& [id, lengths] : libraryLengths()) {
+            // The comparator CAMs' many netlists are routed, one chip per form, with their bits in
+            // ComparatorCamsTest.
+            if (id == "CompHyst")
+                continue;
             // One parameter set per netlist, found over the grid.
             std::map<std::string, Pairs> byNetlist;
             {

@@ -1,0 +1,148 @@
+# The comparator CAMs of the standard library, written through the helpers of gen_library_cams.py.
+#
+# Comparator line words: "comp NAME out in1 clockA w5 hyst ..." (single input) or
+# "comp NAME out in1 in2 clockA w6 hyst ..." (dual input). The decision phase is "phase1" or "phase2" in
+# the word after the clock; the later words are "invertOut", "synchronous" and "synch2".
+from gen_library_cams import (module, netlist, sim_text, padding, triangle_symbol, CAP_OF, NAMES)
+
+HYST_WORDS = ['hyst0', 'hyst1', 'hyst2', 'hyst3']
+
+# The reference forms of the comparator input: name, the value of the RADIO "inputs".
+COMP_INPUTS = [('gnd', 1), ('dual', 2), ('refp', 3), ('refn', 3)]
+# The output forms: asynchronous, latched on the decision edge, latched one edge later.
+COMP_SYNCH = ['async', 'sync', 'sync2']
+
+# Local names of the scripts, tried for the normalised length.
+STATE = ['st', 'state', 'newState', 'stateNow', 'nextState', 'compState', 'outputState', 'comparatorState',
+         'stateOfComparator', 'stateOfTheComparator']
+REF = ['vr', 'ref', 'refV', 'level', 'refLevel', 'reference', 'threshold', 'referenceLevel', 'referenceVoltage',
+       'thresholdVoltage', 'referenceOfComparator']
+
+
+def comp_hyst_cell(inp, hyst, pol, isp, sy):
+    # The decision is taken on phase 1 when isp is 2, on phase 2 otherwise.
+    dec = 'phase1' if isp == 2 else 'phase2'
+    words = []
+    if pol == 2:
+        words.append('invertOut')
+    if sy != 'async':
+        words.append('synchronous')
+    if sy == 'sync2':
+        words.append('synch2')
+    tail = ' '.join([HYST_WORDS[hyst - 1]] + words)
+    if inp == 'gnd':
+        return ['comp CP Out In clockA %s %s' % (dec, tail)]
+    if inp == 'dual':
+        return ['comp CP Out In In2 clockA %s %s' % (dec, tail)]
+    # Internal reference: C1 takes the input, C2 the reference, both top plates on the comparator
+    # input in the decision phase and on SigGnd in the other.
+    ref = 'PosRef' if inp == 'refp' else 'NegRef'
+    return ['comp CP Out CIn clockA %s %s' % (dec, tail),
+            'cap C1 CT1 NB1',
+            'dynswitch3 T1 CT1 CIn SigGnd clockA %s' % dec,
+            'dynswitch3 B1 NB1 In SigGnd clockA %s' % dec,
+            'cap C2 CT2 NB2',
+            'dynswitch3 T2 CT2 CIn SigGnd clockA %s' % dec,
+            'dynswitch3 B2 NB2 SigGnd %s clockA %s' % (ref, dec),
+            'capCompPreCharge']
+
+
+def comp_hyst_name(inp, hyst, pol, isp, sy):
+    return '%s_h%d_%s_p%d_%s' % (inp, hyst - 1, 'inv' if pol == 2 else 'ni', isp, sy)
+
+
+def comp_hyst(family):
+    nets = []
+    for inp, _ in COMP_INPUTS:
+        for hyst in (1, 2, 3, 4):
+            for pol in (1, 2):
+                for isp in (1, 2):
+                    for sy in COMP_SYNCH:
+                        fl = '0 1' if isp == 1 else '1 0'
+                        contacts = ['INPUT: In %s left 0 12' % fl]
+                        if inp == 'dual':
+                            contacts.append('INPUT: In2 %s left 0 28' % fl)
+                        contacts.append('OUTPUT: Out 1 1 right 60 20')
+                        nets += netlist(comp_hyst_name(inp, hyst, pol, isp, sy), contacts,
+                                        [comp_hyst_cell(inp, hyst, pol, isp, sy)])
+    items = ['RADIO: "synch" "Output" "Asynchronous" "Synchronous on edge 1" "Synchronous on edge 2"',
+             'RADIO: "hyst" "Hysteresis" "0" "10 mV" "20 mV" "40 mV"',
+             'RADIO: "pol" "Polarity" "Non-inverting" "Inverting"',
+             'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
+             'RADIO: "inputs" "Reference" "Ground" "Second input" "Internal reference"',
+             'RADIO: "edge" "Edge" "Rising" "Falling"',
+             'VALUE: "vref" "Internal reference (V)" 0 "-3 to 3"']
+    dialog = ['// The netlist from the options; the internal reference is 3 V times C2/C1.'] + CAP_OF + [
+        'string n = "gnd";',
+        'if (inputs == 2) n = "dual";',
+        'if (inputs == 3) {',
+        '  if (vref < 0.0) n = "refn";',
+        '  else n = "refp";',
+        '}',
+        'if (hyst == 1) n = n + "_h0";',
+        'if (hyst == 2) n = n + "_h1";',
+        'if (hyst == 3) n = n + "_h2";',
+        'if (hyst == 4) n = n + "_h3";',
+        'if (pol == 2) n = n + "_inv";',
+        'else n = n + "_ni";',
+        'if (isp == 2) n = n + "_p2";',
+        'else n = n + "_p1";',
+        '// The output latched on the decision edge, or one edge later.',
+        'if (synch == 1) n = n + "_async";',
+        'else if ((synch == 2 && edge == 1) || (synch == 3 && edge == 2)) {',
+        '  if (isp == 1) n = n + "_sync";',
+        '  else n = n + "_sync2";',
+        '} else {',
+        '  if (isp == 2) n = n + "_sync";',
+        '  else n = n + "_sync2";',
+        '}',
+        'int C1 = 255;',
+        'int C2 = CapOf(255.0 * fabs(vref) / 3.0);',
+        'double vr = 3.0 * C2 / C1;',
+        'if (vref < 0.0) vr = -vr;',
+        'string r = "CIRCUIT: " + n + "\\n";',
+        'r = r + "CAPACITOR: C1 " + StrMake(C1) + "\\nCAPACITOR: C2 " + StrMake(C2) + "\\n";',
+        'r = r + "VALUE: vref " + StrMake(vr) + "\\n";',
+        'return r;']
+    sim = sim_text(['int d = 0;',
+                    'if (isp == 2) d = 1;',
+                    'double h = 0.04;',
+                    'if (hyst == 1) h = 0.0;',
+                    'else if (hyst == 2) h = 0.01;',
+                    'else if (hyst == 3) h = 0.02;',
+                    'double @a = OutState_CLOCKA_1;',
+                    'if (CLOCKAPHASE1 == d) {',
+                    'double @b = 0.0;',
+                    'if (inputs == 2) @b = In2_CLOCKA_1;',
+                    'else if (inputs != 1) {',
+                    'if (vref < 0.0) @b = (C2 / C1) * -3.0;',
+                    'else @b = (C2 / C1) * 3.0;',
+                    '}',
+                    'if (In_CLOCKA_1 - @b > h) {',
+                    'if (pol == 1) @a = 5.0;',
+                    'else @a = -5.0;',
+                    '} else if (@b - In_CLOCKA_1 > h) {',
+                    'if (pol == 1) @a = -5.0;',
+                    'else @a = 5.0;',
+                    '}',
+                    '}',
+                    'double @c = 0.0;',
+                    'if (synch == 1) @c = @a;',
+                    'else if ((synch == 2 && edge == 1) || (synch == 3 && edge == 2)) {',
+                    'if (isp == 1) @c = OutState_CLOCKA_1;',
+                    'else @c = OutState_CLOCKA_2;',
+                    '} else {',
+                    'if (isp == 2) @c = OutState_CLOCKA_1;',
+                    'else @c = OutState_CLOCKA_2;',
+                    '}',
+                    'return "Out " + StrMake(@c) + " OutState " + StrMake(@a);'], 819, 2133, 'CompHyst',
+                   [STATE, REF, NAMES], 'Clocked comparator with hysteresis and a choice of reference.')
+    return module(family, 'CompHyst', 'Comparator with Hysteresis',
+                  'a clocked comparator with hysteresis against ground, a second input or an internal reference',
+                  triangle_symbol('Comparator', '>'), nets, items, dialog, sim, simvars=['DOUBLENAME: OutState'],
+                  notes=['Out is +5 V while In is above the reference and -5 V below it (inverted for',
+                         'the inverting polarity); it changes only when the difference passes the',
+                         'hysteresis. The internal reference is 3 V times C2/C1 with the sign of vref.'])
+
+
+CAMS = [('CompHyst', comp_hyst)]

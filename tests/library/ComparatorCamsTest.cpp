@@ -1,0 +1,335 @@
+// The comparator CAMs of the standard library: every netlist routed in a chip with the comparator's
+// option bits, and the simulated decisions against the realized reference and hysteresis.
+#include "tests/app/DesignFileTestSupport.h"
+
+#include "app/CamPlacement.h"
+#include "config/Router.h"
+#include "config/RouterModel.h"
+#include "simulation/SimulationEquations.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+
+using namespace designtest;
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, double>>;
+
+std::vector<std::string> splitWords(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::istringstream s(line);
+    std::string w;
+    while (s >> w)
+        out.push_back(w);
+    return out;
+}
+
+double numberOf(CAMg* cam, const std::string& name)
+{
+    double v = std::nan("");
+    cam->GetDoubleVariable(name, v);
+    return v;
+}
+
+// The value an item's capacitors realize, as the equations reported it.
+double realized(CAMg* cam, const std::string& name)
+{
+    std::string text;
+    if (!cam->GetStringVariable(name + "_realizedString", text) || text.empty())
+        return std::nan("");
+    return std::atof(text.c_str());
+}
+
+class ComparatorCams : public DesignWiringFixture
+{
+protected:
+    void SetUp() override
+    {
+        DesignWiringFixture::SetUp();
+        vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
+        vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+        myPause = chip::SetRoutingPause(0);
+    }
+    void TearDown() override
+    {
+        chip::SetRoutingPause(myPause);
+        DesignWiringFixture::TearDown();
+    }
+    int myPause = 0;
+
+    CAMg* make(chip* on, const std::string& type, const std::string& name, const Pairs& pairs = {})
+    {
+        std::string error;
+        CAMg* cam = vemo::MakeCAM(on, grafUtil.get(), type, name, 50, 50, {0, -1, -1, -1}, error);
+        EXPECT_NE(cam, nullptr) << error;
+        if (cam && !pairs.empty())
+            vemo::ChangeCAM(cam, pairs);
+        return cam;
+    }
+
+    void connectCell(chip* c, const char* cell, const char* cellContact, Contact* k)
+    {
+        CAMg* io = c->FindCAM(cell);
+        ASSERT_NE(io, nullptr) << cell;
+        ASSERT_NE(k, nullptr);
+        view->DrawWorkspace();
+        ASSERT_TRUE(
+            Singleton<WireMeshManager>::Instance()->ConnectContacts(io->FindContactByName(cellContact), k));
+    }
+
+    void removeAll()
+    {
+        view->NewDesign();
+        Singleton<CAMManager>::Instance()->DeleteAllCAMs();
+        Singleton<ChipManager>::Instance()->DeleteAllChips();
+    }
+};
+
+// Steps one CAM alone on clock A's events, its inputs driven by the given values.
+class Bench
+{
+public:
+    Bench(CAMg* cam, const std::vector<std::string>& inputs) : myCam(cam), mySource("source")
+    {
+        for (const std::string& name : inputs) {
+            auto* drive = new Contact(nullptr);
+            drive->SetName("drive_" + name);
+            drive->SetContactType(9);
+            drive->SetOwnerCAM(&mySource);
+            mySource.AddContact(CAMg::ContactPtr(drive));
+            if (Contact* in = cam->FindContactByName(name))
+                in->SetDrivingObject(drive);
+            myDrives.push_back(drive);
+        }
+        cam->CreateClockCounters();
+        cam->CreateSimEquationVariables();
+        cam->mySimulationPrologue = cam->BuildSimulationPrologue();
+        ready = cam->CheckContactConnections() && cam->BuildClockedVariableSets();
+    }
+    ~Bench() { myCam->ResetSimulationState(); }
+
+    bool event(const std::vector<double>& values)
+    {
+        for (int guard = 0; guard < 1000; ++guard) {
+            const bool fired = myCam->TickClockCounters();
+            if (fired) {
+                for (size_t i = 0; i < myDrives.size() && i < values.size(); ++i)
+                    myDrives[i]->SetSimulationOutputValue(values[i]);
+                const int r = myCam->runSimulationEquations(myFirst, &myShow, myTime);
+                myFirst = 0;
+                myCam->ReloadExpiredClockCounters();
+                myTime += 1e-6;
+                return r != 0;
+            }
+            myCam->ReloadExpiredClockCounters();
+        }
+        return false;
+    }
+    double out(const char* name = "Out") const { return myCam->FindContactByName(name)->GetCachedValue(); }
+
+    bool ready = false;
+
+private:
+    CAMg* myCam;
+    CAMg mySource;
+    std::vector<Contact*> myDrives;
+    int myFirst = 1, myShow = 0;
+    double myTime = 0;
+};
+
+// The comparator's option bits of a routed CAB, read from the image at its field.
+struct CompBits
+{
+    bool found = false;
+    int zc = 0, synchNeg = 0, synchronous = 0, invert = 0, synch2 = 0, hyst0 = 0, hyst1 = 0, phase1 = 0,
+        dual = 0;
+};
+
+CompBits compBits(Router* r, int cab)
+{
+    CompBits b;
+    for (auto& comp : *r->GetCabComponents(kOriginChip, cab)) {
+        if (comp->myType != "comp" || comp->myAssociatedInstanceId.empty())
+            continue;
+        const auto& image = r->GetRamImage();
+        auto bit = [&](int k) { return image[size_t(comp->myValueBank)][size_t(comp->myValueBit + k)]; };
+        b.found = true;
+        b.zc = bit(0);
+        b.synchNeg = bit(1);
+        b.synchronous = bit(2);
+        b.invert = bit(4) && bit(5);
+        b.synch2 = bit(7);
+        b.hyst1 = bit(8);
+        b.hyst0 = bit(9);
+        b.phase1 = bit(11);
+        b.dual = bit(13);
+    }
+    return b;
+}
+
+// ---- CompHyst ----
+
+// Every netlist routes in one chip of each family between the cells (the second input from a second
+// cell), the comparator's bits carry the options and the reference capacitors sit on C1 and C2.
+TEST_F(ComparatorCams, EveryCompHystNetlistRoutesWithItsComparatorBits)
+{
+    for (int type : {0, 2}) {
+        SCOPED_TRACE(type);
+        std::set<std::string> seen;
+        for (int inputs : {0, 1, 2}) {
+            chip* c = view->CreateChip(type, 5, 10);
+            view->DrawWorkspace();
+            CAMg* cam = make(c, "CompHyst", "Comp", {{"inputs", inputs}});
+            ASSERT_NE(cam, nullptr);
+            connectCell(c, "InputCell1", "Out", cam->FindContactByName("In"));
+            if (inputs == 1)
+                connectCell(c, "InputCell2", "Out", cam->FindContactByName("In2"));
+            connectCell(c, "OutputCell1", "In", cam->FindContactByName("Out"));
+            for (double vref : {1.5, -2.0}) {
+                if (inputs != 2 && vref < 0)
+                    continue;
+                for (int hyst : {0, 1, 2, 3})
+                    for (int pol : {0, 1})
+                        for (int isp : {0, 1})
+                            for (int synch : {0, 1, 2}) {
+                                vemo::ChangeCAM(cam, {{"vref", vref}, {"hyst", hyst}, {"pol", pol}, {"isp", isp},
+                                                      {"synch", synch}, {"edge", 0}});
+                                const std::string net = cam->myCurrentNetlistName;
+                                SCOPED_TRACE(net);
+                                seen.insert(net);
+                                messages.clear();
+                                c->RouteCircuit();
+                                Router* r = c->GetRouter();
+                                ASSERT_NE(r, nullptr);
+                                ASSERT_FALSE(r->HasRoutingFailed()) << (messages.empty() ? "" : messages.front());
+                                const CompBits b = compBits(r, cam->GetAllocatedCab(0));
+                                ASSERT_TRUE(b.found);
+                                EXPECT_EQ(b.hyst0, hyst == 1 || hyst == 3);
+                                EXPECT_EQ(b.hyst1, hyst >= 2);
+                                EXPECT_EQ(b.invert, pol == 1);
+                                EXPECT_EQ(b.synchronous, synch != 0);
+                                // The output latched one edge after the decision.
+                                const bool later = synch != 0 && ((synch == 1) == (isp == 1));
+                                EXPECT_EQ(b.synch2, later);
+                                EXPECT_EQ(b.phase1, isp == 1);
+                                EXPECT_EQ(b.dual, inputs == 1);
+                                EXPECT_EQ(b.zc + b.synchNeg, 0);
+                                if (inputs != 2)
+                                    continue;
+                                // The reference capacitors on the comparator's two capacitors.
+                                for (auto& comp : *r->GetCabComponents(kOriginChip, cam->GetAllocatedCab(0))) {
+                                    if (comp->myAssociatedInstanceId == "C1") {
+                                        EXPECT_EQ(comp->myInstanceId, "C1");
+                                        EXPECT_EQ(comp->myValue, 255);
+                                    } else if (comp->myAssociatedInstanceId == "C2") {
+                                        EXPECT_EQ(comp->myInstanceId, "C2");
+                                        EXPECT_EQ(comp->myValue, int(numberOf(cam, "C2")));
+                                    } else if (comp->myType == "cap") {
+                                        EXPECT_TRUE(comp->myAssociatedInstanceId.empty()) << comp->myInstanceId;
+                                    }
+                                }
+                            }
+            }
+            removeAll();
+        }
+        EXPECT_EQ(seen.size(), 192u);
+    }
+}
+
+// The internal reference is 3 V times C2/C1 with the sign asked for, within one capacitor unit.
+TEST_F(ComparatorCams, CompHystInternalReferenceIsItsCapacitorRatio)
+{
+    chip* c = view->CreateChip(0, 5, 10);
+    view->DrawWorkspace();
+    CAMg* cam = make(c, "CompHyst", "Comp", {{"inputs", 2}});
+    ASSERT_NE(cam, nullptr);
+    for (double v : {2.9, 1.0, 0.3, -0.45, -3.0}) {
+        vemo::ChangeCAM(cam, {{"vref", v}});
+        EXPECT_EQ(numberOf(cam, "C1"), 255.0);
+        EXPECT_NEAR(realized(cam, "vref"), 3.0 * numberOf(cam, "C2") / 255.0 * (v < 0 ? -1 : 1), 1e-4);
+        EXPECT_NEAR(realized(cam, "vref"), v, 0.5 * 3.0 / 255.0) << v;
+        EXPECT_EQ(cam->myCurrentNetlistName.substr(0, 4), v < 0 ? "refn" : "refp");
+    }
+}
+
+// A slow triangle across the reference: the comparator switches up at reference + hysteresis and down
+// at reference - hysteresis, for each reference form, and the inverting polarity swaps the levels.
+TEST_F(ComparatorCams, CompHystSwitchesAtItsThresholdWithItsHysteresis)
+{
+    chip* c = view->CreateChip(0, 5, 10);
+    view->DrawWorkspace();
+    struct Case
+    {
+        int inputs;
+        double vref, in2;
+        int hyst;
+        double h;
+        int pol;
+    } cases[] = {{0, 0, 0, 0, 0.0, 0}, {0, 0, 0, 3, 0.04, 0}, {1, 0, 0.6, 1, 0.01, 0},
+                 {1, 0, -0.3, 2, 0.02, 1}, {2, 1.1, 0, 3, 0.04, 0}, {2, -0.8, 0, 2, 0.02, 1}};
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(n);
+        CAMg* cam = make(c, "CompHyst", "C" + std::to_string(n++),
+                         {{"inputs", k.inputs}, {"vref", k.vref}, {"hyst", k.hyst}, {"pol", k.pol},
+                          {"isp", 0}, {"synch", 0}});
+        ASSERT_NE(cam, nullptr);
+        const double ref = k.inputs == 0 ? 0.0 : k.inputs == 1 ? k.in2 : realized(cam, "vref");
+        Bench bench(cam, {"In", "In2"});
+        ASSERT_TRUE(bench.ready);
+        const double high = k.pol == 0 ? 5.0 : -5.0;
+        // Up from ref - 0.2 to ref + 0.2 and back in steps of 1 mV per decision.
+        double last = 0.0, up = std::nan(""), down = std::nan("");
+        double prevIn = 0.0;
+        for (int i = 0; i <= 1600; ++i) {
+            const int j = i <= 800 ? i : 1600 - i;
+            const double in = ref - 0.2 + 0.0005 * j;
+            ASSERT_TRUE(bench.event({in, k.in2}));
+            const double s = bench.out(); // the asynchronous output is the state
+            if (s != last) {
+                // The decision reads the input of the previous event.
+                if (s == high && std::isnan(up))
+                    up = prevIn;
+                if (s == -high && !std::isnan(up) && std::isnan(down))
+                    down = prevIn;
+            }
+            last = s;
+            prevIn = in;
+        }
+        ASSERT_FALSE(std::isnan(up));
+        ASSERT_FALSE(std::isnan(down));
+        // One decision in two events: the switching input lies within two steps past the threshold.
+        EXPECT_GT(up - ref, k.h - 2e-5);
+        EXPECT_LT(up - ref, k.h + 0.0015);
+        EXPECT_LT(down - ref, -k.h + 2e-5);
+        EXPECT_GT(down - ref, -k.h - 0.0015);
+    }
+}
+
+// The asynchronous output is the decision; the synchronous forms answer it one or two events later.
+TEST_F(ComparatorCams, CompHystOutputFormsDelayTheDecision)
+{
+    chip* c = view->CreateChip(0, 5, 10);
+    view->DrawWorkspace();
+    std::vector<std::vector<double>> outs;
+    for (int synch : {0, 1, 2}) {
+        CAMg* cam = make(c, "CompHyst", "S" + std::to_string(synch), {{"synch", synch}, {"isp", 0}});
+        ASSERT_NE(cam, nullptr);
+        Bench bench(cam, {"In"});
+        ASSERT_TRUE(bench.ready);
+        outs.emplace_back();
+        for (int i = 0; i < 16; ++i) {
+            ASSERT_TRUE(bench.event({(i / 4) % 2 ? 1.0 : -1.0}));
+            outs.back().push_back(bench.out());
+        }
+    }
+    EXPECT_NE(std::set<double>(outs[0].begin() + 2, outs[0].end()).size(), 1u);
+    for (int delay : {1, 2})
+        for (size_t i = 3; i < 16; ++i)
+            EXPECT_EQ(outs[size_t(delay)][i], outs[0][i - size_t(delay)]) << delay << " " << i;
+}
+
+} // namespace
