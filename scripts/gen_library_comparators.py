@@ -1,9 +1,13 @@
 # The comparator CAMs of the standard library, written through the helpers of gen_library_cams.py.
 #
+# Comparator-driven switches: a cell holding a "swapFromComparator" line has its plate switches in the
+# swap modes ("1Swap2", "openSwap1", "2SwapOpen" ...), whose swap is driven by the CAB's comparator: the
+# first part of the mode holds while the comparator output is low, the part after "Swap" while it is high.
+#
 # Comparator line words: "comp NAME out in1 clockA w5 hyst ..." (single input) or
 # "comp NAME out in1 in2 clockA w6 hyst ..." (dual input). The decision phase is "phase1" or "phase2" in
 # the word after the clock; the later words are "invertOut", "synchronous" and "synch2".
-from gen_library_cams import (module, netlist, sim_text, padding, triangle_symbol, CAP_OF, NAMES)
+from gen_library_cams import (module, netlist, sim_text, limit, triangle_symbol, CAP_OF, CHOOSE_RATIO, NAMES, VIN)
 
 HYST_WORDS = ['hyst0', 'hyst1', 'hyst2', 'hyst3']
 
@@ -145,4 +149,93 @@ def comp_hyst(family):
                          'hysteresis. The internal reference is 3 V times C2/C1 with the sign of vref.'])
 
 
-CAMS = [('CompHyst', comp_hyst)]
+# ---- RectifierGain ----
+
+RECT_FORMS = [('full', 1), ('hpos', 2), ('hneg', 3)]
+
+
+def rect_input_mode(rect, pol, pz, pv):
+    # The input plate's mode: on the zero phase it samples for the delayed non-inverting value, on the
+    # valid phase it transfers the inverted one; the comparator (high for a positive input) swaps.
+    passed, inverted = str(pz), str(pv)
+    if rect == 1:
+        return '%sSwap%s' % (inverted, passed) if pol == 1 else '%sSwap%s' % (passed, inverted)
+    if rect == 2:
+        return 'openSwap%s' % (passed if pol == 1 else inverted)
+    return '%sSwapOpen' % (passed if pol == 1 else inverted)
+
+
+def rectifier_gain_cell(rect, pol, outp):
+    pz = 1 if outp == 2 else 2
+    pv = 3 - pz
+    return ['opamp OA Out N1',
+            'comp CR Sgn In clockA phase%d hyst0' % pz,
+            'cap Cin NT NB',
+            'dynswitch3 SB NB In SigGnd clockA %s' % rect_input_mode(rect, pol, pz, pv),
+            'dynswitch3 ST NT N1 SigGnd clockA phase%d' % pv,
+            'swapFromComparator',
+            'cap Cout N1 Out',
+            'dynswitch2 RZ N1 Out clockA phase%d' % pz]
+
+
+def rectifier_gain(family):
+    nets = []
+    for pol, pname in ((1, 'pos'), (2, 'neg')):
+        for rname, rect in RECT_FORMS:
+            for outp in (1, 2):
+                fl_out = '1 0' if outp == 1 else '0 1'
+                nets += netlist('%s_%s_p%d' % (pname, rname, outp),
+                                ['INPUT: In 1 1 left 0 20', 'OUTPUT: Out %s right 60 20' % fl_out],
+                                [rectifier_gain_cell(rect, pol, outp)])
+    items = ['RADIO: "outp" "Output phase" "Phase 1" "Phase 2"',
+             'RADIO: "pol" "Polarity" "Positive" "Negative"',
+             'RADIO: "rect" "Rectifier" "Full wave" "Half wave positive" "Half wave negative"',
+             'VALUE: "G" "Gain" 1 "0.01 to 100"']
+    dialog = ['// The netlist from the options; the capacitor ratio nearest the gain.'] + CHOOSE_RATIO + [
+        'string n = "pos";',
+        'if (pol == 2) n = "neg";',
+        'if (rect == 1) n = n + "_full";',
+        'if (rect == 2) n = n + "_hpos";',
+        'if (rect == 3) n = n + "_hneg";',
+        'if (outp == 2) n = n + "_p2";',
+        'else n = n + "_p1";',
+        'ChooseCapRatio(G);',
+        'double g = (1.0 * ratioTop) / ratioBottom;',
+        'string r = "CIRCUIT: " + n + "\\n";',
+        'r = r + "CAPACITOR: Cin " + StrMake(ratioTop) + "\\nCAPACITOR: Cout " + StrMake(ratioBottom) + "\\n";',
+        'r = r + "VALUE: G " + StrMake(g) + "\\n";',
+        'return r;']
+    sim = sim_text(['double @a = 0.0;',
+                    'int @b = 0;',
+                    'if (outp == 2) @b = 1;',
+                    'if (CLOCKAPHASE1 != @b) {',
+                    'double k = Cin / Cout;',
+                    'double @c = k * In_CLOCKA_1;',
+                    'double @d = -(k * In_CLOCKA_0);',
+                    'if (rect == 1) {',
+                    'if ((pol == 1 && In_CLOCKA_2 > 0.0) || (pol == 2 && In_CLOCKA_2 < 0.0)) @a = @c;',
+                    'else @a = @d;',
+                    '} else if (rect == 2) {',
+                    'if (In_CLOCKA_2 < 0.0) @a = 0.0;',
+                    'else if (pol == 1) @a = @c;',
+                    'else @a = @d;',
+                    '} else {',
+                    'if (In_CLOCKA_2 > 0.0) @a = 0.0;',
+                    'else if (pol == 1) @a = @c;',
+                    'else @a = @d;',
+                    '}'] + limit('@a') +
+                   ['}',
+                    'return "Out " + StrMake(@a);'], 553, 711, 'RectifierGain',
+                   [NAMES, ['z', 'zp', 'zero', 'zeroPh', 'zeroPhase', 'phaseOfZero', 'zeroOutputPhase'],
+                    ['vp', 'pass', 'passed', 'passedValue', 'valuePassed', 'passedInput'],
+                    ['vi', 'inv', 'inverted', 'invertedValue', 'valueInverted', 'invertedInput']],
+                   'Rectifying gain stage: the comparator on the input chooses the sign.')
+    return module(family, 'RectifierGain', 'Rectifying Gain',
+                  'a full-wave or half-wave rectifier with gain, valid on one clock phase',
+                  triangle_symbol('Rectifier', '|G|'), nets, items, dialog, sim,
+                  notes=['Full wave: Out = G |In| (positive) or -G |In| (negative). Half wave: the',
+                         'positive or the negative half-waves pass with gain G, the others give 0.',
+                         'A comparator on In decides the sign; the output is zero on the other phase.'])
+
+
+CAMS = [('CompHyst', comp_hyst), ('RectifierGain', rectifier_gain)]

@@ -332,4 +332,56 @@ TEST_F(ComparatorCams, CompHystOutputFormsDelayTheDecision)
             EXPECT_EQ(outs[size_t(delay)][i], outs[0][i - size_t(delay)]) << delay << " " << i;
 }
 
+// ---- rectifiers ----
+
+// The mean of a rectifier's output over whole periods of a sine, on its valid phase: full wave 2/pi,
+// half wave 1/pi of the realized gain times the amplitude, inverted for the negative polarity; the
+// other phase answers 0.
+TEST_F(ComparatorCams, RectifierGainOverASine)
+{
+    chip* c = view->CreateChip(0, 5, 10);
+    view->DrawWorkspace();
+    int n = 0;
+    for (int outp : {0, 1})
+        for (int pol : {0, 1})
+            for (int rect : {0, 1, 2}) {
+                SCOPED_TRACE(std::to_string(outp) + " " + std::to_string(pol) + " " + std::to_string(rect));
+                CAMg* cam = make(c, "RectifierGain", "R" + std::to_string(n++),
+                                 {{"outp", outp}, {"pol", pol}, {"rect", rect}, {"G", 1.6}});
+                ASSERT_NE(cam, nullptr);
+                const double g = realized(cam, "G");
+                EXPECT_NEAR(g, numberOf(cam, "Cin") / numberOf(cam, "Cout"), 1e-4);
+                Bench bench(cam, {"In"});
+                ASSERT_TRUE(bench.ready);
+                const double a = 1.5;
+                const int period = 200;
+                double sum = 0.0;
+                int valid = 0, wrongSign = 0;
+                // The negative polarity inverts; the negative half-waves pass as they are.
+                const double sign = (pol == 0 ? 1.0 : -1.0) * (rect == 2 ? -1.0 : 1.0);
+                for (int i = 0; i < 4 * period; ++i) {
+                    ASSERT_TRUE(bench.event({a * std::sin(2 * M_PI * i / period)}));
+                    const double o = bench.out();
+                    int phase = -1;
+                    cam->GetEquationVariables().GetInt("CLOCKAPHASE1", phase);
+                    // Zero on the zero phase: phase 1 for outp 2.
+                    if (phase == (outp == 1 ? 1 : 0)) {
+                        EXPECT_EQ(o, 0.0) << i;
+                        continue;
+                    }
+                    if (i < period)
+                        continue;
+                    sum += o;
+                    ++valid;
+                    if (o * sign < -1e-3)
+                        ++wrongSign;
+                }
+                const double mean = sum / valid;
+                const double want = sign * g * a * (rect == 0 ? 2.0 : 1.0) / M_PI;
+                EXPECT_NEAR(mean, want, 0.03 * std::fabs(want));
+                // Only the sign changes near the zero crossings can go the wrong way.
+                EXPECT_LE(wrongSign, 8);
+            }
+}
+
 } // namespace

@@ -39,7 +39,8 @@ const std::map<std::string, SimLengths>& libraryLengths()
                                                         {"GainHalfCycle", {442, 563}},
                                                         {"FILTERBILINEAR", {443, 593}},
                                                         {"FILTERBIQUAD", {1140, 2386}},
-                                                        {"CompHyst", {819, 2133}}};
+                                                        {"CompHyst", {819, 2133}},
+                                                        {"RectifierGain", {553, 711}}};
     return m;
 }
 
@@ -121,6 +122,12 @@ std::vector<Pairs> parameterGrid(const std::string& id, double fcKHz)
                                 out.push_back({{"inputs", inputs}, {"vref", vref}, {"hyst", hyst}, {"pol", pol},
                                                {"isp", isp}, {"synch", synch}, {"edge", 0}});
                             }
+    } else if (id == "RectifierGain") {
+        for (int outp : {0, 1})
+            for (int pol : {0, 1})
+                for (int rect : {0, 1, 2})
+                    for (double g : {0.01, 1.0, 55.0})
+                        out.push_back({{"outp", outp}, {"pol", pol}, {"rect", rect}, {"G", g}});
     } else if (id == "FILTERBIQUAD") {
         for (int filt : {0, 1, 2, 3})
             for (int isp : {0, 1}) {
