@@ -238,4 +238,67 @@ def rectifier_gain(family):
                          'A comparator on In decides the sign; the output is zero on the other phase.'])
 
 
-CAMS = [('CompHyst', comp_hyst), ('RectifierGain', rectifier_gain)]
+# ---- RectifierInvHold ----
+
+def rectifier_inv_hold_cell(rect, isp):
+    # Active on the sampling phase: Cin into Cout, Chold samples the output. On the hold phase Cout is
+    # reset while Chold, across the op-amp, holds the output; the comparator opens the input plate for
+    # the rejected half-waves.
+    pa = isp
+    mode = 'openSwap%d' % pa if rect == 1 else '%dSwapOpen' % pa
+    return ['opamp OA Out N1',
+            'comp CR Sgn In clockA phase%d hyst0' % (3 - pa),
+            'cap Cin NTI NBI',
+            'dynswitch3 SBI NBI In SigGnd clockA %s' % mode,
+            'dynswitch3 STI NTI N1 SigGnd clockA phase%d' % pa,
+            'swapFromComparator',
+            'cap Cout N1 NBO',
+            'dynswitch3 SBO NBO Out SigGnd clockA phase%d' % pa,
+            'cap Chold NTH Out',
+            'dynswitch3 STH NTH SigGnd N1 clockA phase%d' % pa]
+
+
+def rectifier_inv_hold(family):
+    nets = []
+    for rect, rname in ((1, 'pos'), (2, 'neg')):
+        for isp in (1, 2):
+            fl_in = '1 0' if isp == 1 else '0 1'
+            nets += netlist('%s_p%d' % (rname, isp), ['INPUT: In %s left 0 20' % fl_in, 'OUTPUT: Out 1 1 right 60 20'],
+                            [rectifier_inv_hold_cell(rect, isp)])
+    items = ['RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
+             'RADIO: "rect" "Rectifier" "Pass positive" "Pass negative"',
+             'VALUE: "G" "Gain" 1 "0.01 to 100"']
+    dialog = ['// The netlist from the options; the capacitor ratio nearest the gain, the hold as Cout.'] + \
+        CHOOSE_RATIO + [
+        'string n = "pos";',
+        'if (rect == 2) n = "neg";',
+        'if (isp == 2) n = n + "_p2";',
+        'else n = n + "_p1";',
+        'ChooseCapRatio(G);',
+        'double g = (1.0 * ratioTop) / ratioBottom;',
+        'string r = "CIRCUIT: " + n + "\\n";',
+        'r = r + "CAPACITOR: Cin " + StrMake(ratioTop) + "\\nCAPACITOR: Cout " + StrMake(ratioBottom) + "\\n";',
+        'r = r + "CAPACITOR: Chold " + StrMake(ratioBottom) + "\\n";',
+        'r = r + "VALUE: G " + StrMake(g) + "\\n";',
+        'return r;']
+    sim = sim_text(['int @b = 0;',
+                    'if (isp == 2) @b = 1;',
+                    'double @a = 0.0;',
+                    'if (CLOCKAPHASE1 == @b) {',
+                    '@a = Out_CLOCKA_1;'] + limit('@a') +
+                   ['} else if ((rect == 1 && In_CLOCKA_2 < 0.0) || (rect != 1 && In_CLOCKA_2 > 0.0)) {',
+                    '@a = 0.0;',
+                    '} else {',
+                    '@a = -((Cin / Cout) * In_CLOCKA_0);'] + limit('@a') +
+                   ['}',
+                    'return "Out " + StrMake(@a);'], 353, 454, 'RectifierInvHold',
+                   [NAMES, ['h', 'hp', 'hold', 'holdPh', 'holdPhase', 'phaseOfHold', 'holdingPhase']],
+                   'Half-wave inverting rectifier, held on the other phase.')
+    return module(family, 'RectifierInvHold', 'Rectifying Inverting Gain with Hold',
+                  'a half-wave inverting rectifier with gain, held over the other clock phase',
+                  triangle_symbol('Rectifier', '-|G|'), nets, items, dialog, sim,
+                  notes=['Out = -G In for the half-waves that pass (positive or negative) and 0 for the',
+                         'others, taken on the sampling phase and held over the other phase.'])
+
+
+CAMS = [('CompHyst', comp_hyst), ('RectifierGain', rectifier_gain), ('RectifierInvHold', rectifier_inv_hold)]

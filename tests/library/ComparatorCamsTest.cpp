@@ -384,4 +384,46 @@ TEST_F(ComparatorCams, RectifierGainOverASine)
             }
 }
 
+// The held half-wave inverting rectifier over a sine: on the sampling phase -G In or 0 by the sign of
+// the input, on the other phase the value before; its mean is -G A/(2 pi) per passed half-wave sign.
+TEST_F(ComparatorCams, RectifierInvHoldOverASine)
+{
+    chip* c = view->CreateChip(0, 5, 10);
+    view->DrawWorkspace();
+    int n = 0;
+    for (int isp : {0, 1})
+        for (int rect : {0, 1}) {
+            SCOPED_TRACE(std::to_string(isp) + " " + std::to_string(rect));
+            CAMg* cam = make(c, "RectifierInvHold", "H" + std::to_string(n++),
+                             {{"isp", isp}, {"rect", rect}, {"G", 2.2}});
+            ASSERT_NE(cam, nullptr);
+            EXPECT_EQ(numberOf(cam, "Chold"), numberOf(cam, "Cout"));
+            const double g = realized(cam, "G");
+            Bench bench(cam, {"In"});
+            ASSERT_TRUE(bench.ready);
+            const double a = 1.2;
+            const int period = 200;
+            double sum = 0.0, last = 0.0;
+            int counted = 0;
+            for (int i = 0; i < 3 * period; ++i) {
+                const double in = a * std::sin(2 * M_PI * i / period);
+                ASSERT_TRUE(bench.event({in}));
+                const double o = bench.out();
+                int phase = -1;
+                cam->GetEquationVariables().GetInt("CLOCKAPHASE1", phase);
+                if (phase == (isp == 1 ? 1 : 0))
+                    EXPECT_EQ(o, last) << i; // held
+                else if (i > 2 && o != 0.0)
+                    EXPECT_NEAR(o, -g * in, 1e-4) << i;
+                last = o;
+                if (i >= period) {
+                    sum += o;
+                    ++counted;
+                }
+            }
+            const double want = (rect == 0 ? -1.0 : 1.0) * g * a / M_PI;
+            EXPECT_NEAR(sum / counted, want, 0.03 * std::fabs(want));
+        }
+}
+
 } // namespace

@@ -40,7 +40,8 @@ const std::map<std::string, SimLengths>& libraryLengths()
                                                         {"FILTERBILINEAR", {443, 593}},
                                                         {"FILTERBIQUAD", {1140, 2386}},
                                                         {"CompHyst", {819, 2133}},
-                                                        {"RectifierGain", {553, 711}}};
+                                                        {"RectifierGain", {553, 711}},
+                                                        {"RectifierInvHold", {353, 454}}};
     return m;
 }
 
@@ -128,6 +129,11 @@ std::vector<Pairs> parameterGrid(const std::string& id, double fcKHz)
                 for (int rect : {0, 1, 2})
                     for (double g : {0.01, 1.0, 55.0})
                         out.push_back({{"outp", outp}, {"pol", pol}, {"rect", rect}, {"G", g}});
+    } else if (id == "RectifierInvHold") {
+        for (int isp : {0, 1})
+            for (int rect : {0, 1})
+                for (double g : {0.01, 1.0, 55.0})
+                    out.push_back({{"isp", isp}, {"rect", rect}, {"G", g}});
     } else if (id == "FILTERBIQUAD") {
         for (int filt : {0, 1, 2, 3})
             for (int isp : {0, 1}) {
