@@ -7,7 +7,8 @@
 # Comparator line words: "comp NAME out in1 clockA w5 hyst ..." (single input) or
 # "comp NAME out in1 in2 clockA w6 hyst ..." (dual input). The decision phase is "phase1" or "phase2" in
 # the word after the clock; the later words are "invertOut", "synchronous" and "synch2".
-from gen_library_cams import (module, netlist, sim_text, limit, triangle_symbol, CAP_OF, CHOOSE_RATIO, NAMES, VIN)
+from gen_library_cams import (module, netlist, sim_text, limit, triangle_symbol, box_symbol, CAP_OF, CHOOSE_RATIO,
+                              CLOCK, NAMES, VIN, ZERO)
 
 HYST_WORDS = ['hyst0', 'hyst1', 'hyst2', 'hyst3']
 
@@ -301,4 +302,96 @@ def rectifier_inv_hold(family):
                          'others, taken on the sampling phase and held over the other phase.'])
 
 
-CAMS = [('CompHyst', comp_hyst), ('RectifierGain', rectifier_gain), ('RectifierInvHold', rectifier_inv_hold)]
+# ---- IntegratorReset ----
+
+# Clock A runs at twice clock B: the reset comparator decides once per two clock-A periods.
+INTEGRATOR_CLOCK_RATIO = 2
+
+
+def integrator_reset_cell(pol, isp, reset):
+    p = 'phase%d' % isp
+    c = ['opamp OA Out N1']
+    if pol == 2:
+        c += ['cap Cin N1 NB', 'dynswitch3 SI NB In SigGnd clockA %s' % p]
+    else:
+        c += ['cap Cin NT NB', 'dynswitch3 SB NB In SigGnd clockA %s' % p, 'dynswitch3 ST NT SigGnd N1 clockA %s' % p]
+    c.append('cap Cint N1 Out')
+    if reset != 1:
+        # The comparator on Rin, high while Rin is past zero the chosen way, closes the switch across
+        # the integrator on clock B's phase 1.
+        c += ['comp CR Rst Rin clockB phase1 hyst0' + (' invertOut' if reset == 3 else ''),
+              'dynswitch2 RS N1 Out clockB openSwap1',
+              'swapFromComparator']
+    return c
+
+
+def integrator_reset(family):
+    nets = []
+    for pol, pname in ((1, 'ninv'), (2, 'inv')):
+        for isp in (1, 2):
+            for reset, rname in ((1, 'free'), (2, 'rpos'), (3, 'rneg')):
+                fl = '1 0' if isp == 1 else '0 1'
+                body = netlist('%s_p%d_%s' % (pname, isp, rname),
+                               ['CLOCKB:', 'CLOCKRATIO: CLOCKA: CLOCKB: %d' % INTEGRATOR_CLOCK_RATIO,
+                                'INPUT: In %s left 0 12' % fl, 'INPUT: Rin 1 1 left 0 28',
+                                'OUTPUT: Out 1 1 right 60 20'],
+                               [integrator_reset_cell(pol, isp, reset)])
+                nets += body
+    items = ['RADIO: "pol" "Polarity" "Non-inverting" "Inverting"',
+             'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
+             'RADIO: "reset" "Reset" "None" "Reset when Rin > 0" "Reset when Rin < 0"',
+             'VALUE: "K" "Integration constant (1/s)" 100000 "1 to 1000000000"']
+    dialog = ['// The capacitor ratio Cin/Cint nearest K over the clock: the output grows K volts per second',
+              '// per volt of input.'] + CLOCK + CHOOSE_RATIO + [
+        'double kmin = fc / 255.0;',
+        'double kmax = fc * 255.0;',
+        'double k = K;',
+        'if (k < kmin) k = kmin;',
+        'if (k > kmax) k = kmax;',
+        'ChooseCapRatio(k / fc);',
+        'double kr = fc * ratioTop / ratioBottom;',
+        'string n = "ninv";',
+        'if (pol == 2) n = "inv";',
+        'if (isp == 2) n = n + "_p2";',
+        'else n = n + "_p1";',
+        'if (reset == 1) n = n + "_free";',
+        'if (reset == 2) n = n + "_rpos";',
+        'if (reset == 3) n = n + "_rneg";',
+        'string r = "CIRCUIT: " + n + "\\n";',
+        'r = r + "CAPACITOR: Cin " + StrMake(ratioTop) + "\\nCAPACITOR: Cint " + StrMake(ratioBottom) + "\\n";',
+        'r = r + "VALUE: K " + StrMake(kr) + "\\n";',
+        'if (haveClock == 1) r = r + "PLIMITS: K " + StrMake(kmin) + " " + StrMake(kmax) + "\\n";',
+        'return r;']
+    sim = sim_text(['double @a = 0.0;',
+                    'int @b = 0;',
+                    'if (pol == 1) {',
+                    '@a = In_CLOCKA_1;',
+                    'if (isp == 1) @b = 1;',
+                    '} else {',
+                    '@a = -In_CLOCKA_0;',
+                    'if (isp == 2) @b = 1;',
+                    '}',
+                    'double @c = 0.0;',
+                    'int lim = 1;',
+                    'if (reset != 1 && CLOCKBPHASE1 == 0) @c = Out_CLOCKB_1;',
+                    'else if (CLOCKAPHASE1 == @b) @c = Out_CLOCKA_1;',
+                    'else if ((reset == 2 && Rin_CLOCKB_2 > 0.0) || (reset == 3 && Rin_CLOCKB_2 < 0.0)) {',
+                    '@c = 0.0;',
+                    'lim = 0;',
+                    '} else @c = (@a / Cint) * Cin + Out_CLOCKA_1;',
+                    'if (lim == 1) {'] + limit('@c') +
+                   ['}',
+                    'return "Out " + StrMake(@c);'], 552, 746, 'IntegratorReset',
+                   [VIN, ['hp', 'hold', 'holdPh', 'holdPhase', 'phaseOfHold', 'holdingPhase', 'phaseWithHold'], NAMES],
+                   'Switched-capacitor integrator, reset by a comparator on Rin.')
+    return module(family, 'IntegratorReset', 'Integrator with Reset',
+                  'a switched-capacitor integrator that a comparator on a second input can reset',
+                  box_symbol('Integrator', 'Int'), nets, items, dialog, sim,
+                  notes=['Out grows K volts per second per volt of In (inverted for the inverting',
+                         'polarity). With a reset chosen, a comparator on Rin, clocked by clock B,',
+                         'resets the output to 0 while Rin is above (or below) zero. Clock A must run',
+                         'at twice clock B.'])
+
+
+CAMS = [('CompHyst', comp_hyst), ('RectifierGain', rectifier_gain), ('RectifierInvHold', rectifier_inv_hold),
+        ('IntegratorReset', integrator_reset)]

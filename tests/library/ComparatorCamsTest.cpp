@@ -5,6 +5,7 @@
 #include "app/CamPlacement.h"
 #include "config/Router.h"
 #include "config/RouterModel.h"
+#include "foundation/core/StrFormat.h"
 #include "simulation/SimulationEquations.h"
 
 #include <cmath>
@@ -60,10 +61,11 @@ protected:
     }
     int myPause = 0;
 
-    CAMg* make(chip* on, const std::string& type, const std::string& name, const Pairs& pairs = {})
+    CAMg* make(chip* on, const std::string& type, const std::string& name, const Pairs& pairs = {},
+               std::array<double, 4> clocks = {0, -1, -1, -1})
     {
         std::string error;
-        CAMg* cam = vemo::MakeCAM(on, grafUtil.get(), type, name, 50, 50, {0, -1, -1, -1}, error);
+        CAMg* cam = vemo::MakeCAM(on, grafUtil.get(), type, name, 50, 50, clocks, error);
         EXPECT_NE(cam, nullptr) << error;
         if (cam && !pairs.empty())
             vemo::ChangeCAM(cam, pairs);
@@ -411,10 +413,11 @@ TEST_F(ComparatorCams, RectifierInvHoldOverASine)
                 const double o = bench.out();
                 int phase = -1;
                 cam->GetEquationVariables().GetInt("CLOCKAPHASE1", phase);
-                if (phase == (isp == 1 ? 1 : 0))
+                if (phase == (isp == 1 ? 1 : 0)) {
                     EXPECT_EQ(o, last) << i; // held
-                else if (i > 2 && o != 0.0)
+                } else if (i > 2 && o != 0.0) {
                     EXPECT_NEAR(o, -g * in, 1e-4) << i;
+                }
                 last = o;
                 if (i >= period) {
                     sum += o;
@@ -424,6 +427,118 @@ TEST_F(ComparatorCams, RectifierInvHoldOverASine)
             const double want = (rect == 0 ? -1.0 : 1.0) * g * a / M_PI;
             EXPECT_NEAR(sum / counted, want, 0.03 * std::fabs(want));
         }
+}
+
+// ---- IntegratorReset ----
+
+// Clock A is chip clock 0 (divisor 4); clock B on clock 2 (divisor 8) keeps the stated ratio of 2, on
+// clock 1 (divisor 1) the check refuses the CAM with its message.
+TEST_F(ComparatorCams, IntegratorResetRefusesAnotherClockRatio)
+{
+    chip* c = view->CreateChip(0, 5, 10);
+    view->DrawWorkspace();
+    CAMg* good = make(c, "IntegratorReset", "Good", {{"reset", 1}}, {0, 2, -1, -1});
+    ASSERT_NE(good, nullptr);
+    ASSERT_DOUBLE_EQ(good->GetClockFrequencyHz(0), 2 * good->GetClockFrequencyHz(1));
+    EXPECT_TRUE(good->DesignRuleCheck()) << good->GetErrorText();
+    for (int other : {1, 3}) {
+        CAMg* bad = make(c, "IntegratorReset", "Bad" + std::to_string(other), {{"reset", 1}}, {0, other, -1, -1});
+        ASSERT_NE(bad, nullptr);
+        EXPECT_FALSE(bad->DesignRuleCheck());
+        const double ratio = bad->GetClockFrequencyHz(0) / bad->GetClockFrequencyHz(1);
+        const std::string text = bad->GetErrorText();
+        EXPECT_NE(text.find("ratio\\b0  specified between  Clocks \\b CLOCKA and CLOCKB\\b0"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find(vemo::strFormat("is \\cf10 %f\\cf0  and not \\cf3 %f \\cf0 as required", ratio, 2.0)),
+                  std::string::npos)
+            << text;
+    }
+}
+
+// Every netlist routes with Rin from a second cell and both clocks assigned; the reset forms put the
+// comparator on clock B and its switch across the op-amp.
+TEST_F(ComparatorCams, IntegratorResetNetlistsRouteWithBothClocks)
+{
+    for (int type : {0, 2}) {
+        SCOPED_TRACE(type);
+        chip* c = view->CreateChip(type, 5, 10);
+        view->DrawWorkspace();
+        CAMg* cam = make(c, "IntegratorReset", "Int", {}, {0, 2, -1, -1});
+        ASSERT_NE(cam, nullptr);
+        connectCell(c, "InputCell1", "Out", cam->FindContactByName("In"));
+        connectCell(c, "InputCell2", "Out", cam->FindContactByName("Rin"));
+        connectCell(c, "OutputCell1", "In", cam->FindContactByName("Out"));
+        std::set<std::string> seen;
+        for (int pol : {0, 1})
+            for (int isp : {0, 1})
+                for (int reset : {0, 1, 2}) {
+                    vemo::ChangeCAM(cam, {{"pol", pol}, {"isp", isp}, {"reset", reset}, {"K", 50000}});
+                    SCOPED_TRACE(cam->myCurrentNetlistName);
+                    seen.insert(cam->myCurrentNetlistName);
+                    messages.clear();
+                    c->RouteCircuit();
+                    Router* r = c->GetRouter();
+                    ASSERT_NE(r, nullptr);
+                    ASSERT_FALSE(r->HasRoutingFailed()) << (messages.empty() ? "" : messages.front());
+                    EXPECT_TRUE(messages.empty()) << messages.front();
+                    const CompBits b = compBits(r, cam->GetAllocatedCab(0));
+                    EXPECT_EQ(b.found, reset != 0);
+                    if (b.found)
+                        EXPECT_EQ(b.invert, reset == 2);
+                    for (auto& comp : *r->GetCabComponents(kOriginChip, cam->GetAllocatedCab(0)))
+                        if (comp->myType == "fb" && !comp->myAssociatedInstanceId.empty()) {
+                            EXPECT_EQ(comp->myInstanceId, "FB1");
+                            EXPECT_EQ(comp->myAssociatedInstanceId, "RS");
+                        }
+                }
+        EXPECT_EQ(seen.size(), 12u);
+        removeAll();
+    }
+}
+
+// Over a constant input the output grows by Cin/Cint of it per integration; while Rin is past zero the
+// chosen way it is reset to 0, and it grows again once Rin is back.
+TEST_F(ComparatorCams, IntegratorResetIntegratesAndResetsWhenRinCrossesZero)
+{
+    chip* c = view->CreateChip(0, 5, 10);
+    view->DrawWorkspace();
+    for (int reset : {1, 2}) {
+        SCOPED_TRACE(reset);
+        CAMg* cam = make(c, "IntegratorReset", "I" + std::to_string(reset),
+                         {{"pol", 0}, {"isp", 0}, {"reset", reset}, {"K", 2.0e5}}, {0, 2, -1, -1});
+        ASSERT_NE(cam, nullptr);
+        const double step = numberOf(cam, "Cin") / numberOf(cam, "Cint");
+        EXPECT_NEAR(realized(cam, "K"), cam->GetClockFrequencyHz(0) * step, 1e-3 * realized(cam, "K"));
+        Bench bench(cam, {"In", "Rin"});
+        ASSERT_TRUE(bench.ready);
+        const double in = 0.05;
+        // Rin on the resetting side from event 60 to 99.
+        const double pass = reset == 1 ? -1.0 : 1.0;
+        double before = 0.0, peak = 0.0;
+        std::set<double> increments;
+        int zerosWhileReset = 0;
+        for (int i = 0; i < 160; ++i) {
+            const bool resetting = i >= 60 && i < 100;
+            ASSERT_TRUE(bench.event({in, resetting ? -pass : pass}));
+            const double o = bench.out();
+            if (i < 60) {
+                EXPECT_GE(o, before - 1e-9) << i;
+                if (o > before + 1e-9)
+                    increments.insert(std::round((o - before) / (step * in) * 1000) / 1000);
+                peak = o;
+            } else if (i >= 70 && resetting) {
+                EXPECT_EQ(o, 0.0) << i;
+                ++zerosWhileReset;
+            }
+            before = o;
+        }
+        EXPECT_GT(peak, 10 * step * in);
+        EXPECT_EQ(increments, std::set<double>{1.0});
+        EXPECT_EQ(zerosWhileReset, 30);
+        // Integrating again after the reset input returned.
+        EXPECT_GT(bench.out(), 5 * step * in);
+        EXPECT_LT(bench.out(), peak);
+    }
 }
 
 } // namespace

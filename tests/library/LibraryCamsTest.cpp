@@ -41,7 +41,8 @@ const std::map<std::string, SimLengths>& libraryLengths()
                                                         {"FILTERBIQUAD", {1140, 2386}},
                                                         {"CompHyst", {819, 2133}},
                                                         {"RectifierGain", {553, 711}},
-                                                        {"RectifierInvHold", {353, 454}}};
+                                                        {"RectifierInvHold", {353, 454}},
+                                                        {"IntegratorReset", {552, 746}}};
     return m;
 }
 
@@ -134,6 +135,12 @@ std::vector<Pairs> parameterGrid(const std::string& id, double fcKHz)
             for (int rect : {0, 1})
                 for (double g : {0.01, 1.0, 55.0})
                     out.push_back({{"isp", isp}, {"rect", rect}, {"G", g}});
+    } else if (id == "IntegratorReset") {
+        for (int pol : {0, 1})
+            for (int isp : {0, 1})
+                for (int reset : {0, 1, 2})
+                    for (double k : {1.0, fcKHz * 1000.0, 1e9})
+                        out.push_back({{"pol", pol}, {"isp", isp}, {"reset", reset}, {"K", k}});
     } else if (id == "FILTERBIQUAD") {
         for (int filt : {0, 1, 2, 3})
             for (int isp : {0, 1}) {
