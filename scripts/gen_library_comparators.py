@@ -239,6 +239,102 @@ def rectifier_gain(family):
                          'A comparator on In decides the sign; the output is zero on the other phase.'])
 
 
+# ---- RectifierFilter ----
+
+def rectifier_filter_cell(rect, pol, isp):
+    # The damped integrator of the first-order low-pass, its input plate swapped by the comparator.
+    pv = isp
+    pz = 3 - pv
+    return ['opamp OA Out N1',
+            'comp CR Sgn In clockA phase%d hyst0' % pz,
+            'cap Cin NT NB',
+            'dynswitch3 SB NB In SigGnd clockA %s' % rect_input_mode(rect, pol, pz, pv),
+            'dynswitch3 ST NT N1 SigGnd clockA phase%d' % pv,
+            'swapFromComparator',
+            'cap Cint N1 Out',
+            'cap Cout NTD Out',
+            'dynswitch3 SD NTD N1 SigGnd clockA phase%d' % pv]
+
+
+def rectifier_filter(family):
+    nets = []
+    for pol, pname in ((1, 'pos'), (2, 'neg')):
+        for rname, rect in RECT_FORMS:
+            for isp in (1, 2):
+                nets += netlist('%s_%s_p%d' % (pname, rname, isp),
+                                ['INPUT: In 1 1 left 0 20', 'OUTPUT: Out 1 1 right 60 20'],
+                                [rectifier_filter_cell(rect, pol, isp)])
+    items = ['RADIO: "pol" "Polarity" "Positive" "Negative"',
+             'RADIO: "rect" "Rectifier" "Full wave" "Half wave positive" "Half wave negative"',
+             'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
+             'VALUE: "G" "Gain" 1 "0.01 to 100"',
+             'VALUE: "Fo" "Corner frequency (kHz)" 1 "0.001 to 20000"']
+    dialog = ['// The rectified input into a damped integrator: the pole from Cout/Cint, the DC gain Cin/Cout.'] + \
+        CLOCK + CAP_OF + [
+        'double twoPi = 6.283185307179586;',
+        'double fmin = fc * log(1.0 + 1.0 / 255.0) / (twoPi * 1000.0);',
+        'double fmax = fc / 4000.0;',
+        'double f = Fo;',
+        'if (f < fmin) f = fmin;',
+        'if (f > fmax) f = fmax;',
+        'double a = exp(twoPi * f * 1000.0 / fc) - 1.0;',
+        'double c = G * a;',
+        'double m = 1.0;',
+        'if (a > m) m = a;',
+        'if (c > m) m = c;',
+        'int Cint = CapOf(255.0 / m);',
+        'int Cout = CapOf(a * Cint);',
+        'int Cin = CapOf(c * Cint);',
+        'double fr = fc * log(1.0 + (1.0 * Cout) / Cint) / (twoPi * 1000.0);',
+        'double gr = (1.0 * Cin) / Cout;',
+        'string n = "pos";',
+        'if (pol == 2) n = "neg";',
+        'if (rect == 1) n = n + "_full";',
+        'if (rect == 2) n = n + "_hpos";',
+        'if (rect == 3) n = n + "_hneg";',
+        'if (isp == 2) n = n + "_p2";',
+        'else n = n + "_p1";',
+        'string r = "CIRCUIT: " + n + "\\n";',
+        'r = r + "CAPACITOR: Cin " + StrMake(Cin) + "\\nCAPACITOR: Cout " + StrMake(Cout) + "\\n";',
+        'r = r + "CAPACITOR: Cint " + StrMake(Cint) + "\\n";',
+        'r = r + "VALUE: Fo " + StrMake(fr) + "\\nVALUE: G " + StrMake(gr) + "\\n";',
+        'if (haveClock == 1) r = r + "PLIMITS: Fo " + StrMake(fmin) + " " + StrMake(fmax) + "\\n";',
+        'return r;']
+    sim = sim_text(['int @b = 0;',
+                    'if (rect != 1 && pol == isp) @b = 1;',
+                    'double @a = 0.0;',
+                    'if (CLOCKAPHASE1 == @b) {',
+                    '@a = Out_CLOCKA_1;',
+                    '} else {',
+                    'double @c = 0.0;',
+                    'if (rect == 1) {',
+                    'if ((pol == 1 && In_CLOCKA_2 > 0.0) || (pol == 2 && In_CLOCKA_2 < 0.0)) @c = In_CLOCKA_1;',
+                    'else @c = -In_CLOCKA_0;',
+                    '} else if (rect == 2) {',
+                    'if (In_CLOCKA_2 < 0.0) @c = 0.0;',
+                    'else if (pol == 1) @c = In_CLOCKA_1;',
+                    'else @c = -In_CLOCKA_0;',
+                    '} else {',
+                    'if (In_CLOCKA_2 > 0.0) @c = 0.0;',
+                    'else if (pol == 1) @c = In_CLOCKA_1;',
+                    'else @c = -In_CLOCKA_0;',
+                    '}',
+                    'double r = 1.0 / Cint;',
+                    'double sC1 = Cin * r;',
+                    'double sC2 = r * Cout;',
+                    '@a = (sC1 * @c + Out_CLOCKA_1) / (sC2 + 1.0);',
+                    '}'] + limit('@a') +
+                   ['return "Out " + StrMake(@a);'], 593, 771, 'RectifierFilter',
+                   [NAMES, ['hp', 'hold', 'holdPh', 'heldPhase', 'holdPhase', 'phaseOfHold', 'holdingPhase'], VIN],
+                   'Rectifier into a first-order low-pass: the comparator on the input chooses the sign.')
+    return module(family, 'RectifierFilter', 'Rectifier with Filter',
+                  'a full-wave or half-wave rectifier followed by a first-order low-pass',
+                  box_symbol('Rectifier', '|x|'), nets, items, dialog, sim,
+                  notes=['The rectified input (full wave, or the positive or the negative half-waves)',
+                         'through a low-pass of corner Fo (kHz) and DC gain G; the negative polarity',
+                         'inverts. A comparator on In decides the sign.'])
+
+
 # ---- RectifierInvHold ----
 
 def rectifier_inv_hold_cell(rect, isp):
@@ -393,5 +489,6 @@ def integrator_reset(family):
                          'at twice clock B.'])
 
 
-CAMS = [('CompHyst', comp_hyst), ('RectifierGain', rectifier_gain), ('RectifierInvHold', rectifier_inv_hold),
+CAMS = [('CompHyst', comp_hyst), ('RectifierGain', rectifier_gain), ('RectifierFilter', rectifier_filter),
+        ('RectifierInvHold', rectifier_inv_hold),
         ('IntegratorReset', integrator_reset)]

@@ -386,6 +386,49 @@ TEST_F(ComparatorCams, RectifierGainOverASine)
             }
 }
 
+// The filtered rectifier settles, over a sine far above its corner, to its realized DC gain times the
+// rectified mean: 2/pi (full wave) or 1/pi (half wave) of the amplitude, inverted for the negative
+// polarity; the ripple stays small.
+TEST_F(ComparatorCams, RectifierFilterOverASine)
+{
+    chip* c = view->CreateChip(0, 5, 10);
+    view->DrawWorkspace();
+    int n = 0;
+    for (int pol : {0, 1})
+        for (int rect : {0, 1, 2}) {
+            const int isp = n % 2;
+            SCOPED_TRACE(std::to_string(pol) + " " + std::to_string(rect) + " " + std::to_string(isp));
+            CAMg* cam = make(c, "RectifierFilter", "F" + std::to_string(n++), {{"pol", pol}, {"rect", rect}, {"isp", isp}});
+            ASSERT_NE(cam, nullptr);
+            const double fc = cam->GetClockFrequencyHz(0) / 1000.0;
+            vemo::ChangeCAM(cam, {{"Fo", fc / 300.0}, {"G", 1.5}});
+            const double g = realized(cam, "G");
+            EXPECT_NEAR(g, numberOf(cam, "Cin") / numberOf(cam, "Cout"), 1e-4);
+            const double bound = 0.5 / numberOf(cam, "Cout") + 0.5 / numberOf(cam, "Cint");
+            EXPECT_NEAR(realized(cam, "Fo"), fc / 300.0, fc / 300.0 * bound);
+            Bench bench(cam, {"In"});
+            ASSERT_TRUE(bench.ready);
+            const double a = 1.0;
+            const int period = 40;
+            double sum = 0.0, lo = 1e9, hi = -1e9;
+            int counted = 0;
+            for (int i = 0; i < 40 * period; ++i) {
+                ASSERT_TRUE(bench.event({a * std::sin(2 * M_PI * i / period)}));
+                if (i < 30 * period)
+                    continue;
+                sum += bench.out();
+                lo = std::min(lo, bench.out());
+                hi = std::max(hi, bench.out());
+                ++counted;
+            }
+            const double sign = (pol == 0 ? 1.0 : -1.0) * (rect == 2 ? -1.0 : 1.0);
+            const double want = sign * g * a * (rect == 0 ? 2.0 : 1.0) / M_PI;
+            // The sign test lags the input by two events of the twenty in a half-wave.
+            EXPECT_NEAR(sum / counted, want, 0.08 * std::fabs(want));
+            EXPECT_LT(hi - lo, 0.3 * std::fabs(want));
+        }
+}
+
 // The held half-wave inverting rectifier over a sine: on the sampling phase -G In or 0 by the sign of
 // the input, on the other phase the value before; its mean is -G A/(2 pi) per passed half-wave sign.
 TEST_F(ComparatorCams, RectifierInvHoldOverASine)

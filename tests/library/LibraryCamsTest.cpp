@@ -41,6 +41,7 @@ const std::map<std::string, SimLengths>& libraryLengths()
                                                         {"FILTERBIQUAD", {1140, 2386}},
                                                         {"CompHyst", {819, 2133}},
                                                         {"RectifierGain", {553, 711}},
+                                                        {"RectifierFilter", {593, 771}},
                                                         {"RectifierInvHold", {353, 454}},
                                                         {"IntegratorReset", {552, 746}}};
     return m;
@@ -130,6 +131,13 @@ std::vector<Pairs> parameterGrid(const std::string& id, double fcKHz)
                 for (int rect : {0, 1, 2})
                     for (double g : {0.01, 1.0, 55.0})
                         out.push_back({{"outp", outp}, {"pol", pol}, {"rect", rect}, {"G", g}});
+    } else if (id == "RectifierFilter") {
+        for (int pol : {0, 1})
+            for (int rect : {0, 1, 2})
+                for (int isp : {0, 1})
+                    for (double ratio : {1000.0, 11.0})
+                        for (double g : {0.01, 1.0, 100.0})
+                            out.push_back({{"pol", pol}, {"rect", rect}, {"isp", isp}, {"Fo", fcKHz / ratio}, {"G", g}});
     } else if (id == "RectifierInvHold") {
         for (int isp : {0, 1})
             for (int rect : {0, 1})
