@@ -489,6 +489,106 @@ def integrator_reset(family):
                          'at twice clock B.'])
 
 
+# ---- SineOsc ----
+
+SINE_OSC_CELL = [
+    # Integrator A (output A1) and the damped integrator B (output Out) in a loop; a comparator on A1
+    # swaps C1's plate between the references, which keeps the loop oscillating.
+    'opamp OA A1 N1', 'cap CA1 N1 A1', 'cap CA2 N1 A1',
+    'cap C1 N1 NB1', 'dynswitch3 S1 NB1 PosRef NegRef clockA 1Swap2',
+    'comp CS Sgn A1 clockA phase1 hyst0', 'swapFromComparator',
+    'cap C2 N1 NB2', 'dynswitch3 S2 NB2 Out SigGnd clockA phase1',
+    'opamp OB Out N2', 'cap CB1 N2 Out', 'cap CB2 N2 Out',
+    'cap C3 NT3 NB3', 'dynswitch3 S3 NB3 A1 SigGnd clockA phase2', 'dynswitch3 T3 NT3 SigGnd N2 clockA phase2',
+    'cap C4 NT4 Out', 'dynswitch3 S4 NT4 N2 SigGnd clockA phase2']
+
+
+def sine_osc(family):
+    nets = netlist('main', ['OUTPUT: Out 1 0 right 60 20'], [SINE_OSC_CELL])
+    items = ['VALUE: "A" "Amplitude (V)" 1 "0.1 to 3.5"',
+             'VALUE: "Fo" "Frequency (kHz)" 10 "0.001 to 20000"']
+    dialog = ['// The loop\'s poles at Fo with a damping of a fifth of the loop gain; the drive through C1 keeps',
+              '// the amplitude where it makes up the damping: A = 12 c1 / (pi c4).'] + CLOCK + CAP_OF + [
+        'double twoPi = 6.283185307179586;',
+        'double fmin = fc / (twoPi * 1000.0 * 102.0);',
+        'double fmax = fc / 8000.0;',
+        'double f = Fo;',
+        'if (f < fmin) f = fmin;',
+        'if (f > fmax) f = fmax;',
+        'double th = twoPi * f * 1000.0 / fc;',
+        'double c4 = th / 5.0;',
+        'double rr = 1.0 / sqrt(1.0 + c4);',
+        'double c23 = 2.0 + c4 - 2.0 * rr * cos(th) * (1.0 + c4);',
+        'double c = sqrt(c23);',
+        'double c1 = 3.14159265358979 * A * c4 / 12.0;',
+        'double ma = c;',
+        'if (c1 > ma) ma = c1;',
+        'double CA = 255.0 / ma;',
+        'if (CA > 510.0) CA = 510.0;',
+        'double mb = c;',
+        'if (c4 > mb) mb = c4;',
+        'double CB = 255.0 / mb;',
+        'if (CB > 510.0) CB = 510.0;',
+        'int CA1 = CapOf(CA / 2.0 + 0.5);',
+        'int CA2 = CapOf(CA - CA1);',
+        'int CB1 = CapOf(CB / 2.0 + 0.5);',
+        'int CB2 = CapOf(CB - CB1);',
+        'double ca = CA1 + CA2;',
+        'double cb = CB1 + CB2;',
+        'int C1 = CapOf(c1 * ca);',
+        'int C2 = CapOf(c * ca);',
+        'int C3 = CapOf(c * cb);',
+        'int C4 = CapOf(c4 * cb);',
+        '// What the integer capacitors give.',
+        'double k2 = C2 / ca;',
+        'double k3 = C3 / cb;',
+        'double k4 = C4 / cb;',
+        'double p1 = (2.0 + k4 - k2 * k3) / (1.0 + k4);',
+        'double p2 = 1.0 / (1.0 + k4);',
+        'double cs = p1 / (2.0 * sqrt(p2));',
+        'if (cs > 1.0) cs = 1.0;',
+        'if (cs < -1.0) cs = -1.0;',
+        'double fr = atan2(sqrt(1.0 - cs * cs), cs) * fc / (twoPi * 1000.0);',
+        'double ar = 12.0 * (C1 / ca) / (3.14159265358979 * k4);',
+        'string r = "CIRCUIT: main\\n";',
+        'r = r + "CAPACITOR: CA1 " + StrMake(CA1) + "\\nCAPACITOR: CA2 " + StrMake(CA2) + "\\n";',
+        'r = r + "CAPACITOR: CB1 " + StrMake(CB1) + "\\nCAPACITOR: CB2 " + StrMake(CB2) + "\\n";',
+        'r = r + "CAPACITOR: C1 " + StrMake(C1) + "\\nCAPACITOR: C2 " + StrMake(C2) + "\\n";',
+        'r = r + "CAPACITOR: C3 " + StrMake(C3) + "\\nCAPACITOR: C4 " + StrMake(C4) + "\\n";',
+        'r = r + "VALUE: Fo " + StrMake(fr) + "\\nVALUE: A " + StrMake(ar) + "\\n";',
+        'if (haveClock == 1) r = r + "PLIMITS: Fo " + StrMake(fmin) + " " + StrMake(fmax) + "\\n";',
+        'return r;']
+    sim = sim_text(['double @a = Out_CLOCKA_1;',
+                    'double A1 = A1out_CLOCKA_1;',
+                    'if (CLOCKAPHASE1 != 0) {',
+                    'double CA = CA2 + CA1;',
+                    'double CB = CB2 + CB1;',
+                    'double rA = 1.0 / CA;',
+                    'double sC1 = C1 * rA;',
+                    'double sC2 = rA * C2;',
+                    'double rB = 1.0 / CB;',
+                    'double sC3 = C3 * rB;',
+                    'double sC4 = rB * C4;',
+                    'double @b = -3.0;',
+                    'if (A1out_CLOCKA_2 < 0.0) @b = 3.0;',
+                    'double @c = A1out_CLOCKA_1;',
+                    'if (TZERO != 0) @c = A;',
+                    '@a = (sC3 * @c + Out_CLOCKA_1) / (sC4 + 1.0);'] + limit('@a') +
+                   ['A1 = (@c - @b * sC1) - sC2 * @a;'] + limit('A1') +
+                   ['}',
+                    'return "A1out " + StrMake(A1) + " Out " + StrMake(@a);'], 556, 820, 'SineOsc',
+                   [NAMES, ['vr', 'ref', 'vdps', 'Vdps', 'refV', 'reference', 'drive', 'driveLevel', 'referenceLevel',
+                            'referenceVoltage', 'driveReference'],
+                    ['a1', 'a1p', 'prevA1', 'a1Prev', 'a1Before', 'previousA1', 'a1LastStep', 'integratorA',
+                     'firstIntegrator', 'integratorABefore']],
+                   'Two-integrator oscillator kept going by a comparator-driven reference.')
+    return module(family, 'SineOsc', 'Sine Oscillator', 'a sine oscillator of frequency Fo and amplitude A',
+                  box_symbol('Oscillator', '~'), nets, items, dialog, sim, simvars=['DOUBLENAME: A1out'],
+                  notes=['A sine of frequency Fo (kHz) and about amplitude A at Out; the first',
+                         'integrator starts at A. A comparator on the first integrator switches',
+                         'the reference injected through C1.'])
+
+
 CAMS = [('CompHyst', comp_hyst), ('RectifierGain', rectifier_gain), ('RectifierFilter', rectifier_filter),
         ('RectifierInvHold', rectifier_inv_hold),
-        ('IntegratorReset', integrator_reset)]
+        ('IntegratorReset', integrator_reset), ('SineOsc', sine_osc)]

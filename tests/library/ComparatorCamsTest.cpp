@@ -472,6 +472,48 @@ TEST_F(ComparatorCams, RectifierInvHoldOverASine)
         }
 }
 
+// ---- SineOsc ----
+
+// The oscillator's period, from the upward zero crossings of its output once it has settled, is that
+// of its realized Fo; its amplitude is near the realized A.
+TEST_F(ComparatorCams, SineOscPeriodFollowsItsRealizedFrequency)
+{
+    chip* c = view->CreateChip(0, 5, 10);
+    view->DrawWorkspace();
+    int n = 0;
+    for (double ratio : {40.0, 100.0})
+        for (double a : {0.5, 2.0}) {
+            SCOPED_TRACE(std::to_string(ratio) + " " + std::to_string(a));
+            CAMg* cam = make(c, "SineOsc", "O" + std::to_string(n++));
+            ASSERT_NE(cam, nullptr);
+            const double fc = cam->GetClockFrequencyHz(0) / 1000.0;
+            vemo::ChangeCAM(cam, {{"Fo", fc / ratio}, {"A", a}});
+            const double fo = realized(cam, "Fo");
+            EXPECT_NEAR(fo, fc / ratio, fc / ratio * 0.05);
+            Bench bench(cam, {});
+            ASSERT_TRUE(bench.ready);
+            // Two events per clock period.
+            const double eventsPerPeriod = 2 * fc / fo;
+            const int total = int(60 * eventsPerPeriod);
+            std::vector<double> ups;
+            double prev = 0.0, peak = 0.0;
+            for (int i = 0; i < total; ++i) {
+                ASSERT_TRUE(bench.event({}));
+                const double o = bench.out();
+                if (i > total / 2) {
+                    if (prev < 0.0 && o >= 0.0)
+                        ups.push_back(i);
+                    peak = std::max(peak, std::fabs(o));
+                }
+                prev = o;
+            }
+            ASSERT_GE(ups.size(), 10u);
+            const double period = (ups.back() - ups.front()) / double(ups.size() - 1);
+            EXPECT_NEAR(period, eventsPerPeriod, eventsPerPeriod * 0.03);
+            EXPECT_NEAR(peak, realized(cam, "A"), 0.3 * realized(cam, "A"));
+        }
+}
+
 // ---- IntegratorReset ----
 
 // Clock A is chip clock 0 (divisor 4); clock B on clock 2 (divisor 8) keeps the stated ratio of 2, on

@@ -43,7 +43,8 @@ const std::map<std::string, SimLengths>& libraryLengths()
                                                         {"RectifierGain", {553, 711}},
                                                         {"RectifierFilter", {593, 771}},
                                                         {"RectifierInvHold", {353, 454}},
-                                                        {"IntegratorReset", {552, 746}}};
+                                                        {"IntegratorReset", {552, 746}},
+                                                        {"SineOsc", {556, 820}}};
     return m;
 }
 
@@ -149,6 +150,10 @@ std::vector<Pairs> parameterGrid(const std::string& id, double fcKHz)
                 for (int reset : {0, 1, 2})
                     for (double k : {1.0, fcKHz * 1000.0, 1e9})
                         out.push_back({{"pol", pol}, {"isp", isp}, {"reset", reset}, {"K", k}});
+    } else if (id == "SineOsc") {
+        for (double ratio : {5000.0, 50.0, 11.0})
+            for (double a : {0.1, 1.0, 3.5})
+                out.push_back({{"Fo", fcKHz / ratio}, {"A", a}});
     } else if (id == "FILTERBIQUAD") {
         for (int filt : {0, 1, 2, 3})
             for (int isp : {0, 1}) {
