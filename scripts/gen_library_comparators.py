@@ -239,6 +239,168 @@ def rectifier_gain(family):
                          'A comparator on In decides the sign; the output is zero on the other phase.'])
 
 
+# ---- GainSignCtrl ----
+
+# The comparator's reference forms of the sign-controlled CAMs: ground, the Reference input, the
+# internal reference of either sign.
+CTRL_FORMS = [('gnd', 1), ('refin', 2), ('refp', 3), ('refn', 3)]
+
+
+def control_lines(ctrl, inv, pc):
+    # The comparator on Control, deciding on the comparison phase pc; high while Control is above the
+    # reference (inverted for inv 2).
+    tail = 'phase%d hyst0' % pc + (' invertOut' if inv == 2 else '')
+    if ctrl == 'gnd':
+        return ['comp CS Sgn Control clockA ' + tail]
+    if ctrl == 'refin':
+        return ['comp CS Sgn Control Reference clockA ' + tail]
+    ref = 'PosRef' if ctrl == 'refp' else 'NegRef'
+    ph = 'phase%d' % pc
+    return ['comp CS Sgn CIn clockA ' + tail,
+            'cap C1 CT1 NB1', 'dynswitch3 T1 CT1 CIn SigGnd clockA %s' % ph,
+            'dynswitch3 B1 NB1 Control SigGnd clockA %s' % ph,
+            'cap C2 CT2 NB2', 'dynswitch3 T2 CT2 CIn SigGnd clockA %s' % ph,
+            'dynswitch3 B2 NB2 SigGnd %s clockA %s' % (ref, ph),
+            'capCompPreCharge']
+
+
+def output_lines(kind, pc, pa):
+    # The gain's feedback: Cout reset on the comparison phase, or the lossy integrator Cint with the
+    # switched damping Cout.
+    if kind == 1:
+        return ['cap Cout N1 Out', 'dynswitch2 RZ N1 Out clockA phase%d' % pc]
+    return ['cap Cint N1 Out', 'cap Cout NTD Out', 'dynswitch3 SD NTD N1 SigGnd clockA phase%d' % pa]
+
+
+def gain_sign_ctrl_cell(kind, outp, inv, ctrl):
+    pc = 1 if outp == 2 else 2
+    pa = 3 - pc
+    # Comparator low: the delayed non-inverting value; high: the inverted one.
+    return (['opamp OA Out N1'] + control_lines(ctrl, inv, pc) +
+            ['cap Cin NT NB', 'dynswitch3 SB NB In SigGnd clockA %dSwap%d' % (pc, pa),
+             'dynswitch3 ST NT N1 SigGnd clockA phase%d' % pa, 'swapFromComparator'] + output_lines(kind, pc, pa))
+
+
+def sign_ctrl_contacts(ctrl, inputs):
+    out = ['INPUT: %s 1 1 left 0 %d' % (name, 8 + 8 * i) for i, name in enumerate(inputs + ['Control'])]
+    if ctrl == 'refin':
+        out.append('INPUT: Reference 1 1 left 0 %d' % (8 + 8 * (len(inputs) + 1)))
+    return out + ['OUTPUT: Out 1 1 right 60 20']
+
+
+SIGN_CTRL_ITEMS = ['RADIO: "type" "Type" "Gain" "Lossy integrator"',
+                   'RADIO: "outp" "Output phase" "Phase 1" "Phase 2"',
+                   'RADIO: "inv" "Comparator" "Normal" "Inverted"',
+                   'RADIO: "ctrl" "Reference" "Ground" "Reference input" "Internal reference"']
+
+SIGN_CTRL_NAME = [
+    'string n = "gain";',
+    'if (type == 2) n = "lossy";',
+    'if (outp == 2) n = n + "_p2";',
+    'else n = n + "_p1";',
+    'if (inv == 2) n = n + "_inv";',
+    'else n = n + "_ni";',
+    'if (ctrl == 1) n = n + "_gnd";',
+    'if (ctrl == 2) n = n + "_refin";',
+    'if (ctrl == 3) {',
+    '  if (vref < 0.0) n = n + "_refn";',
+    '  else n = n + "_refp";',
+    '}',
+]
+
+# The internal reference 3 V times C2/C1, and the damped integrator's pole from Cout/Cint.
+SIGN_CTRL_VALUES = [
+    'int C1 = 255;',
+    'int C2 = CapOf(255.0 * fabs(vref) / 3.0);',
+    'double vr = 3.0 * C2 / C1;',
+    'if (vref < 0.0) vr = -vr;',
+    'double twoPi = 6.283185307179586;',
+    'double fmin = fc * log(1.0 + 1.0 / 255.0) / (twoPi * 1000.0);',
+    'double fmax = fc / 4000.0;',
+    'double f = Fo;',
+    'if (f < fmin) f = fmin;',
+    'if (f > fmax) f = fmax;',
+    'double a = exp(twoPi * f * 1000.0 / fc) - 1.0;',
+]
+
+
+def gain_sign_ctrl(family):
+    nets = []
+    for kind, kname in ((1, 'gain'), (2, 'lossy')):
+        for outp in (1, 2):
+            for inv, iname in ((1, 'ni'), (2, 'inv')):
+                for ctrl, _ in CTRL_FORMS:
+                    nets += netlist('%s_p%d_%s_%s' % (kname, outp, iname, ctrl), sign_ctrl_contacts(ctrl, ['In']),
+                                    [gain_sign_ctrl_cell(kind, outp, inv, ctrl)])
+    items = SIGN_CTRL_ITEMS + ['VALUE: "G" "Gain" 1 "0.01 to 100"',
+                               'VALUE: "vref" "Internal reference (V)" 0 "-3 to 3"',
+                               'VALUE: "Fo" "Corner frequency (kHz)" 1 "0.001 to 20000"']
+    dialog = ['// The netlist from the options. Gain: the ratio Cin/Cout nearest G. Lossy integrator: the pole',
+              '// from Cout/Cint, the DC gain Cin/Cout.'] + CLOCK + CAP_OF + CHOOSE_RATIO + SIGN_CTRL_NAME + \
+        SIGN_CTRL_VALUES + [
+        'int Cint = 255;',
+        'int Cin = 1;',
+        'int Cout = 1;',
+        'if (type == 1) {',
+        '  ChooseCapRatio(G);',
+        '  Cin = ratioTop;',
+        '  Cout = ratioBottom;',
+        '} else {',
+        '  double c = G * a;',
+        '  double m = 1.0;',
+        '  if (a > m) m = a;',
+        '  if (c > m) m = c;',
+        '  Cint = CapOf(255.0 / m);',
+        '  Cout = CapOf(a * Cint);',
+        '  Cin = CapOf(c * Cint);',
+        '}',
+        'double fr = fc * log(1.0 + (1.0 * Cout) / Cint) / (twoPi * 1000.0);',
+        'double gr = (1.0 * Cin) / Cout;',
+        'string r = "CIRCUIT: " + n + "\\n";',
+        'r = r + "CAPACITOR: Cin " + StrMake(Cin) + "\\nCAPACITOR: Cout " + StrMake(Cout) + "\\n";',
+        'r = r + "CAPACITOR: Cint " + StrMake(Cint) + "\\n";',
+        'r = r + "CAPACITOR: C1 " + StrMake(C1) + "\\nCAPACITOR: C2 " + StrMake(C2) + "\\n";',
+        'r = r + "VALUE: G " + StrMake(gr) + "\\nVALUE: vref " + StrMake(vr) + "\\n";',
+        'r = r + "VALUE: Fo " + StrMake(fr) + "\\n";',
+        'if (haveClock == 1 && type == 2) r = r + "PLIMITS: Fo " + StrMake(fmin) + " " + StrMake(fmax) + "\\n";',
+        'return r;']
+    sim = sim_text(['int cp = 0;',
+                    'if (outp == 2) cp = 1;',
+                    'double @a = 0.0;',
+                    'double @b = Invert_CLOCKA_1;',
+                    'if (CLOCKAPHASE1 == cp) {',
+                    'if (type != 1) @a = Out_CLOCKA_1;',
+                    'double @c = 0.0;',
+                    'if (ctrl == 2) @c = Reference_CLOCKA_1;',
+                    'else if (ctrl != 1) {',
+                    'if (vref < 0.0) @c = (C2 / C1) * -3.0;',
+                    'else @c = (C2 / C1) * 3.0;',
+                    '}',
+                    'if (Control_CLOCKA_1 > @c) {',
+                    'if (inv == 1) @b = 5.0;',
+                    'else @b = -5.0;',
+                    '} else {',
+                    'if (inv == 1) @b = -5.0;',
+                    'else @b = 5.0;',
+                    '}',
+                    '} else {',
+                    'double @d = In_CLOCKA_1;',
+                    'if (@b > 0.0) @d = -In_CLOCKA_0;',
+                    'if (type == 1) @a = (@d / Cout) * Cin;',
+                    'else @a = (@d * Cin + Cint * Out_CLOCKA_1) / (Cint + Cout);'] + limit('@a') +
+                   ['}',
+                    'return "Out " + StrMake(@a) + " Invert " + StrMake(@b);'], 671, 1164, 'GainSignCtrl',
+                   [NAMES, ['vi', 'inv', 'sgn', 'sign', 'invert', 'decision', 'signOfGain', 'invertNow',
+                            'comparatorDecision', 'decisionOfComparator'], REF, VIN],
+                   'Gain or lossy integrator whose sign a comparator on Control chooses.')
+    return module(family, 'GainSignCtrl', 'Sign-Controlled Gain',
+                  'a gain or lossy integrator whose sign follows a comparator on a control input',
+                  triangle_symbol('Gain', '+-G'), nets, items, dialog, sim, simvars=['DOUBLENAME: Invert'],
+                  notes=['Out = G In while Control is below the reference and -G In while it is above',
+                         '(the other way round for the inverted comparator). The reference is ground,',
+                         'the Reference input or 3 V times C2/C1 with the sign of vref.'])
+
+
 # ---- RectifierFilter ----
 
 def rectifier_filter_cell(rect, pol, isp):
@@ -591,4 +753,4 @@ def sine_osc(family):
 
 CAMS = [('CompHyst', comp_hyst), ('RectifierGain', rectifier_gain), ('RectifierFilter', rectifier_filter),
         ('RectifierInvHold', rectifier_inv_hold),
-        ('IntegratorReset', integrator_reset), ('SineOsc', sine_osc)]
+        ('IntegratorReset', integrator_reset), ('SineOsc', sine_osc), ('GainSignCtrl', gain_sign_ctrl)]

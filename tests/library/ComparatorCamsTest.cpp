@@ -472,6 +472,100 @@ TEST_F(ComparatorCams, RectifierInvHoldOverASine)
         }
 }
 
+// ---- GainSignCtrl ----
+
+// A constant input through the gain while Control steps across the reference: G In below it, -G In
+// above it (the other way round for the inverted comparator), 0 on the comparison phase; each
+// reference form, with its comparator bits and, for the internal reference, C1/C2 on the comparator.
+TEST_F(ComparatorCams, GainSignCtrlSignFollowsTheControlInput)
+{
+    chip* c = view->CreateChip(0, 5, 10);
+    view->DrawWorkspace();
+    struct Case
+    {
+        int ctrl;
+        double vref, reference;
+        int inv, outp;
+    } cases[] = {{0, 0, 0, 0, 0}, {1, 0, 0.7, 1, 0}, {2, 1.3, 0, 0, 1}, {2, -0.9, 0, 1, 1}};
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(n);
+        CAMg* cam = make(c, "GainSignCtrl", "S" + std::to_string(n++),
+                         {{"type", 0}, {"outp", k.outp}, {"inv", k.inv}, {"ctrl", k.ctrl}, {"vref", k.vref},
+                          {"G", 1.8}});
+        ASSERT_NE(cam, nullptr);
+        const double g = realized(cam, "G");
+        const double ref = k.ctrl == 0 ? 0.0 : k.ctrl == 1 ? k.reference : realized(cam, "vref");
+        Bench bench(cam, {"In", "Control", "Reference"});
+        ASSERT_TRUE(bench.ready);
+        const double in = 0.4;
+        int checked = 0;
+        for (int i = 0; i < 80; ++i) {
+            const bool above = (i / 10) % 2 == 1;
+            ASSERT_TRUE(bench.event({in, ref + (above ? 0.05 : -0.05), k.reference}));
+            int phase = -1;
+            cam->GetEquationVariables().GetInt("CLOCKAPHASE1", phase);
+            const double o = bench.out();
+            if (phase == (k.outp == 1 ? 1 : 0)) {
+                EXPECT_EQ(o, 0.0) << i;
+                continue;
+            }
+            // The decision of the comparison phase before holds; skip the events right after a step.
+            if (i % 10 < 3)
+                continue;
+            const bool inverted = above != (k.inv == 1);
+            EXPECT_NEAR(o, inverted ? -g * in : g * in, 1e-4) << i;
+            ++checked;
+        }
+        EXPECT_GE(checked, 20);
+    }
+}
+
+// The sign-controlled gain's netlists route with the comparator's bits: dual input for the Reference
+// input, capacitors C1/C2 on the comparator for the internal reference.
+TEST_F(ComparatorCams, GainSignCtrlNetlistsRouteWithTheirComparator)
+{
+    for (int type : {0, 2}) {
+        SCOPED_TRACE(type);
+        for (int ctrl : {0, 1, 2}) {
+            chip* c = view->CreateChip(type, 5, 10);
+            view->DrawWorkspace();
+            CAMg* cam = make(c, "GainSignCtrl", "S", {{"ctrl", ctrl}});
+            ASSERT_NE(cam, nullptr);
+            connectCell(c, "InputCell1", "Out", cam->FindContactByName("In"));
+            connectCell(c, "InputCell2", "Out", cam->FindContactByName("Control"));
+            if (ctrl == 1)
+                connectCell(c, "InputCell3", "Out", cam->FindContactByName("Reference"));
+            connectCell(c, "OutputCell1", "In", cam->FindContactByName("Out"));
+            for (double vref : {1.0, -1.0})
+                for (int kind : {0, 1})
+                    for (int inv : {0, 1}) {
+                        if (ctrl != 2 && vref < 0)
+                            continue;
+                        vemo::ChangeCAM(cam, {{"type", kind}, {"inv", inv}, {"vref", vref}});
+                        SCOPED_TRACE(cam->myCurrentNetlistName);
+                        messages.clear();
+                        c->RouteCircuit();
+                        Router* r = c->GetRouter();
+                        ASSERT_NE(r, nullptr);
+                        ASSERT_FALSE(r->HasRoutingFailed()) << (messages.empty() ? "" : messages.front());
+                        const CompBits b = compBits(r, cam->GetAllocatedCab(0));
+                        ASSERT_TRUE(b.found);
+                        EXPECT_EQ(b.dual, ctrl == 1);
+                        EXPECT_EQ(b.invert, inv == 1);
+                        std::set<std::string> onComparator;
+                        for (auto& comp : *r->GetCabComponents(kOriginChip, cam->GetAllocatedCab(0)))
+                            if (comp->myType == "cap" && (comp->myInstanceId == "C1" || comp->myInstanceId == "C2"))
+                                onComparator.insert(comp->myAssociatedInstanceId);
+                        const std::set<std::string> want =
+                            ctrl == 2 ? std::set<std::string>{"C1", "C2"} : std::set<std::string>{""};
+                        EXPECT_EQ(onComparator, want);
+                    }
+            removeAll();
+        }
+    }
+}
+
 // ---- SineOsc ----
 
 // The oscillator's period, from the upward zero crossings of its output once it has settled, is that

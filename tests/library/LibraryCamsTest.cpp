@@ -44,7 +44,8 @@ const std::map<std::string, SimLengths>& libraryLengths()
                                                         {"RectifierFilter", {593, 771}},
                                                         {"RectifierInvHold", {353, 454}},
                                                         {"IntegratorReset", {552, 746}},
-                                                        {"SineOsc", {556, 820}}};
+                                                        {"SineOsc", {556, 820}},
+                                                        {"GainSignCtrl", {671, 1164}}};
     return m;
 }
 
@@ -154,6 +155,18 @@ std::vector<Pairs> parameterGrid(const std::string& id, double fcKHz)
         for (double ratio : {5000.0, 50.0, 11.0})
             for (double a : {0.1, 1.0, 3.5})
                 out.push_back({{"Fo", fcKHz / ratio}, {"A", a}});
+    } else if (id == "GainSignCtrl") {
+        for (int type : {0, 1})
+            for (int outp : {0, 1})
+                for (int inv : {0, 1})
+                    for (int ctrl : {0, 1, 2})
+                        for (double vref : {1.0, -2.0})
+                            for (double g : {0.01, 1.0, 55.0}) {
+                                if (ctrl != 2 && vref < 0)
+                                    continue;
+                                out.push_back({{"type", type}, {"outp", outp}, {"inv", inv}, {"ctrl", ctrl},
+                                               {"vref", vref}, {"Fo", fcKHz / 50}, {"G", g}});
+                            }
     } else if (id == "FILTERBIQUAD") {
         for (int filt : {0, 1, 2, 3})
             for (int isp : {0, 1}) {
