@@ -401,6 +401,123 @@ def gain_sign_ctrl(family):
                          'the Reference input or 3 V times C2/C1 with the sign of vref.'])
 
 
+# ---- Selector2 ----
+
+def selector_cell(kind, outp, inv, ctrl, s1, s2):
+    pc = 1 if outp == 2 else 2
+    pa = 3 - pc
+    # Input1 while the comparator is high, Input2 while it is low; a positive gain takes the delayed
+    # non-inverting value, a negative one the inverted value.
+    m1 = 'openSwap%d' % (pc if s1 > 0 else pa)
+    m2 = '%dSwapOpen' % (pc if s2 > 0 else pa)
+    return (['opamp OA Out N1'] + control_lines(ctrl, inv, pc) +
+            ['cap Cin1 NT1 NB1', 'dynswitch3 SB1 NB1 Input1 SigGnd clockA %s' % m1,
+             'dynswitch3 ST1 NT1 N1 SigGnd clockA phase%d' % pa,
+             'cap Cin2 NT2 NB2', 'dynswitch3 SB2 NB2 Input2 SigGnd clockA %s' % m2,
+             'dynswitch3 ST2 NT2 N1 SigGnd clockA phase%d' % pa,
+             'swapFromComparator'] + output_lines(kind, pc, pa))
+
+
+def selector2(family):
+    nets = []
+    for kind, kname in ((1, 'gain'), (2, 'lossy')):
+        for outp in (1, 2):
+            for inv, iname in ((1, 'ni'), (2, 'inv')):
+                for ctrl, _ in CTRL_FORMS:
+                    for s1 in (1, -1):
+                        for s2 in (1, -1):
+                            name = '%s_p%d_%s_%s_%s_%s' % (kname, outp, iname, ctrl, 'g1p' if s1 > 0 else 'g1n',
+                                                           'g2p' if s2 > 0 else 'g2n')
+                            nets += netlist(name, sign_ctrl_contacts(ctrl, ['Input1', 'Input2']),
+                                            [selector_cell(kind, outp, inv, ctrl, s1, s2)])
+    items = SIGN_CTRL_ITEMS + ['VALUE: "G1" "Gain of Input1" 1 "-100 to 100"',
+                               'VALUE: "G2" "Gain of Input2" 1 "-100 to 100"',
+                               'VALUE: "vref" "Internal reference (V)" 0 "-3 to 3"',
+                               'VALUE: "Fo" "Corner frequency (kHz)" 1 "0.001 to 20000"']
+    dialog = ['// The netlist from the options and the signs of the gains. Gain: one Cout for both inputs.',
+              '// Lossy integrator: the pole from Cout/Cint, the DC gains Cin1/Cout and Cin2/Cout.'] + CLOCK + CAP_OF + \
+        SIGN_CTRL_NAME + [
+        'if (G1 < 0.0) n = n + "_g1n";',
+        'else n = n + "_g1p";',
+        'if (G2 < 0.0) n = n + "_g2n";',
+        'else n = n + "_g2p";'] + SIGN_CTRL_VALUES + [
+        'double g1 = fabs(G1);',
+        'double g2 = fabs(G2);',
+        'double gm = g1;',
+        'if (g2 > gm) gm = g2;',
+        'if (gm < 0.01) gm = 0.01;',
+        'int Cint = 255;',
+        'int Cout = 255;',
+        'if (type == 1) {',
+        '  if (gm > 1.0) Cout = CapOf(255.0 / gm);',
+        '} else {',
+        '  double m = 1.0;',
+        '  if (a > m) m = a;',
+        '  if (gm * a > m) m = gm * a;',
+        '  Cint = CapOf(255.0 / m);',
+        '  Cout = CapOf(a * Cint);',
+        '}',
+        'int Cin1 = CapOf(g1 * Cout);',
+        'int Cin2 = CapOf(g2 * Cout);',
+        'double r1 = (1.0 * Cin1) / Cout;',
+        'if (G1 < 0.0) r1 = -r1;',
+        'double r2 = (1.0 * Cin2) / Cout;',
+        'if (G2 < 0.0) r2 = -r2;',
+        'double fr = fc * log(1.0 + (1.0 * Cout) / Cint) / (twoPi * 1000.0);',
+        'string r = "CIRCUIT: " + n + "\\n";',
+        'r = r + "CAPACITOR: Cin1 " + StrMake(Cin1) + "\\nCAPACITOR: Cin2 " + StrMake(Cin2) + "\\n";',
+        'r = r + "CAPACITOR: Cout " + StrMake(Cout) + "\\nCAPACITOR: Cint " + StrMake(Cint) + "\\n";',
+        'r = r + "CAPACITOR: C1 " + StrMake(C1) + "\\nCAPACITOR: C2 " + StrMake(C2) + "\\n";',
+        'r = r + "VALUE: G1 " + StrMake(r1) + "\\nVALUE: G2 " + StrMake(r2) + "\\n";',
+        'r = r + "VALUE: vref " + StrMake(vr) + "\\nVALUE: Fo " + StrMake(fr) + "\\n";',
+        'if (haveClock == 1 && type == 2) r = r + "PLIMITS: Fo " + StrMake(fmin) + " " + StrMake(fmax) + "\\n";',
+        'return r;']
+    sim = sim_text(['int cp = 0;',
+                    'if (outp == 2) cp = 1;',
+                    'double @a = 0.0;',
+                    'double @b = Select_CLOCKA_1;',
+                    'if (CLOCKAPHASE1 == cp) {',
+                    'if (type != 1) @a = Out_CLOCKA_1;',
+                    'double @c = 0.0;',
+                    'if (ctrl == 2) @c = Reference_CLOCKA_1;',
+                    'else if (ctrl != 1) {',
+                    'if (vref < 0.0) @c = (C2 / C1) * -3.0;',
+                    'else @c = (C2 / C1) * 3.0;',
+                    '}',
+                    'if (Control_CLOCKA_1 > @c) {',
+                    'if (inv == 1) @b = 5.0;',
+                    'else @b = -5.0;',
+                    '} else {',
+                    'if (inv == 1) @b = -5.0;',
+                    'else @b = 5.0;',
+                    '}',
+                    '} else {',
+                    'double v1 = 0.0;',
+                    'double v2 = 0.0;',
+                    'if (@b > 0.0) {',
+                    'if (G1 > 0.0) v1 = Input1_CLOCKA_1;',
+                    'else v1 = -Input1_CLOCKA_0;',
+                    '} else {',
+                    'if (G2 > 0.0) v2 = Input2_CLOCKA_1;',
+                    'else v2 = -Input2_CLOCKA_0;',
+                    '}',
+                    'double @d = v2 * Cin2 + v1 * Cin1;',
+                    'if (type == 1) @a = @d / Cout;',
+                    'else @a = (@d + Cint * Out_CLOCKA_1) / (Cint + Cout);'] + limit('@a') +
+                   ['}',
+                    'return "Out " + StrMake(@a) + " Select " + StrMake(@b);'], 774, 1272, 'Selector2',
+                   [NAMES, ['vs', 'sel', 'pick', 'select', 'chosen', 'decision', 'selection', 'selectNow',
+                            'inputSelection', 'selectedInputNow', 'decisionOfComparator'], REF,
+                    ['s', 'q', 'sum', 'charge', 'charges', 'inputSum', 'sumOfInputs', 'chargeOfInputs']],
+                   'Two-input selector: a comparator on Control chooses the input.')
+    return module(family, 'Selector2', 'Two-Input Selector',
+                  'a gain or lossy integrator of one of two inputs, chosen by a comparator on a control input',
+                  box_symbol('Selector', 'SEL'), nets, items, dialog, sim, simvars=['DOUBLENAME: Select'],
+                  notes=['Out = G1 Input1 while Control is above the reference and G2 Input2 while it',
+                         'is below (the other way round for the inverted comparator). The reference is',
+                         'ground, the Reference input or 3 V times C2/C1 with the sign of vref.'])
+
+
 # ---- RectifierFilter ----
 
 def rectifier_filter_cell(rect, pol, isp):
@@ -753,4 +870,5 @@ def sine_osc(family):
 
 CAMS = [('CompHyst', comp_hyst), ('RectifierGain', rectifier_gain), ('RectifierFilter', rectifier_filter),
         ('RectifierInvHold', rectifier_inv_hold),
-        ('IntegratorReset', integrator_reset), ('SineOsc', sine_osc), ('GainSignCtrl', gain_sign_ctrl)]
+        ('IntegratorReset', integrator_reset), ('SineOsc', sine_osc), ('GainSignCtrl', gain_sign_ctrl),
+        ('Selector2', selector2)]

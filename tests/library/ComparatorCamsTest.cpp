@@ -566,6 +566,101 @@ TEST_F(ComparatorCams, GainSignCtrlNetlistsRouteWithTheirComparator)
     }
 }
 
+// ---- Selector2 ----
+
+// Constant inputs while Control steps across the reference: G1 Input1 above it, G2 Input2 below it
+// (swapped for the inverted comparator), with the gains' signs; 0 on the comparison phase.
+TEST_F(ComparatorCams, Selector2FollowsItsControlInput)
+{
+    chip* c = view->CreateChip(0, 5, 10);
+    view->DrawWorkspace();
+    struct Case
+    {
+        int ctrl;
+        double vref, reference;
+        int inv;
+        double g1, g2;
+    } cases[] = {{0, 0, 0, 0, 1.5, -0.5}, {1, 0, -0.4, 1, -2.0, 3.0}, {2, 0.8, 0, 0, 0.7, 1.2}};
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(n);
+        CAMg* cam = make(c, "Selector2", "Sel" + std::to_string(n++),
+                         {{"type", 0}, {"outp", 0}, {"inv", k.inv}, {"ctrl", k.ctrl}, {"vref", k.vref},
+                          {"G1", k.g1}, {"G2", k.g2}});
+        ASSERT_NE(cam, nullptr);
+        const double g1 = realized(cam, "G1"), g2 = realized(cam, "G2");
+        EXPECT_NEAR(g1, k.g1, std::fabs(k.g1) * 0.02);
+        EXPECT_NEAR(g2, k.g2, std::fabs(k.g2) * 0.02);
+        const double ref = k.ctrl == 0 ? 0.0 : k.ctrl == 1 ? k.reference : realized(cam, "vref");
+        Bench bench(cam, {"Input1", "Input2", "Control", "Reference"});
+        ASSERT_TRUE(bench.ready);
+        const double in1 = 0.3, in2 = -0.5;
+        int checked = 0;
+        for (int i = 0; i < 80; ++i) {
+            const bool above = (i / 10) % 2 == 1;
+            ASSERT_TRUE(bench.event({in1, in2, ref + (above ? 0.05 : -0.05), k.reference}));
+            int phase = -1;
+            cam->GetEquationVariables().GetInt("CLOCKAPHASE1", phase);
+            const double o = bench.out();
+            if (phase == 0) {
+                EXPECT_EQ(o, 0.0) << i;
+                continue;
+            }
+            if (i % 10 < 3)
+                continue;
+            const bool first = above == (k.inv == 0);
+            EXPECT_NEAR(o, first ? g1 * in1 : g2 * in2, 1e-4) << i;
+            ++checked;
+        }
+        EXPECT_GE(checked, 20);
+    }
+}
+
+// The selector's netlists with the ground and the Reference-input forms route in one chip per form,
+// with both inputs, Control and the Reference input on cells. (The internal-reference forms, three
+// input nets on capacitor plates, are refused by the router with vrt011717.)
+TEST_F(ComparatorCams, Selector2NetlistsRoute)
+{
+    for (int type : {0, 2}) {
+        SCOPED_TRACE(type);
+        std::set<std::string> seen;
+        for (int ctrl : {0, 1}) {
+            chip* c = view->CreateChip(type, 5, 10);
+            view->DrawWorkspace();
+            CAMg* cam = make(c, "Selector2", "Sel", {{"ctrl", ctrl}});
+            ASSERT_NE(cam, nullptr);
+            connectCell(c, "InputCell1", "Out", cam->FindContactByName("Input1"));
+            connectCell(c, "InputCell3", "Out", cam->FindContactByName("Input2"));
+            connectCell(c, "InputCell2", "Out", cam->FindContactByName("Control"));
+            if (ctrl == 1)
+                connectCell(c, "InputCell4", "Out", cam->FindContactByName("Reference"));
+            connectCell(c, "OutputCell1", "In", cam->FindContactByName("Out"));
+            for (double vref : {1.0, -1.0})
+                for (int kind : {0, 1})
+                    for (int outp : {0, 1})
+                        for (int inv : {0, 1})
+                            for (double g1 : {1.0, -1.0})
+                                for (double g2 : {1.0, -1.0}) {
+                                    if (ctrl != 2 && vref < 0)
+                                        continue;
+                                    vemo::ChangeCAM(cam, {{"type", kind}, {"outp", outp}, {"inv", inv},
+                                                          {"vref", vref}, {"G1", g1}, {"G2", g2}});
+                                    SCOPED_TRACE(cam->myCurrentNetlistName);
+                                    seen.insert(cam->myCurrentNetlistName);
+                                    messages.clear();
+                                    c->RouteCircuit();
+                                    Router* r = c->GetRouter();
+                                    ASSERT_NE(r, nullptr);
+                                    ASSERT_FALSE(r->HasRoutingFailed())
+                                        << (messages.empty() ? "" : messages.front());
+                                    EXPECT_EQ(compBits(r, cam->GetAllocatedCab(0)).dual, ctrl == 1);
+                                }
+            removeAll();
+        }
+        EXPECT_EQ(seen.size(), 64u);
+    }
+}
+
 // ---- SineOsc ----
 
 // The oscillator's period, from the upward zero crossings of its output once it has settled, is that

@@ -45,7 +45,8 @@ const std::map<std::string, SimLengths>& libraryLengths()
                                                         {"RectifierInvHold", {353, 454}},
                                                         {"IntegratorReset", {552, 746}},
                                                         {"SineOsc", {556, 820}},
-                                                        {"GainSignCtrl", {671, 1164}}};
+                                                        {"GainSignCtrl", {671, 1164}},
+                                                        {"Selector2", {774, 1272}}};
     return m;
 }
 
@@ -167,6 +168,19 @@ std::vector<Pairs> parameterGrid(const std::string& id, double fcKHz)
                                 out.push_back({{"type", type}, {"outp", outp}, {"inv", inv}, {"ctrl", ctrl},
                                                {"vref", vref}, {"Fo", fcKHz / 50}, {"G", g}});
                             }
+    } else if (id == "Selector2") {
+        for (int type : {0, 1})
+            for (int outp : {0, 1})
+                for (int inv : {0, 1})
+                    for (int ctrl : {0, 1, 2})
+                        for (double vref : {1.0, -2.0})
+                            for (double g1 : {0.01, -55.0})
+                                for (double g2 : {2.0, -0.3}) {
+                                    if (ctrl != 2 && vref < 0)
+                                        continue;
+                                    out.push_back({{"type", type}, {"outp", outp}, {"inv", inv}, {"ctrl", ctrl},
+                                                   {"vref", vref}, {"Fo", fcKHz / 50}, {"G1", g1}, {"G2", g2}});
+                                }
     } else if (id == "FILTERBIQUAD") {
         for (int filt : {0, 1, 2, 3})
             for (int isp : {0, 1}) {
@@ -459,7 +473,7 @@ TEST_F(LibraryCams, EveryNetlistRoutesAloneWithItsCapacitorValues)
         for (const auto& [id, lengths] : libraryLengths()) {
             // The comparator CAMs' many netlists are routed, one chip per form, with their bits in
             // ComparatorCamsTest.
-            if (id == "CompHyst")
+            if (id == "CompHyst" || id == "Selector2")
                 continue;
             // One parameter set per netlist, found over the grid.
             std::map<std::string, Pairs> byNetlist;
