@@ -76,6 +76,11 @@ const std::string& wordAt(const vtTokenLine& line, size_t i)
 
 } // namespace
 
+// "swapFromComparator" lines have no nodes and set no bits of their own: they mark a cell whose plate
+// or feedback switches run in the swap modes ("1Swap2", "openSwap1", "2SwapOpen" ...). The swap enable,
+// hold and sense bits of those modes hand the switch to the CAB's comparator: the part of the mode
+// before "Swap" holds while the comparator output is low, the part after it while it is high (as the
+// SAR expansion below uses them).
 std::vector<std::string> Router::Tokenize(const std::string& line, const std::string& delimiters)
 {
     std::vector<std::string> words;

@@ -1180,12 +1180,13 @@ CAMS = [('VoltageSource', voltage_source), ('GainInv', gain_inv), ('GainHalfCycl
 
 def main():
     # Optional further arguments: the CAMs to write, all when none is named.
+    import gen_library_comparators
     import gen_library_sarlut
     out, only = sys.argv[1], sys.argv[2:]
     for family in FAMILIES:
         folder = os.path.join(out, family)
         os.makedirs(folder, exist_ok=True)
-        for ident, make in CAMS + gen_library_sarlut.CAMS:
+        for ident, make in CAMS + gen_library_comparators.CAMS + gen_library_sarlut.CAMS:
             if only and ident not in only:
                 continue
             path = os.path.join(folder, ident + '.cam')

@@ -35,25 +35,16 @@ struct SimLengths
 // The lengths of the precompiled sets each script is written for: normalised and as held.
 const std::map<std::string, SimLengths>& libraryLengths()
 {
-    static const std::map<std::string, SimLengths> m = {{"VoltageSource", {98, 121}},
-                                                        {"GainInv", {135, 165}},
-                                                        {"GainHalfCycle", {442, 563}},
-                                                        {"FILTERBILINEAR", {443, 593}},
-                                                        {"FILTERBIQUAD", {1140, 2386}},
-                                                        {"SampleHold", {201, 243}},
-                                                        {"GainInvHold", {249, 296}},
-                                                        {"GainInv2Stage", {214, 263}},
-                                                        {"GainNonInvPhase", {256, 389}},
-                                                        {"Differentiator", {260, 341}},
-                                                        {"SumInv", {201, 240}},
-                                                        {"SumHalfCycle4", {523, 641}},
-                                                        {"SumFilter3", {487, 599}},
-                                                        {"BilinearAllpass", {448, 593}},
-                                                        {"SarAdc", {924, 1876}},
-                                                        {"Multiplier", {420, 739}},
-                                                        {"Divider", {427, 749}},
-                                                        {"LutTransfer", {1039, 1636}},
-                                                        {"LutOsc", {996, 1595}}};
+    static const std::map<std::string, SimLengths> m = {
+        {"VoltageSource", {98, 121}},    {"GainInv", {135, 165}},          {"GainHalfCycle", {442, 563}},
+        {"FILTERBILINEAR", {443, 593}},  {"FILTERBIQUAD", {1140, 2386}},   {"SampleHold", {201, 243}},
+        {"GainInvHold", {249, 296}},     {"GainInv2Stage", {214, 263}},    {"GainNonInvPhase", {256, 389}},
+        {"Differentiator", {260, 341}},  {"SumInv", {201, 240}},           {"SumHalfCycle4", {523, 641}},
+        {"SumFilter3", {487, 599}},      {"BilinearAllpass", {448, 593}},  {"SarAdc", {924, 1876}},
+        {"Multiplier", {420, 739}},      {"Divider", {427, 749}},          {"LutTransfer", {1039, 1636}},
+        {"LutOsc", {996, 1595}},         {"CompHyst", {819, 2133}},        {"RectifierGain", {553, 711}},
+        {"RectifierFilter", {593, 771}}, {"RectifierInvHold", {353, 454}}, {"IntegratorReset", {552, 746}},
+        {"SineOsc", {556, 820}},         {"GainSignCtrl", {671, 1164}},    {"Selector2", {774, 1272}}};
     return m;
 }
 
@@ -138,6 +129,92 @@ std::vector<Pairs> parameterGrid(const std::string& id, double fcKHz)
         for (int hold : {0, 1})
             for (double v : {0.34, 1.0, 85.0, 0.012, 2.98})
                 out.push_back({{"hold", hold}, {id == "Multiplier" ? "M" : "D", v}});
+    } else if (id == "CompHyst") {
+        // Every reference form, hysteresis, polarity, phase and output form.
+        for (int inputs : {0, 1, 2})
+            for (double vref : {1.2, -0.7})
+                for (int hyst : {0, 1, 2, 3})
+                    for (int pol : {0, 1})
+                        for (int isp : {0, 1})
+                            for (int synch : {0, 1, 2}) {
+                                if (inputs != 2 && vref < 0)
+                                    continue;
+                                out.push_back({{"inputs", inputs},
+                                               {"vref", vref},
+                                               {"hyst", hyst},
+                                               {"pol", pol},
+                                               {"isp", isp},
+                                               {"synch", synch},
+                                               {"edge", 0}});
+                            }
+    } else if (id == "RectifierGain") {
+        for (int outp : {0, 1})
+            for (int pol : {0, 1})
+                for (int rect : {0, 1, 2})
+                    for (double g : {0.01, 1.0, 55.0})
+                        out.push_back({{"outp", outp}, {"pol", pol}, {"rect", rect}, {"G", g}});
+    } else if (id == "RectifierFilter") {
+        for (int pol : {0, 1})
+            for (int rect : {0, 1, 2})
+                for (int isp : {0, 1})
+                    for (double ratio : {1000.0, 11.0})
+                        for (double g : {0.01, 1.0, 100.0})
+                            out.push_back({{"pol", pol},
+                                           {"rect", rect},
+                                           {"isp", isp},
+                                           {"Fo", fcKHz / ratio},
+                                           {"G", g}});
+    } else if (id == "RectifierInvHold") {
+        for (int isp : {0, 1})
+            for (int rect : {0, 1})
+                for (double g : {0.01, 1.0, 55.0})
+                    out.push_back({{"isp", isp}, {"rect", rect}, {"G", g}});
+    } else if (id == "IntegratorReset") {
+        for (int pol : {0, 1})
+            for (int isp : {0, 1})
+                for (int reset : {0, 1, 2})
+                    for (double k : {1.0, fcKHz * 1000.0, 1e9})
+                        out.push_back({{"pol", pol}, {"isp", isp}, {"reset", reset}, {"K", k}});
+    } else if (id == "SineOsc") {
+        for (double ratio : {5000.0, 50.0, 11.0})
+            for (double a : {0.1, 1.0, 3.5})
+                out.push_back({{"Fo", fcKHz / ratio}, {"A", a}});
+    } else if (id == "GainSignCtrl") {
+        for (int type : {0, 1})
+            for (int outp : {0, 1})
+                for (int inv : {0, 1})
+                    for (int ctrl : {0, 1, 2})
+                        for (double vref : {1.0, -2.0})
+                            for (double g : {0.01, 1.0, 55.0}) {
+                                if (ctrl != 2 && vref < 0)
+                                    continue;
+                                out.push_back({{"type", type},
+                                               {"outp", outp},
+                                               {"inv", inv},
+                                               {"ctrl", ctrl},
+                                               {"vref", vref},
+                                               {"Fo", fcKHz / 50},
+                                               {"G", g}});
+                            }
+    } else if (id == "Selector2") {
+        for (int type : {0, 1})
+            for (int outp : {0, 1})
+                for (int inv : {0, 1})
+                    for (int ctrl : {0, 1, 2})
+                        for (double vref : {1.0, -2.0})
+                            for (double g1 : {0.01, -55.0})
+                                for (double g2 : {2.0, -0.3}) {
+                                    if (ctrl != 2 && vref < 0)
+                                        continue;
+                                    out.push_back({{"type", type},
+                                                   {"outp", outp},
+                                                   {"inv", inv},
+                                                   {"ctrl", ctrl},
+                                                   {"vref", vref},
+                                                   {"Fo", fcKHz / 50},
+                                                   {"G1", g1},
+                                                   {"G2", g2}});
+                                }
     } else if (id == "FILTERBIQUAD") {
         for (int filt : {0, 1, 2, 3})
             for (int isp : {0, 1}) {
@@ -215,7 +292,15 @@ protected:
         DesignWiringFixture::SetUp();
         vemo::setFolderOverride(vemo::FolderKind::Libraries, libraryRoot());
         vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+        // The chip's pause between sub-net lists only slows the many routings down.
+        myPause = chip::SetRoutingPause(0);
     }
+    void TearDown() override
+    {
+        chip::SetRoutingPause(myPause);
+        DesignWiringFixture::TearDown();
+    }
+    int myPause = 0;
 
     chip* newChip(int type)
     {
@@ -306,6 +391,7 @@ TEST_F(LibraryCams, TheBrowserListsBothFamilies)
         std::vector<std::string> want;
         for (const auto& [id, lengths] : libraryLengths())
             want.push_back(id);
+        std::sort(want.begin(), want.end());
         EXPECT_EQ(ids, want);
         for (const std::string& approved : vemo::test::columnTexts(*d.CamList(), 2))
             EXPECT_EQ(approved, "Yes");
@@ -475,9 +561,12 @@ TEST_F(LibraryCams, LaterRealizedValuesAreWithinTheQuantisationBound)
         {"GainNonInvPhase", {{"z", 61}}, {"z"}},
         {"Differentiator", {{"K", 0.07}}, {"K"}},
         {"SumInv", {{"in3", 1}, {"G1", 0.3}, {"G2", 7}, {"G3", 1.1}}, {"G1", "G2", "G3"}},
-        {"SumHalfCycle4", {{"in3", 1}, {"in4", 2}, {"G1", 0.5}, {"G2", 3.3}, {"G3", 1}, {"G4", 0.9}},
+        {"SumHalfCycle4",
+         {{"in3", 1}, {"in4", 2}, {"G1", 0.5}, {"G2", 3.3}, {"G3", 1}, {"G4", 0.9}},
          {"G1", "G2", "G3", "G4"}},
-        {"SumFilter3", {{"in3", 1}, {"Fo", fc / 50}, {"G1", 2}, {"G2", 0.7}, {"G3", 1.5}}, {"Fo", "G1", "G2", "G3"}},
+        {"SumFilter3",
+         {{"in3", 1}, {"Fo", fc / 50}, {"G1", 2}, {"G2", 0.7}, {"G3", 1.5}},
+         {"Fo", "G1", "G2", "G3"}},
         {"SumFilter3", {{"Fo", fc / 11}, {"G1", 1}, {"G2", 4}}, {"Fo", "G1", "G2"}},
         {"BilinearAllpass", {{"filt", 2}, {"Fo", fc / 50}, {"G", 1}}, {"Fo", "G"}},
         {"BilinearAllpass", {{"filt", 1}, {"Fo", fc / 11}, {"G", 3}}, {"Fo", "G"}},
@@ -594,13 +683,17 @@ TEST_P(LibraryRouting, EveryNetlistRoutesAloneWithItsCapacitorValues)
 INSTANTIATE_TEST_SUITE_P(EveryCam, LibraryRouting,
                          ::testing::Combine(::testing::ValuesIn([] {
                                                 std::vector<std::string> ids;
+                                                // The comparator CAMs' many netlists are routed, one chip
+                                                // per form, with their bits in ComparatorCamsTest.
                                                 for (const auto& [id, lengths] : libraryLengths())
-                                                    ids.push_back(id);
+                                                    if (id != "CompHyst" && id != "Selector2")
+                                                        ids.push_back(id);
                                                 return ids;
                                             }()),
                                             ::testing::Values(0, 2)),
                          [](const ::testing::TestParamInfo<std::tuple<std::string, int>>& info) {
-                             return std::get<0>(info.param) + (std::get<1>(info.param) == 0 ? "_KPx10" : "_KPx11");
+                             return std::get<0>(info.param) +
+                                    (std::get<1>(info.param) == 0 ? "_KPx10" : "_KPx11");
                          });
 
 TEST_F(LibraryCams, AVoltageSourceDrivingAnInvertingGainRoutes)
@@ -939,7 +1032,8 @@ TEST_F(LibraryCams, TheDifferentiatorsOutputOverARampIsMinusKTimesTheSlope)
     for (int hold : {0, 1})
         for (int isp : {0, 1}) {
             SCOPED_TRACE(std::to_string(hold) + " " + std::to_string(isp));
-            CAMg* cam = make(c, "Differentiator", "D" + std::to_string(n++), {{"isp", isp}, {"hold", hold}, {"K", 6.5}});
+            CAMg* cam = make(c, "Differentiator", "D" + std::to_string(n++),
+                             {{"isp", isp}, {"hold", hold}, {"K", 6.5}});
             ASSERT_NE(cam, nullptr);
             EXPECT_EQ(cam->myCurrentNetlistName, hold == 0 ? (isp == 0 ? "hold_p1" : "hold_p2") : "track");
             const double k = number(cam, "K");
@@ -973,8 +1067,8 @@ TEST_F(LibraryCams, SummersGiveTheWeightedSumOfTheirInputs)
     {
         for (int in3 : {0, 1}) {
             SCOPED_TRACE("SumInv in3 " + std::to_string(in3));
-            CAMg* cam =
-                make(c, "SumInv", "S" + std::to_string(in3), {{"in3", in3}, {"G1", 1.5}, {"G2", 0.25}, {"G3", 3}});
+            CAMg* cam = make(c, "SumInv", "S" + std::to_string(in3),
+                             {{"in3", in3}, {"G1", 1.5}, {"G2", 0.25}, {"G3", 3}});
             ASSERT_NE(cam, nullptr);
             const double g[3] = {number(cam, "G1"), number(cam, "G2"), number(cam, "G3")};
             Bench bench(cam);
@@ -1002,8 +1096,15 @@ TEST_F(LibraryCams, SummersGiveTheWeightedSumOfTheirInputs)
         for (const Case& k : cases) {
             SCOPED_TRACE("SumHalfCycle4 " + std::to_string(n));
             CAMg* cam = make(c, "SumHalfCycle4", "H" + std::to_string(n++),
-                             {{"in1", 0}, {"in2", 1}, {"in3", k.in3}, {"in4", 2}, {"outp", k.outp},
-                              {"G1", 1.2}, {"G2", 0.5}, {"G3", 2}, {"G4", 0.8}});
+                             {{"in1", 0},
+                              {"in2", 1},
+                              {"in3", k.in3},
+                              {"in4", 2},
+                              {"outp", k.outp},
+                              {"G1", 1.2},
+                              {"G2", 0.5},
+                              {"G3", 2},
+                              {"G4", 0.8}});
             ASSERT_NE(cam, nullptr);
             const double g[4] = {number(cam, "G1"), number(cam, "G2"), number(cam, "G3"), number(cam, "G4")};
             // +1 non-inverting, -1 inverting, 0 off.
@@ -1044,7 +1145,12 @@ TEST_F(LibraryCams, SummersGiveTheWeightedSumOfTheirInputs)
         for (int in3 : {0, 2}) {
             SCOPED_TRACE("SumFilter3 in3 " + std::to_string(in3));
             CAMg* cam = make(c, "SumFilter3", "F" + std::to_string(in3),
-                             {{"in1", 1}, {"in2", 0}, {"in3", in3}, {"Fo", fck / 50}, {"G1", 1.5}, {"G2", 0.5},
+                             {{"in1", 1},
+                              {"in2", 0},
+                              {"in3", in3},
+                              {"Fo", fck / 50},
+                              {"G1", 1.5},
+                              {"G2", 0.5},
                               {"G3", 2}});
             ASSERT_NE(cam, nullptr);
             const double g[3] = {number(cam, "G1"), number(cam, "G2"), number(cam, "G3")};
@@ -1069,8 +1175,8 @@ TEST_F(LibraryCams, SummersGiveTheWeightedSumOfTheirInputs)
                 ASSERT_TRUE(bench.ready);
                 const double cycles = number(cam, "Fo") / fck;
                 const double tau = 1.0 / (2 * M_PI * cycles);
-                const double m =
-                    bench.gain(cycles, 0.01, 1, 2 * int(std::ceil(8 * tau)), 2 * int(std::lround(4 / cycles)));
+                const double m = bench.gain(cycles, 0.01, 1, 2 * int(std::ceil(8 * tau)),
+                                            2 * int(std::lround(4 / cycles)));
                 EXPECT_NEAR(m, (g[0] + g[1] + g[2]) / std::sqrt(2.0), 0.05 * m);
                 EXPECT_NEAR(number(cam, "Fo"), fo, 1e-9);
             }
