@@ -267,7 +267,7 @@ int ClockedVariableSet::AppendDeclarations(std::string& text, const int enabled[
             vemo::appendInt(text, j);
             text += " = ";
             if (myIsDouble)
-                vemo::appendFixed(text, myVariables[k]->GetDoubleAt(j));
+                vemo::appendEquationDouble(text, myVariables[k]->GetDoubleAt(j));
             else
                 vemo::appendInt(text, myVariables[k]->GetIntAt(j));
             text += ";\n";

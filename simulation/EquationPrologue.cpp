@@ -64,7 +64,7 @@ std::string FormatDeclarationValue(double value)
             decimals = 0;
     }
     std::string text;
-    vemo::appendFixed(text, value, decimals);
+    vemo::appendEquationDouble(text, value, decimals);
     return text;
 }
 

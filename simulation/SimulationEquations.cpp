@@ -99,7 +99,7 @@ int appendNamedDeclarations(const ClockedVariableSet& set, const std::string& ba
             text += '_';
             vemo::appendInt(text, j);
             text += " = ";
-            vemo::appendFixed(text, value);
+            vemo::appendEquationDouble(text, value);
             text += ";\n";
             ++lines;
         }

@@ -1,6 +1,7 @@
 #include "foundation/core/StrFormat.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -40,6 +41,16 @@ void appendFixed(std::string& out, double value, int decimals)
         out.append(buf, r.ptr);
     else
         out += strFormat("%.*f", decimals, value);
+}
+
+void appendEquationDouble(std::string& out, double value, int decimals)
+{
+    if (std::isnan(value))
+        out += "(0.0/0.0)";
+    else if (std::isinf(value))
+        out += value > 0 ? "(1.0/0.0)" : "(-1.0/0.0)";
+    else
+        appendFixed(out, value, decimals);
 }
 
 void appendInt(std::string& out, int value)

@@ -17,5 +17,8 @@ std::string strFormat(const char* fmt, ...);
 // simulation's step texts are built of many such numbers).
 void appendFixed(std::string& out, double value, int decimals = 6);
 void appendInt(std::string& out, int value);
+// As appendFixed, for a value the equation interpreter reads back: "%f" writes a NaN or an infinity
+// as a word no expression can hold, so these are written as the division that gives them.
+void appendEquationDouble(std::string& out, double value, int decimals = 6);
 
 } // namespace vemo

@@ -1,6 +1,9 @@
 #include "simulation/interpreter/Interpreter.h"
+#include "foundation/core/StrFormat.h"
 #include "simulation/Interpret.h"
+
 #include "simulation/builtins/EqnBuiltins.h"
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -310,6 +313,25 @@ TEST(Interpreter, EscapedValuesCannotInjectCode)
     for (const std::string& v : values)
         EXPECT_EQ(ip.Execute("string v = " + eqnQuoteString(v) + ";\nreturn v;\n"), v)
             << ip.GetErrorMessage();
+}
+
+// A history holding a NaN or an infinity (0/0 in a CAM's step) is declared so the next step still runs
+// and sees the same value.
+TEST(Interpreter, NonFiniteDeclarationsReadBack)
+{
+    Interpret ip = component();
+    const struct
+    {
+        double value;
+        const char* answer;
+    } rows[] = {{std::nan(""), "nan"}, {HUGE_VAL, "+inf"}, {-HUGE_VAL, "-inf"}, {-0.5, "-0.500000"}};
+    for (const auto& r : rows) {
+        std::string program = "double v = ";
+        vemo::appendEquationDouble(program, r.value);
+        program += ";\nif (v != v) return \"nan\"; if (v > 1e308) return \"+inf\"; if (v < -1e308) return "
+                   "\"-inf\"; return v;\n";
+        EXPECT_EQ(ip.Execute(program), r.answer) << program << ip.GetErrorMessage();
+    }
 }
 
 TEST(InterpreterBridge, SyntaxErrorMessageAndLine)
