@@ -266,6 +266,23 @@ void biquadLowpass(Builder& b, const std::string& out)
     b.save(out + "/BiquadLowpass.vmo");
 }
 
+// A full-wave rectifier (a comparator CAM) after the input cell, with a generator at a hundredth of its
+// clock and a probe on the signal into the output cell.
+void rectifier(Builder& b, const std::string& out)
+{
+    chip* c = b.addChip(0, 5, 10, "Rectifier");
+    CAMg* rect = b.addLibraryCam("RectifierGain", "Rect0", c, 50, 50, {});
+    const double fcKHz = rect->GetClockFrequencyHz(0) / 1000.0;
+    if (fcKHz <= 0)
+        fail("Rect0 has no clock");
+    vemo::ChangeCAM(rect, {{"outp", 0}, {"pol", 0}, {"rect", 0}, {"G", 1.0}});
+    b.connect(Builder::cellContact(c, "InputCell1"), Builder::contact(rect, "In"), "Vin");
+    b.connect(Builder::contact(rect, "Out"), Builder::cellContact(c, "OutputCell1"), "Vout");
+    b.addGenerator(Builder::cellPin(c, "InputCell1", "In_pos"), fcKHz * 1000.0 / 100, 0.5);
+    b.addProbe(Builder::cellContact(c, "OutputCell1"));
+    b.save(out + "/Rectifier.vmo");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -329,6 +346,7 @@ int main(int argc, char** argv)
             twoChips(builder, out);
             invertingGain(builder, out);
             biquadLowpass(builder, out);
+            rectifier(builder, out);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "make_sample_designs: %s\n", e.what());
             rc = 1;

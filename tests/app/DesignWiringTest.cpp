@@ -335,6 +335,11 @@ TEST_F(DesignWiring, SampleDesignsLoad)
          {"Stage0"},
          {"net Vin InputCell1/Out Stage0/In", "net Vout Stage0/Out OutputCell1/In"},
          2},
+        {"Rectifier.vmo",
+         1,
+         {"Rect0"},
+         {"net Vin InputCell1/Out Rect0/In", "net Vout Rect0/Out OutputCell1/In"},
+         2},
     };
     for (const Sample& s : samples) {
         SCOPED_TRACE(s.file);

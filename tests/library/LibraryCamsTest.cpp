@@ -1269,7 +1269,7 @@ TEST_F(LibraryCams, AFifthOrderLowPassRoutesAndSimulatesOnBothFamilies)
 // generator's sine from the input pins through the chip to the output pins in the simulator.
 TEST_F(LibraryCams, SampleDesignsRouteAndTheGainStageSimulatesPinToPin)
 {
-    for (const char* file : {"InvertingGain.vmo", "BiquadLowpass.vmo"}) {
+    for (const char* file : {"InvertingGain.vmo", "BiquadLowpass.vmo", "Rectifier.vmo"}) {
         SCOPED_TRACE(file);
         ASSERT_EQ(view->OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/" + file, false), "");
         ChipManager& chips = *Singleton<ChipManager>::Instance();
