@@ -67,11 +67,6 @@ protected:
     }
 };
 
-std::vector<chip*> chips()
-{
-    return Singleton<ChipManager>::Instance()->GetChips();
-}
-
 CAMg* camNamed(const std::string& name)
 {
     CAMManager& m = *Singleton<CAMManager>::Instance();
