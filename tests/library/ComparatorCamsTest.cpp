@@ -1,6 +1,6 @@
 // The comparator CAMs of the standard library: every netlist routed in a chip with the comparator's
 // option bits, and the simulated decisions against the realized reference and hysteresis.
-#include "tests/app/DesignFileTestSupport.h"
+#include "LibraryTestFixture.h"
 
 #include "app/CamPlacement.h"
 #include "config/Router.h"
@@ -13,10 +13,9 @@
 #include <set>
 
 using namespace designtest;
+using namespace librarytest;
 
 namespace {
-
-using Pairs = std::vector<std::pair<std::string, double>>;
 
 std::vector<std::string> splitWords(const std::string& line)
 {
@@ -28,66 +27,8 @@ std::vector<std::string> splitWords(const std::string& line)
     return out;
 }
 
-double numberOf(CAMg* cam, const std::string& name)
+class ComparatorCams : public LibraryFixture
 {
-    double v = std::nan("");
-    cam->GetDoubleVariable(name, v);
-    return v;
-}
-
-// The value an item's capacitors realize, as the equations reported it.
-double realized(CAMg* cam, const std::string& name)
-{
-    std::string text;
-    if (!cam->GetStringVariable(name + "_realizedString", text) || text.empty())
-        return std::nan("");
-    return std::atof(text.c_str());
-}
-
-class ComparatorCams : public DesignWiringFixture
-{
-protected:
-    void SetUp() override
-    {
-        DesignWiringFixture::SetUp();
-        vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
-        vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
-        myPause = chip::SetRoutingPause(0);
-    }
-    void TearDown() override
-    {
-        chip::SetRoutingPause(myPause);
-        DesignWiringFixture::TearDown();
-    }
-    int myPause = 0;
-
-    CAMg* make(chip* on, const std::string& type, const std::string& name, const Pairs& pairs = {},
-               std::array<double, 4> clocks = {0, -1, -1, -1})
-    {
-        std::string error;
-        CAMg* cam = vemo::MakeCAM(on, grafUtil.get(), type, name, 50, 50, clocks, error);
-        EXPECT_NE(cam, nullptr) << error;
-        if (cam && !pairs.empty())
-            vemo::ChangeCAM(cam, pairs);
-        return cam;
-    }
-
-    void connectCell(chip* c, const char* cell, const char* cellContact, Contact* k)
-    {
-        CAMg* io = c->FindCAM(cell);
-        ASSERT_NE(io, nullptr) << cell;
-        ASSERT_NE(k, nullptr);
-        view->DrawWorkspace();
-        ASSERT_TRUE(
-            Singleton<WireMeshManager>::Instance()->ConnectContacts(io->FindContactByName(cellContact), k));
-    }
-
-    void removeAll()
-    {
-        view->NewDesign();
-        Singleton<CAMManager>::Instance()->DeleteAllCAMs();
-        Singleton<ChipManager>::Instance()->DeleteAllChips();
-    }
 };
 
 // Steps one CAM alone on clock A's events, its inputs driven by the given values.
@@ -197,8 +138,12 @@ TEST_F(ComparatorCams, EveryCompHystNetlistRoutesWithItsComparatorBits)
                     for (int pol : {0, 1})
                         for (int isp : {0, 1})
                             for (int synch : {0, 1, 2}) {
-                                vemo::ChangeCAM(cam, {{"vref", vref}, {"hyst", hyst}, {"pol", pol}, {"isp", isp},
-                                                      {"synch", synch}, {"edge", 0}});
+                                vemo::ChangeCAM(cam, {{"vref", vref},
+                                                      {"hyst", hyst},
+                                                      {"pol", pol},
+                                                      {"isp", isp},
+                                                      {"synch", synch},
+                                                      {"edge", 0}});
                                 const std::string net = cam->myCurrentNetlistName;
                                 SCOPED_TRACE(net);
                                 seen.insert(net);
@@ -206,7 +151,8 @@ TEST_F(ComparatorCams, EveryCompHystNetlistRoutesWithItsComparatorBits)
                                 c->RouteCircuit();
                                 Router* r = c->GetRouter();
                                 ASSERT_NE(r, nullptr);
-                                ASSERT_FALSE(r->HasRoutingFailed()) << (messages.empty() ? "" : messages.front());
+                                ASSERT_FALSE(r->HasRoutingFailed())
+                                    << (messages.empty() ? "" : messages.front());
                                 const CompBits b = compBits(r, cam->GetAllocatedCab(0));
                                 ASSERT_TRUE(b.found);
                                 EXPECT_EQ(b.hyst0, hyst == 1 || hyst == 3);
@@ -222,15 +168,17 @@ TEST_F(ComparatorCams, EveryCompHystNetlistRoutesWithItsComparatorBits)
                                 if (inputs != 2)
                                     continue;
                                 // The reference capacitors on the comparator's two capacitors.
-                                for (auto& comp : *r->GetCabComponents(kOriginChip, cam->GetAllocatedCab(0))) {
+                                for (auto& comp :
+                                     *r->GetCabComponents(kOriginChip, cam->GetAllocatedCab(0))) {
                                     if (comp->myAssociatedInstanceId == "C1") {
                                         EXPECT_EQ(comp->myInstanceId, "C1");
                                         EXPECT_EQ(comp->myValue, 255);
                                     } else if (comp->myAssociatedInstanceId == "C2") {
                                         EXPECT_EQ(comp->myInstanceId, "C2");
-                                        EXPECT_EQ(comp->myValue, int(numberOf(cam, "C2")));
+                                        EXPECT_EQ(comp->myValue, int(doubleOf(cam, "C2")));
                                     } else if (comp->myType == "cap") {
-                                        EXPECT_TRUE(comp->myAssociatedInstanceId.empty()) << comp->myInstanceId;
+                                        EXPECT_TRUE(comp->myAssociatedInstanceId.empty())
+                                            << comp->myInstanceId;
                                     }
                                 }
                             }
@@ -250,8 +198,8 @@ TEST_F(ComparatorCams, CompHystInternalReferenceIsItsCapacitorRatio)
     ASSERT_NE(cam, nullptr);
     for (double v : {2.9, 1.0, 0.3, -0.45, -3.0}) {
         vemo::ChangeCAM(cam, {{"vref", v}});
-        EXPECT_EQ(numberOf(cam, "C1"), 255.0);
-        EXPECT_NEAR(realized(cam, "vref"), 3.0 * numberOf(cam, "C2") / 255.0 * (v < 0 ? -1 : 1), 1e-4);
+        EXPECT_EQ(doubleOf(cam, "C1"), 255.0);
+        EXPECT_NEAR(realized(cam, "vref"), 3.0 * doubleOf(cam, "C2") / 255.0 * (v < 0 ? -1 : 1), 1e-4);
         EXPECT_NEAR(realized(cam, "vref"), v, 0.5 * 3.0 / 255.0) << v;
         EXPECT_EQ(cam->myCurrentNetlistName.substr(0, 4), v < 0 ? "refn" : "refp");
     }
@@ -270,14 +218,18 @@ TEST_F(ComparatorCams, CompHystSwitchesAtItsThresholdWithItsHysteresis)
         int hyst;
         double h;
         int pol;
-    } cases[] = {{0, 0, 0, 0, 0.0, 0}, {0, 0, 0, 3, 0.04, 0}, {1, 0, 0.6, 1, 0.01, 0},
+    } cases[] = {{0, 0, 0, 0, 0.0, 0},     {0, 0, 0, 3, 0.04, 0},   {1, 0, 0.6, 1, 0.01, 0},
                  {1, 0, -0.3, 2, 0.02, 1}, {2, 1.1, 0, 3, 0.04, 0}, {2, -0.8, 0, 2, 0.02, 1}};
     int n = 0;
     for (const Case& k : cases) {
         SCOPED_TRACE(n);
         CAMg* cam = make(c, "CompHyst", "C" + std::to_string(n++),
-                         {{"inputs", k.inputs}, {"vref", k.vref}, {"hyst", k.hyst}, {"pol", k.pol},
-                          {"isp", 0}, {"synch", 0}});
+                         {{"inputs", k.inputs},
+                          {"vref", k.vref},
+                          {"hyst", k.hyst},
+                          {"pol", k.pol},
+                          {"isp", 0},
+                          {"synch", 0}});
         ASSERT_NE(cam, nullptr);
         const double ref = k.inputs == 0 ? 0.0 : k.inputs == 1 ? k.in2 : realized(cam, "vref");
         Bench bench(cam, {"In", "In2"});
@@ -352,7 +304,7 @@ TEST_F(ComparatorCams, RectifierGainOverASine)
                                  {{"outp", outp}, {"pol", pol}, {"rect", rect}, {"G", 1.6}});
                 ASSERT_NE(cam, nullptr);
                 const double g = realized(cam, "G");
-                EXPECT_NEAR(g, numberOf(cam, "Cin") / numberOf(cam, "Cout"), 1e-4);
+                EXPECT_NEAR(g, doubleOf(cam, "Cin") / doubleOf(cam, "Cout"), 1e-4);
                 Bench bench(cam, {"In"});
                 ASSERT_TRUE(bench.ready);
                 const double a = 1.5;
@@ -398,13 +350,14 @@ TEST_F(ComparatorCams, RectifierFilterOverASine)
         for (int rect : {0, 1, 2}) {
             const int isp = n % 2;
             SCOPED_TRACE(std::to_string(pol) + " " + std::to_string(rect) + " " + std::to_string(isp));
-            CAMg* cam = make(c, "RectifierFilter", "F" + std::to_string(n++), {{"pol", pol}, {"rect", rect}, {"isp", isp}});
+            CAMg* cam = make(c, "RectifierFilter", "F" + std::to_string(n++),
+                             {{"pol", pol}, {"rect", rect}, {"isp", isp}});
             ASSERT_NE(cam, nullptr);
             const double fc = cam->GetClockFrequencyHz(0) / 1000.0;
             vemo::ChangeCAM(cam, {{"Fo", fc / 300.0}, {"G", 1.5}});
             const double g = realized(cam, "G");
-            EXPECT_NEAR(g, numberOf(cam, "Cin") / numberOf(cam, "Cout"), 1e-4);
-            const double bound = 0.5 / numberOf(cam, "Cout") + 0.5 / numberOf(cam, "Cint");
+            EXPECT_NEAR(g, doubleOf(cam, "Cin") / doubleOf(cam, "Cout"), 1e-4);
+            const double bound = 0.5 / doubleOf(cam, "Cout") + 0.5 / doubleOf(cam, "Cint");
             EXPECT_NEAR(realized(cam, "Fo"), fc / 300.0, fc / 300.0 * bound);
             Bench bench(cam, {"In"});
             ASSERT_TRUE(bench.ready);
@@ -442,7 +395,7 @@ TEST_F(ComparatorCams, RectifierInvHoldOverASine)
             CAMg* cam = make(c, "RectifierInvHold", "H" + std::to_string(n++),
                              {{"isp", isp}, {"rect", rect}, {"G", 2.2}});
             ASSERT_NE(cam, nullptr);
-            EXPECT_EQ(numberOf(cam, "Chold"), numberOf(cam, "Cout"));
+            EXPECT_EQ(doubleOf(cam, "Chold"), doubleOf(cam, "Cout"));
             const double g = realized(cam, "G");
             Bench bench(cam, {"In"});
             ASSERT_TRUE(bench.ready);
@@ -490,9 +443,9 @@ TEST_F(ComparatorCams, GainSignCtrlSignFollowsTheControlInput)
     int n = 0;
     for (const Case& k : cases) {
         SCOPED_TRACE(n);
-        CAMg* cam = make(c, "GainSignCtrl", "S" + std::to_string(n++),
-                         {{"type", 0}, {"outp", k.outp}, {"inv", k.inv}, {"ctrl", k.ctrl}, {"vref", k.vref},
-                          {"G", 1.8}});
+        CAMg* cam = make(
+            c, "GainSignCtrl", "S" + std::to_string(n++),
+            {{"type", 0}, {"outp", k.outp}, {"inv", k.inv}, {"ctrl", k.ctrl}, {"vref", k.vref}, {"G", 1.8}});
         ASSERT_NE(cam, nullptr);
         const double g = realized(cam, "G");
         const double ref = k.ctrl == 0 ? 0.0 : k.ctrl == 1 ? k.reference : realized(cam, "vref");
@@ -555,7 +508,8 @@ TEST_F(ComparatorCams, GainSignCtrlNetlistsRouteWithTheirComparator)
                         EXPECT_EQ(b.invert, inv == 1);
                         std::set<std::string> onComparator;
                         for (auto& comp : *r->GetCabComponents(kOriginChip, cam->GetAllocatedCab(0)))
-                            if (comp->myType == "cap" && (comp->myInstanceId == "C1" || comp->myInstanceId == "C2"))
+                            if (comp->myType == "cap" &&
+                                (comp->myInstanceId == "C1" || comp->myInstanceId == "C2"))
                                 onComparator.insert(comp->myAssociatedInstanceId);
                         const std::set<std::string> want =
                             ctrl == 2 ? std::set<std::string>{"C1", "C2"} : std::set<std::string>{""};
@@ -585,8 +539,13 @@ TEST_F(ComparatorCams, Selector2FollowsItsControlInput)
     for (const Case& k : cases) {
         SCOPED_TRACE(n);
         CAMg* cam = make(c, "Selector2", "Sel" + std::to_string(n++),
-                         {{"type", 0}, {"outp", 0}, {"inv", k.inv}, {"ctrl", k.ctrl}, {"vref", k.vref},
-                          {"G1", k.g1}, {"G2", k.g2}});
+                         {{"type", 0},
+                          {"outp", 0},
+                          {"inv", k.inv},
+                          {"ctrl", k.ctrl},
+                          {"vref", k.vref},
+                          {"G1", k.g1},
+                          {"G2", k.g2}});
         ASSERT_NE(cam, nullptr);
         const double g1 = realized(cam, "G1"), g2 = realized(cam, "G2");
         EXPECT_NEAR(g1, k.g1, std::fabs(k.g1) * 0.02);
@@ -643,8 +602,12 @@ TEST_F(ComparatorCams, Selector2NetlistsRoute)
                                 for (double g2 : {1.0, -1.0}) {
                                     if (ctrl != 2 && vref < 0)
                                         continue;
-                                    vemo::ChangeCAM(cam, {{"type", kind}, {"outp", outp}, {"inv", inv},
-                                                          {"vref", vref}, {"G1", g1}, {"G2", g2}});
+                                    vemo::ChangeCAM(cam, {{"type", kind},
+                                                          {"outp", outp},
+                                                          {"inv", inv},
+                                                          {"vref", vref},
+                                                          {"G1", g1},
+                                                          {"G2", g2}});
                                     SCOPED_TRACE(cam->myCurrentNetlistName);
                                     seen.insert(cam->myCurrentNetlistName);
                                     messages.clear();
@@ -716,15 +679,18 @@ TEST_F(ComparatorCams, IntegratorResetRefusesAnotherClockRatio)
     ASSERT_DOUBLE_EQ(good->GetClockFrequencyHz(0), 2 * good->GetClockFrequencyHz(1));
     EXPECT_TRUE(good->DesignRuleCheck()) << good->GetErrorText();
     for (int other : {1, 3}) {
-        CAMg* bad = make(c, "IntegratorReset", "Bad" + std::to_string(other), {{"reset", 1}}, {0, other, -1, -1});
+        CAMg* bad =
+            make(c, "IntegratorReset", "Bad" + std::to_string(other), {{"reset", 1}}, {0, other, -1, -1});
         ASSERT_NE(bad, nullptr);
         EXPECT_FALSE(bad->DesignRuleCheck());
         const double ratio = bad->GetClockFrequencyHz(0) / bad->GetClockFrequencyHz(1);
         const std::string text = bad->GetErrorText();
-        EXPECT_NE(text.find("ratio\\b0  specified between  Clocks \\b CLOCKA and CLOCKB\\b0"), std::string::npos)
-            << text;
-        EXPECT_NE(text.find(vemo::strFormat("is \\cf10 %f\\cf0  and not \\cf3 %f \\cf0 as required", ratio, 2.0)),
+        EXPECT_NE(text.find("ratio\\b0  specified between  Clocks \\b CLOCKA and CLOCKB\\b0"),
                   std::string::npos)
+            << text;
+        EXPECT_NE(
+            text.find(vemo::strFormat("is \\cf10 %f\\cf0  and not \\cf3 %f \\cf0 as required", ratio, 2.0)),
+            std::string::npos)
             << text;
     }
 }
@@ -781,7 +747,7 @@ TEST_F(ComparatorCams, IntegratorResetIntegratesAndResetsWhenRinCrossesZero)
         CAMg* cam = make(c, "IntegratorReset", "I" + std::to_string(reset),
                          {{"pol", 0}, {"isp", 0}, {"reset", reset}, {"K", 2.0e5}}, {0, 2, -1, -1});
         ASSERT_NE(cam, nullptr);
-        const double step = numberOf(cam, "Cin") / numberOf(cam, "Cint");
+        const double step = doubleOf(cam, "Cin") / doubleOf(cam, "Cint");
         EXPECT_NEAR(realized(cam, "K"), cam->GetClockFrequencyHz(0) * step, 1e-3 * realized(cam, "K"));
         Bench bench(cam, {"In", "Rin"});
         ASSERT_TRUE(bench.ready);

@@ -1,7 +1,7 @@
 // The standard CAM library: every definition file read, its equations over a grid of parameters, every
 // netlist routed alone in a chip, the simulated responses of the gains and filters, and a filter cascade
 // built with the placement helpers on both chip families.
-#include "tests/app/DesignFileTestSupport.h"
+#include "LibraryTestFixture.h"
 
 #include "tests/cam/ListTestSupport.h"
 
@@ -22,10 +22,9 @@
 #include <tuple>
 
 using namespace designtest;
+using namespace librarytest;
 
 namespace {
-
-using Pairs = std::vector<std::pair<std::string, double>>;
 
 struct SimLengths
 {
@@ -46,11 +45,6 @@ const std::map<std::string, SimLengths>& libraryLengths()
         {"RectifierFilter", {593, 771}}, {"RectifierInvHold", {353, 454}}, {"IntegratorReset", {552, 746}},
         {"SineOsc", {556, 820}},         {"GainSignCtrl", {671, 1164}},    {"Selector2", {774, 1272}}};
     return m;
-}
-
-std::string libraryRoot()
-{
-    return std::string(VEMO_DATA_DIR) + "/Libraries";
 }
 
 std::vector<std::string> libraryFiles()
@@ -284,58 +278,14 @@ std::vector<Pairs> parameterGrid(const std::string& id, double fcKHz)
     return out;
 }
 
-class LibraryCams : public DesignWiringFixture
+class LibraryCams : public LibraryFixture
 {
 protected:
-    void SetUp() override
-    {
-        DesignWiringFixture::SetUp();
-        vemo::setFolderOverride(vemo::FolderKind::Libraries, libraryRoot());
-        vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
-        // The chip's pause between sub-net lists only slows the many routings down.
-        myPause = chip::SetRoutingPause(0);
-    }
-    void TearDown() override
-    {
-        chip::SetRoutingPause(myPause);
-        DesignWiringFixture::TearDown();
-    }
-    int myPause = 0;
-
-    chip* newChip(int type)
-    {
-        chip* c = view->CreateChip(type, 5, 10);
-        view->DrawWorkspace();
-        return c;
-    }
-
+    // Placed at (x, y) percent of the chip, clock A on chip clock 0.
     CAMg* make(chip* on, const std::string& type, const std::string& name, const Pairs& pairs = {},
                double x = 50, double y = 50)
     {
-        std::string error;
-        CAMg* cam = vemo::MakeCAM(on, grafUtil.get(), type, name, x, y, {0, -1, -1, -1}, error);
-        EXPECT_NE(cam, nullptr) << error;
-        if (cam && !pairs.empty())
-            vemo::ChangeCAM(cam, pairs);
-        return cam;
-    }
-
-    // Joins a CAM contact to the inner contact of one of the chip's cells.
-    void connectCell(chip* c, const char* cell, const char* cellContact, Contact* k)
-    {
-        CAMg* io = c->FindCAM(cell);
-        ASSERT_NE(io, nullptr) << cell;
-        ASSERT_NE(k, nullptr);
-        view->DrawWorkspace();
-        ASSERT_TRUE(
-            Singleton<WireMeshManager>::Instance()->ConnectContacts(io->FindContactByName(cellContact), k));
-    }
-
-    void removeAll()
-    {
-        view->NewDesign();
-        Singleton<CAMManager>::Instance()->DeleteAllCAMs();
-        Singleton<ChipManager>::Instance()->DeleteAllChips();
+        return LibraryFixture::make(on, type, name, pairs, {0, -1, -1, -1}, x, y);
     }
 };
 

@@ -1,7 +1,7 @@
 // The library's SAR and lookup-table CAMs: every netlist routed alone in a chip with all its components
 // placed, the clock ratio the SAR needs, the converter's code of a DC input, the multiplier's and
 // divider's outputs over a grid of inputs, the table transfer of a ramp and two tables in one chip.
-#include "tests/app/DesignFileTestSupport.h"
+#include "LibraryTestFixture.h"
 
 #include "app/CamPlacement.h"
 #include "config/Router.h"
@@ -14,74 +14,21 @@
 #include <set>
 
 using namespace designtest;
+using namespace librarytest;
 
 namespace {
-
-using Pairs = std::vector<std::pair<std::string, double>>;
-
-// The realized value of a VALUE item, as the dialog equations gave it.
-double realized(CAMg* cam, const std::string& name)
-{
-    std::string s;
-    if (!cam->GetStringVariable(name + "_realizedString", s))
-        return std::nan("");
-    return std::strtod(s.c_str(), nullptr);
-}
-
-double doubleOf(CAMg* cam, const std::string& name)
-{
-    double v = std::nan("");
-    cam->GetDoubleVariable(name, v);
-    return v;
-}
 
 // Clock A on chip clock 3 (the master clock / 64), clock B on clock 1 (the master clock): the ratio the
 // SAR CAMs require with the chip's default dividers.
 const std::array<double, 4> kSarClocks = {3, 1, -1, -1};
 
-class SarLutCams : public DesignWiringFixture
+class SarLutCams : public LibraryFixture
 {
 protected:
-    void SetUp() override
-    {
-        DesignWiringFixture::SetUp();
-        vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
-        vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
-    }
-
-    chip* newChip(int type)
-    {
-        chip* c = view->CreateChip(type, 5, 10);
-        view->DrawWorkspace();
-        return c;
-    }
-
     CAMg* make(chip* on, const std::string& type, const std::string& name, const Pairs& pairs = {},
                const std::array<double, 4>& clocks = kSarClocks)
     {
-        std::string error;
-        CAMg* cam = vemo::MakeCAM(on, grafUtil.get(), type, name, 50, 50, clocks, error);
-        EXPECT_NE(cam, nullptr) << error;
-        if (cam && !pairs.empty())
-            vemo::ChangeCAM(cam, pairs);
-        return cam;
-    }
-
-    void connectCell(chip* c, const char* cell, const char* cellContact, Contact* k)
-    {
-        CAMg* io = c->FindCAM(cell);
-        ASSERT_NE(io, nullptr) << cell;
-        ASSERT_NE(k, nullptr);
-        view->DrawWorkspace();
-        ASSERT_TRUE(
-            Singleton<WireMeshManager>::Instance()->ConnectContacts(io->FindContactByName(cellContact), k));
-    }
-
-    void removeAll()
-    {
-        view->NewDesign();
-        Singleton<CAMManager>::Instance()->DeleteAllCAMs();
-        Singleton<ChipManager>::Instance()->DeleteAllChips();
+        return LibraryFixture::make(on, type, name, pairs, clocks);
     }
 };
 
@@ -186,14 +133,15 @@ TEST_F(SarLutCams, EveryNetlistRoutesAloneWithEveryComponentPlaced)
             EXPECT_FALSE(r->HasRoutingFailed()) << (messages.empty() ? "" : messages.front());
             const int cab = cam->GetAllocatedCab(0);
             ASSERT_GE(cab, 1);
-            static const std::set<std::string> placed = {"cap",   "capcomp1",   "capcomp2",  "opamp",
-                                                         "comp",  "dynswitch2", "dynswitch3"};
+            static const std::set<std::string> placed = {"cap",  "capcomp1",   "capcomp2",  "opamp",
+                                                         "comp", "dynswitch2", "dynswitch3"};
             std::map<std::string, std::string> chipOf;
             int sarParts = 0;
             for (auto& comp : *r->GetCabComponents(kOriginCam, cab)) {
                 if (!placed.count(comp->myType))
                     continue;
-                EXPECT_FALSE(comp->myAssociatedInstanceId.empty()) << comp->myType << " " << comp->myInstanceId;
+                EXPECT_FALSE(comp->myAssociatedInstanceId.empty())
+                    << comp->myType << " " << comp->myInstanceId;
                 chipOf[comp->myInstanceId] = comp->myAssociatedInstanceId;
                 if (comp->myInstanceId.rfind("SAR_", 0) == 0 || comp->myInstanceId == "sarcomp")
                     ++sarParts;

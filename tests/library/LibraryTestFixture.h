@@ -1,0 +1,104 @@
+#pragma once
+// A design view over the shipped library: CAMs placed by the placement helpers, routing without the
+// chip's pauses, and the cells' wiring.
+#include "tests/app/DesignFileTestSupport.h"
+
+#include "app/CamPlacement.h"
+#include "cam/CAMManager.h"
+#include "cam/CAMg.h"
+#include "chip/ChipManager.h"
+#include "chip/chip.h"
+#include "simulation/SimulationEquations.h"
+#include "wiring/WireMeshManager.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace librarytest {
+
+using Pairs = std::vector<std::pair<std::string, double>>;
+
+inline std::string libraryRoot()
+{
+    return std::string(VEMO_DATA_DIR) + "/Libraries";
+}
+
+// The realized value of a VALUE item, as the dialog equations gave it; NaN when there is none.
+inline double realized(CAMg* cam, const std::string& name)
+{
+    std::string text;
+    if (!cam->GetStringVariable(name + "_realizedString", text) || text.empty())
+        return std::nan("");
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// A double variable of the CAM; NaN when it has none.
+inline double doubleOf(CAMg* cam, const std::string& name)
+{
+    double v = std::nan("");
+    cam->GetDoubleVariable(name, v);
+    return v;
+}
+
+class LibraryFixture : public designtest::DesignWiringFixture
+{
+protected:
+    void SetUp() override
+    {
+        DesignWiringFixture::SetUp();
+        vemo::setFolderOverride(vemo::FolderKind::Libraries, libraryRoot());
+        vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+        // The chip's pause between sub-net lists only slows the many routings down.
+        myPause = chip::SetRoutingPause(0);
+    }
+    void TearDown() override
+    {
+        chip::SetRoutingPause(myPause);
+        DesignWiringFixture::TearDown();
+    }
+
+    chip* newChip(int type)
+    {
+        chip* c = view->CreateChip(type, 5, 10);
+        view->DrawWorkspace();
+        return c;
+    }
+
+    // A library CAM placed into the chip at (x, y) percent of it, clock A on chip clock 0 unless told.
+    CAMg* make(chip* on, const std::string& type, const std::string& name, const Pairs& pairs = {},
+               const std::array<double, 4>& clocks = {0, -1, -1, -1}, double x = 50, double y = 50)
+    {
+        std::string error;
+        CAMg* cam = vemo::MakeCAM(on, grafUtil.get(), type, name, x, y, clocks, error);
+        EXPECT_NE(cam, nullptr) << error;
+        if (cam && !pairs.empty())
+            vemo::ChangeCAM(cam, pairs);
+        return cam;
+    }
+
+    // Joins a CAM contact to the inner contact of one of the chip's cells.
+    void connectCell(chip* c, const char* cell, const char* cellContact, Contact* k)
+    {
+        CAMg* io = c->FindCAM(cell);
+        ASSERT_NE(io, nullptr) << cell;
+        ASSERT_NE(k, nullptr);
+        view->DrawWorkspace();
+        ASSERT_TRUE(
+            Singleton<WireMeshManager>::Instance()->ConnectContacts(io->FindContactByName(cellContact), k));
+    }
+
+    void removeAll()
+    {
+        view->NewDesign();
+        Singleton<CAMManager>::Instance()->DeleteAllCAMs();
+        Singleton<ChipManager>::Instance()->DeleteAllChips();
+    }
+
+    int myPause = 0;
+};
+
+} // namespace librarytest
