@@ -31,57 +31,7 @@ class ComparatorCams : public LibraryFixture
 {
 };
 
-// Steps one CAM alone on clock A's events, its inputs driven by the given values.
-class Bench
-{
-public:
-    Bench(CAMg* cam, const std::vector<std::string>& inputs) : myCam(cam), mySource("source")
-    {
-        for (const std::string& name : inputs) {
-            auto* drive = new Contact(nullptr);
-            drive->SetName("drive_" + name);
-            drive->SetContactType(9);
-            drive->SetOwnerCAM(&mySource);
-            mySource.AddContact(CAMg::ContactPtr(drive));
-            if (Contact* in = cam->FindContactByName(name))
-                in->SetDrivingObject(drive);
-            myDrives.push_back(drive);
-        }
-        cam->CreateClockCounters();
-        cam->CreateSimEquationVariables();
-        cam->mySimulationPrologue = cam->BuildSimulationPrologue();
-        ready = cam->CheckContactConnections() && cam->BuildClockedVariableSets();
-    }
-    ~Bench() { myCam->ResetSimulationState(); }
-
-    bool event(const std::vector<double>& values)
-    {
-        for (int guard = 0; guard < 1000; ++guard) {
-            const bool fired = myCam->TickClockCounters();
-            if (fired) {
-                for (size_t i = 0; i < myDrives.size() && i < values.size(); ++i)
-                    myDrives[i]->SetSimulationOutputValue(values[i]);
-                const int r = myCam->runSimulationEquations(myFirst, &myShow, myTime);
-                myFirst = 0;
-                myCam->ReloadExpiredClockCounters();
-                myTime += 1e-6;
-                return r != 0;
-            }
-            myCam->ReloadExpiredClockCounters();
-        }
-        return false;
-    }
-    double out(const char* name = "Out") const { return myCam->FindContactByName(name)->GetCachedValue(); }
-
-    bool ready = false;
-
-private:
-    CAMg* myCam;
-    CAMg mySource;
-    std::vector<Contact*> myDrives;
-    int myFirst = 1, myShow = 0;
-    double myTime = 0;
-};
+using Bench = CamBench;
 
 // The comparator's option bits of a routed CAB, read from the image at its field.
 struct CompBits

@@ -69,23 +69,6 @@ std::vector<std::string> words(const std::string& line)
     return out;
 }
 
-double number(CAMg* cam, const std::string& name)
-{
-    double v = std::nan("");
-    cam->GetDoubleVariable(name, v);
-    return v;
-}
-
-// The lines of the current netlist's first cell as built for the router.
-std::vector<std::string> cellLines(CAMg* cam)
-{
-    std::vector<std::string>* lines = nullptr;
-    std::vector<int>* loads = nullptr;
-    if (!cam->GetCellSubNetList(1, lines, loads) || !lines)
-        return {};
-    return *lines;
-}
-
 // The grid of parameter pairs each CAM is run over; the clock gives the filters' frequencies (kHz).
 std::vector<Pairs> parameterGrid(const std::string& id, double fcKHz)
 {
@@ -427,7 +410,7 @@ TEST_F(LibraryCams, EquationsChooseAnExistingNetlistAndValidCapacitors)
                     if (w.empty() || w[0] != "cap")
                         continue;
                     ASSERT_EQ(w.size(), 5u) << line;
-                    const double v = number(cam, w[1]);
+                    const double v = doubleOf(cam, w[1]);
                     EXPECT_EQ(v, std::floor(v)) << w[1];
                     EXPECT_GE(v, 1.0) << w[1] << " " << net;
                     EXPECT_LE(v, 255.0) << w[1] << " " << net;
@@ -448,8 +431,8 @@ TEST_F(LibraryCams, RealizedValuesAreWithinTheQuantisationBound)
     CAMg* gain = make(c, "GainInv", "Gain");
     for (double g : {0.013, 0.5, 1.0, 3.7, 42.0, 99.0}) {
         vemo::ChangeCAM(gain, {{"G", g}});
-        const double cin = number(gain, "Cin"), cout = number(gain, "Cout");
-        EXPECT_NEAR(number(gain, "G"), g, g * 0.5 / std::min(cin, cout)) << g;
+        const double cin = doubleOf(gain, "Cin"), cout = doubleOf(gain, "Cout");
+        EXPECT_NEAR(doubleOf(gain, "G"), g, g * 0.5 / std::min(cin, cout)) << g;
     }
     CAMg* bq = make(c, "FILTERBIQUAD", "Biquad");
     const double fc = bq->GetClockFrequencyHz(0) / 1000.0;
@@ -457,14 +440,14 @@ TEST_F(LibraryCams, RealizedValuesAreWithinTheQuantisationBound)
     // The clock sets Fo's range, which reaches past a tenth of the clock.
     CAMg* bl = make(c, "FILTERBILINEAR", "Bilinear");
     for (CAMg* f : {bq, bl})
-        EXPECT_GE(number(f, "Fo_upper_limit"), fc / 11) << f->GetInstanceName();
+        EXPECT_GE(doubleOf(f, "Fo_upper_limit"), fc / 11) << f->GetInstanceName();
     for (int filt : {0, 1})
         for (double ratio : {50.0, 11.0}) {
             vemo::ChangeCAM(bl, {{"filt", filt}, {"Fo", fc / ratio}, {"G", 2.0}});
             const double bound =
-                0.5 / number(bl, "Cin") + 0.5 / number(bl, "Cout") + 0.5 / number(bl, "Cint");
-            EXPECT_NEAR(number(bl, "Fo"), fc / ratio, fc / ratio * bound) << filt << " " << ratio;
-            EXPECT_NEAR(number(bl, "G"), 2.0, 2.0 * bound) << filt << " " << ratio;
+                0.5 / doubleOf(bl, "Cin") + 0.5 / doubleOf(bl, "Cout") + 0.5 / doubleOf(bl, "Cint");
+            EXPECT_NEAR(doubleOf(bl, "Fo"), fc / ratio, fc / ratio * bound) << filt << " " << ratio;
+            EXPECT_NEAR(doubleOf(bl, "G"), 2.0, 2.0 * bound) << filt << " " << ratio;
         }
     struct Case
     {
@@ -482,10 +465,10 @@ TEST_F(LibraryCams, RealizedValuesAreWithinTheQuantisationBound)
         for (const std::string& line : cellLines(bq)) {
             const std::vector<std::string> w = words(line);
             if (w.size() == 5 && w[0] == "cap")
-                bound += 0.5 / number(bq, w[1]);
+                bound += 0.5 / doubleOf(bq, w[1]);
         }
-        EXPECT_NEAR(number(bq, "Fo"), fc / k.ratio, fc / k.ratio * bound);
-        EXPECT_NEAR(number(bq, "Q"), k.q, k.q * 2 * bound);
+        EXPECT_NEAR(doubleOf(bq, "Fo"), fc / k.ratio, fc / k.ratio * bound);
+        EXPECT_NEAR(doubleOf(bq, "Q"), k.q, k.q * 2 * bound);
     }
 }
 
@@ -530,14 +513,14 @@ TEST_F(LibraryCams, LaterRealizedValuesAreWithinTheQuantisationBound)
         for (const std::string& line : cellLines(cam)) {
             const std::vector<std::string> w = words(line);
             if (w.size() == 5 && w[0] == "cap")
-                bound += 0.5 / number(cam, w[1]);
+                bound += 0.5 / doubleOf(cam, w[1]);
         }
         for (const std::string& item : k.checked) {
             double want = 0;
             for (const auto& [name, v] : k.pairs)
                 if (name == item)
                     want = v;
-            EXPECT_NEAR(number(cam, item), want, want * bound) << item;
+            EXPECT_NEAR(doubleOf(cam, item), want, want * bound) << item;
         }
     }
 }
@@ -669,56 +652,10 @@ TEST_F(LibraryCams, AVoltageSourceDrivingAnInvertingGainRoutes)
 // ---- simulated responses ----
 
 // Steps one CAM alone: its input contacts follow the given signals, clock A's events drive it.
-class Bench
+class Bench : public CamBench
 {
 public:
-    explicit Bench(CAMg* cam) : myCam(cam), mySource("source")
-    {
-        for (const char* name : kInputContacts)
-            if (Contact* in = cam->FindContactByName(name)) {
-                auto* drive = new Contact(nullptr);
-                drive->SetName(std::string("drive") + name);
-                drive->SetContactType(9);
-                drive->SetOwnerCAM(&mySource);
-                mySource.AddContact(CAMg::ContactPtr(drive));
-                myDrives.push_back(drive);
-                in->SetDrivingObject(drive);
-            }
-        cam->CreateClockCounters();
-        cam->CreateSimEquationVariables();
-        cam->mySimulationPrologue = cam->BuildSimulationPrologue();
-        ready = cam->CheckContactConnections() && cam->BuildClockedVariableSets();
-    }
-    ~Bench() { myCam->ResetSimulationState(); }
-
-    // One clock-A event with every input at v; false when the step failed.
-    bool event(double v) { return event(std::vector<double>(myDrives.size(), v)); }
-    // One event with the inputs, in the order In, Input1 .. Input4 of those present, at v.
-    bool event(const std::vector<double>& v)
-    {
-        for (int guard = 0; guard < 1000; ++guard) {
-            const bool fired = myCam->TickClockCounters();
-            if (fired) {
-                for (size_t i = 0; i < myDrives.size() && i < v.size(); ++i)
-                    myDrives[i]->SetSimulationOutputValue(v[i]);
-                const int r = myCam->runSimulationEquations(myFirst, &myShow, myTime);
-                myFirst = 0;
-                myCam->ReloadExpiredClockCounters();
-                myTime += 1e-6;
-                return r != 0;
-            }
-            myCam->ReloadExpiredClockCounters();
-        }
-        return false;
-    }
-    double out(const char* name = "Out") const { return myCam->FindContactByName(name)->GetCachedValue(); }
-    // Clock A's phase flag of the last event.
-    int phase() const
-    {
-        int32_t p = -1;
-        myCam->GetEquationVariables().GetInt("CLOCKAPHASE1", p);
-        return p;
-    }
+    explicit Bench(CAMg* cam) : CamBench(cam, presentInputs(cam)) {}
 
     // The amplitude of the output at a sine of the given frequency (cycles per clock period), over the
     // events of one phase of clock A (or all), after the start has settled; its phase in radians.
@@ -745,14 +682,16 @@ public:
         return n ? 2 * std::hypot(s, c) / n / amplitude : 0;
     }
 
-    bool ready = false;
-
 private:
-    CAMg* myCam;
-    CAMg mySource;
-    std::vector<Contact*> myDrives;
-    int myFirst = 1, myShow = 0;
-    double myTime = 0;
+    // The input contacts of the CAM, in the order In, Input1 .. Input4 of those present.
+    static std::vector<std::string> presentInputs(CAMg* cam)
+    {
+        std::vector<std::string> names;
+        for (const char* name : kInputContacts)
+            if (cam->FindContactByName(name))
+                names.push_back(name);
+        return names;
+    }
 };
 
 TEST_F(LibraryCams, GainsFollowTheirRealizedValueOverASine)
@@ -771,7 +710,7 @@ TEST_F(LibraryCams, GainsFollowTheirRealizedValueOverASine)
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.type) + " " + std::to_string(n));
         CAMg* cam = make(c, k.type, "G" + std::to_string(n++), k.pairs);
-        const double g = number(cam, "G");
+        const double g = doubleOf(cam, "G");
         Bench bench(cam);
         ASSERT_TRUE(bench.ready);
         int valid = 0;
@@ -821,7 +760,7 @@ TEST_F(LibraryCams, FilterResponsesAgreeWithTheRealizedValues)
         SCOPED_TRACE(std::string(k.type) + " filt " + std::to_string(k.filt) + " Q " + std::to_string(k.q));
         CAMg* cam = make(c, k.type, "F" + std::to_string(n++),
                          {{"filt", k.filt}, {"Fo", fc / k.ratio}, {"Q", k.q}, {"G", k.g}});
-        const double fo = number(cam, "Fo"), q = k.q > 0 ? number(cam, "Q") : 0, g = number(cam, "G");
+        const double fo = doubleOf(cam, "Fo"), q = k.q > 0 ? doubleOf(cam, "Q") : 0, g = doubleOf(cam, "G");
         // Three tones at once, each a whole number of cycles in a window of P clock periods: about Fo/10,
         // Fo and 10 Fo (the last only below fs/4).
         const int P = int(std::lround(10.0 * fc / fo));
@@ -878,7 +817,7 @@ TEST_F(LibraryCams, ANotchSectionHasItsMinimumAtFoTimesTheRootOfTheGainRatio)
         SCOPED_TRACE(glow / ghigh);
         CAMg* cam = make(c, "FILTERBIQUAD", "N" + std::to_string(n++),
                          {{"filt", 3}, {"Fo", fc / 11}, {"Q", 2}, {"Glow", glow}, {"Ghigh", ghigh}});
-        const double fo = number(cam, "Fo"), q = number(cam, "Q");
+        const double fo = doubleOf(cam, "Fo"), q = doubleOf(cam, "Q");
         const double notch = fo * std::sqrt(glow / ghigh);
         const double tau = 2.0 * q / (2 * M_PI * fo / fc);
         // The magnitude at the notch and 15 % to either side.
@@ -904,7 +843,7 @@ TEST_F(LibraryCams, TwoStageAndPhaseGainsFollowTheirRealizedValues)
     CAMg* two = make(c, "GainInv2Stage", "Two", {{"G", 3.3}});
     CAMg* phase = make(c, "GainNonInvPhase", "Phase", {{"z", 2.7}});
     ASSERT_TRUE(two && phase);
-    const double g = number(two, "G"), z = number(phase, "z");
+    const double g = doubleOf(two, "G"), z = doubleOf(phase, "z");
     EXPECT_NEAR(g, 3.3, 0.01);
     EXPECT_NEAR(z, 2.7, 0.01);
     {
@@ -923,9 +862,9 @@ TEST_F(LibraryCams, TwoStageAndPhaseGainsFollowTheirRealizedValues)
     Bench b2(two);
     ASSERT_TRUE(b2.ready);
     ASSERT_TRUE(b2.event(-6.0));
-    EXPECT_NEAR(b2.out(), -3.85 * number(two, "C3") / number(two, "Cout"), 2e-5);
+    EXPECT_NEAR(b2.out(), -3.85 * doubleOf(two, "C3") / doubleOf(two, "Cout"), 2e-5);
     ASSERT_TRUE(b2.event(-0.5));
-    EXPECT_NEAR(b2.out(), -0.5 * number(two, "G"), 2e-5);
+    EXPECT_NEAR(b2.out(), -0.5 * doubleOf(two, "G"), 2e-5);
 }
 
 // A held stage answers on its active phase and keeps that answer over the other one.
@@ -947,7 +886,7 @@ TEST_F(LibraryCams, HeldStagesKeepTheirOutputOnTheHoldPhase)
         CAMg* cam = make(c, k.type, "H" + std::to_string(n++), k.pairs);
         ASSERT_NE(cam, nullptr);
         const bool sampler = std::string(k.type) == "SampleHold";
-        const double g = sampler ? 1.0 : number(cam, "G");
+        const double g = sampler ? 1.0 : doubleOf(cam, "G");
         Bench bench(cam);
         ASSERT_TRUE(bench.ready);
         double previousIn = 0, previousOut = 0;
@@ -986,7 +925,7 @@ TEST_F(LibraryCams, TheDifferentiatorsOutputOverARampIsMinusKTimesTheSlope)
                              {{"isp", isp}, {"hold", hold}, {"K", 6.5}});
             ASSERT_NE(cam, nullptr);
             EXPECT_EQ(cam->myCurrentNetlistName, hold == 0 ? (isp == 0 ? "hold_p1" : "hold_p2") : "track");
-            const double k = number(cam, "K");
+            const double k = doubleOf(cam, "K");
             EXPECT_NEAR(k, 6.5, 0.02);
             Bench bench(cam);
             ASSERT_TRUE(bench.ready);
@@ -1020,7 +959,7 @@ TEST_F(LibraryCams, SummersGiveTheWeightedSumOfTheirInputs)
             CAMg* cam = make(c, "SumInv", "S" + std::to_string(in3),
                              {{"in3", in3}, {"G1", 1.5}, {"G2", 0.25}, {"G3", 3}});
             ASSERT_NE(cam, nullptr);
-            const double g[3] = {number(cam, "G1"), number(cam, "G2"), number(cam, "G3")};
+            const double g[3] = {doubleOf(cam, "G1"), doubleOf(cam, "G2"), doubleOf(cam, "G3")};
             Bench bench(cam);
             ASSERT_TRUE(bench.ready);
             const int inputs = in3 == 1 ? 3 : 2;
@@ -1056,7 +995,8 @@ TEST_F(LibraryCams, SummersGiveTheWeightedSumOfTheirInputs)
                               {"G3", 2},
                               {"G4", 0.8}});
             ASSERT_NE(cam, nullptr);
-            const double g[4] = {number(cam, "G1"), number(cam, "G2"), number(cam, "G3"), number(cam, "G4")};
+            const double g[4] = {doubleOf(cam, "G1"), doubleOf(cam, "G2"), doubleOf(cam, "G3"),
+                                 doubleOf(cam, "G4")};
             // +1 non-inverting, -1 inverting, 0 off.
             const int sign[4] = {1, -1, k.in3 == 0 ? 0 : (k.in3 == 1 ? 1 : -1), -1};
             std::vector<int> present;
@@ -1103,8 +1043,8 @@ TEST_F(LibraryCams, SummersGiveTheWeightedSumOfTheirInputs)
                               {"G2", 0.5},
                               {"G3", 2}});
             ASSERT_NE(cam, nullptr);
-            const double g[3] = {number(cam, "G1"), number(cam, "G2"), number(cam, "G3")};
-            const double fo = number(cam, "Fo");
+            const double g[3] = {doubleOf(cam, "G1"), doubleOf(cam, "G2"), doubleOf(cam, "G3")};
+            const double fo = doubleOf(cam, "Fo");
             const int inputs = in3 == 0 ? 2 : 3;
             {
                 // DC: input 1 inverting, inputs 2 and 3 non-inverting.
@@ -1123,12 +1063,12 @@ TEST_F(LibraryCams, SummersGiveTheWeightedSumOfTheirInputs)
                 vemo::ChangeCAM(cam, {{"in2", 1}});
                 Bench bench(cam);
                 ASSERT_TRUE(bench.ready);
-                const double cycles = number(cam, "Fo") / fck;
+                const double cycles = doubleOf(cam, "Fo") / fck;
                 const double tau = 1.0 / (2 * M_PI * cycles);
                 const double m = bench.gain(cycles, 0.01, 1, 2 * int(std::ceil(8 * tau)),
                                             2 * int(std::lround(4 / cycles)));
                 EXPECT_NEAR(m, (g[0] + g[1] + g[2]) / std::sqrt(2.0), 0.05 * m);
-                EXPECT_NEAR(number(cam, "Fo"), fo, 1e-9);
+                EXPECT_NEAR(doubleOf(cam, "Fo"), fo, 1e-9);
             }
         }
     }
@@ -1144,9 +1084,9 @@ TEST_F(LibraryCams, TheAllpassSectionShiftsThePhaseAtUnityGain)
     CAMg* cam = make(c, "BilinearAllpass", "AP", {{"filt", 2}, {"Fo", fc / 50}, {"G", 1}});
     ASSERT_NE(cam, nullptr);
     EXPECT_EQ(cam->myCurrentNetlistName, "ap");
-    const double fo = number(cam, "Fo");
+    const double fo = doubleOf(cam, "Fo");
     EXPECT_NEAR(fo, fc / 50, fc / 50 * 0.02);
-    EXPECT_NEAR(number(cam, "G"), 1.0, 0.01);
+    EXPECT_NEAR(doubleOf(cam, "G"), 1.0, 0.01);
     const double tau = 1.0 / (2 * M_PI * fo / fc);
     for (double rel : {0.1, 1.0, 10.0}) {
         SCOPED_TRACE(rel);
@@ -1207,7 +1147,7 @@ TEST_F(LibraryCams, AFifthOrderLowPassRoutesAndSimulatesOnBothFamilies)
                 last = b2.out();
             }
             // Each low-pass inverts: three of them give -0.2 times the gains.
-            EXPECT_NEAR(last, -0.2 * number(s0, "G") * number(s1, "G") * number(s2, "G"), 0.01);
+            EXPECT_NEAR(last, -0.2 * doubleOf(s0, "G") * doubleOf(s1, "G") * doubleOf(s2, "G"), 0.01);
         }
         removeAll();
     }

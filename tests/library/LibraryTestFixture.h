@@ -6,6 +6,7 @@
 #include "app/CamPlacement.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
+#include "cam/Contact.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "simulation/SimulationEquations.h"
@@ -42,6 +43,80 @@ inline double doubleOf(CAMg* cam, const std::string& name)
     double v = std::nan("");
     cam->GetDoubleVariable(name, v);
     return v;
+}
+
+// Steps one CAM alone on clock A's events, the named inputs driven by the values given to each event.
+class CamBench
+{
+public:
+    CamBench(CAMg* cam, const std::vector<std::string>& inputs) : myCam(cam), mySource("source")
+    {
+        for (const std::string& name : inputs) {
+            auto* drive = new Contact(nullptr);
+            drive->SetName("drive_" + name);
+            drive->SetContactType(9);
+            drive->SetOwnerCAM(&mySource);
+            mySource.AddContact(CAMg::ContactPtr(drive));
+            if (Contact* in = cam->FindContactByName(name))
+                in->SetDrivingObject(drive);
+            myDrives.push_back(drive);
+        }
+        cam->CreateClockCounters();
+        cam->CreateSimEquationVariables();
+        cam->mySimulationPrologue = cam->BuildSimulationPrologue();
+        ready = cam->CheckContactConnections() && cam->BuildClockedVariableSets();
+    }
+    ~CamBench() { myCam->ResetSimulationState(); }
+    CamBench(const CamBench&) = delete;
+    CamBench& operator=(const CamBench&) = delete;
+
+    // One clock-A event with every input at v; false when the step failed.
+    bool event(double v) { return event(std::vector<double>(myDrives.size(), v)); }
+    // One event with the inputs, in the order given to the constructor.
+    bool event(const std::vector<double>& values)
+    {
+        for (int guard = 0; guard < 1000; ++guard) {
+            const bool fired = myCam->TickClockCounters();
+            if (fired) {
+                for (size_t i = 0; i < myDrives.size() && i < values.size(); ++i)
+                    myDrives[i]->SetSimulationOutputValue(values[i]);
+                const int r = myCam->runSimulationEquations(myFirst, &myShow, myTime);
+                myFirst = 0;
+                myCam->ReloadExpiredClockCounters();
+                myTime += 1e-6;
+                return r != 0;
+            }
+            myCam->ReloadExpiredClockCounters();
+        }
+        return false;
+    }
+    double out(const char* name = "Out") const { return myCam->FindContactByName(name)->GetCachedValue(); }
+    // Clock A's phase flag of the last event.
+    int phase() const
+    {
+        int32_t p = -1;
+        myCam->GetEquationVariables().GetInt("CLOCKAPHASE1", p);
+        return p;
+    }
+
+    bool ready = false;
+
+private:
+    CAMg* myCam;
+    CAMg mySource;
+    std::vector<Contact*> myDrives;
+    int myFirst = 1, myShow = 0;
+    double myTime = 0;
+};
+
+// The lines of the current netlist's first cell as built for the router.
+inline std::vector<std::string> cellLines(CAMg* cam)
+{
+    std::vector<std::string>* lines = nullptr;
+    std::vector<int>* loads = nullptr;
+    if (!cam->GetCellSubNetList(1, lines, loads) || !lines)
+        return {};
+    return *lines;
 }
 
 class LibraryFixture : public designtest::DesignWiringFixture

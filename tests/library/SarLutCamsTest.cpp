@@ -69,16 +69,6 @@ std::vector<double> curve(double amplitude)
     return w;
 }
 
-// The lines of the current netlist's first cell as built for the router.
-std::vector<std::string> cellLines(CAMg* cam)
-{
-    std::vector<std::string>* lines = nullptr;
-    std::vector<int>* loads = nullptr;
-    if (!cam->GetCellSubNetList(1, lines, loads) || !lines)
-        return {};
-    return *lines;
-}
-
 // ---- routing ----
 
 struct NetlistCase
