@@ -249,21 +249,21 @@ bool EditState::BeginPlacement(int x, int y)
 
 void EditState::SetNewProbe(oProbe* probe)
 {
-    if (!probe)
-        return;
-    draggedProbeId = probe->GetId();
-    leftPressedId = probe->GetId();
-    notYetDragged = false;
-    if (myView)
-        myView->CaptureMouseFor();
+    hangOnMouse(probe, draggedProbeId);
 }
 
 void EditState::SetNewGenerator(sProbe* generator)
 {
-    if (!generator)
+    hangOnMouse(generator, draggedGeneratorId);
+}
+
+// A new instrument follows the mouse until it is dropped.
+void EditState::hangOnMouse(Drawable* d, int& draggedId)
+{
+    if (!d)
         return;
-    draggedGeneratorId = generator->GetId();
-    leftPressedId = generator->GetId();
+    draggedId = d->GetId();
+    leftPressedId = d->GetId();
     notYetDragged = false;
     if (myView)
         myView->CaptureMouseFor();

@@ -70,6 +70,7 @@ public:
     static void FinishWireEnds(Drawable* object, bool moved, bool outsideOnly);
 
 private:
+    void hangOnMouse(Drawable* d, int& draggedId);
     void highlightChipAt(int x, int y);
     void selectWithChipHighlight(unsigned flags, int x, int y);
     void startRubberBand(unsigned flags, int x, int y);
