@@ -18,16 +18,6 @@ using namespace designtest;
 
 namespace {
 
-CAMg* cellOf(chip* c, const std::string& name)
-{
-    CAMManager& m = *Singleton<CAMManager>::Instance();
-    for (auto it = m.Begin(); it != m.End(); ++it)
-        if ((*it)->GetObjectType() == DRAWABLE_IOCELLS && (*it)->GetOwner() == c &&
-            (*it)->GetInstanceName() == name)
-            return *it;
-    return nullptr;
-}
-
 Contact* contactOf(CAMg* cam, const std::string& name)
 {
     Contact* c = cam ? cam->FindContactByName(name) : nullptr;
@@ -110,7 +100,7 @@ protected:
         g->GetGenerator().SetType(sigGen::kSine);
         g->GetGenerator().frequency = hz;
         g->GetGenerator().amplitude = amplitude;
-        ASSERT_TRUE(g->AttachToContact(contactOf(cellOf(amp, "InputCell1"), "In_pos")));
+        ASSERT_TRUE(g->AttachToContact(contactOf(amp->FindCAM("InputCell1"), "In_pos")));
         view->AddSignalGenerator(g);
     }
     SimulationView settings(double end)
@@ -133,12 +123,12 @@ TEST_F(SimulationRun, AGainChainOnASineWritesTheGoldenFile)
 {
     CAMg* second = gain("Gain_2", 1);
     CAMg* first = gain("Gain_1", 0);
-    Contact* cellOut = contactOf(cellOf(amp, "InputCell1"), "Out");
+    Contact* cellOut = contactOf(amp->FindCAM("InputCell1"), "Out");
     for (const char* in : {"in1", "in2"}) {
         connect(cellOut, contactOf(first, in));
         connect(contactOf(first, "out1"), contactOf(second, in));
     }
-    connect(contactOf(second, "out1"), contactOf(cellOf(amp, "OutputCell1"), "In"));
+    connect(contactOf(second, "out1"), contactOf(amp->FindCAM("OutputCell1"), "In"));
     sine(10000.0, 0.5);
     for (Contact* at : {contactOf(first, "in1"), contactOf(first, "out1"), contactOf(second, "out1")}) {
         view->DrawWorkspace();
