@@ -320,22 +320,30 @@ void Contact::BuildConnectionText(std::string& text, Contact*& driver)
             net.clear();
             break;
         }
+    CAMg* source = driver ? driver->GetOwnerCAM() : nullptr;
+    std::string module = source ? source->GetModuleName() : std::string();
+    const size_t a = module.find_first_not_of(" \t");
+    module =
+        a == std::string::npos ? std::string() : module.substr(a, module.find_last_not_of(" \t") - a + 1);
+    const bool voltageSource = module == "DC Voltage Source";
     for (Contact* x : net) {
         CAMg* owner = x->GetOwnerCAM();
         std::vector<int> cellCabs, claimed;
-        const int n = x->GetCellPairs(cellCabs, claimed);
+        int n = x->GetCellPairs(cellCabs, claimed);
+        // The rewrite below replaces the first triple, the source's: a voltage source whose cell does not
+        // name its output still gives one, else the first destination would be lost.
+        if (x == driver && voltageSource && n == 0) {
+            cellCabs.push_back(0);
+            claimed.push_back(0);
+            n = 1;
+        }
         // A cell's terminal is named by its cell.
         const std::string name = owner->GetObjectType() == DRAWABLE_IOCELLS ? owner->GetName() : x->GetName();
         for (int i = 0; i < n; ++i)
             text += vemo::strFormat(" %d %d ", claimed[size_t(i)], cellCabs[size_t(i)]) + name;
     }
-    if (net.empty() || !driver || !driver->GetOwnerCAM())
+    if (net.empty() || !source)
         return;
-    CAMg* source = driver->GetOwnerCAM();
-    std::string module = source->GetModuleName();
-    const size_t a = module.find_first_not_of(" \t");
-    module =
-        a == std::string::npos ? std::string() : module.substr(a, module.find_last_not_of(" \t") - a + 1);
-    if (module == "DC Voltage Source")
+    if (voltageSource)
         text = source->RewriteVoltageSourceConnection(text);
 }

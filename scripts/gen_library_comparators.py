@@ -407,14 +407,15 @@ def selector_cell(kind, outp, inv, ctrl, s1, s2):
     pc = 1 if outp == 2 else 2
     pa = 3 - pc
     # Input1 while the comparator is high, Input2 while it is low; a positive gain takes the delayed
-    # non-inverting value, a negative one the inverted value.
+    # non-inverting value, a negative one the inverted value. The input capacitors' nodes are named apart
+    # from the internal reference's (CT1/NB1, CT2/NB2).
     m1 = 'openSwap%d' % (pc if s1 > 0 else pa)
     m2 = '%dSwapOpen' % (pc if s2 > 0 else pa)
     return (['opamp OA Out N1'] + control_lines(ctrl, inv, pc) +
-            ['cap Cin1 NT1 NB1', 'dynswitch3 SB1 NB1 Input1 SigGnd clockA %s' % m1,
-             'dynswitch3 ST1 NT1 N1 SigGnd clockA phase%d' % pa,
-             'cap Cin2 NT2 NB2', 'dynswitch3 SB2 NB2 Input2 SigGnd clockA %s' % m2,
-             'dynswitch3 ST2 NT2 N1 SigGnd clockA phase%d' % pa,
+            ['cap Cin1 NTA NBA', 'dynswitch3 SB1 NBA Input1 SigGnd clockA %s' % m1,
+             'dynswitch3 ST1 NTA N1 SigGnd clockA phase%d' % pa,
+             'cap Cin2 NTB NBB', 'dynswitch3 SB2 NBB Input2 SigGnd clockA %s' % m2,
+             'dynswitch3 ST2 NTB N1 SigGnd clockA phase%d' % pa,
              'swapFromComparator'] + output_lines(kind, pc, pa))
 
 

@@ -525,15 +525,14 @@ TEST_F(ComparatorCams, Selector2FollowsItsControlInput)
     }
 }
 
-// The selector's netlists with the ground and the Reference-input forms route in one chip per form,
-// with both inputs, Control and the Reference input on cells. (The internal-reference forms, three
-// input nets on capacitor plates, are refused by the router with vrt011717.)
+// Every netlist of the selector routes in one chip per reference form, with both inputs, Control and
+// the Reference input on cells; the internal-reference forms put all three inputs on capacitor plates.
 TEST_F(ComparatorCams, Selector2NetlistsRoute)
 {
     for (int type : {0, 2}) {
         SCOPED_TRACE(type);
         std::set<std::string> seen;
-        for (int ctrl : {0, 1}) {
+        for (int ctrl : {0, 1, 2}) {
             chip* c = view->CreateChip(type, 5, 10);
             view->DrawWorkspace();
             CAMg* cam = make(c, "Selector2", "Sel", {{"ctrl", ctrl}});
@@ -570,7 +569,7 @@ TEST_F(ComparatorCams, Selector2NetlistsRoute)
                                 }
             removeAll();
         }
-        EXPECT_EQ(seen.size(), 64u);
+        EXPECT_EQ(seen.size(), 128u);
     }
 }
 

@@ -629,24 +629,51 @@ INSTANTIATE_TEST_SUITE_P(EveryCam, LibraryRouting,
                                     (std::get<1>(info.param) == 0 ? "_KPx10" : "_KPx11");
                          });
 
-TEST_F(LibraryCams, AVoltageSourceDrivingAnInvertingGainRoutes)
+// A voltage source's net reaches every CAM input on it: each input's node is switched to the source's
+// reference, also when the source drives two inputs of one CAM.
+TEST_F(LibraryCams, AVoltageSourceReachesEveryInputItDrives)
 {
-    for (int type : {0, 2}) {
-        SCOPED_TRACE(type);
-        chip* c = newChip(type);
-        CAMg* source = make(c, "VoltageSource", "Source", {{"pol", 1}}, 25, 50);
-        CAMg* gain = make(c, "GainInv", "Gain", {{"G", 0.5}}, 60, 50);
-        ASSERT_NE(source, nullptr);
-        ASSERT_NE(gain, nullptr);
-        view->DrawWorkspace();
-        ASSERT_TRUE(Singleton<WireMeshManager>::Instance()->ConnectContacts(source->FindContactByName("Out"),
-                                                                            gain->FindContactByName("In")));
-        messages.clear();
-        c->RouteCircuit();
-        ASSERT_NE(c->GetRouter(), nullptr);
-        EXPECT_FALSE(c->GetRouter()->HasRoutingFailed()) << (messages.empty() ? "" : messages.front());
-        removeAll();
-    }
+    struct Case
+    {
+        const char* id;
+        Pairs pairs;
+        std::vector<const char*> inputs;
+    } cases[] = {{"GainInv", {{"G", 0.5}}, {"In"}},
+                 {"SumInv", {}, {"Input1", "Input2"}},
+                 {"Selector2", {{"ctrl", 2}}, {"Input1", "Input2"}}};
+    for (int type : {0, 2})
+        for (const Case& k : cases)
+            for (int pol : {0, 1}) {
+                SCOPED_TRACE(std::string(k.id) + " on type " + std::to_string(type) + " pol " +
+                             std::to_string(pol));
+                chip* c = newChip(type);
+                CAMg* source = make(c, "VoltageSource", "Source", {{"pol", pol}}, 25, 50);
+                CAMg* cam = make(c, k.id, "Driven", k.pairs, 60, 50);
+                ASSERT_NE(source, nullptr);
+                ASSERT_NE(cam, nullptr);
+                view->DrawWorkspace();
+                for (const char* name : k.inputs)
+                    ASSERT_TRUE(Singleton<WireMeshManager>::Instance()->ConnectContacts(
+                        source->FindContactByName("Out"), cam->FindContactByName(name)));
+                if (Contact* control = cam->FindContactByName("Control"))
+                    connectCell(c, "InputCell2", "Out", control);
+                messages.clear();
+                c->RouteCircuit();
+                Router* r = c->GetRouter();
+                ASSERT_NE(r, nullptr);
+                EXPECT_FALSE(r->HasRoutingFailed()) << (messages.empty() ? "" : messages.front());
+                const std::string reference = pol == 0 ? "PosRef" : "NegRef";
+                for (const char* name : k.inputs) {
+                    SCOPED_TRACE(name);
+                    bool reached = false;
+                    for (const auto& route : *r->GetImplementedRoutes(cam->GetAllocatedCab(0)))
+                        if (route->myNodeName == name)
+                            for (const std::string& sw : route->mySwitches)
+                                reached = reached || sw.find(reference) != std::string::npos;
+                    EXPECT_TRUE(reached);
+                }
+                removeAll();
+            }
 }
 
 // ---- simulated responses ----
