@@ -616,11 +616,8 @@ TEST_P(LibraryRouting, EveryNetlistRoutesAloneWithItsCapacitorValues)
 INSTANTIATE_TEST_SUITE_P(EveryCam, LibraryRouting,
                          ::testing::Combine(::testing::ValuesIn([] {
                                                 std::vector<std::string> ids;
-                                                // The comparator CAMs' many netlists are routed, one chip
-                                                // per form, with their bits in ComparatorCamsTest.
                                                 for (const auto& [id, lengths] : libraryLengths())
-                                                    if (id != "CompHyst" && id != "Selector2")
-                                                        ids.push_back(id);
+                                                    ids.push_back(id);
                                                 return ids;
                                             }()),
                                             ::testing::Values(0, 2)),
