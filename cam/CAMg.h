@@ -450,6 +450,9 @@ public:
     std::string myLastDialogPrologue;
     std::string mySimulationPrologue;
     int32_t mySimulationDeclarationCount = 0;
+    // The step's declarations and program text, kept so each step reuses their buffers.
+    std::string mySimStepText;
+    std::string mySimStepProgram;
 
     // Members named by the instance record and other subsystems.
     std::string UserVisibleInstanceName;

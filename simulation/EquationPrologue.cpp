@@ -53,9 +53,7 @@ bool hasVariable(const GenericVariableCollection& c, const std::string& name)
     return c.Find(name) != nullptr;
 }
 
-} // namespace
-
-std::string FormatDeclarationValue(double value)
+void appendDeclarationValue(std::string& text, double value)
 {
     int decimals = 6;
     if (value > 0.0) {
@@ -63,8 +61,15 @@ std::string FormatDeclarationValue(double value)
         if (decimals < 0)
             decimals = 0;
     }
-    std::string text;
     vemo::appendEquationDouble(text, value, decimals);
+}
+
+} // namespace
+
+std::string FormatDeclarationValue(double value)
+{
+    std::string text;
+    appendDeclarationValue(text, value);
     return text;
 }
 
@@ -99,7 +104,9 @@ std::vector<std::string> ScanNetlistCellNames(const Netlist& netlist, const std:
 
 void CAMg::MakeDoubleDeclaration(double value, const std::string& name, std::string& out)
 {
-    out = "double " + name + " = " + FormatDeclarationValue(value) + ";\n";
+    out = "double " + name + " = ";
+    appendDeclarationValue(out, value);
+    out += ";\n";
 }
 
 void CAMg::MakeIntDeclaration(int value, const std::string& name, std::string& out)
@@ -113,9 +120,11 @@ void CAMg::AddIntDeclaration(int value, const std::string& name, std::string& te
                              GenericVariableCollection& collection, bool compiled)
 {
     if (!compiled) {
-        std::string line;
-        MakeIntDeclaration(value, name, line);
-        text += line;
+        text += "int ";
+        text += name;
+        text += " = ";
+        vemo::appendInt(text, value);
+        text += ";\n";
     }
     collection.SetInt(name, value);
 }
@@ -124,9 +133,11 @@ void CAMg::AddDoubleDeclaration(double value, const std::string& name, std::stri
                                 GenericVariableCollection& collection, bool compiled)
 {
     if (!compiled) {
-        std::string line;
-        MakeDoubleDeclaration(value, name, line);
-        text += line;
+        text += "double ";
+        text += name;
+        text += " = ";
+        appendDeclarationValue(text, value);
+        text += ";\n";
     }
     collection.SetDouble(name, value);
 }

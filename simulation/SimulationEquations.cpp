@@ -48,20 +48,11 @@ bool isInputType(int t)
     return t == 0 || t == 1 || t == 2 || t == 3 || t == 17 || t == 18;
 }
 
-const char* phaseName(int token)
+const std::string* phaseName(int token)
 {
-    switch (token) {
-    case camtok::CLOCKA:
-        return "CLOCKAPHASE1";
-    case camtok::CLOCKB:
-        return "CLOCKBPHASE1";
-    case camtok::CLOCKC:
-        return "CLOCKCPHASE1";
-    case camtok::CLOCKD:
-        return "CLOCKDPHASE1";
-    default:
-        return nullptr;
-    }
+    static const std::string names[4] = {"CLOCKAPHASE1", "CLOCKBPHASE1", "CLOCKCPHASE1", "CLOCKDPHASE1"};
+    const int k = token - camtok::CLOCKA;
+    return k >= 0 && k < 4 ? &names[k] : nullptr;
 }
 
 bool isSeparator(char c)
@@ -176,7 +167,8 @@ int CAMg::prepareSimulationEquations(const std::vector<CompoundWire*>* wires, si
 int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
 {
     ++mySimRunCount;
-    std::string text;
+    std::string& text = mySimStepText;
+    text.clear();
     for (int& latch : myClockEnabled)
         latch = 0;
     const SimulationView* view = mySimulator ? mySimulator->GetView() : nullptr;
@@ -188,14 +180,15 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     GenericVariableCollection& eq = myEquationVariables;
     int count = 0;
 
-    AddIntDeclaration(firstStep, "TZERO", text, eq, compiled);
+    static const std::string kTZero = "TZERO", kTime = "currentSimulationTime";
+    AddIntDeclaration(firstStep, kTZero, text, eq, compiled);
     count = 1;
     if (firstStep)
         AppendSimulationDeclarations(mySimulationPrologue);
-    AddDoubleDeclaration(time, "currentSimulationTime", text, eq, compiled);
+    AddDoubleDeclaration(time, kTime, text, eq, compiled);
     for (auto& counter : myClockCounters) {
-        if (const char* name = phaseName(counter->myClockToken))
-            AddIntDeclaration(counter->myPhase, name, text, eq, compiled);
+        if (const std::string* name = phaseName(counter->myClockToken))
+            AddIntDeclaration(counter->myPhase, *name, text, eq, compiled);
         ++count;
         if (counter->IsExpired()) {
             const int k = counter->myClockToken - camtok::CLOCKA;
@@ -276,7 +269,8 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
             ParseVariableDeclarations(mySimulationPrologue, eq);
         // "//CAMg name =  %s; \n", "int simulationRunCount = %d; \n", "int NumberOfParameters = %d; \n",
         // the step values, the prologue and (below) the equations, built in one buffer.
-        std::string program;
+        std::string& program = mySimStepProgram;
+        program.clear();
         program.reserve(text.size() + mySimulationPrologue.size() + mySimEquations.size() + 128);
         program += "//CAMg name =  ";
         program += GetInstanceName();
@@ -287,7 +281,7 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
         program += "; \n";
         program += text;
         program += mySimulationPrologue;
-        text = std::move(program);
+        text.swap(program);
         // The chooser runs on the first step of every run, so a changed CAM never keeps a stale set.
         if (firstRun) {
             if (mySimEquationSet == 0 && view && view->makeSimEquations) {

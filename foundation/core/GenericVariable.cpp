@@ -225,7 +225,7 @@ int GenericVariableCollection::GetNextIndex(int& index) const
     return index;
 }
 
-int GenericVariableCollection::IndexOf(std::string name) const
+int GenericVariableCollection::IndexOf(const std::string& name) const
 {
     for (size_t i = 1; i < myVariables.size(); ++i)
         if (myVariables[i]->myName == name)
@@ -233,9 +233,9 @@ int GenericVariableCollection::IndexOf(std::string name) const
     return 0;
 }
 
-GenericVariable* GenericVariableCollection::Find(std::string name) const
+GenericVariable* GenericVariableCollection::Find(const std::string& name) const
 {
-    int i = IndexOf(std::move(name));
+    int i = IndexOf(name);
     return i ? myVariables[static_cast<size_t>(i)].get() : nullptr;
 }
 
@@ -258,31 +258,31 @@ GenericVariable* GenericVariableCollection::findOrAppend(const std::string& name
     return v;
 }
 
-int GenericVariableCollection::SetInt(std::string name, int32_t value)
+int GenericVariableCollection::SetInt(const std::string& name, int32_t value)
 {
     findOrAppend(name, kGvInt)->myInt = value;
     return 1;
 }
 
-int GenericVariableCollection::SetLong(std::string name, int32_t value)
+int GenericVariableCollection::SetLong(const std::string& name, int32_t value)
 {
     findOrAppend(name, kGvLong)->myLong = value;
     return 1;
 }
 
-int GenericVariableCollection::SetDouble(std::string name, double value)
+int GenericVariableCollection::SetDouble(const std::string& name, double value)
 {
     findOrAppend(name, kGvDouble)->myDouble = value;
     return 1;
 }
 
-int GenericVariableCollection::SetString(std::string name, std::string text)
+int GenericVariableCollection::SetString(const std::string& name, std::string text)
 {
     findOrAppend(name, kGvString)->myString = std::move(text);
     return 1;
 }
 
-int GenericVariableCollection::SetDoubleArray(std::string name, const std::vector<double>& values)
+int GenericVariableCollection::SetDoubleArray(const std::string& name, const std::vector<double>& values)
 {
     GenericVariable* v = findOrAppend(name, kGvDoubleArray);
     std::vector<double> copy = values; // values may be v's own array
@@ -292,45 +292,45 @@ int GenericVariableCollection::SetDoubleArray(std::string name, const std::vecto
     return 1;
 }
 
-int GenericVariableCollection::GetInt(std::string name, int32_t& out) const
+int GenericVariableCollection::GetInt(const std::string& name, int32_t& out) const
 {
-    const GenericVariable* v = Find(std::move(name));
+    const GenericVariable* v = Find(name);
     if (!v)
         return 0;
     out = v->myInt;
     return 1;
 }
 
-int GenericVariableCollection::GetLong(std::string name, int32_t& out) const
+int GenericVariableCollection::GetLong(const std::string& name, int32_t& out) const
 {
-    const GenericVariable* v = Find(std::move(name));
+    const GenericVariable* v = Find(name);
     if (!v)
         return 0;
     out = v->myLong;
     return 1;
 }
 
-int GenericVariableCollection::GetDouble(std::string name, double& out) const
+int GenericVariableCollection::GetDouble(const std::string& name, double& out) const
 {
-    const GenericVariable* v = Find(std::move(name));
+    const GenericVariable* v = Find(name);
     if (!v)
         return 0;
     out = v->myDouble;
     return 1;
 }
 
-int GenericVariableCollection::GetString(std::string name, std::string& out) const
+int GenericVariableCollection::GetString(const std::string& name, std::string& out) const
 {
-    const GenericVariable* v = Find(std::move(name));
+    const GenericVariable* v = Find(name);
     if (!v)
         return 0;
     out = v->myString == kGvEmptyString ? std::string() : v->myString;
     return 1;
 }
 
-int GenericVariableCollection::GetDoubleArray(std::string name, std::vector<double>& out) const
+int GenericVariableCollection::GetDoubleArray(const std::string& name, std::vector<double>& out) const
 {
-    const GenericVariable* v = Find(std::move(name));
+    const GenericVariable* v = Find(name);
     if (!v)
         return 0;
     std::vector<double> copy;
@@ -340,9 +340,9 @@ int GenericVariableCollection::GetDoubleArray(std::string name, std::vector<doub
     return 1;
 }
 
-int GenericVariableCollection::Remove(std::string name)
+int GenericVariableCollection::Remove(const std::string& name)
 {
-    int i = IndexOf(std::move(name));
+    int i = IndexOf(name);
     if (!i)
         return 0;
     myVariables.erase(myVariables.begin() + i);

@@ -74,35 +74,35 @@ public:
     // Positions run from 1; 0 means no (further) variable.
     int GetFirstIndex() const { return GetCount() > 0 ? 1 : 0; }
     int GetNextIndex(int& index) const;
-    int IndexOf(std::string name) const;
-    GenericVariable* Find(std::string name) const;
+    int IndexOf(const std::string& name) const;
+    GenericVariable* Find(const std::string& name) const;
     GenericVariable* GetAt(int index) const;
     int GetCount() const { return static_cast<int>(myVariables.size()) - 1; }
 
-    int SetInt(std::string name, int32_t value);
-    int SetLong(std::string name, int32_t value);
-    int SetDouble(std::string name, double value);
-    int SetString(std::string name, std::string text);
-    int SetDoubleArray(std::string name, const std::vector<double>& values);
+    int SetInt(const std::string& name, int32_t value);
+    int SetLong(const std::string& name, int32_t value);
+    int SetDouble(const std::string& name, double value);
+    int SetString(const std::string& name, std::string text);
+    int SetDoubleArray(const std::string& name, const std::vector<double>& values);
 
     // 1 and the member whatever the type; 0 and out untouched when absent.
-    int GetInt(std::string name, int32_t& out) const;
-    int GetLong(std::string name, int32_t& out) const;
-    int GetDouble(std::string name, double& out) const;
+    int GetInt(const std::string& name, int32_t& out) const;
+    int GetLong(const std::string& name, int32_t& out) const;
+    int GetDouble(const std::string& name, double& out) const;
     // The stored "EMPTY:" reads as the empty string.
-    int GetString(std::string name, std::string& out) const;
-    int GetDoubleArray(std::string name, std::vector<double>& out) const;
+    int GetString(const std::string& name, std::string& out) const;
+    int GetDoubleArray(const std::string& name, std::vector<double>& out) const;
 
     // The equation library's names for the same operations.
-    int Add(std::string name, int value) { return SetInt(std::move(name), value); }
-    int Add(std::string name, double value) { return SetDouble(std::move(name), value); }
-    int Add(std::string name, std::string text) { return SetString(std::move(name), std::move(text)); }
-    int Get(std::string name, int& out) const { return GetInt(std::move(name), out); }
-    int Get(std::string name, double& out) const { return GetDouble(std::move(name), out); }
-    int Get(std::string name, std::string& out) const { return GetString(std::move(name), out); }
+    int Add(const std::string& name, int value) { return SetInt(name, value); }
+    int Add(const std::string& name, double value) { return SetDouble(name, value); }
+    int Add(const std::string& name, std::string text) { return SetString(name, std::move(text)); }
+    int Get(const std::string& name, int& out) const { return GetInt(name, out); }
+    int Get(const std::string& name, double& out) const { return GetDouble(name, out); }
+    int Get(const std::string& name, std::string& out) const { return GetString(name, out); }
     int operator==(const GenericVariableCollection& other) const { return IsContainedIn(other); }
 
-    int Remove(std::string name);
+    int Remove(const std::string& name);
     void RemoveAll();
     // Appends a deep copy unless the name is present; 1 when added.
     int AddCopy(const GenericVariable* variable);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -32,8 +33,75 @@ std::string strFormat(const char* fmt, ...)
     return s;
 }
 
+namespace {
+
+// "%.*f" of value without the general formatter, for the common case: |value| * 10^decimals well
+// inside the exact integers. The rounding is decided on the exact product (fma gives its error); a
+// fraction too close to one half to tell, and every other case, is left to the general formatter.
+bool appendFixedFast(std::string& out, double value, int decimals)
+{
+    static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static const uint64_t kIntPow10[] = {1ull,
+                                         10ull,
+                                         100ull,
+                                         1000ull,
+                                         10000ull,
+                                         100000ull,
+                                         1000000ull,
+                                         10000000ull,
+                                         100000000ull,
+                                         1000000000ull,
+                                         10000000000ull,
+                                         100000000000ull,
+                                         1000000000000ull,
+                                         10000000000000ull,
+                                         100000000000000ull,
+                                         1000000000000000ull};
+    if (decimals < 0 || decimals > 15 || !std::isfinite(value))
+        return false;
+    const double a = std::fabs(value);
+    if (a != 0.0 && a < 1e-280)
+        return false;
+    const double scale = kPow10[decimals];
+    const double product = a * scale;
+    if (!(product < 562949953421312.0)) // 2^49: the product's error stays below 1/16
+        return false;
+    const double error = std::fma(a, scale, -product);
+    const double whole = std::floor(product);
+    const double fraction = (product - whole) + error;
+    if (std::fabs(fraction - 0.5) < 1e-9)
+        return false;
+    const uint64_t rounded = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+
+    char buf[40];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    uint64_t frac = rounded % kIntPow10[decimals];
+    uint64_t integer = rounded / kIntPow10[decimals];
+    if (decimals > 0) {
+        for (int i = 0; i < decimals; ++i) {
+            *--p = char('0' + frac % 10);
+            frac /= 10;
+        }
+        *--p = '.';
+    }
+    do {
+        *--p = char('0' + integer % 10);
+        integer /= 10;
+    } while (integer);
+    if (std::signbit(value))
+        *--p = '-';
+    out.append(p, end);
+    return true;
+}
+
+} // namespace
+
 void appendFixed(std::string& out, double value, int decimals)
 {
+    if (appendFixedFast(out, value, decimals))
+        return;
     char buf[64];
     const std::to_chars_result r =
         std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);

@@ -17,16 +17,6 @@ using namespace librarytest;
 
 namespace {
 
-std::vector<std::string> splitWords(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::istringstream s(line);
-    std::string w;
-    while (s >> w)
-        out.push_back(w);
-    return out;
-}
-
 class ComparatorCams : public LibraryFixture
 {
 };
