@@ -354,6 +354,8 @@ void WireState::OnLButtonDown(unsigned, int x, int y)
         }
         clickPending = true;
         drawing = true;
+        if (myView)
+            myView->SetToolTipsEnabled(false);
         startWindowPoint = POINT{x, y};
         previewShown = false;
         lastPoint = toSheet(x, y);
@@ -500,6 +502,8 @@ void WireState::cleanUp()
     endNode = nullptr;
     drawing = false;
     clickPending = false;
+    if (myView)
+        myView->SetToolTipsEnabled(true);
 }
 
 void WireState::OnRButtonUp(unsigned, int x, int y)

@@ -80,7 +80,9 @@ TEST_F(WireModeTest, WireDrawnBetweenTwoContactsMakesANet)
     POINT a = at(out), b = at(in);
     mode->OnMouseMove(0, a.x, a.y);
     EXPECT_EQ(mode->GetTarget(), out);
+    EXPECT_TRUE(view->AreToolTipsEnabled());
     mode->OnLButtonDown(MK_LBUTTON, a.x, a.y);
+    EXPECT_FALSE(view->AreToolTipsEnabled()) << "no tool tips while a wire is drawn";
     mode->OnMouseMove(MK_LBUTTON, a.x + 10, a.y + 10);
     mode->OnMouseMove(MK_LBUTTON, b.x, b.y);
     ASSERT_NE(mode->GetPreview(), nullptr);
@@ -93,6 +95,7 @@ TEST_F(WireModeTest, WireDrawnBetweenTwoContactsMakesANet)
     CompoundWire* w = wires()[0];
     EXPECT_EQ(mode->GetPreview(), nullptr);
     EXPECT_FALSE(mode->IsDrawing());
+    EXPECT_TRUE(view->AreToolTipsEnabled());
     EXPECT_TRUE((w->GetSideObject(0) == out && w->GetSideObject(1) == in) ||
                 (w->GetSideObject(0) == in && w->GetSideObject(1) == out));
     EXPECT_EQ(out->GetWireNode(), w->GetId());
@@ -137,6 +140,7 @@ TEST_F(WireModeTest, ForbiddenPairShowsTheRuleAndMakesNothing)
     EXPECT_EQ(statusText(), WireConnectivity::kMoreThanOneOutput);
     mode->OnLButtonUp(0, b.x, b.y);
     EXPECT_TRUE(wires().empty());
+    EXPECT_EQ(view->AreToolTipsEnabled(), !mode->IsDrawing());
     EXPECT_EQ(meshes().FindMeshOfObject(left->FindContactByName("out1")->GetId()), -1);
     EXPECT_EQ(left->FindContactByName("out1")->GetWireNode(), 0);
     EXPECT_EQ(statusText(), WireConnectivity::kMoreThanOneOutput) << "the message stays";
