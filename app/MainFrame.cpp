@@ -66,6 +66,7 @@ void RecentFileList::ReadList()
 
 void RecentFileList::WriteList() const
 {
+    vemo::RegistryWriteBatch batch;
     vemo::DeleteProfileSection(kRecentSection);
     for (size_t i = 0; i < files.size(); ++i)
         vemo::WriteProfileString(kRecentSection, "File" + std::to_string(i + 1), files[i]);
@@ -318,6 +319,7 @@ void CMainFrame::SavePlacement()
     if (showCmd == kShowHidden)
         showCmd = kShow;
     QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+    vemo::RegistryWriteBatch batch;
     vemo::WriteProfileInt(kPlacementSection, "flags", 0);
     vemo::WriteProfileInt(kPlacementSection, "showCmd", int(showCmd));
     vemo::WriteProfileInt(kPlacementSection, "x1", r.left());

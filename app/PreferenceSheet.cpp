@@ -334,6 +334,8 @@ void CDisplayPage::UpdateFlashMenuItems(BCMenu* mainMenu, bool reset)
 
 bool CPreferenceSheet::LoadSettings(const std::string& path)
 {
+    // The file is read once for all pages.
+    vemo::ProfileWriteBatch batch;
     bool all = displayPage.ReadSettings(path);
     all = camPage.ReadSettings(path) && all;
     all = chipPage.ReadSettings(path) && all;

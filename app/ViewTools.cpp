@@ -138,22 +138,25 @@ void CVEMOView::LoadSettingsAndToolsDefaults()
     if (vemo::GetPrivateProfileString(kToolsSection, toolKey(0), kMissing, path) != kMissing)
         return;
     SavePreferences(0);
-    bool reported = false;
+    vemo::ProfileWriteBatch batch;
+    bool written = true;
     for (int n = 0; n < int(toolPath.size()); ++n) {
         const char* value = n == 0 ? "QuorlexFilter, QuorlexFilter.exe" : "unused";
-        if (!vemo::WritePrivateProfileString(kToolsSection, toolKey(n), value, path) && !reported) {
-            reported = true;
-            showBox(vemo::strFormat("%s %s %s", "Could not write to ", path.c_str(), " file."), "ERROR",
-                    MB_ICONERROR);
-        }
+        written = vemo::WritePrivateProfileString(kToolsSection, toolKey(n), value, path) && written;
     }
+    if (!batch.Commit() || !written)
+        showBox(vemo::strFormat("%s %s %s", "Could not write to ", path.c_str(), " file."), "ERROR",
+                MB_ICONERROR);
 }
 
 bool CVEMOView::SavePreferences(int flag)
 {
     const std::string path = GetSettingsFilePath();
+    // The whole set is written to the file once.
+    vemo::ProfileWriteBatch batch;
     VMMsgBox::SaveIgnoreList(path);
-    const bool ok = sheet.SaveSettings(path, flag != 0);
+    bool ok = sheet.SaveSettings(path, flag != 0);
+    ok = batch.Commit() && ok;
     if (!ok)
         showBox(vemo::strFormat("%s \"%s\".", "Could not write to ", path.c_str()), "ERROR", MB_ICONERROR);
     return ok;

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <map>
 #include <set>
 
 #include <QLineEdit>
@@ -49,15 +48,20 @@ chip* chipOfId(int id)
 const std::vector<ChopperDivisor>& chip::ChopperDivisorTable()
 {
     static const std::vector<ChopperDivisor> table = [] {
+        // Each product once, with the first code pair that gives it, in ascending order.
         auto f = [](int n) { return n == 0 ? 1 : 2 * n; };
-        std::map<int32_t, ChopperDivisor> set;
+        constexpr int kMaxProduct = 510 * 510;
+        std::vector<int32_t> first(kMaxProduct + 1, -1); // 256 i + j of the first pair
         for (int i = 0; i <= 255; ++i)
-            for (int j = 0; j <= 255; ++j)
-                set.emplace(f(i) * f(j), ChopperDivisor{f(i) * f(j), i, j});
+            for (int j = 0; j <= 255; ++j) {
+                int32_t& code = first[size_t(f(i) * f(j))];
+                if (code < 0)
+                    code = 256 * i + j;
+            }
         std::vector<ChopperDivisor> out;
-        out.reserve(set.size());
-        for (const auto& [product, record] : set)
-            out.push_back(record);
+        for (size_t product = 1; product < first.size(); ++product)
+            if (first[product] >= 0)
+                out.push_back(ChopperDivisor{int32_t(product), first[product] / 256, first[product] % 256});
         return out;
     }();
     return table;

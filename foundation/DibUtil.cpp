@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/GrafUtilDC.h"
@@ -68,6 +70,20 @@ int channel(std::uint32_t px, std::uint32_t mask)
     return int(v * 255 / m);
 }
 
+// An image over zeroed memory of its own: a large section costs no filling, and its pages are only
+// touched where it is drawn.
+QImage zeroedImage(int width, int height, QImage::Format format)
+{
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    const size_t bytesPerLine = (size_t(width) * size_t(depth) + 31) / 32 * 4;
+    if (bytesPerLine > size_t(INT32_MAX) || size_t(height) > size_t(INT32_MAX) / bytesPerLine)
+        return QImage();
+    void* bits = std::calloc(size_t(height), bytesPerLine);
+    if (!bits)
+        return QImage();
+    return QImage(static_cast<uchar*>(bits), width, height, qsizetype(bytesPerLine), format, std::free, bits);
+}
+
 } // namespace
 
 std::unique_ptr<DibSection> CreateDibSection(int width, int height, int bitsPerPixel)
@@ -77,15 +93,15 @@ std::unique_ptr<DibSection> CreateDibSection(int width, int height, int bitsPerP
     if (width > 0 && height > 0) {
         switch (bitsPerPixel) {
         case 1:
-            dib->image = QImage(width, height, QImage::Format_Mono);
+            dib->image = zeroedImage(width, height, QImage::Format_Mono);
             dib->image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
             break;
         case 4:
-            dib->image = QImage(width, height, QImage::Format_Indexed8);
+            dib->image = zeroedImage(width, height, QImage::Format_Indexed8);
             dib->image.setColorTable(QList<QRgb>(kVga16, kVga16 + 16));
             break;
         case 8: {
-            dib->image = QImage(width, height, QImage::Format_Indexed8);
+            dib->image = zeroedImage(width, height, QImage::Format_Indexed8);
             QList<QRgb> table;
             for (const PaletteEntry& e : CreateDefaultPalette())
                 table.push_back(qRgb(e.red, e.green, e.blue));
@@ -93,15 +109,15 @@ std::unique_ptr<DibSection> CreateDibSection(int width, int height, int bitsPerP
             break;
         }
         case 16:
-            dib->image = QImage(width, height, QImage::Format_RGB555);
+            dib->image = zeroedImage(width, height, QImage::Format_RGB555);
             dib->bitfields = true;
             dib->masks[0] = 0x7C00, dib->masks[1] = 0x03E0, dib->masks[2] = 0x001F;
             break;
         case 24:
-            dib->image = QImage(width, height, QImage::Format_RGB888);
+            dib->image = zeroedImage(width, height, QImage::Format_RGB888);
             break;
         case 32:
-            dib->image = QImage(width, height, QImage::Format_RGB32);
+            dib->image = zeroedImage(width, height, QImage::Format_RGB32);
             dib->bitfields = true;
             dib->masks[0] = 0xFF0000, dib->masks[1] = 0x00FF00, dib->masks[2] = 0x0000FF;
             break;
@@ -114,7 +130,6 @@ std::unique_ptr<DibSection> CreateDibSection(int width, int height, int bitsPerP
         vemo::showMessage(vemo::MessageKind::Error, vemo::strFormat("Error %d", code), "Error");
         return nullptr;
     }
-    dib->image.fill(0); // sections start zeroed
     return dib;
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <cctype>
+#include <map>
+#include <memory>
 
 namespace vemo {
 
@@ -275,17 +277,97 @@ bool ProfileFile::save(const std::string& path, std::string* error) const
     return true;
 }
 
+namespace {
+
+struct BatchedFile
+{
+    ProfileFile profile;
+    bool changed = false;
+};
+
+// The files of the open batch, by path; none while no batch is open.
+std::unique_ptr<std::map<std::string, BatchedFile>>& batchFiles()
+{
+    static std::unique_ptr<std::map<std::string, BatchedFile>> files;
+    return files;
+}
+
+// The batched copy of a file, read on first use; null outside a batch.
+BatchedFile* batched(const std::string& file)
+{
+    auto& files = batchFiles();
+    if (!files)
+        return nullptr;
+    auto it = files->find(file);
+    if (it == files->end())
+        it = files->emplace(file, BatchedFile{ProfileFile::load(file), false}).first;
+    return &it->second;
+}
+
+ProfileFile current(const std::string& file)
+{
+    if (BatchedFile* b = batched(file))
+        return b->profile;
+    return ProfileFile::load(file);
+}
+
+// Applies a change to the file: kept for the batch's commit, or saved at once.
+template <typename Change>
+bool changeFile(const std::string& file, Change change, bool unchangedResult)
+{
+    if (BatchedFile* b = batched(file)) {
+        if (!change(b->profile))
+            return unchangedResult;
+        b->changed = true;
+        return true;
+    }
+    ProfileFile pf = ProfileFile::load(file);
+    if (!change(pf))
+        return unchangedResult;
+    return pf.save(file);
+}
+
+} // namespace
+
+ProfileWriteBatch::ProfileWriteBatch()
+{
+    if (!batchFiles()) {
+        batchFiles() = std::make_unique<std::map<std::string, BatchedFile>>();
+        outer = true;
+    }
+}
+
+ProfileWriteBatch::~ProfileWriteBatch()
+{
+    Commit();
+    if (outer)
+        batchFiles().reset();
+}
+
+bool ProfileWriteBatch::Commit()
+{
+    if (!outer || !batchFiles())
+        return true;
+    bool ok = true;
+    for (auto& [path, f] : *batchFiles())
+        if (f.changed) {
+            ok = f.profile.save(path) && ok;
+            f.changed = false;
+        }
+    return ok;
+}
+
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, const std::string& file)
 {
-    std::optional<std::string> v = ProfileFile::load(file).get(section, key);
+    std::optional<std::string> v = current(file).get(section, key);
     return v ? *v : defaultValue;
 }
 
 int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue,
                          const std::string& file)
 {
-    std::optional<std::string> v = ProfileFile::load(file).get(section, key);
+    std::optional<std::string> v = current(file).get(section, key);
     if (!v)
         return defaultValue;
     const std::string& s = *v;
@@ -310,31 +392,22 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
 bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& file)
 {
-    ProfileFile pf = ProfileFile::load(file);
-    if (!pf.set(section, key, value))
-        return false;
-    return pf.save(file);
+    return changeFile(file, [&](ProfileFile& pf) { return pf.set(section, key, value); }, false);
 }
 
 bool DeletePrivateProfileKey(const std::string& section, const std::string& key, const std::string& file)
 {
-    ProfileFile pf = ProfileFile::load(file);
-    if (!pf.removeKey(section, key))
-        return true;
-    return pf.save(file);
+    return changeFile(file, [&](ProfileFile& pf) { return pf.removeKey(section, key); }, true);
 }
 
 bool DeletePrivateProfileSection(const std::string& section, const std::string& file)
 {
-    ProfileFile pf = ProfileFile::load(file);
-    if (!pf.removeSection(section))
-        return true;
-    return pf.save(file);
+    return changeFile(file, [&](ProfileFile& pf) { return pf.removeSection(section); }, true);
 }
 
 std::vector<std::string> GetPrivateProfileSectionNames(const std::string& file)
 {
-    return ProfileFile::load(file).sectionNames();
+    return current(file).sectionNames();
 }
 
 } // namespace vemo

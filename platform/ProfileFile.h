@@ -72,6 +72,23 @@ private:
     std::vector<Line> lines_;
 };
 
+// While one lives, the profile functions below keep each file they touch in memory: a file is read
+// once and written once, by Commit (or the destructor). Batches nest: an inner one joins the outer.
+class ProfileWriteBatch
+{
+public:
+    ProfileWriteBatch();
+    ~ProfileWriteBatch();
+    ProfileWriteBatch(const ProfileWriteBatch&) = delete;
+    ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
+
+    // Saves every changed file; false when one could not be saved (the others are still saved).
+    bool Commit();
+
+private:
+    bool outer = false;
+};
+
 // The platform's profile functions over one file.
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, const std::string& file);

@@ -16,12 +16,27 @@ std::string& overrideFile()
     return f;
 }
 
-std::unique_ptr<QSettings> open()
+std::unique_ptr<QSettings> openFile()
 {
     if (!overrideFile().empty())
         return std::make_unique<QSettings>(QString::fromLocal8Bit(overrideFile().c_str()),
                                            QSettings::IniFormat);
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "Quorlex", "VEMO");
+}
+
+// The settings of the open batch; none while no batch is open.
+std::unique_ptr<QSettings>& batchSettings()
+{
+    static std::unique_ptr<QSettings> settings;
+    return settings;
+}
+
+// The batch's settings, or settings of their own for one operation.
+std::shared_ptr<QSettings> open()
+{
+    if (QSettings* s = batchSettings().get())
+        return std::shared_ptr<QSettings>(s, [](QSettings*) {});
+    return std::shared_ptr<QSettings>(openFile());
 }
 
 QString bytes(const std::string& s)
@@ -57,11 +72,38 @@ QString groupOf(const std::string& section)
 
 bool finish(QSettings& s)
 {
+    // A batch writes at its commit.
+    if (&s == batchSettings().get())
+        return true;
     s.sync();
     return s.status() == QSettings::NoError;
 }
 
 } // namespace
+
+RegistryWriteBatch::RegistryWriteBatch()
+{
+    if (!batchSettings()) {
+        batchSettings() = openFile();
+        outer = true;
+    }
+}
+
+RegistryWriteBatch::~RegistryWriteBatch()
+{
+    Commit();
+    if (outer)
+        batchSettings().reset();
+}
+
+bool RegistryWriteBatch::Commit()
+{
+    QSettings* s = outer ? batchSettings().get() : nullptr;
+    if (!s)
+        return true;
+    s->sync();
+    return s->status() == QSettings::NoError;
+}
 
 void setRegistryFile(const std::string& path)
 {

@@ -8,6 +8,23 @@
 
 namespace vemo {
 
+// While one lives, registry writes are kept and written to the file once, by Commit (or the
+// destructor); reads see them. Batches nest: an inner one joins the outer.
+class RegistryWriteBatch
+{
+public:
+    RegistryWriteBatch();
+    ~RegistryWriteBatch();
+    RegistryWriteBatch(const RegistryWriteBatch&) = delete;
+    RegistryWriteBatch& operator=(const RegistryWriteBatch&) = delete;
+
+    // Writes what was changed; false when the file could not be written.
+    bool Commit();
+
+private:
+    bool outer = false;
+};
+
 // Keeps the registry in this file instead (tests); an empty path returns to the user's folder.
 void setRegistryFile(const std::string& path);
 // The file the registry is kept in.

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -27,20 +29,35 @@ bool isDigit(char c)
 
 } // namespace
 
-ip_parse::ip_parse(const KeywordEntry* table, const char* separators)
+std::shared_ptr<const ip_parse::TableIndex> ip_parse::indexOf(const KeywordEntry* table)
 {
-    SetSeparators(separators);
+    // The keyword tables are static arrays, so their address names them.
+    static std::mutex guard;
+    static std::map<const KeywordEntry*, std::shared_ptr<const TableIndex>> built;
+    std::lock_guard<std::mutex> lock(guard);
+    std::shared_ptr<const TableIndex>& slot = built[table];
+    if (slot)
+        return slot;
+    auto index = std::make_shared<TableIndex>();
     if (table) {
         for (const KeywordEntry* e = table; e->tokenCode != kKeywordTableEndCode; ++e) {
-            if (myEntries.size() >= kMaxEntries)
+            if (index->entries.size() >= kMaxEntries)
                 break;
-            myEntries.push_back({e->keyword ? e->keyword : "", e->tokenCode, e->usageText ? e->usageText : "",
-                                 e->minParameterCount});
-            myCodeOfWord.emplace(myEntries.back().keyword, myEntries.back().tokenCode);
-            if (myEntries.back().keyword.size() == 1)
-                myKeywordCharSet[static_cast<unsigned char>(myEntries.back().keyword[0])] = true;
+            index->entries.push_back({e->keyword ? e->keyword : "", e->tokenCode,
+                                      e->usageText ? e->usageText : "", e->minParameterCount});
+            const Entry& added = index->entries.back();
+            index->codeOfWord.emplace(added.keyword, added.tokenCode);
+            if (added.keyword.size() == 1)
+                index->keywordChar[static_cast<unsigned char>(added.keyword[0])] = true;
         }
     }
+    slot = index;
+    return slot;
+}
+
+ip_parse::ip_parse(const KeywordEntry* table, const char* separators) : myIndex(indexOf(table))
+{
+    SetSeparators(separators);
 }
 
 ip_parse::~ip_parse() = default;
@@ -69,7 +86,7 @@ int ip_parse::ReserveBufferSize(int n)
 
 const ip_parse::Entry* ip_parse::findByCode(int code) const
 {
-    for (const Entry& e : myEntries)
+    for (const Entry& e : myIndex->entries)
         if (e.tokenCode == code)
             return &e;
     return nullptr;
@@ -79,14 +96,14 @@ int ip_parse::GetTokenCode(const char* word) const
 {
     if (!word)
         return -1;
-    auto it = myCodeOfWord.find(std::string_view(word));
-    return it == myCodeOfWord.end() ? -1 : it->second;
+    auto it = myIndex->codeOfWord.find(std::string_view(word));
+    return it == myIndex->codeOfWord.end() ? -1 : it->second;
 }
 
 int ip_parse::GetTokenCodeOfString(const std::string& word) const
 {
-    auto it = myCodeOfWord.find(std::string_view(word));
-    return it == myCodeOfWord.end() ? -1 : it->second;
+    auto it = myIndex->codeOfWord.find(std::string_view(word));
+    return it == myIndex->codeOfWord.end() ? -1 : it->second;
 }
 
 std::string ip_parse::GetKeywordText(int code) const

@@ -3,6 +3,7 @@
 #include "foundation/core/KeywordTable.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,8 +14,9 @@ class cStdioFileArray;
 class ip_parse
 {
 public:
-    // Copies the separators (at most 79 kept; none for null) and every entry of the table up to its
-    // end marker (at most 300).
+    // Copies the separators (at most 79 kept; none for null) and takes every entry of the table up to
+    // its end marker (at most 300). The table is a static array: its entries are read once and shared
+    // by every tokenizer over it.
     ip_parse(const KeywordEntry* table, const char* separators);
     ~ip_parse();
     ip_parse(const ip_parse&) = default;
@@ -34,7 +36,7 @@ public:
     int IsSeparator(char ch) const { return mySeparatorSet[static_cast<unsigned char>(ch)] ? 1 : 0; }
     int IsSingleCharKeyword(char ch) const
     {
-        return myKeywordCharSet[static_cast<unsigned char>(ch)] ? 1 : 0;
+        return myIndex->keywordChar[static_cast<unsigned char>(ch)] ? 1 : 0;
     }
     int IsWordInList(std::string_view list, std::string_view word);
     int IsKeywordInList(int code, std::string_view list);
@@ -58,7 +60,7 @@ public:
 
     // The rest of the current line after the last word taken by ReadKeywordLine.
     std::string GetPendingLine() const { return myPendingLine.substr(myPendingPos); }
-    int GetEntryCount() const { return static_cast<int>(myEntries.size()); }
+    int GetEntryCount() const { return static_cast<int>(myIndex->entries.size()); }
 
     // Owners set this directly: one-character keywords become words of their own.
     bool mySingleCharKeywordMode = false;
@@ -76,17 +78,24 @@ private:
     const Entry* findByCode(int code) const;
     int countWordsUpTo(std::string_view text, int limit) const;
 
-    std::string mySeparators;
-    bool mySeparatorSet[256] = {};
-    bool myKeywordCharSet[256] = {}; // characters that are one-character keywords
-    std::vector<Entry> myEntries;
     struct WordHash
     {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    // Keyword -> token code of its first entry: the same answer as a scan in table order.
-    std::unordered_map<std::string, int, WordHash, std::equal_to<>> myCodeOfWord;
+    // What a keyword table gives: built once per table and shared by every tokenizer over it.
+    struct TableIndex
+    {
+        std::vector<Entry> entries;
+        // Keyword -> token code of its first entry: the same answer as a scan in table order.
+        std::unordered_map<std::string, int, WordHash, std::equal_to<>> codeOfWord;
+        bool keywordChar[256] = {}; // characters that are one-character keywords
+    };
+    static std::shared_ptr<const TableIndex> indexOf(const KeywordEntry* table);
+
+    std::string mySeparators;
+    bool mySeparatorSet[256] = {};
+    std::shared_ptr<const TableIndex> myIndex;
     std::string myPendingLine;
     size_t myPendingPos = 0; // the pending line is myPendingLine from here on
     std::string myLastWord;

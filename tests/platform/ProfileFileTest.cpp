@@ -147,3 +147,46 @@ TEST(ProfileFile, RoundTripOfLongAndEightBitValues)
 }
 
 } // namespace
+
+// A batch reads each file once and writes it once at its commit; reads inside it see its writes, an
+// inner batch joins the outer one, and a refused write changes nothing.
+TEST(ProfileFile, BatchWritesEachFileOnceAtItsCommit)
+{
+    QTemporaryDir dir;
+    const std::string ini = dir.path().toStdString() + "/VEMO.ini";
+    test::writeFileBytes(ini, "[Settings]\r\nA=1\r\n");
+    {
+        ProfileWriteBatch batch;
+        ASSERT_TRUE(WritePrivateProfileString("Settings", "A", "2", ini));
+        {
+            ProfileWriteBatch inner;
+            ASSERT_TRUE(WritePrivateProfileString("Settings", "B", "3", ini));
+            EXPECT_TRUE(inner.Commit());
+        }
+        EXPECT_FALSE(WritePrivateProfileString("Settings", "C", "a\nb", ini));
+        ASSERT_TRUE(DeletePrivateProfileKey("Settings", "Absent", ini));
+        EXPECT_EQ(test::readFileBytes(ini), "[Settings]\r\nA=1\r\n") << "nothing written before the commit";
+        EXPECT_EQ(GetPrivateProfileString("Settings", "A", "ERROR", ini), "2");
+        EXPECT_EQ(GetPrivateProfileInt("Settings", "B", 0, ini), 3);
+        ASSERT_TRUE(batch.Commit());
+        EXPECT_EQ(test::readFileBytes(ini), "[Settings]\r\nA=2\r\nB=3\r\n");
+        ASSERT_TRUE(WritePrivateProfileString("Settings", "A", "4", ini));
+    }
+    // The end of the batch writes what came after its commit.
+    EXPECT_EQ(test::readFileBytes(ini), "[Settings]\r\nA=4\r\nB=3\r\n");
+    // Outside a batch every write goes to the file at once again.
+    ASSERT_TRUE(WritePrivateProfileString("Settings", "A", "5", ini));
+    EXPECT_EQ(test::readFileBytes(ini), "[Settings]\r\nA=5\r\nB=3\r\n");
+}
+
+TEST(ProfileFile, BatchCommitReportsAFileItCannotSave)
+{
+    QTemporaryDir dir;
+    const std::string good = dir.path().toStdString() + "/VEMO.ini";
+    const std::string missingFolder = dir.path().toStdString() + "/no/such/folder/VEMO.ini";
+    ProfileWriteBatch batch;
+    ASSERT_TRUE(WritePrivateProfileString("S", "K", "v", missingFolder));
+    ASSERT_TRUE(WritePrivateProfileString("S", "K", "v", good));
+    EXPECT_FALSE(batch.Commit());
+    EXPECT_EQ(test::readFileBytes(good), "[S]\r\nK=v\r\n") << "the other file is still saved";
+}

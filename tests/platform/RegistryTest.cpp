@@ -2,7 +2,9 @@
 
 #include "platform/Registry.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -56,6 +58,36 @@ TEST_F(Registry, SubSectionsAndDeletion)
 
 // The user's registry lies under the configuration folder, in Quorlex/VEMO. Checked in a fresh
 // process, since the configuration folder is read once.
+// Writes in a batch reach the file once, at its commit; reads in the batch see them.
+TEST_F(Registry, BatchWritesTheFileAtItsCommit)
+{
+    const QString file = dir.path() + "/VEMO.conf";
+    ASSERT_TRUE(WriteProfileInt("Window", "x1", 1));
+    const QByteArray before = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    {
+        RegistryWriteBatch batch;
+        ASSERT_TRUE(WriteProfileInt("Window", "x1", 10));
+        ASSERT_TRUE(WriteProfileString("Recent", "File1", "a.vmo"));
+        {
+            RegistryWriteBatch inner;
+            ASSERT_TRUE(DeleteProfileEntry("Recent", "File1"));
+        }
+        EXPECT_EQ(GetProfileInt("Window", "x1", 0), 10);
+        EXPECT_EQ(GetProfileString("Recent", "File1", "none"), "none");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before) << "nothing written before the commit";
+        f.close();
+        EXPECT_TRUE(batch.Commit());
+    }
+    QSettings written(file, QSettings::IniFormat);
+    EXPECT_EQ(written.value("Window/x1").toInt(), 10);
+    EXPECT_FALSE(written.contains("Recent/File1"));
+}
+
 TEST(RegistryDeathTest, UserRegistryIsUnderTheConfigFolder)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
