@@ -2,6 +2,7 @@
 
 #include "platform/Registry.h"
 #include "platform/SecretSetting.h"
+#include "platform/SharedLibrary.h"
 
 #include <curl/curl.h>
 
@@ -18,26 +19,75 @@ constexpr long kConnectTimeoutSeconds = 20;
 constexpr long kLowSpeedBytes = 16;
 constexpr long kLowSpeedSeconds = 30;
 
-struct CurlDeleter
+// libcurl is loaded when the first report is sent: the program starts without it and the many
+// libraries it brings.
+struct CurlApi
 {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_easy_escape) easy_escape = nullptr;
+    decltype(&::curl_free) free = nullptr;
 };
 
-std::string escapedSegment(CURL* curl, const std::string& s)
+// The loaded library, initialised once; null with the reason when it cannot be had.
+const CurlApi* curlApi(std::string& error)
 {
-    char* e = curl_easy_escape(curl, s.data(), int(s.size()));
+    static CurlApi api;
+    static std::string failure;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static const vemo::SharedLibrary lib({"libcurl.so.4", "libcurl.so"});
+        if (!lib.IsOpen()) {
+            failure = "the transfer library (libcurl) could not be loaded";
+            return;
+        }
+        CurlApi loaded;
+        const bool complete =
+            lib.Bind(loaded.global_init, "curl_global_init") && lib.Bind(loaded.easy_init, "curl_easy_init") &&
+            lib.Bind(loaded.easy_setopt, "curl_easy_setopt") && lib.Bind(loaded.easy_perform, "curl_easy_perform") &&
+            lib.Bind(loaded.easy_getinfo, "curl_easy_getinfo") &&
+            lib.Bind(loaded.easy_cleanup, "curl_easy_cleanup") &&
+            lib.Bind(loaded.easy_strerror, "curl_easy_strerror") &&
+            lib.Bind(loaded.easy_escape, "curl_easy_escape") && lib.Bind(loaded.free, "curl_free");
+        if (!complete || loaded.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            failure = "the transfer library (libcurl) could not be used";
+            return;
+        }
+        api = loaded;
+    });
+    if (!api.easy_init) {
+        error = failure;
+        return nullptr;
+    }
+    return &api;
+}
+
+struct CurlDeleter
+{
+    const CurlApi* api;
+    void operator()(CURL* c) const { api->easy_cleanup(c); }
+};
+
+std::string escapedSegment(const CurlApi& api, CURL* curl, const std::string& s)
+{
+    char* e = api.easy_escape(curl, s.data(), int(s.size()));
     std::string out = e ? e : "";
-    curl_free(e);
+    api.free(e);
     return out;
 }
 
 // The folder's segments, each escaped, joined by "/".
-std::string escapedFolder(CURL* curl, const std::string& folder)
+std::string escapedFolder(const CurlApi& api, CURL* curl, const std::string& folder)
 {
     std::string out, segment;
     auto flush = [&] {
         if (!segment.empty())
-            out += escapedSegment(curl, segment) + "/";
+            out += escapedSegment(api, curl, segment) + "/";
         segment.clear();
     };
     for (char c : folder) {
@@ -71,21 +121,21 @@ int askToGoOn(void* keepGoing, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return (*static_cast<const std::function<bool()>*>(keepGoing))() ? 0 : 1;
 }
 
-void commonOptions(CURL* curl, const ReportServerSettings& s)
+void commonOptions(const CurlApi& api, CURL* curl, const ReportServerSettings& s)
 {
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "QuorlexDesigner2");
-    curl_easy_setopt(curl, CURLOPT_USERNAME, s.userName.c_str());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, s.password.c_str());
+    api.easy_setopt(curl, CURLOPT_USERAGENT, "QuorlexDesigner2");
+    api.easy_setopt(curl, CURLOPT_USERNAME, s.userName.c_str());
+    api.easy_setopt(curl, CURLOPT_PASSWORD, s.password.c_str());
     // The password crosses no network in clear: TLS is required, and its certificate must verify,
     // unless the server is on this machine, where TLS is used when the server offers it.
-    curl_easy_setopt(curl, CURLOPT_USE_SSL,
+    api.easy_setopt(curl, CURLOPT_USE_SSL,
                      long(ReportUploadRequiresTls(s.host) ? CURLUSESSL_ALL : CURLUSESSL_TRY));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
+    api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    api.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
+    api.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+    api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
+    api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
 }
 
 } // namespace
@@ -125,8 +175,6 @@ bool ReportUploadRequiresTls(const std::string& host)
 bool UploadReportFile(const ReportServerSettings& settings, const std::string& localPath, std::string& error,
                       const std::function<bool()>& keepGoing)
 {
-    static std::once_flag init;
-    std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     if (settings.host.empty()) {
         error = "no report server is set";
         return false;
@@ -137,36 +185,39 @@ bool UploadReportFile(const ReportServerSettings& settings, const std::string& l
             error = "the report server's host name is not valid";
             return false;
         }
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    const CurlApi* api = curlApi(error);
+    if (!api)
+        return false;
+    std::unique_ptr<CURL, CurlDeleter> curl(api->easy_init(), CurlDeleter{api});
     if (!curl) {
         error = "no transfer session";
         return false;
     }
     char message[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, message);
-    commonOptions(curl.get(), settings);
+    api->easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, message);
+    commonOptions(*api, curl.get(), settings);
     if (keepGoing) {
-        curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, askToGoOn);
-        curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &keepGoing);
-        curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+        api->easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, askToGoOn);
+        api->easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &keepGoing);
+        api->easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
     }
 
     // Log in and learn the server's current folder; the connection is kept for the upload.
     const std::string server = "ftp://" + settings.host + "/";
-    curl_easy_setopt(curl.get(), CURLOPT_URL, server.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
-    CURLcode rc = curl_easy_perform(curl.get());
+    api->easy_setopt(curl.get(), CURLOPT_URL, server.c_str());
+    api->easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
+    CURLcode rc = api->easy_perform(curl.get());
     if (rc != CURLE_OK) {
-        error = message[0] ? message : curl_easy_strerror(rc);
+        error = message[0] ? message : api->easy_strerror(rc);
         return false;
     }
     char* entry = nullptr;
-    curl_easy_getinfo(curl.get(), CURLINFO_FTP_ENTRY_PATH, &entry);
+    api->easy_getinfo(curl.get(), CURLINFO_FTP_ENTRY_PATH, &entry);
     const std::string current = entry ? entry : "";
     std::string target = server;
     if (!settings.folder.empty() && current.find(settings.folder) == std::string::npos)
-        target += escapedFolder(curl.get(), settings.folder);
-    target += escapedSegment(curl.get(), baseName(localPath));
+        target += escapedFolder(*api, curl.get(), settings.folder);
+    target += escapedSegment(*api, curl.get(), baseName(localPath));
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(localPath.c_str(), "rb"), std::fclose);
     if (!file) {
@@ -177,18 +228,18 @@ bool UploadReportFile(const ReportServerSettings& settings, const std::string& l
     const long size = std::ftell(file.get());
     std::rewind(file.get());
     message[0] = '\0';
-    curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 0L);
-    curl_easy_setopt(curl.get(), CURLOPT_URL, target.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(curl.get(), CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
-    curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, readFromFile);
-    curl_easy_setopt(curl.get(), CURLOPT_READDATA, file.get());
+    api->easy_setopt(curl.get(), CURLOPT_NOBODY, 0L);
+    api->easy_setopt(curl.get(), CURLOPT_URL, target.c_str());
+    api->easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
+    api->easy_setopt(curl.get(), CURLOPT_TRANSFERTEXT, 0L);
+    api->easy_setopt(curl.get(), CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
+    api->easy_setopt(curl.get(), CURLOPT_READFUNCTION, readFromFile);
+    api->easy_setopt(curl.get(), CURLOPT_READDATA, file.get());
     if (size >= 0)
-        curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
-    rc = curl_easy_perform(curl.get());
+        api->easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
+    rc = api->easy_perform(curl.get());
     if (rc != CURLE_OK) {
-        error = message[0] ? message : curl_easy_strerror(rc);
+        error = message[0] ? message : api->easy_strerror(rc);
         return false;
     }
     return true;
