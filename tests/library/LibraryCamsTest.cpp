@@ -540,7 +540,8 @@ class LibraryRouting : public LibraryCams, public ::testing::WithParamInterface<
 };
 
 // Every netlist of a CAM, alone in a chip of its family between input cells and an output cell,
-// routes; each capacitor's chip bits hold the value the equations gave it.
+// routes with every part on a chip component; each capacitor's chip bits hold the value the equations
+// gave it.
 TEST_P(LibraryRouting, EveryNetlistRoutesAloneWithItsCapacitorValues)
 {
     const std::string id = std::get<0>(GetParam());
@@ -592,7 +593,19 @@ TEST_P(LibraryRouting, EveryNetlistRoutesAloneWithItsCapacitorValues)
                     continue;
                 }
                 ASSERT_GE(cab, 1);
+                // Nothing of the CAM is left without its chip component; a comparator's reference
+                // capacitors take C1 and C2, the other capacitors are handed out from C8 downward.
+                static const std::set<std::string> placed = {"cap",  "capcomp1",   "capcomp2",  "opamp",
+                                                             "comp", "dynswitch2", "dynswitch3"};
+                std::map<std::string, std::string> camType;
+                for (auto& comp : *r->GetCabComponents(kOriginCam, cab)) {
+                    camType[comp->myInstanceId] = comp->myType;
+                    if (placed.count(comp->myType))
+                        EXPECT_FALSE(comp->myAssociatedInstanceId.empty())
+                            << comp->myType << " " << comp->myInstanceId;
+                }
                 const auto& image = r->GetRamImage();
+                std::set<std::string> ordinary, expectedOrdinary;
                 for (const PlacedCap& k : caps) {
                     SCOPED_TRACE(k.name);
                     const vtComponent* chipCap = nullptr;
@@ -600,12 +613,20 @@ TEST_P(LibraryRouting, EveryNetlistRoutesAloneWithItsCapacitorValues)
                         if (comp->myAssociatedInstanceId == k.name)
                             chipCap = comp.get();
                     ASSERT_NE(chipCap, nullptr);
+                    const std::string& type = camType[k.name];
+                    if (type == "capcomp1" || type == "capcomp2") {
+                        EXPECT_EQ(chipCap->myInstanceId, type == "capcomp1" ? "C1" : "C2");
+                    } else {
+                        ordinary.insert(chipCap->myInstanceId);
+                        expectedOrdinary.insert("C" + std::to_string(8 - int(expectedOrdinary.size())));
+                    }
                     EXPECT_EQ(chipCap->myValue, k.value);
                     int bits = 0;
                     for (int i = 0; i < 8; ++i)
                         bits |= image[size_t(chipCap->myValueBank)][size_t(chipCap->myValueBit + i)] << i;
                     EXPECT_EQ(bits, k.value);
                 }
+                EXPECT_EQ(ordinary, expectedOrdinary);
                 removeAll();
             }
         }
