@@ -443,10 +443,8 @@ oScope::oScope()
             qAddPostRoutine(&oScope::destroyWindows);
             routineAdded = true;
         }
-        myWindow = std::make_unique<Window>(*this);
-        myWindow->resize(myWindow->sizeHint());
     }
-    // the window's initialisation
+    // the window's initialisation; the window itself is made when it is first asked for
     for (int n = 1; n <= 4; ++n)
         myChannels[n].trace->SetColor(kColors[n]);
     layoutDisplay();
@@ -459,9 +457,18 @@ oScope::oScope()
     for (int n = 1; n <= 4; ++n)
         applyVerticalScale(n);
     applyTimeBase();
-    writeFields();
-    if (myWindow)
+}
+
+oScope::Window* oScope::ensureWindow() const
+{
+    if (!myWindow && qApp) {
+        auto* self = const_cast<oScope*>(this);
+        self->myWindow = std::make_unique<Window>(*self);
+        myWindow->resize(myWindow->sizeHint());
+        myWindow->writeFields();
         myWindow->setMinimumSize(myWindow->size());
+    }
+    return myWindow.get();
 }
 
 oScope::~oScope()
@@ -479,7 +486,7 @@ void oScope::destroyWindows()
 
 QDialog* oScope::GetWindow() const
 {
-    return myWindow.get();
+    return ensureWindow();
 }
 
 bool oScope::IsVisible() const
@@ -932,7 +939,7 @@ void oScope::OnDisplayMouseUp()
 
 void oScope::Show(const std::string& documentTitle)
 {
-    if (!myWindow)
+    if (!ensureWindow())
         return;
     myWindow->setWindowTitle(shownText("Oscilloscope - " + documentTitle));
     myWindow->showNormal();

@@ -182,5 +182,7 @@ private:
     QImage myDisplay;
     bool myInitialised = false;
     QPointer<QObject> myNotifyWindow;
+    // Made on first use (GetWindow, Show): a program that never shows the scope never builds it.
+    Window* ensureWindow() const;
     std::unique_ptr<Window> myWindow;
 };
