@@ -42,22 +42,6 @@ bool appendFixedFast(std::string& out, double value, int decimals)
 {
     static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    static const uint64_t kIntPow10[] = {1ull,
-                                         10ull,
-                                         100ull,
-                                         1000ull,
-                                         10000ull,
-                                         100000ull,
-                                         1000000ull,
-                                         10000000ull,
-                                         100000000ull,
-                                         1000000000ull,
-                                         10000000000ull,
-                                         100000000000ull,
-                                         1000000000000ull,
-                                         10000000000000ull,
-                                         100000000000000ull,
-                                         1000000000000000ull};
     if (decimals < 0 || decimals > 15 || !std::isfinite(value))
         return false;
     const double a = std::fabs(value);
@@ -77,8 +61,9 @@ bool appendFixedFast(std::string& out, double value, int decimals)
     char buf[40];
     char* end = buf + sizeof buf;
     char* p = end;
-    uint64_t frac = rounded % kIntPow10[decimals];
-    uint64_t integer = rounded / kIntPow10[decimals];
+    const uint64_t unit = static_cast<uint64_t>(scale); // exact up to 10^15
+    uint64_t frac = rounded % unit;
+    uint64_t integer = rounded / unit;
     if (decimals > 0) {
         for (int i = 0; i < decimals; ++i) {
             *--p = char('0' + frac % 10);
