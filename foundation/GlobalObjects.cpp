@@ -1,14 +1,14 @@
 #include "foundation/GlobalObjects.h"
 
-#include "foundation/Singleton.h"
+#include "foundation/ExitSequence.h"
 #include "foundation/id_table.h"
 
 namespace vemo {
 
 void runExitSequence()
 {
-    SingletonRegistry::addExitStep(&id_table::DestroyGlobal);
-    SingletonRegistry::runExitSequence();
+    addExitStep(&id_table::DestroyGlobal);
+    runSingletonExitSequence();
 }
 
 } // namespace vemo

@@ -1,5 +1,7 @@
 #include "foundation/Singleton.h"
 
+#include "foundation/ExitSequence.h"
+
 #include "foundation/Vu_timer_Object.h"
 
 #include <cstdlib>
@@ -34,7 +36,7 @@ bool g_atexitRegistered = false;
 
 void exitAtExit()
 {
-    SingletonRegistry::runExitSequence();
+    runSingletonExitSequence();
 }
 
 void registerAtExit()
@@ -60,24 +62,24 @@ void SingletonRegistry::add(const char* name, Step prepare, Step destroy)
     registerAtExit();
 }
 
-void SingletonRegistry::addExitStep(Step step)
+void addExitStep(SingletonRegistry::Step step)
 {
-    for (Step s : exitSteps())
+    for (SingletonRegistry::Step s : exitSteps())
         if (s == step)
             return;
     exitSteps().push_back(step);
     registerAtExit();
 }
 
-void SingletonRegistry::runExitSequence()
+void runSingletonExitSequence()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    destroyAll();
+    SingletonRegistry::destroyAll();
     debug_table::DestroyGlobal();
-    for (Step s : exitSteps())
+    for (SingletonRegistry::Step s : exitSteps())
         s();
 }
 

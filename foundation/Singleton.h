@@ -26,13 +26,6 @@ public:
 
     // The number of live singletons.
     static int liveCount();
-
-    // A step the program adds after the trace table (in the order added, each step once).
-    static void addExitStep(Step step);
-
-    // The exit sequence, once: every singleton, the trace table, then the added steps. Also run from
-    // atexit once a singleton or a step is recorded.
-    static void runExitSequence();
 };
 
 } // namespace vemo

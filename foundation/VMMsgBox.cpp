@@ -352,10 +352,10 @@ int VMMsgBox::DoModal()
 {
     OnInitDialog();
     // Without a screen nobody can answer: the box takes its default button and its text goes to the log.
-    const bool headless = !modalWithoutScreen() &&
-                          (!qobject_cast<QApplication*>(QCoreApplication::instance()) ||
-                           QGuiApplication::platformName() == QLatin1String("offscreen") ||
-                           QGuiApplication::platformName() == QLatin1String("minimal"));
+    const bool headless =
+        !modalWithoutScreen() && (!qobject_cast<QApplication*>(QCoreApplication::instance()) ||
+                                  QGuiApplication::platformName() == QLatin1String("offscreen") ||
+                                  QGuiApplication::platformName() == QLatin1String("minimal"));
     if (autoAnswer() || headless) {
         if (autoAnswer())
             autoAnswer()(*this);

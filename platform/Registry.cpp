@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "platform/RegistryApplication.h"
 
 #include <QByteArray>
 #include <QSettings>

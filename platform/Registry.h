@@ -25,9 +25,6 @@ private:
     bool outer = false;
 };
 
-// The program's key under "Quorlex" ("VEMO" unless a program sets its own).
-void setRegistryApplication(const std::string& application);
-
 // Keeps the registry in this file instead (tests); an empty path returns to the user's folder.
 void setRegistryFile(const std::string& path);
 // The file the registry is kept in.

@@ -54,7 +54,17 @@ void printList(QWidget* parent, const std::string& listText)
             y = 0;
             onPage = 0;
         }
-        p.drawText(QRect(0, y, int(page.width() / scale), lineHeight), Qt::TextExpandTabs, line);
+        QString expanded;
+        for (QChar c : line) {
+            if (c == '\t') {
+                do
+                    expanded += ' ';
+                while (expanded.size() % 8);
+            } else {
+                expanded += c;
+            }
+        }
+        p.drawText(QRect(0, y, int(page.width() / scale), lineHeight), 0, expanded);
         y += lineHeight;
         ++onPage;
     }

@@ -4,9 +4,10 @@
 #include "filter/ui/MainFrame.h"
 #include "foundation/ModuleInfo.h"
 #include "foundation/VMMsgBox.h"
-#include "platform/Registry.h"
+#include "platform/RegistryApplication.h"
 
 #include <QDBusConnection>
+#include <QFileInfo>
 
 namespace {
 
@@ -47,8 +48,10 @@ bool FilterApp::InitInstance(const std::vector<std::string>& arguments)
     frame_ = std::make_unique<MainFrame>(link_.get());
     frame_->resize(1100, 640);
     for (const std::string& a : arguments) {
-        if (a.empty() || a[0] == '-' || a[0] == '/')
-            continue; // the class library's other switches
+        // The class library's other switches; a path may begin with a slash.
+        if (a.empty() || a[0] == '-' ||
+            (a[0] == '/' && !QFileInfo::exists(QString::fromLocal8Bit(a.c_str()))))
+            continue;
         if (!frame_->OnOpenDocument(a))
             return false;
         break;

@@ -27,11 +27,30 @@ QFont printFont(const QPrinter& printer)
     return f;
 }
 
+// Tabs expanded to stops of eight character columns, as the platform's text drawing expands them.
+QString expandTabs(const QString& line)
+{
+    QString out;
+    for (QChar c : line) {
+        if (c == '\t') {
+            do
+                out += ' ';
+            while (out.size() % 8);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 QStringList textLines(const std::string& text)
 {
     QString s = vemo::fromCp1252(text);
     s.replace("\r\n", "\n");
-    return s.split('\n');
+    QStringList lines = s.split('\n');
+    for (QString& l : lines)
+        l = expandTabs(l);
+    return lines;
 }
 
 struct PageText
@@ -106,7 +125,8 @@ int linesPerPage(QPrinter& printer)
     const double u = unitScale(printer);
     const int lineHeight = QFontMetrics(f, &printer).lineSpacing();
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    return std::max(1, int((page.height() - 200 * u) / lineHeight) - 1);
+    // One line spare below for the painter's own metrics.
+    return std::max(1, int((page.height() - 200 * u) / lineHeight) - 3);
 }
 
 } // namespace
@@ -131,7 +151,7 @@ void TazoView::PrintPage(QPrinter& printer, QPainter& p, int page, int pageCount
                          ",\tFilter design: " + title + strFormat("\t\tPage %d of %d", page, pageCount);
     const int lineHeight = p.fontMetrics().lineSpacing();
     if (page == 1) {
-        p.drawText(QRect(0, int(100 * u), width, lineHeight), Qt::TextExpandTabs, vemo::fromCp1252(header));
+        p.drawText(QRect(0, int(100 * u), width, lineHeight), 0, textLines(header).value(0));
         // The plot through a drawing context of its own, zoomed to 0.94 of the page width.
         QSize plotSize = Plot() ? Plot()->size() : QSize(560, 380);
         plotSize = plotSize.expandedTo(QSize(1, 1));
@@ -153,12 +173,12 @@ void TazoView::PrintPage(QPrinter& printer, QPainter& p, int page, int pageCount
     PageText text = paginate(lines, linesPerPage(printer));
     const QStringList& mine = text.pages.at(std::size_t(page - 2));
     QStringList withHeader;
-    withHeader << vemo::fromCp1252(header);
+    withHeader << textLines(header).value(0);
     withHeader << mine;
     const QRect box(int(100 * u), int(200 * u), width - int(100 * u), height - int(200 * u));
     int y = box.top();
     for (const QString& line : withHeader) {
-        p.drawText(QRect(box.left(), y, box.width(), lineHeight), Qt::TextExpandTabs, line);
+        p.drawText(QRect(box.left(), y, box.width(), lineHeight), 0, line);
         y += lineHeight;
     }
 }

@@ -52,10 +52,17 @@ bool TazoView::WriteParameterFile(const std::string& path)
         DocumentTitle = doc_->GetTitle();
     }
     const FilterDesign& d = design;
-    // High-pass values are held exchanged between the values: they are written as entered.
+    // The edges as entered: the estimation moves band edges in the record, and high-pass values are held
+    // exchanged between the slots.
+    auto entered = [](const std::string& text, double held) {
+        float f = 0;
+        return std::sscanf(text.c_str(), "%f", &f) == 1 ? double(f) : held;
+    };
     bool hp = d.FilterType == HighPass && !ParameterError;
-    double cornerLow = hp ? d.CornerHigh : d.CornerLow, cornerHigh = hp ? d.CornerLow : d.CornerHigh;
-    double stopLow = hp ? d.StopHigh : d.StopLow, stopHigh = hp ? d.StopLow : d.StopHigh;
+    double cornerLow = entered(CornerLowText, hp ? d.CornerHigh : d.CornerLow);
+    double cornerHigh = entered(CornerHighText, hp ? d.CornerLow : d.CornerHigh);
+    double stopLow = entered(StopLowText, hp ? d.StopHigh : d.StopLow);
+    double stopHigh = entered(StopHighText, hp ? d.StopLow : d.StopHigh);
     std::string t = std::string(kHeader) + "\n";
     for (double v : {d.PassbandRipple, stopLow, stopHigh, cornerLow, cornerHigh, d.PassbandGain,
                      d.MasterClock * 0.001, d.StopbandAttenuation})

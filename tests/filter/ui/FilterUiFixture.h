@@ -32,7 +32,10 @@ protected:
         vemo::setRegistryFile(path("registry.ini"));
         SetProgramProductName("QuorlexFilter");
         previousAnswer = VMMsgBox::SetAutoAnswer([this](VMMsgBox& box) {
-            boxes.push_back(box.RichEdit()->toPlainText().toStdString());
+            std::string t = box.RichEdit()->toPlainText().toStdString();
+            while (!t.empty() && t.back() == '\n')
+                t.pop_back();
+            boxes.push_back(t);
             boxCaptions.push_back(box.windowTitle().toStdString());
         });
         frame = std::make_unique<MainFrame>();
@@ -94,6 +97,12 @@ protected:
     {
         QImage img = edit(id)->grab().toImage();
         return img.pixelColor(img.width() - 4, img.height() / 2);
+    }
+    // File > New on an unmodified document (no question to answer).
+    void newDesign()
+    {
+        frame->SetModifiedFlag(false);
+        trigger(57600);
     }
     void trigger(int id)
     {
