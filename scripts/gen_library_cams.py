@@ -211,10 +211,15 @@ def header(family, ident, title, what, step='FROMCLOCK:'):
 
 
 def module(family, ident, title, what, symbol, netlists, items, dialog, sim, simvars=None, notes=None,
-           step='FROMCLOCK:'):
+           step='FROMCLOCK:', declared=None):
+    # declared: VALUE: items of a list that is never selected; they only declare doubles to the
+    # simulation equations.
     L = header(family, ident, title, what, step)
     L += ['SYMBOL:'] + symbol + ['ENDSYMBOL:', '', 'CIRCUIT:'] + netlists + ['ENDCIRCUIT:', '']
-    L += ['DIALOGITEMS:', 'DIALOGITEMLIST: "default"'] + items + ['ENDDIALOGITEMLIST:', 'ENDDIALOGITEMS:', '']
+    L += ['DIALOGITEMS:', 'DIALOGITEMLIST: "default"'] + items + ['ENDDIALOGITEMLIST:']
+    if declared:
+        L += ['DIALOGITEMLIST: "declared"'] + declared + ['ENDDIALOGITEMLIST:']
+    L += ['ENDDIALOGITEMS:', '']
     L += ['DIALOGEQUATIONS:'] + dialog + ['ENDDIALOGEQUATIONS:', '']
     if simvars:
         L += ['SIMVARIABLES:'] + simvars + ['ENDSIMVARIABLES:', '']
@@ -263,9 +268,11 @@ def gain_inv(family):
         'return r;']
     sim = sim_text(['double @a = -((Cin / Cout) * In_CLOCKA_0);'] + limit('@a') +
                    ['return "Out " + StrMake(@a);'], 135, 165, 'GainInv', [None], 'Inverting gain.')
+    # aCin and aCout are declared for the compiled set; the step does not read them.
+    declared = ['VALUE: "aCin" "Input capacitor" 1 "1 to 255"', 'VALUE: "aCout" "Feedback capacitor" 1 "1 to 255"']
     return module(family, 'GainInv', 'Inverting Gain', 'an inverting gain stage set by a capacitor ratio',
                   triangle_symbol('Gain', '-G'), nets, items, dialog, sim,
-                  notes=['Out = -G In, continuous, set by the ratio of Cin to Cout.'])
+                  notes=['Out = -G In, continuous, set by the ratio of Cin to Cout.'], declared=declared)
 
 
 # ---- GainHalfCycle ----
