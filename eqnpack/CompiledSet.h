@@ -75,6 +75,11 @@ void appendInt(std::string& answer, const char* literal, int value);
 
 // The sets of each range register their steps here.
 void AddSets1To18(std::vector<CompiledSet>& sets);
+void AddSets19To25(std::vector<CompiledSet>& sets);
+void AddSets26To53(std::vector<CompiledSet>& sets);
+
+// The corner frequency (kHz) the input/output cells realise for the parameter Faa.
+double CornerFrequency(double faa);
 
 } // namespace eqnpack
 

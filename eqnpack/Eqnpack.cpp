@@ -83,6 +83,8 @@ const std::vector<CompiledSet>& CompiledSets()
             s[k].referenceLength = kReferenceLengths[k];
         }
         AddSets1To18(s);
+        AddSets19To25(s);
+        AddSets26To53(s);
         return s;
     }();
     return sets;

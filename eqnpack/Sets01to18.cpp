@@ -585,6 +585,15 @@ const char kDecl12[] =
     "Select_CLOCKA_2 Cin1 Cin2 Cout C1 C2 CompPreCharge Cint G1 G2 vref Fo Reference_CLOCKA_0 "
     "Reference_CLOCKA_1 Reference_CLOCKA_2";
 
+const char kDecl38[] =
+    "double In_CLOCKA_0 In_CLOCKA_1 In_CLOCKA_2 Out_CLOCKA_1 Out_CLOCKA_2 aCin Cin aCout Cout G; "
+    "int CLOCKAPHASE1";
+const char kDecl47[] =
+    "int CLOCKAPHASE1 type outp inv ctrl; double Control_CLOCKA_0 Control_CLOCKA_1 "
+    "Control_CLOCKA_2 In_CLOCKA_0 In_CLOCKA_1 In_CLOCKA_2 Invert_CLOCKA_1 Invert_CLOCKA_2 "
+    "Out_CLOCKA_1 Out_CLOCKA_2 Reference_CLOCKA_0 Reference_CLOCKA_1 Reference_CLOCKA_2 Cin "
+    "Cout C1 C2 CompPreCharge Cint G vref Fo";
+
 void put(std::vector<CompiledSet>& sets, int number, const char* text, const char* declarations,
          Executor step)
 {
@@ -616,6 +625,9 @@ void AddSets1To18(std::vector<CompiledSet>& sets)
     put(sets, 16, kSineOsc, kDecl8, step8);
     put(sets, 17, kLutOsc, kDecl9, step9);
     put(sets, 18, kVoltageSource, kDecl11, step11);
+    // Later repeats of these scripts.
+    put(sets, 38, kGainInv, kDecl38, step4);
+    put(sets, 47, kGainSignCtrl, kDecl47, step5);
 }
 
 } // namespace eqnpack

@@ -567,3 +567,681 @@ TEST(EqnpackSteps, UnknownSetsAndShortBuffersWriteNothing)
     EXPECT_EQ(ExecuteEquations(vars, 11, buffer.data(), 17), 1);
     EXPECT_STREQ(buffer.data(), "Out 3.0000000000");
 }
+
+namespace {
+
+using Inputs = std::vector<std::pair<std::string, double>>;
+
+// A collection of the set's declarations with the given values; integers through their declared type.
+GenericVariableCollection collectionWith(int set, const Inputs& inputs, const std::string& text = "")
+{
+    GenericVariableCollection vars = collectionFor(set);
+    for (const auto& [name, value] : inputs) {
+        GenericVariable* v = vars.Find(name);
+        EXPECT_NE(v, nullptr) << name;
+        if (!v)
+            continue;
+        if (v->myType == kGvInt)
+            vars.SetInt(name, static_cast<int>(value));
+        else
+            vars.SetDouble(name, value);
+    }
+    if (!text.empty())
+        vars.SetString("vtable_load", text);
+    return vars;
+}
+
+struct StepCase
+{
+    std::string name;
+    int set;
+    Inputs inputs;
+    std::string want; // "nan" for an answer whose only value is not a number
+    std::string table = "";
+};
+
+void checkSteps(const std::vector<StepCase>& cases)
+{
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GenericVariableCollection vars = collectionWith(c.set, c.inputs, c.table);
+        const std::string before = snapshot(vars);
+        const std::string got = answerOf(vars, c.set);
+        if (c.want == "nan")
+            EXPECT_TRUE(got.rfind("Out ", 0) == 0 && std::isnan(std::atof(got.c_str() + 4))) << got;
+        else
+            EXPECT_EQ(got, c.want);
+        EXPECT_EQ(snapshot(vars), before);
+    }
+}
+
+// A table of 256 elements of four characters, each its own index.
+std::string indexTable()
+{
+    std::string t = ";256;2;04;,x";
+    char element[8];
+    for (int i = 0; i < 256; ++i) {
+        std::snprintf(element, sizeof element, "%4d", i);
+        t += element;
+    }
+    return t;
+}
+
+} // namespace
+
+// The cells' corner frequency: the first threshold of the table that Faa exceeds.
+TEST(EqnpackCells, CornerSelectionTakesTheFirstThresholdExceeded)
+{
+    const double table[63][2] = {
+        {468.5, 470}, {465, 467},   {461, 463},   {457.5, 459}, {454, 456},   {450, 452},   {446, 448},
+        {442.5, 444}, {439, 441},   {435, 437},   {431, 433},   {427, 429},   {423, 425},   {419, 421},
+        {414.5, 417}, {410, 412},   {406, 408},   {402, 404},   {397.5, 400}, {392.5, 395}, {388, 390},
+        {383.5, 386}, {378.5, 381}, {373.5, 376}, {368.5, 371}, {363.5, 366}, {358, 361},   {352.5, 355},
+        {347.5, 350}, {342.5, 345}, {337, 340},   {331.5, 334}, {326.5, 329}, {321, 324},   {315, 318},
+        {309, 312},   {303, 306},   {297, 300},   {291, 294},   {285, 288},   {278.5, 282}, {271.5, 275},
+        {264, 268},   {256, 260},   {248, 252},   {240, 244},   {232, 236},   {224, 228},   {216, 220},
+        {207.5, 212}, {198, 203},   {188, 193},   {177.5, 183}, {166.5, 172}, {155, 161},   {143, 149},
+        {130, 137},   {116, 123},   {101, 109},   {84.5, 93},   {66, 76},     {45, 56},     {21, 34}};
+    for (size_t i = 0; i < 63; ++i) {
+        SCOPED_TRACE(table[i][0]);
+        // At a threshold the next row's value holds; just above it, the row's own.
+        EXPECT_EQ(eqnpack::CornerFrequency(table[i][0]), i + 1 < 63 ? table[i + 1][1] : 8.0);
+        EXPECT_EQ(eqnpack::CornerFrequency(table[i][0] + 0.01), table[i][1]);
+    }
+    const std::pair<double, double> named[] = {{468.5, 467}, {468.51, 470}, {21, 8},  {21.5, 34},
+                                               {600, 470},   {0, 8},        {-50, 8}, {std::nan(""), 8}};
+    for (auto [faa, want] : named)
+        EXPECT_EQ(eqnpack::CornerFrequency(faa), want) << faa;
+}
+
+// The input/output cells and the comparator.
+TEST(EqnpackCells, CellAndComparatorStepsAnswerExactly)
+{
+    const std::string zero4 = " A1out 0.0000000000 A2out 0.0000000000";
+    std::vector<StepCase> cases = {
+        {"22: memoryless filter",
+         22,
+         {{"sample_rate", 100000},
+          {"Faa", 100},
+          {"filt", 2},
+          {"diff", 1},
+          {"chop", 1},
+          {"In_pos_CLOCKA_0", 3},
+          {"In_neg_CLOCKA_0", 1},
+          {"A1out_CLOCKA_1", 1.0},
+          {"Out_CLOCKA_1", -3.0}},
+         "Out 2.0000000000 A1out -2.0000000000"},
+        {"22: a filtered step",
+         22,
+         {{"sample_rate", 100000},
+          {"Faa", 0},
+          {"filt", 2},
+          {"diff", 1},
+          {"chop", 1},
+          {"In_pos_CLOCKA_0", 3},
+          {"In_neg_CLOCKA_0", 1}},
+         "Out 0.1006393635 A1out -0.4486409779"},
+        {"22: input limiting",
+         22,
+         {{"diff", 1}, {"chop", 1}, {"filt", 1}, {"In_pos_CLOCKA_0", 7}, {"In_neg_CLOCKA_0", -1}},
+         "Out 4.0000000000 A1out 0.0000000000"},
+        {"22: gain 128",
+         22,
+         {{"diff", 1},
+          {"chop", 2},
+          {"G", 100},
+          {"filt", 1},
+          {"In_pos_CLOCKA_0", 2.01},
+          {"In_neg_CLOCKA_0", 2.0}},
+         "Out 1.2800000000 A1out 0.0000000000"},
+        {"22: gain 16",
+         22,
+         {{"diff", 1},
+          {"chop", 3},
+          {"G", 10},
+          {"filt", 1},
+          {"In_pos_CLOCKA_0", 2.01},
+          {"In_neg_CLOCKA_0", 2.0}},
+         "Out 0.1600000000 A1out 0.0000000000"},
+        {"22: no gain, chop 1",
+         22,
+         {{"diff", 1},
+          {"chop", 1},
+          {"G", 100},
+          {"filt", 1},
+          {"In_pos_CLOCKA_0", 2.01},
+          {"In_neg_CLOCKA_0", 2.0}},
+         "Out 0.0100000000 A1out 0.0000000000"},
+        {"22: no gain, chop 4",
+         22,
+         {{"diff", 1},
+          {"chop", 4},
+          {"G", 100},
+          {"filt", 1},
+          {"In_pos_CLOCKA_0", 2.01},
+          {"In_neg_CLOCKA_0", 2.0}},
+         "Out 0.0100000000 A1out 0.0000000000"},
+        {"22: single ended",
+         22,
+         {{"diff", 0}, {"chop", 1}, {"filt", 1}, {"In_pos_CLOCKA_0", 2.5}, {"In_neg_CLOCKA_0", 9}},
+         "Out 0.5000000000 A1out 0.0000000000"},
+        {"19: mode 1, 4.0",
+         19,
+         {{"mode", 1}, {"In_CLOCKA_0", 4.0}},
+         "Out_pos 4.0000000000 Out_neg 0.0000000000" + zero4},
+        {"19: mode 1, 4.5",
+         19,
+         {{"mode", 1}, {"In_CLOCKA_0", 4.5}},
+         "Out_pos 4.5000000000 Out_neg 0.0000000000" + zero4},
+        {"19: mode 1, 7.0",
+         19,
+         {{"mode", 1}, {"In_CLOCKA_0", 7.0}},
+         "Out_pos 5.0000000000 Out_neg 0.0000000000" + zero4},
+        {"19: mode 1, -4.5",
+         19,
+         {{"mode", 1}, {"In_CLOCKA_0", -4.5}},
+         "Out_pos 0.0000000000 Out_neg 4.5000000000" + zero4},
+        {"19: mode 1, -7.0",
+         19,
+         {{"mode", 1}, {"In_CLOCKA_0", -7.0}},
+         "Out_pos 0.0000000000 Out_neg 5.0000000000" + zero4},
+        {"19: mode 1, 100.5",
+         19,
+         {{"mode", 1}, {"In_CLOCKA_0", 100.5}},
+         "Out_pos 0.5000000000 Out_neg 0.5000000000" + zero4},
+        {"19: mode 1, 1.0",
+         19,
+         {{"mode", 1}, {"In_CLOCKA_0", 1.0}},
+         "Out_pos 2.5000000000 Out_neg 1.5000000000" + zero4},
+        {"19: mode 0, 0.0",
+         19,
+         {{"mode", 0}, {"In_CLOCKA_0", 0.0}},
+         "Out_pos 0.0000000000 Out_neg 5.0000000000" + zero4},
+        {"19: mode 3, 0.1",
+         19,
+         {{"mode", 3}, {"In_CLOCKA_0", 0.1}},
+         "Out_pos 5.0000000000 Out_neg 0.0000000000" + zero4},
+        {"19: mode 0, 103.0",
+         19,
+         {{"mode", 0}, {"In_CLOCKA_0", 103.0}},
+         "Out_pos 3.0000000000 Out_neg 3.0000000000" + zero4},
+        {"19: mode 2 filters 0.0 for 150.0",
+         19,
+         {{"mode", 2}, {"In_CLOCKA_0", 150.0}, {"sample_rate", 100000}, {"Faa", 100}},
+         "Out_pos 2.0000000000 Out_neg 2.0000000000" + zero4},
+        {"19: mode 2 filters",
+         19,
+         {{"mode", 2}, {"In_CLOCKA_0", 1.0}, {"sample_rate", 100000}, {"Faa", 100}, {"A1out_CLOCKA_1", 0.5}},
+         "Out_pos 2.5000000000 Out_neg 1.5000000000 A1out -1.0000000000 A2out 1.0000000000"},
+        {"20: output mode",
+         20,
+         {{"mode", 2}, {"In_CLOCKA_0", 1.0}, {"In_pos_CLOCKA_0", 3}},
+         "Out_pos 2.5000000000 Out_neg 1.5000000000"},
+        {"20: input mode",
+         20,
+         {{"mode", 1}, {"diff", 1}, {"chop", 1}, {"filt", 1}, {"In_pos_CLOCKA_0", 3}, {"In_neg_CLOCKA_0", 2}},
+         "Out 1.0000000000 A1out 0.0000000000"},
+        {"21: output mode, mux 0",
+         21,
+         {{"mode", 2}, {"mux", 0}, {"In_CLOCKA_0", 1.0}},
+         "Out_D_pos 2.5000000000 Out_D_neg 1.5000000000"},
+        {"21: output mode, mux 7",
+         21,
+         {{"mode", 2}, {"mux", 7}, {"In_CLOCKA_0", -1.0}},
+         "Out_D_pos 1.5000000000 Out_D_neg 2.5000000000"},
+        {"21: output mode, mux 2",
+         21,
+         {{"mode", 2}, {"mux", 2}, {"In_CLOCKA_0", 1.0}},
+         "Out_B_pos 2.5000000000 Out_B_neg 1.5000000000"},
+        {"21: input mode, pair C, negative pin",
+         21,
+         {{"mode", 1},
+          {"mux", 3},
+          {"diff", 2},
+          {"pin", 2},
+          {"chop", 1},
+          {"filt", 1},
+          {"In_C_neg_CLOCKA_0", 3.5},
+          {"In_C_pos_CLOCKA_0", 1},
+          {"In_D_neg_CLOCKA_0", 4}},
+         "Out 1.5000000000 A1out 0.0000000000"},
+        {"23: pair D, limited",
+         23,
+         {{"mux", 9},
+          {"diff", 1},
+          {"chop", 1},
+          {"filt", 1},
+          {"In_D_pos_CLOCKA_0", 9},
+          {"In_D_neg_CLOCKA_0", 2},
+          {"In_A_pos_CLOCKA_0", 1}},
+         "Out 3.0000000000 A1out 0.0000000000"},
+        {"23: pair A, positive pin",
+         23,
+         {{"mux", 1}, {"diff", 2}, {"pin", 1}, {"chop", 1}, {"filt", 1}, {"In_A_pos_CLOCKA_0", 2.75}},
+         "Out 0.7500000000 A1out 0.0000000000"},
+        {"25: difference equal to the hysteresis",
+         25,
+         {{"hyst", 2},
+          {"inputs", 1},
+          {"pol", 1},
+          {"isp", 1},
+          {"synch", 1},
+          {"In_CLOCKA_1", 0.01},
+          {"OutState_CLOCKA_1", -5}},
+         "Out -5.0000000000 OutState -5.0000000000"},
+        {"25: hyst 0 is 0.04, within",
+         25,
+         {{"hyst", 0},
+          {"inputs", 1},
+          {"pol", 1},
+          {"isp", 1},
+          {"synch", 1},
+          {"In_CLOCKA_1", 0.04},
+          {"OutState_CLOCKA_1", -5}},
+         "Out -5.0000000000 OutState -5.0000000000"},
+        {"25: hyst 4 is 0.04, above",
+         25,
+         {{"hyst", 4},
+          {"inputs", 1},
+          {"pol", 1},
+          {"isp", 1},
+          {"synch", 1},
+          {"In_CLOCKA_1", 0.0401},
+          {"OutState_CLOCKA_1", -5}},
+         "Out 5.0000000000 OutState 5.0000000000"},
+        {"25: internal reference, above",
+         25,
+         {{"hyst", 1},
+          {"inputs", 3},
+          {"vref", 0.0},
+          {"C1", 1},
+          {"C2", 0.5},
+          {"pol", 2},
+          {"isp", 1},
+          {"synch", 1},
+          {"In_CLOCKA_1", 1.6}},
+         "Out -5.0000000000 OutState -5.0000000000"},
+        {"25: internal reference, below",
+         25,
+         {{"hyst", 1},
+          {"inputs", 3},
+          {"vref", 0.0},
+          {"C1", 1},
+          {"C2", 0.5},
+          {"pol", 1},
+          {"isp", 1},
+          {"synch", 1},
+          {"In_CLOCKA_1", 1.4}},
+         "Out -5.0000000000 OutState -5.0000000000"},
+        {"25: second input",
+         25,
+         {{"hyst", 1},
+          {"inputs", 2},
+          {"pol", 1},
+          {"isp", 3},
+          {"synch", 1},
+          {"In_CLOCKA_1", 1.0},
+          {"In2_CLOCKA_1", 0.5}},
+         "Out 5.0000000000 OutState 5.0000000000"},
+        {"25: isp 2 decides on phase 1 only",
+         25,
+         {{"hyst", 1},
+          {"inputs", 1},
+          {"pol", 1},
+          {"isp", 2},
+          {"synch", 1},
+          {"In_CLOCKA_1", 1.0},
+          {"OutState_CLOCKA_1", -5}},
+         "Out -5.0000000000 OutState -5.0000000000"},
+        {"25: isp 2 on phase 1",
+         25,
+         {{"CLOCKAPHASE1", 1},
+          {"hyst", 1},
+          {"inputs", 1},
+          {"pol", 1},
+          {"isp", 2},
+          {"synch", 1},
+          {"In_CLOCKA_1", 1.0},
+          {"OutState_CLOCKA_1", -5}},
+         "Out 5.0000000000 OutState 5.0000000000"},
+        {"25: isp 1 not on phase 1",
+         25,
+         {{"CLOCKAPHASE1", 1},
+          {"hyst", 1},
+          {"inputs", 1},
+          {"pol", 1},
+          {"isp", 1},
+          {"synch", 1},
+          {"In_CLOCKA_1", 1.0},
+          {"OutState_CLOCKA_1", -5}},
+         "Out -5.0000000000 OutState -5.0000000000"},
+        {"25: synch 3, edge 1, isp 1",
+         25,
+         {{"CLOCKAPHASE1", 1},
+          {"synch", 3},
+          {"edge", 1},
+          {"isp", 1},
+          {"OutState_CLOCKA_1", 5},
+          {"OutState_CLOCKA_2", -5}},
+         "Out -5.0000000000 OutState 5.0000000000"},
+        {"25: synch 2, edge 1, isp 1",
+         25,
+         {{"CLOCKAPHASE1", 1},
+          {"synch", 2},
+          {"edge", 1},
+          {"isp", 1},
+          {"OutState_CLOCKA_1", 5},
+          {"OutState_CLOCKA_2", -5}},
+         "Out 5.0000000000 OutState 5.0000000000"},
+        {"25: synch 3, edge 2, isp 2",
+         25,
+         {{"synch", 3}, {"edge", 2}, {"isp", 2}, {"OutState_CLOCKA_1", 5}, {"OutState_CLOCKA_2", -5}},
+         "Out -5.0000000000 OutState 5.0000000000"},
+    };
+    checkSteps(cases);
+}
+
+// The first-order sections, held and rectifying gains, multiplier and divider, table transfer and summers.
+TEST(EqnpackSteps, SetsTwentySixToFiftyThreeAnswerExactly)
+{
+    const Inputs ones = {{"Cin", 1}, {"Cout", 1}, {"Cint", 1}};
+    auto with = [](Inputs base, const Inputs& more) {
+        base.insert(base.end(), more.begin(), more.end());
+        return base;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string table = indexTable();
+    // Set 32 answers index / 1000 with Cbias 0 and Cout 3000.
+    auto index = [&](double in, const char* want) {
+        return StepCase{"32: index at " + std::to_string(in),
+                        32,
+                        {{"CLOCKAPHASE1", 1}, {"In_CLOCKA_2", in}, {"Cbias", 0}, {"Cout", 3000}},
+                        want,
+                        table};
+    };
+    std::vector<StepCase> cases = {
+        {"26: filt 1 off phase holds, limited", 26,
+         with(ones, {{"filt", 1}, {"isp", 1}, {"Out_CLOCKA_1", 6}}), "Out 4.0000000000"},
+        {"26: filt 1 on phase", 26,
+         with(ones, {{"filt", 1}, {"isp", 1}, {"CLOCKAPHASE1", 1}, {"In_CLOCKA_0", 1}}), "Out -0.5000000000"},
+        {"26: filt 3, present input", 26, with(ones, {{"filt", 3}, {"CLOCKAPHASE1", 1}, {"In_CLOCKA_0", 1}}),
+         "Out 0.0000000000"},
+        {"37: filt 3, present input", 37, with(ones, {{"filt", 3}, {"CLOCKAPHASE1", 1}, {"In_CLOCKA_0", 1}}),
+         "Out -0.5000000000"},
+        {"26: filt 3, held input", 26, with(ones, {{"filt", 3}, {"CLOCKAPHASE1", 1}, {"In_CLOCKA_1", 1}}),
+         "Out 0.5000000000"},
+        {"37: filt 3, held input", 37, with(ones, {{"filt", 3}, {"CLOCKAPHASE1", 1}, {"In_CLOCKA_1", 1}}),
+         "Out 1.0000000000"},
+        {"26: filt 2", 26,
+         with(ones, {{"filt", 2}, {"CLOCKAPHASE1", 1}, {"In_CLOCKA_0", 1}, {"In_CLOCKA_1", 0.5}}),
+         "Out -0.2500000000"},
+        {"27: hold phase limited", 27, {{"isp", 1}, {"Out_CLOCKA_1", 5}}, "Out 4.0000000000"},
+        {"27: gain", 27, {{"isp", 2}, {"In_CLOCKA_0", 1}, {"Cin", 1}, {"Cout", 2}}, "Out -0.5000000000"},
+        {"35: hold phase unlimited", 35, {{"hold", 1}, {"isp", 1}, {"Out_CLOCKA_1", 5}}, "Out 5.0000000000"},
+        {"35: difference",
+         35,
+         {{"hold", 1}, {"isp", 2}, {"In_CLOCKA_1", 1}, {"In_CLOCKA_0", 0.5}, {"Cout1", 1}, {"Cin", 2}},
+         "Out 1.0000000000"},
+        {"32: zero phase holds unlimited", 32, {{"hold", 2}, {"Out_CLOCKA_1", 6}}, "Out 6.0000000000", table},
+        {"32: zero phase zeroes", 32, {{"hold", 1}, {"Out_CLOCKA_1", 6}}, "Out 0.0000000000", table},
+        index(0.0, "Out 0.1270000000"),
+        index(-0.01, "Out 0.1270000000"),
+        index(0.01, "Out 0.1280000000"),
+        index(1.5, "Out 0.1920000000"),
+        index(-1.5, "Out 0.0630000000"),
+        index(3.0, "Out 0.2550000000"),
+        index(7.0, "Out 0.2550000000"),
+        index(-3.0, "Out 0.0000000000"),
+        index(-7.0, "Out 0.0000000000"),
+        {"28: zero phase",
+         28,
+         {{"hold", 1}, {"Y_CLOCKA_2", 1.5}, {"X_CLOCKA_1", 1}, {"Cout", 1}},
+         "Out 0.0000000000"},
+        {"28: code 64",
+         28,
+         {{"CLOCKAPHASE1", 1}, {"hold", 1}, {"Y_CLOCKA_2", 1.5}, {"X_CLOCKA_1", 0.01}, {"Cout", 1}},
+         "Out 1.2800000000"},
+        {"28: code 128 limited to 127",
+         28,
+         {{"CLOCKAPHASE1", 1}, {"hold", 1}, {"Y_CLOCKA_2", 3.0}, {"X_CLOCKA_1", 0.01}, {"Cout", 1}},
+         "Out 2.5400000000"},
+        {"28: held sample",
+         28,
+         {{"CLOCKAPHASE1", 1},
+          {"hold", 2},
+          {"Y_CLOCKA_2", -1.5},
+          {"X_CLOCKA_2", 0.01},
+          {"X_CLOCKA_0", 9},
+          {"Cout", 1}},
+         "Out -1.2800000000"},
+        {"28: NaN code",
+         28,
+         {{"CLOCKAPHASE1", 1}, {"hold", 1}, {"Y_CLOCKA_2", std::nan("")}, {"X_CLOCKA_0", 0.01}, {"Cout", 1}},
+         "Out 0.0000000000"},
+        {"28: infinite code",
+         28,
+         {{"CLOCKAPHASE1", 1}, {"hold", 1}, {"Y_CLOCKA_2", inf}, {"X_CLOCKA_1", 0.01}, {"Cout", 1}},
+         "Out 2.5400000000"},
+        {"28: minus infinite code",
+         28,
+         {{"CLOCKAPHASE1", 1}, {"hold", 1}, {"Y_CLOCKA_2", -inf}, {"X_CLOCKA_0", 0.01}, {"Cout", 1}},
+         "Out -2.5400000000"},
+        {"36: quotient",
+         36,
+         {{"CLOCKAPHASE1", 1}, {"hold", 1}, {"Y_CLOCKA_2", 1.5}, {"X_CLOCKA_1", 1.28}, {"Cin", 1}},
+         "Out 0.0100000000"},
+        {"36: zero divisor, positive",
+         36,
+         {{"CLOCKAPHASE1", 1}, {"hold", 1}, {"Y_CLOCKA_2", 0.01}, {"X_CLOCKA_1", 0.5}, {"Cin", 1}},
+         "Out 4.0000000000"},
+        {"36: zero divisor, negative",
+         36,
+         {{"CLOCKAPHASE1", 1}, {"hold", 1}, {"Y_CLOCKA_2", 0.01}, {"X_CLOCKA_1", -0.5}, {"Cin", 1}},
+         "Out -4.0000000000"},
+        {"36: zero divisor, Cin 0",
+         36,
+         {{"CLOCKAPHASE1", 1}, {"hold", 1}, {"Y_CLOCKA_2", 0.01}, {"X_CLOCKA_1", 0.5}},
+         "nan"},
+        {"36: zero divisor, x 0",
+         36,
+         {{"CLOCKAPHASE1", 1}, {"hold", 1}, {"Y_CLOCKA_2", -0.01}, {"Cin", 1}},
+         "nan"},
+        {"36: NaN code",
+         36,
+         {{"CLOCKAPHASE1", 1}, {"hold", 1}, {"Y_CLOCKA_2", std::nan("")}, {"X_CLOCKA_0", 0.5}, {"Cin", 1}},
+         "Out 4.0000000000"},
+        {"33: middle value limited",
+         33,
+         {{"In_CLOCKA_0", -10}, {"Cin", 1}, {"C2", 1}, {"C3", 1}, {"Cout", 1}},
+         "Out -3.8500000000"},
+        {"33: gain",
+         33,
+         {{"In_CLOCKA_0", 0.5}, {"Cin", 2}, {"C2", 1}, {"C3", 3}, {"Cout", 2}},
+         "Out 1.5000000000"},
+        {"34: phase 0, outp 1", 34, {{"outp", 1}, {"In_CLOCKA_0", 5}, {"Cout1", 1}}, "Out 4.0000000000"},
+        {"34: phase 0, outp 2", 34, {{"outp", 2}, {"In_CLOCKA_0", -0.5}, {"Cout1", 1}}, "Out -0.5000000000"},
+        {"34: phase 1",
+         34,
+         {{"CLOCKAPHASE1", 1}, {"outp", 2}, {"In_CLOCKA_0", 1}, {"Cout1", 1}, {"Cout1a", 1}, {"Cout1b", 1}},
+         "Out 3.0000000000"},
+        {"29: rect 1, passed", 29,
+         with(ones, {{"CLOCKAPHASE1", 1},
+                     {"rect", 1},
+                     {"pol", 1},
+                     {"isp", 1},
+                     {"In_CLOCKA_2", 0.5},
+                     {"In_CLOCKA_1", 1}}),
+         "Out 0.5000000000"},
+        {"29: rect 2 holds on its phase", 29,
+         with(ones, {{"CLOCKAPHASE1", 1}, {"rect", 2}, {"pol", 1}, {"isp", 1}, {"Out_CLOCKA_1", 5}}),
+         "Out 4.0000000000"},
+        {"29: rect 3, blocked", 29,
+         with(ones, {{"CLOCKAPHASE1", 1},
+                     {"rect", 3},
+                     {"pol", 1},
+                     {"isp", 2},
+                     {"In_CLOCKA_2", 0.5},
+                     {"In_CLOCKA_1", 1},
+                     {"Out_CLOCKA_1", 1}}),
+         "Out 0.5000000000"},
+        {"30: rect 1 blocks a negative input",
+         30,
+         {{"CLOCKAPHASE1", 1},
+          {"isp", 1},
+          {"rect", 1},
+          {"In_CLOCKA_2", -1},
+          {"In_CLOCKA_0", 1},
+          {"Cin", 1},
+          {"Cout", 1}},
+         "Out 0.0000000000"},
+        {"30: rect 2 passes a negative input",
+         30,
+         {{"CLOCKAPHASE1", 1},
+          {"isp", 1},
+          {"rect", 2},
+          {"In_CLOCKA_2", -1},
+          {"In_CLOCKA_0", 1},
+          {"Cin", 1},
+          {"Cout", 1}},
+         "Out -1.0000000000"},
+        {"30: hold phase limited", 30, {{"isp", 1}, {"Out_CLOCKA_1", -7}}, "Out -4.0000000000"},
+        {"31: active step",
+         31,
+         {{"CLOCKAPHASE1", 1},
+          {"outp", 1},
+          {"in1", 1},
+          {"in2", 2},
+          {"in3", 2},
+          {"CinA", 1},
+          {"CinB", 1},
+          {"CinC", 1},
+          {"Input1_CLOCKA_1", 1},
+          {"Input2_CLOCKA_0", 0.5},
+          {"Input3_CLOCKA_1", 0.5},
+          {"Cint", 1},
+          {"Cout", 1}},
+         "Out 0.5000000000"},
+        {"31: inactive step", 31, {{"outp", 1}, {"Out_CLOCKA_1", 0.75}, {"Cint", 1}}, "Out 0.7500000000"},
+        {"45: zero phase, outp 2",
+         45,
+         {{"CLOCKAPHASE1", 1},
+          {"outp", 2},
+          {"rect", 1},
+          {"pol", 1},
+          {"In_CLOCKA_1", 1},
+          {"In_CLOCKA_2", 1},
+          {"Cin", 1},
+          {"Cout", 1}},
+         "Out 0.0000000000"},
+        {"45: zero phase, outp 1",
+         45,
+         {{"outp", 1},
+          {"rect", 1},
+          {"pol", 1},
+          {"In_CLOCKA_1", 1},
+          {"In_CLOCKA_2", 1},
+          {"Cin", 1},
+          {"Cout", 1}},
+         "Out 0.0000000000"},
+        {"45: rect 1, pol 3 inverts",
+         45,
+         {{"CLOCKAPHASE1", 1},
+          {"outp", 1},
+          {"rect", 1},
+          {"pol", 3},
+          {"In_CLOCKA_0", 1},
+          {"In_CLOCKA_2", 1},
+          {"Cin", 1},
+          {"Cout", 1}},
+         "Out -1.0000000000"},
+        {"45: rect 2 at 0.0 passes",
+         45,
+         {{"CLOCKAPHASE1", 1},
+          {"outp", 1},
+          {"rect", 2},
+          {"pol", 1},
+          {"In_CLOCKA_1", 0.5},
+          {"Cin", 1},
+          {"Cout", 1}},
+         "Out 0.5000000000"},
+        {"45: rect 3 at 0.0 inverts",
+         45,
+         {{"CLOCKAPHASE1", 1},
+          {"outp", 1},
+          {"rect", 3},
+          {"pol", 2},
+          {"In_CLOCKA_0", 0.5},
+          {"Cin", 1},
+          {"Cout", 1}},
+         "Out -0.5000000000"},
+        {"45: 6.0 clamped",
+         45,
+         {{"CLOCKAPHASE1", 1},
+          {"outp", 1},
+          {"rect", 2},
+          {"pol", 1},
+          {"In_CLOCKA_2", 0.5},
+          {"In_CLOCKA_1", 3},
+          {"Cin", 1},
+          {"Cout", 0.5}},
+         "Out 4.0000000000"},
+        {"45: -6.0 clamped",
+         45,
+         {{"CLOCKAPHASE1", 1},
+          {"outp", 1},
+          {"rect", 2},
+          {"pol", 2},
+          {"In_CLOCKA_2", 0.5},
+          {"In_CLOCKA_0", 3},
+          {"Cin", 1},
+          {"Cout", 0.5}},
+         "Out -4.0000000000"},
+    };
+    for (int in3 : {1, 2, 3})
+        cases.push_back({"46: in3 " + std::to_string(in3),
+                         46,
+                         {{"in3", in3},
+                          {"Input1_CLOCKA_0", 1},
+                          {"C1", 1},
+                          {"Input2_CLOCKA_0", 1},
+                          {"C2", 1},
+                          {"Input3_CLOCKA_0", 1},
+                          {"C3", 1},
+                          {"Cout", 4}},
+                         in3 == 2 ? "Out -0.7500000000" : "Out -0.5000000000"});
+    cases.push_back({"46: Cout 0", 46, {{"in3", 1}, {"Input1_CLOCKA_0", 1}, {"C1", 1}}, "Out -4.0000000000"});
+    checkSteps(cases);
+}
+
+// Each repeat is chosen at its one length and answers as the set whose script it repeats.
+TEST(EqnpackChooser, RepeatsAreChosenAtTheirOneLengthAndAnswerAsTheirPrimaries)
+{
+    const struct
+    {
+        int repeat, primary;
+        size_t length;
+    } cases[] = {{24, 22, 3390}, {41, 19, 4052}, {42, 23, 4649}, {38, 4, 155},  {39, 28, 729},
+                 {40, 32, 1626}, {43, 35, 351},  {44, 36, 759},  {47, 5, 1154}, {48, 29, 761},
+                 {49, 30, 444},  {50, 46, 230},  {51, 45, 701},  {52, 31, 589}, {53, 25, 2123}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.repeat);
+        GenericVariableCollection vars = collectionFor(c.primary);
+        // Values of their own, so that the steps compute something.
+        for (int i = 1; i <= vars.GetCount(); ++i) {
+            GenericVariable* v = vars.GetAt(i);
+            if (v->myType == kGvInt)
+                vars.SetInt(v->myName, 1 + i % 2);
+            else if (v->myType == kGvDouble)
+                vars.SetDouble(v->myName, 0.1 + 0.37 * (i % 7));
+        }
+        vars.SetString("vtable_load", indexTable());
+        const std::string text = storedText(c.primary);
+        EXPECT_EQ(storedText(c.repeat), text);
+        EXPECT_EQ(chooseEquations(vars, padded(text, c.length)), c.repeat);
+        const int toward =
+            eqnpack::kReferenceLengths[c.repeat - 1] < eqnpack::kReferenceLengths[c.primary - 1] ? 1 : -1;
+        EXPECT_EQ(chooseEquations(vars, padded(text, c.length + toward)), c.primary);
+        EXPECT_EQ(answerOf(vars, c.repeat), answerOf(vars, c.primary));
+        EXPECT_NE(answerOf(vars, c.repeat), "<no answer>");
+    }
+}

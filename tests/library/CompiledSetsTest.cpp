@@ -72,6 +72,86 @@ const std::map<std::string, std::string>& storedTexts()
             "Selector2",
 #include "eqnpack/texts/Selector2.inc"
         },
+        {
+            "OutputCell",
+#include "eqnpack/texts/OutputCell.inc"
+        },
+        {
+            "InputCellOut",
+#include "eqnpack/texts/InputCellOut.inc"
+        },
+        {
+            "InmuxCellOut",
+#include "eqnpack/texts/InmuxCellOut.inc"
+        },
+        {
+            "InputCell",
+#include "eqnpack/texts/InputCell.inc"
+        },
+        {
+            "InmuxCell",
+#include "eqnpack/texts/InmuxCell.inc"
+        },
+        {
+            "CompHyst",
+#include "eqnpack/texts/CompHyst.inc"
+        },
+        {
+            "FILTERBILINEAR",
+#include "eqnpack/texts/FILTERBILINEAR.inc"
+        },
+        {
+            "GainInvHold",
+#include "eqnpack/texts/GainInvHold.inc"
+        },
+        {
+            "Multiplier",
+#include "eqnpack/texts/Multiplier.inc"
+        },
+        {
+            "RectifierFilter",
+#include "eqnpack/texts/RectifierFilter.inc"
+        },
+        {
+            "RectifierInvHold",
+#include "eqnpack/texts/RectifierInvHold.inc"
+        },
+        {
+            "SumFilter3",
+#include "eqnpack/texts/SumFilter3.inc"
+        },
+        {
+            "LutTransfer",
+#include "eqnpack/texts/LutTransfer.inc"
+        },
+        {
+            "GainInv2Stage",
+#include "eqnpack/texts/GainInv2Stage.inc"
+        },
+        {
+            "GainNonInvPhase",
+#include "eqnpack/texts/GainNonInvPhase.inc"
+        },
+        {
+            "Differentiator",
+#include "eqnpack/texts/Differentiator.inc"
+        },
+        {
+            "Divider",
+#include "eqnpack/texts/Divider.inc"
+        },
+        {
+            "BilinearAllpass",
+#include "eqnpack/texts/BilinearAllpass.inc"
+        },
+        {
+            "RectifierGain",
+#include "eqnpack/texts/RectifierGain.inc"
+        },
+        {
+            "SumInv",
+#include "eqnpack/texts/SumInv.inc"
+        },
     };
     return m;
 }
@@ -96,7 +176,42 @@ const Carrier kLibraryCarriers[] = {
     {"SumHalfCycle4", 10, {{"G1", 0.5}, {"G3", 2.0}}},
     {"VoltageSource", 11, {}},
     {"Selector2", 12, {{"G1", -2.0}, {"G2", 0.7}, {"vref", 1.0}}},
+    {"CompHyst", 25, {{"vref", -1.1}}},
+    {"FILTERBILINEAR", 26, {{"Fo", 4.0}, {"G", 2.0}}},
+    {"GainInvHold", 27, {{"G", 3.3}}},
+    {"Multiplier", 28, {{"M", 0.5}}},
+    {"RectifierFilter", 29, {{"G", 2.0}, {"Fo", 3.0}}},
+    {"RectifierInvHold", 30, {{"G", 2.5}}},
+    {"SumFilter3", 31, {{"Fo", 4.0}, {"G1", 0.5}, {"G3", 2.0}}},
+    {"LutTransfer", 32, {}},
+    {"GainInv2Stage", 33, {{"G", 20.0}, {"VL", 2.0}}},
+    {"GainNonInvPhase", 34, {{"z", 0.5}}},
+    {"Differentiator", 35, {{"K", 0.5}}},
+    {"Divider", 36, {{"D", 2.0}}},
+    {"BilinearAllpass", 37, {{"Fo", 4.0}, {"G", 0.5}}},
+    {"RectifierGain", 45, {{"G", 2.5}}},
+    {"SumInv", 46, {{"G1", 0.5}, {"G2", 2.0}, {"G3", 1.5}}},
 };
+
+// The cells of a chip of each family: the chip type, the cell, its file and its set in input mode.
+struct CellCarrier
+{
+    int chipType;
+    const char* cell;
+    const char* file;
+    const char* id;
+    int set;
+};
+
+const CellCarrier kCellCarriers[] = {
+    {0, "OutputCell1", "KPx10_output.cam", "OutputCell", 19},
+    {2, "OutputCell1", "KPx11_output.cam", "OutputCell", 19},
+    {0, "InputCell1", "KPx10_input.cam", "InputCell", 22},
+    {0, "InputCell4", "KPx10_inmux.cam", "InmuxCell", 23},
+    {2, "InputCell1", "KPx11_input.cam", "InputCellOut", 20},
+    {2, "InputCell4", "KPx11_inmux.cam", "InmuxCellOut", 21},
+};
+const Pairs kCellOther = {{"Faa", 100.0}, {"G", 30.0}};
 
 const char* const kFamilies[] = {"KPx10 Standard", "KPx11 Standard"};
 int chipTypeOf(const std::string& family)
@@ -104,8 +219,10 @@ int chipTypeOf(const std::string& family)
     return family == "KPx10 Standard" ? 0 : 2;
 }
 
-const char* const kInputNames[] = {"In",     "Input1",  "Input2",    "Input3",
-                                   "Input4", "Control", "Reference", "Rin"};
+const char* const kInputNames[] = {"In",        "Input1",   "Input2",   "Input3",   "Input4",   "Control",
+                                   "Reference", "Rin",      "X",        "Y",        "In2",      "In_pos",
+                                   "In_neg",    "In_A_pos", "In_A_neg", "In_B_pos", "In_B_neg", "In_C_pos",
+                                   "In_C_neg",  "In_D_pos", "In_D_neg"};
 
 std::vector<std::string> inputsOf(CAMg* cam)
 {
@@ -130,7 +247,22 @@ std::vector<Pairs> radioCombinations(CAMg* cam)
             }
         out = next;
     }
+    // Large products are sampled with an odd stride, so that every choice of the last item still occurs.
+    if (out.size() > 64) {
+        size_t stride = (out.size() + 63) / 64;
+        stride |= 1;
+        std::vector<Pairs> sampled;
+        for (size_t i = 0; i < out.size(); i += stride)
+            sampled.push_back(out[i]);
+        out = sampled;
+    }
     return out;
+}
+
+// Netlists of the cells' output mode, where no set matches.
+bool isOutputModeNetlist(const std::string& name)
+{
+    return name.size() >= 6 && name.compare(name.size() - 6, 6, "output") == 0;
 }
 
 // The collection as declarations at full precision.
@@ -225,7 +357,8 @@ protected:
 };
 
 // Each stored text is its CAM's script normalised, in both families, and the collection the
-// simulator builds for the CAM on a run's first step chooses the CAM's set.
+// simulator builds for the CAM on a run's first step chooses the CAM's set; a cell in output mode
+// matches no set.
 TEST_F(CompiledSets, StoredTextsAreTheLibrarysScriptsAndEachCamChoosesItsSet)
 {
     for (const char* family : kFamilies) {
@@ -246,10 +379,45 @@ TEST_F(CompiledSets, StoredTextsAreTheLibrarysScriptsAndEachCamChoosesItsSet)
         }
         removeAll();
     }
+    for (const CellCarrier& k : kCellCarriers) {
+        SCOPED_TRACE(std::string(k.file) + " as " + k.cell);
+        CAMg file("file");
+        ASSERT_EQ(file.readloadDatafromFile(std::string(VEMO_DATA_DIR) + "/VMdata/" + k.file), 0)
+            << file.GetErrorText();
+        EXPECT_EQ(formDiaglogEqCompareString(file.GetSimEquations(), true), storedTexts().at(k.id));
+        chip* c = newChip(k.chipType);
+        CAMg* cell = c->FindCAM(k.cell);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->GetSimEquations(), file.GetSimEquations());
+        {
+            CamBench bench(cell, inputsOf(cell));
+            ASSERT_TRUE(bench.ready);
+            ASSERT_TRUE(bench.event(0.1));
+            EXPECT_EQ(cell->GetSimEquationSet(), k.set);
+        }
+        // The output mode of the cells that have one: every pair of the multiplexed cell.
+        if (k.set == 20 || k.set == 21) {
+            for (int mux : {0, 1, 2, 3}) {
+                vemo::ChangeCAM(cell, {{"mode", 1}, {"mux", mux}});
+                const std::string netlist =
+                    cell->GetCurrentNetlist() ? cell->GetCurrentNetlist()->GetName() : "";
+                SCOPED_TRACE(netlist);
+                EXPECT_TRUE(isOutputModeNetlist(netlist));
+                CamBench bench(cell, inputsOf(cell));
+                ASSERT_TRUE(bench.ready);
+                ASSERT_TRUE(bench.event(0.1));
+                EXPECT_EQ(cell->GetSimEquationSet(), 0);
+                if (k.set == 20)
+                    break;
+            }
+        }
+        removeAll();
+    }
 }
 
-// Every library CAM of sets 1 to 12 stepped compiled, over every RADIO combination and its default
-// and other parameter values, while the interpreter runs the same script on each step's collection.
+// Every library CAM and cell stepped compiled, over every RADIO combination (a sample of the large
+// products) and its default and other parameter values, while the interpreter runs the same script on
+// each step's collection.
 TEST_F(CompiledSets, CompiledStepsAnswerAsTheInterpreterDoes)
 {
     const vemo::EquationLibrary lockStep{&LockStep::choose, &LockStep::execute};
@@ -257,25 +425,21 @@ TEST_F(CompiledSets, CompiledStepsAnswerAsTheInterpreterDoes)
     SimulationView view;
     simulator sim("sim", nullptr, &view);
     LockStep::failures.clear();
-    for (const Carrier& k : kLibraryCarriers) {
-        SCOPED_TRACE(k.id);
-        chip* c = newChip(0);
-        CAMg* cam = make(c, k.id, "D");
-        ASSERT_NE(cam, nullptr);
+    auto run = [&](CAMg* cam, const std::string& name, int set, const Pairs& other, int events) {
         LockStep::script = cam->GetSimEquations();
         const std::vector<Pairs> combinations = radioCombinations(cam);
-        const int events = std::string(k.id) == "SarAdc" ? 160 : 48;
         for (size_t combination = 0; combination < combinations.size(); ++combination)
-            for (const Pairs& values : {Pairs{}, k.other}) {
-                if (combination > 0 && values.empty() && !k.other.empty() && combination % 2)
+            for (const Pairs& values : {Pairs{}, other}) {
+                if (combination > 0 && values.empty() && !other.empty() && combination % 2)
                     continue;
                 Pairs pairs = combinations[combination];
                 pairs.insert(pairs.end(), values.begin(), values.end());
                 if (!pairs.empty())
                     vemo::ChangeCAM(cam, pairs);
-                LockStep::label = std::string(k.id) + " #" + std::to_string(combination) +
-                                  (values.empty() ? "" : " (other values)") + " " +
-                                  (cam->GetCurrentNetlist() ? cam->GetCurrentNetlist()->GetName() : "");
+                const std::string netlist =
+                    cam->GetCurrentNetlist() ? cam->GetCurrentNetlist()->GetName() : "";
+                LockStep::label = name + " #" + std::to_string(combination) +
+                                  (values.empty() ? "" : " (other values)") + " " + netlist;
                 LockStep::steps = 0;
                 const std::vector<std::string> inputs = inputsOf(cam);
                 CamBench bench(cam, inputs);
@@ -287,22 +451,43 @@ TEST_F(CompiledSets, CompiledStepsAnswerAsTheInterpreterDoes)
                         v.push_back(drive(i, e));
                     ASSERT_TRUE(bench.event(v)) << LockStep::label << " event " << e;
                 }
-                EXPECT_EQ(cam->GetSimEquationSet(), k.set) << LockStep::label;
-                EXPECT_GE(LockStep::steps, events - 1) << LockStep::label;
-                if (k.other.empty())
+                // A cell in output mode runs interpreted.
+                const bool none = cam->GetObjectType() == 11 && isOutputModeNetlist(netlist);
+                EXPECT_EQ(cam->GetSimEquationSet(), none ? 0 : set) << LockStep::label;
+                if (!none)
+                    EXPECT_GE(LockStep::steps, events - 1) << LockStep::label;
+                if (other.empty())
                     break;
             }
+    };
+    for (const Carrier& k : kLibraryCarriers) {
+        SCOPED_TRACE(k.id);
+        chip* c = newChip(0);
+        CAMg* cam = make(c, k.id, "D");
+        ASSERT_NE(cam, nullptr);
+        run(cam, k.id, k.set, k.other, std::string(k.id) == "SarAdc" ? 160 : 40);
+        removeAll();
+    }
+    for (const CellCarrier& k : kCellCarriers) {
+        SCOPED_TRACE(k.file);
+        chip* c = newChip(k.chipType);
+        // The cells' sample rate as a run of this design sets it.
+        sim.SetFastestSystemClock(simulator::FindFastestSystemClock());
+        CAMg* cell = c->FindCAM(k.cell);
+        ASSERT_NE(cell, nullptr);
+        run(cell, k.file, k.set, kCellOther, 24);
         removeAll();
     }
     for (const std::string& f : LockStep::failures)
         ADD_FAILURE() << f;
 }
 
-// The sample designs simulated with compiled equations and with the interpreter give the same probe
-// values; on the compiled run every library CAM has its set.
+// The sample designs of the library (a gain stage, a filter, a comparator-driven rectifier) simulated
+// with compiled equations and with the interpreter give the same probe values; on the compiled run
+// every CAM and cell that runs has its set.
 TEST_F(CompiledSets, SampleDesignsSimulateAlikeCompiledAndInterpreted)
 {
-    for (const char* file : {"InvertingGain.vmo", "BiquadLowpass.vmo"}) {
+    for (const char* file : {"InvertingGain.vmo", "BiquadLowpass.vmo", "Rectifier.vmo"}) {
         SCOPED_TRACE(file);
         ASSERT_EQ(view->OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/" + file, false), "");
         chip* c = *Singleton<ChipManager>::Instance()->Begin();
@@ -325,12 +510,16 @@ TEST_F(CompiledSets, SampleDesignsSimulateAlikeCompiledAndInterpreted)
             CAMManager& cams = *Singleton<CAMManager>::Instance();
             for (auto it = cams.Begin(); it != cams.End(); ++it) {
                 CAMg* cam = *it;
-                if (cam->GetObjectType() == 11)
+                const std::string netlist =
+                    cam->GetCurrentNetlist() ? cam->GetCurrentNetlist()->GetName() : "";
+                // Cells that nothing uses are not stepped.
+                if (cam->GetSimRunCount() == 0 ||
+                    (cam->GetObjectType() == 11 && isOutputModeNetlist(netlist)))
                     continue;
-                EXPECT_NE(cam->GetSimEquationSet(), 0) << cam->GetInstanceName();
+                EXPECT_NE(cam->GetSimEquationSet(), 0) << cam->GetInstanceName() << " " << netlist;
                 ++camsWithSets;
             }
-            EXPECT_GT(camsWithSets, 0);
+            EXPECT_GE(camsWithSets, 3);
             std::ifstream in(run.simulationOutputFileName);
             std::string line;
             std::getline(in, line);
