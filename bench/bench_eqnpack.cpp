@@ -31,9 +31,9 @@ const char* const kInputs[] = {"In", "Input1", "Input2", "Input3", "Input4", "Co
 // A library CAM read from its definition file, its dialog equations run, its inputs driven by a sine.
 struct LibraryCam : CAMg
 {
-    explicit LibraryCam(const std::string& id) : CAMg("lib"), source("src"), sim("bench", nullptr, &view)
+    explicit LibraryCam(const std::string& file) : CAMg("lib"), source("src"), sim("bench", nullptr, &view)
     {
-        const std::string path = std::string(VEMO_DATA_DIR) + "/Libraries/KPx10 Standard/" + id + ".cam";
+        const std::string path = std::string(VEMO_DATA_DIR) + "/" + file;
         ok = readloadDatafromFile(path) == 0;
         runDialogEquations();
         DeleteContacts();
@@ -116,7 +116,10 @@ struct LibraryCam : CAMg
     bool ok = false;
 };
 
-const char* const kCams[] = {"SarAdc", "FILTERBIQUAD", "GainInv", "LutOsc"};
+const char* const kCams[] = {
+    "Libraries/KPx10 Standard/SarAdc.cam",   "Libraries/KPx10 Standard/FILTERBIQUAD.cam",
+    "Libraries/KPx10 Standard/GainInv.cam",  "Libraries/KPx10 Standard/LutOsc.cam",
+    "Libraries/KPx10 Standard/CompHyst.cam", "Libraries/KPx10 Standard/LutTransfer.cam"};
 
 struct Setup
 {
@@ -183,15 +186,15 @@ void BM_CompiledAgainstInterpreted(benchmark::State& state)
     state.counters["step_compiled_us"] = micros(compiledStep, n);
     state.counters["step_interpreted_us"] = micros(interpretedStep, n);
     state.counters["step_x"] = micros(interpretedStep, n) / micros(compiledStep, n);
-    state.SetLabel(std::string(id) + " set " + std::to_string(set));
+    state.SetLabel(std::string(id).substr(std::string(id).rfind('/') + 1) + " set " + std::to_string(set));
 }
-BENCHMARK(BM_CompiledAgainstInterpreted)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompiledAgainstInterpreted)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 // The chooser on a 5.5 KB text that matches no set (both passes), and on a first-pass hit.
 void BM_ChooseEquations(benchmark::State& state)
 {
     static Setup setup;
-    LibraryCam cam("FILTERBIQUAD");
+    LibraryCam cam("Libraries/KPx10 Standard/FILTERBIQUAD.cam");
     if (!cam.ok) {
         state.SkipWithError("the CAM did not choose its set");
         return;

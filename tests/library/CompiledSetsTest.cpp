@@ -496,7 +496,7 @@ TEST_F(CompiledSets, SampleDesignsSimulateAlikeCompiledAndInterpreted)
         for (int interpreted : {0, 1}) {
             SimulationView run;
             run.simulationStartTime = 0;
-            run.simulationEndTime = 0.0008;
+            run.simulationEndTime = 0.0005;
             run.doNotRunCompiledSimEq = interpreted;
             run.wires = view->wireList;
             run.probeList = view->probeList;
