@@ -28,6 +28,8 @@ public:
     virtual ~McuApiDependency() = default;
     static McuApiDependency Parse(const std::string& word);
     int GetType() const { return myKind; }
+    // Requires the kind in the dependency manager.
+    void Register() const;
 
 private:
     int myKind = Other;
@@ -46,6 +48,8 @@ public:
         NoFlag
     };
     virtual ~McuApiCondition() = default;
+    // The value of the design-wide switch of the type, read afresh; false without a flag.
+    virtual bool Evaluate() const;
     int GetType() const { return myType; }
 
 protected:
@@ -58,6 +62,9 @@ public:
     enum Kind { Flag = 0, RequiredByCAM = 1 };
     explicit McuApiOutputCondition(McuApiCall* owner) : myOwner(owner) {}
     virtual ~McuApiOutputCondition() = default;
+    bool Evaluate() const override;
+    // Whether CAM code (or an earlier prepared library text) uses the owner.
+    bool IsRequiredByCam() const;
 
     // A flag word, "!" in front for negation (every "!" of the word is dropped).
     void Parse(const std::string& word);
@@ -90,6 +97,15 @@ public:
     const McuApiProperties& GetProperties() const { return myProperties; }
     bool HasDependency(int kind) const;
 
+    // Whether every output condition holds (all are evaluated).
+    bool IsOutput() const;
+    // The resolved declaration, description and body lines for this generation.
+    void PrepareOutput();
+    std::string ResolveText(const std::string& text);
+    // Keeps or removes each condition block by its flag, outer blocks first.
+    void FilterConditionBlocks(std::string& text);
+    void RegisterDependencies() const;
+
     const std::string& GetParsedDescription() const { return myDescription; }
     const std::string& GetParsedDeclaration() const { return myDeclaration; }
     const std::string& GetParsedBody() const { return myBody; }
@@ -100,6 +116,8 @@ public:
     }
 
 private:
+    void ResolvePrefixed(std::string& text, const std::string& prefix, bool markCalls) const;
+
     std::string myName;
     std::string myDescription;
     std::string myResolvedDescription;
@@ -128,6 +146,9 @@ public:
     McuApiCall* FindCall(const std::string& name) const;
     const std::vector<std::unique_ptr<McuApiCall>>& GetCalls() const { return myCalls; }
     void RegisterApiCallNames() const;
+    bool HasOutput() const;
+    void PrepareOutput();
+    void RegisterRequiredDependencies() const;
 
 private:
     std::string myName;
@@ -168,6 +189,10 @@ public:
     static const std::vector<std::string>& GetApiDataNames();
     void RegisterApiDataNames() const;
 
+    // Every group's PrepareOutput, again while a walk brings in functions an earlier walk had passed,
+    // then every group's RegisterRequiredDependencies.
+    void PrepareOutput();
+
     // The compiled-in library's text: up to its first NUL, without carriage returns. False when it
     // cannot be read.
     static bool LoadLibraryText(std::string& text);
@@ -193,6 +218,14 @@ public:
 private:
     std::set<int> myRequired;
 };
+
+// The design-wide switches of the library's output conditions, read afresh at every call.
+bool IsAutoGrowEnabled();
+bool IsPrimaryConfigEnabled();
+bool IsReconfigEnabled();
+bool IsCrc16Enabled();
+bool IsFastCrc16Enabled();
+bool IsClockFunctionsEnabled();
 
 // The lines of a body: leading tabs as three blanks, the common indentation removed.
 void SplitBodyLines(const std::string& text, std::vector<std::string>& lines);
