@@ -3,6 +3,7 @@
 #include "foundation/Singleton.h"
 #include "foundation/core/StrFormat.h"
 #include "mcucode/McuApi.h"
+#include "mcucode/McuFileFormat.h"
 #include "mcucode/McuNameChecker.h"
 
 namespace {
@@ -229,7 +230,7 @@ void McuFileComponentSet::Write(std::string& declarations, std::string& definiti
         "extern " + c + vemo::strFormat("%-15s ", t.c_str()) + myTableName + vemo::strFormat("[%d];\n", n);
     // The definition carries its initialiser, so it is no "extern" (the header declares it).
     definitions += "/* Component data table for the api" + GetTypeWord() + "'s of " +
-                   myModule.GetInstanceName() + ". */\n";
+                   McuCommentSafe(myModule.GetInstanceName()) + ". */\n";
     definitions += c + t + " " + myTableName + vemo::strFormat("[%d] = \n{\n", n);
     size_t i = 0;
     for (const auto& [id, record] : myComponents) {

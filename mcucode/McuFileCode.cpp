@@ -10,6 +10,7 @@
 #include "foundation/core/StrFormat.h"
 #include "mcucode/McuCode.h"
 #include "mcucode/McuComponents.h"
+#include "mcucode/McuFileFormat.h"
 #include "mcucode/McuFunction.h"
 #include "mcucode/McuNameChecker.h"
 #include "statedriven/McuFileCodeOptions.h"
@@ -183,7 +184,7 @@ std::string McuFileType::GetComponentIdText() const
 {
     if (myComponentMap.empty())
         return "";
-    std::string s = "/* Component ID's for " + myName + " */\n";
+    std::string s = "/* Component ID's for " + McuCommentSafe(myName) + " */\n";
     int id = 0;
     for (const auto& [name, identifier] : myComponentMap)
         s += vemo::strFormat("%-40s %d          /* %s */\n", ("#define " + identifier).c_str(), id++,

@@ -19,6 +19,18 @@ BannerStyle::BannerStyle(const char* pattern)
         myRight = p.substr(2, 1);
 }
 
+std::string McuCommentSafe(const std::string& text)
+{
+    std::string s;
+    for (size_t i = 0; i < text.size(); ++i) {
+        s += text[i];
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if ((text[i] == '*' && next == '/') || (text[i] == '/' && next == '*'))
+            s += ' ';
+    }
+    return s;
+}
+
 void AppendRepeated(std::string& text, const std::string& piece, int count)
 {
     for (int i = 0; i < count; ++i)
@@ -190,7 +202,7 @@ McuFileHeader::McuFileHeader(std::string& text, const std::string& fileName, con
     if (withCircuit) {
         const std::string design =
             src.designTitle ? src.designTitle() : vemo::sheetHost().GetActiveDocumentTitle();
-        text += FormatCommentLine("Circuit:   " + design, a, 0, 70, 0, 2, 2);
+        text += FormatCommentLine("Circuit:   " + McuCommentSafe(design), a, 0, 70, 0, 2, 2);
     }
     text += FormatCommentLine("Generated: " + FormatMcuFileDate(now), a, 0, 70, 0, 2, 2);
     text += FormatCommentLine("Version:   " + version, a, 0, 70, 0, 2, 2);

@@ -71,5 +71,8 @@ public:
     virtual ~McuFileHeader() = default;
 };
 
+// A design text (a name, a description) made safe inside a C comment: "*/" and "/*" are split by a blank.
+std::string McuCommentSafe(const std::string& text);
+
 // The block's date: "%B %d, %Y:  %I:%M %p" of the local time, always with English month names.
 std::string FormatMcuFileDate(std::time_t when);

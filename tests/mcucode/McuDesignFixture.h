@@ -79,7 +79,7 @@ protected:
         std::string gain = readFile(std::string(VEMO_DATA_DIR) + "/Libraries/KPx10 Standard/GainInv.cam");
         const size_t end = gain.rfind("ENDMODULE:");
         ASSERT_NE(end, std::string::npos);
-        gain.insert(end, kGainCCode + "\n");
+        gain.insert(end, myCCode + "\n");
         // The dialog equations choose the code group, as a library CAM with C functions does.
         const std::string circuit = "string r = \"CIRCUIT: main\\n\";";
         const size_t at = gain.find(circuit);
@@ -165,6 +165,8 @@ protected:
     }
 
     int myPause = 0;
+    // The CCODE: section the fixture gain CAM gets; a derived fixture may set another in its constructor.
+    std::string myCCode = kGainCCode;
 };
 
 template <class S> std::string namesOf(const S& set)

@@ -1,5 +1,8 @@
 #include "McuDesignFixture.h"
 
+#include "mcucode/McuFileFormat.h"
+#include "mcucode/McuModFileMaker.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -616,4 +619,84 @@ TEST_F(McuLibraryTest, TheLibraryRunsOnTheHost)
             "/usr/bin/python3", {"-c", QString::fromStdString(script), QString::fromStdString(stream)}, &rc);
         EXPECT_EQ(checked, "ok ok\n") << "CRC16 mode " << r.crc << ": " << stream;
     }
+}
+
+namespace {
+
+// The fixture gain CAM with Limit in two function sets.
+class McuCamFilesTest : public McuLibraryTest
+{
+protected:
+    McuCamFilesTest()
+    {
+        const std::string from = "FUNCTIONSET: Gain\nSetGain\n";
+        myCCode.replace(myCCode.find(from), from.size(), "FUNCTIONSET: Gain\nSetGain Limit\n");
+    }
+
+    std::string camFiles(const std::string& h, const std::string& c, std::string& header, std::string& source)
+    {
+        McuModFileMaker maker(code());
+        maker.MakeFiles(h, c, "ApiCode");
+        maker.GetText(header, source);
+        return header + source;
+    }
+};
+
+} // namespace
+
+TEST_F(McuCamFilesTest, NoProgrammability)
+{
+    SetMcuFileHeaderSource(
+        {[] { return std::time_t(0); }, [] { return std::string("v"); }, [] { return std::string("t"); }});
+    generate(false);
+    std::string h, c;
+    camFiles("Api", "Impl", h, c);
+    SetMcuFileHeaderSource({});
+    const std::string hStart = "#ifndef API_H\n#define API_H\n\n#include \"ApiCode.h\"\n\n/*";
+    EXPECT_EQ(h.substr(0, hStart.size()), hStart);
+    EXPECT_NE(h.find("File:      Api.h"), std::string::npos);
+    const std::string hEnd =
+        "*/\n\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n/* No C Code Programmability. */\n\n"
+        "#ifdef __cplusplus\n}\n#endif\n\n#endif /* API_H */\n";
+    EXPECT_EQ(h.substr(h.size() - hEnd.size()), hEnd);
+    const std::string cStart = "#include \"Api.h\"\n\n/*";
+    EXPECT_EQ(c.substr(0, cStart.size()), cStart);
+    EXPECT_NE(c.find("File:      Impl.c"), std::string::npos);
+    const std::string cEnd = "*/\n\n/* No C Code Programmability. */\n\n";
+    EXPECT_EQ(c.substr(c.size() - cEnd.size()), cEnd);
+}
+
+TEST_F(McuCamFilesTest, TheCamFilesCompileWithARepeatedAndARequiredFunction)
+{
+    chip0 = newChip(0, "Main", 5);
+    cam0 = gain(chip0, "A", 30);
+    CAMg* b = gain(chip0, "B*/", 70);
+    ASSERT_TRUE(cam0 && b);
+    deselect(cam0, "Tools", "Reset");
+    deselect(b, "Tools", "Reset");
+    generate(false);
+    for (McuFileFunction* f : code().GetFunctions())
+        f->GetFunction()->BuildOutputText(*f->GetType());
+    std::string h, c;
+    camFiles("CAMCode", "CAMCode", h, c);
+    // Limit is written in full under Gain, repeated under Tools; Reset is required.
+    EXPECT_NE(c.find("   NOTE:  This is inside a comment.  The actual implementation\n"), std::string::npos);
+    EXPECT_NE(h.find("*|\n"), std::string::npos);
+    EXPECT_NE(h.find("Required Functions For GainInv.cam"), std::string::npos);
+    EXPECT_NE(h.find("GainInv.cam"), std::string::npos);
+    EXPECT_EQ(h.find("B*/"), std::string::npos);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::string api = header();
+    for (McuFileType* t : code().GetTypes())
+        api += t->GetComponentIdText();
+    write(dir.path() + "/ApiCode.h", api);
+    write(dir.path() + "/CAMCode.h", h);
+    write(dir.path() + "/CAMCode.c", c);
+    int rc = -1;
+    const std::string out = run(
+        "gcc", {"-Wall", "-Werror", "-std=c99", "-c", dir.path() + "/CAMCode.c", "-o", dir.path() + "/c.o"},
+        &rc);
+    EXPECT_EQ(rc, 0) << out << "\n" << c;
 }
