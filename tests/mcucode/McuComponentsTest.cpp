@@ -208,3 +208,45 @@ TEST_F(McuComponentsTest, GccCompilesTheTables)
     ASSERT_TRUE(gcc.waitForFinished(30000)) << "gcc did not run";
     EXPECT_EQ(gcc.exitCode(), 0) << gcc.readAllStandardError().toStdString() << "\n" << text;
 }
+
+namespace {
+
+// Two functions naming one capacitor, and one naming nothing.
+class McuSharedComponentTest : public McuComponentsTest
+{
+protected:
+    McuSharedComponentTest()
+    {
+        myCCode = "CCODE:\nCODEGROUP: Main\nFUNCTIONSET: Set\nF1 F2\nENDFUNCTIONSET:\n"
+                  "FUNCTIONSET: Other\nF3\nENDFUNCTIONSET:\nENDCODEGROUP:\nFUNCTIONS:\n"
+                  "FUNCTION: F1() : void\nBODY:\n  ApiCall::SetCapValue(Component::Cin, "
+                  "1);\nENDBODY:\nENDFUNCTION:\n"
+                  "FUNCTION: F2() : void\nBODY:\n  ApiCall::SetCapValue(Component::Cin, "
+                  "2);\nENDBODY:\nENDFUNCTION:\n"
+                  "FUNCTION: F3() : void\nBODY:\n  return;\nENDBODY:\nENDFUNCTION:\n"
+                  "ENDFUNCTIONS:\nENDCCODE:\n";
+    }
+};
+
+} // namespace
+
+TEST_F(McuSharedComponentTest, OneRecordPerComponentAndNoTableWithoutComponents)
+{
+    chip* c = newChip(0, "Chip", 5);
+    CAMg* x = gain(c, "X", 30);
+    CAMg* y = gain(c, "Y", 70);
+    ASSERT_TRUE(x && y);
+    deselect(x, "Other", "F3");
+    deselect(y, "Set", "F1");
+    deselect(y, "Set", "F2");
+    collect();
+    const McuFileModule& mx = *code().GetModules().Find(x);
+    const McuFileModule& my = *code().GetModules().Find(y);
+    ASSERT_EQ(mx.GetComponentSets().size(), 1u);
+    EXPECT_EQ((*mx.GetComponentSets().begin())->GetComponents().size(), 1u);
+    EXPECT_TRUE(my.GetComponentSets().empty());
+    EXPECT_TRUE(code().GetProblems().empty());
+    const std::string structs = Singleton<McuComponentDefinitions>::Instance()->GetText();
+    EXPECT_NE(structs.find("kp_apiCapacitor"), std::string::npos);
+    EXPECT_EQ(structs.find("kp_apiSwitch"), std::string::npos);
+}
