@@ -147,7 +147,7 @@ std::string McuFileSwitch::WriteRow(bool more) const
     return rowStart(myName) + vemo::strFormat("      /* nByteNum: %d */\n", nByteNum) +
            vemo::strFormat("      0x%X,\n\n", nByteNum) +
            vemo::strFormat("      /* nBank:    %d */\n", nBank) + vemo::strFormat("      0x%X,\n\n", nBank) +
-           "      /* nSwitchData: " + myState + " */\n" +
+           "      /* nSwitchData: " + McuCommentSafe(myState) + " */\n" +
            vemo::strFormat("      (short) 0x%X,\n\n", unsigned(GetSwitchData())) +
            "      /* SwapChannels */\n" + vemo::strFormat("      %s%-1s\n", mySwapName.c_str(), s) +
            rowEnd(more);
