@@ -717,15 +717,18 @@ def integrator_reset(family):
              'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
              'RADIO: "reset" "Reset" "None" "Reset when Rin > 0" "Reset when Rin < 0"',
              'VALUE: "K" "Integration constant (1/s)" 100000 "1 to 1000000000"']
-    dialog = ['// The capacitor ratio Cin/Cint nearest K over the clock: the output grows K volts per second',
-              '// per volt of input.'] + CLOCK + CHOOSE_RATIO + [
-        'double kmin = fc / 255.0;',
-        'double kmax = fc * 255.0;',
+    dialog = ['// The capacitor ratio Cin/Cint nearest K over the integration rate: the output grows K volts',
+              '// per second per volt of input. With a reset the step runs on clock B, at half clock A.'] + \
+        CLOCK + CHOOSE_RATIO + [
+        'double fi = fc;',
+        'if (reset != 1) fi = fc / %d.0;' % INTEGRATOR_CLOCK_RATIO,
+        'double kmin = fi / 255.0;',
+        'double kmax = fi * 255.0;',
         'double k = K;',
         'if (k < kmin) k = kmin;',
         'if (k > kmax) k = kmax;',
-        'ChooseCapRatio(k / fc);',
-        'double kr = fc * ratioTop / ratioBottom;',
+        'ChooseCapRatio(k / fi);',
+        'double kr = fi * ratioTop / ratioBottom;',
         'string n = "ninv";',
         'if (pol == 2) n = "inv";',
         'if (isp == 2) n = n + "_p2";',
