@@ -345,7 +345,7 @@ def filter_bilinear(family):
             nets += netlist('%s_p%d' % (kind, isp), io_contacts(fl, fl), [cell])
     items = ['RADIO: "filt" "Type" "Lowpass" "Highpass"',
              'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
-             'VALUE: "Fo" "Corner frequency (kHz)" 1 "0.001 to 20000"',
+             'VALUE: "Fo" "Corner frequency (kHz)" 10 "0.001 to 20000"',
              'VALUE: "G" "Gain" 1 "0.01 to 100"']
     dialog = ['// A damped integrator: the pole from Cout/Cint, the gain from Cin.'] + CLOCK + CAP_OF + [
         'double twoPi = 6.283185307179586;',
@@ -1088,7 +1088,7 @@ def sum_filter3(family):
             contacts, cells = summer_netlists(code, outp, True)
             nets += netlist('%s_p%d' % (code, outp), contacts, cells)
     items = SUM_ITEMS + ['RADIO: "outp" "Output phase" "Phase 1" "Phase 2"',
-                         'VALUE: "Fo" "Corner frequency (kHz)" 1 "0.001 to 20000"'] + \
+                         'VALUE: "Fo" "Corner frequency (kHz)" 10 "0.001 to 20000"'] + \
         ['VALUE: "G%d" "Gain of input %d" 1 "0.01 to 100"' % (k, k) for k in range(1, 4)]
     dialog = ['// A damped summing integrator: the pole from Cout/Cint, the DC gain of input k from its',
               '// capacitor over Cout.'] + CLOCK + CAP_OF + [
@@ -1158,7 +1158,7 @@ def bilinear_allpass(family):
     nets += netlist('ap', io_contacts('1 1', '1 0'), [cell])
     items = ['RADIO: "filt" "Type" "Lowpass" "Highpass" "Allpass"',
              'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
-             'VALUE: "Fo" "Corner frequency (kHz)" 1 "0.001 to 20000"',
+             'VALUE: "Fo" "Corner frequency (kHz)" 10 "0.001 to 20000"',
              'VALUE: "G" "Gain" 1 "0.01 to 100"']
     dialog = ['// A damped integrator: the pole from Cout/Cint, the gain from Cin. Allpass: DC gain 1 and',
               '// high-frequency gain -G, a phase of -90 degrees at Fo when G is 1.'] + CLOCK + CAP_OF + [

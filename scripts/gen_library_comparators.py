@@ -548,7 +548,7 @@ def rectifier_filter(family):
              'RADIO: "rect" "Rectifier" "Full wave" "Half wave positive" "Half wave negative"',
              'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
              'VALUE: "G" "Gain" 1 "0.01 to 100"',
-             'VALUE: "Fo" "Corner frequency (kHz)" 1 "0.001 to 20000"']
+             'VALUE: "Fo" "Corner frequency (kHz)" 10 "0.001 to 20000"']
     dialog = ['// The rectified input into a damped integrator: the pole from Cout/Cint, the DC gain Cin/Cout.'] + \
         CLOCK + CAP_OF + [
         'double twoPi = 6.283185307179586;',

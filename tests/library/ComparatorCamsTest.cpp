@@ -676,9 +676,8 @@ TEST_F(ComparatorCams, IntegratorResetNetlistsRouteWithBothClocks)
 }
 
 // Over a constant input the output grows by Cin/Cint of it per integration, at the K the dialog
-// reports: one integration per clock-A period without a reset, one per clock-B period (half clock A)
-// with one. While Rin is past zero the chosen way the output is reset to 0, and it grows again once Rin
-// is back.
+// reports: one integration per clock-B period (half clock A) in the reset forms. While Rin is past zero the
+// chosen way the output is reset to 0, and it grows again once Rin is back.
 TEST_F(ComparatorCams, IntegratorResetIntegratesAndResetsWhenRinCrossesZero)
 {
     chip* c = view->CreateChip(0, 5, 10);
@@ -690,7 +689,8 @@ TEST_F(ComparatorCams, IntegratorResetIntegratesAndResetsWhenRinCrossesZero)
         ASSERT_NE(cam, nullptr);
         const double step = doubleOf(cam, "Cin") / doubleOf(cam, "Cint");
         const double fa = cam->GetClockFrequencyHz(0);
-        const double rate = reset == 1 ? fa : fa / 2.0;
+        // Both forms here reset (radio index 1 and 2): one integration per clock-B period.
+        const double rate = fa / 2.0;
         const double k = realized(cam, "K");
         EXPECT_NEAR(k, rate * step, 1e-3 * k);
         EXPECT_NEAR(k, 2.0e5, 0.01 * 2.0e5); // the request, within the ratio's rounding

@@ -990,8 +990,10 @@ TEST_F(LibraryCams, TheBiquadReportsTheGainOfItsSampledStructure)
             EXPECT_NEAR(reported, k.g, k.g / doubleOf(cam, "Cp") + 1e-4 * k.g);
             const double cycles = at / (2 * M_PI);
             const double tau = 1.0 / -std::log(s.largestPole()); // clock periods
-            const double measured =
-                bench.gain(cycles, 0.01, 1, 2 * int(std::ceil(8 * tau)), 2 * int(std::lround(8 / cycles)));
+            // Large enough that the five decimals the interpreter keeps do not count.
+            const double amplitude = std::min(1.0, 3.0 / peak);
+            const double measured = bench.gain(cycles, amplitude, 1, 2 * int(std::ceil(8 * tau)),
+                                               2 * int(std::lround(8 / cycles)));
             EXPECT_NEAR(measured, peak, 0.01 * peak);
         } else {
             ASSERT_TRUE(s.lowq);
@@ -999,7 +1001,8 @@ TEST_F(LibraryCams, TheBiquadReportsTheGainOfItsSampledStructure)
             EXPECT_NEAR(reported, half, 5e-4 * half);
             // Held over each period, changing sign on the events of phase 0.
             ASSERT_TRUE(bench.event(0.0));
-            double v = 0.01, last = 0;
+            const double amplitude = std::min(1.0, 3.0 / half);
+            double v = amplitude, last = 0;
             for (int i = 0; i < 4000; ++i) {
                 const bool phase0Next = bench.phase() == 1;
                 if (phase0Next)
@@ -1008,7 +1011,7 @@ TEST_F(LibraryCams, TheBiquadReportsTheGainOfItsSampledStructure)
                 if (bench.phase() == 1)
                     last = std::fabs(bench.out());
             }
-            EXPECT_NEAR(last / 0.01, half, 0.005 * half);
+            EXPECT_NEAR(last / amplitude, half, 0.005 * half);
         }
     }
 }
@@ -1045,13 +1048,16 @@ TEST_F(LibraryCams, TheLowQBiquadIsStableForEveryQItAccepts)
         ASSERT_TRUE(bench.ready);
         const int events = 2 * int(std::ceil(10 * tau)) + 2;
         double peak = 0;
+        // The first integrator settles at k4/k3 times the output: the step keeps it within 2 V.
+        const double dc = doubleOf(cam, "C1") / doubleOf(cam, "C2");
+        const double level = std::min(1.0, 2.0 * s.k3 / s.k4);
+        const double step = level / dc;
         for (int i = 0; i < events; ++i) {
-            ASSERT_TRUE(bench.event(0.01));
+            ASSERT_TRUE(bench.event(step));
             peak = std::max(peak, std::fabs(bench.out()));
         }
-        const double dc = doubleOf(cam, "C1") / doubleOf(cam, "C2");
-        EXPECT_NEAR(std::fabs(bench.out()), 0.01 * dc, 0.01 * 0.01 * dc);
-        EXPECT_LT(peak, 0.02 * dc);
+        EXPECT_NEAR(std::fabs(bench.out()), level, 0.01 * level);
+        EXPECT_LT(peak, 2.0 * level);
     }
 }
 
