@@ -506,7 +506,7 @@ TEST(ConfigDialogs, SetupSimulationChecks)
 TEST_F(ConfigOutput, UnroutedChipsSendNothing)
 {
     view->NewDesign();
-    ASSERT_EQ(view->OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/TwoChips.vmo", false), "");
+    ASSERT_EQ(view->OpenDesign(std::string(VEMO_FIXTURES_DIR) + "/designs/TwoChips.vmo", false), "");
     ASSERT_EQ(chips().size(), 2u);
     ui.files = {{root + "a.bin", 6}, {root + "b.bin", 6}};
     boxes = 0;
