@@ -229,9 +229,9 @@ void oneChip(Builder& b, const std::string& out)
 void oneChipLibrary(Builder& b, const std::string& out)
 {
     chip* c = b.addChip(0, 5, 10, "Amplifier");
-    CAMg* g1 = b.addLibraryCam("GainInv", "Gain_1", c, 40, 40, {{"G", 2.0}});
-    CAMg* g2 = b.addLibraryCam("GainInv", "Gain_2", c, 40, 110, {{"G", 1.0}});
-    CAMg* g3 = b.addLibraryCam("GainInv", "Gain_3", c, 40, 180, {{"G", 0.5}});
+    CAMg* g1 = b.addLibraryCam("GainInv", "Gain_1", c, 35, 40, {{"G", 2.0}});
+    CAMg* g2 = b.addLibraryCam("GainInv", "Gain_2", c, 70, 25, {{"G", 1.0}});
+    CAMg* g3 = b.addLibraryCam("GainInv", "Gain_3", c, 70, 70, {{"G", 0.5}});
     b.connect(Builder::cellContact(c, "InputCell1"), Builder::contact(g1, "In"), "Vin");
     b.connect(Builder::contact(g1, "Out"), Builder::contact(g2, "In"), "Mid");
     b.connect(Builder::contact(g1, "Out"), Builder::contact(g3, "In"));
