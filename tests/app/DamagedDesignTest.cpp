@@ -7,9 +7,10 @@ using namespace designtest;
 
 namespace {
 
+// A design of the test definition CAM.
 std::string sample(const std::string& name)
 {
-    return std::string(VEMO_DATA_DIR) + "/Circuits/" + name;
+    return std::string(VEMO_FIXTURES_DIR) + "/designs/" + name;
 }
 
 std::vector<std::string> sampleLines(const std::string& name)
