@@ -29,6 +29,23 @@ int TextWidthNeeded(const QWidget* control)
 
 namespace {
 
+// A dialog's base units of the font: the average character width and the height.
+QSizeF baseUnits(const QFont& font)
+{
+    const QFontMetrics fm(font);
+    const int average =
+        (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+    return QSizeF(std::max(1.0, average / 4.0), std::max(1.0, fm.height() / 8.0));
+}
+
+QRect scaled(const QRect& u, double x, double y)
+{
+    const int left = int(std::lround(u.x() * x)), top = int(std::lround(u.y() * y));
+    const int right = int(std::lround((u.x() + u.width()) * x));
+    const int bottom = int(std::lround((u.y() + u.height()) * y));
+    return QRect(left, top, right - left, bottom - top);
+}
+
 int heightNeeded(const QWidget* control)
 {
     if (qobject_cast<const QLabel*>(control))
@@ -49,21 +66,21 @@ void DialogLayout::Add(QWidget* control, const QRect& units)
     myItems.push_back(Item{control, units});
 }
 
+QRect DialogUnitsToPixels(const QFont& font, const QRect& units)
+{
+    const QSizeF base = baseUnits(font);
+    return scaled(units, base.width(), base.height());
+}
+
 QRect DialogLayout::ToPixels(const QRect& u) const
 {
-    const int left = int(std::lround(u.x() * myX)), top = int(std::lround(u.y() * myY));
-    const int right = int(std::lround((u.x() + u.width()) * myX));
-    const int bottom = int(std::lround((u.y() + u.height()) * myY));
-    return QRect(left, top, right - left, bottom - top);
+    return scaled(u, myX, myY);
 }
 
 void DialogLayout::Apply(QWidget* dialog)
 {
-    const QFontMetrics fm(dialog ? dialog->font() : QFont());
-    // The average character width as a dialog's base unit counts it.
-    const int average =
-        (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
-    double x = std::max(1.0, average / 4.0), y = std::max(1.0, fm.height() / 8.0);
+    const QSizeF base = baseUnits(dialog ? dialog->font() : QFont());
+    double x = base.width(), y = base.height();
     for (const Item& i : myItems) {
         if (!i.control || i.control->isHidden() || i.units.width() <= 0 || i.units.height() <= 0)
             continue;
@@ -73,8 +90,8 @@ void DialogLayout::Apply(QWidget* dialog)
             y = std::max(y, double(h) / i.units.height());
     }
     // A text far too long for its place is cut rather than blowing the whole dialog up.
-    myX = std::min(x, std::max(1.0, average / 4.0) * 1.4);
-    myY = std::min(y, std::max(1.0, fm.height() / 8.0) * 1.4);
+    myX = std::min(x, base.width() * 1.4);
+    myY = std::min(y, base.height() * 1.4);
     for (const Item& i : myItems)
         if (i.control)
             i.control->setGeometry(ToPixels(i.units));

@@ -3,6 +3,7 @@
 // pixels by the dialog's font (a quarter of its average character width across, an eighth of its
 // height down), and stretched where a shown control's text needs more room. All controls take the same
 // factors, so the template's arrangement stays and nothing overlaps that did not overlap before.
+#include <QFont>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
@@ -34,6 +35,9 @@ private:
     QSize myDialogUnits;
     double myX = 1.5, myY = 13.0 / 8.0;
 };
+
+// A rectangle in dialog units in pixels of the font's base units, without any widening.
+QRect DialogUnitsToPixels(const QFont& font, const QRect& units);
 
 // The width a control's text needs (its size hint), or 0 for a control without a one-line text.
 int TextWidthNeeded(const QWidget* control);
