@@ -432,11 +432,17 @@ void CVEMOView::DrawWires()
 
 void CVEMOView::DrawProbes()
 {
-    // The probes and generators come with the simulation work; their lists stay empty until then.
-    for (Drawable* g : model.generatorList)
-        (void)g;
-    for (Drawable* p : model.probeList)
-        (void)p;
+    // Each generator and probe whose contact still resolves, at that contact.
+    for (Drawable* d : model.generatorList) {
+        auto* g = dynamic_cast<sProbe*>(d);
+        if (g && g->GetContact())
+            g->UpdateBitmap();
+    }
+    for (Drawable* d : model.probeList) {
+        auto* p = dynamic_cast<oProbe*>(d);
+        if (p && p->FindContact())
+            p->DrawBitmap(gdi::R2_COPYPEN);
+    }
 }
 
 void CVEMOView::paintEvent(QPaintEvent* e)

@@ -118,10 +118,58 @@ def limit(var, bound='4.0'):
             'else if (%s < -%s) %s = -%s;' % (var, bound, var, bound)]
 
 
-# ---- symbols: line drawings of our own ----
+# ---- symbols: a body picture under line drawings of our own ----
+
+def symbol_bitmap(name, w=60, h=40):
+    # A light body inside a navy ring: one of the two stands out on any sheet colour and on paper.
+    import struct
+    levels = [0x00, 0x33, 0x66, 0x99, 0xCC, 0xFF]
+    table = bytearray(1024)
+    for e in range(216):
+        g, r, b = e // 36, (e // 6) % 6, e % 6
+        table[e * 4:e * 4 + 3] = bytes([levels[b], levels[g], levels[r]])
+    body, ring = 5 * 36 + 5 * 6 + 4, 0 * 36 + 0 * 6 + 2  # RGB(255,255,204), RGB(0,0,102)
+    stride = (w + 3) // 4 * 4
+    data = bytearray()
+    for y in range(h - 1, -1, -1):  # bottom-up rows
+        row = [ring if x < 2 or x >= w - 2 or y < 2 or y >= h - 2 else body for x in range(w)]
+        data += bytes(row) + bytes(stride - w)
+    fh = b'BM' + struct.pack('<IHHI', 14 + 40 + 1024 + len(data), 0, 0, 14 + 40 + 1024)
+    ih = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 8, 0, len(data), 2835, 2835, 256, 256)
+
+    def hexlines(b):
+        return [b[i:i + 50].hex().upper() for i in range(0, len(b), 50)]
+    return (['BITMAP: "%s"' % name, 'BEGIN_BITMAP_FILE_HEADER:'] + hexlines(fh) + ['END_BITMAP_FILE_HEADER:',
+            'BEGIN_BITMAPINFOHEADER:'] + hexlines(ih) + ['END_BITMAPINFOHEADER:', 'BEGIN_BITMAP_COLOR_MAP_TABLE:'] +
+            hexlines(bytes(table)) + ['END_BITMAP_COLOR_MAP_TABLE:', 'BEGIN_BITMAP_DATA:'] + hexlines(bytes(data)) +
+            ['END_BITMAP_DATA:', 'ENDBITMAP:'])
+
+
+def symbol_names(symbol):
+    # The names of the symbol's pictures and drawings, in order.
+    names = []
+    for line in symbol:
+        for key in ('BITMAP: ', 'LINEDRAWING: '):
+            if line.startswith(key):
+                names.append(line[len(key):].strip().strip('"'))
+    return names
+
+
+def with_symbol(dialog, symbol):
+    # Every result of the dialog equations names the symbol (only the top-level returns end a run).
+    words = ' '.join(symbol_names(symbol))
+    out = []
+    for line in dialog:
+        if line.startswith('return ') and line.endswith(';'):
+            out += ['string withSymbol = %s;' % line[len('return '):-1],
+                    'return withSymbol + "SYMBOL: %s\\n";' % words]
+        else:
+            out.append(line)
+    return out
+
 
 def triangle_symbol(name, label, w=60, h=40):
-    return ['LINEDRAWING: "%s"' % name,
+    return symbol_bitmap(name + 'Body', w, h) + ['LINEDRAWING: "%s"' % name,
             'POLYLINE: "RGB(0,0,128)" 0 0 %d 0 %d %d 0 %d 0 0' % (w, w, h, h, ),
             'POLYLINE: "RGB(0,0,0)" 14 6 14 34 46 20 14 6',
             'POLYLINE: "RGB(0,0,0)" 0 20 14 20',
@@ -131,7 +179,7 @@ def triangle_symbol(name, label, w=60, h=40):
 
 
 def box_symbol(name, label, w=60, h=40):
-    return ['LINEDRAWING: "%s"' % name,
+    return symbol_bitmap(name + 'Body', w, h) + ['LINEDRAWING: "%s"' % name,
             'POLYLINE: "RGB(0,0,128)" 0 0 %d 0 %d %d 0 %d 0 0' % (w, w, h, h),
             'POLYLINE: "RGB(0,0,0)" 0 20 10 20',
             'POLYLINE: "RGB(0,0,0)" 50 20 60 20',
@@ -141,7 +189,7 @@ def box_symbol(name, label, w=60, h=40):
 
 
 def source_symbol(name):
-    return ['LINEDRAWING: "%s"' % name,
+    return symbol_bitmap(name + 'Body') + ['LINEDRAWING: "%s"' % name,
             'POLYLINE: "RGB(0,0,128)" 0 0 60 0 60 40 0 40 0 0',
             'POLYLINE: "RGB(0,0,0)" 20 8 40 8 40 32 20 32 20 8',
             'POLYLINE: "RGB(0,0,0)" 26 14 34 14',
@@ -220,7 +268,7 @@ def module(family, ident, title, what, symbol, netlists, items, dialog, sim, sim
     if declared:
         L += ['DIALOGITEMLIST: "declared"'] + declared + ['ENDDIALOGITEMLIST:']
     L += ['ENDDIALOGITEMS:', '']
-    L += ['DIALOGEQUATIONS:'] + dialog + ['ENDDIALOGEQUATIONS:', '']
+    L += ['DIALOGEQUATIONS:'] + with_symbol(dialog, symbol) + ['ENDDIALOGEQUATIONS:', '']
     if simvars:
         L += ['SIMVARIABLES:'] + simvars + ['ENDSIMVARIABLES:', '']
     L += ['SIMEQUATIONS:']

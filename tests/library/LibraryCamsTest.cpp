@@ -1409,24 +1409,55 @@ TEST_F(LibraryCams, AFifthOrderLowPassRoutesAndSimulatesOnBothFamilies)
 
 // ---- the sample designs ----
 
-// The shipped designs written from the library route; the inverting gain stage carries its
-// generator's sine from the input pins through the chip to the output pins in the simulator.
-TEST_F(LibraryCams, SampleDesignsRouteAndTheGainStageSimulatesPinToPin)
+// Every shipped design is built from library CAMs, routes on each chip, has a generator and a probe,
+// and simulates; the inverting gain stage carries its generator's sine from the input pins through the
+// chip to the output pins.
+TEST_F(LibraryCams, SampleDesignsRouteSimulateAndTheGainStageCarriesPinToPin)
 {
-    for (const char* file : {"InvertingGain.vmo", "BiquadLowpass.vmo", "Rectifier.vmo"}) {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(VEMO_DATA_DIR) + "/Circuits"))
+        if (e.path().extension() == ".vmo")
+            files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 5u);
+    for (const std::string& file : files) {
         SCOPED_TRACE(file);
         ASSERT_EQ(view->OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/" + file, false), "");
         ChipManager& chips = *Singleton<ChipManager>::Instance();
-        ASSERT_EQ(chips.GetChipCount(), 1);
-        chip* c = *chips.Begin();
+        ASSERT_GE(chips.GetChipCount(), 1);
+        CAMManager& cams = *Singleton<CAMManager>::Instance();
+        for (auto it = cams.Begin(); it != cams.End(); ++it)
+            if ((*it)->GetObjectType() == DRAWABLE_CAMG)
+                EXPECT_TRUE((*it)->IsApproved()) << (*it)->GetInstanceName() << " is a stamped library CAM";
         messages.clear();
-        c->RouteCircuit();
-        ASSERT_NE(c->GetRouter(), nullptr);
-        EXPECT_FALSE(c->GetRouter()->HasRoutingFailed()) << (messages.empty() ? "" : messages.front());
-        EXPECT_EQ(view->generatorList.size(), 1u);
-        EXPECT_EQ(view->probeList.size(), 1u);
-        if (std::string(file) != "InvertingGain.vmo")
+        for (chip* c : chips.GetChips()) {
+            c->RouteCircuit();
+            ASSERT_NE(c->GetRouter(), nullptr);
+            EXPECT_FALSE(c->GetRouter()->HasRoutingFailed()) << (messages.empty() ? "" : messages.front());
+        }
+        EXPECT_GE(view->generatorList.size(), 1u);
+        EXPECT_GE(view->probeList.size(), 1u);
+        if (file != "InvertingGain.vmo") {
+            SimulationView run;
+            run.simulationStartTime = 0;
+            run.simulationEndTime = 0.0002;
+            run.wires = view->wireList;
+            run.probeList = view->probeList;
+            run.generatorList = view->generatorList;
+            run.simulationOutputFileName = root + "sample.csv";
+            {
+                simulator sim("sim1", grafUtil.get(), &run);
+                EXPECT_EQ(sim.runSimulator(run.wires), "");
+            }
+            std::ifstream in(root + "sample.csv");
+            std::string line;
+            int rows = 0;
+            while (std::getline(in, line))
+                ++rows;
+            EXPECT_GT(rows, 10);
             continue;
+        }
+        chip* c = *chips.Begin();
         // Up to the sine's trough, three quarters of a period of the 1 kHz generator.
         SimulationView run;
         run.simulationStartTime = 0;
