@@ -1,4 +1,7 @@
-// Shared main of the test programs: a QApplication on the offscreen platform, C numbers.
+// Shared main of the test programs: a QApplication on the offscreen platform, C numbers; the exit
+// sequence runs while the application is alive, as in the program's main.
+#include "foundation/GlobalObjects.h"
+
 #include <QApplication>
 #include <clocale>
 #include <cstdlib>
@@ -15,5 +18,7 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    return RUN_ALL_TESTS();
+    const int rc = RUN_ALL_TESTS();
+    vemo::runExitSequence();
+    return rc;
 }
