@@ -12,12 +12,23 @@ namespace {
 
 SelectCamDlg* gBrowser = nullptr;
 
-std::string trimmed(std::string s)
+// The words of a text, one blank between them (the list shows the name as written, the CAM joins
+// its words).
+std::string trimmed(const std::string& s)
 {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.pop_back();
-    size_t b = s.find_first_not_of(" \t");
-    return b == std::string::npos ? std::string() : s.substr(b);
+    std::string out;
+    bool blank = false;
+    for (char c : s) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank)
+            out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
 }
 
 } // namespace

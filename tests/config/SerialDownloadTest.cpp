@@ -358,9 +358,10 @@ TEST_F(SerialFixture, DamagedBoardAnswersGiveSoundResults)
             }
             break;
         default: {
+            // Only the board's "0" tells a download that worked; a user's cancel never comes from it.
             const int status = download(bitsOf({0x12, 0x34}));
-            EXPECT_TRUE(status == vtConfigurationIO::kStatusNoAnswer || (status >= 0 && status < 0x200))
-                << status;
+            EXPECT_FALSE(status == 0 && answer.find('0') == std::string::npos) << status;
+            EXPECT_NE(status, vtConfigurationIO::kStatusCancelled);
         }
         }
         board.stop();
