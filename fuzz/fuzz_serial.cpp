@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::vector<int> bits(64, 1);
         const int status = io.DownloadConfiguration("chip1", kPort, "115200", 0, bits, true, 0, 3);
         // Only the board's "0" tells a download that worked; a user's cancel never comes from it.
-        if ((status == 0 && answer.find('0') == std::string::npos) || status == vtConfigurationIO::kStatusCancelled)
+        if ((status == 0 && answer.find('0') == std::string::npos) ||
+            status == vtConfigurationIO::kStatusCancelled)
             vemofuzz::mismatch("download status " + std::to_string(status), answer, "");
     }
     gBoard->stop();

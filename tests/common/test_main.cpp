@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+// Test programs of the text core alone do not link the exit sequence.
+namespace vemo {
+[[gnu::weak]] void runExitSequence();
+}
+
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -19,6 +24,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const int rc = RUN_ALL_TESTS();
-    vemo::runExitSequence();
+    if (&vemo::runExitSequence != nullptr)
+        vemo::runExitSequence();
     return rc;
 }
