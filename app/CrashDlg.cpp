@@ -10,6 +10,7 @@
 #include "foundation/core/StrFormat.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
+#include "platform/SymbolEngine.h"
 #include "platform/SystemInfo.h"
 
 #include <QApplication>
@@ -141,6 +142,16 @@ CodeLocation CodeLocation::Of(std::uint64_t address, int processId)
     return l;
 }
 
+std::string CodeLocation::Describe() const
+{
+    std::string s = module;
+    if (!symbol.empty())
+        s += "!" + symbol + vemo::strFormat("+0x%llX", (unsigned long long)displacement);
+    if (!sourceFile.empty())
+        s += vemo::strFormat(" %s:%d", sourceFile.c_str(), sourceLine);
+    return s;
+}
+
 bool CodeLocation::InKnownModule(std::uint64_t address, int processId)
 {
     return address != 0 &&
@@ -158,6 +169,19 @@ ExceptionPointers::ExceptionPointers(const CrashRecord& record)
         if (!CodeLocation::InKnownModule(f, record.processId))
             break;
         stack.push_back(f);
+    }
+    const vemo::SymbolEngine symbols(record.processId);
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        CodeLocation l = CodeLocation::Of(stack[i], record.processId);
+        vemo::SymbolInfo info;
+        // Every frame after the first holds a return address.
+        if (symbols.Query(stack[i], i > 0, info)) {
+            l.symbol = cut(info.symbol, 255);
+            l.displacement = info.displacement;
+            l.sourceFile = cut(info.file, 259);
+            l.sourceLine = info.line;
+        }
+        this->frames.push_back(std::move(l));
     }
 }
 
@@ -183,6 +207,11 @@ std::string ExceptionPointers::Report(const std::string& programModule) const
     s += "Application State:\n";
     for (std::uint64_t f : stack)
         s += vemo::strFormat("%llX ", (unsigned long long)f);
+    if (!frames.empty()) {
+        s += "\n\nCall Stack:\n";
+        for (const CodeLocation& l : frames)
+            s += vemo::strFormat("%016llX ", (unsigned long long)l.address) + l.Describe() + "\n";
+    }
     return s;
 }
 

@@ -18,9 +18,17 @@ struct CodeLocation
     std::uint64_t address = 0;
     // The module's base name, at most 64 characters; "<Unkown Module>" when none holds the address.
     std::string module;
+    // From the module's debug information: the function (at most 255 characters) and the distance
+    // from its start, the source file (at most 259) and line; empty and 0 where it has none.
+    std::string symbol;
+    std::uint64_t displacement = 0;
+    std::string sourceFile;
+    int sourceLine = 0;
 
     // The location in a process (0: this one), from its memory map.
     static CodeLocation Of(std::uint64_t address, int processId = 0);
+    // "module!symbol+0xdisplacement file:line", as much as is known.
+    std::string Describe() const;
     static bool InKnownModule(std::uint64_t address, int processId = 0);
 };
 
@@ -34,6 +42,8 @@ struct ExceptionPointers
     // Program-counter addresses from the faulting instruction on, up to the first frame outside every
     // known module.
     std::vector<std::uint64_t> stack;
+    // The same frames with their symbols (read in the reporting process, from the crashed one's map).
+    std::vector<CodeLocation> frames;
 
     ExceptionPointers() = default;
     explicit ExceptionPointers(const CrashRecord& record);

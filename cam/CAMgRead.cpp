@@ -83,7 +83,17 @@ void CAMg::report(const std::string& message)
 
 int CAMg::readLine(std::string& line, int max)
 {
-    return myLineReader->ReadNextLine(line, max);
+    if (myLineReader->ReadNextLine(line, INT32_MAX) == 0)
+        return 0;
+    // A cut line would save differently from what the file holds: the reader refuses it.
+    if (static_cast<int>(line.size()) > max) {
+        report(
+            strFormat("CAMg readloadDatafromFile %s error on line %d: the line is longer than a definition "
+                      "line can hold (%d characters)\n",
+                      myCurrentFileName.c_str(), myLineReader->GetLineNumber(), max));
+        return -1;
+    }
+    return static_cast<int>(line.size());
 }
 
 std::string CAMg::fileName() const
@@ -95,7 +105,10 @@ int CAMg::ReadNextKeywordLine(std::string& word, int& token)
 {
     std::string line;
     for (;;) {
-        if (readLine(line) == 0) {
+        const int got = readLine(line);
+        if (got < 0)
+            return 0;
+        if (got == 0) {
             report(strFormat("Premature end of file reached, line %d. \n", myLineReader->GetLineNumber()));
             return 0;
         }
@@ -251,7 +264,8 @@ int CAMg::LoadDataFromMacroFile(cStdioFileArray& reader)
     int result = -1;
     std::string line;
     bool started = false;
-    while (readLine(line) != 0) {
+    int got = 0;
+    while ((got = readLine(line)) > 0) {
         if (myParser->CountWords(line) == 0)
             continue;
         int pos = 0;
@@ -267,7 +281,9 @@ int CAMg::LoadDataFromMacroFile(cStdioFileArray& reader)
                          "MODULE:"));
         return -1;
     }
-    if (!started) {
+    if (got < 0) {
+        // refused above
+    } else if (!started) {
         // Without any message the caller would take the empty CAM for a good one.
         report(strFormat("Premature end of file reached, line %d. Expected %s\n",
                          myLineReader->GetLineNumber(), "MODULE:"));
@@ -299,7 +315,10 @@ int CAMg::InCAMDefinition()
     bool vmMet = !myRequiredProgramVersion.empty();
     std::string line;
     for (;;) {
-        if (readLine(line) == 0) {
+        const int got = readLine(line);
+        if (got < 0)
+            return -1;
+        if (got == 0) {
             report(strFormat("Premature end of file reached, line %d. Expected valid CAM identifiers\n",
                              myLineReader->GetLineNumber()));
             return -1;
@@ -422,7 +441,10 @@ int CAMg::ReadDefinitionBody()
 {
     std::string line;
     for (;;) {
-        if (readLine(line) == 0) {
+        const int got = readLine(line);
+        if (got < 0)
+            return -1;
+        if (got == 0) {
             report(strFormat("Premature end of file reached, line %d. \n", myLineReader->GetLineNumber()));
             return -1;
         }
@@ -531,7 +553,10 @@ int CAMg::parseEntryBlock(int endToken, const std::vector<int>& entryTokens,
 {
     std::string line;
     for (;;) {
-        if (readLine(line) == 0) {
+        const int got = readLine(line);
+        if (got < 0)
+            return -1;
+        if (got == 0) {
             report(strFormat("Premature end of file reached, line %d. \n", myLineReader->GetLineNumber()));
             return -1;
         }

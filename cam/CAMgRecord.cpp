@@ -299,7 +299,25 @@ int CAMg::loadDatafromStringArray(const std::vector<std::string>& lines, int& in
     myCurrentFileName = "reload_circuit.vmo";
     if (LoadDataFromMacroFile(*myLineReader) != 0)
         return -1;
-    index = myLineReader->GetLineNumber();
+    // The reader holds the elements split at their newlines (a clipboard piece may hold several lines,
+    // an empty one none): the index goes past the element that holds the reader's last line, which
+    // is not the line number itself when the two counts differ.
+    const int first = index < 1 ? 1 : index;
+    const long long last = myLineReader->GetLineNumber() - first; // the piece, counted from 0
+    long long piece = 0;
+    int element = first - 1;
+    for (; element < end - 1 && element < static_cast<int>(lines.size()); ++element) {
+        const std::string& e = lines[static_cast<size_t>(element)];
+        long long pieces = 0;
+        for (size_t pos = 0; pos < e.size(); ++pieces) {
+            const size_t nl = e.find('\n', pos);
+            pos = nl == std::string::npos ? e.size() : nl + 1;
+        }
+        if (piece + pieces > last)
+            break;
+        piece += pieces;
+    }
+    index = element + 1;
     return 0;
 }
 

@@ -80,8 +80,19 @@ private:
     {
         vemo::reportReadError(myList.myErrorText, myWs.Reader(), message);
     }
-    // Reads n field words; false (after the message) when one of them is a keyword.
-    bool ReadFields(std::string* fields, int n, const std::string& message)
+    // A text is written back between quotes, so one that holds a quote would read back split
+    // differently: it is refused with its line.
+    bool HoldsQuote(const std::string& w, int keyword)
+    {
+        if (w.find('"') == std::string::npos)
+            return false;
+        Fail(vemo::strFormat("%s %s  line %d: the text %s holds a quote, which %s cannot keep\n",
+                             kw(keyword).c_str(), myList.myName.c_str(), myWs.LineOfLastWord(), w.c_str(),
+                             kw(keyword).c_str()));
+        return true;
+    }
+    // Reads n field words; false (after the message) when one of them is a keyword or holds a quote.
+    bool ReadFields(std::string* fields, int n, const std::string& message, int keyword)
     {
         for (int i = 0; i < n; ++i) {
             myWs.Next(fields[i]);
@@ -89,6 +100,8 @@ private:
                 Fail(message);
                 return false;
             }
+            if (HoldsQuote(fields[i], keyword))
+                return false;
         }
         return true;
     }
@@ -104,7 +117,8 @@ bool DialogItemList::ItemReader::ReadValue(std::string& word)
             f, 4,
             vemo::strFormat("%s %s  incorrect token. Correct format is %s \"Name\" \"Description\" value "
                             "\"limits\"",
-                            kw(tokVALUE).c_str(), myList.myName.c_str(), kw(tokVALUE).c_str())))
+                            kw(tokVALUE).c_str(), myList.myName.c_str(), kw(tokVALUE).c_str()),
+            tokVALUE))
         return false;
     auto v = std::make_unique<Dialog_Value>();
     v->name = trimWhite(f[0]);
@@ -144,6 +158,8 @@ bool DialogItemList::ItemReader::ReadRadio(std::string& word)
         Fail(message);
         return false;
     }
+    if (HoldsQuote(w, tokRADIO))
+        return false;
     r->name = w;
     if (cam)
         cam->SetIntVariable(r->name, 0);
@@ -152,6 +168,8 @@ bool DialogItemList::ItemReader::ReadRadio(std::string& word)
         Fail(message);
         return false;
     }
+    if (HoldsQuote(w, tokRADIO))
+        return false;
     r->description = w;
     if (cam)
         cam->SetIntVariable(r->name, 0);
@@ -171,6 +189,8 @@ bool DialogItemList::ItemReader::ReadRadio(std::string& word)
                 return false;
             }
         }
+        if (HoldsQuote(w, tokRADIO))
+            return false;
         choice.text = w;
         r->choices.push_back(choice);
         myWs.Next(w);
@@ -191,7 +211,7 @@ bool DialogItemList::ItemReader::ReadLookupTable(int kind, std::string& word)
                                                       "interval",
                                                 kw(kind).c_str(), myList.myName.c_str(), kw(kind).c_str());
     std::string f[6];
-    if (!ReadFields(f, sar ? 6 : 5, message))
+    if (!ReadFields(f, sar ? 6 : 5, message, kind))
         return false;
     auto t = std::make_unique<Dialog_LookupTable>();
     t->kind = sar ? Dialog_LookupTable::kSarLut : Dialog_LookupTable::kLut;

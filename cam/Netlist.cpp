@@ -249,6 +249,7 @@ int Netlist::Reader::ReadClockRatio()
 
 int Netlist::Reader::ReadCell()
 {
+    const int keywordLine = myWs.LineOfLastWord();
     Next();
     int firstLine = myWs.LineOfLastWord();
     while (!myWs.AtEnd() && Code() != tokENDSUBNET)
@@ -257,10 +258,32 @@ int Netlist::Reader::ReadCell()
         return Fail(vemo::strFormat("%s %s  is not correctly formatted, expecting token  %s at this point\n",
                                     kw(tokNETLIST).c_str(), myNet.myName.c_str(), kw(tokENDSUBNET).c_str()));
     int endLine = myWs.LineOfLastWord();
+    cStdioFileArray& lines = myWs.Reader();
+    // Words before ENDSUBNET: on its line would not be kept in the cell.
+    std::string endText;
+    lines.GetLineText(endText, INT32_MAX, endLine);
+    if (endLine > firstLine && netParser().GetTokenCodeOfString(firstWordOf(endText)) != tokENDSUBNET)
+        return Fail(vemo::strFormat("%s %s  is not correctly formatted, line %d: %s must start its line\n",
+                                    kw(tokNETLIST).c_str(), myNet.myName.c_str(), endLine,
+                                    kw(tokENDSUBNET).c_str()));
     std::string text;
     for (int n = firstLine; n < endLine; ++n) {
         std::string line;
-        myWs.Reader().GetLineText(line, kCellLineLimit, n);
+        lines.GetLineText(line, INT32_MAX, n);
+        // A cut line would lose its end and its newline, and run into the next line when read back.
+        if (static_cast<int>(line.size()) > kCellLineLimit)
+            return Fail(
+                vemo::strFormat("%s %s  is not correctly formatted, line %d is longer than %d characters\n",
+                                kw(tokNETLIST).c_str(), myNet.myName.c_str(), n, kCellLineLimit));
+        // A netlist keyword here means the cell's ENDSUBNET: is missing or damaged.
+        const int code = n == keywordLine ? -1 : netParser().GetTokenCodeOfString(firstWordOf(line));
+        if (code == tokSUBNET || code == tokENDNETLIST || code == tokNETLIST || code == tokCIRCUIT ||
+            code == tokENDCIRCUIT || code == tokCLOCKRATIO || isClock(code) || isInputKeyword(code) ||
+            isOutputKeyword(code))
+            return Fail(
+                vemo::strFormat("%s %s  is not correctly formatted, line %d: expecting token  %s before %s\n",
+                                kw(tokNETLIST).c_str(), myNet.myName.c_str(), n, kw(tokENDSUBNET).c_str(),
+                                firstWordOf(line).c_str()));
         text += line;
     }
     auto cell = std::make_unique<Cell>(text);

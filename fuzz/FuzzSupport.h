@@ -62,6 +62,7 @@ inline std::string masked(const std::string& line)
 {
     const bool idLine = line.find("INTEGER_VARIABLE:") != std::string::npos &&
                         (line.find("id") != std::string::npos || line.find("Id") != std::string::npos ||
+                         line.find("ID") != std::string::npos || line.find("Object") != std::string::npos ||
                          line.find("chip") != std::string::npos || line.find("Side") != std::string::npos);
     if (line.rfind("IPCHECKSUM:", 0) == 0 || line.rfind("__123Vr", 0) == 0 || line.rfind("INFO1", 0) == 0)
         return line.substr(0, line.find(' '));

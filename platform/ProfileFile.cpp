@@ -71,12 +71,13 @@ ProfileFile ProfileFile::parse(const std::string& bytes)
     if (n >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
         pos = 3;
     while (pos < n) {
-        std::size_t nl = bytes.find('\n', pos);
+        // A line ends at LF, CR LF or a bare CR (which would otherwise hide the next key).
+        std::size_t nl = bytes.find_first_of("\r\n", pos);
         std::size_t end = nl == std::string::npos ? n : nl;
         std::string text = bytes.substr(pos, end - pos);
         pos = nl == std::string::npos ? n : nl + 1;
-        if (!text.empty() && text.back() == '\r')
-            text.pop_back();
+        if (nl != std::string::npos && bytes[nl] == '\r' && pos < n && bytes[pos] == '\n')
+            ++pos;
         std::size_t nul = text.find('\0');
         if (nul != std::string::npos)
             text.resize(nul);

@@ -31,6 +31,8 @@ constexpr int kSavedVariables = 87, kEndSavedVariables = 88, kStartWires = 98, k
               kEndMesh = 101;
 constexpr const char* kPremature = "Premature end of file reached, line %d.  Was expecting %s\n";
 constexpr const char* kClamped = "%d wire point(s) outside the sheet were moved to its edge, line %d.\n";
+constexpr const char* kLabelClamped =
+    "The label of net %s lay outside the sheet and was moved to its edge, line %d.\n";
 
 int tokenOf(const std::string& line, int max = 1000, std::string* second = nullptr)
 {
@@ -146,6 +148,7 @@ int WireMeshManager::ReadMeshRecord(int i, cStdioFileArray& reader)
         if (code > 0)
             break;
     }
+    const int headerLine = reader.GetLineNumber();
     std::vector<std::string> block;
     if (code != kEndSavedVariables) {
         for (;;) {
@@ -164,8 +167,23 @@ int WireMeshManager::ReadMeshRecord(int i, cStdioFileArray& reader)
     GenericVariableCollection v;
     // A record that fails its checksum (a hand-edited label, say) is still read and applied.
     v.ReadFromStringArray(block);
-    if (e->nameLabel)
+    if (e->nameLabel) {
         vemo::readLabelRecord(*e->nameLabel, "MeshName", v);
+        // A label off the sheet is moved to its edge, and the load tells it with the line.
+        const DPoint at = e->nameLabel->GetPosition();
+        if (!IsSheetCoordinate(at.x) || !IsSheetCoordinate(at.y)) {
+            e->nameLabel->SetPosition(DPoint(ClampToSheet(at.x), ClampToSheet(at.y)));
+            int line = headerLine + 1;
+            for (size_t k = 0; k < block.size(); ++k)
+                if (block[k].find("MeshName_x") != std::string::npos ||
+                    block[k].find("MeshName_y") != std::string::npos) {
+                    line = headerLine + 1 + int(k);
+                    break;
+                }
+            m_LoadErrors +=
+                vemo::strFormat(kLabelClamped, e->nameLabel->GetText().c_str(), m_SectionStart + line);
+        }
+    }
     int32_t r = 0, g = 0, b = 0;
     const bool hr = v.GetInt("color_red", r) != 0, hg = v.GetInt("color_green", g) != 0,
                hb = v.GetInt("color_blue", b) != 0;

@@ -98,7 +98,8 @@ bool parseDouble(const std::string& text, double& value)
     char* end = nullptr;
     errno = 0;
     const double v = std::strtod(begin, &end);
-    if (end == begin)
+    // "nan" and "inf" read as numbers but are none.
+    if (end == begin || !std::isfinite(v))
         return false;
     while (*end == ' ' || *end == '\t')
         ++end;

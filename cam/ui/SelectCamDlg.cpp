@@ -165,6 +165,9 @@ SelectCamDlg::~SelectCamDlg()
 {
     if (myInitialised && !myPlacementSaved)
         SaveWindowPlacement();
+    // The list's cell colours ask this dialog; the list outlives this destructor's body.
+    if (myCamList)
+        myCamList->setItemDelegate(nullptr);
 }
 
 void SelectCamDlg::showEvent(QShowEvent* e)

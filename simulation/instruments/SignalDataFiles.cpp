@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -234,5 +235,13 @@ double sigGen::GetDataFileValue(double t)
     // One sample has no segment: its value holds.
     if (myTa == myTb)
         return myVb;
-    return ((myVa - myVb) * t + myVb * myTa - myVa * myTb) / (myTa - myTb);
+    // Weighted sum of the two values: finite for any finite values between the samples; beyond the
+    // last double (only when extrapolating before the first sample) it stops at the largest one.
+    const double f = (t - myTa) / (myTb - myTa);
+    const double v = myVa * (1.0 - f) + myVb * f;
+    if (std::isfinite(v))
+        return v;
+    if (std::isnan(v))
+        return myVa;
+    return v > 0 ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
 }

@@ -53,8 +53,9 @@ constexpr COLORREF kColors[5] = {0xFFFFFF, 0xFF00FF, 0x33FF33, 0xFFFF66, 0x33FFF
 // Every scope whose window must go before the application object does.
 std::vector<oScope*>& liveScopes()
 {
-    static std::vector<oScope*> scopes;
-    return scopes;
+    // Never destroyed: a scope may be destroyed by the exit sequence, after static destructors ran.
+    static auto* scopes = new std::vector<oScope*>;
+    return *scopes;
 }
 
 QString shownText(const std::string& text)

@@ -729,3 +729,46 @@ TEST_F(ClipboardTest, PastedGroupWithANodeDropsWhole)
             ++inputsReached;
     EXPECT_EQ(inputsReached, 2);
 }
+
+// A clipboard text with a NOTES block put inside a CAM record: wherever it stands, the parse either
+// gives every CAM of the text or ends with the paste error; it never drops a record silently.
+TEST_F(ClipboardTest, DamagedRecordNeverDropsACamSilently)
+{
+    CAMg* left = placeCam(c, "Left", 25, 130);
+    CAMg* right = placeCam(c, "Right", 200, 130);
+    std::vector<std::string> lines;
+    ClipboardManager::BuildSelectionLines({left, right}, lines);
+    size_t module = 0, end = 0;
+    for (size_t i = 0; i < lines.size() && !end; ++i) {
+        if (!module && lines[i].rfind("MODULE:", 0) == 0)
+            module = i;
+        if (module && lines[i].rfind("ENDMODULE:", 0) == 0)
+            end = i;
+    }
+    ASSERT_LT(module, end);
+    // The block as lines of their own, and as one piece holding all its lines (a text whose lines end
+    // without the clipboard's separator).
+    const std::vector<std::vector<std::string>> blocks = {
+        {"NOTES:\n", "NOTETEXT: \"Inserted\"\n", "a note inside the record\n", "ENDNOTETEXT:\n",
+         "ENDNOTES:\n"},
+        {"NOTES:\nNOTETEXT: \"Inserted\"\na note inside the record\nENDNOTETEXT:\nENDNOTES:\n"}};
+    std::vector<std::string> silent;
+    for (size_t place = 0; place < 2 * (end + 3 - module); ++place) {
+        const std::vector<std::string>& notes = blocks[place % 2];
+        const size_t at = module + place / 2;
+        std::vector<std::string> damaged = lines;
+        damaged.insert(damaged.begin() + long(at), notes.begin(), notes.end());
+        std::vector<Drawable*> objects;
+        const std::string error = clip().ParseObjects(damaged, objects);
+        size_t cams = 0;
+        for (Drawable* d : objects)
+            cams += d->GetObjectType() == DRAWABLE_CAMG ? 1 : 0;
+        if (error.empty() && cams != 2)
+            silent.push_back(std::to_string(at - module) + ": " + lines[at] + " -> " + std::to_string(cams));
+        EXPECT_TRUE(error.empty() || error.rfind("Paste Error - ", 0) == 0) << error;
+        for (Drawable* d : objects)
+            DrawableDeleter()(d);
+    }
+    EXPECT_TRUE(silent.empty()) << silent.size() << " places, the first "
+                                << (silent.empty() ? "" : silent[0]);
+}

@@ -178,9 +178,19 @@ TEST(CrashReport, ExceptionPartNamesModulesAndStopsTheStackOutsideThem)
     EXPECT_NE(part.find("Application:      test_app\nModule:           test_app\n\nApplication State:\n"),
               std::string::npos);
     char stack[64];
-    std::snprintf(stack, sizeof stack, "%llX %llX ", (unsigned long long)r.address,
-                  (unsigned long long)r.address + 1);
-    EXPECT_EQ(part.substr(part.size() - std::strlen(stack)), stack);
+    std::snprintf(stack, sizeof stack, "Application State:\n%llX %llX \n\nCall Stack:\n",
+                  (unsigned long long)r.address, (unsigned long long)r.address + 1);
+    EXPECT_NE(part.find(stack), std::string::npos) << part;
+    // Each frame with its function and source line, the second read as a return address.
+    ASSERT_EQ(p.frames.size(), 2u);
+    for (const CodeLocation& l : p.frames) {
+        EXPECT_NE(l.symbol.find("noFunction"), std::string::npos) << l.Describe();
+        EXPECT_NE(l.sourceFile.find("CrashReportTest.cpp"), std::string::npos) << l.Describe();
+        EXPECT_GT(l.sourceLine, 0);
+        EXPECT_NE(part.find(l.Describe() + "\n"), std::string::npos) << part;
+    }
+    EXPECT_EQ(p.frames[0].displacement, 0u);
+    EXPECT_EQ(p.frames[1].displacement, 1u);
 
     r.address = 0x10;
     EXPECT_EQ(ExceptionPointers(r).location.module, "<Unkown Module>");
@@ -369,6 +379,17 @@ TEST_F(CrashReportFixture, UploadToASilentServerCanBeCancelled)
 
 namespace {
 
+// The line of the crash child's write through a null pointer.
+int nullWriteLine()
+{
+    std::ifstream in(std::string(VEMO_FIXTURES_DIR) + "/../app/crash/CrashChild.cpp");
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n)
+        if (line.find("*p = 42;") != std::string::npos)
+            return n;
+    return -1;
+}
+
 std::string pythonWithFtpServer()
 {
     for (const char* python : {"/usr/bin/python3", "python3"}) {
@@ -548,6 +569,20 @@ TEST(CrashingProgram, LeavesRecoveryDesignAndReportThatTheNextStartOffers)
                     .match(QString::fromStdString(report));
             ASSERT_TRUE(m.hasMatch()) << report;
             EXPECT_EQ(m.captured(1).toULongLong(nullptr, 16), m.captured(2).toULongLong(nullptr, 16));
+        }
+        if (std::string(c.mode) == "null") {
+            // The reporter names the faulting function with its file and line.
+            const size_t at = report.find("Call Stack:\r\n");
+            ASSERT_NE(at, std::string::npos) << report;
+            const size_t begin = at + std::strlen("Call Stack:\r\n");
+            const std::string frame = report.substr(begin, report.find("\r\n", begin) - begin);
+            EXPECT_NE(frame.find(" crash_child!"), std::string::npos) << frame;
+            EXPECT_NE(frame.find("fail"), std::string::npos) << frame;
+            EXPECT_NE(frame.find(")+0x"), std::string::npos) << frame;
+            const size_t file = frame.find("CrashChild.cpp:");
+            ASSERT_NE(file, std::string::npos) << frame;
+            EXPECT_EQ(std::atoi(frame.c_str() + file + std::strlen("CrashChild.cpp:")), nullWriteLine())
+                << frame;
         }
 
         // The next start offers the recovery design, which holds the chip added before the crash

@@ -209,3 +209,46 @@ TEST_F(DamagedDesign, FarWirePointIsClampedAndTold)
         for (const DPoint& p : w->Points())
             EXPECT_TRUE(IsSheetCoordinate(p.x) && IsSheetCoordinate(p.y));
 }
+
+// A net label far off the sheet is moved to the sheet's edge and told with its design-file line; the
+// label keeps its colour and that place through a save and a reload.
+TEST_F(DamagedDesign, FarNetLabelIsClampedAndTold)
+{
+    std::vector<std::string> lines = sampleLines("InvertingGain.vmo");
+    int edited = -1;
+    for (size_t i = 0; i < lines.size() && edited < 0; ++i)
+        if (lines[i].rfind("MeshName_x ", 0) == 0) {
+            lines[i] = "MeshName_x 1e308 DOUBLE_VARIABLE:\n";
+            edited = int(i);
+        }
+    ASSERT_GE(edited, 0);
+    messages.clear();
+    ASSERT_EQ(view->OpenDesign(write(lines), false), "");
+    const std::string said = allMessages();
+    EXPECT_NE(
+        said.find(vemo::strFormat("The label of net Vin lay outside the sheet and was moved to its edge, "
+                                  "line %d.",
+                                  edited + 1)),
+        std::string::npos)
+        << said;
+    WireMeshManager& m = *Singleton<WireMeshManager>::Instance();
+    auto labelOf = [&m](const std::string& net) -> const EditableText* {
+        for (int i = 0; i < m.GetMeshCount(); ++i)
+            if (!m.GetMeshEntry(i)->free && m.GetMeshName(i) == net)
+                return m.GetMeshLabel(i);
+        return nullptr;
+    };
+    const EditableText* label = labelOf("Vin");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->GetPosition().x, kSheetCoordinateLimit);
+    const std::string before = labelText(label) + " " + std::to_string(label->GetTextColor());
+    std::vector<std::string> saved;
+    BuildCircuitLines(*view, saved);
+    view->NewDesign();
+    messages.clear();
+    ASSERT_EQ(LoadCircuitLines(*view, grafUtil.get(), root + "again.vmo", saved, view->wireList), "");
+    label = labelOf("Vin");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(labelText(label) + " " + std::to_string(label->GetTextColor()), before);
+    EXPECT_EQ(allMessages().find("outside the sheet"), std::string::npos) << allMessages();
+}

@@ -3,20 +3,27 @@
 // what loads saves and loads again the same.
 #include "DesignFileTestSupport.h"
 
+#include "app/ClipboardFormat.h"
+#include "app/ClipboardManager.h"
+#include "cam/CamFileInfo.h"
+#include "cam/ui/SelectCamDlg.h"
 #include "chip/ChipData.h"
 #include "foundation/DibUtil.h"
 #include "foundation/core/Compression.h"
 #include "foundation/core/cStdioFileArray.h"
 #include "platform/ProfileFile.h"
 #include "platform/RtfReader.h"
+#include "simulation/instruments/sigGen.h"
 
 #include <QTextDocument>
+#include <cmath>
 #include <filesystem>
 
 using namespace designtest;
 
 namespace {
 
+// The regression files of a reader; a missing or empty folder is a failure, not a pass.
 std::vector<std::string> damagedFiles(const std::string& reader)
 {
     std::vector<std::string> files;
@@ -25,6 +32,8 @@ std::vector<std::string> damagedFiles(const std::string& reader)
     for (const auto& e : std::filesystem::directory_iterator(dir, ec))
         if (e.is_regular_file() && e.path().filename() != ".keep")
             files.push_back(e.path().string());
+    EXPECT_FALSE(ec) << dir << ": " << ec.message();
+    EXPECT_FALSE(files.empty()) << "no regression files in " << dir;
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -53,6 +62,7 @@ std::vector<std::string> sortedMasked(std::vector<std::string> lines)
         }
         const bool idLine = l.find("INTEGER_VARIABLE:") != std::string::npos &&
                             (l.find("id") != std::string::npos || l.find("Id") != std::string::npos ||
+                             l.find("ID") != std::string::npos || l.find("Object") != std::string::npos ||
                              l.find("chip") != std::string::npos || l.find("Side") != std::string::npos);
         if (!idLine)
             continue;
@@ -159,19 +169,164 @@ TEST_F(DamagedInput, SettingsRichTextAndLines)
         SCOPED_TRACE(file);
         const vemo::ProfileFile p = vemo::ProfileFile::parse(readBytes(file));
         EXPECT_EQ(vemo::ProfileFile::parse(p.serialize()).serialize(), p.serialize());
+        // No value holds a line end (a bare CR ends its line), so every value can be written back.
+        for (const std::string& section : p.sectionNames())
+            for (const std::string& key : p.keys(section)) {
+                const std::string v = p.get(section, key).value_or("");
+                EXPECT_EQ(v.find_first_of("\r\n"), std::string::npos) << section << " " << key;
+            }
     }
     for (const std::string& file : damagedFiles("rtf")) {
         SCOPED_TRACE(file);
-        QTextDocument doc;
-        vemo::readRtf(readBytes(file), doc);
+        // Two reads of one text give the same document, whose text holds no control word.
+        QTextDocument first, second;
+        const bool a = vemo::readRtf(readBytes(file), first);
+        const bool b = vemo::readRtf(readBytes(file), second);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(first.toPlainText(), second.toPlainText());
+        EXPECT_FALSE(first.toPlainText().contains("\\rtf")) << first.toPlainText().toStdString();
     }
     for (const std::string& file : damagedFiles("lines")) {
         SCOPED_TRACE(file);
         cStdioFileArray reader;
-        if (reader.Open(file) == 1) {
-            std::string line;
-            while (reader.ReadNextLine(line) == 1) {
-            }
+        if (reader.Open(file) != 1) {
+            EXPECT_FALSE(reader.GetErrorText().empty());
+            continue;
         }
+        // The lines are served in order, none longer than the reader's buffer; a newline only ends a
+        // line, and a line without one is the last or a full buffer of a longer line.
+        const std::vector<std::string> held = reader;
+        std::vector<std::string> served;
+        std::string line;
+        for (size_t i = 0; i < held.size(); ++i) {
+            reader.ReadNextLine(line);
+            served.push_back(line);
+        }
+        EXPECT_EQ(served, held);
+        for (size_t i = 0; i < held.size(); ++i) {
+            const std::string& l = held[i];
+            EXPECT_LE(l.size(), 5998u);
+            const size_t nl = l.find('\n');
+            if (nl == std::string::npos)
+                EXPECT_TRUE(i + 1 == held.size() || l.size() == 5998u) << i;
+            else
+                EXPECT_EQ(nl, l.size() - 1) << i;
+        }
+    }
+}
+
+TEST_F(DamagedInput, CamRecordsOfADesign)
+{
+    for (const std::string& file : damagedFiles("camrecord")) {
+        SCOPED_TRACE(file);
+        std::vector<std::string> lines{"\n"};
+        for (std::string& l : splitLines(readBytes(file)))
+            lines.push_back(std::move(l));
+        int index = 0;
+        std::unique_ptr<CAMg, DrawableDeleter> cam(GetFirstCAMaFromStringArray(lines, index));
+        if (!cam || cam->myDefinitionLoaded != 0) {
+            if (cam)
+                EXPECT_FALSE(cam->GetErrorText().empty());
+            continue;
+        }
+        std::vector<std::string> first{"\n"};
+        cam->Save(first);
+        index = 0;
+        std::unique_ptr<CAMg, DrawableDeleter> again(GetFirstCAMaFromStringArray(first, index));
+        ASSERT_TRUE(again);
+        ASSERT_EQ(again->myDefinitionLoaded, 0) << again->GetErrorText();
+        std::vector<std::string> second{"\n"};
+        again->Save(second);
+        index = 0;
+        std::unique_ptr<CAMg, DrawableDeleter> third(GetFirstCAMaFromStringArray(second, index));
+        ASSERT_TRUE(third);
+        ASSERT_EQ(third->myDefinitionLoaded, 0) << third->GetErrorText();
+        std::vector<std::string> last{"\n"};
+        third->Save(last);
+        EXPECT_EQ(sortedMasked(second), sortedMasked(last));
+    }
+}
+
+// A clipboard text pasted into an open design either pastes every CAM record it holds or is refused
+// leaving the design as it was; what it pasted saves and loads again the same.
+TEST_F(DamagedInput, ClipboardTexts)
+{
+    const std::string sample = std::string(VEMO_DATA_DIR) + "/Circuits/TwoChips.vmo";
+    for (const std::string& file : damagedFiles("clipboard")) {
+        SCOPED_TRACE(file);
+        std::string text = readBytes(file), error;
+        const std::string block = text;
+        if (!vemo::clip::DecodeBlock(block, text, error))
+            text = block;
+        ASSERT_EQ(view->OpenDesign(sample, false), "");
+        const int before = Singleton<CAMManager>::Instance()->GetCount();
+        int records = 0;
+        for (const std::string& l : vemo::clip::SplitLines(text)) {
+            const size_t b = l.find_first_not_of(" \t");
+            records += b != std::string::npos && l.compare(b, 8, "MODULE: ") == 0 ? 1 : 0;
+            records += b != std::string::npos && l.compare(b, 8, "MODULE:\n") == 0 ? 1 : 0;
+        }
+        ClipboardManager& clip = *Singleton<ClipboardManager>::Instance();
+        if (!clip.PasteText(text, POINT{300, 300})) {
+            clip.CancelPaste();
+            EXPECT_EQ(Singleton<CAMManager>::Instance()->GetCount(), before);
+            continue;
+        }
+        clip.PasteDropped();
+        EXPECT_EQ(Singleton<CAMManager>::Instance()->GetCount(), before + records);
+        std::vector<std::string> first;
+        const std::string saved = root + "pasted.vmo";
+        ASSERT_TRUE(BuildAndWriteCircuitFile(saved, *view, &first));
+        ASSERT_EQ(view->OpenDesign(saved, false), "");
+        std::vector<std::string> second;
+        BuildCircuitLines(*view, second);
+        EXPECT_EQ(sortedMasked(first), sortedMasked(second));
+    }
+}
+
+TEST_F(DamagedInput, SignalDataFiles)
+{
+    for (const std::string& file : damagedFiles("signal")) {
+        SCOPED_TRACE(file);
+        sigGen g;
+        g.SetType(sigGen::kDataFile);
+        g.SetDifferential(false);
+        if (!g.LoadDataFile(file))
+            continue;
+        std::vector<double> times{-1.0, 0.0};
+        for (const DPoint& p : g.GetSamples()) {
+            times.push_back(p.x);
+            times.push_back(p.x * 1.0001 + 1e-6);
+        }
+        g.RestartPlayback();
+        for (double t : times)
+            for (bool positive : {true, false})
+                ASSERT_TRUE(std::isfinite(g.GetValue(t, positive))) << t;
+    }
+}
+
+// The library browser lists a damaged definition as the CAM reader reads it: approval and module name
+// agree.
+TEST_F(DamagedInput, LibraryScan)
+{
+    const std::string folder = root + "program/Libraries/Damaged/";
+    QDir().mkpath(QString::fromStdString(folder));
+    SelectCamDlg browser;
+    for (const std::string& file : damagedFiles("library")) {
+        SCOPED_TRACE(file);
+        {
+            std::ofstream out(folder + "damaged.cam", std::ios::binary | std::ios::trunc);
+            out << readBytes(file);
+        }
+        browser.FillCamList("Damaged");
+        CamFileInfo info;
+        if (!info.Load("damaged", "Damaged"))
+            continue;
+        std::unique_ptr<CAMg, DrawableDeleter> cam(new CAMg("cam"));
+        if (cam->readloadDatafromFile(folder + "damaged.cam") != 0)
+            continue;
+        EXPECT_EQ(info.IsApproved(), cam->IsApproved());
+        EXPECT_EQ(QString::fromStdString(info.GetModuleName()).simplified(),
+                  QString::fromStdString(cam->GetModuleName()).simplified());
     }
 }

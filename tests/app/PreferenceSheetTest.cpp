@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "app/AppResources.h"
@@ -71,6 +72,21 @@ TEST_F(PreferenceSheetTest, MissingKeysGiveDefaultsAndSaveWritesTheRecords)
     // No port known: the key stays absent rather than empty.
     EXPECT_EQ(key("SerialPort"), "ERROR");
     EXPECT_EQ(key("Wire"), "2 2 ffffff 1 400 1 8");
+}
+
+// A bare CR ends a settings line: the key after it is read, and the save that follows succeeds.
+TEST_F(PreferenceSheetTest, BareCarriageReturnEndsALineAndTheSaveSucceeds)
+{
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "[Settings]\r\nSerialBaudRate=38400\rWire=1 1 ff00 0 300 1 6\r\n";
+    }
+    CPreferenceSheet sheet;
+    sheet.LoadSettings(file);
+    EXPECT_EQ(sheet.serialPage.baudRate, "38400");
+    ASSERT_TRUE(sheet.SaveSettings(file, false));
+    EXPECT_EQ(key("SerialBaudRate"), "38400");
+    EXPECT_EQ(key("Wire"), "1 1 ff00 0 300 1 6");
 }
 
 TEST_F(PreferenceSheetTest, RecordsRoundTripWithSixSignificantDigits)

@@ -129,6 +129,32 @@ TEST_F(CamDialogTest, TextThatIsNoNumberIsRefused)
     EXPECT_EQ(valueItem(*cam, "gain")->value, 2.5);
 }
 
+// "nan" and "inf" read as doubles but are no values: typed into a value row they are refused as any
+// other text that is not a number, and the CAM keeps its value.
+TEST_F(CamDialogTest, TypedTextThatIsNoFiniteNumberIsRefused)
+{
+    for (const char* text : {"nan", "NAN", "inf", "-infinity", "1e999"}) {
+        SCOPED_TRACE(text);
+        boxes.clear();
+        CamPtr cam = loadFixture("filter.cam", "Lowpass");
+        runDialog(*cam, [&](CAM_Dialog& d) {
+            QLineEdit* e = d.ValueEdit(0);
+            e->selectAll();
+            QTest::keyClicks(e, text);
+            QTest::keyClick(e, Qt::Key_Return);
+            EXPECT_FALSE(d.UpdateData(true));
+        });
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes[0], "Please enter a number.");
+        EXPECT_EQ(valueItem(*cam, "gain")->value, 2.5);
+        std::vector<std::string> record;
+        cam->Save(record);
+        for (const std::string& l : record)
+            if (l.find("VALUE:") != std::string::npos && l.find("\"gain\"") != std::string::npos)
+                EXPECT_NE(l.find(" 2.500000 "), std::string::npos) << l;
+    }
+}
+
 TEST_F(CamDialogTest, CancelRestoresTheSnapshot)
 {
     CamPtr cam = loadFixture("filter.cam", "Lowpass");

@@ -2,9 +2,11 @@
 // contact places outside the sheet, and the CAM records that must load again after a save.
 #include "CAMgTestSupport.h"
 
+#include "cam/Netlist.h"
 #include "foundation/core/GenericVariable.h"
 
 #include <QDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -151,4 +153,130 @@ TEST(DamagedDefinition, HeaderTooLongToWriteBackIsRefusedAtRead)
     ASSERT_TRUE(back);
     ASSERT_EQ(back->myDefinitionLoaded, 0) << back->GetErrorText();
     EXPECT_EQ(back->GetModuleVersion(), std::string(150, '7'));
+}
+
+namespace {
+
+// What a CAM's netlists hold, lists sorted (a reload reverses them): name, clocks, cells' texts.
+std::vector<std::string> netlistContent(const CAMg& cam)
+{
+    std::vector<std::string> out;
+    for (const auto& n : cam.GetNetlists()) {
+        std::string clocks;
+        for (int t : n->GetClockTokens())
+            clocks += std::to_string(t) + " ";
+        out.push_back(n->GetName() + ": " + clocks);
+        for (const auto& c : n->GetCells())
+            out.push_back(n->GetName() + " cell: " + c->GetText());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+// Every line of a definition longer than the buffer of the reader that takes it is refused with its
+// line; one that fits reads the same from the file, from the saved record and from that record saved
+// again.
+TEST(DamagedDefinition, LinesPastTheirReadersLimitAreRefusedAndLinesWithinItRoundTrip)
+{
+    QuietMessages quiet;
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/lines.cam";
+    const std::string component = "cap Cin sum cinb";
+    auto padded = [](std::string s, size_t withNewline) {
+        return s + std::string(withNewline - 1 - s.size(), 'x');
+    };
+    struct Case
+    {
+        const char* name;
+        std::string original, edited;
+        int refusedLine; // 0: loads and round-trips
+        const char* message;
+        std::string kept; // a text the reloaded netlists must still hold
+    } cases[] = {
+        {"component at the cell limit", component, padded(component + " ", 254), 0, "",
+         padded(component + " ", 254)},
+        {"component past the cell limit", component, padded(component + " ", 255), 94, "longer than 254", ""},
+        {"cell comment at the limit, then a component", component, padded("// ", 254) + "\n" + component, 0,
+         "", padded("// ", 254) + "\n" + component + "\n"},
+        {"cell comment past the limit", component, padded("// ", 300) + "\n" + component, 94,
+         "longer than 254", ""},
+        {"SUBNET: line carrying words past the limit", "SUBNET:\nSUBNETINPUT: in1",
+         "SUBNET: " + padded("w ", 255), 91, "longer than 254", ""},
+        {"SUBNET: line padded with blanks", "SUBNET:\nSUBNETINPUT: in1",
+         "SUBNET: " + std::string(300, ' ') + "// end\nSUBNETINPUT: in1", 0, "", "SUBNETINPUT: in1\n"},
+        {"ENDSUBNET: after the last component", "SUBNETOUTPUT: out1\nENDSUBNET:",
+         "SUBNETOUTPUT: out1 ENDSUBNET:", 98, "ENDSUBNET: must start its line", ""},
+        {"damaged ENDSUBNET:", "ENDSUBNET:\nCLOCKRATIO:", "ENDSUBNET\nCLOCKRATIO:", 100,
+         "expecting token  ENDSUBNET: before CLOCKRATIO:", ""},
+        {"clock line padded past the definition limit", "CLOCKB:", "CLOCKB:" + std::string(250, ' ') + "// b",
+         0, "", "main: 102 103 "},
+        {"body comment at the definition limit", "// a free comment between header and body",
+         padded("// ", 199), 0, "", ""},
+        {"body comment past the definition limit", "// a free comment between header and body",
+         padded("// ", 200), 12, "longer than a definition line can hold", ""},
+        {"header line past the definition limit", "APPROVAL_LVL: \"Quorlex Approved CAM\"",
+         "APPROVAL_LVL: \"Quorlex Approved CAM\" " + std::string(180, ' ') + "// end", 5,
+         "longer than a definition line can hold", ""},
+        {"required version of 195 characters", "VMVERSION: 2.2.0",
+         "VMVERSION: " + std::string(190, '0') + "2.2.0", 2, "longer than a definition line can hold", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        writeFileText(path, replaced(standardText(), k.original, k.edited));
+        int r = 0;
+        CamPtr cam = loadCam(path, r);
+        if (k.refusedLine > 0) {
+            EXPECT_NE(r, 0);
+            const std::string& e = cam->GetErrorText();
+            EXPECT_NE(e.find("line " + std::to_string(k.refusedLine)), std::string::npos) << e;
+            EXPECT_NE(e.find(k.message), std::string::npos) << e;
+            continue;
+        }
+        ASSERT_EQ(r, 0) << cam->GetErrorText();
+        std::vector<std::string> first = designLines(*cam);
+        int index = 0;
+        CamPtr again(GetFirstCAMaFromStringArray(first, index));
+        ASSERT_TRUE(again);
+        ASSERT_EQ(again->myDefinitionLoaded, 0) << again->GetErrorText();
+        std::vector<std::string> second = designLines(*again);
+        index = 0;
+        CamPtr third(GetFirstCAMaFromStringArray(second, index));
+        ASSERT_TRUE(third);
+        ASSERT_EQ(third->myDefinitionLoaded, 0) << third->GetErrorText();
+        EXPECT_EQ(netlistContent(*again), netlistContent(*cam));
+        EXPECT_EQ(netlistContent(*third), netlistContent(*cam));
+        // The record saved again holds the same lines (a reload reverses the lists).
+        std::vector<std::string> last = designLines(*third);
+        std::sort(last.begin(), last.end());
+        std::sort(second.begin(), second.end());
+        EXPECT_EQ(last, second);
+        if (!k.kept.empty()) {
+            bool found = false;
+            for (const std::string& l : netlistContent(*third))
+                found = found || l.find(k.kept) != std::string::npos;
+            EXPECT_TRUE(found) << k.kept;
+        }
+    }
+}
+
+// A dialog item text is written back between quotes: one holding a quote is refused with its line.
+TEST(DamagedDefinition, DialogTextHoldingAQuoteIsRefusedWithItsLine)
+{
+    QuietMessages quiet;
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/quote.cam";
+    const std::string radio = "RADIO: \"mode\" \"Mode\" \"Inverting\" GRAY: \"Non-inverting\" \"Off\"";
+    for (const std::string& edited :
+         {std::string("RADIO: \"mode\" \"Mode\" \"Inverting\"\"  \"Non inverting\""),
+          std::string("RADIO: \"mode\" \"Mo\"de\" \"Inverting\" \"Off\"")}) {
+        SCOPED_TRACE(edited);
+        writeFileText(path, replaced(standardText(), radio, edited));
+        int r = 0;
+        CamPtr cam = loadCam(path, r);
+        EXPECT_NE(r, 0);
+        EXPECT_NE(cam->GetErrorText().find("line 116: the text"), std::string::npos) << cam->GetErrorText();
+        EXPECT_NE(cam->GetErrorText().find("holds a quote"), std::string::npos) << cam->GetErrorText();
+    }
 }

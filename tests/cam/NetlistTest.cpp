@@ -244,10 +244,12 @@ TEST(NetlistTest, LastLineWithoutNewlineIsDropped)
 {
     FakeCamHost cam;
     Netlist net("main", &cam);
-    // ENDSUBNET: on the same line as the last cell line: that line is not part of the cell.
-    ASSERT_EQ(readNetlist(net, "NETLIST: main\nSUBNET:\nopamp a\ncomp b ENDSUBNET:\nENDNETLIST:\n").result,
-              0);
-    EXPECT_EQ(net.GetCells()[0]->myText, "opamp a\n");
+    // ENDSUBNET: on the same line as the last cell line: that line could not be part of the cell, so
+    // the netlist is refused with the line rather than losing it.
+    const ReadResult r =
+        readNetlist(net, "NETLIST: main\nSUBNET:\nopamp a\ncomp b ENDSUBNET:\nENDNETLIST:\n");
+    EXPECT_EQ(r.result, -1);
+    EXPECT_NE(r.errors.find("line 4: ENDSUBNET: must start its line"), std::string::npos) << r.errors;
 
     std::vector<std::string> lines = {"\nINPUT:  a", "\nSUBNET:  \n",    "  opamp a\n",
                                       "\tcomp b\n",  "\nENDSUBNET:  \n", "after\n"};

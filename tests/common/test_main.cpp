@@ -1,9 +1,17 @@
-// Shared main of the test programs: a QApplication on the offscreen platform, C numbers.
+// Shared main of the test programs: a QApplication on the offscreen platform, C numbers; the exit
+// sequence runs while the application is alive, as in the program's main.
+#include "foundation/GlobalObjects.h"
+
 #include <QApplication>
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+// Test programs of the text core alone do not link the exit sequence.
+namespace vemo {
+[[gnu::weak]] void runExitSequence();
+}
 
 int main(int argc, char** argv)
 {
@@ -15,5 +23,8 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    return RUN_ALL_TESTS();
+    const int rc = RUN_ALL_TESTS();
+    if (&vemo::runExitSequence != nullptr)
+        vemo::runExitSequence();
+    return rc;
 }

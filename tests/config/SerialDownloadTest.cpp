@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -320,6 +322,50 @@ TEST_F(SerialFixture, VersionAndChipQueries)
     board.start(nullptr);
     EXPECT_TRUE(io.ReadBoardChipList(kPort, "57600", true).empty());
     EXPECT_TRUE(boxes.empty());
+}
+
+// Board answers kept from damaged-input runs (tests/fixtures/damaged/serial/): the first byte picks the
+// question (0 board version, 1 chip list, 2 download status), the rest is the board's answer. Each
+// question ends within its time-outs with a sound result.
+TEST_F(SerialFixture, DamagedBoardAnswersGiveSoundResults)
+{
+    const std::filesystem::path dir = std::string(VEMO_FIXTURES_DIR) + "/damaged/serial";
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.is_regular_file())
+            files.push_back(e.path().string());
+    ASSERT_FALSE(files.empty()) << dir;
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        const std::string answer = bytes.substr(1);
+        board.start([answer](const std::string&) { return answer; });
+        vtConfigurationIO io(&host);
+        switch (static_cast<unsigned char>(bytes[0]) % 3) {
+        case 0: {
+            const std::string version = io.ReadBoardVersion(kPort, "57600");
+            EXPECT_FALSE(version.empty());
+            EXPECT_LE(version.size(), 255u);
+            break;
+        }
+        case 1:
+            for (const std::string& chip : io.ReadBoardChipList(kPort, "57600", true)) {
+                EXPECT_EQ(chip.find('|'), std::string::npos) << chip;
+                EXPECT_NE(chip, "END");
+            }
+            break;
+        default: {
+            // Only the board's "0" tells a download that worked; a user's cancel never comes from it.
+            const int status = download(bitsOf({0x12, 0x34}));
+            EXPECT_FALSE(status == 0 && answer.find('0') == std::string::npos) << status;
+            EXPECT_NE(status, vtConfigurationIO::kStatusCancelled);
+        }
+        }
+        board.stop();
+    }
 }
 
 // ---- ports

@@ -58,7 +58,9 @@ TEST(ProfileFile, ReadsAsTheProfileFunctionsDo)
         {"NUL ends its line", bin("[S]\nK=v\0junk\nL=w\n"), "S", "K", "v"},
         {"lines after NUL are read", bin("[S]\nK=v\0junk\nL=w\n"), "S", "L", "w"},
         {"binary junk around", bin("\x01\x02\xFF\xFE garbage\n[S]\n\x7F\x80=\n\xC3\nK=v\n"), "S", "K", "v"},
-        {"CR alone inside a line", "[S]\nK=a\rb\n", "S", "K", "a\rb"},
+        {"bare CR ends its line", "[S]\nK=a\rb\n", "S", "K", "a"},
+        {"key after a bare CR is read", "[S]\nSerialBaudRate=57600\rWire=2\n", "S", "Wire", "2"},
+        {"CR CR LF is one empty line more", "[S]\nK=a\r\r\nL=b\n", "S", "L", "b"},
     };
     for (const ReadCase& c : cases) {
         ProfileFile pf = ProfileFile::parse(c.file);

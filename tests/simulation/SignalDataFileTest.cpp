@@ -15,6 +15,12 @@
 
 namespace {
 
+std::string readBytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 struct Message
 {
     vemo::MessageKind kind;
@@ -190,6 +196,43 @@ TEST_F(SignalDataFiles, PlaybackInterpolatesAndHolds)
         ASSERT_TRUE(g.LoadDataFile(write("p.txt", c.text))) << c.name;
         g.RestartPlayback();
         EXPECT_NEAR(g.GetDataFileValue(c.t), c.expected, 1e-12) << c.name;
+    }
+}
+
+// Values near the ends of the double range interpolate without overflow: every value a generator gives
+// is finite, and between two samples it lies between their values.
+TEST_F(SignalDataFiles, ValuesNearTheDoubleRangePlayAsFiniteNumbers)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        double t, expected;
+    };
+    const double big = 1e308;
+    const Case cases[] = {
+        {"from the largest to the most negative", "0.001 1e308\n0.002 -1e308\n", 0.0015, 0.0},
+        {"a quarter of the way", "0.001 1e308\n0.002 -1e308\n", 0.00125, 0.5 * big},
+        {"between two largest values", "0 1.7e308\n1 1.7e308\n", 0.5, 1.7e308},
+        {"extrapolated before the first sample", "0.001 -1e308\n0.002 1e308\n", 0.0, -1.7976931348623157e308},
+        {"regression file", readBytesOf(std::string(VEMO_FIXTURES_DIR) + "/damaged/signal/extremes.txt"),
+         0.0015, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sigGen g;
+        g.SetType(sigGen::kDataFile);
+        g.SetDifferential(false);
+        ASSERT_TRUE(g.LoadDataFile(write("big.txt", c.text)));
+        g.RestartPlayback();
+        const double v = g.GetDataFileValue(c.t);
+        ASSERT_TRUE(std::isfinite(v));
+        EXPECT_NEAR(v, c.expected, std::abs(c.expected) * 1e-12 + 1e-300);
+        g.RestartPlayback();
+        for (double t = -0.001; t < 0.004; t += 0.0001) {
+            ASSERT_TRUE(std::isfinite(g.GetValue(t, true))) << t;
+            ASSERT_TRUE(std::isfinite(g.GetValue(t, false))) << t;
+        }
     }
 }
 
