@@ -190,3 +190,77 @@ TEST_F(McuGenerationTest, TheFourFilesCompileAndRunOnTheHost)
         EXPECT_TRUE(capacitor && sw);
     }
 }
+
+TEST_F(McuGenerationTest, ApiTablesOfChipsProgrammableInDifferentWays)
+{
+    chip* c10 = newChip(0, "Chip10", 5);
+    chip* c2 = newChip(0, "Chip2", 105);
+    ASSERT_TRUE(gain(c10, "A", 30));
+    c2->masterClock = 4000;
+    const std::string growth0 = "   0,      /* nGrowby */\n";
+    const std::string crcFirst =
+        "   0x0000,  0x1021,  0x2042,  0x3063,  0x4084,  0x50A5,  0x60C6,  0x70E7,\n";
+    const struct
+    {
+        const char* what;
+        bool primary10, primary2, clocks2, grow10, grow2;
+        int crc;
+        std::vector<std::string> header, source, notInSource;
+    } cases[] = {
+        // Chip2 programmable only through its primary configuration, Chip10 only through its CAM.
+        {"primary or CAM",
+         false,
+         true,
+         false,
+         true,
+         false,
+         2,
+         {"#ifndef API_H\n#define API_H\n", "#define kp_apiChipCount                2\n",
+          "#define kp_Chip10                      0         /* \"Chip10\" */\n",
+          "#define kp_Chip2                       1         /* \"Chip2\" */\n", "   short nGrowby;\n"},
+         {"#include \"Api.h\"\n\n", "Impl.c", "      (kp_Byte*) kp_apiInvalid,",
+          "   &kp_Chip10_ReconfigInfo,", "   (kp_apiReconfigInfo*) kp_apiInvalid /* Chip2 */\n",
+          "   32,     /* nGrowby */\n", "   0x1,                 /* kp_Chip10: 00000001 */\n"},
+         {"kp_apiCRCTable", "kp_Chip2_ReconfigInfo =", "kp_Chip10_PrimaryConfigInfo[]", "0x2,  "}},
+        // Both need reconfiguration, growth on for Chip2 only; clock code on for Chip2 at 4000 kHz.
+        {"clocks and growth elsewhere",
+         true,
+         true,
+         true,
+         false,
+         true,
+         1,
+         {"extern const unsigned short kp_apiCRCTable[256];\n"},
+         {growth0, crcFirst, "0x1EF0\n};\n", "   (long) 4000000.000000\n",
+          "   (kp_ClockDivisor) kp_apiInvalid       /* ClockD */\n", "   kp_Chip10_Clocks,\n",
+          "   kp_Chip2_Clocks\n", "      kp_Chip10_PrimaryConfigInfo,"},
+         {"kp_apiInvalid,\n};"}},
+    };
+    for (const auto& k : cases) {
+        options().SetPrimaryConfigOn(c10, k.primary10);
+        options().SetPrimaryConfigOn(c2, k.primary2);
+        options().SetClocksOn(c2, k.clocks2);
+        options().SetReconfigSettings(c10, k.grow10, 64, 32);
+        options().SetReconfigSettings(c2, k.grow2, 64, 32);
+        options().SetCrc16Mode(k.crc);
+        McuFileWriter writer;
+        writer.PrepareGeneration();
+        ASSERT_TRUE(writer.GetProblems().empty()) << k.what;
+        McuApiFileMaker maker(code());
+        ASSERT_TRUE(maker.MakeFiles("Api", "Impl"));
+        std::string h, c;
+        maker.GetText(h, c);
+        for (const std::string& s : k.header)
+            EXPECT_NE(h.find(s), std::string::npos) << k.what << ": " << s;
+        for (const std::string& s : k.source)
+            EXPECT_NE(c.find(s), std::string::npos) << k.what << ": " << s;
+        for (const std::string& s : k.notInSource)
+            EXPECT_EQ(c.find(s), std::string::npos) << k.what << ": " << s;
+        // Declarations in the header, bodies in the source only.
+        EXPECT_NE(h.find("     void kp_InitializeReconfigData(kp_Chip chip);   "), std::string::npos)
+            << k.what;
+        EXPECT_EQ(h.find("\n{\n   kp_apiReconfigInfo* pInfo"), std::string::npos) << k.what;
+        EXPECT_NE(c.find("     void kp_InitializeReconfigData(kp_Chip chip)\n{\n"), std::string::npos)
+            << k.what;
+    }
+}
