@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include <iostream>
 
 using namespace mcutest;
 
@@ -263,4 +262,38 @@ TEST_F(McuGenerationTest, ApiTablesOfChipsProgrammableInDifferentWays)
         EXPECT_NE(c.find("     void kp_InitializeReconfigData(kp_Chip chip)\n{\n"), std::string::npos)
             << k.what;
     }
+}
+
+TEST_F(McuGenerationTest, ChangedSelectionsSavedAndReopenedGiveTheSameFiles)
+{
+    chip* c10 = newChip(0, "Chip10", 5);
+    CAMg* a = gain(c10, "A", 30);
+    ASSERT_TRUE(a);
+    deselect(a, "Tools", "Open");
+    const auto generate = [this] {
+        boxTexts.clear();
+        McuFileWriter writer;
+        writer.Generate();
+        std::string all;
+        for (const std::string& p : McuFileWriter::OutputPaths())
+            all += readFile(p) + "\f";
+        return all;
+    };
+    const std::string first = generate();
+    ASSERT_EQ(boxTexts.back(), "C Code Generated Successfully\n");
+    EXPECT_EQ(first.find("kp_Open("), std::string::npos);
+    EXPECT_NE(first.find("kp_Clock("), std::string::npos);
+
+    const std::string path = root + "roundtrip.vmo";
+    ASSERT_TRUE(BuildAndWriteCircuitFile(path, *view));
+    code().Clear();
+    ASSERT_EQ(load(path), "");
+    // The sheet is drawn once, as the window does; the chip frames then hold their CAMs.
+    view->DrawWorkspace();
+    McuFileSettings s = options().GetFileSettings();
+    s.directory = out;
+    options().SetFileSettings(s);
+    const std::string second = generate();
+    EXPECT_EQ(boxTexts.back(), "C Code Generated Successfully\n");
+    EXPECT_EQ(second, first);
 }
