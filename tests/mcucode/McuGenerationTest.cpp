@@ -196,13 +196,14 @@ TEST_F(McuGenerationTest, ApiTablesOfChipsProgrammableInDifferentWays)
     chip* c2 = newChip(0, "Chip2", 105);
     ASSERT_TRUE(gain(c10, "A", 30));
     c2->masterClock = 4000;
+    c10->SetChopperDivisor(3);
     const std::string growth0 = "   0,      /* nGrowby */\n";
     const std::string crcFirst =
         "   0x0000,  0x1021,  0x2042,  0x3063,  0x4084,  0x50A5,  0x60C6,  0x70E7,\n";
     const struct
     {
         const char* what;
-        bool primary10, primary2, clocks2, grow10, grow2;
+        bool primary10, primary2, clocks10, clocks2, grow10, grow2;
         int crc;
         std::vector<std::string> header, source, notInSource;
     } cases[] = {
@@ -210,6 +211,7 @@ TEST_F(McuGenerationTest, ApiTablesOfChipsProgrammableInDifferentWays)
         {"primary or CAM",
          false,
          true,
+         false,
          false,
          true,
          false,
@@ -225,6 +227,7 @@ TEST_F(McuGenerationTest, ApiTablesOfChipsProgrammableInDifferentWays)
         {"clocks and growth elsewhere",
          true,
          true,
+         false,
          true,
          false,
          true,
@@ -234,10 +237,26 @@ TEST_F(McuGenerationTest, ApiTablesOfChipsProgrammableInDifferentWays)
           "   (kp_ClockDivisor) kp_apiInvalid       /* ClockD */\n", "   kp_Chip10_Clocks,\n",
           "   kp_Chip2_Clocks\n", "      kp_Chip10_PrimaryConfigInfo,"},
          {"kp_apiInvalid,\n};"}},
+        // Chip10 programmable three ways (CAM, primary configuration, clock code), Chip2 not at all; a
+        // chopper divisor outside the table gives codes 0, written as 1.
+        {"three ways",
+         true,
+         false,
+         true,
+         false,
+         false,
+         false,
+         0,
+         {"#define kp_apiChipCount                1\n"},
+         {"   0x1                  /* kp_Chip10: 00000001 */\n};\n",
+          "   1,      /* ChopClockDiv2 */\n   1,      /* ChopClockDiv1 */\n", "   kp_Chip10_Clocks\n};\n",
+          "   &kp_Chip10_ReconfigInfo        /* Chip10 */\n};\n"},
+         {"Chip2", "nGrowby"}},
     };
     for (const auto& k : cases) {
         options().SetPrimaryConfigOn(c10, k.primary10);
         options().SetPrimaryConfigOn(c2, k.primary2);
+        options().SetClocksOn(c10, k.clocks10);
         options().SetClocksOn(c2, k.clocks2);
         options().SetReconfigSettings(c10, k.grow10, 64, 32);
         options().SetReconfigSettings(c2, k.grow2, 64, 32);
