@@ -316,3 +316,44 @@ TEST_F(McuGenerationTest, ChangedSelectionsSavedAndReopenedGiveTheSameFiles)
     EXPECT_EQ(boxTexts.back(), "C Code Generated Successfully\n");
     EXPECT_EQ(second, first);
 }
+
+TEST_F(McuGenerationTest, AModuleWithoutTablesAndAFunctionOfThreeInstances)
+{
+    chip* c10 = newChip(0, "Chip10", 5);
+    CAMg* a = gain(c10, "A", 30);
+    CAMg* b = gain(c10, "B", 70);
+    CAMg* c = gain(c10, "C", 50);
+    ASSERT_TRUE(a && b && c);
+    // C keeps only Clock, which names no component: no table, no map.
+    deselect(c, "Gain", "SetGain");
+    deselect(c, "Tools", "Open");
+    McuFileWriter writer;
+    writer.Generate();
+    ASSERT_EQ(boxTexts.back(), "C Code Generated Successfully\n");
+    const std::string h = readFile(out + "ApiCode.h"), s = readFile(out + "ApiCode.c");
+    const std::string mh = readFile(out + "CAMCode.h");
+    EXPECT_NE(h.find("extern void* kp_Chip10_B_Components[2];\n"), std::string::npos);
+    EXPECT_EQ(h.find("kp_Chip10_C_Components"), std::string::npos);
+    EXPECT_EQ(h.find("Component tables for C"), std::string::npos);
+    EXPECT_NE(s.find("   kp_Chip10_B_Components," + std::string(17, ' ') + " /* kp_Chip10_B */\n"),
+              std::string::npos)
+        << s;
+    EXPECT_NE(s.find("   (void**) kp_apiInvalid" + std::string(19, ' ') + "/* kp_Chip10_C */\n};\n"),
+              std::string::npos)
+        << s;
+    const size_t box = mh.find("|                             Clock                              |");
+    ASSERT_NE(box, std::string::npos) << mh;
+    const std::string rows = mh.substr(box, mh.find("\\*---", box) - box);
+    for (const char* m : {"kp_Chip10_A", "kp_Chip10_B", "kp_Chip10_C"})
+        EXPECT_NE(rows.find(m), std::string::npos) << m << "\n" << rows;
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString o = QString::fromStdString(out);
+    int rc = -1;
+    for (const char* f : {"ApiCode.c", "CAMCode.c"}) {
+        const std::string built =
+            run("gcc", {"-Wall", "-Werror", "-std=c99", "-c", o + f, "-o", dir.path() + "/x.o"}, &rc);
+        EXPECT_EQ(rc, 0) << f << "\n" << built;
+    }
+}
