@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <regex>
 
 using namespace mcutest;
 
@@ -356,4 +357,72 @@ TEST_F(McuGenerationTest, AModuleWithoutTablesAndAFunctionOfThreeInstances)
             run("gcc", {"-Wall", "-Werror", "-std=c99", "-c", o + f, "-o", dir.path() + "/x.o"}, &rc);
         EXPECT_EQ(rc, 0) << f << "\n" << built;
     }
+}
+
+namespace {
+
+// The gain CAM with its switch renamed ASw and its input capacitor Cap: the switch's identifier (0)
+// comes before the capacitor's (1), against the kind order of the tables.
+class McuRenamedComponentsTest : public McuGenerationTest
+{
+protected:
+    McuRenamedComponentsTest()
+    {
+        myCCode = std::regex_replace(myCCode, std::regex("\\bCin\\b"), "Cap");
+        myCCode = std::regex_replace(myCCode, std::regex("\\bSI\\b"), "ASw");
+    }
+    void SetUp() override
+    {
+        McuGenerationTest::SetUp();
+        const std::string lib = root + "Libraries/KPx10 Standard/GainInv.cam";
+        std::string text = readFile(lib);
+        text = std::regex_replace(text, std::regex("\\bCin\\b"), "Cap");
+        text = std::regex_replace(text, std::regex("\\bSI\\b"), "ASw");
+        std::ofstream(lib, std::ios::binary) << text;
+    }
+};
+
+} // namespace
+
+TEST_F(McuRenamedComponentsTest, EachIdentifierFindsItsRowByName)
+{
+    chip* c10 = newChip(0, "Chip10", 5);
+    chip* c2 = newChip(0, "Chip2", 105);
+    ASSERT_TRUE(gain(c10, "A", 30));
+    options().SetPrimaryConfigOn(c10, true);
+    options().SetPrimaryConfigOn(c2, true);
+    options().SetClocksOn(c2, true);
+    McuFileWriter writer;
+    writer.Generate();
+    ASSERT_EQ(boxTexts.back(), "C Code Generated Successfully\n") << boxTexts.back();
+    const std::string s = readFile(out + "ApiCode.c");
+    EXPECT_NE(s.find("   (void*) &kp_Chip10_A_Switch[0],        /* ASw */\n"
+                     "   (void*) &kp_Chip10_A_Capacitor[0]      /* Cap */\n"),
+              std::string::npos)
+        << s;
+
+    // The host program's Open reaches the switch through the map.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString o = QString::fromStdString(out);
+    int rc = -1;
+    const std::string built =
+        run("gcc",
+            {"-Wall", "-Werror", "-std=c99", "-I", o, o + "ApiCode.c", o + "CAMCode.c",
+             QString::fromStdString(std::string(VEMO_FIXTURES_DIR) + "/mcucode/generation_host.c"), "-o",
+             dir.path() + "/host"},
+            &rc);
+    ASSERT_EQ(rc, 0) << built;
+    const std::string text = run(dir.path() + "/host", {}, &rc);
+    ASSERT_EQ(rc, 0) << text;
+    const std::vector<int> stream = hostBytes(text, "STREAM 0");
+    for (McuFileComponentSet* set : (*code().GetModules().begin())->GetComponentSets())
+        for (const auto& [id, comp] : set->GetComponents()) {
+            const auto* cap = dynamic_cast<const McuFileCapacitor*>(comp.get());
+            ASSERT_NE(cap, nullptr);
+            bool found = false;
+            for (size_t i = 3; i + 2 < stream.size(); i += 3 + size_t(stream[i + 2]) + 1)
+                found = found || ((stream[i] & 0x1F) == cap->GetByteNum() && stream[i + 1] == cap->GetBank());
+            EXPECT_TRUE(found) << comp->GetName() << ": " << text;
+        }
 }
