@@ -6,11 +6,14 @@
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/MessageHook.h"
 #include "mcucode/McuApi.h"
+#include "mcucode/McuApiFileMaker.h"
 #include "mcucode/McuApiTypes.h"
 #include "mcucode/McuFileCode.h"
+#include "mcucode/McuModFileMaker.h"
 #include "mcucode/McuNameChecker.h"
 #include "platform/Folders.h"
 #include "statedriven/McuFileCodeOptions.h"
+#include "statedriven/McuFileWriter.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -64,6 +67,42 @@ static void BM_PrepareEveryFunction(benchmark::State& state)
     Singleton<ChipManager>::Instance()->DeleteAllChips();
 }
 BENCHMARK(BM_PrepareEveryFunction)->Unit(benchmark::kMillisecond);
+
+// A whole generation's texts for four KP410R06 chips with every switch on: the driver's steps (reset,
+// collection, configuration data, names, components, preparation), then the four texts.
+static void BM_GenerateFourChips(benchmark::State& state)
+{
+    const int pause = chip::SetRoutingPause(0);
+    McuFileCodeOptions& options = *Singleton<McuFileCodeOptions>::Instance();
+    options.SetDefaults();
+    options.SetCrc16Mode(1);
+    for (int i = 0; i < 4; ++i) {
+        chip* c = new chip(0, 10 + 200 * i, 10);
+        c->SetChipName("Chip" + std::to_string(i));
+        Singleton<ChipManager>::Instance()->AddChip(c);
+        options.SetReconfigSettings(c, true, 64, 32);
+        options.SetClocksOn(c, true);
+        options.SetPrimaryConfigOn(c, true);
+    }
+    size_t bytes = 0;
+    for (auto _ : state) {
+        McuFileWriter writer;
+        writer.PrepareGeneration();
+        McuApiFileMaker api(*Singleton<McuFileCode>::Instance());
+        McuModFileMaker mod(*Singleton<McuFileCode>::Instance());
+        api.MakeFiles("ApiCode", "ApiCode");
+        mod.MakeFiles("CAMCode", "CAMCode", "ApiCode");
+        std::string h, c, mh, mc;
+        api.GetText(h, c);
+        mod.GetText(mh, mc);
+        bytes = h.size() + c.size() + mh.size() + mc.size();
+    }
+    state.counters["bytes"] = double(bytes);
+    Singleton<McuFileCode>::Instance()->Clear();
+    Singleton<ChipManager>::Instance()->DeleteAllChips();
+    chip::SetRoutingPause(pause);
+}
+BENCHMARK(BM_GenerateFourChips)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

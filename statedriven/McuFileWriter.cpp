@@ -159,11 +159,7 @@ bool McuFileWriter::WriteFiles()
     const McuFileSettings s = Singleton<McuFileCodeOptions>::Instance()->GetFileSettings();
     McuApiFileMaker apiMaker(*myFileCode);
     McuModFileMaker modMaker(*myFileCode);
-    if (!apiMaker.MakeFiles(s.apiH, s.apiC)) {
-        VMMsgBox::Show(McuApiFileMaker::UnavailableText(), nullptr, kCaption, MB_OK | MB_ICONERROR, false,
-                       "");
-        return false;
-    }
+    apiMaker.MakeFiles(s.apiH, s.apiC);
     modMaker.MakeFiles(s.modH, s.modC, s.apiH);
     std::string apiHeader, apiSource, modHeader, modSource;
     apiMaker.GetText(apiHeader, apiSource);

@@ -91,15 +91,15 @@ TEST_F(McuFileWriterTest, TheQuestionComesOnlyWhenAnOutputFileIsThere)
     }
 }
 
-TEST_F(McuFileWriterTest, ADesignWithoutChipsRunsEveryStepUpToTheApiTexts)
+TEST_F(McuFileWriterTest, ADesignWithoutChipsRunsEveryStepAndWritesTheFourFiles)
 {
     McuFileWriter writer;
     writer.Generate();
     EXPECT_TRUE(writer.GetProblems().empty());
     ASSERT_FALSE(boxTexts.empty());
-    EXPECT_EQ(boxTexts.back(), McuApiFileMaker::UnavailableText());
+    EXPECT_EQ(boxTexts.back(), "C Code Generated Successfully");
     for (const std::string& p : McuFileWriter::OutputPaths())
-        EXPECT_FALSE(FileExists(p)) << p;
+        EXPECT_NE(readFile(p).find("/* No C Code Programmability. */\n\n"), std::string::npos) << p;
 }
 
 TEST_F(McuFileWriterTest, ProblemsAreListedAndNoFileIsReplaced)

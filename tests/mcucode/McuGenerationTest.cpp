@@ -1,0 +1,428 @@
+#include "McuDesignFixture.h"
+
+#include "config/ChipConfigData.h"
+#include "mcucode/McuApiFileMaker.h"
+#include "mcucode/McuFileFormat.h"
+#include "statedriven/McuFileWriter.h"
+
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <regex>
+
+using namespace mcutest;
+
+namespace {
+
+// Gain functions over the shipped library: a capacitor through SetCapValue, a switch, the core clock.
+const std::string kLibraryCCode = "CCODE:\n"
+                                  "CODEGROUP: Main\n"
+                                  "FUNCTIONSET: Gain\nSetGain\nENDFUNCTIONSET:\n"
+                                  "FUNCTIONSET: Tools\nOpen Clock\nENDFUNCTIONSET:\n"
+                                  "ENDCODEGROUP:\n"
+                                  "FUNCTIONS:\n"
+                                  "FUNCTION: SetGain(DataType::Byte value) : void\n"
+                                  "DESCRIPTION:\nSets the input capacitor.\nENDDESCRIPTION:\n"
+                                  "BODY:\n"
+                                  "  ApiCall::SetCapValue(Component::Cin, value);\n"
+                                  "ENDBODY:\nENDFUNCTION:\n"
+                                  "FUNCTION: Open() : void\n"
+                                  "BODY:\n  ApiCall::SetSwitchState(Component::SI, 0);\nENDBODY:\n"
+                                  "ENDFUNCTION:\n"
+                                  "FUNCTION: Clock() : DataType::Frequency\n"
+                                  "BODY:\n  return ApiCall::GetClockFrequency(0);\nENDBODY:\n"
+                                  "ENDFUNCTION:\n"
+                                  "ENDFUNCTIONS:\n"
+                                  "ENDCCODE:\n";
+
+class McuGenerationTest : public McuDesignFixture
+{
+protected:
+    McuGenerationTest() { myCCode = kLibraryCCode; }
+    void SetUp() override
+    {
+        McuDesignFixture::SetUp();
+        out = root + "out/";
+        std::filesystem::create_directories(out);
+        McuFileSettings s = options().GetFileSettings();
+        s.directory = out;
+        options().SetFileSettings(s);
+        std::string text;
+        ASSERT_TRUE(McuApi::LoadLibraryText(text));
+        api().Load(text, McuApi::LibraryFileName);
+        VMMsgBox::SetAutoAnswer([this](VMMsgBox& box) {
+            std::string text = box.RichEdit()->toPlainText().toStdString();
+            boxTexts.push_back(text);
+            for (int i = 0; i < 4; ++i)
+                if (box.Button(i) && box.Button(i)->text() == "Yes")
+                    box.PressButton(VMMsgBox::kButtonIds[size_t(i)]);
+        });
+        SetMcuFileHeaderSource({[] { return std::time_t(0); }, [] { return std::string("1.0"); },
+                                [] { return std::string("Design"); }});
+    }
+    void TearDown() override
+    {
+        SetMcuFileHeaderSource({});
+        McuFileSettings s = options().GetFileSettings();
+        s.directory = GetCircuitsFolder();
+        options().SetFileSettings(s);
+        McuDesignFixture::TearDown();
+    }
+
+    static std::string run(const QString& program, const QStringList& args, int* exitCode)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, args);
+        if (!p.waitForFinished(60000))
+            return "did not finish";
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return p.readAll().toStdString();
+    }
+
+    std::string out;
+};
+
+} // namespace
+
+// The hex bytes of the host's line that begins with what and the chip number.
+std::vector<int> hostBytes(const std::string& out, const std::string& what)
+{
+    const size_t at = out.find(what + " ");
+    if (at == std::string::npos)
+        return {};
+    std::istringstream in(out.substr(at + what.size() + 1, out.find('\n', at) - at - what.size() - 1));
+    std::vector<int> bytes;
+    std::string word;
+    while (in >> word)
+        bytes.push_back(std::stoi(word, nullptr, 16));
+    return bytes;
+}
+
+TEST_F(McuGenerationTest, TheFourFilesCompileAndRunOnTheHost)
+{
+    chip* c10 = newChip(0, "Chip10", 5);
+    chip* c2 = newChip(0, "Chip2", 105);
+    ASSERT_TRUE(gain(c10, "A", 30));
+    const std::string host = std::string(VEMO_FIXTURES_DIR) + "/mcucode/generation_host.c";
+    const struct
+    {
+        int crc;
+        bool grow;
+    } runs[] = {{0, false}, {1, true}, {2, false}};
+    for (const auto& r : runs) {
+        options().SetPrimaryConfigOn(c10, true);
+        options().SetPrimaryConfigOn(c2, true);
+        options().SetClocksOn(c2, true);
+        options().SetReconfigSettings(c10, r.grow, 64, 32);
+        options().SetCrc16Mode(r.crc);
+        boxTexts.clear();
+        McuFileWriter writer;
+        writer.Generate();
+        ASSERT_FALSE(boxTexts.empty());
+        ASSERT_EQ(boxTexts.back(), "C Code Generated Successfully\n") << "CRC16 mode " << r.crc;
+
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString o = QString::fromStdString(out);
+        QStringList args{"-Wall", "-Werror",           "-std=c99",      "-I",
+                         o,       o + "ApiCode.c",     o + "CAMCode.c", QString::fromStdString(host),
+                         "-o",    dir.path() + "/host"};
+        if (r.crc == 1)
+            args << "-DWITH_CRC_TABLE";
+        int rc = -1;
+        const std::string built = run("gcc", args, &rc);
+        ASSERT_EQ(rc, 0) << "CRC16 mode " << r.crc << "\n" << built;
+        const std::string text = run(dir.path() + "/host", {}, &rc);
+        ASSERT_EQ(rc, 0) << text;
+
+        // Chip numbers follow the chip names: Chip10 is 0, Chip2 is 1.
+        int k = 0;
+        for (McuFileChip* c : code().GetChips()) {
+            const std::vector<uint8_t>& stream = c->GetConfigData().GetStream();
+            const std::vector<int> primary = hostBytes(text, "PRIMARY " + std::to_string(k));
+            EXPECT_EQ(primary, std::vector<int>(stream.begin(), stream.end())) << c->GetName();
+            const chip& ch = *c->GetChip();
+            EXPECT_NE(text.find("CLOCKS " + std::to_string(k) + " " +
+                                std::to_string(int(ch.GetClockDivisor(0))) + " " +
+                                std::to_string(int(ch.GetSystemDivisor())) + " " +
+                                std::to_string(long(ch.masterClock * 1000.0)) + "\n"),
+                      std::string::npos)
+                << text;
+            ++k;
+        }
+        if (r.crc == 1)
+            EXPECT_NE(text.find("CRCTABLE 1021 8108 1EF0\n"), std::string::npos) << text;
+
+        // The update stream: header, then blocks of byte number (0x40: more follows, 0x20: CRC), bank, count,
+        // data and 0x2A or a CRC of two bytes; SetGain's block is the capacitor's, Open's the switch's.
+        const std::vector<int> s = hostBytes(text, "STREAM 0");
+        ASSERT_GE(s.size(), 3u) << text;
+        EXPECT_EQ(s[0], 0xD5);
+        EXPECT_EQ(s[1], code().GetChips().Find(c10)->GetDeviceId() & 0xFF);
+        std::map<std::pair<int, int>, std::vector<int>> blocks;
+        for (size_t i = 3; i + 2 < s.size();) {
+            const int n = s[i + 2] ? s[i + 2] : 256;
+            ASSERT_LE(i + 3 + n, s.size()) << text;
+            blocks[{s[i + 1], s[i] & 0x1F}] =
+                std::vector<int>(s.begin() + long(i) + 3, s.begin() + long(i) + 3 + n);
+            const bool crc = (s[i] & 0x20) != 0;
+            if (!crc)
+                EXPECT_EQ(s[i + 3 + n], 0x2A);
+            i += 3 + n + (crc ? 2 : 1);
+        }
+        McuFileModule* m = *code().GetModules().begin();
+        bool capacitor = false, sw = false;
+        for (McuFileComponentSet* set : m->GetComponentSets())
+            for (const auto& [id, comp] : set->GetComponents()) {
+                const auto* cap = dynamic_cast<const McuFileCapacitor*>(comp.get());
+                ASSERT_NE(cap, nullptr);
+                const auto b = blocks.find({cap->GetBank(), cap->GetByteNum()});
+                ASSERT_NE(b, blocks.end()) << comp->GetName() << " CRC16 mode " << r.crc;
+                if (set->GetType() == Capacitor) {
+                    EXPECT_EQ(b->second, std::vector<int>{0x37});
+                    capacitor = true;
+                } else {
+                    sw = true;
+                }
+            }
+        EXPECT_TRUE(capacitor && sw);
+    }
+}
+
+TEST_F(McuGenerationTest, ApiTablesOfChipsProgrammableInDifferentWays)
+{
+    chip* c10 = newChip(0, "Chip10", 5);
+    chip* c2 = newChip(0, "Chip2", 105);
+    ASSERT_TRUE(gain(c10, "A", 30));
+    c2->masterClock = 4000;
+    c10->SetChopperDivisor(3);
+    const std::string growth0 = "   0,      /* nGrowby */\n";
+    const std::string crcFirst =
+        "   0x0000,  0x1021,  0x2042,  0x3063,  0x4084,  0x50A5,  0x60C6,  0x70E7,\n";
+    const struct
+    {
+        const char* what;
+        bool primary10, primary2, clocks10, clocks2, grow10, grow2;
+        int crc;
+        std::vector<std::string> header, source, notInSource;
+    } cases[] = {
+        // Chip2 programmable only through its primary configuration, Chip10 only through its CAM.
+        {"primary or CAM",
+         false,
+         true,
+         false,
+         false,
+         true,
+         false,
+         2,
+         {"#ifndef API_H\n#define API_H\n", "#define kp_apiChipCount                2\n",
+          "#define kp_Chip10                      0         /* \"Chip10\" */\n",
+          "#define kp_Chip2                       1         /* \"Chip2\" */\n", "   short nGrowby;\n"},
+         {"#include \"Api.h\"\n\n", "Impl.c", "      (kp_Byte*) kp_apiInvalid,",
+          "   &kp_Chip10_ReconfigInfo,", "   (kp_apiReconfigInfo*) kp_apiInvalid /* Chip2 */\n",
+          "   32,     /* nGrowby */\n", "   0x1,                 /* kp_Chip10: 00000001 */\n"},
+         {"kp_apiCRCTable", "kp_Chip2_ReconfigInfo =", "kp_Chip10_PrimaryConfigInfo[]", "0x2,  "}},
+        // Both need reconfiguration, growth on for Chip2 only; clock code on for Chip2 at 4000 kHz.
+        {"clocks and growth elsewhere",
+         true,
+         true,
+         false,
+         true,
+         false,
+         true,
+         1,
+         {"extern const unsigned short kp_apiCRCTable[256];\n"},
+         {growth0, crcFirst, "0x1EF0\n};\n", "   (long) 4000000.000000\n",
+          "   (kp_ClockDivisor) kp_apiInvalid       /* ClockD */\n", "   kp_Chip10_Clocks,\n",
+          "   kp_Chip2_Clocks\n", "      kp_Chip10_PrimaryConfigInfo,"},
+         {"kp_apiInvalid,\n};"}},
+        // Chip10 programmable three ways (CAM, primary configuration, clock code), Chip2 not at all; a
+        // chopper divisor outside the table gives codes 0, written as 1.
+        {"three ways",
+         true,
+         false,
+         true,
+         false,
+         false,
+         false,
+         0,
+         {"#define kp_apiChipCount                1\n"},
+         {"   0x1                  /* kp_Chip10: 00000001 */\n};\n",
+          "   1,      /* ChopClockDiv2 */\n   1,      /* ChopClockDiv1 */\n", "   kp_Chip10_Clocks\n};\n",
+          "   &kp_Chip10_ReconfigInfo        /* Chip10 */\n};\n"},
+         {"Chip2", "nGrowby"}},
+    };
+    for (const auto& k : cases) {
+        options().SetPrimaryConfigOn(c10, k.primary10);
+        options().SetPrimaryConfigOn(c2, k.primary2);
+        options().SetClocksOn(c10, k.clocks10);
+        options().SetClocksOn(c2, k.clocks2);
+        options().SetReconfigSettings(c10, k.grow10, 64, 32);
+        options().SetReconfigSettings(c2, k.grow2, 64, 32);
+        options().SetCrc16Mode(k.crc);
+        McuFileWriter writer;
+        writer.PrepareGeneration();
+        ASSERT_TRUE(writer.GetProblems().empty()) << k.what;
+        McuApiFileMaker maker(code());
+        ASSERT_TRUE(maker.MakeFiles("Api", "Impl"));
+        std::string h, c;
+        maker.GetText(h, c);
+        for (const std::string& s : k.header)
+            EXPECT_NE(h.find(s), std::string::npos) << k.what << ": " << s;
+        for (const std::string& s : k.source)
+            EXPECT_NE(c.find(s), std::string::npos) << k.what << ": " << s;
+        for (const std::string& s : k.notInSource)
+            EXPECT_EQ(c.find(s), std::string::npos) << k.what << ": " << s;
+        // Declarations in the header, bodies in the source only.
+        EXPECT_NE(h.find("     void kp_InitializeReconfigData(kp_Chip chip);   "), std::string::npos)
+            << k.what;
+        EXPECT_EQ(h.find("\n{\n   kp_apiReconfigInfo* pInfo"), std::string::npos) << k.what;
+        EXPECT_NE(c.find("     void kp_InitializeReconfigData(kp_Chip chip)\n{\n"), std::string::npos)
+            << k.what;
+    }
+}
+
+TEST_F(McuGenerationTest, ChangedSelectionsSavedAndReopenedGiveTheSameFiles)
+{
+    chip* c10 = newChip(0, "Chip10", 5);
+    CAMg* a = gain(c10, "A", 30);
+    ASSERT_TRUE(a);
+    deselect(a, "Tools", "Open");
+    const auto generate = [this] {
+        boxTexts.clear();
+        McuFileWriter writer;
+        writer.Generate();
+        std::string all;
+        for (const std::string& p : McuFileWriter::OutputPaths())
+            all += readFile(p) + "\f";
+        return all;
+    };
+    const std::string first = generate();
+    ASSERT_EQ(boxTexts.back(), "C Code Generated Successfully\n");
+    EXPECT_EQ(first.find("kp_Open("), std::string::npos);
+    EXPECT_NE(first.find("kp_Clock("), std::string::npos);
+
+    const std::string path = root + "roundtrip.vmo";
+    ASSERT_TRUE(BuildAndWriteCircuitFile(path, *view));
+    code().Clear();
+    ASSERT_EQ(load(path), "");
+    // The sheet is drawn once, as the window does; the chip frames then hold their CAMs.
+    view->DrawWorkspace();
+    McuFileSettings s = options().GetFileSettings();
+    s.directory = out;
+    options().SetFileSettings(s);
+    const std::string second = generate();
+    EXPECT_EQ(boxTexts.back(), "C Code Generated Successfully\n");
+    EXPECT_EQ(second, first);
+}
+
+TEST_F(McuGenerationTest, AModuleWithoutTablesAndAFunctionOfThreeInstances)
+{
+    chip* c10 = newChip(0, "Chip10", 5);
+    CAMg* a = gain(c10, "A", 30);
+    CAMg* b = gain(c10, "B", 70);
+    CAMg* c = gain(c10, "C", 50);
+    ASSERT_TRUE(a && b && c);
+    // C keeps only Clock, which names no component: no table, no map.
+    deselect(c, "Gain", "SetGain");
+    deselect(c, "Tools", "Open");
+    McuFileWriter writer;
+    writer.Generate();
+    ASSERT_EQ(boxTexts.back(), "C Code Generated Successfully\n");
+    const std::string h = readFile(out + "ApiCode.h"), s = readFile(out + "ApiCode.c");
+    const std::string mh = readFile(out + "CAMCode.h");
+    EXPECT_NE(h.find("extern void* kp_Chip10_B_Components[2];\n"), std::string::npos);
+    EXPECT_EQ(h.find("kp_Chip10_C_Components"), std::string::npos);
+    EXPECT_EQ(h.find("Component tables for C"), std::string::npos);
+    EXPECT_NE(s.find("   kp_Chip10_B_Components," + std::string(17, ' ') + " /* kp_Chip10_B */\n"),
+              std::string::npos)
+        << s;
+    EXPECT_NE(s.find("   (void**) kp_apiInvalid" + std::string(19, ' ') + "/* kp_Chip10_C */\n};\n"),
+              std::string::npos)
+        << s;
+    const size_t box = mh.find("|                             Clock                              |");
+    ASSERT_NE(box, std::string::npos) << mh;
+    const std::string rows = mh.substr(box, mh.find("\\*---", box) - box);
+    for (const char* m : {"kp_Chip10_A", "kp_Chip10_B", "kp_Chip10_C"})
+        EXPECT_NE(rows.find(m), std::string::npos) << m << "\n" << rows;
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString o = QString::fromStdString(out);
+    int rc = -1;
+    for (const char* f : {"ApiCode.c", "CAMCode.c"}) {
+        const std::string built =
+            run("gcc", {"-Wall", "-Werror", "-std=c99", "-c", o + f, "-o", dir.path() + "/x.o"}, &rc);
+        EXPECT_EQ(rc, 0) << f << "\n" << built;
+    }
+}
+
+namespace {
+
+// The gain CAM with its switch renamed ASw and its input capacitor Cap: the switch's identifier (0)
+// comes before the capacitor's (1), against the kind order of the tables.
+class McuRenamedComponentsTest : public McuGenerationTest
+{
+protected:
+    McuRenamedComponentsTest()
+    {
+        myCCode = std::regex_replace(myCCode, std::regex("\\bCin\\b"), "Cap");
+        myCCode = std::regex_replace(myCCode, std::regex("\\bSI\\b"), "ASw");
+    }
+    void SetUp() override
+    {
+        McuGenerationTest::SetUp();
+        const std::string lib = root + "Libraries/KPx10 Standard/GainInv.cam";
+        std::string text = readFile(lib);
+        text = std::regex_replace(text, std::regex("\\bCin\\b"), "Cap");
+        text = std::regex_replace(text, std::regex("\\bSI\\b"), "ASw");
+        std::ofstream(lib, std::ios::binary) << text;
+    }
+};
+
+} // namespace
+
+TEST_F(McuRenamedComponentsTest, EachIdentifierFindsItsRowByName)
+{
+    chip* c10 = newChip(0, "Chip10", 5);
+    chip* c2 = newChip(0, "Chip2", 105);
+    ASSERT_TRUE(gain(c10, "A", 30));
+    options().SetPrimaryConfigOn(c10, true);
+    options().SetPrimaryConfigOn(c2, true);
+    options().SetClocksOn(c2, true);
+    McuFileWriter writer;
+    writer.Generate();
+    ASSERT_EQ(boxTexts.back(), "C Code Generated Successfully\n") << boxTexts.back();
+    const std::string s = readFile(out + "ApiCode.c");
+    EXPECT_NE(s.find("   (void*) &kp_Chip10_A_Switch[0],        /* ASw */\n"
+                     "   (void*) &kp_Chip10_A_Capacitor[0]      /* Cap */\n"),
+              std::string::npos)
+        << s;
+
+    // The host program's Open reaches the switch through the map.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString o = QString::fromStdString(out);
+    int rc = -1;
+    const std::string built =
+        run("gcc",
+            {"-Wall", "-Werror", "-std=c99", "-I", o, o + "ApiCode.c", o + "CAMCode.c",
+             QString::fromStdString(std::string(VEMO_FIXTURES_DIR) + "/mcucode/generation_host.c"), "-o",
+             dir.path() + "/host"},
+            &rc);
+    ASSERT_EQ(rc, 0) << built;
+    const std::string text = run(dir.path() + "/host", {}, &rc);
+    ASSERT_EQ(rc, 0) << text;
+    const std::vector<int> stream = hostBytes(text, "STREAM 0");
+    for (McuFileComponentSet* set : (*code().GetModules().begin())->GetComponentSets())
+        for (const auto& [id, comp] : set->GetComponents()) {
+            const auto* cap = dynamic_cast<const McuFileCapacitor*>(comp.get());
+            ASSERT_NE(cap, nullptr);
+            bool found = false;
+            for (size_t i = 3; i + 2 < stream.size(); i += 3 + size_t(stream[i + 2]) + 1)
+                found = found || ((stream[i] & 0x1F) == cap->GetByteNum() && stream[i + 1] == cap->GetBank());
+            EXPECT_TRUE(found) << comp->GetName() << ": " << text;
+        }
+}
