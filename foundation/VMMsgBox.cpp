@@ -1,5 +1,6 @@
 #include "foundation/VMMsgBox.h"
 
+#include "foundation/ModalDialog.h"
 #include "foundation/ModuleInfo.h"
 #include "foundation/RtfHeader.h"
 #include "foundation/core/MessageHook.h"
@@ -352,7 +353,7 @@ int VMMsgBox::DoModal()
 {
     OnInitDialog();
     // Without a screen nobody can answer: the box takes its default button and its text goes to the log.
-    const bool headless = !modalWithoutScreen() &&
+    const bool headless = !modalWithoutScreen() && !vemo::modalLoopsWithoutScreen() &&
                           (!qobject_cast<QApplication*>(QCoreApplication::instance()) ||
                            QGuiApplication::platformName() == QLatin1String("offscreen") ||
                            QGuiApplication::platformName() == QLatin1String("minimal"));
@@ -369,6 +370,7 @@ int VMMsgBox::DoModal()
             OnCommand(kButtonIds[pos]);
         }
     } else {
+        vemo::releaseMouseGrab();
         exec();
     }
     int result = endedWith_;

@@ -346,6 +346,12 @@ int CAM_Dialog::DoModal()
 {
     vemo::SheetHost& host = vemo::sheetHost();
     host.SetCamDialogOpen(true);
+    // The sheet takes input again however the dialog ends, an exception included.
+    struct OpenFlag
+    {
+        vemo::SheetHost& host;
+        ~OpenFlag() { host.SetCamDialogOpen(false); }
+    } openFlag{host};
     myEnded = false;
     OnInitDialog();
     int result = myResult;
@@ -354,7 +360,6 @@ int CAM_Dialog::DoModal()
         result = vemo::runModalLoop<CAM_Dialog>(*this, driver, [this] { return myEnded; });
         result = myEnded ? myResult : result;
     }
-    host.SetCamDialogOpen(false);
     return result;
 }
 
