@@ -4,10 +4,13 @@
 #include "ViewFixture.h"
 #include "foundation/ModalDialog.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -97,13 +100,28 @@ public:
         expect<QFileDialog>(what, [path](QFileDialog* d) {
             auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
             ASSERT_NE(edit, nullptr);
-            typeInto(edit, path);
             auto* box = d->findChild<QDialogButtonBox*>("buttonBox");
             ASSERT_NE(box, nullptr);
             QPushButton* ok = box->button(
                 d->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open);
             ASSERT_NE(ok, nullptr);
+            QPointer<QFileDialog> dialog = d;
+            auto closeCompletion = [edit] {
+                // The name completion's list would take the next key or click.
+                if (QCompleter* c = edit->completer(); c && c->popup() && c->popup()->isVisible())
+                    QTest::keyClick(c->popup(), Qt::Key_Escape);
+            };
+            // The dialog shows the folder (as the "Look in" box would), then the name is typed in it.
+            const QFileInfo file(path);
+            d->setDirectory(file.absolutePath());
+            QApplication::processEvents();
+            typeInto(edit, file.fileName());
+            closeCompletion();
+            // The folders are read in the background; the button waits for them.
+            waitUntil([&] { return ok->isEnabled(); }, 3000);
             QTest::mouseClick(ok, Qt::LeftButton);
+            QApplication::processEvents();
+            ASSERT_TRUE(!dialog || !dialog->isVisible()) << "the file dialog stays open";
         });
     }
     // A window whose button with the text is clicked.
@@ -116,6 +134,12 @@ public:
                 ASSERT_NE(b, nullptr) << what << ": no button " << button.toStdString();
                 QTest::mouseClick(b, Qt::LeftButton);
             });
+    }
+
+    // A window that may come at any point; it is answered whenever it does.
+    void tolerate(Match match, Act act)
+    {
+        optional.push_back({"optional", std::move(match), std::move(act)});
     }
 
     // Waits until every expected window came and was answered.
@@ -167,13 +191,21 @@ private:
             since = 0;
             return;
         }
+        const Answer* chosen = nullptr;
+        Answer taken;
         if (!pending.empty() && pending.front().match(w)) {
-            Answer a = std::move(pending.front());
+            taken = std::move(pending.front());
             pending.pop_front();
-            QPointer<QWidget> guard = w;
+            chosen = &taken;
+        } else {
+            for (const Answer& o : optional)
+                if (o.match(w))
+                    chosen = &o;
+        }
+        if (chosen) {
             answering.insert(w);
             ++running;
-            a.act(w);
+            chosen->act(w);
             --running;
             answering.erase(w);
             since = 0;
@@ -183,7 +215,15 @@ private:
         if (++since < 150)
             return;
         since = 0;
-        unexpected.push_back(w->windowTitle().toStdString() + " (waiting for: " + next() + ")");
+        std::string text;
+        if (auto* box = qobject_cast<VMMsgBox*>(w); box && box->RichEdit())
+            text = ": " + box->RichEdit()->toPlainText().toStdString();
+        unexpected.push_back(w->windowTitle().toStdString() + text + " (waiting for: " + next() + ")");
+        for (const char* b : {"Cancel", "No", "Close", "OK"})
+            if (QAbstractButton* button = buttonNamed(w, b)) {
+                button->click();
+                return;
+            }
         if (auto* d = qobject_cast<QDialog*>(w))
             d->reject();
         else
@@ -191,6 +231,7 @@ private:
     }
 
     std::deque<Answer> pending;
+    std::vector<Answer> optional;
     std::set<QWidget*> answering;
     int running = 0;
     int since = 0;
