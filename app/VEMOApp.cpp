@@ -207,9 +207,10 @@ bool CVEMOApp::InitInstance(const std::vector<std::string>& args)
     }
     if (cmdInfo.showSplash)
         SplashScreen::ShowSplash();
-    link = std::make_unique<AutoServerLink>(true, GetProgramLogFolder() + "AutoServerLink.log");
+    // Server mode; the empty path is the link's own log, "Communications.log" in the log folder.
+    link = std::make_unique<AutoServerLink>(false, "");
     if (cmdInfo.runAutomated)
-        link->SetShowErrorBoxes(false);
+        link->SetShowErrorMessages(false);
 
     // The single document template: frame, view, document.
     frame = std::make_unique<CMainFrame>();

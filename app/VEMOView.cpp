@@ -173,7 +173,7 @@ CVEMOView::CVEMOView(QWidget* parent) : QAbstractScrollArea(parent)
     model.SetWindow(this);
     model.hasWindow = true;
     model.Install();
-    Singleton<AutomatedCommandProcessor>::Instance();
+    commandProcessor = std::make_unique<AutomatedCommandProcessor>(this);
     // Its Close and Esc come back here as the hide message.
     Singleton<oScope>::Instance()->SetNotifyWindow(this);
     theView = this;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+class AutomatedCommandProcessor;
 class CVEMODoc;
 class QPainter;
 class QPrinter;
@@ -91,6 +92,10 @@ public:
     // Restores and repaints the main window at once, then deletes every CAM and input/output cell.
     void DeleteAllCAMsAndRedraw();
     bool IsInsertingChip() const { return insertingChip; }
+    // The queue of automation command lines, owned by the view.
+    AutomatedCommandProcessor* GetCommandProcessor() const { return commandProcessor.get(); }
+    // The file of the compilable simulation equations ("CreateSimEquations").
+    void SetSimEquationsFileName(const std::string& name) { model.simEquationsFileName = name; }
 
     // What the modes ask of the window.
     // The program's cursor of a resource id (0 the arrow; a negative id is a system cursor shape).
@@ -247,6 +252,7 @@ private:
     QPoint lastMousePoint;
     bool painted = false;
     bool scrolling = false;
+    std::unique_ptr<AutomatedCommandProcessor> commandProcessor;
 };
 
 // The one design view, null until it exists.

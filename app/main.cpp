@@ -1,6 +1,8 @@
 #include "app/CrashHandler.h"
 #include "app/VEMOApp.h"
+#include "eqnpack/Eqnpack.h"
 #include "foundation/GlobalObjects.h"
+#include "simulation/SimulationEquations.h"
 
 #include <clocale>
 #include <string>
@@ -15,6 +17,8 @@ int main(int argc, char** argv)
     // Started again by the crash handler of a faulting process.
     if (!args.empty() && args[0] == CrashHandler::kReporterSwitch)
         return RunCrashReporter(args);
+    // The compiled equation sets step the library CAMs they match.
+    vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations});
     int rc = 0;
     {
         CVEMOApp vemo;

@@ -1,12 +1,43 @@
 #include "automation/Automation.h"
 
+#include "app/VEMOView.h"
+#include "foundation/core/Compression.h"
 #include "foundation/core/MessageHook.h"
+#include "foundation/core/TextUtils.h"
+#include "platform/Folders.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 
 namespace {
-const char* const kNotYet = "Automation is not available in this version of VEMO.";
+
+constexpr long kWakeUpMessage = 1430;
+const char* const kServerCommandFile = "autocommandfile_fromCom.txt";
+const char* const kLocalCommandFile = "autocommandfile.txt";
+
+CVEMOView* asView(QWidget* w)
+{
+    return dynamic_cast<CVEMOView*>(w);
 }
+
+// Quosvr can be reached: running, or registered for the bus to start it.
+bool serverAvailable()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QString name = QStringLiteral("KP40AutoServer.KP40Server");
+    if (bus.interface()->isServiceRegistered(name))
+        return true;
+    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames")));
+    return reply.arguments().value(0).toStringList().contains(name);
+}
+
+} // namespace
 
 namespace vemo::automation {
 
@@ -23,21 +54,81 @@ bool SessionBusAvailable()
     return QDBusConnection::sessionBus().isConnected();
 }
 
-} // namespace vemo::automation
-
-void ConnectAutomationLink(QWidget* view, AutoServerLink* link)
+uint32_t WindowHandleOf(QWidget* view)
 {
-    // Nothing to connect to until the automation server exists; an interactive start goes on.
-    (void)view;
-    (void)link;
+    QWidget* top = view ? view->window() : nullptr;
+    const auto handle = top ? uint32_t(top->winId()) : 0u;
+    return handle != 0 ? handle : 1u;
 }
 
-// Only the automation server sends these; without it there is no queue to continue.
-void OnAutomationContinue(QWidget*) {}
+} // namespace vemo::automation
 
-void OnAutomationWakeup(QWidget*, long) {}
-
-void RunLocalCommandFile(QWidget*)
+void ConnectAutomationLink(QWidget* w, AutoServerLink* link)
 {
-    vemo::showMessage(vemo::MessageKind::Error, kNotYet, "QuorlexDesigner2");
+    CVEMOView* view = asView(w);
+    if (!view || !link)
+        return;
+    view->GetCommandProcessor()->SetLink(link);
+    // Without an installed Quosvr an interactive start goes on quietly.
+    if (!link->connected && !serverAvailable())
+        return;
+    link->SetWindowMessageHandler([view](uint32_t message, uint64_t wparam, int64_t lparam) {
+        QCoreApplication::postEvent(view, new WindowMessageEvent(int(message), long(wparam), long(lparam)));
+    });
+    link->RegisterWindowHandle(kWakeUpMessage, vemo::automation::WindowHandleOf(view));
+    link->RegisterCommandFile(GetDataFolder() + kServerCommandFile);
+    link->ReportCommandServerNameAndVersion(view->Model().GetProgramVersion(), "QuorlexDesigner2");
+}
+
+void OnAutomationContinue(QWidget* w)
+{
+    if (CVEMOView* view = asView(w))
+        view->GetCommandProcessor()->MainCommandProcessor();
+}
+
+void OnAutomationWakeup(QWidget* w, long action)
+{
+    CVEMOView* view = asView(w);
+    if (!view)
+        return;
+    AutomatedCommandProcessor& processor = *view->GetCommandProcessor();
+    if (action == 1) {
+        // Qt leaves the main window enabled under an application-modal widget.
+        if (view->window() && QApplication::activeModalWidget()) {
+            processor.SendResponseDirectly(
+                std::string(
+                    "KP40_AUTO_COMMAND_ERROR: VEMO is busy and could not process the Automated Command "
+                    "Request.  ") +
+                "Check VEMO to see if a dialog box is displayed.");
+            return;
+        }
+        const std::string path = GetDataFolder() + kServerCommandFile;
+        std::vector<std::string> lines;
+        if (ReadTextFileLines(path, lines) == 0) {
+            processor.AppendCommands(lines);
+            QCoreApplication::postEvent(
+                view, new WindowMessageEvent(AutomatedCommandProcessor::kContinueMessage, 0, 0));
+            WriteCompressedLines(path, {"------------------\n"});
+        }
+        processor.MainCommandProcessor();
+    } else if (action == 2) {
+        processor.EmptyQueue();
+        QCoreApplication::postEvent(view, new WindowMessageEvent(int(kWakeUpMessage), 3, 0));
+    } else if (action == 3) {
+        if (AutoServerLink* link = processor.GetLink())
+            link->SendCommandProcessed(AutomatedCommandProcessor::kCompletion);
+    }
+}
+
+void RunLocalCommandFile(QWidget* w)
+{
+    CVEMOView* view = asView(w);
+    if (!view)
+        return;
+    std::vector<std::string> lines;
+    if (ReadTextFileLines(GetDataFolder() + kLocalCommandFile, lines) != 0)
+        return;
+    view->GetCommandProcessor()->AppendCommands(lines);
+    QCoreApplication::postEvent(view,
+                                new WindowMessageEvent(AutomatedCommandProcessor::kContinueMessage, 0, 0));
 }

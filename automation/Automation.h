@@ -1,8 +1,11 @@
 #pragma once
-// What the program needs of the automation subsystem before it is built: the server module, the link
-// to the automation server, the running object, the command processor of the view and the view's
-// automation entry points. Requests that a user or a client makes fail loudly; the rest keeps
-// nothing in step yet.
+// What the program needs of the automation subsystem: the server module and the running object (not
+// built yet: requests fail loudly, the rest keeps nothing in step), the link to the automation
+// server, the command processor of the view and the view's automation entry points.
+#include "automation/AutoServerLink.h"
+#include "automation/CommandProcessor.h"
+
+#include <cstdint>
 #include <string>
 
 class QWidget;
@@ -24,31 +27,13 @@ inline void SetWindowShownLock(bool shown)
 }
 // The automation start without a session bus: "Could not initialize COM. Aborting".
 bool SessionBusAvailable();
+// The handle the link registers: the main window's id cut to 32 bits, never 0.
+uint32_t WindowHandleOf(QWidget* view);
 
 } // namespace vemo::automation
 
-// The link to the automation server.
-class AutoServerLink
-{
-public:
-    AutoServerLink(bool serverMode, std::string logPath) : serverMode(serverMode), logPath(std::move(logPath))
-    {
-    }
-    void SetShowErrorBoxes(bool on) { showErrorBoxes = on; }
-    bool serverMode;
-    std::string logPath;
-    bool showErrorBoxes = true;
-};
-
-// The queue of automation commands the view owns.
-class AutomatedCommandProcessor
-{
-public:
-    virtual ~AutomatedCommandProcessor() = default;
-};
-
 // The view's automation entry points: connecting the link, the queue messages 1419 and 1430 and the
-// local command file (F7, command 1420), which reports that automation is not available yet.
+// local command file (F7, command 1420).
 void ConnectAutomationLink(QWidget* view, AutoServerLink* link);
 void OnAutomationContinue(QWidget* view);
 void OnAutomationWakeup(QWidget* view, long action);

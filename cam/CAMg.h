@@ -173,6 +173,9 @@ public:
     bool GetStringVariable(const std::string& name, std::string& value) const override;
     std::string GetLookUpTableName() const override { return LookUpTableName; }
     void SetLookUpTableName(const std::string& name) override { LookUpTableName = name; }
+    std::string GetCurrentNetlistName() const { return myCurrentNetlistName; }
+    // Element index of the lookup table takes the value; false when the table has no such element.
+    bool SetParameterListEntry(int index, double value);
     std::string GetInstanceName() const override { return UserVisibleInstanceName; }
     GrafUtil* GetGrafUtil() const override { return myGrafUtil; }
     bool SetLongVariable(const std::string& name, int32_t value);

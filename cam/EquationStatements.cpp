@@ -51,7 +51,6 @@ SimEquationCompiler::SimEquationCompiler()
     myTokenizer->mySingleCharKeywordMode = true;
 }
 
-
 SimEquationCompiler& GetSimEquationCompiler()
 {
     static SimEquationCompiler compiler;
@@ -126,8 +125,11 @@ void ParseVariableDeclarations(const std::string& text, GenericVariableCollectio
     static ip_parse parser(kDeclarationTable, " \t");
     std::string copy;
     copy.reserve(text.size());
+    // A line end parts words: the declaration lines of a prologue carry no blank after their ";".
     for (char c : text)
-        if (c != '\n' && c != '=')
+        if (c == '\n')
+            copy += ' ';
+        else if (c != '=')
             copy += c;
     int pos = 0;
     auto next = [&]() { return parser.ExtractNextWord(copy, pos); };

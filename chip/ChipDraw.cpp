@@ -92,6 +92,18 @@ RECT chip::GetDeviceRect() const
     return grafUtil->DrawCenteredRect(GetSnappedOrigin() + GetOffset(), size.x, size.y, 1);
 }
 
+RECT chip::GetPositionRect() const
+{
+    const DPoint centre = GetSnappedOrigin() + GetOffset();
+    const DPoint size = GetSnappedSize();
+    RECT r;
+    r.left = int(centre.x - size.x / 2);
+    r.top = int(centre.y - size.y / 2);
+    r.right = r.left + int(size.x);
+    r.bottom = r.top + int(size.y);
+    return r;
+}
+
 int chip::Draw()
 {
     GrafUtil* gu = grafUtil;

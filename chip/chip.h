@@ -142,6 +142,8 @@ public:
     int Draw();
     void RefreshGeometry();
     RECT GetDeviceRect() const;
+    // The chip's rectangle in workspace units, centred on its position.
+    RECT GetPositionRect() const;
     bool HitTestFrame(int x, int y, int mode) const;
     bool HitTestBorder(int x, int y) const;
     chip* HitTestNameLabel(int x, int y);

@@ -15,9 +15,9 @@ namespace {
 
 constexpr std::size_t kMaxModuleName = 259;
 
-const std::map<std::string, std::string>& programVersionTable()
+std::map<std::string, std::string>& programVersionTable()
 {
-    static const std::map<std::string, std::string> table = {
+    static std::map<std::string, std::string> table = {
         {"CompanyName", "Quorlex"},
         {"FileDescription", "VEMO design suite"},
         {"FileVersion", VEMO_PROGRAM_VERSION},
@@ -86,6 +86,14 @@ std::string ModuleVersion::GetValue(const std::string& key) const
     const auto& table = programVersionTable();
     const auto it = table.find(key);
     return it == table.end() ? std::string() : it->second;
+}
+
+void SetProgramProductName(const std::string& name)
+{
+    auto& table = programVersionTable();
+    table["ProductName"] = name;
+    table["InternalName"] = name;
+    table["OriginalFilename"] = name;
 }
 
 std::string GetProductNameText()

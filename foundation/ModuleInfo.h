@@ -24,6 +24,8 @@ private:
     bool m_loaded = false;
 };
 
+// Each program names itself once at start ("VEMO" until then); the name is the message boxes' caption.
+void SetProgramProductName(const std::string& name);
 std::string GetProductNameText();
 std::string GetCommentsText();
 std::string GetCopyrightText();

@@ -1,6 +1,8 @@
 #include "foundation/Singleton.h"
 
-#include "foundation/GlobalObjects.h"
+#include "foundation/ExitSequence.h"
+
+#include "foundation/Vu_timer_Object.h"
 
 #include <cstdlib>
 #include <vector>
@@ -23,8 +25,27 @@ std::vector<Entry>& entries()
     return *e;
 }
 
+std::vector<SingletonRegistry::Step>& exitSteps()
+{
+    static std::vector<SingletonRegistry::Step>* s = new std::vector<SingletonRegistry::Step>;
+    return *s;
+}
+
 bool g_exiting = false;
 bool g_atexitRegistered = false;
+
+void exitAtExit()
+{
+    runSingletonExitSequence();
+}
+
+void registerAtExit()
+{
+    if (!g_atexitRegistered) {
+        g_atexitRegistered = true;
+        std::atexit(&exitAtExit);
+    }
+}
 
 // Singletons created again by a destructor are deleted in a further round; a few rounds end even a
 // pair of destructors that keep asking for each other.
@@ -38,10 +59,28 @@ void SingletonRegistry::add(const char* name, Step prepare, Step destroy)
         if (e.destroy == destroy)
             return;
     entries().push_back({name, prepare, destroy});
-    if (!g_atexitRegistered) {
-        g_atexitRegistered = true;
-        std::atexit(&runExitSequence);
-    }
+    registerAtExit();
+}
+
+void addExitStep(SingletonRegistry::Step step)
+{
+    for (SingletonRegistry::Step s : exitSteps())
+        if (s == step)
+            return;
+    exitSteps().push_back(step);
+    registerAtExit();
+}
+
+void runSingletonExitSequence()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    SingletonRegistry::destroyAll();
+    debug_table::DestroyGlobal();
+    for (SingletonRegistry::Step s : exitSteps())
+        s();
 }
 
 void SingletonRegistry::destroyAll()

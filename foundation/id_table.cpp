@@ -1,7 +1,7 @@
 #include "foundation/id_table.h"
 
 #include "foundation/Drawable.h"
-#include "foundation/Singleton.h"
+#include "foundation/ExitSequence.h"
 #include "foundation/core/StrFormat.h"
 #include "wiring/WireMeshManager.h"
 
@@ -40,8 +40,11 @@ bool g_destroyed = false;
 
 id_table* id_table::Global()
 {
-    if (!g_table && !g_destroyed)
+    if (!g_table && !g_destroyed) {
         g_table = new id_table;
+        // The table goes last, after the managers that still name their objects in it.
+        vemo::addExitStep(&id_table::DestroyGlobal);
+    }
     return g_table;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "platform/RegistryApplication.h"
 
 #include <QByteArray>
 #include <QSettings>
@@ -16,12 +17,19 @@ std::string& overrideFile()
     return f;
 }
 
+std::string& applicationKey()
+{
+    static std::string key = "VEMO";
+    return key;
+}
+
 std::unique_ptr<QSettings> openFile()
 {
     if (!overrideFile().empty())
         return std::make_unique<QSettings>(QString::fromLocal8Bit(overrideFile().c_str()),
                                            QSettings::IniFormat);
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "Quorlex", "VEMO");
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "Quorlex",
+                                       QString::fromStdString(applicationKey()));
 }
 
 // The settings of the open batch; none while no batch is open.
@@ -103,6 +111,11 @@ bool RegistryWriteBatch::Commit()
         return true;
     s->sync();
     return s->status() == QSettings::NoError;
+}
+
+void setRegistryApplication(const std::string& application)
+{
+    applicationKey() = application;
 }
 
 void setRegistryFile(const std::string& path)

@@ -211,10 +211,15 @@ def header(family, ident, title, what, step='FROMCLOCK:'):
 
 
 def module(family, ident, title, what, symbol, netlists, items, dialog, sim, simvars=None, notes=None,
-           step='FROMCLOCK:'):
+           step='FROMCLOCK:', declared=None):
+    # declared: VALUE: items of a list that is never selected; they only declare doubles to the
+    # simulation equations.
     L = header(family, ident, title, what, step)
     L += ['SYMBOL:'] + symbol + ['ENDSYMBOL:', '', 'CIRCUIT:'] + netlists + ['ENDCIRCUIT:', '']
-    L += ['DIALOGITEMS:', 'DIALOGITEMLIST: "default"'] + items + ['ENDDIALOGITEMLIST:', 'ENDDIALOGITEMS:', '']
+    L += ['DIALOGITEMS:', 'DIALOGITEMLIST: "default"'] + items + ['ENDDIALOGITEMLIST:']
+    if declared:
+        L += ['DIALOGITEMLIST: "declared"'] + declared + ['ENDDIALOGITEMLIST:']
+    L += ['ENDDIALOGITEMS:', '']
     L += ['DIALOGEQUATIONS:'] + dialog + ['ENDDIALOGEQUATIONS:', '']
     if simvars:
         L += ['SIMVARIABLES:'] + simvars + ['ENDSIMVARIABLES:', '']
@@ -263,9 +268,11 @@ def gain_inv(family):
         'return r;']
     sim = sim_text(['double @a = -((Cin / Cout) * In_CLOCKA_0);'] + limit('@a') +
                    ['return "Out " + StrMake(@a);'], 135, 165, 'GainInv', [None], 'Inverting gain.')
+    # aCin and aCout are declared for the compiled set; the step does not read them.
+    declared = ['VALUE: "aCin" "Input capacitor" 1 "1 to 255"', 'VALUE: "aCout" "Feedback capacitor" 1 "1 to 255"']
     return module(family, 'GainInv', 'Inverting Gain', 'an inverting gain stage set by a capacitor ratio',
                   triangle_symbol('Gain', '-G'), nets, items, dialog, sim,
-                  notes=['Out = -G In, continuous, set by the ratio of Cin to Cout.'])
+                  notes=['Out = -G In, continuous, set by the ratio of Cin to Cout.'], declared=declared)
 
 
 # ---- GainHalfCycle ----
@@ -797,9 +804,13 @@ def gain_inv_2stage(family):
                     for second in ('-((Vmid / Cout) * C3);', '-(Vmid / Cout * C3);')],
                    214, 263, 'GainInv2Stage', [None],
                    'Two inverting stages.', squeeze=True)
+    # aCin, aC2, aC3 and aCout are declared for the compiled set; the step does not read them.
+    declared = ['VALUE: "%s" "%s" 1 "1 to 255"' % n for n in
+                (('aCin', 'Input capacitor'), ('aC2', 'Second-stage input capacitor'),
+                 ('aC3', 'Second-stage feedback capacitor'), ('aCout', 'Feedback capacitor'))]
     return module(family, 'GainInv2Stage', 'Two Stage Gain', 'a gain of two inverting stages',
                   triangle_symbol('Gain', 'G'), nets, items, dialog, sim,
-                  notes=['Out = G In through two inverting stages, each limited to 3.85 V.'])
+                  notes=['Out = G In through two inverting stages, each limited to 3.85 V.'], declared=declared)
 
 
 # ---- GainNonInvPhase ----
@@ -925,9 +936,14 @@ def sum_inv(family):
                     'if (in3 == 2) @a = @a - (Input3_CLOCKA_0 * C3) * @b;'] + limit('@a') +
                    ['return "Out " + StrMake(@a);'], 201, 240, 'SumInv', [None, ['r', 'rc', 'rec', 'unit', 'recip', 'inverse', 'reciprocal']],
                    'Inverting summer.', squeeze=True)
+    # aC1, aC2, aC3 and aCout are declared for the compiled set; the step does not read them.
+    declared = ['VALUE: "%s" "%s" 1 "1 to 255"' % n for n in
+                (('aC1', 'Input 1 capacitor'), ('aC2', 'Input 2 capacitor'), ('aC3', 'Input 3 capacitor'),
+                 ('aCout', 'Feedback capacitor'))]
     return module(family, 'SumInv', 'Inverting Summer', 'an inverting summer of two or three inputs',
                   box_symbol('Sum', '-Sum'), nets, items, dialog, sim,
-                  notes=['Out = -(G1 Input1 + G2 Input2 + G3 Input3), the third input when switched on.'])
+                  notes=['Out = -(G1 Input1 + G2 Input2 + G3 Input3), the third input when switched on.'],
+                  declared=declared)
 
 
 # ---- the clocked summers ----

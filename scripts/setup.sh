@@ -7,8 +7,8 @@ packages=(cmake ninja-build g++ ccache pkg-config zlib1g-dev
           qt6-base-dev qt6-serialport-dev qt6-multimedia-dev libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           libsndfile1-dev libcurl4-openssl-dev python3-pyftpdlib
-          binutils srecord poppler-utils
-          xvfb xauth dbus)
+          binutils srecord poppler-utils python3-scipy
+          xvfb xauth dbus python3-dbus python3-gi)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -130,6 +130,21 @@ TEST(EquationStatements, DeclarationsAndEquationSets)
     EXPECT_EQ(c.Find("m"), nullptr);
     EXPECT_TRUE(c.GetString("s", s));
     EXPECT_EQ(s, "a b");
+    // Prologue lines, one declaration each, with nothing after the ";" but the line end.
+    ParseVariableDeclarations(
+        "double Cin = 2.000000;\ndouble Cout = 1.000000;\nint pol = 2;\n string netlist = "
+        "\"inv_p1\";\nint loafvar0 = 100.00000000;\n",
+        c);
+    EXPECT_TRUE(c.GetDouble("Cin", g));
+    EXPECT_EQ(g, 2.0);
+    EXPECT_TRUE(c.GetDouble("Cout", g));
+    EXPECT_EQ(g, 1.0);
+    EXPECT_TRUE(c.GetInt("pol", n));
+    EXPECT_EQ(n, 2);
+    EXPECT_TRUE(c.GetString("netlist", s));
+    EXPECT_EQ(s, "inv_p1");
+    EXPECT_TRUE(c.GetInt("loafvar0", n));
+    EXPECT_EQ(n, 100);
 
     SimEquationCompiler& comp = GetSimEquationCompiler();
     GenericVariableCollection stored;

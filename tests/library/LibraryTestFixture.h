@@ -9,7 +9,9 @@
 #include "cam/Contact.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
+#include "eqnpack/Eqnpack.h"
 #include "simulation/SimulationEquations.h"
+#include "simulation/simulator.h"
 #include "wiring/WireMeshManager.h"
 
 #include <array>
@@ -51,6 +53,13 @@ class CamBench
 public:
     CamBench(CAMg* cam, const std::vector<std::string>& inputs) : myCam(cam), mySource("source")
     {
+        // A run of its own: run count and step values start afresh, as the simulator's preparation has it.
+        struct Access : CAMg
+        {
+            static uint32_t CAMg::*runs() { return &Access::mySimRunCount; }
+        };
+        cam->*Access::runs() = 0;
+        cam->GetEquationVariables().RemoveAll();
         for (const std::string& name : inputs) {
             auto* drive = new Contact(nullptr);
             drive->SetName("drive_" + name);
@@ -67,6 +76,17 @@ public:
         ready = cam->CheckContactConnections() && cam->BuildClockedVariableSets();
     }
     ~CamBench() { myCam->ResetSimulationState(); }
+
+    // Steps through the simulator as a run does, so that a chosen compiled set answers from the second
+    // step on (unless the simulator's view switches them off).
+    void attach(simulator* sim)
+    {
+        struct Access : CAMg
+        {
+            static simulator* CAMg::*member() { return &Access::mySimulator; }
+        };
+        myCam->*Access::member() = sim;
+    }
     CamBench(const CamBench&) = delete;
     CamBench& operator=(const CamBench&) = delete;
 
@@ -76,7 +96,8 @@ public:
     bool event(const std::vector<double>& values)
     {
         for (int guard = 0; guard < 1000; ++guard) {
-            const bool fired = myCam->TickClockCounters();
+            // A CAM without clocks steps at every event.
+            const bool fired = myCam->TickClockCounters() || myCam->GetClockCounters().empty();
             if (fired) {
                 for (size_t i = 0; i < myDrives.size() && i < values.size(); ++i)
                     myDrives[i]->SetSimulationOutputValue(values[i]);
@@ -127,12 +148,15 @@ protected:
         DesignWiringFixture::SetUp();
         vemo::setFolderOverride(vemo::FolderKind::Libraries, libraryRoot());
         vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+        // The compiled equation sets, as the program installs them.
+        myLibrary = vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations});
         // The chip's pause between sub-net lists only slows the many routings down.
         myPause = chip::SetRoutingPause(0);
     }
     void TearDown() override
     {
         chip::SetRoutingPause(myPause);
+        vemo::SetEquationLibrary(myLibrary);
         DesignWiringFixture::TearDown();
     }
 
@@ -174,6 +198,7 @@ protected:
     }
 
     int myPause = 0;
+    vemo::EquationLibrary myLibrary;
 };
 
 } // namespace librarytest

@@ -1,0 +1,349 @@
+// The handlers of the circuit-building commands: clearing, chips, CAMs, CAM and cell changes, nets.
+#include "automation/CommandProcessor.h"
+
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "app/VEMODoc.h"
+#include "app/VEMOView.h"
+#include "cam/CAMManager.h"
+#include "cam/CAMg.h"
+#include "cam/Contact.h"
+#include "cam/ui/CamDialog.h"
+#include "chip/ChipManager.h"
+#include "chip/chip.h"
+#include "foundation/Singleton.h"
+#include "foundation/core/KeywordTable.h"
+#include "foundation/core/MessageHook.h"
+#include "foundation/core/NameNumber.h"
+#include "foundation/core/TextUtils.h"
+#include "platform/Folders.h"
+#include "simulation/builtins/EqnBuiltins.h"
+#include "wiring/WireMeshManager.h"
+
+#include <QDir>
+
+#include <cstdlib>
+
+namespace {
+
+// The rest of the line after the keyword's word.
+std::string afterKeyword(ip_parse& parser, const std::string& line)
+{
+    int pos = 0;
+    std::string word;
+    parser.GetNextWordString(line, pos, word);
+    return pos < int(line.size()) ? line.substr(size_t(pos)) : std::string();
+}
+
+const char* const kClockNames[4] = {"clocka", "clockb", "clockc", "clockd"};
+
+} // namespace
+
+chip* AutomatedCommandProcessor::findChip(const std::string& name) const
+{
+    return Singleton<ChipManager>::Instance()->FindChip(ChipFromName(name));
+}
+
+int AutomatedCommandProcessor::ClearWorkSpace(std::string)
+{
+    if (view) {
+        if (CVEMODoc* doc = view->GetDocument())
+            doc->SetModifiedFlag(false);
+        if (QWidget* top = view->window())
+            top->activateWindow();
+        view->DeleteAllCAMsAndRedraw();
+    }
+    Singleton<ChipManager>::Instance()->DeleteAllChips();
+    if (view)
+        view->ClearWorkspace();
+    if (++clearCounter > 4) {
+        CMainFrame* frame = view ? dynamic_cast<CMainFrame*>(view->window()) : GetMainFrame();
+        if (frame)
+            frame->OnCommand(kCmdFileNew);
+        clearCounter = 0;
+    }
+    invalidateView();
+    return 1;
+}
+
+int AutomatedCommandProcessor::DeleteAllChips(std::string)
+{
+    if (view)
+        view->DeleteAllCAMsAndRedraw();
+    Singleton<ChipManager>::Instance()->DeleteAllChips();
+    invalidateView();
+    return 1;
+}
+
+int AutomatedCommandProcessor::BuildChip_v1(std::string line)
+{
+    const auto list = ParseNameValueList(afterKeyword(parser, line));
+    std::string type, name, power;
+    if (!list->GetString("ChipType", type))
+        return 0;
+    int typeIndex = 3;
+    if (type == "KP410R06")
+        typeIndex = 0;
+    else if (type == "KP310R06")
+        typeIndex = 1;
+    else if (type == "KP411R06")
+        typeIndex = 2;
+    double x, y, master, systemDivisor, clocks[4];
+    if (!list->GetString("ChipInstance", name) || !list->GetDouble("PosX", x) ||
+        !list->GetDouble("PosY", y) || !list->GetDouble("MasterClockFreqInKhz", master) ||
+        !list->GetDouble("SystemClockDivisor", systemDivisor) ||
+        !list->GetDouble("Clock0_Divisor", clocks[0]) || !list->GetDouble("Clock1_Divisor", clocks[1]) ||
+        !list->GetDouble("Clock2_Divisor", clocks[2]) || !list->GetDouble("Clock3_Divisor", clocks[3]))
+        return 0;
+    list->GetString("Power_Settings", power);
+    if (!view)
+        return 0;
+    chip* c = nullptr;
+    try {
+        c = view->CreateChip(typeIndex, x, y);
+    } catch (const std::string& refusal) {
+        vemo::showMessage(vemo::MessageKind::Warning, refusal, "QuorlexDesigner2");
+    }
+    if (!c)
+        return 0;
+    c->SetSystemDivisor(int(systemDivisor));
+    c->SetChipName(name);
+    const double m = RoundToDecimals(master, 5);
+    c->masterClock = m;
+    c->chopperClock = m / c->GetChopperDivisor();
+    c->systemClock = m / c->GetSystemDivisor();
+    for (int n = 0; n < 4; ++n)
+        c->SetClockDivisor(n, double(float(RoundToDecimals(clocks[n], 3))));
+    if (power == "High_Bandwidth")
+        c->lowPower = false;
+    else if (power == "Low_Power")
+        c->lowPower = true;
+    invalidateView();
+    return 1;
+}
+
+int AutomatedCommandProcessor::MakeCAM(std::string line)
+{
+    const auto list = ParseNameValueList(afterKeyword(parser, line));
+    std::string type, chipName, camName;
+    double x, y;
+    if (!list->GetString("CAMType", type) || !list->GetString("ChipInstance", chipName) ||
+        !list->GetString("CAMInstance", camName) || !list->GetDouble("PosX", x) ||
+        !list->GetDouble("PosY", y))
+        return 0;
+    double clocks[4];
+    const char* const keys[4] = {"ClockA", "ClockB", "ClockC", "ClockD"};
+    for (int k = 0; k < 4; ++k)
+        if (!list->GetDouble(keys[k], clocks[k]))
+            clocks[k] = -1.0;
+    chip* on = findChip(chipName);
+    if (!on)
+        FatalCommandError("Chip " + chipName + " is not found");
+
+    const QString before = QDir::currentPath();
+    const std::string libraries = GetLibrariesFolder();
+    QDir::setCurrent(QString::fromStdString(libraries));
+    const std::string path =
+        FindFileInFolderTree(type + ".cam", on->GetChipType() <= 1 ? "KPx10 Standard" : "KPx11 Standard");
+    QDir::setCurrent(before);
+    if (path.empty())
+        FatalCommandError("Can't find file " + type + ".cam in path " + libraries +
+                          ". Aborting processing of Create CAM command");
+
+    auto* cam = new CAMg(camName, 6);
+    cam->readloadDatafromFile(path);
+    const std::string errors = cam->GetAndClearLoadErrors();
+    if (!errors.empty()) {
+        vemo::showMessage(vemo::MessageKind::Warning, errors, "");
+        cam->WriteLoadErrorFile("load_error.txt");
+        delete cam;
+        return 0;
+    }
+    if (view)
+        cam->SetGrafUtil(view->GetGrafUtil());
+    cam->SetUserVisibleInstanceName(camName);
+    cam->runDialogEquations();
+    Singleton<CAMManager>::Instance()->AddCAM(cam);
+    cam->SetOwner(on);
+    for (int k = 0; k < 4; ++k) {
+        if (clocks[k] == -1.0)
+            continue;
+        const int assigned = int(clocks[k]);
+        cam->SetIntVariable(std::string(kClockNames[k]) + "_chipClock_assignment", assigned);
+        cam->SetIntVariable(std::string(kClockNames[k]) + "_systemClock_divisor",
+                            int(on->GetClockDivisor(assigned)));
+    }
+    {
+        CAM_Dialog dialog(cam, nullptr);
+        dialog.InitClockAssignments();
+    }
+    cam->SetIntVariable("circuit_restore", 1);
+    cam->runDialogEquations();
+    cam->BuildScaledSymbolBitmaps(true);
+    cam->CreateContacts();
+    const RECT d = on->GetDeviceRect();
+    const RECT ws = on->GetPositionRect();
+    const RECT b = cam->GetBoundingRect();
+    const int w = b.right - b.left, h = b.bottom - b.top;
+    POINT p;
+    p.x = int(x * 0.01 * (ws.right - ws.left) + d.left) - w / 2;
+    p.y = int(y * 0.01 * (ws.bottom - ws.top) + d.top) - h / 2;
+    cam->MoveToDevicePoint(p);
+    cam->PlaceMeInChip(on);
+    cam->Draw();
+    re_paint();
+    return 1;
+}
+
+int AutomatedCommandProcessor::ChangeCAM(std::string line)
+{
+    const auto list = ParseNameValueList(afterKeyword(parser, line));
+    std::string chipName, camName;
+    if (!list->GetString("ChipInstance", chipName) || !list->GetString("CAMInstance", camName))
+        return 0;
+    list->Remove("ChipInstance");
+    list->Remove("CAMInstance");
+    chip* on = findChip(chipName);
+    CAMg* cam = on ? on->FindCAM(camName) : nullptr;
+    if (!cam)
+        FatalCommandError("CAM  " + chipName + "/" + camName + " is not found");
+
+    const std::string table = cam->GetLookUpTableName();
+    std::vector<double> entries;
+    if (!table.empty() && list->GetDoubleArray(table, entries)) {
+        int32_t first = -1, last = -1;
+        list->GetInt(table + "_startIndex", first);
+        list->GetInt(table + "_endIndex", last);
+        for (int i = first; i <= last && i >= 0 && size_t(i - first) < entries.size(); ++i)
+            cam->SetParameterListEntry(i, entries[size_t(i - first)]);
+    }
+    const std::string netlist = cam->GetCurrentNetlistName();
+    while (list->GetCount() > 0) {
+        GenericVariable* v = list->GetAt(list->GetFirstIndex());
+        const std::string name = v->GetName();
+        // A text value has no number: writing the unset value would spoil the CAM.
+        const bool number = v->myType == kGvDouble;
+        const int type = cam->GetDialogItemType(name);
+        if (number && type == 0) {
+            cam->SetIntVariable(name, int(v->myDouble));
+            cam->SetIntVariable("circuit_restore", 1);
+            cam->runDialogEquations();
+        } else if (number && type == 3) {
+            cam->SetIntVariable("circuit_restore", 1);
+            cam->SetDoubleVariable(name, v->myDouble);
+            cam->runDialogEquations();
+        }
+        list->Remove(name);
+    }
+    if (cam->GetCurrentNetlistName() != netlist) {
+        cam->DeleteContacts();
+        cam->CreateContacts();
+        cam->BuildScaledSymbolBitmaps(true);
+        cam->Draw();
+        re_paint();
+    }
+    return 1;
+}
+
+int AutomatedCommandProcessor::ConnectWires(std::string line)
+{
+    const auto w = splitWhite(line);
+    if (w.size() < 8)
+        return 0;
+    for (size_t i = 0; i < 8; ++i)
+        if (w[i].size() > ((i >= 1 && i <= 4) ? 51u : 99u))
+            return 0;
+    chip* c1 = findChip(w[2]);
+    if (!c1)
+        FatalCommandError("chip " + w[2] + " is not found");
+    chip* c2 = findChip(w[5]);
+    if (!c2)
+        FatalCommandError("chip " + w[5] + " is not found");
+    CAMg* m1 = c1->FindCAM(w[3]);
+    if (!m1)
+        FatalCommandError("CAM " + w[3] + " is not found");
+    CAMg* m2 = c2->FindCAM(w[6]);
+    if (!m2)
+        FatalCommandError("CAM " + w[6] + " is not found");
+    Contact* k1 = m1->FindContactByName(w[4]);
+    if (!k1)
+        FatalCommandError("Contact " + w[2] + "/" + w[3] + "/" + w[4] + " is not found");
+    Contact* k2 = m2->FindContactByName(w[7]);
+    if (!k2)
+        FatalCommandError("Contact " + w[5] + "/" + w[6] + "/" + w[7] + " is not found");
+    try {
+        Singleton<WireMeshManager>::Instance()->ConnectContacts(k1, k2);
+    } catch (const std::string& refusal) {
+        vemo::showMessage(vemo::MessageKind::Warning, refusal, "QuorlexDesigner2");
+    }
+    re_paint();
+    queue.push_back(parser.GetKeywordText(207) + " " + w[3] + " " + w[2] + " " + w[4] + " " + w[1] + " \n");
+    return 1;
+}
+
+int AutomatedCommandProcessor::SetContactWireMeshName(std::string line)
+{
+    const auto w = splitWhite(line);
+    if (w.size() < 5)
+        return 0;
+    for (size_t i = 0; i < 5; ++i)
+        if (w[i].size() > 51)
+            return 0;
+    chip* on = findChip(w[2]);
+    CAMg* cam = on ? on->FindCAM(w[1]) : nullptr;
+    Contact* contact = cam ? cam->FindContactByName(w[3]) : nullptr;
+    if (!contact)
+        return 0;
+    if (contact->SetWireMeshName(w[4])) {
+        wireNameReturns.erase(line);
+        re_paint();
+        return 1;
+    }
+    if (++wireNameReturns[line] > kWireNameRetries) {
+        wireNameReturns.erase(line);
+        return 0;
+    }
+    queue.push_back(line);
+    return 1;
+}
+
+int AutomatedCommandProcessor::ChangeIOCell(std::string line)
+{
+    const auto w = splitWhite(line);
+    if (w.size() < 8 || w[1].size() > 99 || w[2].size() > 99)
+        return 0;
+    char* end = nullptr;
+    long ints[3];
+    for (int i = 0; i < 3; ++i) {
+        ints[i] = std::strtol(w[size_t(3 + i)].c_str(), &end, 10);
+        if (*end)
+            return 0;
+    }
+    const float faa = std::strtof(w[6].c_str(), &end);
+    if (*end)
+        return 0;
+    const float g = std::strtof(w[7].c_str(), &end);
+    if (*end)
+        return 0;
+    chip* on = findChip(w[1]);
+    if (!on)
+        FatalCommandError("chip " + w[1] + " is not found");
+    CAMg* cell = on->FindCAM(w[2]);
+    if (!cell)
+        FatalCommandError("IOcell  " + w[1] + "/" + w[2] + " is not found");
+    cell->SetDoubleVariable("G", double(g));
+    cell->SetDoubleVariable("Faa", double(faa));
+    cell->SetIntVariable("diff", int(ints[0]));
+    cell->SetIntVariable("chop", int(ints[1]));
+    cell->SetIntVariable("filt", int(ints[2]));
+    const std::string netlist = cell->GetCurrentNetlistName();
+    cell->SetIntVariable("circuit_restore", 1);
+    cell->runDialogEquations();
+    if (cell->GetCurrentNetlistName() != netlist) {
+        cell->DeleteContacts();
+        cell->CreateContacts();
+        cell->BuildScaledSymbolBitmaps(true);
+        re_paint();
+    }
+    return 1;
+}

@@ -1,0 +1,72 @@
+#include "autoserver/Registration.h"
+
+#include "autoserver/BusService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace quosvr {
+
+namespace {
+const char* const kClasses[] = {kServerName, kClientName};
+constexpr const char* kInterfaceFile = "KP40AutoServer.xml";
+
+QString folder(const char* sub)
+{
+    return QString::fromStdString(BusDataFolder()) + '/' + QLatin1String(sub);
+}
+
+bool writeFile(const QString& path, const QByteArray& data, std::string& error)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        error = "Cannot make the folder of " + path.toStdString();
+        return false;
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+        error = "Cannot write " + path.toStdString() + ": " + f.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool removeFile(const QString& path, std::string& error)
+{
+    if (!QFile::exists(path) || QFile::remove(path))
+        return true;
+    error = "Cannot remove " + path.toStdString();
+    return false;
+}
+} // namespace
+
+std::string BusDataFolder()
+{
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return (base + QStringLiteral("/dbus-1")).toStdString();
+}
+
+bool RegisterServer(const std::string& programPath, std::string& error)
+{
+    for (const char* name : kClasses) {
+        const QByteArray text = QByteArray("[D-BUS Service]\nName=") + name + "\nExec=\"" +
+                                QByteArray::fromStdString(programPath) + "\"\n";
+        if (!writeFile(folder("services") + '/' + QLatin1String(name) + QStringLiteral(".service"), text,
+                       error))
+            return false;
+    }
+    return writeFile(folder("interfaces") + '/' + QLatin1String(kInterfaceFile), TypeLibraryXml(), error);
+}
+
+bool UnregisterServer(std::string& error)
+{
+    bool ok = true;
+    for (const char* name : kClasses)
+        ok = removeFile(folder("services") + '/' + QLatin1String(name) + QStringLiteral(".service"), error) &&
+             ok;
+    return removeFile(folder("interfaces") + '/' + QLatin1String(kInterfaceFile), error) && ok;
+}
+
+} // namespace quosvr

@@ -1,0 +1,128 @@
+// The command processor inside the view: a batch of accepted lines from wake-up to completion, and the
+// sorting of a large queue.
+#include "app/MainFrame.h"
+#include "app/VEMOView.h"
+#include "automation/Automation.h"
+#include "platform/Folders.h"
+#include "platform/Registry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+#include <memory>
+
+namespace {
+
+// Completion goes nowhere; the batch ends when it is reported.
+class CountingLink : public AutoServerLink
+{
+public:
+    CountingLink() : AutoServerLink(false, "/dev/null") { connected = true; }
+    int completions = 0;
+
+protected:
+    bool call(const char* method, const QVariantList& args, QVariantList& out, const std::string&) override
+    {
+        if (std::string(method) == "CommandProcessed")
+            ++completions;
+        out = {0};
+        return true;
+    }
+};
+
+struct Program
+{
+    QTemporaryDir dir;
+    std::unique_ptr<vemo::ScopedProgramFolder> folder;
+    std::unique_ptr<CMainFrame> frame;
+    CVEMOView* view = nullptr;
+    CountingLink link;
+
+    Program()
+    {
+        const std::string root = dir.path().toStdString() + "/";
+        folder = std::make_unique<vemo::ScopedProgramFolder>(VEMO_BIN_DIR);
+        for (auto kind : {vemo::FolderKind::Log, vemo::FolderKind::Recovery, vemo::FolderKind::Circuits})
+            vemo::setFolderOverride(kind, root);
+        vemo::setFolderOverride(vemo::FolderKind::Data, std::string(VEMO_DATA_DIR) + "/VMdata");
+        vemo::setSettingsFileOverride(root + "VEMO.ini");
+        vemo::setRegistryFile(root + "registry.conf");
+        frame = std::make_unique<CMainFrame>();
+        frame->OnCreate();
+        view = new CVEMOView(frame.get());
+        frame->SetView(view);
+        frame->show();
+        QApplication::processEvents();
+        view->GetCommandProcessor()->SetLink(&link);
+    }
+};
+
+Program& program()
+{
+    static Program p;
+    return p;
+}
+
+void BM_AcceptedLinesWakeUpToCompletion(benchmark::State& state)
+{
+    Program& p = program();
+    AutomatedCommandProcessor& processor = *p.view->GetCommandProcessor();
+    std::vector<std::string> lines(1000, "MakeCAMa:\n");
+    lines.push_back("END\n");
+    for (auto _ : state) {
+        const int before = p.link.completions;
+        processor.AppendCommands(lines);
+        processor.MainCommandProcessor();
+        while (p.link.completions == before)
+            QApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * 1001);
+}
+BENCHMARK(BM_AcceptedLinesWakeUpToCompletion)->Unit(benchmark::kMillisecond);
+
+void BM_PreSortTenThousandLines(benchmark::State& state)
+{
+    const char* const kinds[] = {"MakeNet n A g1 Out A g2 In\n",
+                                 "ChangeCAM ChipInstance A CAMInstance g1 G 2\n",
+                                 "MakeCAM CAMType GainInv ChipInstance A\n",
+                                 "MakeChip ChipType KP311R06\n",
+                                 "MakeOProbe ChipInstance A\n",
+                                 "END\n",
+                                 "\n"};
+    std::vector<std::string> lines;
+    for (int i = 0; i < 10000; ++i)
+        lines.push_back(kinds[i % 7]);
+    AutomatedCommandProcessor processor;
+    for (auto _ : state) {
+        processor.queue = lines;
+        processor.PreSortCommands();
+        benchmark::DoNotOptimize(processor.queue.data());
+    }
+}
+BENCHMARK(BM_PreSortTenThousandLines)->Unit(benchmark::kMillisecond);
+
+void BM_ClientTextToCommandLines(benchmark::State& state)
+{
+    std::string text;
+    while (text.size() < 100000)
+        text += "ChangeCAM ChipInstance A CAMInstance g1 G 2 // gain\n;";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AutoServerLink::ToCommandLines(text));
+}
+BENCHMARK(BM_ClientTextToCommandLines)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

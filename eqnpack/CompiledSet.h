@@ -1,0 +1,94 @@
+#pragma once
+// One compiled equation set: the stored normalised script, the variables it declares, the length of
+// the script it was made from, and the step that computes one simulation step of its CAM.
+#include "foundation/core/GenericVariable.h"
+
+#include <string>
+#include <vector>
+
+namespace eqnpack {
+
+struct Declaration
+{
+    std::string name;
+    int32_t type; // kGvInt, kGvDouble or kGvString
+};
+
+using Executor = std::string (*)(const GenericVariableCollection& myVar);
+
+struct CompiledSet
+{
+    int number = 0;
+    int referenceLength = 0;
+    const char* storedText = nullptr;
+    // "int a b; double c; CString d": the set's own declarations after the five every set has.
+    const char* declarations = "";
+    Executor execute = nullptr;
+};
+
+// The declarations in order, the five common ones first.
+std::vector<Declaration> ParseDeclarations(const char* text);
+
+// True when the normalised script equals the stored text and every declared variable is in the
+// collection with its type. normalised is formDiaglogEqCompareString(script, true).
+bool MatchesNormalised(const CompiledSet& set, const std::vector<Declaration>& declarations,
+                       const GenericVariableCollection& myVar, const std::string& normalised);
+
+// Sets 1 to 53 in order; a number without a set yet has a null execute.
+const std::vector<CompiledSet>& CompiledSets();
+// The reference lengths of sets 1 to 53.
+extern const int kReferenceLengths[53];
+
+// Reads of one step: a variable that is absent keeps the start value.
+inline int readInt(const GenericVariableCollection& v, const std::string& name)
+{
+    int x = 0;
+    v.Get(name, x);
+    return x;
+}
+inline double readDouble(const GenericVariableCollection& v, const std::string& name)
+{
+    double x = 0.0;
+    v.Get(name, x);
+    return x;
+}
+inline std::string readText(const GenericVariableCollection& v, const std::string& name)
+{
+    std::string x;
+    v.Get(name, x);
+    return x;
+}
+
+// A limit to +-bound; a NaN keeps its value.
+inline double limitTo(double x, double bound)
+{
+    if (x > bound)
+        return bound;
+    if (x < -bound)
+        return -bound;
+    return x;
+}
+
+// Answer pieces: doubles as "%2.10f", integers as "%d".
+void appendDouble(std::string& answer, const char* literal, double value);
+void appendInt(std::string& answer, const char* literal, int value);
+
+// The sets of each range register their steps here.
+void AddSets1To18(std::vector<CompiledSet>& sets);
+void AddSets19To25(std::vector<CompiledSet>& sets);
+void AddSets26To53(std::vector<CompiledSet>& sets);
+
+// The corner frequency (kHz) the input/output cells realise for the parameter Faa.
+double CornerFrequency(double faa);
+
+} // namespace eqnpack
+
+// The name of a variable as a text made once.
+#define EQN_NAME(n)                                                                                          \
+    ([]() -> const std::string& {                                                                            \
+        static const std::string s(#n);                                                                      \
+        return s;                                                                                            \
+    }())
+#define READ_INT(n) const int n = eqnpack::readInt(myVar, EQN_NAME(n))
+#define READ_DOUBLE(n) const double n = eqnpack::readDouble(myVar, EQN_NAME(n))
+#define READ_TEXT(n) const std::string n = eqnpack::readText(myVar, EQN_NAME(n))

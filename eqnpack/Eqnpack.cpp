@@ -1,0 +1,155 @@
+// The library's exports: the chooser over the compiled sets, the dispatcher of their steps and the
+// version.
+#include "eqnpack/Eqnpack.h"
+
+#include "eqnpack/CompiledSet.h"
+#include "simulation/builtins/EqnBuiltins.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace eqnpack {
+
+const int kReferenceLengths[53] = {
+    1876, 2386, 563,  165,  1164, 243,  746,  820, 1595, 641, 121,  1272, 562, 242,  745, 819, 1594, 120,
+    4062, 3961, 5491, 3380, 4639, 3381, 2133, 593, 296,  739, 771,  454,  599, 1636, 263, 389, 341,  749,
+    593,  164,  738,  1635, 4061, 4640, 342,  750, 711,  240, 1163, 770,  453, 239,  710, 598, 2132};
+
+std::vector<Declaration> ParseDeclarations(const char* text)
+{
+    std::vector<Declaration> out = {{"TZERO", kGvInt},
+                                    {"currentSimulationTime", kGvDouble},
+                                    {"netlist", kGvString},
+                                    {"who_I_am", kGvString},
+                                    {"loafvar0", kGvInt}};
+    int32_t type = kGvInt;
+    std::string word;
+    auto flush = [&]() {
+        if (word == "int")
+            type = kGvInt;
+        else if (word == "double")
+            type = kGvDouble;
+        else if (word == "CString")
+            type = kGvString;
+        else if (!word.empty())
+            out.push_back({word, type});
+        word.clear();
+    };
+    for (const char* p = text; *p; ++p) {
+        if (*p == ' ' || *p == ';' || *p == ',' || *p == '\n')
+            flush();
+        else
+            word += *p;
+    }
+    flush();
+    return out;
+}
+
+bool MatchesNormalised(const CompiledSet& set, const std::vector<Declaration>& declarations,
+                       const GenericVariableCollection& myVar, const std::string& normalised)
+{
+    if (!set.storedText || normalised != set.storedText)
+        return false;
+    GenericVariableCollection mySavedVar;
+    for (const Declaration& d : declarations) {
+        if (d.type == kGvInt)
+            mySavedVar.Add(d.name, 0);
+        else if (d.type == kGvDouble)
+            mySavedVar.Add(d.name, 0.0);
+        else
+            mySavedVar.Add(d.name, std::string("hi there"));
+    }
+    return (mySavedVar == myVar) != 0;
+}
+
+void appendDouble(std::string& answer, const char* literal, double value)
+{
+    answer += literal;
+    answer += StrMake(value, 10);
+}
+
+void appendInt(std::string& answer, const char* literal, int value)
+{
+    answer += literal;
+    answer += StrMake(value);
+}
+
+const std::vector<CompiledSet>& CompiledSets()
+{
+    static const std::vector<CompiledSet> sets = [] {
+        std::vector<CompiledSet> s(53);
+        for (int k = 0; k < 53; ++k) {
+            s[k].number = k + 1;
+            s[k].referenceLength = kReferenceLengths[k];
+        }
+        AddSets1To18(s);
+        AddSets19To25(s);
+        AddSets26To53(s);
+        return s;
+    }();
+    return sets;
+}
+
+namespace {
+
+const std::vector<Declaration>& declarationsOf(int k)
+{
+    static const std::vector<std::vector<Declaration>> all = [] {
+        std::vector<std::vector<Declaration>> d;
+        for (const CompiledSet& s : CompiledSets())
+            d.push_back(ParseDeclarations(s.declarations));
+        return d;
+    }();
+    return all[static_cast<size_t>(k)];
+}
+
+int ProximityCheck(int reference, int length, int width)
+{
+    return std::abs(reference - length) < width ? 1 : 0;
+}
+
+} // namespace
+
+} // namespace eqnpack
+
+using namespace eqnpack;
+
+int chooseEquations(GenericVariableCollection& variables, const std::string& simEquations)
+{
+    const int length = static_cast<int>(simEquations.size());
+    const std::vector<CompiledSet>& sets = CompiledSets();
+    // Every matcher compares the same normalised text: it is made once.
+    const std::string normalised = formDiaglogEqCompareString(simEquations, true);
+    for (size_t k = 0; k < sets.size(); ++k)
+        if (ProximityCheck(sets[k].referenceLength, length, 10) &&
+            MatchesNormalised(sets[k], declarationsOf(static_cast<int>(k)), variables, normalised))
+            return sets[k].number;
+    for (size_t k = 0; k < sets.size(); ++k)
+        if (MatchesNormalised(sets[k], declarationsOf(static_cast<int>(k)), variables, normalised))
+            return sets[k].number;
+    return 0;
+}
+
+int ExecuteEquations(GenericVariableCollection& variables, int x, char* answer, int size)
+{
+    const std::vector<CompiledSet>& sets = CompiledSets();
+    if (x < 1 || x > static_cast<int>(sets.size()) || !answer || size < 1)
+        return 0;
+    const CompiledSet& set = sets[static_cast<size_t>(x - 1)];
+    if (!set.execute)
+        return 0;
+    const std::string text = set.execute(variables);
+    if (text.size() + 1 > static_cast<size_t>(size))
+        return 0;
+    std::memcpy(answer, text.c_str(), text.size() + 1);
+    return 1;
+}
+
+int GetversionNumber(int& major, int& minor, int& build, int& revision, char*)
+{
+    major = 1;
+    minor = 0;
+    build = 0;
+    revision = 0;
+    return 1;
+}

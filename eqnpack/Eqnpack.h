@@ -1,0 +1,18 @@
+#pragma once
+// The exports of the precompiled equation library libEqnpack.so. VEMO links them by name; nothing
+// else of the library is visible outside it.
+#include <string>
+
+class GenericVariableCollection;
+
+#define EQNPACK_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+// The number (1 to 53) of the first set whose script and variables match, 0 when none does.
+EQNPACK_EXPORT int chooseEquations(GenericVariableCollection& variables, const std::string& simEquations);
+// One step of set x: copies the answer with its terminator into answer (size bytes) and returns 1;
+// returns 0 and leaves the buffer untouched for an unknown set or an answer that does not fit.
+EQNPACK_EXPORT int ExecuteEquations(GenericVariableCollection& variables, int x, char* answer, int size);
+// Version 1.0.0.0; the text is not touched and may be null.
+EQNPACK_EXPORT int GetversionNumber(int& major, int& minor, int& build, int& revision, char* text);
+}

@@ -1,0 +1,226 @@
+#pragma once
+// The filter design record and everything computed from it: orders, prototypes, transformations,
+// CAM limits, the response, the CAM clock and the stage plan. No Qt: the program and the command
+// text only read the results.
+#include "filter/design/Complex.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+// Frequencies are entered in kHz and computed in rad/s.
+constexpr double kRadPerKHz = 6283.1853071796;
+constexpr double kTwoPi = 6.2831853071796;
+constexpr double kKHzPerRad = 0.000159154943091895;
+
+// Largest number of realised poles for which a section table is built (the CAMs stop far below).
+constexpr long long kMaxTablePoles = 1000;
+
+enum FilterTypes { LowPass = 0, HighPass = 1, BandPass = 2, BandStop = 3 };
+enum Approximations { Butterworth = 0, Chebyshev = 1, InverseChebyshev = 2, Elliptic = 3, Bessel = 4 };
+
+struct SectionCoefficients
+{
+    double s2 = 0.0;
+    double s1 = 0.0;
+    double s0 = 0.0;
+};
+
+struct BesselStageTable
+{
+    static constexpr int kCapacity = 160;
+    std::vector<double> Fo = std::vector<double>(kCapacity, 0.0);
+    std::vector<double> G = std::vector<double>(kCapacity, 0.0);
+    std::vector<double> Q = std::vector<double>(kCapacity, 0.0);
+    int Count = 0;
+};
+
+struct FrequencyResponse
+{
+    std::vector<double> Frequency;   // Hz
+    std::vector<double> MagnitudeVV; // V/V
+    std::vector<double> MagnitudeDb;
+    std::vector<double> Phase;      // degrees
+    std::vector<double> GroupDelay; // ms
+    double GroupDelayPeak = 0.0;
+    std::vector<double> XPosition; // sheet units
+    double LowestFrequency = 0.0;
+    double DbFloor = 0.0;
+    int DecadeCount = 0;
+    int PhaseMinUnits = 0;
+    int PhaseMaxUnits = 0;
+    int PointCount = 0; // before the grid: doubles per array; after: index of the last point
+};
+
+struct FilterDesign
+{
+    // Specification, as the computation sees it (for high-pass the corner and stop in the low slots).
+    int FilterType = LowPass;
+    int Approximation = Butterworth;
+    double CornerLow = 1.0, CornerHigh = 20.0, StopLow = 2.0, StopHigh = 10.0; // kHz
+    double PassbandRipple = 3.0;
+    double StopbandAttenuation = 30.0;
+    double PassbandGain = 0.0;
+    double MasterClock = 16000000.0; // Hz
+    double CamClock = 0.0;           // kHz
+    int OverrideCamClock = 0;
+    int SmallSignal = 0;
+    int ParameterError = 0;
+
+    std::array<int, 5> Orders{};
+    std::array<std::string, 5> PolesText; // boxes 1026 to 1030
+    std::array<std::string, 5> ChipsText; // boxes 1043 to 1047
+    std::string MessageLine;
+
+    // Section table.
+    std::vector<SectionCoefficients> Numerators;
+    std::vector<SectionCoefficients> Denominators;
+    int TableSize = 0; // doubles per table
+    double GainConstant = 1.0;
+    BesselStageTable BesselStages;
+
+    FrequencyResponse Response;
+
+    // Plot inputs.
+    double PlotLeft = 6.0, PlotRight = 92.0, PlotTop = 2.0, PlotBottom = 90.0;
+    int Decades = 3;
+    int TopDecade = 0;
+    double DecadeOffset = 0.0;
+    double DecadeWidth = 0.0;
+
+    // CAM clock.
+    double SectionFreqMin = 0.0, SectionFreqMax = 0.0; // kHz
+    int SystemClockDivisor = 1;
+    int Clock0Divisor = 1;
+    std::string CamClockText;
+    int YellowControl = 0; // 1015 when the CAM clock field is yellow, else 0
+    int CamClockWarningArmed = 1;
+
+    // Set by the last Recompute.
+    bool DesignValid = false; // a response and stage table of the chosen approximation exist
+};
+
+// ---- Orders (estimation and the elliptic integral) ----
+double CompleteEllipticK(double k);
+bool EstimateOrders(FilterDesign& d);
+// The realised poles of an approximation at its current order (twice the order for band types).
+long long RealisedPoles(const FilterDesign& d, int approximation, int order);
+
+// ---- Prototypes ----
+double IncompleteEllipticF(double x, double kc);
+struct SnCnDn
+{
+    double sn, cn, dn;
+};
+SnCnDn JacobiSnCnDn(double u, double kappa);
+void BuildPrototypeSections(FilterDesign& d, int approximation);
+void ButterworthSections(FilterDesign& d);
+void ChebyshevSections(FilterDesign& d);
+void InverseChebyshevSections(FilterDesign& d);
+void EllipticSections(FilterDesign& d);
+
+// ---- Bessel prototype ----
+double IntegerPower(double x, int k);
+int FindPolynomialRoots(int m, const std::vector<Complex>& a, Complex& x, double epsStep, double epsErr,
+                        int limit);
+
+class FilterPrototype
+{
+public:
+    explicit FilterPrototype(int n) : order(n) {}
+    virtual ~FilterPrototype() = default;
+
+    void ScalePrototype(double f, int filterType);
+    Complex GetPole(int i) const;
+
+    int order;
+    int PoleCount = 0, ZeroCount = 0;
+    std::vector<Complex> Poles, Zeros; // from 1; entry 0 unused
+    int ScaledPoleCount = 0, ScaledZeroCount = 0;
+    std::vector<Complex> ScaledPoles, ScaledZeros;
+    int IsScaled = 0;
+    double ScaleFactor = 0.0;
+    double Gain = 1.0;
+};
+
+class BesselPrototype : public FilterPrototype
+{
+public:
+    // Orders 2 to 8 only; anything else, or a root search that fails, leaves ok() false.
+    BesselPrototype(int n, bool plain);
+    bool ok() const { return valid_; }
+
+private:
+    bool valid_ = false;
+};
+
+// ---- Transformations and CAM limits ----
+struct ComplexPair
+{
+    Complex r1, r2;
+};
+ComplexPair SolveComplexQuadratic(Complex A, Complex B, Complex C);
+void TransformSections(FilterDesign& d, int approximation);
+void LowpassToLowpass(FilterDesign& d, double w0, int approximation);
+void LowpassToHighpass(FilterDesign& d, double w0, int approximation);
+void LowpassToBandpass(FilterDesign& d, double B, double w0, int approximation);
+void LowpassToBandstop(FilterDesign& d, double B, double w0, int approximation);
+
+enum class StageForm { Plain, Notch, Bessel };
+// What one section of the table asks of its CAM.
+struct StageQuantities
+{
+    bool firstOrder = false;
+    StageForm form = StageForm::Plain;
+    int filt = 0;
+    double Fo = 0.0, G = 0.0, Q = 0.0, Glow = 0.0, Ghigh = 0.0;
+    double key = 0.0;
+};
+StageQuantities SectionStage(const FilterDesign& d, int approximation, int section);
+int CheckCamLimits(const FilterDesign& d, int approximation);
+void ScanSectionFrequencies(FilterDesign& d);
+void BuildBesselStages(FilterDesign& d, const FilterPrototype& prototype);
+
+// ---- Response ----
+void BuildFrequencyGrid(FilterDesign& d);
+void ComputeResponse(FilterDesign& d);
+void ComputeBesselResponse(const FilterPrototype& prototype, FrequencyResponse& response, double G,
+                           int filterType);
+
+class PhaseUnwrapper
+{
+public:
+    // continued false starts a new curve at value; true adds whole turns as needed.
+    void UnwrapPhase(bool continued, double& value);
+
+private:
+    double offset_ = 0.0;
+    double previous_ = 0.0;
+};
+
+// ---- Recompute driver, CAM clock and stage plan ----
+// Sets TopDecade and DecadeOffset; false (nothing changed) when the master clock is not a positive
+// finite number.
+bool ComputeFrequencyTop(FilterDesign& d);
+// Chooses the divisors and the CAM clock text; true when the clock warning is due now.
+bool ChooseCamClock(FilterDesign& d);
+void FillPolesAndChips(FilterDesign& d, bool limitFlag);
+
+struct RecomputeResult
+{
+    bool curves = false;          // curves may be drawn
+    bool camClockYellow = false;  // the CAM clock field is painted yellow
+    bool clockWarningDue = false; // the CAM clock warning is to be shown now
+};
+RecomputeResult Recompute(FilterDesign& d);
+
+struct PlannedStage
+{
+    int section = 0;
+    const char* cam = "FILTERBIQUAD"; // or "FILTERBILINEAR"
+    StageQuantities values;
+    int chip = 0; // chip index of the stage
+    int slot = 0; // 0 to 3 on its chip
+};
+// Stages in stage order; empty when the design is not valid.
+std::vector<PlannedStage> BuildStagePlan(const FilterDesign& d);

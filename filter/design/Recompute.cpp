@@ -1,0 +1,270 @@
+// The recompute driver: frequency range, orders and the Poles/Chips line, the chosen design, its
+// response, the CAM clock and the stage plan.
+#include "filter/design/FilterDesign.h"
+
+#include "foundation/core/StrFormat.h"
+
+#include <cmath>
+
+namespace {
+
+bool isBand(int filterType)
+{
+    return filterType == BandPass || filterType == BandStop;
+}
+
+// Bessel has no band transformation: a band type is designed as low-pass at CornerLow.
+int besselType(const FilterDesign& d)
+{
+    return d.FilterType == HighPass ? HighPass : LowPass;
+}
+
+int designType(const FilterDesign& d)
+{
+    return d.Approximation == Bessel ? besselType(d) : d.FilterType;
+}
+
+// Divisor values of the clock search: 1, then the even numbers up to 510.
+constexpr int divisorAt(int i)
+{
+    return i == 0 ? 1 : 2 * i;
+}
+constexpr int kDivisorCount = 256;
+
+} // namespace
+
+bool ComputeFrequencyTop(FilterDesign& d)
+{
+    double f = d.MasterClock / 1000;
+    if (!std::isfinite(f) || f <= 0)
+        return false;
+    double ref = 0;
+    switch (d.FilterType) {
+    case LowPass:
+        ref = d.StopLow;
+        break;
+    case HighPass:
+        ref = d.CornerLow;
+        break;
+    case BandPass:
+        ref = d.StopHigh;
+        break;
+    case BandStop:
+        ref = d.CornerHigh;
+        break;
+    default:
+        return false;
+    }
+    if (f * 0.01 >= ref)
+        f = 10 * ref;
+    if (!std::isfinite(f) || f <= 0)
+        return false;
+    d.TopDecade = static_cast<int>(std::ceil(std::log10(f))) - 1;
+    d.DecadeOffset = d.Decades - d.TopDecade - 1;
+    return true;
+}
+
+bool ChooseCamClock(FilterDesign& d)
+{
+    ScanSectionFrequencies(d);
+    double fmax = d.SectionFreqMax;
+    d.SystemClockDivisor = 1;
+    d.Clock0Divisor = 1;
+    bool warningDue = false;
+    double T;
+    if (d.OverrideCamClock) {
+        T = d.CamClock;
+        d.YellowControl = 1015;
+    } else {
+        T = isBand(designType(d)) ? fmax * 11 : fmax * 50;
+        if (T > 4000) {
+            T = 3999;
+            d.YellowControl = 1015;
+            if (d.CamClockWarningArmed) {
+                d.CamClockWarningArmed = 0;
+                warningDue = true;
+            }
+        } else {
+            d.CamClockWarningArmed = 1;
+            d.YellowControl = 0;
+        }
+    }
+
+    double best = d.MasterClock * 100;
+    for (int i = 0; i < kDivisorCount; ++i) {
+        int d1 = divisorAt(i);
+        for (int j = 0; j < kDivisorCount; ++j) {
+            int d2 = divisorAt(j);
+            double c = d.MasterClock / (double(d1) * d2 * 1000) - T;
+            if (!(c > 0))
+                break; // the clock only falls as d2 grows
+            if (c < best) {
+                best = c;
+                d.SystemClockDivisor = d1;
+                d.Clock0Divisor = d2;
+            }
+        }
+    }
+    if (d.OverrideCamClock)
+        d.CamClockText = vemo::strFormat("%.5g", d.CamClock);
+    else
+        d.CamClockText =
+            vemo::strFormat("%.5g", d.MasterClock / (double(d.Clock0Divisor) * d.SystemClockDivisor * 1000));
+    if (d.SystemClockDivisor < d.Clock0Divisor)
+        std::swap(d.SystemClockDivisor, d.Clock0Divisor);
+    return warningDue;
+}
+
+void FillPolesAndChips(FilterDesign& d, bool limitFlag)
+{
+    bool marked = false;
+    for (int a = Butterworth; a <= Elliptic; ++a) {
+        if (RealisedPoles(d, a, d.Orders[a]) > kMaxTablePoles) {
+            // No table that size: the check is skipped, the order doubled as a transformation would.
+            if (isBand(d.FilterType))
+                d.Orders[a] *= 2;
+            continue;
+        }
+        BuildPrototypeSections(d, a);
+        TransformSections(d, a);
+        if (CheckCamLimits(d, a)) {
+            d.ChipsText[a] = "**";
+            marked = true;
+        }
+    }
+    d.MessageLine.clear();
+    if (limitFlag)
+        d.MessageLine = d.Approximation == Bessel ? "! = Bessel is limited to 8 poles "
+                                                  : "# = Too many chips required!  ";
+    if (marked)
+        d.MessageLine += "** = CAM Parameter Warning!";
+}
+
+RecomputeResult Recompute(FilterDesign& d)
+{
+    RecomputeResult result;
+    d.DesignValid = false;
+    auto finish = [&] {
+        result.curves = d.DesignValid;
+        result.camClockYellow = d.YellowControl == 1015;
+        return result;
+    };
+    if (!ComputeFrequencyTop(d))
+        return finish();
+    FrequencyResponse& r = d.Response;
+    r.LowestFrequency = std::pow(10.0, d.TopDecade - d.Decades + 3);
+    r.DbFloor = -80;
+    r.DecadeCount = d.Decades;
+    r.PointCount = 120 * d.Decades + 4;
+    d.DecadeWidth = (d.PlotRight - d.PlotLeft) / d.Decades;
+    BuildFrequencyGrid(d);
+    if (d.ParameterError == 1)
+        return finish();
+
+    bool flag = EstimateOrders(d);
+    FillPolesAndChips(d, flag);
+    if (isBand(d.FilterType))
+        for (int a = Butterworth; a <= Elliptic; ++a)
+            d.Orders[a] /= 2;
+
+    if (d.Approximation >= Butterworth && d.Approximation <= Elliptic) {
+        if (RealisedPoles(d, d.Approximation, d.Orders[d.Approximation]) > kMaxTablePoles)
+            return finish();
+        BuildPrototypeSections(d, d.Approximation);
+        TransformSections(d, d.Approximation);
+        ComputeResponse(d);
+        d.DesignValid = true;
+        result.clockWarningDue = ChooseCamClock(d);
+    } else if (d.Approximation == Bessel) {
+        int type = besselType(d);
+        BesselPrototype prototype(d.Orders[Bessel], false);
+        if (!prototype.ok())
+            return finish();
+        prototype.ScalePrototype(d.CornerLow * 1000, type);
+        ComputeBesselResponse(prototype, r, d.PassbandGain, type);
+        d.BesselStages.Count = d.Orders[Bessel] / 2;
+        BuildBesselStages(d, prototype);
+        d.DesignValid = true;
+        result.clockWarningDue = ChooseCamClock(d);
+    }
+    return finish();
+}
+
+std::vector<PlannedStage> BuildStagePlan(const FilterDesign& d)
+{
+    std::vector<PlannedStage> sections;
+    if (!d.DesignValid)
+        return {};
+    if (d.Approximation == Bessel) {
+        for (int k = 0; k < d.BesselStages.Count; ++k) {
+            PlannedStage s;
+            s.section = k;
+            s.values.form = StageForm::Bessel;
+            s.values.filt = besselType(d);
+            s.values.Fo = d.BesselStages.Fo[k];
+            s.values.G = d.BesselStages.G[k];
+            s.values.Q = d.BesselStages.Q[k];
+            s.values.key = s.values.Q * s.values.G;
+            sections.push_back(s);
+        }
+    } else {
+        int m = (d.Orders[d.Approximation] + 1) / 2;
+        for (int i = 0; i < m && i < int(d.Numerators.size()); ++i) {
+            PlannedStage s;
+            s.section = i;
+            s.values = SectionStage(d, d.Approximation, i);
+            if (s.values.firstOrder)
+                s.cam = "FILTERBILINEAR";
+            sections.push_back(s);
+        }
+    }
+
+    std::vector<double> keys;
+    for (const PlannedStage& s : sections)
+        keys.push_back(s.values.key);
+    auto take = [&](bool largest) {
+        int chosen = -1;
+        double best = largest ? -1.0 : 1e20;
+        for (int i = int(keys.size()) - 1; i >= 0; --i) {
+            if (keys[i] == -2.0)
+                continue;
+            if (largest ? keys[i] > best : keys[i] < best) {
+                best = keys[i];
+                chosen = i;
+            }
+        }
+        if (chosen >= 0)
+            keys[chosen] = -2.0;
+        return chosen;
+    };
+
+    std::vector<PlannedStage> plan;
+    auto place = [&](int i) {
+        PlannedStage s = sections[i];
+        int stage = int(plan.size());
+        s.chip = stage / 4;
+        s.slot = stage % 4;
+        plan.push_back(s);
+    };
+    if (d.SmallSignal) {
+        int i = take(true);
+        if (i >= 0)
+            place(i);
+    }
+    for (bool largest = false, lastFailed = false;; largest = !largest) {
+        int i = take(largest);
+        if (i >= 0) {
+            place(i);
+            lastFailed = false;
+        } else if (lastFailed) {
+            break;
+        } else {
+            lastFailed = true;
+        }
+    }
+    // Keys no comparison can take (not a number) still get their stage.
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] != -2.0)
+            place(int(i));
+    return plan;
+}

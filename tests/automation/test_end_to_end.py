@@ -1,0 +1,89 @@
+"""VEMO driven by a client through Quosvr on a private bus: a circuit built and the dirty flag asked."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "autoserver"))
+import kp40bus  # noqa: E402
+
+kp40bus.run_on_private_bus()
+
+from kp40bus import Obj, Quosvr  # noqa: E402
+
+BIN = os.environ["VEMO_BIN"]
+
+
+def program_folder():
+    """A program folder of its own: the program, its data copied, the library and component linked."""
+    folder = tempfile.mkdtemp(prefix="vemo-e2e-")
+    target = os.path.join(folder, "VEMO")
+    try:
+        os.link(os.path.join(BIN, "VEMO"), target)
+    except OSError:
+        shutil.copy(os.path.join(BIN, "VEMO"), target)
+    shutil.copytree(os.path.join(BIN, "VMdata"), os.path.join(folder, "VMdata"))
+    os.symlink(os.path.join(BIN, "Libraries"), os.path.join(folder, "Libraries"))
+    for lib in os.listdir(BIN):
+        if lib.endswith(".so"):
+            os.symlink(os.path.join(BIN, lib), os.path.join(folder, lib))
+    for sub in ("Circuits", "Log"):
+        os.makedirs(os.path.join(folder, sub), exist_ok=True)
+    return folder
+
+
+def wait_status(client, wanted, timeout):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if client.GetKP40ConnectionStatus() == wanted:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+class EndToEndTest(unittest.TestCase):
+    def test_circuit_and_dirty_flag_through_the_relay(self):
+        q = Quosvr()
+        self.assertTrue(q.wait_serving())
+        folder = program_folder()
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=folder, XDG_CONFIG_HOME=folder)
+        vemo = subprocess.Popen([os.path.join(folder, "VEMO"), "-nosplash", "-nocrashhandler"], env=env, cwd=folder)
+        try:
+            client = Obj(q.bus, "KP40Client")
+            self.assertTrue(wait_status(client, 2, 60), "VEMO never registered")
+            self.assertEqual(tuple(client.getCommandServerName()), (b"QuorlexDesigner2", 1))
+            text = ("ClearWorkspaceUnconditional;\n"
+                    "MakeChip ChipType KP311R06 ChipInstance A PosX 300 PosY 300 MasterClockFreqInKhz 4000\n"
+                    "  SystemClockDivisor 1 Clock0_Divisor 4 Clock1_Divisor 8 Clock2_Divisor 16 Clock3_Divisor 32;"
+                    "MakeCAM CAMType GainInv ChipInstance A CAMInstance g1 PosX 30 PosY 50; // the first stage\n"
+                    "MakeCAM CAMType GainInv ChipInstance A CAMInstance g2 PosX 70 PosY 50;"
+                    "MakeNet n1 A g1 Out A g2 In; CAMQueryDirtyFlag; END;")
+            # What the link does to a client's text.
+            lines = "\n".join(l.split("//")[0] for l in text.split("\n")).replace("\n", " ").replace(";", "\n")
+            self.assertEqual(client.SendMessageToServerNoWait(lines.encode()), 1)
+            self.assertTrue(wait_status(client, 2, 60), "no completion")
+            response = b""
+            while True:
+                data, size = client.getResponseBlock()
+                if size <= 0:
+                    break
+                response += bytes(data)
+            self.assertEqual(response, b"//Response to:\n CAMQueryDirtyFlag\n;\nTRUE;")
+            with open(os.path.join(folder, "VMdata", "autocommandfile_fromCom.txt"), "rb") as f:
+                self.assertNotIn(b"MakeChip", f.read())
+        finally:
+            vemo.terminate()
+            try:
+                vemo.wait(20)
+            except subprocess.TimeoutExpired:
+                vemo.kill()
+                vemo.wait()
+            q.close()
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main()

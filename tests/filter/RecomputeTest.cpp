@@ -1,0 +1,296 @@
+// The recompute driver: CAM clock, Poles/Chips line, stage plan and the guards on huge or broken input.
+#include "FilterReference.h"
+
+#include <cmath>
+#include <limits>
+
+#include "foundation/core/StrFormat.h"
+
+using namespace filtertest;
+
+namespace {
+
+FilterDesign lowPass(double corner, double stop, int approx = Butterworth)
+{
+    FilterDesign d;
+    d.Approximation = approx;
+    d.CornerLow = corner;
+    d.StopLow = stop;
+    return d;
+}
+
+} // namespace
+
+TEST(ChooseCamClock, DefaultDesign)
+{
+    FilterDesign d;
+    RecomputeResult r = Recompute(d);
+    EXPECT_TRUE(r.curves);
+    EXPECT_EQ(d.SystemClockDivisor, 318);
+    EXPECT_EQ(d.Clock0Divisor, 1);
+    EXPECT_EQ(d.CamClockText, "50.314");
+    EXPECT_FALSE(r.camClockYellow);
+    EXPECT_FALSE(r.clockWarningDue);
+}
+
+TEST(ChooseCamClock, ClampedClockWarnsOncePerExcursion)
+{
+    FilterDesign d = lowPass(100, 200);
+    RecomputeResult first = Recompute(d);
+    EXPECT_GT(d.SectionFreqMax * 50, 4000);
+    EXPECT_TRUE(first.camClockYellow);
+    EXPECT_TRUE(first.clockWarningDue);
+    EXPECT_EQ(d.CamClockText, "4000"); // the smallest clock above 3999
+    EXPECT_EQ(d.SystemClockDivisor, 4);
+    EXPECT_EQ(d.Clock0Divisor, 1);
+
+    RecomputeResult again = Recompute(d);
+    EXPECT_TRUE(again.camClockYellow);
+    EXPECT_FALSE(again.clockWarningDue);
+
+    d.CornerLow = 1;
+    d.StopLow = 2;
+    RecomputeResult low = Recompute(d);
+    EXPECT_FALSE(low.camClockYellow);
+    EXPECT_EQ(d.CamClockWarningArmed, 1);
+
+    d.CornerLow = 100;
+    d.StopLow = 200;
+    EXPECT_TRUE(Recompute(d).clockWarningDue) << "re-armed at or below 4000";
+}
+
+TEST(ChooseCamClock, OverrideAndSearchAgainstBruteForce)
+{
+    for (double T : {250.0, 123.4, 4500.0, 0.5}) {
+        FilterDesign d;
+        d.OverrideCamClock = 1;
+        d.CamClock = T;
+        RecomputeResult r = Recompute(d);
+        EXPECT_TRUE(r.camClockYellow) << T;
+        EXPECT_FALSE(r.clockWarningDue) << T;
+        EXPECT_EQ(d.CamClockText, vemo::strFormat("%.5g", T));
+        double best = 1e300;
+        for (int d1 = 1; d1 <= 510; d1 = d1 == 1 ? 2 : d1 + 2)
+            for (int d2 = 1; d2 <= 510; d2 = d2 == 1 ? 2 : d2 + 2) {
+                double c = 16000.0 / (d1 * d2);
+                if (c > T && c < best)
+                    best = c;
+            }
+        double got = 16000.0 / (d.SystemClockDivisor * d.Clock0Divisor);
+        if (best == 1e300)
+            EXPECT_EQ(d.SystemClockDivisor * d.Clock0Divisor, 1) << T;
+        else
+            EXPECT_NEAR(got, best, 1e-9) << T;
+        EXPECT_GE(d.SystemClockDivisor, d.Clock0Divisor) << T;
+    }
+}
+
+TEST(Recompute, PolesAndChipsLineAndBandOrders)
+{
+    FilterDesign bp;
+    bp.FilterType = BandPass;
+    bp.Approximation = Chebyshev;
+    bp.PassbandRipple = 1;
+    bp.StopbandAttenuation = 40;
+    bp.CornerLow = 10;
+    bp.CornerHigh = 20;
+    bp.StopLow = 5;
+    bp.StopHigh = 30;
+    Recompute(bp);
+    EXPECT_EQ(bp.Orders[Chebyshev], 10) << "the chosen approximation keeps its doubled order";
+    EXPECT_EQ(bp.Orders[Butterworth], 7);
+    EXPECT_EQ(bp.Orders[Elliptic], 4);
+    EXPECT_EQ(bp.TableSize, 18);
+
+    // A sharp elliptic low-pass needs a section Q beyond the CAMs.
+    FilterDesign sharp = lowPass(1, 1.01, Elliptic);
+    sharp.PassbandRipple = 0.01;
+    sharp.StopbandAttenuation = 80;
+    Recompute(sharp);
+    EXPECT_EQ(sharp.ChipsText[Elliptic], "**");
+    EXPECT_EQ(sharp.MessageLine, "# = Too many chips required!  ** = CAM Parameter Warning!");
+
+    FilterDesign chosenBessel;
+    chosenBessel.Approximation = Bessel;
+    Recompute(chosenBessel);
+    EXPECT_EQ(chosenBessel.MessageLine, "! = Bessel is limited to 8 poles ");
+    FilterDesign plain;
+    Recompute(plain);
+    EXPECT_EQ(plain.MessageLine, "");
+
+    FilterDesign error;
+    error.ParameterError = 1;
+    error.PolesText[0] = "";
+    RecomputeResult r = Recompute(error);
+    EXPECT_FALSE(r.curves);
+    EXPECT_EQ(error.PolesText[0], "");
+    EXPECT_EQ(error.Response.PointCount, 328) << "the grid is still built for the frame";
+}
+
+TEST(Recompute, HugeOrdersBuildNoTable)
+{
+    for (int approx : {Butterworth, Bessel, Chebyshev}) {
+        FilterDesign d = lowPass(1, double(1.000001f), approx); // as the form reads the text
+        RecomputeResult r = Recompute(d);
+        EXPECT_EQ(d.PolesText[Butterworth], "3623621") << approx;
+        EXPECT_EQ(d.ChipsText[Butterworth], "452953#") << approx;
+        EXPECT_EQ(d.PolesText[Bessel], "8") << approx;
+        EXPECT_EQ(d.ChipsText[Bessel], "1!") << approx;
+        EXPECT_LE(d.Numerators.size(), std::size_t(kMaxTablePoles)) << approx;
+        // The elliptic table is small enough to build and check: its Q is beyond the CAMs.
+        std::string limit =
+            approx == Bessel ? "! = Bessel is limited to 8 poles " : "# = Too many chips required!  ";
+        EXPECT_EQ(d.MessageLine, limit + "** = CAM Parameter Warning!") << approx;
+        EXPECT_EQ(r.curves, approx == Bessel) << approx;
+    }
+    FilterDesign bs = lowPass(1, 1.000001);
+    bs.FilterType = BandStop;
+    bs.StopLow = 1.0000001;
+    bs.StopHigh = 1.0000002;
+    bs.CornerLow = 0.5;
+    bs.CornerHigh = 2;
+    Recompute(bs);
+    EXPECT_LE(bs.Numerators.size(), std::size_t(kMaxTablePoles));
+}
+
+TEST(Recompute, MasterClockMustBePositiveAndFinite)
+{
+    for (double clock : {0.0, -16000.0, std::numeric_limits<double>::quiet_NaN(),
+                         -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()}) {
+        FilterDesign d;
+        d.TopDecade = 7;
+        d.MasterClock = clock;
+        RecomputeResult r = Recompute(d);
+        EXPECT_FALSE(r.curves) << clock;
+        EXPECT_EQ(d.TopDecade, 7) << clock;
+    }
+    struct Top
+    {
+        double masterKHz, stop;
+        int top;
+    };
+    for (Top t : {Top{16000, 10, 1}, Top{100, 0.5, 0}, Top{100, 2, 1}}) {
+        FilterDesign d = lowPass(t.stop / 2, t.stop);
+        d.MasterClock = t.masterKHz * 1000;
+        ASSERT_TRUE(ComputeFrequencyTop(d));
+        EXPECT_EQ(d.TopDecade, t.top) << t.masterKHz << " " << t.stop;
+    }
+}
+
+TEST(Recompute, BesselWithABandTypeIsDesignedAsLowPass)
+{
+    for (int type : {BandPass, BandStop}) {
+        FilterDesign d;
+        d.FilterType = type;
+        d.Approximation = Bessel;
+        d.CornerLow = 10;
+        d.CornerHigh = 20;
+        d.StopLow = type == BandPass ? 5 : 12;
+        d.StopHigh = type == BandPass ? 30 : 15;
+        RecomputeResult r = Recompute(d);
+        ASSERT_TRUE(r.curves) << type;
+        FilterDesign lp;
+        lp.Approximation = Bessel;
+        lp.CornerLow = d.CornerLow;
+        lp.Orders[Bessel] = d.Orders[Bessel];
+        BesselPrototype p(d.Orders[Bessel], false);
+        p.ScalePrototype(d.CornerLow * 1000, LowPass);
+        lp.BesselStages.Count = d.Orders[Bessel] / 2;
+        BuildBesselStages(lp, p);
+        EXPECT_EQ(d.BesselStages.Count, lp.BesselStages.Count);
+        for (int k = 0; k < d.BesselStages.Count; ++k)
+            EXPECT_NEAR(d.BesselStages.Fo[k], lp.BesselStages.Fo[k], 1e-12) << type;
+        for (const PlannedStage& s : BuildStagePlan(d))
+            EXPECT_EQ(s.values.filt, LowPass) << type;
+    }
+}
+
+TEST(StagePlan, ChipsSlotsAndOrder)
+{
+    FilterDesign five = lowPass(1, 2);
+    five.Orders[Butterworth] = 5;
+    Recompute(five);
+    std::vector<PlannedStage> plan = BuildStagePlan(five);
+    ASSERT_EQ(plan.size(), 3u);
+    int bilinear = 0;
+    for (const PlannedStage& s : plan) {
+        EXPECT_EQ(s.chip, 0);
+        EXPECT_EQ(s.values.filt, 0);
+        bilinear += std::string(s.cam) == "FILTERBILINEAR";
+    }
+    EXPECT_EQ(bilinear, 1);
+
+    // Nine sections: 4 + 4 + 1 on three chips; stages alternate smallest and largest key.
+    FilterDesign nine = lowPass(1, 1.58);
+    nine.PassbandRipple = 1;
+    nine.StopbandAttenuation = 60;
+    Recompute(nine);
+    ASSERT_EQ((nine.Orders[Butterworth] + 1) / 2, 9) << "order " << nine.Orders[Butterworth];
+    plan = BuildStagePlan(nine);
+    ASSERT_EQ(plan.size(), 9u);
+    for (int s = 0; s < 9; ++s) {
+        EXPECT_EQ(plan[s].chip, s / 4);
+        EXPECT_EQ(plan[s].slot, s % 4);
+    }
+    std::vector<double> keys;
+    for (const PlannedStage& s : plan)
+        keys.push_back(s.values.key);
+    for (int s = 2; s < 9; s += 2)
+        EXPECT_LE(keys[s - 2], keys[s]) << "smallest keys rise, stage " << s;
+    for (int s = 3; s < 9; s += 2)
+        EXPECT_GE(keys[s - 2], keys[s]) << "largest keys fall, stage " << s;
+
+    nine.SmallSignal = 1;
+    std::vector<PlannedStage> small = BuildStagePlan(nine);
+    double largest = 0;
+    for (double k : keys)
+        largest = std::max(largest, k);
+    EXPECT_EQ(small[0].values.key, largest);
+}
+
+TEST(StagePlan, EqualKeysGoToTheHigherIndexAndRowForms)
+{
+    FilterDesign twin;
+    twin.Orders[Butterworth] = 4;
+    twin.Numerators = {{0, 0, 4}, {0, 0, 4}};
+    twin.Denominators = {{1, 1, 4}, {1, 1, 4}};
+    twin.DesignValid = true;
+    std::vector<PlannedStage> plan = BuildStagePlan(twin);
+    ASSERT_EQ(plan.size(), 2u);
+    EXPECT_EQ(plan[0].section, 1);
+    EXPECT_EQ(plan[1].section, 0);
+
+    // Inverse Chebyshev low-pass: notch rows; band-pass Butterworth: plain rows with the gain at Fo.
+    FilterDesign ic = lowPass(1, 2, InverseChebyshev);
+    ic.Orders[InverseChebyshev] = 4;
+    Recompute(ic);
+    for (const PlannedStage& s : BuildStagePlan(ic)) {
+        EXPECT_EQ(s.values.form, StageForm::Notch);
+        EXPECT_EQ(s.values.filt, 3);
+        const SectionCoefficients& N = ic.Numerators[s.section];
+        const SectionCoefficients& D = ic.Denominators[s.section];
+        double K = std::sqrt(std::fabs(ic.GainConstant));
+        EXPECT_NEAR(s.values.Glow, K * N.s0 / D.s0, 1e-12);
+        EXPECT_NEAR(s.values.Ghigh, K * N.s2, 1e-12);
+        EXPECT_NEAR(s.values.key, s.values.Q * s.values.Glow, 1e-12);
+    }
+    FilterDesign bp;
+    bp.FilterType = BandPass;
+    bp.CornerLow = 10;
+    bp.CornerHigh = 20;
+    bp.StopLow = 5;
+    bp.StopHigh = 30;
+    Recompute(bp);
+    for (const PlannedStage& s : BuildStagePlan(bp)) {
+        EXPECT_EQ(s.values.form, StageForm::Plain);
+        EXPECT_EQ(s.values.filt, 2);
+        // The stage gain is the section's own magnitude at its pole frequency.
+        const SectionCoefficients& N = bp.Numerators[s.section];
+        const SectionCoefficients& D = bp.Denominators[s.section];
+        double w = std::sqrt(D.s0);
+        int m = (bp.Orders[Butterworth] + 1) / 2;
+        double K = std::pow(std::fabs(bp.GainConstant), 1.0 / m);
+        double mag = K * std::hypot(N.s0 - w * w * N.s2, w * N.s1) / std::hypot(D.s0 - w * w, w * D.s1);
+        EXPECT_NEAR(s.values.G, mag, 1e-9 * mag);
+    }
+}

@@ -1,0 +1,216 @@
+// Response on the engine's grid against scipy's freqs_zpk, group delay, the grid and the unwrapper.
+#include "FilterReference.h"
+
+#include <cmath>
+
+using namespace filtertest;
+
+namespace {
+
+FilterDesign designOf(int type, int approx, double cl, double ch, double sl, double sh, double ap = 1,
+                      double as = 40, double g = 0)
+{
+    FilterDesign d;
+    d.FilterType = type;
+    d.Approximation = approx;
+    d.PassbandRipple = ap;
+    d.StopbandAttenuation = as;
+    d.PassbandGain = g;
+    d.CornerLow = cl;
+    d.CornerHigh = ch;
+    d.StopLow = sl;
+    d.StopHigh = sh;
+    return d;
+}
+
+std::string freqList(const std::vector<double>& f)
+{
+    std::string s = "[";
+    for (std::size_t i = 0; i < f.size(); ++i)
+        s += (i ? "," : "") + num(f[i]);
+    return s + "]";
+}
+
+double wrap360(double a)
+{
+    a = std::fmod(a, 360.0);
+    if (a > 180)
+        a -= 360;
+    if (a < -180)
+        a += 360;
+    return a;
+}
+
+} // namespace
+
+TEST(ComputeResponse, AgreesWithScipyForEveryApproximationAndType)
+{
+    std::vector<FilterDesign> designs;
+    for (int approx = 0; approx <= 3; ++approx) {
+        designs.push_back(designOf(LowPass, approx, 1, 20, 2, 10, 3, 30, 2));
+        designs.push_back(designOf(HighPass, approx, 2, 0, 1, 0, 0.5, 45, -3));
+        designs.push_back(designOf(BandPass, approx, 10, 20, 5, 30, 1, 40));
+        designs.push_back(designOf(BandStop, approx, 5, 40, 10, 20, 1, 30));
+    }
+    std::vector<std::string> requests;
+    for (FilterDesign& d : designs) {
+        Recompute(d);
+        ASSERT_TRUE(d.DesignValid);
+        Zpk z = tableZpk(d, d.Approximation);
+        z.k *= std::pow(10.0, d.PassbandGain / 20);
+        std::vector<double> f(d.Response.Frequency.begin(),
+                              d.Response.Frequency.begin() + d.Response.PointCount + 1);
+        std::vector<double> mid;
+        for (std::size_t i = 1; i < f.size(); ++i)
+            mid.push_back(std::sqrt(f[i] * f[i - 1]));
+        requests.push_back(zpkRequest("response", z, "\"f\":" + freqList(f)));
+        requests.push_back(zpkRequest("response", z, "\"f\":" + freqList(mid)));
+    }
+    std::vector<std::string> answers = runReference(requests);
+    ASSERT_EQ(answers.size(), requests.size());
+    int delayDesigns = 0;
+    for (std::size_t c = 0; c < designs.size(); ++c) {
+        const FilterDesign& d = designs[c];
+        const FrequencyResponse& r = d.Response;
+        std::string name =
+            "type " + std::to_string(d.FilterType) + " approximation " + std::to_string(d.Approximation);
+        std::size_t count = r.PointCount + 1;
+        std::vector<double> v = numbers(answers[2 * c]);
+        ASSERT_EQ(v.size(), 3 * count) << name;
+        int m = (d.Orders[d.Approximation] + 1) / 2;
+        double turn = m % 2 ? 180 : 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (v[i] < -300)
+                continue; // a transmission zero
+            EXPECT_NEAR(r.MagnitudeDb[i], v[i], 1e-6) << name << " point " << i;
+            EXPECT_NEAR(wrap360(r.Phase[i] - v[count + i] - turn), 0, 1e-6) << name << " point " << i;
+        }
+        // Group delay at each interval's geometric middle, where no zero lies in the interval.
+        bool lowQ = true;
+        for (int s = 0; s < m; ++s)
+            if (d.Denominators[s].s2 != 0 && SectionStage(d, d.Approximation, s).Q >= 5)
+                lowQ = false;
+        if (!lowQ)
+            continue;
+        ++delayDesigns;
+        std::vector<double> tau = numbers(answers[2 * c + 1]);
+        ASSERT_EQ(tau.size(), 3 * (count - 1)) << name;
+        Zpk z = tableZpk(d, d.Approximation);
+        double peak = std::fabs(r.GroupDelayPeak);
+        for (std::size_t i = 1; i < count; ++i) {
+            bool zeroInside = false;
+            for (const cplx& q : z.z) {
+                double fz = std::fabs(q.imag()) / (2 * M_PI);
+                if (fz > 0 && fz >= r.Frequency[i - 1] && fz <= r.Frequency[i])
+                    zeroInside = true;
+            }
+            if (zeroInside)
+                continue;
+            double ref = -1000 * tau[2 * (count - 1) + i - 1];
+            EXPECT_NEAR(r.GroupDelay[i], ref, 0.02 * peak) << name << " interval " << i;
+        }
+    }
+    EXPECT_GE(delayDesigns, 4) << "too few designs had their group delay checked";
+}
+
+TEST(ComputeResponse, GridAndPartCases)
+{
+    FilterDesign d = designOf(LowPass, Butterworth, 1, 20, 2, 10, 3, 30);
+    d.Response.PointCount = 120 * 3 + 4;
+    d.Decades = 3;
+    d.TopDecade = 1;
+    d.DecadeWidth = (d.PlotRight - d.PlotLeft) / 3;
+    BuildFrequencyGrid(d);
+    EXPECT_EQ(d.Response.Frequency.size(), 364u);
+    EXPECT_EQ(d.Response.PointCount, 328);
+    EXPECT_EQ(d.Response.Frequency[0], 10); // 10^(TopDecade - 3) kHz
+    EXPECT_NEAR(d.Response.Frequency[324], 10000, 1e-9);
+    EXPECT_NEAR(d.Response.XPosition[324], d.PlotRight, 1e-9);
+    EXPECT_NEAR(d.Response.Frequency[328], 11000, 1e-9);
+    EXPECT_EQ(d.Response.XPosition[0], d.PlotLeft);
+
+    // A zero exactly on a grid point: no phase from it, the magnitude floor of -600 dB.
+    FilterDesign z = d;
+    z.Orders[Butterworth] = 2;
+    double w = z.Response.Frequency[100] * kTwoPi;
+    z.Numerators = {{1, 0, w * w}};
+    z.Denominators = {{1, 1000, 1e7}};
+    z.GainConstant = 1;
+    ComputeResponse(z);
+    EXPECT_EQ(z.Response.MagnitudeDb[100], -600);
+    double denPhase = -std::atan2(w * 1000, 1e7 - w * w) * 57.295779513082195;
+    EXPECT_NEAR(z.Response.Phase[100], denPhase + 180, 1e-9) << "one section: odd count adds 180";
+
+    // Two sections: no 180; a jump of 170 degrees or more repeats the previous delay.
+    FilterDesign two = d;
+    two.Orders[Butterworth] = 4;
+    two.Numerators = {{1, 0, w * w}, {0, 0, 1e7}};
+    two.Denominators = {{1, 1, 1e7}, {1, 1000, 1e7}};
+    two.GainConstant = 1;
+    ComputeResponse(two);
+    const FrequencyResponse& r = two.Response;
+    int jumps = 0;
+    for (int i = 1; i <= r.PointCount; ++i)
+        if (std::fabs(r.Phase[i] - r.Phase[i - 1]) >= 170) {
+            ++jumps;
+            EXPECT_EQ(r.GroupDelay[i], r.GroupDelay[i - 1]) << "point " << i;
+        }
+    EXPECT_GE(jumps, 1);
+    double w1 = r.Frequency[1] * kTwoPi;
+    double expected =
+        (std::atan2(w1 * 1, 1e7 - w1 * w1) + std::atan2(w1 * 1000, 1e7 - w1 * w1)) * -57.295779513082195;
+    EXPECT_NEAR(r.Phase[1], expected, 1e-9) << "even count: no 180";
+}
+
+TEST(ComputeBesselResponse, AgreesWithScipyOnItsOwnPoles)
+{
+    for (int type : {LowPass, HighPass}) {
+        FilterDesign d = designOf(type, Bessel, 1, 20, type == LowPass ? 8 : 0.125, 10, 3, 30, 4);
+        RecomputeResult res = Recompute(d);
+        ASSERT_TRUE(res.curves);
+        const FrequencyResponse& r = d.Response;
+        BesselPrototype p(d.Orders[Bessel], false);
+        p.ScalePrototype(d.CornerLow * 1000, type);
+        Zpk z;
+        for (int i = 1; i <= d.Orders[Bessel]; ++i) {
+            Complex q = p.GetPole(i);
+            z.p.emplace_back(q.re, q.im);
+        }
+        std::vector<double> f;
+        for (int i = 0; i < r.PointCount; ++i)
+            f.push_back(type == HighPass ? 1 / (4 * M_PI * M_PI * r.Frequency[i]) : r.Frequency[i]);
+        std::vector<std::string> answers =
+            runReference({zpkRequest("response", z, "\"f\":" + freqList(f) + ",\"unwrap\":1")});
+        std::vector<double> v = numbers(answers.at(0));
+        std::size_t count = r.PointCount;
+        ASSERT_EQ(v.size(), 3 * count);
+        double peak = -1e9;
+        for (std::size_t i = 0; i < count; ++i)
+            peak = std::max(peak, v[i]);
+        double maxDb = -1e9;
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_NEAR(r.MagnitudeDb[i], 4 + v[i] - peak, 1e-6) << "type " << type << " point " << i;
+            double phase = type == HighPass ? -v[count + i] : v[count + i];
+            EXPECT_NEAR(r.Phase[i] - r.Phase[0], phase - (type == HighPass ? -v[count] : v[count]), 1e-6)
+                << "type " << type << " point " << i;
+            EXPECT_GE(r.GroupDelay[i], 0) << "type " << type << " point " << i;
+            maxDb = std::max(maxDb, r.MagnitudeDb[i]);
+        }
+        EXPECT_EQ(maxDb, 4) << "the maximum is the passband gain";
+        EXPECT_EQ(r.MagnitudeDb[r.PointCount], 0) << "the point the loop skips stays 0";
+    }
+}
+
+TEST(PhaseUnwrapper, SequenceAndIndependentCurves)
+{
+    PhaseUnwrapper a, b;
+    double v[3] = {170, -175, -170};
+    a.UnwrapPhase(false, v[0]);
+    a.UnwrapPhase(true, v[1]);
+    double other = 10;
+    b.UnwrapPhase(false, other); // a second curve leaves the first alone
+    a.UnwrapPhase(true, v[2]);
+    EXPECT_EQ(v[0], 170);
+    EXPECT_EQ(v[1], 185);
+    EXPECT_EQ(v[2], 190);
+}

@@ -1,0 +1,183 @@
+// Printing to PDF through File > Print, checked with poppler's tools; the CAM list window.
+#include "FilterUiFixture.h"
+
+#include "filter/ui/CamSummary.h"
+#include "foundation/core/StrFormat.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+std::string run(const std::string& cmd)
+{
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        while (std::size_t n = fread(buf, 1, sizeof buf, p))
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+int pageCount(const std::string& pdf)
+{
+    std::string info = run("pdfinfo '" + pdf + "'");
+    auto at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+std::string pageText(const std::string& pdf, int page)
+{
+    return run(vemo::strFormat("pdftotext -layout -f %d -l %d '%s' -", page, page, pdf.c_str()));
+}
+
+} // namespace
+
+class FilterPrint : public FilterUi
+{
+protected:
+    std::string print(const std::string& name)
+    {
+        std::string pdf = path(name);
+        TazoView::SetPrintDialog([pdf](QPrinter& printer, QWidget*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(pdf));
+            return true;
+        });
+        QTest::keyClick(frame.get(), Qt::Key_P, Qt::ControlModifier);
+        settle();
+        return pdf;
+    }
+};
+
+TEST_F(FilterPrint, TwoPagesWithHeaderPlotAndParameters)
+{
+    std::string pdf = print("design.pdf");
+    ASSERT_EQ(pageCount(pdf), 2);
+    std::string one = pageText(pdf, 1), two = pageText(pdf, 2);
+    EXPECT_NE(one.find("QuorlexFilter Version 2.2.7,"), std::string::npos) << one;
+    EXPECT_NE(one.find("Filter design: Untitled"), std::string::npos);
+    EXPECT_NE(one.find("Page 1 of 2"), std::string::npos);
+    for (const char* label : {"0.01", "0.1", "10", "kHz", "dB", "-80"})
+        EXPECT_NE(one.find(label), std::string::npos) << label;
+    EXPECT_NE(two.find("Page 2 of 2"), std::string::npos);
+    EXPECT_NE(two.find("The parameters for this filter are NOT saved!"), std::string::npos);
+    EXPECT_NE(two.find("KP411R06"), std::string::npos);
+    EXPECT_NE(two.find("Butterworth"), std::string::npos);
+    EXPECT_NE(two.find("Corner Fequency:"), std::string::npos);
+    EXPECT_EQ(two.find("Corner Fequency High:"), std::string::npos) << "low-pass prints only the low edges";
+    EXPECT_NE(two.find("FILTERBILINR"), std::string::npos);
+    EXPECT_NE(two.find("Stage2"), std::string::npos);
+
+    // The curve is on page 1.
+    std::string png = path("page1");
+    run("pdftoppm -f 1 -l 1 -r 50 -png '" + pdf + "' '" + png + "'");
+    QImage img(QString::fromStdString(png + "-1.png"));
+    ASSERT_FALSE(img.isNull());
+    int green = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            QColor c = img.pixelColor(x, y);
+            green += c.green() > 180 && c.red() < 90 && c.blue() < 90;
+        }
+    EXPECT_GT(green, 50);
+}
+
+TEST_F(FilterPrint, BandPassPrintsBothEdgesAndAnErrorLeavesPageTwoEmpty)
+{
+    click(radio(1002));
+    std::string two = pageText(print("band.pdf"), 2);
+    EXPECT_NE(two.find("Corner Fequency High:"), std::string::npos);
+    EXPECT_NE(two.find("Stop Frequency:"), std::string::npos);
+
+    type(1019, "12");
+    std::string pdf = print("error.pdf");
+    EXPECT_EQ(pageCount(pdf), 2);
+    std::string empty = pageText(pdf, 2);
+    EXPECT_EQ(empty.find_first_not_of(" \n\f"), std::string::npos) << empty;
+}
+
+TEST_F(FilterPrint, LongListRunsOntoPageThree)
+{
+    // 160 Butterworth poles: 80 stages on 20 chips.
+    type(1036, vemo::strFormat("%.6f", std::pow(10.0, 3.00163 / (2 * 159.5))));
+    ASSERT_EQ(text(1026), "160");
+    std::string pdf = print("long.pdf");
+    int pages = pageCount(pdf);
+    ASSERT_GE(pages, 3);
+    std::string all;
+    for (int p = 2; p <= pages; ++p)
+        all += pageText(pdf, p);
+    EXPECT_NE(all.find(vemo::strFormat("Page 3 of %d", pages)), std::string::npos);
+    for (int s = 0; s < 80; ++s)
+        EXPECT_NE(all.find(vemo::strFormat("Stage%-2i", s)), std::string::npos) << "stage " << s;
+    EXPECT_NE(all.find("FILTER19"), std::string::npos);
+}
+
+TEST_F(FilterUi, CamListWindowByteForByte)
+{
+    // Nine Butterworth poles: five stages on two chips, with and without Small signal.
+    type(1036, "1.5");
+    ASSERT_EQ(text(1026), "9");
+    for (int small : {0, 1}) {
+        if (small)
+            click(check(1042));
+        std::vector<PlannedStage> plan = BuildStagePlan(form->design);
+        ASSERT_EQ(plan.size(), 5u);
+        std::string want;
+        for (std::size_t s = 0; s < plan.size(); ++s) {
+            const StageQuantities& v = plan[s].values;
+            if (s % 4 == 0)
+                want += vemo::strFormat("Chip:\tFILTER%d \r\n", int(s / 4)) +
+                        std::string(small && s == 0 ? "\tInstance\tClock\tModule\t\tType"
+                                                    : "\tInstance\tClock\tModule  \t\tType") +
+                        "\tPhase\tFo-Khz\tDC Gn\tHF Gn\tQ\r\n";
+            want += vemo::strFormat("CAM: Stage%-2i\t", int(s)) + "ClockA 0\t";
+            if (v.firstOrder)
+                want += "FILTERBILINR\tLP\t1\t" + vemo::strFormat("%-6.3g\t%-6.3g\t\t\r\n", v.Fo, v.G);
+            else
+                want +=
+                    "FILTERBIQUAD\tLP\t1\t" + vemo::strFormat("%-6.3g\t%-6.3g\t\t%-6.3g\r\n", v.Fo, v.G, v.Q);
+        }
+        std::string shown;
+        QTimer::singleShot(50, [&] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                EXPECT_EQ(d->windowTitle().toStdString(), "QuorlexDesigner2 CAMs Required for this Filter");
+                if (auto* e = d->findChild<QPlainTextEdit*>("edit1021"))
+                    shown = e->toPlainText().toStdString();
+                if (auto* b = d->findChild<QPushButton*>("button2"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            }
+        });
+        click(button(1020));
+        bool warning = true;
+        EXPECT_EQ(BuildCamSummary(form->design, warning), want) << "small " << small;
+        EXPECT_FALSE(warning);
+        std::string display = want;
+        for (std::size_t at; (at = display.find("\r\n")) != std::string::npos;)
+            display.replace(at, 2, "\n");
+        EXPECT_EQ(shown, display) << "the window shows the list";
+    }
+}
+
+TEST_F(FilterUi, CamListMarksValuesBeyondTheCams)
+{
+    type(1016, "0.02");
+    type(1021, "80");
+    type(1036, "1.01");
+    click(radio(1007));
+    ASSERT_EQ(text(1046), "**") << messageLine() << " " << form->ParameterError;
+    bool warning = false;
+    std::string list = BuildCamSummary(form->design, warning);
+    EXPECT_TRUE(warning);
+    EXPECT_EQ(list.rfind("Warning: CAM parameters marked * may not be achievable by the CAM!\r\n\r\n", 0),
+              0u);
+    EXPECT_NE(list.find("*\r\n"), std::string::npos) << "a Q with its asterisk ends a row";
+}

@@ -1,0 +1,553 @@
+// The compiled equation sets over the shipped library: each stored text is its CAM's normalised
+// script, each CAM's first-step collection chooses its set, each compiled step answers as the
+// interpreter does on the same collection, and whole designs simulate alike compiled and interpreted.
+#include "LibraryTestFixture.h"
+
+#include "cam/CAMManager.h"
+#include "cam/DialogItemList.h"
+#include "cam/Netlist.h"
+#include "foundation/core/StrFormat.h"
+#include "simulation/Interpret.h"
+#include "simulation/builtins/EqnBuiltins.h"
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+using namespace librarytest;
+
+namespace {
+
+// The stored texts as the library compiles them in.
+const std::map<std::string, std::string>& storedTexts()
+{
+    static const std::map<std::string, std::string> m = {
+        {
+            "SarAdc",
+#include "eqnpack/texts/SarAdc.inc"
+        },
+        {
+            "FILTERBIQUAD",
+#include "eqnpack/texts/FILTERBIQUAD.inc"
+        },
+        {
+            "GainHalfCycle",
+#include "eqnpack/texts/GainHalfCycle.inc"
+        },
+        {
+            "GainInv",
+#include "eqnpack/texts/GainInv.inc"
+        },
+        {
+            "GainSignCtrl",
+#include "eqnpack/texts/GainSignCtrl.inc"
+        },
+        {
+            "SampleHold",
+#include "eqnpack/texts/SampleHold.inc"
+        },
+        {
+            "IntegratorReset",
+#include "eqnpack/texts/IntegratorReset.inc"
+        },
+        {
+            "SineOsc",
+#include "eqnpack/texts/SineOsc.inc"
+        },
+        {
+            "LutOsc",
+#include "eqnpack/texts/LutOsc.inc"
+        },
+        {
+            "SumHalfCycle4",
+#include "eqnpack/texts/SumHalfCycle4.inc"
+        },
+        {
+            "VoltageSource",
+#include "eqnpack/texts/VoltageSource.inc"
+        },
+        {
+            "Selector2",
+#include "eqnpack/texts/Selector2.inc"
+        },
+        {
+            "OutputCell",
+#include "eqnpack/texts/OutputCell.inc"
+        },
+        {
+            "InputCellOut",
+#include "eqnpack/texts/InputCellOut.inc"
+        },
+        {
+            "InmuxCellOut",
+#include "eqnpack/texts/InmuxCellOut.inc"
+        },
+        {
+            "InputCell",
+#include "eqnpack/texts/InputCell.inc"
+        },
+        {
+            "InmuxCell",
+#include "eqnpack/texts/InmuxCell.inc"
+        },
+        {
+            "CompHyst",
+#include "eqnpack/texts/CompHyst.inc"
+        },
+        {
+            "FILTERBILINEAR",
+#include "eqnpack/texts/FILTERBILINEAR.inc"
+        },
+        {
+            "GainInvHold",
+#include "eqnpack/texts/GainInvHold.inc"
+        },
+        {
+            "Multiplier",
+#include "eqnpack/texts/Multiplier.inc"
+        },
+        {
+            "RectifierFilter",
+#include "eqnpack/texts/RectifierFilter.inc"
+        },
+        {
+            "RectifierInvHold",
+#include "eqnpack/texts/RectifierInvHold.inc"
+        },
+        {
+            "SumFilter3",
+#include "eqnpack/texts/SumFilter3.inc"
+        },
+        {
+            "LutTransfer",
+#include "eqnpack/texts/LutTransfer.inc"
+        },
+        {
+            "GainInv2Stage",
+#include "eqnpack/texts/GainInv2Stage.inc"
+        },
+        {
+            "GainNonInvPhase",
+#include "eqnpack/texts/GainNonInvPhase.inc"
+        },
+        {
+            "Differentiator",
+#include "eqnpack/texts/Differentiator.inc"
+        },
+        {
+            "Divider",
+#include "eqnpack/texts/Divider.inc"
+        },
+        {
+            "BilinearAllpass",
+#include "eqnpack/texts/BilinearAllpass.inc"
+        },
+        {
+            "RectifierGain",
+#include "eqnpack/texts/RectifierGain.inc"
+        },
+        {
+            "SumInv",
+#include "eqnpack/texts/SumInv.inc"
+        },
+    };
+    return m;
+}
+
+struct Carrier
+{
+    const char* id;
+    int set;
+    Pairs other; // other parameter values for the differential runs
+};
+
+const Carrier kLibraryCarriers[] = {
+    {"SarAdc", 1, {}},
+    {"FILTERBIQUAD", 2, {{"Fo", 5.0}, {"Q", 4.0}}},
+    {"GainHalfCycle", 3, {{"G", 2.9}}},
+    {"GainInv", 4, {{"G", 7.3}}},
+    {"GainSignCtrl", 5, {{"G", 2.2}, {"vref", -1.2}}},
+    {"SampleHold", 6, {}},
+    {"IntegratorReset", 7, {{"K", 30000.0}}},
+    {"SineOsc", 8, {{"A", 2.0}, {"Fo", 3.0}}},
+    {"LutOsc", 9, {{"ResetCount", 16}}},
+    {"SumHalfCycle4", 10, {{"G1", 0.5}, {"G3", 2.0}}},
+    {"VoltageSource", 11, {}},
+    {"Selector2", 12, {{"G1", -2.0}, {"G2", 0.7}, {"vref", 1.0}}},
+    {"CompHyst", 25, {{"vref", -1.1}}},
+    {"FILTERBILINEAR", 26, {{"Fo", 4.0}, {"G", 2.0}}},
+    {"GainInvHold", 27, {{"G", 3.3}}},
+    {"Multiplier", 28, {{"M", 0.5}}},
+    {"RectifierFilter", 29, {{"G", 2.0}, {"Fo", 3.0}}},
+    {"RectifierInvHold", 30, {{"G", 2.5}}},
+    {"SumFilter3", 31, {{"Fo", 4.0}, {"G1", 0.5}, {"G3", 2.0}}},
+    {"LutTransfer", 32, {}},
+    {"GainInv2Stage", 33, {{"G", 20.0}, {"VL", 2.0}}},
+    {"GainNonInvPhase", 34, {{"z", 0.5}}},
+    {"Differentiator", 35, {{"K", 0.5}}},
+    {"Divider", 36, {{"D", 2.0}}},
+    {"BilinearAllpass", 37, {{"Fo", 4.0}, {"G", 0.5}}},
+    {"RectifierGain", 45, {{"G", 2.5}}},
+    {"SumInv", 46, {{"G1", 0.5}, {"G2", 2.0}, {"G3", 1.5}}},
+};
+
+// The cells of a chip of each family: the chip type, the cell, its file and its set in input mode.
+struct CellCarrier
+{
+    int chipType;
+    const char* cell;
+    const char* file;
+    const char* id;
+    int set;
+};
+
+const CellCarrier kCellCarriers[] = {
+    {0, "OutputCell1", "KPx10_output.cam", "OutputCell", 19},
+    {2, "OutputCell1", "KPx11_output.cam", "OutputCell", 19},
+    {0, "InputCell1", "KPx10_input.cam", "InputCell", 22},
+    {0, "InputCell4", "KPx10_inmux.cam", "InmuxCell", 23},
+    {2, "InputCell1", "KPx11_input.cam", "InputCellOut", 20},
+    {2, "InputCell4", "KPx11_inmux.cam", "InmuxCellOut", 21},
+};
+const Pairs kCellOther = {{"Faa", 100.0}, {"G", 30.0}};
+
+const char* const kFamilies[] = {"KPx10 Standard", "KPx11 Standard"};
+int chipTypeOf(const std::string& family)
+{
+    return family == "KPx10 Standard" ? 0 : 2;
+}
+
+const char* const kInputNames[] = {"In",        "Input1",   "Input2",   "Input3",   "Input4",   "Control",
+                                   "Reference", "Rin",      "X",        "Y",        "In2",      "In_pos",
+                                   "In_neg",    "In_A_pos", "In_A_neg", "In_B_pos", "In_B_neg", "In_C_pos",
+                                   "In_C_neg",  "In_D_pos", "In_D_neg"};
+
+std::vector<std::string> inputsOf(CAMg* cam)
+{
+    std::vector<std::string> out;
+    for (const char* n : kInputNames)
+        if (cam->FindContactByName(n))
+            out.push_back(n);
+    return out;
+}
+
+// Every combination of the current list's RADIO: items, as 0-based choices.
+std::vector<Pairs> radioCombinations(CAMg* cam)
+{
+    std::vector<Pairs> out = {{}};
+    for (const auto& r : cam->GetCurrentDialogItemList().GetRadios()) {
+        std::vector<Pairs> next;
+        for (const Pairs& p : out)
+            for (size_t k = 0; k < r->choices.size(); ++k) {
+                Pairs q = p;
+                q.push_back({r->name, double(k)});
+                next.push_back(q);
+            }
+        out = next;
+    }
+    // Large products are sampled with an odd stride, so that every choice of the last item still occurs.
+    if (out.size() > 64) {
+        size_t stride = (out.size() + 63) / 64;
+        stride |= 1;
+        std::vector<Pairs> sampled;
+        for (size_t i = 0; i < out.size(); i += stride)
+            sampled.push_back(out[i]);
+        out = sampled;
+    }
+    return out;
+}
+
+// Netlists of the cells' output mode, where no set matches.
+bool isOutputModeNetlist(const std::string& name)
+{
+    return name.size() >= 6 && name.compare(name.size() - 6, 6, "output") == 0;
+}
+
+// The collection as declarations at full precision.
+std::string declarationsOf(const GenericVariableCollection& c)
+{
+    std::string text;
+    for (int i = 1; i <= c.GetCount(); ++i) {
+        const GenericVariable* v = c.GetAt(i);
+        if (v->myType == kGvInt) {
+            text += "int " + v->myName + " = " + std::to_string(v->myInt) + ";\n";
+        } else if (v->myType == kGvDouble) {
+            text += "double " + v->myName + " = ";
+            if (std::isfinite(v->myDouble))
+                text += vemo::strFormat("%.17e", v->myDouble);
+            else
+                vemo::appendEquationDouble(text, v->myDouble, 6);
+            text += ";\n";
+        } else if (v->myType == kGvString) {
+            text += "string " + v->myName + " = " + eqnQuoteString(v->myString) + ";\n";
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> fieldsOf(const std::string& answer)
+{
+    std::vector<std::string> out;
+    std::istringstream s(answer);
+    std::string w;
+    while (s >> w)
+        out.push_back(w);
+    return out;
+}
+
+// The difference of one compiled value from the interpreter's; empty when they agree. The interpreter
+// writes five decimals and the set ten: they agree within half a unit of each plus 1e-12 relative.
+std::string valueDifference(const std::string& compiled, const std::string& interpreted)
+{
+    const bool integer = compiled.find_first_of(".naif") == std::string::npos;
+    if (integer)
+        return compiled == interpreted ? "" : "integers differ";
+    const double c = std::atof(compiled.c_str()), i = std::atof(interpreted.c_str());
+    if (std::isnan(c) || std::isnan(i))
+        return std::isnan(c) && std::isnan(i) ? "" : "a NaN on one side";
+    if (std::isinf(c) || std::isinf(i))
+        return c == i ? "" : "infinities differ";
+    return std::fabs(c - i) <= 0.5e-5 + 0.5e-10 + 1e-12 * std::fabs(c) ? "" : "values differ";
+}
+
+// Installed in place of the library's exports: every compiled step is also run by the interpreter on
+// the same collection, and the two answers compared.
+struct LockStep
+{
+    static inline std::string script;
+    static inline std::string label;
+    static inline int steps = 0;
+    static inline std::vector<std::string> failures;
+
+    static int choose(GenericVariableCollection& v, const std::string& s) { return chooseEquations(v, s); }
+    static int execute(GenericVariableCollection& v, int set, char* buffer, int size)
+    {
+        const int r = ExecuteEquations(v, set, buffer, size);
+        if (r != 1)
+            return r;
+        ++steps;
+        const std::string compiled = buffer;
+        const std::string interpreted = vemo::SimulationInterpreter().Execute(declarationsOf(v) + script);
+        const std::vector<std::string> a = fieldsOf(compiled), b = fieldsOf(interpreted);
+        std::string why;
+        if (a.size() != b.size())
+            why = "field counts differ";
+        for (size_t k = 0; why.empty() && k < a.size(); k += 2)
+            if (a[k] != b[k])
+                why = "names differ";
+            else if (k + 1 < a.size())
+                why = valueDifference(a[k + 1], b[k + 1]);
+        if (!why.empty() && failures.size() < 5)
+            failures.push_back(label + " step " + std::to_string(steps) + ": " + why +
+                               "\n  compiled:    " + compiled + "\n  interpreted: " + interpreted);
+        return r;
+    }
+};
+
+class CompiledSets : public LibraryFixture
+{
+protected:
+    // The value of the input at an event: a sine of its own frequency and offset.
+    static double drive(size_t input, int k)
+    {
+        return 0.3 * double(input % 3) - 0.2 + 1.6 * std::sin(2 * M_PI * k * (0.037 + 0.023 * double(input)));
+    }
+};
+
+// Each stored text is its CAM's script normalised, in both families, and the collection the
+// simulator builds for the CAM on a run's first step chooses the CAM's set; a cell in output mode
+// matches no set.
+TEST_F(CompiledSets, StoredTextsAreTheLibrarysScriptsAndEachCamChoosesItsSet)
+{
+    for (const char* family : kFamilies) {
+        chip* c = newChip(chipTypeOf(family));
+        int n = 0;
+        for (const Carrier& k : kLibraryCarriers) {
+            SCOPED_TRACE(std::string(family) + "/" + k.id);
+            CAMg file("file");
+            ASSERT_EQ(file.readloadDatafromFile(libraryRoot() + "/" + family + "/" + k.id + ".cam"), 0)
+                << file.GetErrorText();
+            EXPECT_EQ(formDiaglogEqCompareString(file.GetSimEquations(), true), storedTexts().at(k.id));
+            CAMg* cam = make(c, k.id, "S" + std::to_string(n++));
+            ASSERT_NE(cam, nullptr);
+            CamBench bench(cam, inputsOf(cam));
+            ASSERT_TRUE(bench.ready);
+            ASSERT_TRUE(bench.event(0.1));
+            EXPECT_EQ(cam->GetSimEquationSet(), k.set);
+        }
+        removeAll();
+    }
+    for (const CellCarrier& k : kCellCarriers) {
+        SCOPED_TRACE(std::string(k.file) + " as " + k.cell);
+        CAMg file("file");
+        ASSERT_EQ(file.readloadDatafromFile(std::string(VEMO_DATA_DIR) + "/VMdata/" + k.file), 0)
+            << file.GetErrorText();
+        EXPECT_EQ(formDiaglogEqCompareString(file.GetSimEquations(), true), storedTexts().at(k.id));
+        chip* c = newChip(k.chipType);
+        CAMg* cell = c->FindCAM(k.cell);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->GetSimEquations(), file.GetSimEquations());
+        {
+            CamBench bench(cell, inputsOf(cell));
+            ASSERT_TRUE(bench.ready);
+            ASSERT_TRUE(bench.event(0.1));
+            EXPECT_EQ(cell->GetSimEquationSet(), k.set);
+        }
+        // The output mode of the cells that have one: every pair of the multiplexed cell.
+        if (k.set == 20 || k.set == 21) {
+            for (int mux : {0, 1, 2, 3}) {
+                vemo::ChangeCAM(cell, {{"mode", 1}, {"mux", mux}});
+                const std::string netlist =
+                    cell->GetCurrentNetlist() ? cell->GetCurrentNetlist()->GetName() : "";
+                SCOPED_TRACE(netlist);
+                EXPECT_TRUE(isOutputModeNetlist(netlist));
+                CamBench bench(cell, inputsOf(cell));
+                ASSERT_TRUE(bench.ready);
+                ASSERT_TRUE(bench.event(0.1));
+                EXPECT_EQ(cell->GetSimEquationSet(), 0);
+                if (k.set == 20)
+                    break;
+            }
+        }
+        removeAll();
+    }
+}
+
+// Every library CAM and cell stepped compiled, over every RADIO combination (a sample of the large
+// products) and its default and other parameter values, while the interpreter runs the same script on
+// each step's collection.
+TEST_F(CompiledSets, CompiledStepsAnswerAsTheInterpreterDoes)
+{
+    const vemo::EquationLibrary lockStep{&LockStep::choose, &LockStep::execute};
+    vemo::SetEquationLibrary(lockStep);
+    SimulationView view;
+    simulator sim("sim", nullptr, &view);
+    LockStep::failures.clear();
+    auto run = [&](CAMg* cam, const std::string& name, int set, const Pairs& other, int events) {
+        LockStep::script = cam->GetSimEquations();
+        const std::vector<Pairs> combinations = radioCombinations(cam);
+        for (size_t combination = 0; combination < combinations.size(); ++combination)
+            for (const Pairs& values : {Pairs{}, other}) {
+                if (combination > 0 && values.empty() && !other.empty() && combination % 2)
+                    continue;
+                Pairs pairs = combinations[combination];
+                pairs.insert(pairs.end(), values.begin(), values.end());
+                if (!pairs.empty())
+                    vemo::ChangeCAM(cam, pairs);
+                const std::string netlist =
+                    cam->GetCurrentNetlist() ? cam->GetCurrentNetlist()->GetName() : "";
+                LockStep::label = name + " #" + std::to_string(combination) +
+                                  (values.empty() ? "" : " (other values)") + " " + netlist;
+                LockStep::steps = 0;
+                const std::vector<std::string> inputs = inputsOf(cam);
+                CamBench bench(cam, inputs);
+                bench.attach(&sim);
+                ASSERT_TRUE(bench.ready) << LockStep::label;
+                for (int e = 0; e < events; ++e) {
+                    std::vector<double> v;
+                    for (size_t i = 0; i < inputs.size(); ++i)
+                        v.push_back(drive(i, e));
+                    ASSERT_TRUE(bench.event(v)) << LockStep::label << " event " << e;
+                }
+                // A cell in output mode runs interpreted.
+                const bool none = cam->GetObjectType() == 11 && isOutputModeNetlist(netlist);
+                EXPECT_EQ(cam->GetSimEquationSet(), none ? 0 : set) << LockStep::label;
+                if (!none)
+                    EXPECT_GE(LockStep::steps, events - 1) << LockStep::label;
+                if (other.empty())
+                    break;
+            }
+    };
+    for (const Carrier& k : kLibraryCarriers) {
+        SCOPED_TRACE(k.id);
+        chip* c = newChip(0);
+        CAMg* cam = make(c, k.id, "D");
+        ASSERT_NE(cam, nullptr);
+        run(cam, k.id, k.set, k.other, std::string(k.id) == "SarAdc" ? 160 : 40);
+        removeAll();
+    }
+    for (const CellCarrier& k : kCellCarriers) {
+        SCOPED_TRACE(k.file);
+        chip* c = newChip(k.chipType);
+        // The cells' sample rate as a run of this design sets it.
+        sim.SetFastestSystemClock(simulator::FindFastestSystemClock());
+        CAMg* cell = c->FindCAM(k.cell);
+        ASSERT_NE(cell, nullptr);
+        run(cell, k.file, k.set, kCellOther, 24);
+        removeAll();
+    }
+    for (const std::string& f : LockStep::failures)
+        ADD_FAILURE() << f;
+}
+
+// The sample designs of the library (a gain stage, a filter, a comparator-driven rectifier) simulated
+// with compiled equations and with the interpreter give the same probe values; on the compiled run
+// every CAM and cell that runs has its set.
+TEST_F(CompiledSets, SampleDesignsSimulateAlikeCompiledAndInterpreted)
+{
+    for (const char* file : {"InvertingGain.vmo", "BiquadLowpass.vmo", "Rectifier.vmo"}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(view->OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/" + file, false), "");
+        chip* c = *Singleton<ChipManager>::Instance()->Begin();
+        c->RouteCircuit();
+        std::vector<std::vector<double>> runs[2];
+        for (int interpreted : {0, 1}) {
+            SimulationView run;
+            run.simulationStartTime = 0;
+            run.simulationEndTime = 0.0005;
+            run.doNotRunCompiledSimEq = interpreted;
+            run.wires = view->wireList;
+            run.probeList = view->probeList;
+            run.generatorList = view->generatorList;
+            run.simulationOutputFileName = root + "run" + std::to_string(interpreted) + ".csv";
+            {
+                simulator sim("sim", grafUtil.get(), &run);
+                ASSERT_EQ(sim.runSimulator(run.wires), "");
+            }
+            int camsWithSets = 0;
+            CAMManager& cams = *Singleton<CAMManager>::Instance();
+            for (auto it = cams.Begin(); it != cams.End(); ++it) {
+                CAMg* cam = *it;
+                const std::string netlist =
+                    cam->GetCurrentNetlist() ? cam->GetCurrentNetlist()->GetName() : "";
+                // Cells that nothing uses are not stepped.
+                if (cam->GetSimRunCount() == 0 ||
+                    (cam->GetObjectType() == 11 && isOutputModeNetlist(netlist)))
+                    continue;
+                EXPECT_NE(cam->GetSimEquationSet(), 0) << cam->GetInstanceName() << " " << netlist;
+                ++camsWithSets;
+            }
+            EXPECT_GE(camsWithSets, 3);
+            std::ifstream in(run.simulationOutputFileName);
+            std::string line;
+            std::getline(in, line);
+            while (std::getline(in, line)) {
+                std::vector<double> row;
+                std::istringstream s(line);
+                std::string cell;
+                while (std::getline(s, cell, ','))
+                    row.push_back(std::atof(cell.c_str()));
+                runs[interpreted].push_back(row);
+            }
+        }
+        ASSERT_EQ(runs[0].size(), runs[1].size());
+        ASSERT_GT(runs[0].size(), 100u);
+        // The interpreted steps store five decimals and the compiled ten; the difference stays within
+        // a few units of the fifth decimal through the filter's feedback.
+        double worst = 0;
+        for (size_t r = 0; r < runs[0].size(); ++r) {
+            ASSERT_EQ(runs[0][r].size(), runs[1][r].size()) << r;
+            EXPECT_EQ(runs[0][r][0], runs[1][r][0]) << "time of row " << r;
+            for (size_t k = 1; k < runs[0][r].size(); ++k)
+                worst = std::max(worst, std::fabs(runs[0][r][k] - runs[1][r][k]));
+        }
+        EXPECT_LE(worst, 1e-4);
+        RecordProperty(std::string("worst_") + file, vemo::strFormat("%.3g", worst));
+        std::printf("%s: largest difference %.3g\n", file, worst);
+        removeAll();
+    }
+}
+
+} // namespace
