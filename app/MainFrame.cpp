@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "app/AboutDlg.h"
 #include "app/AppResources.h"
 #include "app/CommandIds.h"
 #include "app/DocManager.h"
@@ -14,17 +15,23 @@
 #include "platform/Cp1252.h"
 #include "platform/Registry.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QUrl>
 #include <QWhatsThis>
@@ -96,6 +103,7 @@ void RecentFileList::Remove(int index)
 CMainFrame::CMainFrame() : recentFiles(4)
 {
     theFrame = this;
+    qApp->installEventFilter(this);
     setWindowIcon(vemo::resources::programIcon());
     document.SetFramework(this);
     recentFiles.ReadList();
@@ -168,6 +176,10 @@ BCMenu* CMainFrame::BuildMainMenu()
     menu->LoadToolbarImages(1005);
     menu->LoadToolbarImages(6001);
     menu->LoadToolbarImages(1124);
+    // The bars' items show their state as a check.
+    for (unsigned id : {kCmdViewToolbar, kCmdViewStatusBar})
+        if (QAction* a = menu->FindAction(int(id)))
+            a->setCheckable(true);
     return menu;
 }
 
@@ -186,10 +198,14 @@ void CMainFrame::SetMainMenu(BCMenu* menu)
         return;
     for (QAction* a : menu->actions())
         bar->addAction(a);
-    connect(menu, &QMenu::triggered, this, [this](QAction* a) {
-        if (int id = BCMenu::CommandIdOf(a))
-            OnCommand(unsigned(id));
-    });
+    // The pop-ups are opened from the bar, so their chosen items reach the bar, not the root menu.
+    if (!menuBarConnected) {
+        menuBarConnected = true;
+        connect(bar, &QMenuBar::triggered, this, [this](QAction* a) {
+            if (int id = BCMenu::CommandIdOf(a))
+                OnCommand(unsigned(id));
+        });
+    }
     std::function<void(BCMenu*)> hook = [&](BCMenu* m) {
         connect(m, &QMenu::aboutToShow, this, [this, m] { updateCommandStates(m); });
         for (int i = 0; i < m->GetMenuItemCount(); ++i)
@@ -204,7 +220,8 @@ void CMainFrame::updateCommandStates(QMenu* menu)
 {
     for (QAction* a : menu->actions()) {
         const int id = BCMenu::CommandIdOf(a);
-        if (id == 0 || a->menu())
+        // The recent-file entries keep their own state: the placeholder stays greyed.
+        if (id == 0 || a->menu() || (id >= int(kCmdRecentFirst) && id <= int(kCmdRecentLast)))
             continue;
         if (id == int(kCmdUndo) || id == int(kCmdRedo)) {
             a->setText(QString::fromStdString(vemo::CommandUpdateText(unsigned(id))));
@@ -352,6 +369,42 @@ void CMainFrame::hideEvent(QHideEvent* e)
     vemo::automation::SetWindowShownLock(false);
 }
 
+bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        // A field being typed in keeps its keys: the frame's accelerators (Esc, Ctrl+W, the function
+        // keys) would otherwise take them first.
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w == QApplication::focusWidget() && isTextField(w) && w->window() == this &&
+            isAccelerator(*static_cast<QKeyEvent*>(e)))
+            e->accept();
+    } else if (e->type() == QEvent::Show) {
+        // A modal window opened from a mouse handler: the pressed window gives up the mouse.
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->isWindow() && w->isModal())
+            if (QWidget* grabber = QWidget::mouseGrabber(); grabber && !w->isAncestorOf(grabber))
+                grabber->releaseMouse();
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+bool CMainFrame::isTextField(const QWidget* w)
+{
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           (qobject_cast<const QComboBox*>(w) && static_cast<const QComboBox*>(w)->isEditable());
+}
+
+bool CMainFrame::isAccelerator(const QKeyEvent& key) const
+{
+    const QKeySequence typed(key.keyCombination());
+    for (const QAction* a : actions())
+        for (const QKeySequence& k : a->shortcuts())
+            if (k.matches(typed) == QKeySequence::ExactMatch)
+                return true;
+    return false;
+}
+
 bool CMainFrame::event(QEvent* e)
 {
     if (int(e->type()) == kCommandMessage) {
@@ -425,6 +478,15 @@ bool CMainFrame::OnCommand(unsigned id)
         return true;
     case kCmdContextHelp:
         QWhatsThis::enterWhatsThisMode();
+        return true;
+    case kCmdAbout: {
+        CAboutDlg about(this);
+        about.DoModal();
+        return true;
+    }
+    case kCmdPrintSetup:
+        if (view)
+            view->OnFilePrintSetup();
         return true;
     default:
         break;

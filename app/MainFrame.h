@@ -11,6 +11,7 @@
 
 class BCMenu;
 class CVEMOView;
+class QKeyEvent;
 class QLabel;
 class QToolBar;
 
@@ -85,6 +86,7 @@ protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
@@ -93,10 +95,14 @@ private:
     void updateRecentFileMenu();
     bool doSaveAs(CVEMODoc& doc);
     void notAvailable(unsigned id);
+    static bool isTextField(const QWidget* w);
+    // Whether the key is one of the frame's accelerators.
+    bool isAccelerator(const QKeyEvent& key) const;
 
     CVEMODoc document;
     CVEMOView* view = nullptr;
     BCMenu* mainMenu = nullptr;
+    bool menuBarConnected = false;
     QToolBar* toolBar = nullptr;
     std::vector<QLabel*> indicators;
     RecentFileList recentFiles;

@@ -11,8 +11,11 @@
 #include <QAbstractScrollArea>
 #include <QCursor>
 #include <QEvent>
+#include <QPageLayout>
+#include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 class AutomatedCommandProcessor;
@@ -167,7 +170,14 @@ public:
     // Commands 57607 and 57608 (without the dialog when a default printer exists) and 57609.
     void OnFilePrint(bool direct);
     void OnFilePrintPreview();
+    // Command 57606: the page set-up dialog; its choice holds for later prints and previews.
+    void OnFilePrintSetup();
+    // The page set-up chosen last (none before the first set-up).
+    const std::optional<QPageLayout>& GetPrintSetup() const { return printSetup; }
     PrintLayout printLayout;
+    std::optional<QPageLayout> printSetup;
+    QString printSetupPrinter;
+    void applyPrintSetup(QPrinter& printer) const;
 
     // The help popup id of the object at a window point (1530 for nothing there).
     int HelpPopupIdAt(int x, int y);

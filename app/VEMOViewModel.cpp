@@ -8,6 +8,7 @@
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "foundation/Drawable.h"
+#include "foundation/GrafUtil.h"
 #include "foundation/ModuleInfo.h"
 #include "foundation/SheetHost.h"
 #include "foundation/Singleton.h"
@@ -192,8 +193,11 @@ chip* VEMOViewModel::GetActiveChip(bool makeActive)
     if (chips.IsEmpty())
         return nullptr;
     chip* first = *chips.Begin();
-    if (makeActive)
+    if (makeActive) {
         first->SetHighlight(1);
+        if (grafUtil && grafUtil->GetWindow())
+            grafUtil->GetWindow()->Invalidate(true);
+    }
     return first;
 }
 

@@ -2,6 +2,7 @@
 #include "app/VEMOView.h"
 
 #include "app/CommandIds.h"
+#include "app/PrintSetupDlg.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
 #include "foundation/GrafUtil.h"
@@ -118,9 +119,29 @@ bool CVEMOView::PrintDesign(QPrinter& printer)
     return true;
 }
 
+void CVEMOView::applyPrintSetup(QPrinter& printer) const
+{
+    if (!printSetupPrinter.isEmpty())
+        printer.setPrinterName(printSetupPrinter);
+    if (printSetup)
+        printer.setPageLayout(*printSetup);
+}
+
+void CVEMOView::OnFilePrintSetup()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    applyPrintSetup(printer);
+    CPrintSetupDlg dialog(printer.pageLayout(), printer.printerName(), this);
+    if (dialog.DoModal() != QDialog::Accepted)
+        return;
+    printSetup = dialog.GetPageLayout();
+    printSetupPrinter = dialog.GetPrinterName();
+}
+
 void CVEMOView::OnFilePrint(bool direct)
 {
     QPrinter printer(QPrinter::HighResolution);
+    applyPrintSetup(printer);
     OnPreparePrinting();
     const int last = vemo::print::LastPage(printLayout.printText);
     if (!direct) {
@@ -140,6 +161,7 @@ void CVEMOView::OnFilePrint(bool direct)
 void CVEMOView::OnFilePrintPreview()
 {
     QPrinter printer(QPrinter::HighResolution);
+    applyPrintSetup(printer);
     OnPreparePrinting();
     QPrintPreviewDialog preview(&printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintDesign(*p); });

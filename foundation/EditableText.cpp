@@ -641,6 +641,11 @@ public:
     explicit EditFilter(CNameEdit* owner) : owner_(owner) {}
     bool eventFilter(QObject* obj, QEvent* e) override
     {
+        if (e->type() == QEvent::ShortcutOverride) {
+            // The window's shortcuts (Esc among them) would take the key before the editor sees it.
+            e->accept();
+            return true;
+        }
         if (e->type() == QEvent::KeyPress) {
             int key = static_cast<QKeyEvent*>(e)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {

@@ -2,18 +2,43 @@
 // Running a dialog's modal loop. Tests install a driver instead: the dialog is shown without a loop,
 // the driver sets fields and presses buttons, and a dialog the driver leaves open is cancelled.
 // Without a screen (offscreen or minimal platform) and without a driver nobody could answer, so the
-// dialog is cancelled at once.
+// dialog is cancelled at once, unless a test that answers the real loop by mouse and keyboard has
+// asked for real loops (setModalLoopsWithoutScreen).
 #include <QApplication>
 #include <QDialog>
+#include <QWidget>
 #include <functional>
+#include <utility>
 
 namespace vemo {
 
+inline bool& modalLoopsWithoutScreen()
+{
+    static bool allowed = false;
+    return allowed;
+}
+
+// Lets modal loops run on the offscreen platform; returns the previous setting.
+inline bool setModalLoopsWithoutScreen(bool allowed)
+{
+    return std::exchange(modalLoopsWithoutScreen(), allowed);
+}
+
 inline bool isHeadlessPlatform()
 {
+    if (modalLoopsWithoutScreen())
+        return !qobject_cast<QApplication*>(QCoreApplication::instance());
     return !qobject_cast<QApplication*>(QCoreApplication::instance()) ||
            QGuiApplication::platformName() == QLatin1String("offscreen") ||
            QGuiApplication::platformName() == QLatin1String("minimal");
+}
+
+// A dialog opened from a mouse handler: the window that pressed still holds the mouse, and while it
+// does the dialog gets no click. The grab goes before the dialog shows.
+inline void releaseMouseGrab()
+{
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
 }
 
 // The modal run of a dialog that is already initialised; ended tells whether it closed meanwhile.
@@ -21,6 +46,7 @@ template <class Dialog>
 int runModalLoop(Dialog& dialog, const std::function<void(Dialog&)>& driver,
                  const std::function<bool()>& ended)
 {
+    releaseMouseGrab();
     if (driver) {
         dialog.show();
         driver(dialog);

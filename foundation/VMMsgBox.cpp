@@ -1,6 +1,7 @@
 #include "foundation/VMMsgBox.h"
 
 #include "foundation/DialogLayout.h"
+#include "foundation/ModalDialog.h"
 #include "foundation/ModuleInfo.h"
 #include "foundation/RtfHeader.h"
 #include "foundation/core/MessageHook.h"
@@ -351,10 +352,10 @@ int VMMsgBox::DoModal()
 {
     OnInitDialog();
     // Without a screen nobody can answer: the box takes its default button and its text goes to the log.
-    const bool headless =
-        !modalWithoutScreen() && (!qobject_cast<QApplication*>(QCoreApplication::instance()) ||
-                                  QGuiApplication::platformName() == QLatin1String("offscreen") ||
-                                  QGuiApplication::platformName() == QLatin1String("minimal"));
+    const bool headless = !modalWithoutScreen() && !vemo::modalLoopsWithoutScreen() &&
+                          (!qobject_cast<QApplication*>(QCoreApplication::instance()) ||
+                           QGuiApplication::platformName() == QLatin1String("offscreen") ||
+                           QGuiApplication::platformName() == QLatin1String("minimal"));
     if (autoAnswer() || headless) {
         if (autoAnswer())
             autoAnswer()(*this);
@@ -368,6 +369,7 @@ int VMMsgBox::DoModal()
             OnCommand(kButtonIds[pos]);
         }
     } else {
+        vemo::releaseMouseGrab();
         exec();
     }
     int result = endedWith_;

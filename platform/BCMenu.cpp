@@ -189,8 +189,11 @@ bool BCMenu::AppendItemWithBitmap(unsigned flags, int commandId, const std::stri
     auto* a = new QAction(this);
     setItemText(a, text);
     a->setProperty(kCommandProperty, commandId);
-    a->setCheckable(true); // a check mark can be set later; only checked items show it
-    a->setChecked((flags & MF_CHECKED) != 0);
+    // Only an item whose state shows as a check is checkable (CheckItem makes it so).
+    if (flags & MF_CHECKED) {
+        a->setCheckable(true);
+        a->setChecked(true);
+    }
     a->setEnabled((flags & (MF_GRAYED | MF_DISABLED)) == 0);
     if (bitmapId >= 0) {
         QPixmap pm = BitmapResource(bitmapId);
@@ -313,8 +316,11 @@ bool BCMenu::CheckItem(int commandId, bool checked)
 {
     std::vector<QAction*> found;
     collect(commandId, found);
-    for (QAction* a : found)
+    for (QAction* a : found) {
+        if (checked)
+            a->setCheckable(true);
         a->setChecked(checked);
+    }
     return !found.empty();
 }
 

@@ -350,6 +350,12 @@ int CAM_Dialog::DoModal()
 {
     vemo::SheetHost& host = vemo::sheetHost();
     host.SetCamDialogOpen(true);
+    // The sheet takes input again however the dialog ends, an exception included.
+    struct OpenFlag
+    {
+        vemo::SheetHost& host;
+        ~OpenFlag() { host.SetCamDialogOpen(false); }
+    } openFlag{host};
     myEnded = false;
     OnInitDialog();
     int result = myResult;
@@ -358,7 +364,6 @@ int CAM_Dialog::DoModal()
         result = vemo::runModalLoop<CAM_Dialog>(*this, driver, [this] { return myEnded; });
         result = myEnded ? myResult : result;
     }
-    host.SetCamDialogOpen(false);
     return result;
 }
 

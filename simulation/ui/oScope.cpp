@@ -616,7 +616,7 @@ void oScope::applyChannelState(int n)
         c.voltageText.clear();
         c.trace->Erase(myDisplay);
     }
-    updateCursorReadouts(myCursorX, false);
+    UpdateCursorReadouts(myCursorX, false);
     displayChanged();
 }
 
@@ -659,7 +659,7 @@ void oScope::applyTimeBase()
     myEndText = FormatTime(myStartTime + 10.0 * tdiv);
     for (int n = 1; n <= 4; ++n)
         myChannels[n].trace->SetStartTime(myStartTime);
-    updateCursorReadouts(myCursorX, false);
+    UpdateCursorReadouts(myCursorX, false);
 }
 
 void oScope::redrawTraces()
@@ -668,7 +668,7 @@ void oScope::redrawTraces()
     for (int n = 1; n <= 4; ++n)
         if (myChannels[n].shown)
             myChannels[n].trace->Draw(myDisplay, visible, true);
-    updateCursorReadouts(myCursorX, false);
+    UpdateCursorReadouts(myCursorX, false);
     displayChanged();
 }
 
@@ -680,7 +680,7 @@ void oScope::SetVoltsPerDivisionIndex(int n, int index)
     applyVerticalScale(n);
     if (myChannels[n].shown)
         myChannels[n].trace->Draw(myDisplay, IsDisplayVisible(), true);
-    updateCursorReadouts(myCursorX, false);
+    UpdateCursorReadouts(myCursorX, false);
     displayChanged();
 }
 
@@ -692,7 +692,7 @@ void oScope::SetPosition(int n, int position)
     applyVerticalScale(n);
     if (myChannels[n].shown)
         myChannels[n].trace->Draw(myDisplay, IsDisplayVisible(), true);
-    updateCursorReadouts(myCursorX, false);
+    UpdateCursorReadouts(myCursorX, false);
     displayChanged();
 }
 
@@ -765,7 +765,7 @@ void oScope::SetCursorOn(bool on)
         xorCursorAt(myDrawnCursorX);
     myDrawnCursorX = -1;
     myCursorOn = on;
-    updateCursorReadouts(myCursorX, false);
+    UpdateCursorReadouts(myCursorX, false);
     displayChanged();
 }
 
@@ -803,7 +803,7 @@ void oScope::drawCursorLine()
     myDrawnCursorX = myCursorX;
 }
 
-void oScope::updateCursorReadouts(int x, bool byMouse)
+void oScope::UpdateCursorReadouts(int x, bool byMouse)
 {
     if (myCursorOn) {
         if (byMouse)
@@ -858,7 +858,7 @@ void oScope::Paint()
     }
     myDrawnCursorX = -1;
     if (myCursorOn)
-        updateCursorReadouts(myCursorX, false);
+        UpdateCursorReadouts(myCursorX, false);
     displayChanged();
 }
 
@@ -899,7 +899,7 @@ void oScope::OnDisplayMouseDown(int x, int y)
                 return;
             }
     }
-    updateCursorReadouts(x, true);
+    UpdateCursorReadouts(x, true);
     displayChanged();
 }
 
@@ -915,7 +915,7 @@ void oScope::OnDisplayMouseMove(int x, int y, bool leftDown)
             if (pos != myChannels[n].position)
                 SetPosition(n, pos);
         } else {
-            updateCursorReadouts(x, true);
+            UpdateCursorReadouts(x, true);
             displayChanged();
         }
         return;

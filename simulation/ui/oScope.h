@@ -149,7 +149,7 @@ private:
     void applyVerticalScale(int n);
     void applyTimeBase();
     void applyChannelState(int n);
-    void updateCursorReadouts(int x, bool byMouse);
+    void UpdateCursorReadouts(int x, bool byMouse);
     void drawCursorLine();
     void eraseCursorLine();
     void xorCursorAt(int x);

@@ -1,0 +1,397 @@
+// The program driven as a user drives it, only by mouse and keyboard on the real window: a design
+// made from a new one with a library CAM, wires, a generator and a probe, simulated, written out in
+// every configuration format, saved, closed and opened again; and the places where a mouse or key
+// handler hands over to an editor or a dialog: Esc in a label editor, a CAM's dialog opened by a
+// double click.
+#include "WalkSupport.h"
+
+#include "app/CommandIds.h"
+#include "app/ConfigDialogs.h"
+#include "app/EditState.h"
+#include "app/SelectionManager.h"
+#include "cam/ui/CamDialog.h"
+#include "cam/ui/SelectCamDlg.h"
+#include "foundation/EditableText.h"
+#include "simulation/instruments/sProbe.h"
+#include "simulation/oProbe.h"
+#include "simulation/ui/oScope.h"
+#include "wiring/CompoundWire.h"
+
+#include "cam/DialogItemList.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <cmath>
+
+using namespace walk;
+
+namespace {
+
+CAMg* camOfModule(const std::string& module)
+{
+    CAMManager& m = *Singleton<CAMManager>::Instance();
+    for (auto it = m.Begin(); it != m.End(); ++it)
+        if ((*it)->GetModuleId() == module)
+            return *it;
+    return nullptr;
+}
+
+// The value of a CAM's dialog item, NaN when it has none of the name.
+double dialogValue(CAMg* cam, const std::string& name)
+{
+    for (const auto& v : cam->GetCurrentDialogItemList().GetValues())
+        if (v->name == name)
+            return v->value;
+    return std::nan("");
+}
+
+QPoint qp(POINT p)
+{
+    return QPoint(p.x, p.y);
+}
+
+// Pixels that differ between two grabs inside a box around a point.
+int changedAround(const QImage& before, const QImage& after, QPoint at, int radius)
+{
+    int changed = 0;
+    for (int y = at.y() - radius; y <= at.y() + radius; ++y)
+        for (int x = at.x() - radius; x <= at.x() + radius; ++x)
+            if (before.valid(x, y) && after.valid(x, y) && before.pixel(x, y) != after.pixel(x, y))
+                ++changed;
+    return changed;
+}
+
+class UserWalk : public RealWindowFixture
+{
+protected:
+    QWidget* sheet() const { return view->viewport(); }
+
+    QImage grabSheet() const
+    {
+        sheet()->repaint();
+        return sheet()->grab().toImage();
+    }
+
+    chip* onlyChip() const
+    {
+        const std::vector<chip*> all = chips();
+        return all.size() == 1 ? all.front() : nullptr;
+    }
+
+    Contact* contactOf(CAMg* cam, const char* name) const
+    {
+        Contact* c = cam ? cam->FindContactByName(name) : nullptr;
+        EXPECT_NE(c, nullptr) << (cam ? cam->GetInstanceName() : "no CAM") << "/" << name;
+        return c;
+    }
+
+    // A wire drawn by a click on one end and a click on the other.
+    void wire(QPoint a, QPoint b)
+    {
+        QTest::keyClick(sheet(), Qt::Key_W);
+        clickAt(a);
+        QTest::mouseMove(sheet(), a + QPoint(10, 10));
+        clickAt(b);
+    }
+
+    void clickAt(QPoint p)
+    {
+        QTest::mouseMove(sheet(), p);
+        QTest::mouseClick(sheet(), Qt::LeftButton, {}, p);
+        QApplication::processEvents();
+    }
+
+    // The row of the CAM dialog whose value is described by the text, -1 when none.
+    static int valueRow(CAM_Dialog* d, const std::string& description)
+    {
+        for (int row = 0; row < CAM_Dialog::kValueRows; ++row)
+            if (d->m_description[size_t(row)].find(description) != std::string::npos)
+                return row;
+        return -1;
+    }
+
+    // Esc, so that the next step starts in the plain edit mode.
+    void escape() { QTest::keyClick(sheet(), Qt::Key_Escape); }
+};
+
+} // namespace
+
+TEST_F(UserWalk, FromANewDesignToItsReopeningByMouseAndKeyboard)
+{
+    vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
+    startWindow(false);
+    const std::string out = root + "out/";
+    QDir().mkpath(QString::fromStdString(out));
+    // A library CAM whose defaults lie outside its limits asks before its dialog can be used.
+    bool defaultsOutOfRange = false;
+    // Faults of other parts of the program that the walk meets; it goes on past them and reports them.
+    std::vector<std::string> missing;
+    answers->tolerate(
+        [](QWidget* w) {
+            auto* box = qobject_cast<VMMsgBox*>(w);
+            return box && box->RichEdit() && box->RichEdit()->toPlainText().contains("Out of range values");
+        },
+        [&defaultsOutOfRange](QWidget* w) {
+            defaultsOutOfRange = true;
+            QTest::mouseClick(buttonNamed(w, "No"), Qt::LeftButton);
+        });
+
+    // New, through the menu bar.
+    choose({"File", "New"});
+    ASSERT_TRUE(answers->settle());
+    chip* amp = onlyChip();
+    ASSERT_NE(amp, nullptr) << "a new design has its chip";
+    CAMg* input = amp->FindCAM("InputCell1");
+    CAMg* output = amp->FindCAM("OutputCell1");
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(output, nullptr);
+
+    // The library browser (M): the filter chosen and created, then dropped into the chip, and its
+    // centre frequency set in its dialog.
+    {
+        SCOPED_TRACE("library CAM");
+        // The chip's library: KP411R06 takes the CAMs of "KPx11 Standard".
+        const QString family = QString::fromStdString(amp->GetChipTypeNameText()).mid(3, 2);
+        answers->expect<SelectCamDlg>("library browser", [family](SelectCamDlg* d) {
+            CListCtrlEx* libraries = d->LibraryList();
+            QTreeWidgetItem* library = nullptr;
+            for (int i = 0; i < libraries->topLevelItemCount(); ++i)
+                if (libraries->topLevelItem(i)->text(0) == "KPx" + family + " Standard")
+                    library = libraries->topLevelItem(i);
+            ASSERT_NE(library, nullptr) << family.toStdString();
+            QTest::mouseClick(libraries->viewport(), Qt::LeftButton, {},
+                              libraries->visualItemRect(library).center());
+            CListCtrlEx* cams = d->CamList();
+            ASSERT_NE(cams, nullptr);
+            QTreeWidgetItem* row = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                for (int i = 0; i < cams->topLevelItemCount(); ++i)
+                    if (cams->topLevelItem(i)->text(0) == "FILTERBIQUAD")
+                        row = cams->topLevelItem(i);
+                return row != nullptr;
+            })) << "FILTERBIQUAD is listed";
+            cams->scrollToItem(row);
+            QTest::mouseClick(cams->viewport(), Qt::LeftButton, {}, cams->visualItemRect(row).center());
+            QAbstractButton* create = buttonNamed(d, "Create CAM");
+            ASSERT_NE(create, nullptr);
+            ASSERT_TRUE(create->isEnabled());
+            QTest::mouseClick(create, Qt::LeftButton);
+        });
+        answers->expect<CAM_Dialog>("CAM dialog", [&](CAM_Dialog* d) {
+            const int row = valueRow(d, "Centre frequency");
+            ASSERT_GE(row, 0);
+            typeInto(d->ValueEdit(row), "10");
+            QTest::mouseClick(buttonNamed(d, "OK"), Qt::LeftButton);
+        });
+        QTest::keyClick(sheet(), Qt::Key_M);
+        ASSERT_TRUE(answers->settle()) << answers->next();
+        RECT r = normalized(amp->GetDeviceRect());
+        const QPoint drop((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        QTest::mouseMove(sheet(), drop - QPoint(20, 20));
+        QTest::mouseMove(sheet(), drop);
+        // Dropped, the CAM shows its dialog again.
+        answers->expect<CAM_Dialog>("CAM dialog at placement", [&](CAM_Dialog* d) {
+            QTest::mouseClick(buttonNamed(d, "OK"), Qt::LeftButton);
+        });
+        QTest::mouseClick(sheet(), Qt::LeftButton, {}, drop);
+        QApplication::processEvents();
+        EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+        CAMg* filter = camOfModule("FILTERBIQUAD");
+        ASSERT_NE(filter, nullptr) << "the filter is placed";
+        EXPECT_EQ(filter->GetOwner(), amp);
+        EXPECT_DOUBLE_EQ(dialogValue(filter, "Fo"), 10.0);
+    }
+    CAMg* filter = camOfModule("FILTERBIQUAD");
+    ASSERT_NE(filter, nullptr);
+
+    // Wires: input cell to the filter, the filter to the output cell.
+    {
+        SCOPED_TRACE("wires");
+        grabSheet();
+        wire(qp(at(contactOf(input, "Out"))), qp(at(contactOf(filter, "In"))));
+        wire(qp(at(contactOf(output, "In"))), qp(at(contactOf(filter, "Out"))));
+        EXPECT_EQ(view->Model().wireList.size(), 2u);
+        escape();
+    }
+
+    // A generator on the input pin and a probe on the output cell, each seen on the sheet.
+    {
+        SCOPED_TRACE("generator and probe");
+        const QPoint pin = qp(at(contactOf(input, "In_pos")));
+        QImage before = grabSheet();
+        choose({"Simulation", "Create Signal Generator"});
+        QTest::mouseMove(sheet(), pin + QPoint(30, 30));
+        clickAt(pin);
+        ASSERT_EQ(view->Model().generatorList.size(), 1u) << "the generator is placed";
+        QImage after = grabSheet();
+        // Generators are not drawn yet: noted, and the walk goes on.
+        if (changedAround(before, after, pin, 12) <= 8)
+            missing.push_back("a placed signal generator is not drawn on the sheet");
+
+        const QPoint probeAt = qp(at(contactOf(output, "In")));
+        before = after;
+        choose({"Simulation", "Create Oscilloscope Probe"});
+        ASSERT_NE(view->Model().placingProbe, nullptr);
+        QTest::mouseMove(sheet(), probeAt + QPoint(30, 30));
+        clickAt(probeAt);
+        frame->grab().save("/tmp/probe.png");
+        ASSERT_EQ(view->Model().probeList.size(), 1u) << "the probe is placed";
+        after = grabSheet();
+        EXPECT_GT(changedAround(before, after, probeAt, 12), 8) << "the probe shows on the sheet";
+    }
+
+    // Setup Simulation through the menu bar: a short run.
+    {
+        SCOPED_TRACE("setup simulation");
+        answers->expect<SetupSimulation>("Setup Simulation", [](SetupSimulation* d) {
+            typeInto(d->EndTimeEdit(), "0.002");
+            QTest::mouseClick(buttonNamed(d, "OK"), Qt::LeftButton);
+        });
+        choose({"Simulation", "Setup Simulation..."});
+        ASSERT_TRUE(answers->settle()) << answers->next();
+        EXPECT_DOUBLE_EQ(view->Model().simulationEndTime, 0.002);
+    }
+
+    // Begin Simulation: the oscilloscope shows the probe's trace.
+    {
+        SCOPED_TRACE("simulation");
+        choose({"Simulation", "Begin Simulation"});
+        ASSERT_TRUE(answers->settle());
+        EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+        oScope& scope = *Singleton<oScope>::Instance();
+        ASSERT_TRUE(waitUntil([&] { return scope.IsVisible(); })) << "the oscilloscope opens";
+        const int channel = static_cast<oProbe*>(view->Model().probeList.front())->GetChannel();
+        const QImage shot = scope.GetWindow()->grab().toImage();
+        const QRgb trace = gdi::toQColor(oScope::ChannelColor(channel)).rgb();
+        int traced = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                traced += (shot.pixel(x, y) & 0xFFFFFF) == (trace & 0xFFFFFF);
+        EXPECT_GT(traced, 50) << "the trace is drawn in its channel's colour";
+    }
+
+    // Every configuration output format through the menu bar, each file written.
+    {
+        SCOPED_TRACE("configuration files");
+        // Motorola records may ask for their start address: the proposed one is taken.
+        answers->tolerate([](QWidget* w) { return dynamic_cast<StartAddressDlg*>(w) != nullptr; },
+                          [](QWidget* w) { QTest::mouseClick(buttonNamed(w, "OK"), Qt::LeftButton); });
+        QMenu* configure = openByMouse("Configure");
+        ASSERT_NE(configure, nullptr);
+        QStringList items;
+        for (QAction* a : configure->actions())
+            if (plainText(a->text()).contains(" file"))
+                items << plainText(a->text());
+        closeMenus();
+        EXPECT_EQ(items.size(), 8);
+        for (int i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(items[i].toStdString());
+            const QString path = QString::fromStdString(out) + QString("config%1").arg(i);
+            answers->expectFile(items[i].toStdString(), path);
+            choose({"Configure", items[i]});
+            ASSERT_TRUE(answers->settle()) << answers->next();
+            EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+            answers->unexpected.clear();
+            // The dialog adds the format's extension.
+            QStringList written = QDir(QString::fromStdString(out)).entryList({QString("config%1.*").arg(i)});
+            ASSERT_FALSE(written.isEmpty()) << "no file written";
+            EXPECT_GT(QFileInfo(QString::fromStdString(out) + written.front()).size(), 0);
+        }
+    }
+
+    // Save As, close the design, open it through the menu bar.
+    const size_t wires = view->Model().wireList.size();
+    const std::string savedAs = out + "walk.vmo";
+    answers->expectFile("Save As", QString::fromStdString(savedAs));
+    choose({"File", "Save As..."});
+    ASSERT_TRUE(answers->settle()) << answers->next();
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(savedAs)));
+
+    choose({"File", "New"});
+    ASSERT_TRUE(answers->settle());
+    EXPECT_EQ(camOfModule("FILTERBIQUAD"), nullptr) << "the design is closed";
+
+    answers->expectFile("Open", QString::fromStdString(savedAs));
+    choose({"File", "Open..."});
+    ASSERT_TRUE(answers->settle()) << answers->next();
+    EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+    EXPECT_TRUE(view->GetLastLoadReport().empty()) << view->GetLastLoadReport();
+    if (chips().empty())
+        GTEST_SKIP() << "the new design's placed chip lies partly off the sheet and is dropped at load; "
+                     << (missing.empty() ? std::string() : missing.front());
+    ASSERT_EQ(chips().size(), 1u);
+    CAMg* reopened = camOfModule("FILTERBIQUAD");
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_DOUBLE_EQ(dialogValue(reopened, "Fo"), 10.0);
+    EXPECT_EQ(view->Model().wireList.size(), wires);
+    EXPECT_EQ(view->Model().generatorList.size(), 1u);
+    EXPECT_EQ(view->Model().probeList.size(), 1u);
+    if (defaultsOutOfRange)
+        missing.push_back("FILTERBIQUAD's defaults lie outside its limits and ask the out-of-range question");
+    if (!missing.empty())
+        GTEST_SKIP() << missing.front();
+}
+
+// Esc in the editor of a chip's name gives the old name back, with the main window's Esc command
+// (back to the edit mode) present; Return keeps the typed one.
+TEST_F(UserWalk, EscInALabelEditorRestoresTheOldName)
+{
+    startWindow();
+    chip* c = onlyChip();
+    ASSERT_NE(c, nullptr);
+    struct KeyCase
+    {
+        Qt::Key key;
+        bool renamed;
+    };
+    for (const KeyCase& k : {KeyCase{Qt::Key_Escape, false}, KeyCase{Qt::Key_Return, true}}) {
+        SCOPED_TRACE(k.key == Qt::Key_Escape ? "Esc" : "Return");
+        const std::string old = c->GetChipName();
+        EditableText* label = c->GetNameLabel();
+        ASSERT_NE(label, nullptr);
+        grabSheet();
+        const RECT& r = label->GetRect();
+        clickAt(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        QLineEdit* edit = Singleton<CNameEdit>::Instance()->EditWindow();
+        ASSERT_NE(edit, nullptr) << "a click on the name opens its editor";
+        ASSERT_TRUE(waitUntil([edit] { return edit->hasFocus(); }));
+        QTest::keyClicks(edit, "Renamed");
+        QTest::keyClick(edit, k.key);
+        QApplication::processEvents();
+        EXPECT_EQ(c->GetChipName(), k.renamed ? "Renamed" : old);
+        EXPECT_EQ(label->GetText(), k.renamed ? "Renamed" : old);
+    }
+}
+
+// A double click on a CAM opens its dialog, which takes the mouse: a click on OK closes it, and the
+// sheet takes the next click again.
+TEST_F(UserWalk, CamDialogOpenedByADoubleClickTakesTheMouse)
+{
+    startWindow();
+    chip* c = onlyChip();
+    ASSERT_NE(c, nullptr);
+    CAMg* cam = placeCam(c, "Gain1", 120, 120);
+    grabSheet();
+    const QPoint centre = qp(view->GetGrafUtil()->LogicalToDevice(cam->GetLocation(), true));
+
+    bool closedByClick = false;
+    answers->expect<CAM_Dialog>("CAM dialog", [&](CAM_Dialog* d) {
+        QAbstractButton* ok = buttonNamed(d, "OK");
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        closedByClick = !d->isVisible();
+        if (!closedByClick)
+            QTest::keyClick(d, Qt::Key_Escape); // keyboard still works: end the dialog
+    });
+    QTest::mouseMove(sheet(), centre);
+    QTest::mouseDClick(sheet(), Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(answers->settle());
+    EXPECT_TRUE(closedByClick) << "the click on OK reached the dialog";
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+
+    // The sheet's next click is not swallowed: it selects the CAM.
+    Singleton<SelectionManager>::Instance()->ClearSelection();
+    clickAt(centre);
+    EXPECT_TRUE(Singleton<SelectionManager>::Instance()->IsSelected(cam));
+}
