@@ -1,6 +1,6 @@
 #include "filter/ui/DesignTransfer.h"
 
-#include "automation/AutoServerLink.h"
+#include "automation/link/AutoServerLink.h"
 #include "foundation/ModuleInfo.h"
 #include "foundation/VMMsgBox.h"
 
