@@ -2,7 +2,7 @@
 // What the program needs of the automation subsystem: the server module and the running object (not
 // built yet: requests fail loudly, the rest keeps nothing in step), the link to the automation
 // server, the command processor of the view and the view's automation entry points.
-#include "automation/AutoServerLink.h"
+#include "automation/link/AutoServerLink.h"
 #include "automation/CommandProcessor.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "app/CrashHandler.h"
 #include "app/DesignFile.h"
 #include "app/VEMOView.h"
-#include "automation/AutoServerLink.h"
+#include "automation/link/AutoServerLink.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/NameNumber.h"

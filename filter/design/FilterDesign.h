@@ -225,3 +225,23 @@ struct PlannedStage
 };
 // Stages in stage order; empty when the design is not valid.
 std::vector<PlannedStage> BuildStagePlan(const FilterDesign& d);
+
+// ---- Command text ----
+constexpr int kMaxSections = 80; // 20 chips of 4 CAMs
+inline constexpr const char* kDesignTooBig = "ERROR Design is too big!";
+inline constexpr const char* kTooLargeMessage =
+    "Filter implemetation is too large\nQuorlex Designer can handle a maximum of 20 chips";
+const char* TargetChipName(int targetChip);
+std::string CamClockPrefix();
+std::string FormatCamValues(double Fo, double G, double Q);
+std::string MakeChipCommands(const FilterDesign& d, int targetChip, int chip);
+// Nets of one chip holding camCount CAMs, whose last stage is nextStage - 1.
+std::string MakeNetCommands(int chip, int camCount, int nextStage);
+// The whole circuit in the automation command language, or kDesignTooBig for more than 80 sections
+// (the caller shows the message). Numbers are written in the C locale.
+std::string BuildCamCommands(const FilterDesign& d, int targetChip, const std::string& productVersion);
+
+// ---- Parameter reply ----
+// Walks VEMO's answer to "CAMQueryParameters" and appends a line to warnings for every parameter
+// realised more than 1 % away from its request. -1 when the reply is malformed, else 1.
+int ParseParameterReply(const std::string& reply, std::string& warnings);

@@ -39,6 +39,10 @@ MainFrame::MainFrame(AutoServerLink* link) : link_(link)
     setObjectName("mainFrame");
     form_ = new TazoView(this);
     form_->SetDocument(this);
+    if (link_) {
+        designerLink_ = std::make_unique<AutoServerDesignerLink>(*link_);
+        form_->SetDesignerLink(designerLink_.get());
+    }
     setCentralWidget(form_);
     buildMenus();
 

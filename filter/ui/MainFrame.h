@@ -1,5 +1,6 @@
 #pragma once
 // QuorlexFilter's main frame: menu 128, tool bar, status bar and the single document around the form.
+#include "filter/ui/DesignTransfer.h"
 #include "filter/ui/TazoView.h"
 
 #include <QMainWindow>
@@ -61,6 +62,7 @@ private:
 
     TazoView* form_ = nullptr;
     AutoServerLink* link_ = nullptr;
+    std::unique_ptr<DesignerLink> designerLink_;
     std::map<int, QAction*> actions_;
     QToolBar* toolBar_ = nullptr;
     QLabel* messagePane_ = nullptr;

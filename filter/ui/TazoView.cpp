@@ -2,6 +2,7 @@
 
 #include "filter/ui/CamListDialog.h"
 #include "filter/ui/CamSummary.h"
+#include "filter/ui/DesignTransfer.h"
 #include "filter/ui/PlotView.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/VMMsgBox.h"
@@ -800,8 +801,8 @@ void TazoView::SendData()
 {
     if (ParameterError)
         return;
-    VMMsgBox::Show("Send Data is not available yet: the design cannot be sent to QuorlexDesigner2.", this,
-                   "QuorlexFilter", MB_ICONINFORMATION, false, "");
+    design.ParameterError = ParameterError;
+    SendDesignToDesigner(designerLink_, design, TargetChip, ExistingDesignWarning != 0, this);
 }
 
 void TazoView::ListCams()

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class DesignerLink;
 class GrafUtil;
 class QAbstractButton;
 class QCheckBox;
@@ -68,6 +69,8 @@ public:
     void ToggleAutoResend() { AutoResend = !AutoResend; }
     void ListCams();
     void SendData();
+    // The link Send Data talks to (none: nothing is sent).
+    void SetDesignerLink(DesignerLink* link) { designerLink_ = link; }
 
     // Mouse over the plot, in plot pixels; buttons as Qt gives them.
     void ShowCursorReadout(QPoint plotPixel, Qt::MouseButtons buttons, bool insidePlot);
@@ -103,6 +106,7 @@ public:
     int BandPassArrangement = 0;
     int ParameterConflict = 0;
     int ParameterError = 0;
+    DesignerLink* designerLink_ = nullptr;
     std::vector<int> ErrorList;
     int RedrawnSinceChange = 0;
     int MouseDown = 0;

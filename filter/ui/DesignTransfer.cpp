@@ -1,0 +1,169 @@
+#include "filter/ui/DesignTransfer.h"
+
+#include "automation/link/AutoServerLink.h"
+#include "foundation/ModuleInfo.h"
+#include "foundation/VMMsgBox.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+
+namespace {
+
+constexpr unsigned MB_TOPMOST = 0x40000;
+
+ForegroundRaiser& raiser()
+{
+    static ForegroundRaiser r;
+    return r;
+}
+
+std::string ownVersion()
+{
+    return ModuleVersion().GetValue("ProductVersion");
+}
+
+// Drops the keyboard and mouse input that queued during a wait; Esc and paints pass.
+class InputDrain : public QObject
+{
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            return static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::InputMethod:
+            return true;
+        default:
+            return QObject::eventFilter(o, e);
+        }
+    }
+};
+
+void drainInput()
+{
+    InputDrain drain;
+    qApp->installEventFilter(&drain);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    qApp->removeEventFilter(&drain);
+}
+
+} // namespace
+
+int AutoServerDesignerLink::GetCommandServerVersion(std::string& version)
+{
+    return link_.GetCommandServerVersion(version);
+}
+int AutoServerDesignerLink::GetCommandServerName(std::string& name)
+{
+    return link_.GetCommandServerName(name);
+}
+int AutoServerDesignerLink::SendCommandGetResponse(const std::string& text, int timeoutMs,
+                                                   std::string& response)
+{
+    return link_.SendCommandGetResponse(text, timeoutMs, response);
+}
+int AutoServerDesignerLink::GetServerWindowHandle(uint32_t& handle)
+{
+    return link_.GetServerWindowHandle(handle);
+}
+int AutoServerDesignerLink::SendCommandAndWait(const std::string& text, int timeoutMs)
+{
+    return link_.SendCommandAndWait(text, timeoutMs);
+}
+
+ForegroundRaiser SetForegroundRaiser(ForegroundRaiser r)
+{
+    std::swap(raiser(), r);
+    return r;
+}
+
+int CheckDesignerIdentity(const std::string& version, const std::string& name, QWidget* parent)
+{
+    if (name != "QuorlexDesigner2") {
+        std::string text =
+            "No instance of QuorlexDesigner2 found.\r\nInvoke a copy QuorlexDesigner2 and try again.";
+        text += "\r\n\r\nDesign Transfer Aborted";
+        VMMsgBox::Show(text.c_str(), parent, "ERROR: Can't find QuorlexDesigner2", MB_ICONERROR | MB_TOPMOST,
+                       false, "");
+        return 1;
+    }
+    const std::string own = ownVersion();
+    if (version == own)
+        return 0;
+    if (version.compare(0, 4, "2.2.") != 0) {
+        std::string text = "QuorlexFilter version " + own +
+                           " has not been tested with QuorlexDesigner2 Version " + version +
+                           "\r\n\r\nUnexpected errors are possible!    (This warning will only appear once)";
+        VMMsgBox::Show(text.c_str(), parent, "WARNING: Unknown QuorlexDesigner2 Version",
+                       MB_ICONWARNING | MB_TOPMOST, false, "");
+    }
+    return 0;
+}
+
+int CheckParameterReply(const std::string& reply, QWidget* parent)
+{
+    std::string warnings;
+    if (ParseParameterReply(reply, warnings) < 0)
+        return -1;
+    if (!warnings.empty())
+        VMMsgBox::Show(warnings.c_str(), parent, "QuorlexDesigner has detected Parameter Errors",
+                       MB_ICONWARNING | MB_TOPMOST | MB_OK, false, "");
+    return 1;
+}
+
+void SendDesignToDesigner(DesignerLink* link, const FilterDesign& design, int targetChip,
+                          bool existingDesignWarning, QWidget* parent)
+{
+    if (design.ParameterError)
+        return;
+    const std::string commands = BuildCamCommands(design, targetChip, ownVersion());
+    if (commands == kDesignTooBig) {
+        // Nothing is sent: VEMO's design stays as it was.
+        VMMsgBox::Show(kTooLargeMessage, parent, "ERROR ", MB_ICONERROR, false, "");
+        return;
+    }
+    if (!link)
+        return;
+    std::string version, name;
+    link->GetCommandServerVersion(version);
+    link->GetCommandServerName(name);
+    if (CheckDesignerIdentity(version, name, parent) == 1)
+        return;
+    if (existingDesignWarning) {
+        std::string response;
+        link->SendCommandGetResponse(kDirtyFlagQuery, kDesignerTimeoutMs, response);
+        // The relay drops the last character; the whole answer is taken too.
+        const std::string modified = "//Response to:\nCAMQueryDirtyFlag\n;\nTRUE;";
+        if (response == modified || response == modified + "\n") {
+            std::string text = "The circuit in QuorlexDesigner has not been saved!\n\n";
+            text += "Cancel: Abort transfer!\nOK: proceed and clear QuorlexDesigner!\n\n";
+            text += "This check may be disabled by unchecking the menu item:\n";
+            text += "QuorlexDesigner -> Existing Design Warning";
+            if (VMMsgBox::Show(text.c_str(), parent, "Existing QuorlexDesigner circuit!",
+                               MB_ICONWARNING | MB_OKCANCEL, false, "") == IDCANCEL)
+                return;
+        }
+    }
+    uint32_t window = 0;
+    link->GetServerWindowHandle(window);
+    if (window != 0 && raiser())
+        raiser()(window);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    link->SendCommandAndWait(commands, kDesignerTimeoutMs);
+    std::string reply;
+    link->SendCommandGetResponse(kParameterQuery, kDesignerTimeoutMs, reply);
+    QApplication::restoreOverrideCursor();
+    drainInput();
+    if (CheckParameterReply(reply, parent) < 0)
+        VMMsgBox::Show("Parameter value response from QuorlexDesigner is corrupted!", parent, "QuorlexFilter",
+                       MB_ICONERROR, false, "");
+}

@@ -1,0 +1,210 @@
+// Send Data through the form's button against a scripted automation link.
+#include "FilterUiFixture.h"
+
+#include "filter/ui/DesignTransfer.h"
+
+#include <QKeyEvent>
+
+namespace {
+
+struct ScriptedLink : DesignerLink
+{
+    std::string name = "QuorlexDesigner2", version = "2.2.1";
+    std::string dirtyAnswer = "//Response to:\nCAMQueryDirtyFlag\n;\nFALSE;";
+    std::string parameterAnswer;
+    std::vector<std::string> sent; // texts of every call, in order
+    std::function<void()> duringWait;
+
+    int GetCommandServerVersion(std::string& v) override
+    {
+        v = version;
+        return 0;
+    }
+    int GetCommandServerName(std::string& n) override
+    {
+        n = name;
+        return 0;
+    }
+    int SendCommandGetResponse(const std::string& text, int timeoutMs, std::string& response) override
+    {
+        EXPECT_EQ(timeoutMs, 600000);
+        sent.push_back(text);
+        response = text == kDirtyFlagQuery ? dirtyAnswer : parameterAnswer;
+        if (text == kParameterQuery && duringWait)
+            duringWait();
+        return 0;
+    }
+    int GetServerWindowHandle(uint32_t& handle) override
+    {
+        handle = 7;
+        return 0;
+    }
+    int SendCommandAndWait(const std::string& text, int timeoutMs) override
+    {
+        EXPECT_EQ(timeoutMs, 600000);
+        sent.push_back(text);
+        return 0;
+    }
+};
+
+const std::string kModified = "//Response to:\nCAMQueryDirtyFlag\n;\nTRUE;";
+
+} // namespace
+
+class Transfer : public FilterUi
+{
+};
+
+TEST_F(Transfer, SendDataByPeerVersionAndDirtyFlag)
+{
+    struct Case
+    {
+        const char* what;
+        std::string name, version, dirty;
+        bool warning; // Existing Design Warning on
+        bool cancel;  // the question is answered with Cancel
+        std::vector<std::string> captions;
+        bool circuitSent;
+    } cases[] = {
+        {"wrong peer",
+         "QuorlexDesigner",
+         "2.2.1",
+         "",
+         true,
+         false,
+         {"ERROR: Can't find QuorlexDesigner2"},
+         false},
+        {"tested version", "QuorlexDesigner2", "2.2.1", "", true, false, {}, true},
+        {"new version",
+         "QuorlexDesigner2",
+         "2.3.0",
+         "",
+         true,
+         false,
+         {"WARNING: Unknown QuorlexDesigner2 Version"},
+         true},
+        {"no version",
+         "QuorlexDesigner2",
+         "",
+         "",
+         true,
+         false,
+         {"WARNING: Unknown QuorlexDesigner2 Version"},
+         true},
+        {"modified, Cancel",
+         "QuorlexDesigner2",
+         "2.2.1",
+         kModified,
+         true,
+         true,
+         {"Existing QuorlexDesigner circuit!"},
+         false},
+        {"modified, OK",
+         "QuorlexDesigner2",
+         "2.2.1",
+         kModified + "\n",
+         true,
+         false,
+         {"Existing QuorlexDesigner circuit!"},
+         true},
+        {"warning off", "QuorlexDesigner2", "2.2.1", kModified, false, false, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedLink link;
+        link.name = c.name;
+        link.version = c.version;
+        link.dirtyAnswer = c.dirty;
+        form->SetDesignerLink(&link);
+        form->ExistingDesignWarning = c.warning;
+        std::vector<std::string> captions;
+        auto previous = VMMsgBox::SetAutoAnswer([&](VMMsgBox& box) {
+            captions.push_back(box.windowTitle().toStdString());
+            if (box.windowTitle() == "Existing QuorlexDesigner circuit!")
+                for (int p = 0; p < 4; ++p)
+                    if (box.Button(p)->text() == (c.cancel ? "Cancel" : "OK"))
+                        box.Button(p)->click();
+        });
+        for (int round = 0; round < 2; ++round) { // a warning comes at every transfer
+            captions.clear();
+            link.sent.clear();
+            click(button(1048));
+            EXPECT_EQ(captions, c.captions);
+            bool circuit = false;
+            for (const std::string& s : link.sent)
+                circuit |= s.rfind("//Prototype COM based command interface", 0) == 0;
+            EXPECT_EQ(circuit, c.circuitSent);
+            EXPECT_EQ(!link.sent.empty() && link.sent.back() == kParameterQuery, c.circuitSent);
+            EXPECT_EQ(!link.sent.empty() && link.sent.front() == kDirtyFlagQuery,
+                      c.warning && c.name == link.name && c.name == "QuorlexDesigner2");
+        }
+        VMMsgBox::SetAutoAnswer(previous);
+        form->SetDesignerLink(nullptr);
+    }
+}
+
+TEST_F(Transfer, ParameterRepliesAndInputDuringTheWait)
+{
+    const std::string head = "//Response to:\nCAMQueryParameters\n;\n";
+    struct Case
+    {
+        std::string reply;
+        std::vector<std::string> captions;
+        std::string text;
+    } cases[] = {
+        {head + "ChipInstance Filter0 CAMInstance Stage0 \nFo 10 -1 -1 10.05 ;\n\n", {}, ""},
+        {head + "ChipInstance Filter0 CAMInstance Stage0 \nFo 10 -1 -1 10.2 ;\n\n",
+         {"QuorlexDesigner has detected Parameter Errors"},
+         "ChipInstance:   \"Filter0\"   CAMInstance   \"Stage0\"    Parameter: \"Fo\" Requested: 10 Actual: "
+         "10.2"},
+        {head + "ChipInstance Filter0 ;",
+         {"QuorlexFilter"},
+         "Parameter value response from QuorlexDesigner is corrupted!"},
+    };
+    for (const Case& c : cases) {
+        ScriptedLink link;
+        link.parameterAnswer = c.reply;
+        QLineEdit* e = edit(1019);
+        const QString before = e->text();
+        e->setFocus();
+        // A key typed while VEMO builds the circuit never reaches the form.
+        link.duringWait = [&] {
+            QCoreApplication::postEvent(e, new QKeyEvent(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7"));
+        };
+        form->SetDesignerLink(&link);
+        boxes.clear();
+        boxCaptions.clear();
+        click(button(1048));
+        EXPECT_EQ(boxCaptions, c.captions) << c.reply;
+        if (!c.text.empty() && !boxes.empty())
+            EXPECT_EQ(boxes[0], c.text);
+        EXPECT_EQ(e->text(), before);
+        form->SetDesignerLink(nullptr);
+    }
+}
+
+TEST_F(Transfer, TooLargeOrNoLinkSendsNothing)
+{
+    ScriptedLink link;
+    form->SetDesignerLink(&link);
+    // 81 second-order sections.
+    FilterDesign& d = form->design;
+    d.DesignValid = true;
+    d.Approximation = Butterworth;
+    d.Orders[Butterworth] = 162;
+    d.Numerators.assign(81, {0, 0, 1e6});
+    d.Denominators.assign(81, {1, 1e3, 1e6});
+    click(button(1048));
+    EXPECT_EQ(boxCaptions, std::vector<std::string>{"ERROR "});
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0],
+              "Filter implemetation is too large\nQuorlex Designer can handle a maximum of 20 chips");
+    EXPECT_TRUE(link.sent.empty());
+
+    newDesign();
+    form->SetDesignerLink(nullptr);
+    boxes.clear();
+    boxCaptions.clear();
+    click(button(1048));
+    EXPECT_TRUE(boxes.empty()) << "no link: nothing shown";
+}
