@@ -1094,7 +1094,11 @@ bool EditState::OnCommand(unsigned id, long)
 
 void EditState::StartWireEndDrags(Drawable* object, bool outsideOnly)
 {
+    CVEMOView* v = GetVEMOView();
+    // Starting a drag may dissolve a node and delete another wire of the list taken here.
     for (CompoundWire* w : wires()) {
+        if (!v || v->Model().IndexOfWire(w) < 0)
+            continue;
         const int end = endOn(w, object, outsideOnly);
         if (end >= 0)
             w->StartEndDrag(end);
@@ -1103,7 +1107,10 @@ void EditState::StartWireEndDrags(Drawable* object, bool outsideOnly)
 
 void EditState::DragWireEnds(Drawable* object, bool outsideOnly)
 {
+    CVEMOView* v = GetVEMOView();
     for (CompoundWire* w : wires()) {
+        if (!v || v->Model().IndexOfWire(w) < 0)
+            continue;
         const int end = endOn(w, object, outsideOnly);
         if (end < 0)
             continue;

@@ -86,6 +86,15 @@ RECT sheetWindowRect(GrafUtil& gu)
     return normalized(gu.LogicalToDeviceRect(DRect(0.0, 0.0, 100.0, 100.0), true));
 }
 
+// The chip's position rectangle (centre and size in sheet units, as a loaded design is checked by)
+// after a move, wholly on the sheet.
+bool positionRectOnSheet(chip& c, const DPoint& move)
+{
+    const DPoint size = c.GetSize();
+    const DPoint corner = c.GetOrigin() + (c.GetOffset() + move) - DPoint(size.x * 0.5, size.y * 0.5);
+    return corner.x >= 0.0 && corner.y >= 0.0 && corner.x + size.x <= 100.0 && corner.y + size.y <= 100.0;
+}
+
 int typeOf(Drawable* d)
 {
     return d ? d->GetObjectType() : -1;
@@ -1204,7 +1213,7 @@ std::string SelectionManager::ValidateChipPlacement(chip* c, int dx, int dy, boo
     r.top -= top.y;
     r.bottom += bottom.y;
     const std::string name = c->GetChipName();
-    if (!inside(r, sheetWindowRect(*gu)))
+    if (!inside(r, sheetWindowRect(*gu)) || !positionRectOnSheet(*c, gu->DeviceToLogical(dx, dy, false)))
         return vemo::strFormat("Must place chip '%s' within available workspace.", name.c_str());
     for (const AvoidanceObject& o : vemo::sheetHost().obstacleList) {
         Drawable* d = Drawable::GetObjectById(o.id);

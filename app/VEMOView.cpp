@@ -28,7 +28,10 @@
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/Vu_timer_Object.h"
+#include "mcucode/McuApi.h"
+#include "mcucode/McuApiTypes.h"
 #include "mcucode/McuFunctionBank.h"
+#include "mcucode/McuNameChecker.h"
 #include "platform/Cp1252.h"
 #include "platform/Folders.h"
 #include "platform/WindowTimers.h"
@@ -242,6 +245,13 @@ void CVEMOView::OnInitialUpdate()
 {
     Singleton<McuFunctionBank>::Instance()->RemoveAll();
     Singleton<McuFileCodeOptions>::Instance()->SetDefaults();
+    // Nothing the previous design registered or marked survives into this one.
+    Singleton<McuNameChecker>::Instance()->Reset();
+    if (Singleton<McuApi>::Exists())
+        Singleton<McuApi>::Instance()->ClearUsed();
+    Singleton<McuApiDependencyManager>::Instance()->Reset();
+    Singleton<McuApiDataTypes>::Instance()->ClearUsed();
+    Singleton<McuApiEnumerations>::Instance()->ClearUsed();
     Singleton<McuDisplayManager>::Instance()->SetDefaults();
     Singleton<StateDrivenOptions>::Instance()->SetDefaults();
     Singleton<CircuitManager>::Instance()->RemoveAll();
@@ -422,11 +432,17 @@ void CVEMOView::DrawWires()
 
 void CVEMOView::DrawProbes()
 {
-    // The probes and generators come with the simulation work; their lists stay empty until then.
-    for (Drawable* g : model.generatorList)
-        (void)g;
-    for (Drawable* p : model.probeList)
-        (void)p;
+    // Each generator and probe whose contact still resolves, at that contact.
+    for (Drawable* d : model.generatorList) {
+        auto* g = dynamic_cast<sProbe*>(d);
+        if (g && g->GetContact())
+            g->UpdateBitmap();
+    }
+    for (Drawable* d : model.probeList) {
+        auto* p = dynamic_cast<oProbe*>(d);
+        if (p && p->FindContact())
+            p->DrawBitmap(gdi::R2_COPYPEN);
+    }
 }
 
 void CVEMOView::paintEvent(QPaintEvent* e)

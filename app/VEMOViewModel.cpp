@@ -687,6 +687,12 @@ std::string VEMOViewModel::GetActiveDocumentPath()
     return frame ? frame->GetDocument().GetPathName() : std::string();
 }
 
+std::string VEMOViewModel::GetActiveDocumentTitle()
+{
+    CMainFrame* frame = GetMainFrame();
+    return frame ? frame->GetDocument().GetTitle() : std::string();
+}
+
 bool VEMOViewModel::MakeSimEquations(const std::string& outputFileName)
 {
     if (outputFileName.empty())

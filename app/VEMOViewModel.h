@@ -43,6 +43,7 @@ public:
     GrafUtil* GetGrafUtil() override { return grafUtil; }
     bool HasViewWindow() override { return hasWindow; }
     std::string GetActiveDocumentPath() override;
+    std::string GetActiveDocumentTitle() override;
     const WirePreferences* GetWirePreferences() override { return preferences; }
     // Colour 9 of the colour scheme, "Selected item color".
     COLORREF GetSelectedItemColor() override;

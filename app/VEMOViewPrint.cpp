@@ -2,6 +2,10 @@
 #include "app/VEMOView.h"
 
 #include "app/CommandIds.h"
+#include "cam/CAMManager.h"
+#include "cam/CAMg.h"
+#include "foundation/GrafUtil.h"
+#include "foundation/Singleton.h"
 
 #include <QApplication>
 #include <QFont>
@@ -45,21 +49,30 @@ void CVEMOView::printPicturePage(QPainter& painter)
 {
     if (!grafUtil)
         return;
-    const QSize client = viewport()->size();
-    int w = 0, h = 0;
     // A window with no client area has no picture to scale.
-    vemo::print::PictureSize(printLayout.pageWidth, printLayout.pageHeight, client.width(), client.height(),
-                             w, h);
-    if (w <= 0 || h <= 0)
+    if (viewport()->width() <= 0 || viewport()->height() <= 0)
         return;
     CDC printerDC(&painter, true);
-    grafUtil->BeginPrinting(&printerDC);
-    if (QImage* bb = grafUtil->GetBackBuffer()) {
+    // The whole sheet, not only the part the window shows, scaled to the page.
+    grafUtil->BeginPrintingSheet(&printerDC);
+    const QSize sheet = grafUtil->GetClientSize();
+    int w = 0, h = 0;
+    vemo::print::PictureSize(printLayout.pageWidth, printLayout.pageHeight, sheet.width(), sheet.height(), w,
+                             h);
+    QImage* bb = grafUtil->GetBackBuffer();
+    if (bb && w > 0 && h > 0) {
         bb->fill(Qt::white);
+        CAMManager& cams = *Singleton<CAMManager>::Instance();
+        for (auto it = cams.Begin(); it != cams.End(); ++it)
+            (*it)->BuildScaledSymbolBitmaps(true);
         DrawWorkspace();
-        painter.drawImage(QRect(0, 0, w, h), *bb, QRect(0, 0, client.width(), client.height()));
+        painter.drawImage(QRect(0, 0, w, h), *bb, QRect(0, 0, sheet.width(), sheet.height()));
     }
     grafUtil->EndPrinting();
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        (*it)->BuildScaledSymbolBitmaps(true);
+    viewport()->update();
 }
 
 void CVEMOView::PrintTextPage(QPainter& painter, const std::string& text, int page)

@@ -87,10 +87,11 @@ void ConnectAutomationLink(QWidget* w, AutoServerLink* link)
     CVEMOView* view = asView(w);
     if (!view || !link)
         return;
-    view->GetCommandProcessor()->SetLink(link);
-    // Without an installed Quosvr an interactive start goes on quietly.
+    // Without an installed Quosvr the view keeps no link: command files run without completion reports
+    // and no connection error is shown.
     if (!link->connected && !serverAvailable())
         return;
+    view->GetCommandProcessor()->SetLink(link);
     link->SetWindowMessageHandler([view](uint32_t message, uint64_t wparam, int64_t lparam) {
         QCoreApplication::postEvent(view, new WindowMessageEvent(int(message), long(wparam), long(lparam)));
     });

@@ -151,6 +151,9 @@ int AutomatedCommandProcessor::MakeCAM(std::string line)
                           ". Aborting processing of Create CAM command");
 
     auto* cam = new CAMg(camName, 6);
+    // The CAM knows its view before it reads its file.
+    if (view)
+        cam->SetGrafUtil(view->GetGrafUtil());
     cam->readloadDatafromFile(path);
     const std::string errors = cam->GetAndClearLoadErrors();
     if (!errors.empty()) {

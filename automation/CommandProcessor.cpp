@@ -91,8 +91,9 @@ int AutomatedCommandProcessor::MainCommandProcessor()
     if (!guard.CanEnter())
         return 0;
     guard.Enter();
-    batchCopy = queue;
-    const size_t n = batchCopy.size();
+    // Only the batch's size is ever read: no copy of its lines.
+    batchSize = queue.size();
+    const size_t n = batchSize;
     for (size_t i = 0; i < n && !queue.empty(); ++i) {
         currentLine = queue.front();
         queue.erase(queue.begin());
@@ -202,8 +203,8 @@ int AutomatedCommandProcessor::MainCommandProcessor()
         if (run == ContinuesRepaint)
             re_paint();
     }
-    if (queue.empty() && !batchCopy.empty() && link) {
-        batchCopy.clear();
+    if (queue.empty() && batchSize != 0 && link) {
+        batchSize = 0;
         queue.clear();
         link->SendCommandProcessed(kCompletion);
         invalidateView();

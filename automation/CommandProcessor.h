@@ -68,9 +68,9 @@ public:
     int QueryDirtyFlag(std::string line);
     int QueryCAMParameters(std::string line);
 
-    // The pending queue, the batch copy and the response lines.
+    // The pending queue, the size of the queue when the current call began and the response lines.
     std::vector<std::string> queue;
-    std::vector<std::string> batchCopy;
+    size_t batchSize = 0;
     std::vector<std::string> responseLines;
     ip_parse parser;
     std::string currentLine;

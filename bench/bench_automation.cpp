@@ -7,8 +7,14 @@
 #include "platform/Registry.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <clocale>
@@ -113,6 +119,57 @@ void BM_ClientTextToCommandLines(benchmark::State& state)
         benchmark::DoNotOptimize(AutoServerLink::ToCommandLines(text));
 }
 BENCHMARK(BM_ClientTextToCommandLines)->Unit(benchmark::kMillisecond);
+
+// A 100 kB client text through a client link and Quosvr into the command file, the link's waits
+// included; this process registers as the command server.
+void BM_ClientTextIntoTheCommandFile(benchmark::State& state)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        state.SkipWithError("no session bus (run under dbus-run-session)");
+        return;
+    }
+    QProcess quosvr;
+    quosvr.start(QStringLiteral(VEMO_BIN_DIR "/Quosvr"), {});
+    const QString server = QStringLiteral("KP40AutoServer.KP40Server");
+    for (int i = 0; i < 200 && !bus.interface()->isServiceRegistered(server); ++i)
+        QThread::msleep(10);
+    auto call = [&](const QString& path, const QString& iface, const QString& method,
+                    const QVariantList& args) {
+        QDBusMessage m = QDBusMessage::createMethodCall(server, path, iface, method);
+        m.setArguments(args);
+        return bus.call(m);
+    };
+    const QString path =
+        call(QStringLiteral("/KP40AutoServer/KP40Server"), QStringLiteral("KP40AutoServer.ClassFactory"),
+             QStringLiteral("CreateInstance"), {})
+            .arguments()
+            .value(0)
+            .value<QDBusObjectPath>()
+            .path();
+    QTemporaryDir dir;
+    const QString iface = QStringLiteral("KP40AutoServer.IKP40Server");
+    call(path, iface, QStringLiteral("RegisterWindowHandle_ProcessID_WakeUpCommand"),
+         {uint(QCoreApplication::applicationPid()), uint(1), uint(1430)});
+    call(path, iface, QStringLiteral("Register_Incoming_Command_file"),
+         {dir.filePath(QStringLiteral("cmd.txt")).toUtf8()});
+    std::string text;
+    while (text.size() < 100000)
+        text += "ChangeCAM ChipInstance A CAMInstance g1 G 2;";
+    {
+        AutoServerLink client(true, "/dev/null");
+        for (auto _ : state) {
+            if (!client.SendCommandText(text))
+                state.SkipWithError("the text was refused");
+            state.PauseTiming();
+            call(path, iface, QStringLiteral("CommandProcessed"), {QByteArray("complete"), 4});
+            state.ResumeTiming();
+        }
+    }
+    quosvr.kill();
+    quosvr.waitForFinished();
+}
+BENCHMARK(BM_ClientTextIntoTheCommandFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 // The configuration data of a four-chip design: the streams and all eight output formats; and the
-// download of one chip over a pseudo-terminal pair at 115200 baud, beside the line's own limit.
+// download of one chip over a pseudo-terminal pair at 115200 baud, beside the line's own limit: the
+// fake board takes the bytes at the line's pace, so line_ratio (the download's time over the line time
+// of its bytes) measures what the protocol adds to the line; the goal is below 1.1.
 #include <benchmark/benchmark.h>
 
 #include "config/ChipConfigData.h"
@@ -7,6 +9,7 @@
 #include "config/vtConfigurationIO.h"
 #include "tests/config/FakeBoard.h"
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -58,6 +61,7 @@ static void BM_DownloadOneChip(benchmark::State& state)
         return;
     }
     SetCommPortDevice("COM8", board.slavePath());
+    board.setBaud(115200);
     board.start([](const std::string& frame) { return frame == "?" ? std::string("0") : std::string(); });
     vtConfigurationIO::Timings t;
     t.pollIntervalMs = 0;
@@ -69,16 +73,23 @@ static void BM_DownloadOneChip(benchmark::State& state)
     // Frame bytes on the line: STX, target, length, payload, ETX, then one status poll.
     const double lineBytes = double(1 + 1 + 4 + (bits.size() / 4 + 12) + 1 + 3);
     const double lineLimit = lineBytes * 10.0 / 115200.0;
+    double elapsed = 0;
+    int runs = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         vtConfigurationIO io;
         io.SetProgress([](int, int) { return true; });
         if (io.DownloadConfiguration("chip", "COM8", "115200", 0, bits, true, 0, 0) != 0) {
             state.SkipWithError("download failed");
             break;
         }
+        elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
     }
     state.counters["line_bytes"] = lineBytes;
     state.counters["line_limit_ms"] = lineLimit * 1000.0;
+    if (runs > 0)
+        state.counters["line_ratio"] = elapsed / runs / lineLimit;
     vtConfigurationIO::SetTimings(previousTimings);
     board.stop();
     SetCommPortDevice("COM8", "");

@@ -92,6 +92,7 @@ int chip::RouteCircuit()
             cam->AddCellCab(index);
             const int cab = cam->GetAllocatedCab(k - 1);
             if (cab != 0 && list) {
+                router->SetSubNetListOwner(index, cam->GetName());
                 router->vtSubNetList(*list, cab, index, cam->myCurrentNetlistName);
                 if (dataBytes)
                     router->LoadDataBytes(*dataBytes);

@@ -94,14 +94,9 @@ RECT chip::GetDeviceRect() const
 
 RECT chip::GetPositionRect() const
 {
-    const DPoint centre = GetSnappedOrigin() + GetOffset();
-    const DPoint size = GetSnappedSize();
-    RECT r;
-    r.left = int(centre.x - size.x / 2);
-    r.top = int(centre.y - size.y / 2);
-    r.right = r.left + int(size.x);
-    r.bottom = r.top + int(size.y);
-    return r;
+    // CAM positions are percentages of this area, taken from the device rectangle's corner: the same
+    // scale, window pixels.
+    return GetDeviceRect();
 }
 
 int chip::Draw()

@@ -142,7 +142,7 @@ public:
     int Draw();
     void RefreshGeometry();
     RECT GetDeviceRect() const;
-    // The chip's rectangle in workspace units, centred on its position.
+    // The chip's area that CAM positions are percentages of, in window pixels.
     RECT GetPositionRect() const;
     bool HitTestFrame(int x, int y, int mode) const;
     bool HitTestBorder(int x, int y) const;

@@ -195,7 +195,7 @@ void ChipConfigData::WriteUpdateBlocks()
             block.pop_back();
         WriteUpdateBlock(block, int(start / 32), int(start % 32));
     }
-    imageBytes.clear();
+    // The image stays: the C-code generator reads component values from it.
     CompleteCText();
     cText += "\n";
 }

@@ -60,6 +60,8 @@ public:
     std::vector<int> GetBitArray() const;
     std::string GetCSourceText() const { return cText; }
     const std::vector<uint8_t>& GetStream() const { return stream; }
+    // The 768 image bytes of the last primary configuration, bank after bank (bank * 32 + byte).
+    const std::vector<uint8_t>& GetImageBytes() const { return imageBytes; }
 
     // Writes the stream beside path and renames it over path, so a failed write leaves the old file;
     // throws ConfigFileError (also for a format outside 0..7, before anything is opened).

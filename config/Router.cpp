@@ -95,10 +95,21 @@ std::string Router::GetCabLocationReport(int subNetListId) const
 
 void Router::ReportRoutingFailure(const std::string& token)
 {
-    const std::string message =
-        "QuorlexDesigner2 is unable to route this circuit. A null configuration bitstream "
-        "will\n be generated. (" +
-        token + ")";
+    ReportRoutingFailure(token, std::string());
+}
+
+void Router::SetSubNetListOwner(int subNetListId, const std::string& camName)
+{
+    mySubNetListOwners[subNetListId] = camName;
+}
+
+void Router::ReportRoutingFailure(const std::string& token, const std::string& detail)
+{
+    std::string message = "QuorlexDesigner2 is unable to route this circuit. A null configuration bitstream "
+                          "will\n be generated. (" +
+                          token + ")";
+    if (!detail.empty())
+        message += "\n" + detail;
     if (!myRoutingFailed)
         vemo::showMessage(vemo::MessageKind::Error, message, "VEMO");
     myRoutingFailed = 1;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,10 @@ public:
                                     int subNetListId) const;
     // Shows the routing-failure message with its token once per router and marks the router failed.
     void ReportRoutingFailure(const std::string& token);
+    // The same, with a line that names what failed after the token.
+    void ReportRoutingFailure(const std::string& token, const std::string& detail);
+    // The CAM a sub-net list comes from, for the messages that name it.
+    void SetSubNetListOwner(int subNetListId, const std::string& camName);
 
     // Placement of the logical CABs on the die.
     void PlaceCabs();
@@ -232,6 +237,7 @@ private:
     int32_t myCurrentSubNetListId = 0;
     std::string myCurrentNetlistName;
     vtTokenLines myCurrentTokens;
+    std::map<int32_t, std::string> mySubNetListOwners;
 
     int32_t mySearchCalls = 0;
     int32_t mySearchHits = 0;

@@ -248,6 +248,25 @@ SwitchMode lookUpMode(const std::string& mode, int clockSelect)
     return m;
 }
 
+// Whether a record of the switch mode table takes this mode at this clock select.
+bool modeFits(const std::string& mode, int clockSelect)
+{
+    if (mode == "openSwapClosed" || mode == "closedSwapOpen")
+        return true;
+    if (mode == "static")
+        return clockSelect == 0;
+    return clockSelect >= 1 && clockSelect <= 3 && lookUpMode(mode, clockSelect).phase != 0;
+}
+
+std::string joinedLine(const vtTokenLine* line)
+{
+    std::string text;
+    if (line)
+        for (const std::string& w : *line)
+            text += (text.empty() ? "" : " ") + w;
+    return text;
+}
+
 const char* nodeSelectCode(const std::string& node)
 {
     static const std::pair<const char*, const char*> codes[] = {
@@ -805,7 +824,18 @@ int Router::SetCabBits()
                             index = 2;
                         else if (node == "SigGnd")
                             index = 3;
-                        const int bit = r.bit + offset + index;
+                        // The channel bit by its row: capacitor 4's VMR channel-2 row stands one
+                        // below its place in the field.
+                        static const char* const rowOf[2][4] = {
+                            {"<12> OPA1 switches -> channel1", "<10> OPA2 switches -> channel1",
+                             "<8> CMP switches -> channel1", "<6> VMR switches -> channel1"},
+                            {"<13> OPA1 switches -> channel2", "<11> OPA2 switches -> channel2",
+                             "<9> CMP switches -> channel2", "<7> VMR switches -> channel2"}};
+                        int bit = r.bit + offset + index;
+                        if (offset == 8 || offset == 12)
+                            if (const BitRow* named =
+                                    findRow(map, "USB" + capName.substr(1) + rowOf[offset == 12][index]))
+                                bit = named->bit;
                         if (bit >= 0 && bit < kBitsPerBank)
                             (r.bank == 1 ? cab.mySwitchBankA : cab.mySwitchBankB)[size_t(bit)] = 1;
                     }
@@ -824,6 +854,29 @@ int Router::SetCabBits()
                     if (r.bit >= 4)
                         (r.bank == 1 ? cab.mySwitchBankA : cab.mySwitchBankB)[size_t(r.bit - 4)] = 1;
                 }
+
+        // A plate or feedback switch whose mode no record takes at its clock select would write its
+        // codes over the field's own control bits: the routing fails instead.
+        for (const auto& k : chips) {
+            const bool plate = k->myType == "lsb" || k->myType == "usb";
+            if (k->myAssociatedInstanceId.empty() || (!plate && k->myType != "fb"))
+                continue;
+            const std::string& mode = word(k->myTokens, plate ? 6 : 5);
+            const std::string& clockWord = word(k->myTokens, plate ? 5 : 4);
+            const int clockSelect = clockSelectOf(cab, clockWord);
+            if (modeFits(mode, clockSelect))
+                continue;
+            const auto owner = mySubNetListOwners.find(k->mySubNetListId);
+            const std::string cam = owner != mySubNetListOwners.end()
+                                        ? owner->second
+                                        : vemo::strFormat("sub-net list %d", k->mySubNetListId);
+            ReportRoutingFailure(
+                "vrt061318",
+                vemo::strFormat("CAM %s, netlist line \"%s\": the switch mode \"%s\" does not run on %s "
+                                "(clock select %d).",
+                                cam.c_str(), joinedLine(k->myTokens).c_str(), mode.c_str(), clockWord.c_str(),
+                                clockSelect));
+        }
 
         for (auto& k : chips) {
             if (k->myAssociatedInstanceId.empty())

@@ -157,7 +157,11 @@ std::string multiplierOrDivider(const GenericVariableCollection& myVar, bool div
         const int k = sarCode(Y_CLOCKA_2);
         const double code = k + k;
         const double x = heldSample(hold, Y_CLOCKA_2, X_CLOCKA_0, X_CLOCKA_1, X_CLOCKA_2);
-        v = limitTo(divide ? (Cin / code) * x : (code / Cout) * x, 4.0);
+        // A zero divisor code gives 0 for a zero dividend and the limit otherwise.
+        if (divide)
+            v = limitTo(k == 0 ? x * 1.0e30 : (Cin / code) * x, 4.0);
+        else
+            v = limitTo((code / Cout) * x, 4.0);
     }
     std::string answer;
     appendDouble(answer, "Out ", v);

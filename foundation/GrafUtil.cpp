@@ -321,6 +321,21 @@ int GrafUtil::BeginPrinting(CDC*)
     return 1;
 }
 
+int GrafUtil::BeginPrintingSheet(CDC* dc)
+{
+    BeginPrinting(dc);
+    if (!m_backBuffer || m_sheetExtent.isEmpty())
+        return 1;
+    const double z = std::min(double(m_backBuffer->image.width()) / m_sheetExtent.width(),
+                              double(m_backBuffer->image.height()) / m_sheetExtent.height());
+    m_zoom = z;
+    m_clientSize =
+        QSize(vemo::truncToInt32(m_sheetExtent.width() * z), vemo::truncToInt32(m_sheetExtent.height() * z));
+    m_storedOrigin = POINT{0, 0};
+    UpdateScale();
+    return 1;
+}
+
 int GrafUtil::EndPrinting()
 {
     if (m_printDC) {

@@ -144,6 +144,9 @@ public:
 
     // Printing geometry
     int BeginPrinting(CDC* dc);
+    // Print mode with the whole sheet, from its corner, fitted into the off-screen bitmap; the client
+    // size is then the sheet's size in that bitmap. Left with EndPrinting.
+    int BeginPrintingSheet(CDC* dc);
     int EndPrinting();
 
     // Drawing state

@@ -53,6 +53,8 @@ public:
     // The path name of the main frame's active document; "" without a frame or document, or while
     // the design was never saved.
     virtual std::string GetActiveDocumentPath() { return ""; }
+    // The title of the main frame's active document; "" without a frame or document.
+    virtual std::string GetActiveDocumentTitle() { return ""; }
 
     // CAM bodies and chip border bands for the obstacle list, in manager order.
     virtual void CollectBodyObstacles(AvoidanceList& list) {}

@@ -1,5 +1,6 @@
 #include "foundation/VMMsgBox.h"
 
+#include "foundation/DialogLayout.h"
 #include "foundation/ModuleInfo.h"
 #include "foundation/RtfHeader.h"
 #include "foundation/core/MessageHook.h"
@@ -110,12 +111,10 @@ std::string productName()
     return GetProductNameText();
 }
 
-// Dialog units of the template's 8-point font to pixels.
+// Dialog units of the program's font to pixels.
 QRect dluRect(int x, int y, int w, int h)
 {
-    auto hx = [](int v) { return (v * 3 + 1) / 2; };
-    auto vy = [](int v) { return (v * 13 + 4) / 8; };
-    return QRect(hx(x), vy(y), hx(w), vy(h));
+    return vemo::DialogUnitsToPixels(QApplication::font(), QRect(x, y, w, h));
 }
 
 // The C library's integer conversion, saturated instead of undefined on overflow.

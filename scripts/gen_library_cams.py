@@ -118,10 +118,58 @@ def limit(var, bound='4.0'):
             'else if (%s < -%s) %s = -%s;' % (var, bound, var, bound)]
 
 
-# ---- symbols: line drawings of our own ----
+# ---- symbols: a body picture under line drawings of our own ----
+
+def symbol_bitmap(name, w=60, h=40):
+    # A light body inside a navy ring: one of the two stands out on any sheet colour and on paper.
+    import struct
+    levels = [0x00, 0x33, 0x66, 0x99, 0xCC, 0xFF]
+    table = bytearray(1024)
+    for e in range(216):
+        g, r, b = e // 36, (e // 6) % 6, e % 6
+        table[e * 4:e * 4 + 3] = bytes([levels[b], levels[g], levels[r]])
+    body, ring = 5 * 36 + 5 * 6 + 4, 0 * 36 + 0 * 6 + 2  # RGB(255,255,204), RGB(0,0,102)
+    stride = (w + 3) // 4 * 4
+    data = bytearray()
+    for y in range(h - 1, -1, -1):  # bottom-up rows
+        row = [ring if x < 2 or x >= w - 2 or y < 2 or y >= h - 2 else body for x in range(w)]
+        data += bytes(row) + bytes(stride - w)
+    fh = b'BM' + struct.pack('<IHHI', 14 + 40 + 1024 + len(data), 0, 0, 14 + 40 + 1024)
+    ih = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 8, 0, len(data), 2835, 2835, 256, 256)
+
+    def hexlines(b):
+        return [b[i:i + 50].hex().upper() for i in range(0, len(b), 50)]
+    return (['BITMAP: "%s"' % name, 'BEGIN_BITMAP_FILE_HEADER:'] + hexlines(fh) + ['END_BITMAP_FILE_HEADER:',
+            'BEGIN_BITMAPINFOHEADER:'] + hexlines(ih) + ['END_BITMAPINFOHEADER:', 'BEGIN_BITMAP_COLOR_MAP_TABLE:'] +
+            hexlines(bytes(table)) + ['END_BITMAP_COLOR_MAP_TABLE:', 'BEGIN_BITMAP_DATA:'] + hexlines(bytes(data)) +
+            ['END_BITMAP_DATA:', 'ENDBITMAP:'])
+
+
+def symbol_names(symbol):
+    # The names of the symbol's pictures and drawings, in order.
+    names = []
+    for line in symbol:
+        for key in ('BITMAP: ', 'LINEDRAWING: '):
+            if line.startswith(key):
+                names.append(line[len(key):].strip().strip('"'))
+    return names
+
+
+def with_symbol(dialog, symbol):
+    # Every result of the dialog equations names the symbol (only the top-level returns end a run).
+    words = ' '.join(symbol_names(symbol))
+    out = []
+    for line in dialog:
+        if line.startswith('return ') and line.endswith(';'):
+            out += ['string withSymbol = %s;' % line[len('return '):-1],
+                    'return withSymbol + "SYMBOL: %s\\n";' % words]
+        else:
+            out.append(line)
+    return out
+
 
 def triangle_symbol(name, label, w=60, h=40):
-    return ['LINEDRAWING: "%s"' % name,
+    return symbol_bitmap(name + 'Body', w, h) + ['LINEDRAWING: "%s"' % name,
             'POLYLINE: "RGB(0,0,128)" 0 0 %d 0 %d %d 0 %d 0 0' % (w, w, h, h, ),
             'POLYLINE: "RGB(0,0,0)" 14 6 14 34 46 20 14 6',
             'POLYLINE: "RGB(0,0,0)" 0 20 14 20',
@@ -131,7 +179,7 @@ def triangle_symbol(name, label, w=60, h=40):
 
 
 def box_symbol(name, label, w=60, h=40):
-    return ['LINEDRAWING: "%s"' % name,
+    return symbol_bitmap(name + 'Body', w, h) + ['LINEDRAWING: "%s"' % name,
             'POLYLINE: "RGB(0,0,128)" 0 0 %d 0 %d %d 0 %d 0 0' % (w, w, h, h),
             'POLYLINE: "RGB(0,0,0)" 0 20 10 20',
             'POLYLINE: "RGB(0,0,0)" 50 20 60 20',
@@ -141,7 +189,7 @@ def box_symbol(name, label, w=60, h=40):
 
 
 def source_symbol(name):
-    return ['LINEDRAWING: "%s"' % name,
+    return symbol_bitmap(name + 'Body') + ['LINEDRAWING: "%s"' % name,
             'POLYLINE: "RGB(0,0,128)" 0 0 60 0 60 40 0 40 0 0',
             'POLYLINE: "RGB(0,0,0)" 20 8 40 8 40 32 20 32 20 8',
             'POLYLINE: "RGB(0,0,0)" 26 14 34 14',
@@ -220,7 +268,7 @@ def module(family, ident, title, what, symbol, netlists, items, dialog, sim, sim
     if declared:
         L += ['DIALOGITEMLIST: "declared"'] + declared + ['ENDDIALOGITEMLIST:']
     L += ['ENDDIALOGITEMS:', '']
-    L += ['DIALOGEQUATIONS:'] + dialog + ['ENDDIALOGEQUATIONS:', '']
+    L += ['DIALOGEQUATIONS:'] + with_symbol(dialog, symbol) + ['ENDDIALOGEQUATIONS:', '']
     if simvars:
         L += ['SIMVARIABLES:'] + simvars + ['ENDSIMVARIABLES:', '']
     L += ['SIMEQUATIONS:']
@@ -255,8 +303,9 @@ def voltage_source(family):
 # ---- GainInv ----
 
 def gain_inv(family):
-    # The input plate's switch is held closed: the stage takes its clock word from it.
-    cell = ['opamp OA Out N1', 'cap Cin N1 NB', 'dynswitch3 SI NB In SigGnd clockA static', 'cap Cout N1 Out']
+    # The input plate joined to the input for good; the op-amp line carries the stage's clock word,
+    # without which the cell claims no block.
+    cell = ['opamp OA Out N1 clockA', 'cap Cin N1 In', 'cap Cout N1 Out']
     nets = netlist('main', io_contacts('1 1', '1 1'), [cell])
     items = ['VALUE: "G" "Gain" 1 "0.01 to 100"']
     dialog = ['// The capacitor ratio nearest the gain.'] + CHOOSE_RATIO + [
@@ -351,7 +400,7 @@ def filter_bilinear(family):
             nets += netlist('%s_p%d' % (kind, isp), io_contacts(fl, fl), [cell])
     items = ['RADIO: "filt" "Type" "Lowpass" "Highpass"',
              'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
-             'VALUE: "Fo" "Corner frequency (kHz)" 1 "0.001 to 20000"',
+             'VALUE: "Fo" "Corner frequency (kHz)" 10 "0.001 to 20000"',
              'VALUE: "G" "Gain" 1 "0.01 to 100"']
     dialog = ['// A damped integrator: the pole from Cout/Cint, the gain from Cin.'] + CLOCK + CAP_OF + [
         'double twoPi = 6.283185307179586;',
@@ -447,6 +496,29 @@ def biquad_cell(filt, lowq, isp):
     return c
 
 
+# The largest of 2 sin(t/2) / |e^2jt - p1 e^jt + p2| over 0 < t < pi, by golden section.
+BANDPASS_PEAK = [
+    'double BandpassAt(double t, double pa, double pb) {',
+    '  double re = cos(2.0 * t) - pa * cos(t) + pb;',
+    '  double im = sin(2.0 * t) - pa * sin(t);',
+    '  return 2.0 * sin(t / 2.0) / sqrt(re * re + im * im);',
+    '}',
+    'double PeakOfBandpass(double pa, double pb) {',
+    '  double lo = 0.0;',
+    '  double hi = 3.141592653589793;',
+    '  int i = 0;',
+    '  while (i < 80) {',
+    '    double m1 = lo + (hi - lo) * 0.3819660112501051;',
+    '    double m2 = hi - (hi - lo) * 0.3819660112501051;',
+    '    if (BandpassAt(m1, pa, pb) < BandpassAt(m2, pa, pb)) lo = m1;',
+    '    else hi = m2;',
+    '    i = i + 1;',
+    '  }',
+    '  return BandpassAt((lo + hi) / 2.0, pa, pb);',
+    '}',
+]
+
+
 def filter_biquad(family):
     nets = []
     for name, filt, lowq, isp in BIQUAD_FORMS:
@@ -454,22 +526,27 @@ def filter_biquad(family):
         nets += netlist(name, io_contacts(fl, '1 1'), [biquad_cell(filt, lowq, isp)])
     items = ['RADIO: "filt" "Type" "Lowpass" "Highpass" "Bandpass" "Bandstop"',
              'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
-             'VALUE: "Fo" "Centre frequency (kHz)" 1 "0.001 to 20000"',
+             'VALUE: "Fo" "Centre frequency (kHz)" 10 "0.001 to 20000"',
              'VALUE: "Q" "Quality factor" 0.7071 "0.01 to 70"',
              'VALUE: "G" "Gain" 1 "0.01 to 100"',
              'VALUE: "Glow" "Gain below the notch" 1 "0.01 to 100"',
              'VALUE: "Ghigh" "Gain above the notch" 1 "0.01 to 100"']
     dialog = ['// Two integrators in a loop. The poles are matched to the requested Fo and Q; the high-Q form',
-              '// damps integrator A from the output, the low-Q form damps integrator B.'] + CLOCK + CAP_OF + [
+              '// damps integrator A from the output, the low-Q form damps integrator B.'] + CLOCK + CAP_OF + \
+        BANDPASS_PEAK + [
         'double twoPi = 6.283185307179586;',
         'double fmin = fc / 1000000.0;',
         'double fmax = fc / 8000.0;',
         'double f = Fo;',
         'if (f < fmin) f = fmin;',
         'if (f > fmax) f = fmax;',
-        'double q = Q;',
-        'if (q < 0.01) q = 0.01;',
         'double w = twoPi * f * 1000.0 / fc;',
+        '// The low-Q form needs C4 up to exp(w / Q) - 1 times CB: at most 25 keeps its poles inside the',
+        '// unit circle after rounding.',
+        'double qmin = w / log(26.0);',
+        'if (qmin < 0.01) qmin = 0.01;',
+        'double q = Q;',
+        'if (q < qmin) q = qmin;',
         '// The pole pair in z: sum a1 and product a2.',
         'double a1 = 0.0;',
         'double a2 = 0.0;',
@@ -508,8 +585,10 @@ def filter_biquad(family):
         'if (filt == 2 || filt == 4) {',
         '  cpp = ghi;',
         '  if (lowq == 1) cpp = ghi * (1.0 + c4 / 2.0);',
+        '  if (lowq == 1 && filt == 2) cpp = ghi * (1.0 + c4 / 2.0 - c23 / 4.0);',
         '}',
-        'if (filt == 3) cp = G * c4;',
+        '// Band-pass: near G c4; the sampled peak is set from the rounded capacitors below.',
+        'if (filt == 3) cp = 1.1 * G * c4;',
         '// Integrator A carries C1, C2, Cp and, in the high-Q form, C4; CA up to 510 (CA1 alone in band-stop).',
         'double ma = c2;',
         'if (c1 > ma) ma = c1;',
@@ -555,6 +634,15 @@ def filter_biquad(family):
         '  p1 = (2.0 + k4 - k2 * k3) / (1.0 + k4);',
         '  p2 = 1.0 / (1.0 + k4);',
         '}',
+        '// Band-pass: Cp sets the peak of the sampled section, Kp z (z - 1) over its denominator, Kp the',
+        '// input branch through integrator B (Cp/CB/(1 + k4), low-Q) or through both (Cp/CA k3, high-Q).',
+        'double unit = 0.0;',
+        'if (filt == 3) {',
+        '  unit = PeakOfBandpass(p1, p2) * k3;',
+        '  if (lowq == 1) unit = PeakOfBandpass(p1, p2) / (1.0 + k4);',
+        '  if (lowq == 1) Cp = CapOf(G / unit * cb);',
+        '  else Cp = CapOf(G / unit * ca);',
+        '}',
         'double fr = 0.0;',
         'double qr = 0.0;',
         'if (p2 > 0.0) {',
@@ -582,8 +670,13 @@ def filter_biquad(family):
         'double gr = (1.0 * C1) / C2;',
         'double gh = (1.0 * Cpp) / cb;',
         'if (lowq == 1) gh = 2.0 * Cpp / (cb * (2.0 + k4));',
+        '// The low-Q high-pass at half the clock: 4 Kpp / (4 + 2 k4 - k2 k3).',
+        'if (lowq == 1 && filt == 2) gh = 4.0 * Cpp / (cb * (4.0 + 2.0 * k4 - k2 * k3));',
         'if (filt == 2) gr = gh;',
-        'if (filt == 3) gr = (1.0 * Cp) / C4;',
+        'if (filt == 3) {',
+        '  gr = Cp / cb * unit;',
+        '  if (lowq == 0) gr = Cp / ca * unit;',
+        '}',
         'string n = "hq_";',
         'if (lowq == 1) n = "lq_";',
         'if (filt == 1) {',
@@ -603,6 +696,7 @@ def filter_biquad(family):
         'if (filt == 4) r = r + "VALUE: Glow " + StrMake(gr) + "\\nVALUE: Ghigh " + StrMake(gh) + "\\n";',
         'else r = r + "VALUE: G " + StrMake(gr) + "\\n";',
         'if (haveClock == 1) r = r + "PLIMITS: Fo " + StrMake(fmin) + " " + StrMake(fmax) + "\\n";',
+        'if (haveClock == 1) r = r + "PLIMITS: Q " + StrMake(qmin) + " 70\\n";',
         'return r;']
     sim_lines = [
       'int sw = 0;',
@@ -779,11 +873,12 @@ def gain_inv_hold(family):
 # ---- GainInv2Stage ----
 
 def gain_inv_2stage(family):
-    cell = ['opamp OA M N1', 'cap Cin N1 B1', 'dynswitch3 S1 B1 In SigGnd clockA static', 'cap C2 N1 M',
+    # The first op-amp's line carries the clock word (no switch does).
+    cell = ['opamp OA M N1 clockA', 'cap Cin N1 In', 'cap C2 N1 M',
             'opamp OB Out N2', 'cap C3 N2 M', 'cap Cout N2 Out']
     nets = netlist('main', io_contacts('1 1', '1 1'), [cell])
-    items = ['VALUE: "G" "Gain" 1 "0.01 to 1000"',
-             'VALUE: "VL" "Stage output limit (V)" 3.85 "0 to 3.85"']
+    # Each stage is limited at 3.85 V; VL stays a declared double of the simulation, no dialog item.
+    items = ['VALUE: "G" "Gain" 1 "0.01 to 1000"']
     dialog = ['// Two inverting stages, each near the square root of the gain; the second takes what the',
               '// first one missed.'] + CHOOSE_RATIO + [
         'ChooseCapRatio(sqrt(G));',
@@ -795,7 +890,7 @@ def gain_inv_2stage(family):
         'string r = "CIRCUIT: main\\n";',
         'r = r + "CAPACITOR: Cin " + StrMake(Cin) + "\\nCAPACITOR: C2 " + StrMake(C2) + "\\n";',
         'r = r + "CAPACITOR: C3 " + StrMake(ratioTop) + "\\nCAPACITOR: Cout " + StrMake(ratioBottom) + "\\n";',
-        'r = r + "VALUE: G " + StrMake(g) + "\\nVALUE: VL 3.85\\n";',
+        'r = r + "VALUE: G " + StrMake(g) + "\\n";',
         'return r;']
     sim = sim_text([init + ['double Vmid = ' + first] + limit('Vmid', '3.85') +
                     [decl + second] + limit('@a', '3.85') + ['return "Out " + StrMake(@a);']
@@ -809,7 +904,7 @@ def gain_inv_2stage(family):
                 (('aCin', 'Input capacitor'), ('aC2', 'Second-stage input capacitor'),
                  ('aC3', 'Second-stage feedback capacitor'), ('aCout', 'Feedback capacitor'))]
     return module(family, 'GainInv2Stage', 'Two Stage Gain', 'a gain of two inverting stages',
-                  triangle_symbol('Gain', 'G'), nets, items, dialog, sim,
+                  triangle_symbol('Gain', 'G'), nets, items, dialog, sim, simvars=['DOUBLENAME: VL'],
                   notes=['Out = G In through two inverting stages, each limited to 3.85 V.'], declared=declared)
 
 
@@ -818,7 +913,7 @@ def gain_inv_2stage(family):
 def gain_noninv_phase(family):
     # An inverting unity stage, then an inverting stage whose input capacitance grows by Cout1a and
     # Cout1b on phase 1: gain (Cout1 + Cout1a + Cout1b)/Cout1 on phase 1, unity on phase 2.
-    cell = ['opamp OA M N1', 'cap Cout2 N1 B1', 'dynswitch3 S1 B1 In SigGnd clockA static', 'cap Cout2a N1 M',
+    cell = ['opamp OA M N1', 'cap Cout2 N1 In', 'cap Cout2a N1 M',
             'opamp OB Out N2', 'cap Cout1 N2 M', 'cap Cout1a N2 B2', 'dynswitch3 S2 B2 M SigGnd clockA phase1',
             'cap Cout1b N2 B3', 'dynswitch3 S3 B3 M SigGnd clockA phase1', 'cap Cout2b N2 Out']
     nets = netlist('main', io_contacts('1 1', '1 1'), [cell])
@@ -912,7 +1007,8 @@ def sum_inv(family):
     nets = []
     for name, inputs in (('two', 2), ('three', 3)):
         names = ['Input%d' % (i + 1) for i in range(inputs)]
-        cell = ['opamp OA Out N1', 'cap C1 N1 B1', 'dynswitch3 S1 B1 Input1 SigGnd clockA static', 'cap C2 N1 Input2']
+        # The op-amp line carries the clock word (no switch does).
+        cell = ['opamp OA Out N1 clockA', 'cap C1 N1 Input1', 'cap C2 N1 Input2']
         if inputs == 3:
             cell.append('cap C3 N1 Input3')
         cell.append('cap Cout N1 Out')
@@ -1056,7 +1152,7 @@ def sum_filter3(family):
             contacts, cells = summer_netlists(code, outp, True)
             nets += netlist('%s_p%d' % (code, outp), contacts, cells)
     items = SUM_ITEMS + ['RADIO: "outp" "Output phase" "Phase 1" "Phase 2"',
-                         'VALUE: "Fo" "Corner frequency (kHz)" 1 "0.001 to 20000"'] + \
+                         'VALUE: "Fo" "Corner frequency (kHz)" 10 "0.001 to 20000"'] + \
         ['VALUE: "G%d" "Gain of input %d" 1 "0.01 to 100"' % (k, k) for k in range(1, 4)]
     dialog = ['// A damped summing integrator: the pole from Cout/Cint, the DC gain of input k from its',
               '// capacitor over Cout.'] + CLOCK + CAP_OF + [
@@ -1126,7 +1222,7 @@ def bilinear_allpass(family):
     nets += netlist('ap', io_contacts('1 1', '1 0'), [cell])
     items = ['RADIO: "filt" "Type" "Lowpass" "Highpass" "Allpass"',
              'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
-             'VALUE: "Fo" "Corner frequency (kHz)" 1 "0.001 to 20000"',
+             'VALUE: "Fo" "Corner frequency (kHz)" 10 "0.001 to 20000"',
              'VALUE: "G" "Gain" 1 "0.01 to 100"']
     dialog = ['// A damped integrator: the pole from Cout/Cint, the gain from Cin. Allpass: DC gain 1 and',
               '// high-frequency gain -G, a phase of -90 degrees at Fo when G is 1.'] + CLOCK + CAP_OF + [

@@ -548,7 +548,7 @@ def rectifier_filter(family):
              'RADIO: "rect" "Rectifier" "Full wave" "Half wave positive" "Half wave negative"',
              'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
              'VALUE: "G" "Gain" 1 "0.01 to 100"',
-             'VALUE: "Fo" "Corner frequency (kHz)" 1 "0.001 to 20000"']
+             'VALUE: "Fo" "Corner frequency (kHz)" 10 "0.001 to 20000"']
     dialog = ['// The rectified input into a damped integrator: the pole from Cout/Cint, the DC gain Cin/Cout.'] + \
         CLOCK + CAP_OF + [
         'double twoPi = 6.283185307179586;',
@@ -717,15 +717,18 @@ def integrator_reset(family):
              'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
              'RADIO: "reset" "Reset" "None" "Reset when Rin > 0" "Reset when Rin < 0"',
              'VALUE: "K" "Integration constant (1/s)" 100000 "1 to 1000000000"']
-    dialog = ['// The capacitor ratio Cin/Cint nearest K over the clock: the output grows K volts per second',
-              '// per volt of input.'] + CLOCK + CHOOSE_RATIO + [
-        'double kmin = fc / 255.0;',
-        'double kmax = fc * 255.0;',
+    dialog = ['// The capacitor ratio Cin/Cint nearest K over the integration rate: the output grows K volts',
+              '// per second per volt of input. With a reset the step runs on clock B, at half clock A.'] + \
+        CLOCK + CHOOSE_RATIO + [
+        'double fi = fc;',
+        'if (reset != 1) fi = fc / %d.0;' % INTEGRATOR_CLOCK_RATIO,
+        'double kmin = fi / 255.0;',
+        'double kmax = fi * 255.0;',
         'double k = K;',
         'if (k < kmin) k = kmin;',
         'if (k > kmax) k = kmax;',
-        'ChooseCapRatio(k / fc);',
-        'double kr = fc * ratioTop / ratioBottom;',
+        'ChooseCapRatio(k / fi);',
+        'double kr = fi * ratioTop / ratioBottom;',
         'string n = "ninv";',
         'if (pol == 2) n = "inv";',
         'if (isp == 2) n = n + "_p2";',

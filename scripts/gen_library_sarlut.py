@@ -126,8 +126,11 @@ def sar_stage_sim(kind, stored, reference, name):
         '  double @d = X_CLOCKA_0;',
         '  if (hold == 2) @d = X_CLOCKA_2;',
         '  else if (Y_CLOCKA_2 > 0.0) @d = X_CLOCKA_1;',
-        '  @b = (Cin / Cout) * @d;',
-    ] + ['  ' + l for l in g.limit('@b')] + [
+    ] + (['  @b = (Cin / Cout) * @d;'] if kind == 'mul' else [
+        # A zero code: 0 for a zero dividend, the limit of its sign otherwise, never NaN.
+        '  if (@c == 0) @b = @d * 1.0e30;',
+        '  else @b = (Cin / Cout) * @d;',
+    ]) + ['  ' + l for l in g.limit('@b')] + [
         '}',
         'return "Out " + StrMake(@b);',
     ]

@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ ccache pkg-config zlib1g-dev
           qt6-base-dev qt6-serialport-dev qt6-multimedia-dev libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           libsndfile1-dev libcurl4-openssl-dev python3-pyftpdlib
-          binutils srecord poppler-utils python3-scipy
+          binutils srecord poppler-utils python3-scipy gcc python3 locales
           xvfb xauth dbus python3-dbus python3-gi)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,12 +1,8 @@
 #pragma once
-// The C-code generation and state-driven options the view resets at each initial update. Their
-// values come with the code-generation work; until then there is nothing to reset.
-class McuFileCodeOptions
-{
-public:
-    virtual ~McuFileCodeOptions() = default;
-    void SetDefaults() {}
-};
+// The C-code generation and state-driven options the view resets at each initial update. The display
+// and state-driven options come with the C-code browser and the state-driven reconfiguration; until
+// then there is nothing to reset.
+#include "statedriven/McuFileCodeOptions.h"
 
 class McuDisplayManager
 {

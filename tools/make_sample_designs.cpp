@@ -1,7 +1,9 @@
 // Test-data step: writes the sample designs of data/Circuits with the program's own operations (chips
 // with their input/output cells, CAMs read from definition files and placed in the chips, nets joined
 // by the mesh manager) and the design-file writer.
-//   make_sample_designs <CAM definition folder> <data folder> <output folder>
+//   make_sample_designs <CAM definition folder> <data folder> <output folder> [<test design folder>]
+// The shipped designs are built from the standard library; the designs of the test definition CAM
+// are written only into the test design folder, when one is named.
 // The CAMs are read by paths relative to the definition folder, so the designs name no machine's
 // folders.
 #include "app/CamPlacement.h"
@@ -221,6 +223,46 @@ void oneChip(Builder& b, const std::string& out)
     b.save(out + "/OneChip.vmo");
 }
 
+// One chip of library gain stages: Gain_1 after the input cell fans out to Gain_2 and Gain_3 (a wire
+// node), Gain_2 and Gain_3 into the two output cells; a sine generator on the input pins and a probe
+// on each output.
+void oneChipLibrary(Builder& b, const std::string& out)
+{
+    chip* c = b.addChip(0, 5, 10, "Amplifier");
+    CAMg* g1 = b.addLibraryCam("GainInv", "Gain_1", c, 35, 40, {{"G", 2.0}});
+    CAMg* g2 = b.addLibraryCam("GainInv", "Gain_2", c, 70, 25, {{"G", 1.0}});
+    CAMg* g3 = b.addLibraryCam("GainInv", "Gain_3", c, 70, 70, {{"G", 0.5}});
+    b.connect(Builder::cellContact(c, "InputCell1"), Builder::contact(g1, "In"), "Vin");
+    b.connect(Builder::contact(g1, "Out"), Builder::contact(g2, "In"), "Mid");
+    b.connect(Builder::contact(g1, "Out"), Builder::contact(g3, "In"));
+    b.connect(Builder::contact(g2, "Out"), Builder::cellContact(c, "OutputCell1"), "Vout");
+    b.connect(Builder::contact(g3, "Out"), Builder::cellContact(c, "OutputCell2"), "Vhalf");
+    b.addGenerator(Builder::cellPin(c, "InputCell1", "In_pos"), 1000.0, 0.25);
+    b.addProbe(Builder::cellContact(c, "OutputCell1"));
+    b.addProbe(Builder::cellContact(c, "OutputCell2"));
+    b.save(out + "/OneChip.vmo");
+}
+
+// Two chips, each a library gain stage between an input and an output cell, each with its generator
+// and its probe.
+void twoChipsLibrary(Builder& b, const std::string& out)
+{
+    chip* first = b.addChip(0, 5, 10, "Front");
+    chip* second = b.addChip(0, 35, 10, "Back");
+    second->SetLoadOrder(first->GetLoadOrder() + 1);
+    CAMg* g1 = b.addLibraryCam("GainInv", "Gain_1", first, 50, 50, {{"G", 2.0}});
+    CAMg* g2 = b.addLibraryCam("GainInv", "Gain_2", second, 50, 50, {{"G", 1.0}});
+    b.connect(Builder::cellContact(first, "InputCell1"), Builder::contact(g1, "In"), "FrontIn");
+    b.connect(Builder::contact(g1, "Out"), Builder::cellContact(first, "OutputCell1"), "FrontOut");
+    b.connect(Builder::cellContact(second, "InputCell1"), Builder::contact(g2, "In"), "BackIn");
+    b.connect(Builder::contact(g2, "Out"), Builder::cellContact(second, "OutputCell1"), "BackOut");
+    b.addGenerator(Builder::cellPin(first, "InputCell1", "In_pos"), 1000.0, 0.5);
+    b.addGenerator(Builder::cellPin(second, "InputCell1", "In_pos"), 500.0, 0.5);
+    b.addProbe(Builder::cellContact(first, "OutputCell1"));
+    b.addProbe(Builder::cellContact(second, "OutputCell1"));
+    b.save(out + "/TwoChips.vmo");
+}
+
 // Two chips, each with a net from an input cell through a CAM to an output cell.
 void twoChips(Builder& b, const std::string& out)
 {
@@ -287,14 +329,18 @@ void rectifier(Builder& b, const std::string& out)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <CAM definition folder> <data folder> <output folder>\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(
+            stderr,
+            "usage: %s <CAM definition folder> <data folder> <output folder> [<test design folder>]\n",
+            argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const std::string out = std::filesystem::absolute(argv[3]).string();
+    const std::string testOut = argc == 5 ? std::filesystem::absolute(argv[4]).string() : std::string();
     const std::string data = std::filesystem::absolute(argv[2]).string();
     std::error_code ec;
     std::filesystem::current_path(argv[1], ec);
@@ -342,8 +388,12 @@ int main(int argc, char** argv)
         view.Install();
         Builder builder(view, data + "/Libraries");
         try {
-            oneChip(builder, out);
-            twoChips(builder, out);
+            if (!testOut.empty()) {
+                oneChip(builder, testOut);
+                twoChips(builder, testOut);
+            }
+            oneChipLibrary(builder, out);
+            twoChipsLibrary(builder, out);
             invertingGain(builder, out);
             biquadLowpass(builder, out);
             rectifier(builder, out);

@@ -620,10 +620,16 @@ void WireMeshManager::DeleteAllMeshes()
 {
     for (MeshObserver* o : std::list<MeshObserver*>(m_Observers))
         o->OnAllMeshesCleared();
-    for (auto& e : m_Meshes)
+    for (auto& e : m_Meshes) {
         for (int id : e->memberIds)
             if (Drawable* d = Drawable::GetObjectById(id))
                 d->SetMeshId(-1);
+        // The entries go, so their labels go with them: kept, each new design would leave one
+        // label object per net behind.
+        if (e->nameLabel && Singleton<CNameEdit>::Exists())
+            Singleton<CNameEdit>::Instance()->DeleteText(e->nameLabel);
+        e->nameLabel = nullptr;
+    }
     m_Meshes.clear();
 }
 

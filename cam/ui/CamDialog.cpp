@@ -1,5 +1,7 @@
 #include "cam/ui/CamDialog.h"
 
+#include "foundation/DialogLayout.h"
+
 #include "cam/CAMg.h"
 #include "cam/CamCommands.h"
 #include "cam/CamReports.h"
@@ -83,10 +85,10 @@ std::string ss(const QString& s)
     return vemo::toCp1252(s);
 }
 
-// Dialog units of the template's 8-point font to pixels.
+// A rectangle of the template, in dialog units (placed in pixels by the dialog's layout).
 QRect dlu(int x, int y, int w, int h)
 {
-    return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8);
+    return QRect(x, y, w, h);
 }
 
 // The double exchange: the whole text (blanks around it allowed) must be one number.
@@ -181,9 +183,9 @@ CAM_Dialog::~CAM_Dialog()
 
 void CAM_Dialog::buildControls()
 {
-    setFixedSize(dlu(0, 0, 525, 353).size());
+    myLayout.SetDialogSize(QSize(525, 353));
     auto add = [this](int id, QWidget* w, const QRect& r, bool shown) {
-        w->setGeometry(r);
+        myLayout.Add(w, r);
         if (id != -1)
             myControls[id] = w;
         w->setVisible(shown);
@@ -292,6 +294,7 @@ void CAM_Dialog::buildControls()
     myTimer = new QTimer(this);
     myTimer->setSingleShot(true);
     connect(myTimer, &QTimer::timeout, this, [this] { OnTimer(); });
+    myLayout.Apply(this);
 }
 
 QWidget* CAM_Dialog::Control(int id) const
@@ -393,6 +396,7 @@ void CAM_Dialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     UpdateData(false);
+    myLayout.Apply(this);
 }
 
 // ---- data exchange ----
@@ -447,6 +451,7 @@ bool CAM_Dialog::UpdateData(bool save)
             ->setText(QString::number(m_clockAssignment[size_t(k)]));
     }
     repaintValueEdits();
+    myLayout.Apply(this);
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include "foundation/DialogLayout.h"
+
 class CAMg;
 class QAbstractButton;
 class QButtonGroup;
@@ -134,6 +136,7 @@ private:
     void paintSymbol(QWidget* frame);
 
     CAMg* myCam;
+    vemo::DialogLayout myLayout;
     std::map<int, QWidget*> myControls;
     std::map<int, bool> myShown;
     std::array<QLineEdit*, kValueRows> myValueEdits{};

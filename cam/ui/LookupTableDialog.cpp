@@ -2,6 +2,7 @@
 
 #include "cam/CAMg.h"
 #include "cam/ui/CamDialog.h"
+#include "foundation/DialogLayout.h"
 #include "foundation/ModalDialog.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/KeywordTable.h"
@@ -11,6 +12,7 @@
 #include "platform/Cp1252.h"
 #include "simulation/builtins/EqnBuiltins.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -54,9 +56,10 @@ std::string cellText(double v)
     return vemo::strFormat("%5.3f", v);
 }
 
+// Dialog units of the program's font to pixels.
 QRect dlu(int x, int y, int w, int h)
 {
-    return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8);
+    return vemo::DialogUnitsToPixels(QApplication::font(), QRect(x, y, w, h));
 }
 
 // The sort marks of the label column: an upward (ascending) or downward triangle, 14 x 14.

@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -128,18 +129,18 @@ QPointer<QWidget>& SelectCamDlg::waitingDialog()
 SelectCamDlg::SelectCamDlg(QWidget* parent) : QDialog(parent), myLibrariesFolder(GetLibrariesFolder())
 {
     setWindowTitle("CAM Selection");
-    setFixedSize(vemo::dluX(488), vemo::dluY(138));
+    myLayout.SetDialogSize(QSize(488, 138));
 
     myLibraryList = new CListCtrlEx(this);
     myLibraryList->setObjectName("library list");
-    myLibraryList->setGeometry(vemo::dluX(7), vemo::dluY(8), vemo::dluX(110), vemo::dluY(123));
+    myLayout.Add(myLibraryList, QRect(7, 8, 110, 123));
     myCamList = new SelectCamListCtrl(this);
     myCamList->setObjectName("CAM list");
-    myCamList->setGeometry(vemo::dluX(122), vemo::dluY(8), vemo::dluX(274), vemo::dluY(123));
+    myLayout.Add(myCamList, QRect(122, 8, 274, 123));
 
     auto button = [this](const char* text, int y) {
         auto* b = new QPushButton(text, this);
-        b->setGeometry(vemo::dluX(405), vemo::dluY(y), vemo::dluX(77), vemo::dluY(14));
+        myLayout.Add(b, QRect(405, y, 77, 14));
         return b;
     };
     myCreateButton = button("Create CAM", 8);
@@ -157,6 +158,7 @@ SelectCamDlg::SelectCamDlg(QWidget* parent) : QDialog(parent), myLibrariesFolder
             &SelectCamDlg::OnLibrarySelectionChanged);
     connect(myCamList, &QTreeWidget::itemSelectionChanged, this, &SelectCamDlg::OnCamSelectionChanged);
     connect(myCamList, &SelectCamListCtrl::beginDrag, this, &SelectCamDlg::BeginDrag);
+    myLayout.Apply(this);
 }
 
 SelectCamDlg::~SelectCamDlg()
@@ -185,13 +187,19 @@ void SelectCamDlg::OnInitDialog()
 {
     myInitialised = true;
     setUpList(*myLibraryList);
-    myLibraryList->InsertColumn(0, "Library", 161);
+    // Column widths of the template's font, scaled as the dialog is and never narrower than the title.
+    const double scale = myLayout.FactorX() / 1.5;
+    auto column = [scale](CListCtrlEx& list, int c, const char* title, int width) {
+        list.InsertColumn(c, title, int(width * scale));
+        list.setColumnWidth(c, std::max(list.columnWidth(c), list.header()->sectionSizeHint(c)));
+    };
+    column(*myLibraryList, 0, "Library", 161);
     myLibraryList->SetEmptyText("No Libraries Found");
 
     setUpList(*myCamList);
-    myCamList->InsertColumn(0, "CAM", 94);
-    myCamList->InsertColumn(1, "Name", 238);
-    myCamList->InsertColumn(2, "Approved", 58);
+    column(*myCamList, 0, "CAM", 94);
+    column(*myCamList, 1, "Name", 238);
+    column(*myCamList, 2, "Approved", 58);
     myCamList->SetEmptyText("No CAMs Found");
     myCamList->setItemDelegate(new vemo::ListCellColourDelegate(myCamList, [this](int row, int column) {
         vemo::CellColours c;

@@ -3,6 +3,7 @@
 // one, its CAM definition files with module name and approval. The chosen CAM is created with the
 // Create CAM button, a double click or a drag onto the design sheet.
 #include "foundation/CListCtrlEx.h"
+#include "foundation/DialogLayout.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -114,6 +115,7 @@ private:
     void OnLibrarySelectionChanged();
     void OnCamSelectionChanged();
 
+    vemo::DialogLayout myLayout;
     CListCtrlEx* myLibraryList = nullptr;
     SelectCamListCtrl* myCamList = nullptr;
     QPushButton* myDocumentationButton = nullptr;

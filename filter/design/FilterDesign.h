@@ -54,7 +54,8 @@ struct FrequencyResponse
 
 struct FilterDesign
 {
-    // Specification, as the computation sees it (for high-pass the corner and stop in the low slots).
+    // What the user asks of the filter, as the computation sees it (high-pass corner and stop in the low
+    // slots).
     int FilterType = LowPass;
     int Approximation = Butterworth;
     double CornerLow = 1.0, CornerHigh = 20.0, StopLow = 2.0, StopHigh = 10.0; // kHz

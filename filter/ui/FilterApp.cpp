@@ -42,7 +42,7 @@ bool FilterApp::InitInstance(const std::vector<std::string>& arguments)
     if (!sessionBusReachable())
         VMMsgBox::Show("Could not initialize COM", nullptr, "QuorlexFilter", MB_ICONERROR, false, "");
     else
-        link_ = std::make_unique<AutoServerLink>(false, std::string());
+        link_ = std::make_unique<AutoServerLink>(true, std::string());
     vemo::setRegistryApplication("QuorlexFilter");
 
     frame_ = std::make_unique<MainFrame>(link_.get());

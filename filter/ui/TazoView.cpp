@@ -908,7 +908,8 @@ std::pair<int, int> TazoView::DrawPlotFrame(GrafUtil& g, bool printing, int phas
         }
     }
 
-    // The specification template, from the texts (for high-pass the typed values stand in the high boxes).
+    // The template of the asked response, from the texts (for high-pass the typed values stand in the high
+    // boxes).
     if (MagnitudeInDb == 1) {
         double G = scanOr(GainText, 0), Ap = scanOr(RippleText, 0), As = scanOr(AttenuationText, 0);
         TemplateGainY = T + (1 - G / 10) * GridUnit;

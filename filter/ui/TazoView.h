@@ -1,5 +1,5 @@
 #pragma once
-// The design form: the filter's specification, the plot, the Poles/Chips boxes and the message line.
+// The design form: what the filter must do, the plot, the Poles/Chips boxes and the message line.
 // It owns the design record; the document opens and saves it through the parameter file.
 #include "filter/design/FilterDesign.h"
 

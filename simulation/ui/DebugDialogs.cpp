@@ -2,11 +2,13 @@
 
 #include "cam/CAMg.h"
 #include "cam/Netlist.h"
+#include "foundation/DialogLayout.h"
 #include "foundation/ModalDialog.h"
 #include "foundation/VMMsgBox.h"
 #include "platform/Cp1252.h"
 #include "simulation/DialogEquations.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -16,9 +18,10 @@
 
 namespace {
 
+// Dialog units of the program's font to pixels.
 QRect dlu(int x, int y, int w, int h)
 {
-    return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8);
+    return vemo::DialogUnitsToPixels(QApplication::font(), QRect(x, y, w, h));
 }
 
 Ip_debug_dialog::Driver& debugDriver()

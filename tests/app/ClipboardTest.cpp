@@ -8,9 +8,9 @@
 #include "app/EditState.h"
 #include "app/SelectionManager.h"
 #include "app/ViewState.h"
-#include "platform/BCMenu.h"
 #include "foundation/core/Compression.h"
 #include "foundation/id_table.h"
+#include "platform/BCMenu.h"
 #include "wiring/CompoundWire.h"
 
 #include <QClipboard>
@@ -374,7 +374,8 @@ TEST_F(ClipboardTest, CopyThenNewDesignThenPasteFollowsTheMouseUntilTheClick)
     CAMg* other = grabbed == cams[0] ? cams[1] : cams[0];
     EXPECT_NEAR(centreOf(grabbed).x, drop.x, 1);
     EXPECT_NEAR(centreOf(grabbed).y, drop.y, 1);
-    EXPECT_NEAR(centreOf(other).x - centreOf(grabbed).x, rightWas.x - leftWas.x, 1) << "the group keeps its shape";
+    EXPECT_NEAR(centreOf(other).x - centreOf(grabbed).x, rightWas.x - leftWas.x, 1)
+        << "the group keeps its shape";
     ASSERT_EQ(view->Model().wireList.size(), 1u);
     CompoundWire* w = view->Model().wireList[0];
     Contact* a = w->GetSideContact(0);
@@ -680,4 +681,51 @@ TEST_F(ClipboardTest, CopyHerePutsACopyAtTheDragsEnd)
     EXPECT_TRUE(QGuiApplication::clipboard()->mimeData() == nullptr ||
                 !QGuiApplication::clipboard()->mimeData()->hasFormat(vemo::clip::kMimeType))
         << "the clipboard is not used";
+}
+
+// One output feeding two inputs through a node: dropping the pasted group dissolves the node while the
+// wire ends start their drags, which deletes a wire of the list being walked.
+TEST_F(ClipboardTest, PastedGroupWithANodeDropsWhole)
+{
+    CAMg* left = placeCam(c, "Left", 25, 130);
+    CAMg* right = placeCam(c, "Right", 200, 130);
+    CAMg* low = placeCam(c, "Low", 200, 220);
+    view->viewport()->repaint();
+    WireMeshManager& mm = *Singleton<WireMeshManager>::Instance();
+    ASSERT_NO_THROW(mm.ConnectContacts(left->FindContactByName("out1"), right->FindContactByName("in1")));
+    ASSERT_NO_THROW(mm.ConnectContacts(left->FindContactByName("out1"), low->FindContactByName("in1")));
+    ASSERT_EQ(view->Model().wireList.size(), 3u);
+    const POINT leftWas = centreOf(left);
+    for (Drawable* d : std::vector<Drawable*>{left, right, low})
+        selection().AddToSelection(d);
+    for (CompoundWire* w : view->Model().wireList)
+        selection().AddToSelection(w);
+    ASSERT_TRUE(command(ClipboardManager::kCmdCopy));
+    selection().ClearSelection();
+
+    ASSERT_TRUE(frame->FileNew(frame->GetDocument()));
+    QApplication::processEvents();
+    chip* fresh = freshChip();
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_TRUE(command(ClipboardManager::kCmdPaste)) << statusText();
+    ASSERT_TRUE(clip().IsPasting());
+    dropAt(leftWas);
+    EXPECT_EQ(statusText(), "Paste successful.");
+    const std::vector<CAMg*> cams = plainCams();
+    ASSERT_EQ(cams.size(), 3u);
+    for (CAMg* cam : cams)
+        EXPECT_EQ(cam->GetOwner(), fresh) << cam->GetInstanceName();
+    // The two inputs still hang on the one output.
+    const auto& wires = view->Model().wireList;
+    ASSERT_FALSE(wires.empty());
+    const int mesh = wires[0]->GetMeshId();
+    for (CompoundWire* w : wires) {
+        EXPECT_EQ(w->GetMeshId(), mesh);
+        EXPECT_TRUE(w->GetSideObject(0) && w->GetSideObject(1));
+    }
+    int inputsReached = 0;
+    for (CAMg* cam : cams)
+        if (cam->GetInstanceName() != "Left" && cam->FindContactByName("in1")->GetWireNode() != 0)
+            ++inputsReached;
+    EXPECT_EQ(inputsReached, 2);
 }

@@ -506,7 +506,7 @@ TEST(ConfigDialogs, SetupSimulationChecks)
 TEST_F(ConfigOutput, UnroutedChipsSendNothing)
 {
     view->NewDesign();
-    ASSERT_EQ(view->OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/TwoChips.vmo", false), "");
+    ASSERT_EQ(view->OpenDesign(std::string(VEMO_FIXTURES_DIR) + "/designs/TwoChips.vmo", false), "");
     ASSERT_EQ(chips().size(), 2u);
     ui.files = {{root + "a.bin", 6}, {root + "b.bin", 6}};
     boxes = 0;
@@ -593,8 +593,8 @@ TEST_F(SampleDesignOutput, EveryFormatFromTheViewsCommandsAndTheDownload)
         ui.files.clear();
         ui.askedNames.clear();
         for (size_t k = 0; k < order.size(); ++k)
-            ui.files.push_back({root + "chip" + std::to_string(k) + "_" + std::to_string(format) + ext[format],
-                                format});
+            ui.files.push_back(
+                {root + "chip" + std::to_string(k) + "_" + std::to_string(format) + ext[format], format});
         ASSERT_TRUE(view->OnCommand(commands[format]));
         ASSERT_EQ(ui.askedNames.size(), order.size());
         EXPECT_EQ(ui.askedNames[0], "InvertingGain - " + order[0]->GetChipName());
@@ -615,7 +615,8 @@ TEST_F(SampleDesignOutput, EveryFormatFromTheViewsCommandsAndTheDownload)
         EXPECT_EQ(readBytes(base + "7.bin"), data.FormatFileBytes(7, 5, 1, 0));
         for (const char* srec : {"2.ms1", "4.ms2"}) {
             const QString out = QString::fromStdString(base + srec + ".objcopy");
-            ASSERT_EQ(run("objcopy", {"-I", "srec", "-O", "binary", QString::fromStdString(base + srec), out}), 0)
+            ASSERT_EQ(
+                run("objcopy", {"-I", "srec", "-O", "binary", QString::fromStdString(base + srec), out}), 0)
                 << srec;
             EXPECT_EQ(readBytes(out.toStdString()), bin) << srec;
         }

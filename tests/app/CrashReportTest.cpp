@@ -466,7 +466,7 @@ ChildResult runChild(const std::string& root, const std::vector<std::string>& ar
 
 std::string sampleDesign()
 {
-    return std::string(VEMO_DATA_DIR) + "/Circuits/OneChip.vmo";
+    return std::string(VEMO_FIXTURES_DIR) + "/designs/OneChip.vmo";
 }
 
 bool has(const std::string& text, const std::string& part)

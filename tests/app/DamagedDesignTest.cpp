@@ -7,9 +7,10 @@ using namespace designtest;
 
 namespace {
 
+// A design of the test definition CAM.
 std::string sample(const std::string& name)
 {
-    return std::string(VEMO_DATA_DIR) + "/Circuits/" + name;
+    return std::string(VEMO_FIXTURES_DIR) + "/designs/" + name;
 }
 
 std::vector<std::string> sampleLines(const std::string& name)
@@ -167,9 +168,10 @@ TEST_F(DamagedDesign, MissingCellRecordIsReported)
     // Told either way: the wire dropped at read (its end's id names no object), or the net emptied
     // after the read (the id fell on an object made anew, whose contact is not there).
     const std::string told = allMessages();
-    EXPECT_TRUE(told.find("Net \"Vout\" lost all its wires and was removed.") != std::string::npos ||
-                told.find("A wire of net \"Vout\" was dropped: an object it ends at is missing from the file") !=
-                    std::string::npos)
+    EXPECT_TRUE(
+        told.find("Net \"Vout\" lost all its wires and was removed.") != std::string::npos ||
+        told.find("A wire of net \"Vout\" was dropped: an object it ends at is missing from the file") !=
+            std::string::npos)
         << told;
     // What was saved next holds every net that stands.
     std::vector<std::string> saved;

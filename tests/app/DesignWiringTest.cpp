@@ -5,10 +5,10 @@
 #include "cam/Netlist.h"
 #include "cam/io_cells.h"
 #include "config/Router.h"
-#include "simulation/instruments/sProbe.h"
-#include "simulation/simulator.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/ip_parse.h"
+#include "simulation/instruments/sProbe.h"
+#include "simulation/simulator.h"
 
 using namespace designtest;
 
@@ -303,7 +303,18 @@ TEST_F(DesignWiring, OlderWireRecordWithABadChecksumIsDroppedAndReported)
     EXPECT_EQ(view->wireList.size(), 2u);
 }
 
-// The sample designs of data/Circuits (written by tools/make_sample_designs) load with their nets.
+namespace {
+
+// The designs of the test definition CAM lie with the fixtures, the shipped ones in data/Circuits (both
+// written by tools/make_sample_designs).
+std::string designPath(const std::string& file)
+{
+    return file.rfind("designs/", 0) == 0 ? std::string(VEMO_FIXTURES_DIR) + "/" + file
+                                          : std::string(VEMO_DATA_DIR) + "/Circuits/" + file;
+}
+
+} // namespace
+
 TEST_F(DesignWiring, SampleDesignsLoad)
 {
     struct Sample
@@ -314,17 +325,29 @@ TEST_F(DesignWiring, SampleDesignsLoad)
         std::vector<std::string> nets; // name and the contacts it joins
         size_t contacts = 3;           // of each CAM
     } samples[] = {
-        {"OneChip.vmo",
+        {"designs/OneChip.vmo",
          1,
          {"Gain_1", "Gain_2", "Gain_3"},
          {"net Vin InputCell1/Out Gain_1/in1", "net Mid Gain_1/out1 Gain_2/in1 Gain_3/in1",
           "net Vout Gain_2/out1 OutputCell1/In"}},
-        {"TwoChips.vmo",
+        {"designs/TwoChips.vmo",
          2,
          {"Gain_1", "Gain_2"},
          {"net FrontIn InputCell1/Out Gain_1/in1", "net FrontOut Gain_1/out1 OutputCell1/In",
           "net BackIn InputCell1/Out Gain_2/in1", "net BackOut Gain_2/out1 OutputCell1/In"}},
         // Written from the standard library.
+        {"OneChip.vmo",
+         1,
+         {"Gain_1", "Gain_2", "Gain_3"},
+         {"net Vin InputCell1/Out Gain_1/In", "net Mid Gain_1/Out Gain_2/In Gain_3/In",
+          "net Vout Gain_2/Out OutputCell1/In", "net Vhalf Gain_3/Out OutputCell2/In"},
+         2},
+        {"TwoChips.vmo",
+         2,
+         {"Gain_1", "Gain_2"},
+         {"net FrontIn InputCell1/Out Gain_1/In", "net FrontOut Gain_1/Out OutputCell1/In",
+          "net BackIn InputCell1/Out Gain_2/In", "net BackOut Gain_2/Out OutputCell1/In"},
+         2},
         {"InvertingGain.vmo",
          1,
          {"Gain"},
@@ -343,7 +366,7 @@ TEST_F(DesignWiring, SampleDesignsLoad)
     };
     for (const Sample& s : samples) {
         SCOPED_TRACE(s.file);
-        ASSERT_EQ(view->OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/" + s.file, false), "");
+        ASSERT_EQ(view->OpenDesign(designPath(s.file), false), "");
         EXPECT_EQ(Singleton<ChipManager>::Instance()->GetChipCount(), s.chips);
         for (const std::string& name : s.cams) {
             CAMg* cam = camNamed(name);
@@ -392,15 +415,15 @@ TEST_F(DesignWiring, SampleDesignsLoad)
     }
 }
 
-// Every chip of the shipped designs routes: each CAM's gain stage takes a CAB and the run succeeds.
+// Every chip of the test designs routes: each CAM's gain stage takes a CAB and the run succeeds.
 TEST_F(DesignWiring, SampleDesignsRoute)
 {
-    const std::pair<const char*, std::vector<size_t>> samples[] = {{"OneChip.vmo", {3}},
-                                                                   {"TwoChips.vmo", {1, 1}}};
+    const std::pair<const char*, std::vector<size_t>> samples[] = {{"designs/OneChip.vmo", {3}},
+                                                                   {"designs/TwoChips.vmo", {1, 1}}};
     for (const auto& [file, camsPerChip] : samples) {
         SCOPED_TRACE(file);
         boxTexts.clear();
-        ASSERT_EQ(view->OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/" + file, false), "");
+        ASSERT_EQ(view->OpenDesign(designPath(file), false), "");
         std::vector<chip*> chips = Singleton<ChipManager>::Instance()->GetChips();
         ASSERT_EQ(chips.size(), camsPerChip.size());
         for (size_t i = 0; i < chips.size(); ++i) {
@@ -463,8 +486,9 @@ TEST_F(DesignWiring, SimulationClockCheck)
         ASSERT_EQ(boxTexts.size(), 1u);
         EXPECT_EQ(boxTexts[0].rfind(sim.GetClockError(), 0), 0u) << boxTexts[0];
         EXPECT_EQ(sim.GetClockError().rfind("The fastest clock for all chips is ", 0), 0u);
-        EXPECT_NE(sim.GetClockError().find(std::string("The system clock for chip ") + c.offender + " (id = "),
-                  std::string::npos)
+        EXPECT_NE(
+            sim.GetClockError().find(std::string("The system clock for chip ") + c.offender + " (id = "),
+            std::string::npos)
             << sim.GetClockError();
         EXPECT_NE(sim.GetClockError().find("the fastest system clock."), std::string::npos);
     }

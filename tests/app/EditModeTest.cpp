@@ -2,6 +2,7 @@
 // rules, dragging and dropping with validation, auto-scroll on a manual clock, the delete cascade, the
 // new-CAM command and the placement of a new chip.
 #include "ViewFixture.h"
+#include "app/ClipboardManager.h"
 #include "app/CommandIds.h"
 #include "app/CommandManager.h"
 #include "app/DeleteState.h"
@@ -40,15 +41,17 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
 
 namespace {
 
+// A design of the test definition CAM.
 std::string sample(const std::string& name)
 {
-    return std::string(VEMO_DATA_DIR) + "/Circuits/" + name;
+    return std::string(VEMO_FIXTURES_DIR) + "/designs/" + name;
 }
 
 RECT inflate(RECT r, int d)
@@ -767,3 +770,90 @@ TEST_F(EditModeFixture, ASelectedLabelDrawsInTheSelectionColour)
 }
 
 } // namespace
+
+namespace {
+
+// The chip's position rectangle in sheet units (centre and size), as a design is checked at load.
+bool wholyOnSheet(chip* c)
+{
+    const DPoint size = c->GetSize();
+    const DPoint corner = c->GetOrigin() + c->GetOffset() - DPoint(size.x * 0.5, size.y * 0.5);
+    return corner.x >= 0 && corner.y >= 0 && corner.x + size.x <= 100 && corner.y + size.y <= 100;
+}
+
+} // namespace
+
+// However a chip is put down, automatically, with the mouse, by a move or by a paste, and even aimed at
+// the sheet's left edge, where its frame would fit but its position rectangle would not, it lies
+// wholly on the sheet, so that a saved design keeps it.
+TEST_F(EditModeFixture, EveryWayOfPlacingAChipLeavesItWhollyOnTheSheet)
+{
+    start("");
+    ASSERT_EQ(chips().size(), 1u);
+    const int edgeX = gu()->LogicalToDevice(DPoint(1.9, 0.0), false).x;
+    const int belowY = gu()->LogicalToDevice(DPoint(0.0, 55.0), true).y;
+    struct Way
+    {
+        const char* name;
+        std::function<void()> place;
+    };
+    const Way ways[] = {
+        {"automatic", [&] { view->InsertChip(2, false); }},
+        {"placement at the corner",
+         [&] {
+             chip* c = view->CreateChip(2, -200, -200);
+             ChipPlacement placement(c);
+             try {
+                 placement.PlaceAt(0.0, 0.0, true);
+             } catch (const std::string&) {
+                 Singleton<ChipManager>::Instance()->DeleteChip(c);
+             }
+         }},
+        {"mouse",
+         [&] {
+             ASSERT_TRUE(view->OnCommand(33123));
+             moveTo(QPoint(edgeX + 30, belowY), Qt::NoButton);
+             moveTo(QPoint(edgeX, belowY), Qt::NoButton);
+             click(QPoint(edgeX, belowY));
+             if (selection().IsDragging())
+                 view->OnCommand(kCmdEditModeReset);
+         }},
+        {"move",
+         [&] {
+             chip* c = chips().back();
+             const RECT r = normalized(c->GetDeviceRect());
+             const QPoint from = onBorder(c);
+             dragTo(from, from + QPoint(edgeX - r.left, 0));
+         }},
+        {"paste",
+         [&] {
+             selection().ClearSelection();
+             selection().AddToSelection(chips().front());
+             ASSERT_TRUE(view->OnCommand(ClipboardManager::kCmdCopy));
+             ASSERT_TRUE(view->OnCommand(ClipboardManager::kCmdPaste));
+             QApplication::processEvents();
+             moveTo(QPoint(edgeX + 30, belowY), Qt::NoButton);
+             moveTo(QPoint(edgeX, belowY), Qt::NoButton);
+             click(QPoint(edgeX, belowY));
+             if (selection().IsDragging())
+                 view->OnCommand(kCmdEditModeReset);
+         }},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        w.place();
+        repaint();
+        for (chip* c : chips())
+            EXPECT_TRUE(wholyOnSheet(c)) << c->GetChipName();
+    }
+    // Whatever the ways put down comes back from the file.
+    const size_t placed = chips().size();
+    EXPECT_GE(placed, 3u);
+    const std::string path = root + "program/Circuits/placed.vmo";
+    ASSERT_TRUE(view->Model().SaveCircuit(path));
+    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), path));
+    QApplication::processEvents();
+    EXPECT_EQ(chips().size(), placed);
+    for (const std::string& m : messages)
+        EXPECT_EQ(m.find("lay off the sheet"), std::string::npos) << m;
+}

@@ -46,9 +46,10 @@
 
 namespace {
 
+// A design of the test definition CAM.
 std::string sample(const std::string& name)
 {
-    return std::string(VEMO_DATA_DIR) + "/Circuits/" + name;
+    return std::string(VEMO_FIXTURES_DIR) + "/designs/" + name;
 }
 
 bool isBlack(QRgb c)
@@ -670,9 +671,9 @@ TEST(Recovery, RenamingNeverReplacesAFile)
 
 TEST_F(ProgramFixture, RelativeDesignPathOnTheCommandLineOpens)
 {
-    QDir::setCurrent(QString::fromStdString(std::string(VEMO_DATA_DIR)));
+    QDir::setCurrent(QString::fromStdString(std::string(VEMO_FIXTURES_DIR)));
     CVEMOApp app;
-    ASSERT_TRUE(app.InitInstance({"-nosplash", "-nocrashhandler", "Circuits/OneChip.vmo"}));
+    ASSERT_TRUE(app.InitInstance({"-nosplash", "-nocrashhandler", "designs/OneChip.vmo"}));
     ASSERT_NE(app.GetMainFrame(), nullptr);
     EXPECT_EQ(app.GetMainFrame()->GetDocument().GetPathName(), sample("OneChip.vmo"));
     EXPECT_EQ(chips().size(), 1u);

@@ -53,7 +53,7 @@ protected:
     {
         DesignWiringFixture::SetUp();
         grafUtil->SetZoom(1.0);
-        ASSERT_EQ(view->OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/OneChip.vmo", false), "");
+        ASSERT_EQ(view->OpenDesign(std::string(VEMO_FIXTURES_DIR) + "/designs/OneChip.vmo", false), "");
         scope = view->GetScope();
         scope->ClearAllTraces();
     }

@@ -79,6 +79,8 @@ TEST_F(AutomationFixture, MakeCAMCentresAndAssignsClocks)
     EXPECT_EQ(has1, has2);
     EXPECT_EQ(a1, a2);
     EXPECT_EQ(g1->GetOwnerChip(), a);
+    EXPECT_TRUE(g1->IsPlacedInChip());
+    EXPECT_GT(b.right - b.left, 10);
     EXPECT_EQ(g1->GetInstanceName(), "g1");
     EXPECT_EQ(link.completions(), 1);
 }

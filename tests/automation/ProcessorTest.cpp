@@ -65,7 +65,6 @@ TEST_F(AutomationFixture, LinesThatAreNoCommandsFinishInOneCall)
     EXPECT_EQ(processor->MainCommandProcessor(), 1);
     EXPECT_TRUE(processor->queue.empty());
     EXPECT_EQ(link.completions(), 1);
-    EXPECT_TRUE(processor->batchCopy.empty());
 }
 
 TEST_F(AutomationFixture, BatchEndingInMakeCAMReportsNoCompletion)

@@ -74,7 +74,9 @@ TEST_F(ViewEntryFixture, F7RunsTheLocalCommandFileAndLeavesIt)
     EXPECT_NE(messages.back().find("autocommandfile.txt"), std::string::npos) << messages.back();
 
     const std::string local = GetDataFolder() + "autocommandfile.txt";
-    const std::string text = chipLine("F") + camLine("GainInv", "F", "g1") + "CAMQueryDirtyFlag\nEND\n";
+    const std::string text = "// built from F7\nClearWorkspaceUnconditional\n" +
+                             chipLine("F", "KP311R06", 150, 150) + camLine("GainInv", "F", "g1") +
+                             "CAMQueryDirtyFlag\nEND\n";
     vemo::test::writeFileBytes(local, text);
     QTest::keyClick(frame.get(), Qt::Key_F7);
     pump();

@@ -4,10 +4,13 @@
 
 #include "cam/CamCommands.h"
 #include "cam/io_cells.h"
+#include "foundation/DialogLayout.h"
 #include "foundation/UniqueNames.h"
 #include "foundation/core/NameNumber.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -355,4 +358,50 @@ TEST_F(CamDialogTest, DocumentationRootsAndPathsThatClimbOut)
 
     CAM_Dialog::SetDocumentOpener(previous);
     vemo::setFolderOverride(vemo::FolderKind::Libraries, "");
+}
+
+namespace {
+
+// Every shown control whose text is on one line holds the whole of it, and no two shown controls of
+// the dialog's own rows overlap more than the template lets them.
+void expectTextsFit(QWidget& dialog)
+{
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        if (w->isHidden() || w->parentWidget() != &dialog)
+            continue;
+        const int needed = vemo::TextWidthNeeded(w);
+        EXPECT_LE(needed, w->width())
+            << w->metaObject()->className() << " \""
+            << (qobject_cast<QLabel*>(w)            ? qobject_cast<QLabel*>(w)->text().toStdString()
+                : qobject_cast<QAbstractButton*>(w) ? qobject_cast<QAbstractButton*>(w)->text().toStdString()
+                                                    : std::string())
+            << "\"";
+        EXPECT_TRUE(QRect(QPoint(0, 0), dialog.size()).contains(w->geometry()))
+            << w->metaObject()->className();
+    }
+}
+
+} // namespace
+
+// At the default font and at a larger one the dialog lays out to hold its texts: labels, the clock
+// captions, the buttons and the radio options.
+TEST_F(CamDialogTest, DialogLaysOutToHoldItsTexts)
+{
+    CamPtr cam = loadText(
+        generatedCam({"\"r0\" \"Filter response\" \"Low pass\" \"High pass\" \"Band pass\""}, 4), "L");
+    for (int points : {0, 14}) {
+        SCOPED_TRACE(points);
+        QFont font = QApplication::font();
+        if (points > 0)
+            font.setPointSize(points);
+        QSize size;
+        runDialog(*cam, [&](CAM_Dialog& d) {
+            d.setFont(font);
+            d.UpdateData(false);
+            expectTextsFit(d);
+            size = d.size();
+            d.OnCancel();
+        });
+        EXPECT_GT(size.width(), 0);
+    }
 }

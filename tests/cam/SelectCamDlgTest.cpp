@@ -4,8 +4,10 @@
 
 #include "cam/ui/SelectCamDlg.h"
 #include "cam/ui/WindowPlacement.h"
+#include "foundation/DialogLayout.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -362,4 +364,15 @@ TEST(WindowPlacement, OnlyACornerBeyondTheScreenIsPulledBack)
         EXPECT_EQ(p.x2, 900);
         EXPECT_EQ(p.y2, 700);
     }
+}
+
+// The browser lays out to its font: the buttons hold their texts and every column its title.
+TEST_F(Browser, ButtonsAndColumnTitlesHoldTheirTexts)
+{
+    SelectCamDlg& d = openOn("Basic");
+    for (QPushButton* b : d.findChildren<QPushButton*>())
+        EXPECT_LE(vemo::TextWidthNeeded(b), b->width()) << b->text().toStdString();
+    for (CListCtrlEx* list : {d.LibraryList(), static_cast<CListCtrlEx*>(d.CamList())})
+        for (int c = 0; c < list->header()->count(); ++c)
+            EXPECT_GE(list->columnWidth(c), list->header()->sectionSizeHint(c)) << c;
 }

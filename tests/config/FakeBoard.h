@@ -53,6 +53,9 @@ public:
         if (worker.joinable())
             worker.join();
     }
+    // Takes the program's bytes no faster than a serial line at this rate carries them, ten bit times a
+    // byte; 0 (the default) takes them as fast as they come.
+    void setBaud(int baud) { myBaud = baud; }
     // Writes bytes to the program at once (XOFF, for instance).
     void send(const std::string& bytes) { (void)!::write(master, bytes.data(), bytes.size()); }
 
@@ -73,14 +76,26 @@ private:
     {
         std::string pending;
         char buffer[4096];
+        using Clock = std::chrono::steady_clock;
+        // When the paced line has carried every byte taken so far.
+        Clock::time_point lineFree = Clock::now();
         while (running) {
             pollfd p{master, POLLIN, 0};
             ::poll(&p, 1, 2);
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            const ssize_t n = ::read(master, buffer, myBaud > 0 ? 1 : sizeof buffer);
             if (n <= 0) {
                 // EIO while the program has the slave closed.
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
+            }
+            if (myBaud > 0) {
+                // A line idle for more than 2 ms starts again from now; a late wake-up within that
+                // is made up by the bytes that follow.
+                const Clock::time_point now = Clock::now();
+                if (now - lineFree > std::chrono::milliseconds(2))
+                    lineFree = now;
+                lineFree += std::chrono::nanoseconds(10'000'000'000LL / myBaud);
+                std::this_thread::sleep_until(lineFree);
             }
             pending.append(buffer, size_t(n));
             {
@@ -112,6 +127,7 @@ private:
     }
 
     int master = -1;
+    std::atomic<int> myBaud{0};
     std::string slave;
     Answer answer;
     std::atomic<bool> running{false};

@@ -2,7 +2,6 @@
 // the packed image.
 #include "RouterTestSupport.h"
 
-
 using namespace vemo::test;
 
 namespace {
@@ -478,4 +477,54 @@ TEST(RouterRun, ComponentLocations)
     EXPECT_EQ(none.bank, 0);
     EXPECT_EQ(none.firstBit, 0);
     EXPECT_TRUE(none.switchToken.empty());
+}
+
+// A plate or feedback switch whose mode no record of the mode table runs at its clock select is a
+// routing failure that names the CAM, its line and the mode; the image is then the null routing.
+TEST(RouterRun, ASwitchModeNoRecordRunsIsRefusedByName)
+{
+    struct Case
+    {
+        const char* line;
+        bool refused;
+    } cases[] = {
+        {"dynswitch3 SI NB In SigGnd clock0 static", true},
+        {"dynswitch3 SI NB In SigGnd clock0 phase1", false},
+        {"dynswitch3 SI NB In SigGnd clock0 swapSometimes", true},
+        {"dynswitch3 SI NB In SigGnd clock0 openSwapClosed", false},
+        {"dynswitch2 SR Out N1 clock0 static", true},
+        {"dynswitch2 SR Out N1 clock0 phase2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        RouterMessages messages;
+        Router r;
+        std::vector<std::string> lines = {"opamp OA Out N1", "cap Cout N1 Out 10", c.line};
+        if (std::string(c.line).rfind("dynswitch3", 0) == 0)
+            lines.push_back("cap Cin N1 NB 20");
+        else
+            lines.push_back("cap Cin N1 In 20");
+        r.SetSubNetListOwner(1, "GainInv1");
+        r.vtSubNetList(lines, 1, 1, "main");
+        r.vtWireInterConnections("0 0 InputCell1 1 1 In");
+        r.vtWireInterConnections("1 1 Out 0 0 OutputCell1");
+        r.Route();
+        EXPECT_EQ(r.HasRoutingFailed(), c.refused);
+        if (!c.refused) {
+            EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+            continue;
+        }
+        ASSERT_EQ(messages.texts.size(), 1u);
+        const std::string& text = messages.texts.front();
+        EXPECT_NE(text.find("(vrt061318)"), std::string::npos) << text;
+        EXPECT_NE(text.find("CAM GainInv1"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("\"") + c.line + "\""), std::string::npos) << text;
+        const std::string mode = std::string(c.line).substr(std::string(c.line).rfind(' ') + 1);
+        EXPECT_NE(text.find("mode \"" + mode + "\""), std::string::npos) << text;
+        // The switch banks are cleared.
+        for (int bank = 2; bank <= 9; ++bank)
+            for (int bit = 0; bit < 256; ++bit)
+                if (r.GetRamImage()[size_t(bank)][size_t(bit)])
+                    ADD_FAILURE() << "bank " << bank << " bit " << bit << " set";
+    }
 }

@@ -1,4 +1,4 @@
-// Order estimation: the worked cases and scipy's order functions over a table of specifications.
+// Order estimation: the worked cases and scipy's order functions over a table of filters.
 #include "FilterReference.h"
 
 #include <cmath>
@@ -7,7 +7,7 @@ using namespace filtertest;
 
 namespace {
 
-FilterDesign spec(int type, double ap, double as, double cl, double ch, double sl, double sh, int approx = 0)
+FilterDesign asked(int type, double ap, double as, double cl, double ch, double sl, double sh, int approx = 0)
 {
     FilterDesign d;
     d.FilterType = type;
@@ -35,34 +35,34 @@ TEST(EstimateOrders, WorkedCasesFillTheBoxes)
 {
     std::vector<BoxCase> cases = {
         {"default low-pass",
-         spec(0, 3, 30, 1, 20, 2, 10),
+         asked(0, 3, 30, 1, 20, 2, 10),
          {"5", "4", "4", "3", "8"},
          {"1", "1", "1", "1", "1!"},
          false},
         {"default with Bessel chosen",
-         spec(0, 3, 30, 1, 20, 2, 10, 4),
+         asked(0, 3, 30, 1, 20, 2, 10, 4),
          {"5", "4", "4", "3", "8"},
          {"1", "1", "1", "1", "1!"},
          true},
         {"band-pass example",
-         spec(2, 1, 40, 10, 20, 5, 30),
+         asked(2, 1, 40, 10, 20, 5, 30),
          {"14", "10", "10", "8", "8"},
          {"2", "2", "2", "1", "1!"},
          false},
         // Butterworth 160 poles exactly: 20 chips; one pole more: 21 chips and "#".
         {"20 chips",
-         spec(0, 3, 30, 1, 20, std::pow(10.0, 3.00163 / (2 * 159.5)), 10),
+         asked(0, 3, 30, 1, 20, std::pow(10.0, 3.00163 / (2 * 159.5)), 10),
          {"160", "", "", "", ""},
          {"20", "", "", "", ""},
          false},
         {"21 chips",
-         spec(0, 3, 30, 1, 20, std::pow(10.0, 3.00163 / (2 * 160.5)), 10),
+         asked(0, 3, 30, 1, 20, std::pow(10.0, 3.00163 / (2 * 160.5)), 10),
          {"161", "", "", "", ""},
          {"21#", "", "", "", ""},
          true},
         // log10(A) / (4 log10(R)^2) just below 4: a Bessel estimate of 8, no limit mark.
         {"Bessel exactly 8",
-         spec(0, 3, 30, 1, 20, std::pow(10.0, std::sqrt(3.00163 / 15.9)), 10),
+         asked(0, 3, 30, 1, 20, std::pow(10.0, std::sqrt(3.00163 / 15.9)), 10),
          {"", "", "", "", "8"},
          {"", "", "", "", "1"},
          false},
@@ -83,7 +83,7 @@ TEST(EstimateOrders, WorkedCasesFillTheBoxes)
 
 TEST(EstimateOrders, BandEdgesAreSymmetrisedAndWrittenBack)
 {
-    FilterDesign bp = spec(2, 1, 40, 10, 20, 5, 30);
+    FilterDesign bp = asked(2, 1, 40, 10, 20, 5, 30);
     EstimateOrders(bp);
     EXPECT_NEAR(bp.StopLow, 200.0 / 30, 1e-12);
     EXPECT_EQ(bp.StopHigh, 30);
@@ -92,11 +92,11 @@ TEST(EstimateOrders, BandEdgesAreSymmetrisedAndWrittenBack)
     EXPECT_EQ(bp.Orders[Elliptic], 4);
 
     // Band-stop: the corner that lies geometrically nearer the stopband moves outward to the mirror.
-    FilterDesign bs = spec(3, 1, 40, 5, 40, 10, 20);
+    FilterDesign bs = asked(3, 1, 40, 5, 40, 10, 20);
     EstimateOrders(bs);
     EXPECT_NEAR(bs.CornerLow, 200.0 / 40, 1e-12);
     EXPECT_EQ(bs.CornerHigh, 40);
-    FilterDesign bs2 = spec(3, 1, 40, 8, 30, 10, 20);
+    FilterDesign bs2 = asked(3, 1, 40, 8, 30, 10, 20);
     EstimateOrders(bs2);
     EXPECT_EQ(bs2.CornerLow, 8);
     EXPECT_NEAR(bs2.CornerHigh, 200.0 / 8, 1e-12);
@@ -105,7 +105,7 @@ TEST(EstimateOrders, BandEdgesAreSymmetrisedAndWrittenBack)
 TEST(EstimateOrders, RefusesAnErrorOrAnUnknownType)
 {
     for (int errorOrType : {0, 1}) {
-        FilterDesign d = spec(0, 3, 30, 1, 20, 2, 10);
+        FilterDesign d = asked(0, 3, 30, 1, 20, 2, 10);
         if (errorOrType == 0)
             d.ParameterError = 1;
         else
@@ -144,7 +144,7 @@ TEST(EstimateOrders, AgreesWithScipyOrderFunctions)
     std::vector<std::array<int, 4>> engine;
     std::vector<std::array<bool, 4>> nearInteger;
     for (const Row& r : rows) {
-        FilterDesign d = spec(r.type, r.ap, r.as, r.cl, r.ch, r.sl, r.sh);
+        FilterDesign d = asked(r.type, r.ap, r.as, r.cl, r.ch, r.sl, r.sh);
         EstimateOrders(d);
         engine.push_back({d.Orders[0], d.Orders[1], d.Orders[2], d.Orders[3]});
         double R;

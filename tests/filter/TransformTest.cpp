@@ -1,4 +1,4 @@
-// Frequency transformations against scipy's lp2*_zpk, the Part's section shapes, the CAM limits.
+// Frequency transformations against scipy's lp2*_zpk, the section shapes, the CAM limits.
 #include "FilterReference.h"
 
 #include <algorithm>

@@ -675,8 +675,9 @@ TEST_F(ComparatorCams, IntegratorResetNetlistsRouteWithBothClocks)
     }
 }
 
-// Over a constant input the output grows by Cin/Cint of it per integration; while Rin is past zero the
-// chosen way it is reset to 0, and it grows again once Rin is back.
+// Over a constant input the output grows by Cin/Cint of it per integration, at the K the dialog
+// reports: one integration per clock-B period (half clock A) in the reset forms. While Rin is past zero the
+// chosen way the output is reset to 0, and it grows again once Rin is back.
 TEST_F(ComparatorCams, IntegratorResetIntegratesAndResetsWhenRinCrossesZero)
 {
     chip* c = view->CreateChip(0, 5, 10);
@@ -687,7 +688,12 @@ TEST_F(ComparatorCams, IntegratorResetIntegratesAndResetsWhenRinCrossesZero)
                          {{"pol", 0}, {"isp", 0}, {"reset", reset}, {"K", 2.0e5}}, {0, 2, -1, -1});
         ASSERT_NE(cam, nullptr);
         const double step = doubleOf(cam, "Cin") / doubleOf(cam, "Cint");
-        EXPECT_NEAR(realized(cam, "K"), cam->GetClockFrequencyHz(0) * step, 1e-3 * realized(cam, "K"));
+        const double fa = cam->GetClockFrequencyHz(0);
+        // Both forms here reset (radio index 1 and 2): one integration per clock-B period.
+        const double rate = fa / 2.0;
+        const double k = realized(cam, "K");
+        EXPECT_NEAR(k, rate * step, 1e-3 * k);
+        EXPECT_NEAR(k, 2.0e5, 0.01 * 2.0e5); // the request, within the ratio's rounding
         Bench bench(cam, {"In", "Rin"});
         ASSERT_TRUE(bench.ready);
         const double in = 0.05;
@@ -712,6 +718,8 @@ TEST_F(ComparatorCams, IntegratorResetIntegratesAndResetsWhenRinCrossesZero)
             before = o;
         }
         EXPECT_GT(peak, 10 * step * in);
+        // 60 events are 30 clock-A periods: K in volts per second per volt of In, within one step.
+        EXPECT_NEAR(peak, k * in * 30.0 / fa, 1.01 * step * in);
         EXPECT_EQ(increments, std::set<double>{1.0});
         EXPECT_EQ(zerosWhileReset, 30);
         // Integrating again after the reset input returned.

@@ -4,6 +4,7 @@
 #include "LibraryTestFixture.h"
 
 #include "tests/cam/ListTestSupport.h"
+#include "tests/common/ImageCheck.h"
 
 #include "app/CamPlacement.h"
 #include "cam/DialogItemList.h"
@@ -525,6 +526,27 @@ TEST_F(LibraryCams, LaterRealizedValuesAreWithinTheQuantisationBound)
     }
 }
 
+// Every CAM placed with its defaults on a chip of each type its folder serves, at the chip's default
+// clock: every value lies within its limits, so the dialog asks nothing about out-of-range values.
+TEST_F(LibraryCams, DefaultsLieWithinTheirLimitsOnEveryChipType)
+{
+    for (int type = 0; type < 4; ++type)
+        for (const auto& [id, lengths] : libraryLengths()) {
+            SCOPED_TRACE(id + " on type " + std::to_string(type));
+            chip* c = newChip(type);
+            CAMg* cam = make(c, id, "Defaults");
+            ASSERT_NE(cam, nullptr);
+            for (const auto& v : cam->GetCurrentDialogItemList().GetValues()) {
+                double lo = -HUGE_VAL, hi = HUGE_VAL;
+                cam->GetDoubleVariable(v->name + "_lower_limit", lo);
+                cam->GetDoubleVariable(v->name + "_upper_limit", hi);
+                EXPECT_GE(v->value, lo) << v->name;
+                EXPECT_LE(v->value, hi) << v->name;
+            }
+            removeAll();
+        }
+}
+
 // ---- routing ----
 
 struct PlacedCap
@@ -539,10 +561,11 @@ class LibraryRouting : public LibraryCams, public ::testing::WithParamInterface<
 {
 };
 
-// Every netlist of a CAM, alone in a chip of its family between input cells and an output cell,
-// routes with every part on a chip component; each capacitor's chip bits hold the value the equations
-// gave it.
-TEST_P(LibraryRouting, EveryNetlistRoutesAloneWithItsCapacitorValues)
+// Every netlist of a CAM, alone in a chip of each type its folder serves, between input cells and an
+// output cell, routes with every part on a chip component; each capacitor's chip bits hold the value
+// the equations gave it, and the image, decoded on its own, makes every connection of the netlist and
+// no other.
+TEST_P(LibraryRouting, EveryNetlistRoutesAloneAndItsImageDecodesToIt)
 {
     const std::string id = std::get<0>(GetParam());
     const int type = std::get<1>(GetParam());
@@ -573,12 +596,31 @@ TEST_P(LibraryRouting, EveryNetlistRoutesAloneWithItsCapacitorValues)
                     if (w.size() == 5 && w[0] == "cap")
                         caps.push_back({w[1], std::atoi(w[4].c_str())});
                 }
-                // Input k from input cell k (In from the first).
-                for (const char* name : kInputContacts)
-                    if (Contact* in = cam->FindContactByName(name)) {
-                        const std::string cell = "InputCell" + std::string(1, name[2] ? name[5] : '1');
-                        connectCell(c, cell.c_str(), "Out", in);
+                // Input k from input cell k (In from the first); every other input from the first
+                // cell still free.
+                std::set<int> freeCells = {1, 2, 3, 4};
+                std::vector<Contact*> others;
+                for (const auto& k : cam->GetContacts()) {
+                    if (k->IsOutput())
+                        continue;
+                    const std::string name = k->GetName();
+                    int cell = 0;
+                    if (name == "In")
+                        cell = 1;
+                    else if (name.size() == 6 && name.rfind("Input", 0) == 0)
+                        cell = name[5] - '0';
+                    if (cell >= 1 && cell <= 4 && freeCells.erase(cell)) {
+                        connectCell(c, ("InputCell" + std::to_string(cell)).c_str(), "Out", k.get());
+                    } else {
+                        others.push_back(k.get());
                     }
+                }
+                for (Contact* k : others) {
+                    ASSERT_FALSE(freeCells.empty()) << k->GetName();
+                    const int cell = *freeCells.begin();
+                    freeCells.erase(freeCells.begin());
+                    connectCell(c, ("InputCell" + std::to_string(cell)).c_str(), "Out", k);
+                }
                 if (id != "VoltageSource")
                     connectCell(c, "OutputCell1", "In", cam->FindContactByName("Out"));
                 messages.clear();
@@ -627,13 +669,21 @@ TEST_P(LibraryRouting, EveryNetlistRoutesAloneWithItsCapacitorValues)
                     EXPECT_EQ(bits, k.value);
                 }
                 EXPECT_EQ(ordinary, expectedOrdinary);
+                for (const std::string& p : imagecheck::check(*r))
+                    ADD_FAILURE() << p;
                 removeAll();
             }
         }
     }
 }
 
-// Each CAM on a chip of each family (types 0 and 2).
+std::string routingCaseName(const ::testing::TestParamInfo<std::tuple<std::string, int>>& info)
+{
+    static const char* const types[] = {"_KP410R06", "_KP310R06", "_KP411R06", "_KP311R06"};
+    return std::get<0>(info.param) + types[std::get<1>(info.param)];
+}
+
+// Each CAM on a chip of each type (0 and 1 from the KPx10 folder, 2 and 3 from the KPx11 one).
 INSTANTIATE_TEST_SUITE_P(EveryCam, LibraryRouting,
                          ::testing::Combine(::testing::ValuesIn([] {
                                                 std::vector<std::string> ids;
@@ -641,11 +691,8 @@ INSTANTIATE_TEST_SUITE_P(EveryCam, LibraryRouting,
                                                     ids.push_back(id);
                                                 return ids;
                                             }()),
-                                            ::testing::Values(0, 2)),
-                         [](const ::testing::TestParamInfo<std::tuple<std::string, int>>& info) {
-                             return std::get<0>(info.param) +
-                                    (std::get<1>(info.param) == 0 ? "_KPx10" : "_KPx11");
-                         });
+                                            ::testing::Values(0, 1, 2, 3)),
+                         routingCaseName);
 
 // A voltage source's net reaches every CAM input on it: each input's node is switched to the source's
 // reference, also when the source drives two inputs of one CAM.
@@ -849,6 +896,168 @@ TEST_F(LibraryCams, FilterResponsesAgreeWithTheRealizedValues)
                 tolerance = 0.25; // the sampled section's stop band at fs/5
             EXPECT_NEAR(measured, want, want * tolerance) << "at " << f << " Fo";
         }
+    }
+}
+
+// The biquad's sampled structure per clock period, from its capacitors alone: denominator
+// z^2 - p1 z + p2, the band-pass numerator K z (z - 1), the high-pass one Kpp (z - 1)^2.
+struct BiquadSection
+{
+    bool lowq = false;
+    double k2 = 0, k3 = 0, k4 = 0, p1 = 0, p2 = 0;
+    double bandpassK = 0, highpassK = 0;
+
+    explicit BiquadSection(CAMg* cam)
+    {
+        lowq = cam->myCurrentNetlistName.rfind("lq_", 0) == 0;
+        const bool stop = cam->myCurrentNetlistName.find("_bs") != std::string::npos;
+        const double ca = doubleOf(cam, "CA1") + (stop ? 0.0 : doubleOf(cam, "CA2"));
+        const double cb = doubleOf(cam, "CB1") + doubleOf(cam, "CB2");
+        k2 = doubleOf(cam, "C2") / ca;
+        k3 = doubleOf(cam, "C3") / cb;
+        k4 = doubleOf(cam, "C4") / (lowq ? cb : ca);
+        if (lowq) {
+            p1 = (2 + k4 - k2 * k3) / (1 + k4);
+            p2 = 1 / (1 + k4);
+            bandpassK = doubleOf(cam, "Cp") / cb / (1 + k4);
+            highpassK = doubleOf(cam, "Cpp") / cb / (1 + k4);
+        } else {
+            p1 = 2 - k2 * k3 - k3 * k4;
+            p2 = 1 - k3 * k4;
+            bandpassK = doubleOf(cam, "Cp") / ca * k3;
+            highpassK = doubleOf(cam, "Cpp") / cb;
+        }
+    }
+    std::complex<double> denominator(std::complex<double> z) const { return z * z - p1 * z + p2; }
+    double largestPole() const
+    {
+        const std::complex<double> d = std::sqrt(std::complex<double>(p1 * p1 - 4 * p2));
+        return std::max(std::abs((p1 + d) / 2.0), std::abs((p1 - d) / 2.0));
+    }
+    // The band-pass magnitude at t radians per clock period.
+    double bandpass(double t) const
+    {
+        const std::complex<double> z = std::polar(1.0, t);
+        return bandpassK * std::abs(z * (z - 1.0) / denominator(z));
+    }
+    // Its peak (magnitude and place) over a fine grid, refined around the best point.
+    std::pair<double, double> bandpassPeak() const
+    {
+        double best = 0, at = 0;
+        for (int i = 1; i < 20000; ++i) {
+            const double t = M_PI * i / 20000;
+            if (bandpass(t) > best)
+                best = bandpass(t), at = t;
+        }
+        for (double span = M_PI / 20000; span > 1e-12; span /= 2)
+            for (double t : {at - span, at + span})
+                if (t > 0 && t < M_PI && bandpass(t) > best)
+                    best = bandpass(t), at = t;
+        return {best, at};
+    }
+};
+
+// The biquad reports what its sampled structure does: the band-pass gain is the peak of the section
+// its capacitors make (reported within 0.05 %, simulated within 1 %, the request within one unit of
+// Cp), the low-Q high-pass gain its gain at half the clock (within 0.05 %, simulated with an input held
+// over each period, within 0.5 %).
+TEST_F(LibraryCams, TheBiquadReportsTheGainOfItsSampledStructure)
+{
+    chip* c = newChip(0);
+    CAMg* probe = make(c, "GainInv", "Clock");
+    const double fc = probe->GetClockFrequencyHz(0) / 1000.0;
+    struct Case
+    {
+        int filt; // 2 band-pass, 1 high-pass
+        double ratio, q, g;
+    } cases[] = {{2, 11, 0.7, 1}, {2, 11, 2, 1},      {2, 50, 0.5, 3}, {2, 50, 8, 0.5}, {2, 200, 0.9, 1},
+                 {2, 200, 4, 2},  {1, 11, 0.7071, 1}, {1, 50, 0.5, 2}, {1, 200, 0.9, 1}};
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE("filt " + std::to_string(k.filt) + " fc/Fo " + std::to_string(k.ratio) + " Q " +
+                     std::to_string(k.q));
+        CAMg* cam = make(c, "FILTERBIQUAD", "B" + std::to_string(n++),
+                         {{"filt", k.filt}, {"Fo", fc / k.ratio}, {"Q", k.q}, {"G", k.g}});
+        ASSERT_NE(cam, nullptr);
+        const BiquadSection s(cam);
+        ASSERT_LT(s.largestPole(), 1.0);
+        const double reported = realized(cam, "G");
+        Bench bench(cam);
+        ASSERT_TRUE(bench.ready);
+        if (k.filt == 2) {
+            const auto [peak, at] = s.bandpassPeak();
+            EXPECT_NEAR(reported, peak, 5e-4 * peak);
+            EXPECT_NEAR(reported, k.g, k.g / doubleOf(cam, "Cp") + 1e-4 * k.g);
+            const double cycles = at / (2 * M_PI);
+            const double tau = 1.0 / -std::log(s.largestPole()); // clock periods
+            // Large enough that the five decimals the interpreter keeps do not count.
+            const double amplitude = std::min(1.0, 3.0 / peak);
+            const double measured = bench.gain(cycles, amplitude, 1, 2 * int(std::ceil(8 * tau)),
+                                               2 * int(std::lround(8 / cycles)));
+            EXPECT_NEAR(measured, peak, 0.01 * peak);
+        } else {
+            ASSERT_TRUE(s.lowq);
+            const double half = s.highpassK * std::abs(4.0 / s.denominator(-1.0));
+            EXPECT_NEAR(reported, half, 5e-4 * half);
+            // Held over each period, changing sign on the events of phase 0.
+            ASSERT_TRUE(bench.event(0.0));
+            const double amplitude = std::min(1.0, 3.0 / half);
+            double v = amplitude, last = 0;
+            for (int i = 0; i < 4000; ++i) {
+                const bool phase0Next = bench.phase() == 1;
+                if (phase0Next)
+                    v = -v;
+                ASSERT_TRUE(bench.event(v));
+                if (bench.phase() == 1)
+                    last = std::fabs(bench.out());
+            }
+            EXPECT_NEAR(last / amplitude, half, 0.005 * half);
+        }
+    }
+}
+
+// A low-Q section stays inside the unit circle for every Q its limits accept, and the dialog's floor
+// for Q refuses the smaller ones (the equations then design at the floor): poles, the reported Fo and
+// Q, and a simulated step that settles at the pass-band gain (within 1 %).
+TEST_F(LibraryCams, TheLowQBiquadIsStableForEveryQItAccepts)
+{
+    chip* c = newChip(0);
+    CAMg* probe = make(c, "GainInv", "Clock");
+    const double fc = probe->GetClockFrequencyHz(0) / 1000.0;
+    struct Case
+    {
+        double ratio, q;
+        bool refused;
+    } cases[] = {{11, 0.05, true}, {11, 0.01, true},  {50, 0.01, true},  {8, 0.2, true},
+                 {11, 0.3, false}, {50, 0.05, false}, {200, 0.05, false}};
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE("fc/Fo " + std::to_string(k.ratio) + " Q " + std::to_string(k.q));
+        CAMg* cam = make(c, "FILTERBIQUAD", "Q" + std::to_string(n++),
+                         {{"filt", 0}, {"Fo", fc / k.ratio}, {"Q", k.q}, {"G", 1}});
+        ASSERT_NE(cam, nullptr);
+        const double floor = doubleOf(cam, "Q_lower_limit");
+        EXPECT_EQ(k.q < floor, k.refused) << floor;
+        const BiquadSection s(cam);
+        ASSERT_TRUE(s.lowq);
+        EXPECT_LT(s.largestPole(), 1.0);
+        EXPECT_GT(realized(cam, "Fo"), 0.0);
+        EXPECT_GT(realized(cam, "Q"), 0.0);
+        const double tau = 1.0 / -std::log(s.largestPole());
+        Bench bench(cam);
+        ASSERT_TRUE(bench.ready);
+        const int events = 2 * int(std::ceil(10 * tau)) + 2;
+        double peak = 0;
+        // The first integrator settles at k4/k3 times the output: the step keeps it within 2 V.
+        const double dc = doubleOf(cam, "C1") / doubleOf(cam, "C2");
+        const double level = std::min(1.0, 2.0 * s.k3 / s.k4);
+        const double step = level / dc;
+        for (int i = 0; i < events; ++i) {
+            ASSERT_TRUE(bench.event(step));
+            peak = std::max(peak, std::fabs(bench.out()));
+        }
+        EXPECT_NEAR(std::fabs(bench.out()), level, 0.01 * level);
+        EXPECT_LT(peak, 2.0 * level);
     }
 }
 
@@ -1200,24 +1409,55 @@ TEST_F(LibraryCams, AFifthOrderLowPassRoutesAndSimulatesOnBothFamilies)
 
 // ---- the sample designs ----
 
-// The shipped designs written from the library route; the inverting gain stage carries its
-// generator's sine from the input pins through the chip to the output pins in the simulator.
-TEST_F(LibraryCams, SampleDesignsRouteAndTheGainStageSimulatesPinToPin)
+// Every shipped design is built from library CAMs, routes on each chip, has a generator and a probe,
+// and simulates; the inverting gain stage carries its generator's sine from the input pins through the
+// chip to the output pins.
+TEST_F(LibraryCams, SampleDesignsRouteSimulateAndTheGainStageCarriesPinToPin)
 {
-    for (const char* file : {"InvertingGain.vmo", "BiquadLowpass.vmo", "Rectifier.vmo"}) {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(VEMO_DATA_DIR) + "/Circuits"))
+        if (e.path().extension() == ".vmo")
+            files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 5u);
+    for (const std::string& file : files) {
         SCOPED_TRACE(file);
         ASSERT_EQ(view->OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/" + file, false), "");
         ChipManager& chips = *Singleton<ChipManager>::Instance();
-        ASSERT_EQ(chips.GetChipCount(), 1);
-        chip* c = *chips.Begin();
+        ASSERT_GE(chips.GetChipCount(), 1);
+        CAMManager& cams = *Singleton<CAMManager>::Instance();
+        for (auto it = cams.Begin(); it != cams.End(); ++it)
+            if ((*it)->GetObjectType() == DRAWABLE_CAMG)
+                EXPECT_TRUE((*it)->IsApproved()) << (*it)->GetInstanceName() << " is a stamped library CAM";
         messages.clear();
-        c->RouteCircuit();
-        ASSERT_NE(c->GetRouter(), nullptr);
-        EXPECT_FALSE(c->GetRouter()->HasRoutingFailed()) << (messages.empty() ? "" : messages.front());
-        EXPECT_EQ(view->generatorList.size(), 1u);
-        EXPECT_EQ(view->probeList.size(), 1u);
-        if (std::string(file) != "InvertingGain.vmo")
+        for (chip* c : chips.GetChips()) {
+            c->RouteCircuit();
+            ASSERT_NE(c->GetRouter(), nullptr);
+            EXPECT_FALSE(c->GetRouter()->HasRoutingFailed()) << (messages.empty() ? "" : messages.front());
+        }
+        EXPECT_GE(view->generatorList.size(), 1u);
+        EXPECT_GE(view->probeList.size(), 1u);
+        if (file != "InvertingGain.vmo") {
+            SimulationView run;
+            run.simulationStartTime = 0;
+            run.simulationEndTime = 0.0002;
+            run.wires = view->wireList;
+            run.probeList = view->probeList;
+            run.generatorList = view->generatorList;
+            run.simulationOutputFileName = root + "sample.csv";
+            {
+                simulator sim("sim1", grafUtil.get(), &run);
+                EXPECT_EQ(sim.runSimulator(run.wires), "");
+            }
+            std::ifstream in(root + "sample.csv");
+            std::string line;
+            int rows = 0;
+            while (std::getline(in, line))
+                ++rows;
+            EXPECT_GT(rows, 10);
             continue;
+        }
+        chip* c = *chips.Begin();
         // Up to the sine's trough, three quarters of a period of the 1 kHz generator.
         SimulationView run;
         run.simulationStartTime = 0;
@@ -1256,6 +1496,35 @@ TEST_F(LibraryCams, SampleDesignsRouteAndTheGainStageSimulatesPinToPin)
         const double into = cell->FindContactByName("In")->GetSourceValue(run.simulationEndTime);
         EXPECT_NEAR(cell->FindContactByName("Out_pos")->GetCachedValue(), 2.0 + 0.5 * into, 0.02);
         EXPECT_NEAR(cell->FindContactByName("Out_neg")->GetCachedValue(), 2.0 - 0.5 * into, 0.02);
+    }
+}
+
+// Every sample design shipped, whatever it holds: each chip routes and its image, decoded on its own,
+// makes the connections of its CAMs' netlists and wires and no other.
+TEST_F(LibraryCams, EverySampleDesignsImageDecodesToItsNetlists)
+{
+    std::vector<std::string> files;
+    for (const auto& f : std::filesystem::directory_iterator(std::string(VEMO_DATA_DIR) + "/Circuits"))
+        if (f.path().extension() == ".vmo")
+            files.push_back(f.path().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(view->OpenDesign(file, false), "");
+        ChipManager& chips = *Singleton<ChipManager>::Instance();
+        ASSERT_GE(chips.GetChipCount(), 1);
+        for (auto it = chips.Begin(); it != chips.End(); ++it) {
+            chip* c = *it;
+            messages.clear();
+            c->RouteCircuit();
+            Router* r = c->GetRouter();
+            ASSERT_NE(r, nullptr);
+            EXPECT_FALSE(r->HasRoutingFailed()) << (messages.empty() ? "" : messages.front());
+            for (const std::string& p : imagecheck::check(*r))
+                ADD_FAILURE() << p;
+        }
+        removeAll();
     }
 }
 

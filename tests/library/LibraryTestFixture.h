@@ -186,8 +186,12 @@ protected:
         ASSERT_NE(io, nullptr) << cell;
         ASSERT_NE(k, nullptr);
         view->DrawWorkspace();
-        ASSERT_TRUE(
-            Singleton<WireMeshManager>::Instance()->ConnectContacts(io->FindContactByName(cellContact), k));
+        try {
+            ASSERT_TRUE(Singleton<WireMeshManager>::Instance()->ConnectContacts(
+                io->FindContactByName(cellContact), k));
+        } catch (const std::string& refused) {
+            FAIL() << cell << " " << cellContact << " to " << k->GetName() << ": " << refused;
+        }
     }
 
     void removeAll()
@@ -195,6 +199,8 @@ protected:
         view->NewDesign();
         Singleton<CAMManager>::Instance()->DeleteAllCAMs();
         Singleton<ChipManager>::Instance()->DeleteAllChips();
+        // The ids of what was deleted after the new design's trim are free again.
+        Drawable::TrimIdTable();
     }
 
     int myPause = 0;

@@ -275,16 +275,13 @@ TEST_F(SarLutCams, TheConverterCodesADcInputWithinOneStep)
 }
 
 // Over a grid of DC inputs the multiplier gives M X Y and the divider D X / Y, Y quantised by the SAR to
-// steps of 3/128 V; zero on phase 2 of clock A, limited to 4 V.
+// steps of 3/128 V; zero on phase 2 of clock A, limited to 4 V. A divisor whose code is zero gives 0
+// for a zero dividend and the limit of the dividend's sign otherwise, in both forms, never NaN.
 TEST_F(SarLutCams, MultiplierAndDividerFollowTheirRealizedScaleOverAGrid)
 {
     chip* c = newChip(0);
-    // The held divider is left out: its first steps divide a zero sample by a zero code, and the
-    // interpreter cannot read the NaN back from the output history.
     for (const char* type : {"Multiplier", "Divider"})
         for (int hold : {0, 1}) {
-            if (type[0] == 'D' && hold == 1)
-                continue;
             CAMg* cam = make(c, type, std::string(type) + std::to_string(hold),
                              {{"hold", hold}, {type[0] == 'M' ? "M" : "D", type[0] == 'M' ? 1.3 : 0.4}});
             ASSERT_NE(cam, nullptr);
@@ -292,15 +289,21 @@ TEST_F(SarLutCams, MultiplierAndDividerFollowTheirRealizedScaleOverAGrid)
             const double scale =
                 type[0] == 'M' ? 256.0 / (3.0 * doubleOf(cam, "Cout")) : 3.0 * doubleOf(cam, "Cin") / 256.0;
             EXPECT_NEAR(realized(cam, type[0] == 'M' ? "M" : "D"), scale, 1e-5);
-            for (double x : {-1.5, 0.4, 1.0})
-                for (double y : {-2.0, -0.3, 0.7, 2.5}) {
+            for (double x : {-1.5, 0.0, 0.4, 1.0})
+                for (double y : {-2.0, -0.3, 0.0, 0.01, 0.7, 2.5}) {
                     SCOPED_TRACE(std::string(type) + " hold " + std::to_string(hold) + " x " +
                                  std::to_string(x) + " y " + std::to_string(y));
                     Bench bench(cam, {{"X", [x](double) { return x; }}, {"Y", [y](double) { return y; }}});
                     ASSERT_TRUE(bench.ready);
                     const double k = std::trunc(y * 128.0 / 3.0);
                     const double yq = k * 3.0 / 128.0;
-                    double want = type[0] == 'M' ? scale * x * yq : scale * x / yq;
+                    double want = 0.0;
+                    if (type[0] == 'M')
+                        want = scale * x * yq;
+                    else if (k != 0.0)
+                        want = scale * x / yq;
+                    else if (x != 0.0)
+                        want = std::copysign(4.0, x);
                     want = std::max(-4.0, std::min(4.0, want));
                     int checked = 0;
                     for (int i = 0; i < 600; ++i) {
@@ -317,7 +320,7 @@ TEST_F(SarLutCams, MultiplierAndDividerFollowTheirRealizedScaleOverAGrid)
                     EXPECT_GT(checked, 10);
                     // The quantisation stays within one step of the request.
                     const double exact = type[0] == 'M' ? scale * x * y : scale * x / y;
-                    if (std::fabs(exact) < 3.9) {
+                    if (yq != 0.0 && std::fabs(exact) < 3.9) {
                         const double step = type[0] == 'M' ? std::fabs(scale * x) * 3.0 / 128.0
                                                            : std::fabs(exact) * (3.0 / 128.0) / std::fabs(yq);
                         EXPECT_NEAR(want, exact, step + 1e-9);

@@ -209,3 +209,16 @@ TEST_F(MeshTest, NearestWireInEmptyMeshIsGuarded)
     EXPECT_EQ(meshes()->NearestMeshPoint(m, DPoint(5.0, 5.0), &w), DPoint(5.0, 5.0));
     EXPECT_EQ(w, nullptr);
 }
+
+// Clearing every mesh (a new design) gives each net's label back: no label object outlives its net.
+TEST_F(MeshTest, ClearingEveryMeshLeavesNoLabelBehind)
+{
+    ASSERT_TRUE(meshes()->ConnectContacts(out, in1));
+    const int m = view.wireList[0]->GetMeshId();
+    EditableText* label = meshes()->GetMeshLabel(m);
+    ASSERT_NE(label, nullptr);
+    const int labelId = label->GetId();
+    ASSERT_EQ(Drawable::GetObjectById(labelId), label);
+    meshes()->DeleteAllMeshes();
+    EXPECT_EQ(Drawable::GetObjectById(labelId), nullptr);
+}

@@ -155,3 +155,40 @@ TEST_F(FilterUi, ClockWarningOncePerExcursion)
         warnings += b.find("exceeds the maximum recommended limit of 4Mhz") != std::string::npos;
     EXPECT_EQ(warnings, 1) << "no second warning while the clock stays clamped";
 }
+
+TEST_F(FilterUi, PreferencesAndRangeMenus)
+{
+    struct Chip
+    {
+        int command, index;
+    };
+    for (Chip c : {Chip{137, 0}, Chip{138, 1}, Chip{141, 3}, Chip{140, 2}}) {
+        trigger(c.command);
+        EXPECT_EQ(form->TargetChip, c.index) << c.command;
+    }
+    trigger(32785);
+    EXPECT_EQ(form->ExistingDesignWarning, 0);
+    trigger(32785);
+    EXPECT_EQ(form->ExistingDesignWarning, 1);
+
+    for (int n : {1, 7, 3}) {
+        trigger(32775 + n);
+        EXPECT_EQ(form->design.Decades, n);
+        EXPECT_EQ(form->design.Response.PointCount, 108 * n + 4) << n << " decades";
+    }
+    // While an input is in error the decade commands do not recompute.
+    type(1019, "12");
+    trigger(32781);
+    EXPECT_EQ(form->design.Decades, 6);
+    EXPECT_EQ(form->design.Response.PointCount, 108 * 3 + 4);
+}
+
+TEST_F(FilterUi, SmallSignalAndMaxInput)
+{
+    click(check(1042));
+    EXPECT_EQ(text(1058), "");
+    EXPECT_TRUE(frame->IsModified());
+    click(check(1042));
+    EXPECT_EQ(text(1058), "4.00");
+    EXPECT_FALSE(edit(1058)->isVisible()) << "Max Input V is carried, not offered";
+}

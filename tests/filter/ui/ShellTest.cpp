@@ -75,7 +75,7 @@ TEST_F(FilterUi, StartWithoutSessionBusAndWithAFileOnTheCommandLine)
         FilterApp app;
         ASSERT_TRUE(app.InitInstance({}));
         EXPECT_NE(app.Link(), nullptr);
-        EXPECT_FALSE(app.Link()->serverMode);
+        EXPECT_TRUE(app.Link()->clientMode);
     }
     FilterApp::SetBusCheck({});
 }

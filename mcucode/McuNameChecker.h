@@ -1,0 +1,43 @@
+#pragma once
+// The one registry of generated C identifiers: registering a name puts the option prefix in front,
+// makes it a C identifier, cuts it to the length limit and makes it unique among everything
+// registered since the last Reset. Reached through Singleton<McuNameChecker>::Instance().
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+class McuNameChecker
+{
+public:
+    McuNameChecker() = default;
+    McuNameChecker(const McuNameChecker&) = delete;
+    McuNameChecker& operator=(const McuNameChecker&) = delete;
+    virtual ~McuNameChecker();
+
+    // Takes prefix and length limit from the C-code options and forgets every registration.
+    void Reset();
+    std::string RegisterName(const std::string& name, int kind, bool makeIdentifier = true);
+    // The identifier of (prefix + name, kind), or "<Not Found: " name ">".
+    std::string GetName(const std::string& name, int kind) const;
+
+    const std::string& GetPrefix() const { return myPrefix; }
+    int GetTruncateLength() const { return myTruncateLength; }
+
+    // The shortest length limit taken from the options: below it a base cannot take a suffix.
+    static constexpr int MinimumTruncateLength = 8;
+
+private:
+    std::string myPrefix;
+    int myTruncateLength = -1;
+    std::map<std::pair<std::string, int>, std::string> myNames;
+    std::set<std::string> myUsed;
+};
+
+// The text made into a C identifier; an empty result becomes "Name_%d" from a counter of the process.
+std::string MakeCIdentifier(const std::string& text);
+
+// "<Not Found: " name ">": what a failed look-up writes.
+std::string McuNotFoundText(const std::string& name);
+// Whether a generated text holds a failed look-up.
+bool McuHasNotFound(const std::string& text);

@@ -1,0 +1,198 @@
+#include "statedriven/McuFileWriter.h"
+
+#include "foundation/Singleton.h"
+#include "foundation/VMMsgBox.h"
+#include "foundation/WaitCursor.h"
+#include "mcucode/McuApi.h"
+#include "mcucode/McuApiFileMaker.h"
+#include "mcucode/McuApiTypes.h"
+#include "mcucode/McuComponents.h"
+#include "mcucode/McuFileCode.h"
+#include "mcucode/McuFunction.h"
+#include "mcucode/McuModFileMaker.h"
+#include "mcucode/McuNameChecker.h"
+#include "statedriven/McuFileCodeOptions.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+
+const char* kCaption = "QuorlexDesigner2";
+
+std::string linuxPath(std::string path)
+{
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+bool FileExists(const std::string& path)
+{
+    FILE* f = std::fopen(linuxPath(path).c_str(), "rb");
+    if (f) {
+        std::fclose(f);
+        return true;
+    }
+    return errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG && errno != EINVAL;
+}
+
+std::string WriteFilesBesideTargets(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::vector<std::string> written;
+    auto dropWritten = [&written] {
+        for (const std::string& t : written)
+            std::remove(t.c_str());
+    };
+    for (const auto& [target, text] : files) {
+        const std::string path = linuxPath(target);
+        if (isFolder(path)) {
+            dropWritten();
+            return "Cannot write the file " + target + ": a folder of that name is in the way.";
+        }
+        const std::string beside = path + ".new~";
+        FILE* f = std::fopen(beside.c_str(), "wb");
+        const int openError = errno;
+        if (!f) {
+            dropWritten();
+            return "Cannot write the file " + target + ": " + std::strerror(openError) + ".";
+        }
+        written.push_back(beside);
+        const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        const int writeError = errno;
+        if (std::fclose(f) != 0 || !ok) {
+            dropWritten();
+            return "Cannot write the file " + target + ": " + std::strerror(writeError) + ".";
+        }
+    }
+    for (size_t i = 0; i < files.size(); ++i)
+        if (std::rename(written[i].c_str(), linuxPath(files[i].first).c_str()) != 0) {
+            const int error = errno;
+            for (size_t k = i; k < written.size(); ++k)
+                std::remove(written[k].c_str());
+            return "Cannot write the file " + files[i].first + ": " + std::strerror(error) + ".";
+        }
+    return "";
+}
+
+std::vector<std::string> McuFileWriter::OutputPaths()
+{
+    const McuFileSettings s = Singleton<McuFileCodeOptions>::Instance()->GetFileSettings();
+    return {s.directory + s.apiH + ".h", s.directory + s.apiC + ".c", s.directory + s.modH + ".h",
+            s.directory + s.modC + ".c"};
+}
+
+bool McuFileWriter::OutputFilesExist() const
+{
+    for (const std::string& p : OutputPaths())
+        if (FileExists(p))
+            return true;
+    return false;
+}
+
+void McuFileWriter::PrepareGeneration()
+{
+    McuFileCodeOptions& options = *Singleton<McuFileCodeOptions>::Instance();
+    McuApi& api = *Singleton<McuApi>::Instance();
+    Singleton<McuNameChecker>::Instance()->Reset();
+    Singleton<McuComponentDefinitions>::Instance()->Clear();
+    Singleton<McuApiDependencyManager>::Instance()->Reset();
+    Singleton<McuApiDataTypes>::Instance()->ClearUsed();
+    Singleton<McuApiEnumerations>::Instance()->ClearUsed();
+
+    myFileCode = Singleton<McuFileCode>::Instance();
+    myFileCode->Rebuild();
+    for (McuFileChip* c : myFileCode->GetChips()) {
+        c->BuildConfiguration();
+        c->MakeConfigData();
+        options.GetReconfigSettings(c->GetChip());
+        options.IsPrimaryConfigOn(c->GetChip());
+        options.IsClocksOn(c->GetChip());
+    }
+    api.ClearUsed();
+    for (McuFileFunction* f : myFileCode->GetFunctions())
+        f->GetFunction()->MarkApiCalls();
+    Singleton<McuApiDataTypes>::Instance()->RegisterNames();
+    Singleton<McuApiEnumerations>::Instance()->RegisterNames();
+    api.RegisterApiDataNames();
+    for (const auto& g : api.GetGroups())
+        g->RegisterApiCallNames();
+    for (McuFileFunction* f : myFileCode->GetFunctions())
+        f->GetFunction()->CollectComponents();
+    for (McuFileType* t : myFileCode->GetTypes())
+        t->RegisterNames();
+    for (McuFileModule* m : myFileCode->GetModules())
+        m->CollectComponents();
+    api.PrepareOutput();
+    for (McuFileFunction* f : myFileCode->GetFunctions())
+        if (f->GetType())
+            f->GetFunction()->BuildOutputText(*f->GetType());
+    myFileCode->CheckFunctionTexts();
+
+    myProblems.clear();
+    if (!api.IsValid())
+        myProblems.push_back(api.GetLoadError());
+    for (const McuGenerationProblem& p : myFileCode->GetProblems())
+        myProblems.push_back(p.Text());
+    std::set<std::string> paths;
+    for (const std::string& p : OutputPaths())
+        if (!paths.insert(linuxPath(p)).second)
+            myProblems.push_back("Two of the output files are " + p + ": one would replace the other.");
+}
+
+bool McuFileWriter::WriteFiles()
+{
+    if (!myFileCode)
+        myFileCode = Singleton<McuFileCode>::Instance();
+    const McuFileSettings s = Singleton<McuFileCodeOptions>::Instance()->GetFileSettings();
+    McuApiFileMaker apiMaker(*myFileCode);
+    McuModFileMaker modMaker(*myFileCode);
+    if (!apiMaker.MakeFiles(s.apiH, s.apiC)) {
+        VMMsgBox::Show(McuApiFileMaker::UnavailableText(), nullptr, kCaption, MB_OK | MB_ICONERROR, false,
+                       "");
+        return false;
+    }
+    modMaker.MakeFiles(s.modH, s.modC, s.apiH);
+    std::string apiHeader, apiSource, modHeader, modSource;
+    apiMaker.GetText(apiHeader, apiSource);
+    modMaker.GetText(modHeader, modSource);
+    const std::vector<std::string> paths = OutputPaths();
+    const std::string error = WriteFilesBesideTargets(
+        {{paths[0], apiHeader}, {paths[1], apiSource}, {paths[2], modHeader}, {paths[3], modSource}});
+    if (!error.empty()) {
+        VMMsgBox::Show(error.substr(0, 511).c_str(), nullptr, kCaption, MB_OK | MB_ICONERROR, false, "");
+        return false;
+    }
+    VMMsgBox::Show("C Code Generated Successfully", nullptr, nullptr, MB_OK, false, "");
+    return true;
+}
+
+void McuFileWriter::Generate()
+{
+    vemo::WaitCursor wait;
+    if (OutputFilesExist() &&
+        VMMsgBox::Show("The C code files already exist.\nReplace existing files?", nullptr, nullptr,
+                       MB_YESNO | MB_ICONQUESTION, false, "") != IDYES)
+        return;
+    PrepareGeneration();
+    if (!myProblems.empty()) {
+        std::string text = "The C code files were not written:";
+        for (const std::string& p : myProblems)
+            text += "\n" + p;
+        VMMsgBox::Show(text.c_str(), nullptr, kCaption, MB_OK | MB_ICONERROR, false, "");
+        return;
+    }
+    WriteFiles();
+}

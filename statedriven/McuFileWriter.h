@@ -1,0 +1,38 @@
+#pragma once
+// One generation of the host C code for the design: the overwrite question, the generator's steps in
+// their fixed order, and the four files written beside their targets and renamed over them.
+#include <string>
+#include <utility>
+#include <vector>
+
+class McuFileCode;
+
+class McuFileWriter
+{
+public:
+    McuFileWriter() = default;
+    virtual ~McuFileWriter() = default;
+
+    void Generate();
+    bool OutputFilesExist() const;
+    // The reset to output-text steps; afterwards GetProblems lists what keeps the files from working.
+    void PrepareGeneration();
+    // Builds the four texts and writes them when nothing stands against it; false after a message.
+    bool WriteFiles();
+
+    const std::vector<std::string>& GetProblems() const { return myProblems; }
+    // The four output paths: API header and source, CAM header and source.
+    static std::vector<std::string> OutputPaths();
+
+private:
+    McuFileCode* myFileCode = nullptr;
+    std::vector<std::string> myProblems;
+};
+
+// Whether a file can be opened for reading, or exists and cannot (only a missing file or a bad path
+// give false).
+bool FileExists(const std::string& path);
+
+// Writes every {path, text} beside its target and renames it over the target once all are written.
+// "" on success; otherwise the error, naming the file, and no target is changed.
+std::string WriteFilesBesideTargets(const std::vector<std::pair<std::string, std::string>>& files);

@@ -1,0 +1,180 @@
+#pragma once
+// A headless design over a library of our own: a gain CAM with C functions, placed into routed chips.
+#include "McuTestSupport.h"
+
+#include "app/CamPlacement.h"
+#include "cam/CAMManager.h"
+#include "cam/CAMg.h"
+#include "chip/ChipManager.h"
+#include "chip/chip.h"
+#include "mcucode/McuApi.h"
+#include "mcucode/McuApiTypes.h"
+#include "mcucode/McuCode.h"
+#include "mcucode/McuComponents.h"
+#include "mcucode/McuFileCode.h"
+#include "mcucode/McuFunctionBank.h"
+#include "simulation/SimulationEquations.h"
+#include "tests/app/DesignFileTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace mcutest {
+
+// The C functions the fixture gain CAM offers: Limit and Reset call each other, Spare is in no set.
+const std::string kGainCCode =
+    "CCODE:\n"
+    "CODEGROUP: Main\n"
+    "FUNCTIONSET: Gain\nSetGain\nENDFUNCTIONSET:\n"
+    "FUNCTIONSET: Tools\nLimit Reset\nENDFUNCTIONSET:\n"
+    "ENDCODEGROUP:\n"
+    "FUNCTIONS:\n"
+    "FUNCTION: SetGain(DataType::Byte value) : void\n"
+    "DESCRIPTION:\nSets the gain through Component::Cin and Component::Cfb.\nENDDESCRIPTION:\n"
+    "BODY:\n"
+    "  ApiCall::SetCapValue(Component::Cin, InternalCall::Limit(value));\n"
+    "  ApiCall::SetCapValue(Component::Cout, 1);\n"
+    "ENDBODY:\nENDFUNCTION:\n"
+    "FUNCTION: Limit(DataType::Byte v) : DataType::Byte\n"
+    "BODY:\n  if (v > 100) return InternalCall::Reset();\n  return v;\nENDBODY:\n"
+    "ENDFUNCTION:\n"
+    "FUNCTION: Reset() : DataType::Byte\n"
+    "BODY:\n  InternalCall::Limit(0);\n  ApiCall::SetSwitchState(Component::SI, 0);\n"
+    "  return Component::aux;\nENDBODY:\n"
+    "ENDFUNCTION:\n"
+    "FUNCTION: Spare() : void\nBODY:\n  Component::Spare;\nENDBODY:\nENDFUNCTION:\n"
+    "ENDFUNCTIONS:\n"
+    "ENDCCODE:\n";
+
+// A library of our own with the calls the fixture names.
+const std::string kFixtureLibrary =
+    "//BEGINGROUP <CAM Functions>\n"
+    "//BEGINFUNCTION\n//ApiProperty[CAMInstanceFunction]\n/* d */\n"
+    "void SetCapValue(DataType::CAM nCAM, DataType::Component c, DataType::Byte v)\n{\n}\n//ENDFUNCTION\n"
+    "//BEGINFUNCTION\n//ApiProperty[CAMInstanceFunction]\n/* d */\n"
+    "void SetSwitchState(DataType::CAM nCAM, DataType::Component c, short s)\n{\n}\n//ENDFUNCTION\n"
+    "//BEGINFUNCTION\n/* d */\nDataType::Byte Limit(DataType::Byte v)\n{\n}\n//ENDFUNCTION\n"
+    "//BEGINFUNCTION\n/* d */\nvoid SwapSwitchChannels_USB(short* s)\n{\n}\n//ENDFUNCTION\n"
+    "//BEGINFUNCTION\n/* d */\nvoid SwapSwitchChannels_LSB(short* s)\n{\n}\n//ENDFUNCTION\n"
+    "//BEGINFUNCTION\n/* d */\nvoid SwapSwitchChannels_FB(short* s)\n{\n}\n//ENDFUNCTION\n"
+    "//ENDGROUP\n";
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class McuDesignFixture : public designtest::DesignWiringFixture
+{
+protected:
+    void SetUp() override
+    {
+        DesignWiringFixture::SetUp();
+        const std::string lib = root + "Libraries/KPx10 Standard/";
+        std::filesystem::create_directories(lib);
+        std::string gain = readFile(std::string(VEMO_DATA_DIR) + "/Libraries/KPx10 Standard/GainInv.cam");
+        const size_t end = gain.rfind("ENDMODULE:");
+        ASSERT_NE(end, std::string::npos);
+        gain.insert(end, myCCode + "\n");
+        // The dialog equations choose the code group, as a library CAM with C functions does.
+        const std::string circuit = "string r = \"CIRCUIT: main\\n\";";
+        const size_t at = gain.find(circuit);
+        ASSERT_NE(at, std::string::npos);
+        gain.replace(at, circuit.size(), "string r = \"CIRCUIT: main\\nCODEGROUP: Main\\n\";");
+        std::ofstream(lib + "GainInv.cam", std::ios::binary) << gain;
+        vemo::setFolderOverride(vemo::FolderKind::Libraries, root + "Libraries");
+        vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+        myPause = chip::SetRoutingPause(0);
+        Singleton<McuFunctionBank>::Instance()->RemoveAll();
+        api().Load(kFixtureLibrary, "fixture.c");
+        resetNames();
+        Singleton<McuComponentDefinitions>::Instance()->Clear();
+    }
+    void TearDown() override
+    {
+        code().Clear();
+        view->NewDesign();
+        Singleton<CAMManager>::Instance()->DeleteAllCAMs();
+        Singleton<ChipManager>::Instance()->DeleteAllChips();
+        Singleton<McuFunctionBank>::Instance()->RemoveAll();
+        std::string text;
+        McuApi::LoadLibraryText(text);
+        api().Load(text, McuApi::LibraryFileName);
+        options().SetDefaults();
+        chip::SetRoutingPause(myPause);
+        DesignWiringFixture::TearDown();
+    }
+
+    static McuApi& api() { return *Singleton<McuApi>::Instance(); }
+    static McuFileCode& code() { return *Singleton<McuFileCode>::Instance(); }
+
+    chip* newChip(int type, const std::string& name, double x)
+    {
+        chip* c = view->CreateChip(type, x, 10);
+        c->SetChipName(name);
+        view->DrawWorkspace();
+        return c;
+    }
+
+    CAMg* gain(chip* on, const std::string& name, double x = 50)
+    {
+        std::string error;
+        CAMg* cam = vemo::MakeCAM(on, grafUtil.get(), "GainInv", name, x, 50, {0, -1, -1, -1}, error);
+        EXPECT_NE(cam, nullptr) << error;
+        return cam;
+    }
+
+    // Turns one function of the CAM's current group off.
+    static void deselect(CAMg* cam, const std::string& set, const std::string& function)
+    {
+        McuCode& mc = cam->GetMcuCode();
+        for (int i = 0; i < mc.GetFunctionSetCount(); ++i)
+            if (mc.GetFunctionSet(i)->GetName() == set)
+                mc.GetFunctionSet(i)->SetFunctionState(function, 0);
+    }
+
+    // The generation's steps up to the components, as the driver runs them.
+    void collect()
+    {
+        code().Rebuild();
+        for (McuFileChip* c : code().GetChips()) {
+            c->BuildConfiguration();
+            c->MakeConfigData();
+        }
+        api().ClearUsed();
+        for (McuFileFunction* f : code().GetFunctions())
+            f->GetFunction()->MarkApiCalls();
+        Singleton<McuApiDataTypes>::Instance()->RegisterNames();
+        Singleton<McuApiEnumerations>::Instance()->RegisterNames();
+        api().RegisterApiDataNames();
+        for (const auto& g : api().GetGroups())
+            g->RegisterApiCallNames();
+        for (McuFileFunction* f : code().GetFunctions())
+            f->GetFunction()->CollectComponents();
+        for (McuFileType* t : code().GetTypes())
+            t->RegisterNames();
+        for (McuFileModule* m : code().GetModules())
+            m->CollectComponents();
+        for (McuFileFunction* f : code().GetFunctions())
+            f->GetFunction()->BuildOutputText(*f->GetType());
+        code().CheckFunctionTexts();
+    }
+
+    int myPause = 0;
+    // The CCODE: section the fixture gain CAM gets; a derived fixture may set another in its constructor.
+    std::string myCCode = kGainCCode;
+};
+
+template <class S> std::string namesOf(const S& set)
+{
+    std::string s;
+    for (auto* e : set)
+        s += (s.empty() ? "" : " ") + std::string(e->GetName());
+    return s;
+}
+
+} // namespace mcutest
