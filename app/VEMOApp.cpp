@@ -78,7 +78,15 @@ void CommandLineParser::Parse(const std::vector<std::string>& args)
 {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool isFlag = a.size() > 1 && a[0] == '-';
+        // "/" starts only the class library's switch words (the registered server command is
+        // "/Automation"); any other "/..." is a path.
+        static const char* const slashWords[] = {"automation",  "embedding", "regserver",
+                                                 "unregserver", "register",  "unregister"};
+        bool slashFlag = false;
+        if (a.size() > 1 && a[0] == '/')
+            for (const char* w : slashWords)
+                slashFlag = slashFlag || lowerCase(a.substr(1)) == w;
+        const bool isFlag = (a.size() > 1 && a[0] == '-') || slashFlag;
         std::string param = a;
         if (isFlag)
             param = a.substr(a.compare(0, 2, "--") == 0 ? 2 : 1);
@@ -374,7 +382,13 @@ void CVEMOApp::onCloseRequest(int mode)
         if (doc.IsModified() && !frame->FileSave(doc))
             return;
     }
-    QMetaObject::invokeMethod(frame.get(), "close", Qt::QueuedConnection);
+    // A hidden window's close ends no loop of its own: the program started for a client quits here.
+    CMainFrame* f = frame.get();
+    QTimer::singleShot(0, f, [f] {
+        const bool shown = f->isVisible();
+        if (f->close() && !shown)
+            QCoreApplication::quit();
+    });
 }
 
 bool VEMOApplication::notify(QObject* receiver, QEvent* e)

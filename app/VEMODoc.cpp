@@ -284,9 +284,9 @@ bool CVEMODoc::RevertFromAutomation()
         myPathName.clear();
         myNoRecentFile = 1;
         if (kept.empty())
-            myFramework->FileNew(*this);
+            result = myFramework->FileNew(*this);
         else
-            myFramework->OpenDocumentFile(*this, kept);
+            result = myFramework->OpenDocumentFile(*this, kept);
         myNoRecentFile = 0;
     }
     myAutomationCall = 0;

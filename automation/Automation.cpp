@@ -1,6 +1,7 @@
 #include "automation/Automation.h"
 
 #include "app/VEMOView.h"
+#include "automation/ObjectModel.h"
 #include "foundation/core/Compression.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/TextUtils.h"
@@ -43,10 +44,28 @@ namespace vemo::automation {
 
 bool RegisterServer(bool registerServer, bool unregisterServer, std::string& error)
 {
-    (void)registerServer;
     (void)unregisterServer;
-    error = "Registering the automation server is not available in this version of VEMO.";
-    return false;
+    return RegisterModelServer(registerServer, QCoreApplication::applicationFilePath().toStdString(), error);
+}
+
+void InitModule()
+{
+    StartObjectModel();
+}
+
+void TermModule()
+{
+    StopObjectModel();
+}
+
+void RegisterRunningObject(bool automated)
+{
+    RegisterModelObjects(automated);
+}
+
+void SetWindowShownLock(bool shown)
+{
+    LockModelApplication(shown);
 }
 
 bool SessionBusAvailable()

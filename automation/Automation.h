@@ -1,7 +1,7 @@
 #pragma once
-// What the program needs of the automation subsystem: the server module and the running object (not
-// built yet: requests fail loudly, the rest keeps nothing in step), the link to the automation
-// server, the command processor of the view and the view's automation entry points.
+// What the program needs of the automation subsystem: the server module and the running object, the
+// link to the automation server, the command processor of the view and the view's automation entry
+// points.
 #include "automation/link/AutoServerLink.h"
 #include "automation/CommandProcessor.h"
 
@@ -12,19 +12,13 @@ class QWidget;
 
 namespace vemo::automation {
 
-// Registering or unregistering the automation objects; fails with the reason (not available yet).
+// Registering or unregistering the automation server: its bus service file and interface data.
 bool RegisterServer(bool registerServer, bool unregisterServer, std::string& error);
 // The server module's start and stop, the running object and the lock while the main window shows.
-inline void InitModule() {}
-inline void TermModule() {}
-inline void RegisterRunningObject(bool automated)
-{
-    (void)automated;
-}
-inline void SetWindowShownLock(bool shown)
-{
-    (void)shown;
-}
+void InitModule();
+void TermModule();
+void RegisterRunningObject(bool automated);
+void SetWindowShownLock(bool shown);
 // The automation start without a session bus: "Could not initialize COM. Aborting".
 bool SessionBusAvailable();
 // The handle the link registers: the main window's id cut to 32 bits, never 0.

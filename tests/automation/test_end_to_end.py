@@ -3,37 +3,17 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "autoserver"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kp40bus  # noqa: E402
 
 kp40bus.run_on_private_bus()
 
 from kp40bus import Obj, Quosvr  # noqa: E402
-
-BIN = os.environ["VEMO_BIN"]
-
-
-def program_folder():
-    """A program folder of its own: the program, its data copied, the library and component linked."""
-    folder = tempfile.mkdtemp(prefix="vemo-e2e-")
-    target = os.path.join(folder, "VEMO")
-    try:
-        os.link(os.path.join(BIN, "VEMO"), target)
-    except OSError:
-        shutil.copy(os.path.join(BIN, "VEMO"), target)
-    shutil.copytree(os.path.join(BIN, "VMdata"), os.path.join(folder, "VMdata"))
-    os.symlink(os.path.join(BIN, "Libraries"), os.path.join(folder, "Libraries"))
-    for lib in os.listdir(BIN):
-        if lib.endswith(".so"):
-            os.symlink(os.path.join(BIN, lib), os.path.join(folder, lib))
-    for sub in ("Circuits", "Log"):
-        os.makedirs(os.path.join(folder, sub), exist_ok=True)
-    return folder
-
+from vemoprog import program_folder  # noqa: E402
 
 def wait_status(client, wanted, timeout):
     end = time.monotonic() + timeout
