@@ -903,8 +903,10 @@ def gain_inv_2stage(family):
     declared = ['VALUE: "%s" "%s" 1 "1 to 255"' % n for n in
                 (('aCin', 'Input capacitor'), ('aC2', 'Second-stage input capacitor'),
                  ('aC3', 'Second-stage feedback capacitor'), ('aCout', 'Feedback capacitor'))]
+    # The stage limit is fixed at 3.85 V: declared for the compiled set, never offered in the dialog.
+    declared.append('VALUE: "VL" "Stage output limit (V)" 3.85 "0 to 3.85"')
     return module(family, 'GainInv2Stage', 'Two Stage Gain', 'a gain of two inverting stages',
-                  triangle_symbol('Gain', 'G'), nets, items, dialog, sim, simvars=['DOUBLENAME: VL'],
+                  triangle_symbol('Gain', 'G'), nets, items, dialog, sim,
                   notes=['Out = G In through two inverting stages, each limited to 3.85 V.'], declared=declared)
 
 
