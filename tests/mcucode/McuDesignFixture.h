@@ -1,5 +1,6 @@
 #pragma once
-// A headless design over a library of our own: a gain CAM with C functions, placed into routed chips.
+// A headless design over a library of our own: a gain CAM with an input switch and C functions, placed
+// into routed chips.
 #include "McuTestSupport.h"
 
 #include "app/CamPlacement.h"
@@ -85,6 +86,12 @@ protected:
         const size_t at = gain.find(circuit);
         ASSERT_NE(at, std::string::npos);
         gain.replace(at, circuit.size(), "string r = \"CIRCUIT: main\\nCODEGROUP: Main\\n\";");
+        // The input plate reaches the input through a switch on phase 1, giving the functions a switch
+        // to drive.
+        const std::string plate = "cap Cin N1 In\n";
+        const size_t joined = gain.find(plate);
+        ASSERT_NE(joined, std::string::npos);
+        gain.replace(joined, plate.size(), "cap Cin N1 NB\ndynswitch3 SI NB In SigGnd clockA phase1\n");
         std::ofstream(lib + "GainInv.cam", std::ios::binary) << gain;
         vemo::setFolderOverride(vemo::FolderKind::Libraries, root + "Libraries");
         vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
