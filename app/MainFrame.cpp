@@ -24,6 +24,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -198,14 +199,13 @@ void CMainFrame::SetMainMenu(BCMenu* menu)
         return;
     for (QAction* a : menu->actions())
         bar->addAction(a);
-    // The pop-ups are opened from the bar, so their chosen items reach the bar, not the root menu.
+    // The pop-ups are opened from the bar, so their chosen items reach the bar; an item triggered
+    // otherwise reaches the root menu. One that reaches both in one turn runs once.
     if (!menuBarConnected) {
         menuBarConnected = true;
-        connect(bar, &QMenuBar::triggered, this, [this](QAction* a) {
-            if (int id = BCMenu::CommandIdOf(a))
-                OnCommand(unsigned(id));
-        });
+        connect(bar, &QMenuBar::triggered, this, [this](QAction* a) { runMenuAction(a); });
     }
+    connect(menu, &QMenu::triggered, this, [this](QAction* a) { runMenuAction(a); });
     std::function<void(BCMenu*)> hook = [&](BCMenu* m) {
         connect(m, &QMenu::aboutToShow, this, [this, m] { updateCommandStates(m); });
         for (int i = 0; i < m->GetMenuItemCount(); ++i)
@@ -367,6 +367,16 @@ void CMainFrame::hideEvent(QHideEvent* e)
 {
     QMainWindow::hideEvent(e);
     vemo::automation::SetWindowShownLock(false);
+}
+
+void CMainFrame::runMenuAction(QAction* a)
+{
+    if (a == lastMenuAction)
+        return;
+    lastMenuAction = a;
+    QTimer::singleShot(0, this, [this] { lastMenuAction = nullptr; });
+    if (int id = BCMenu::CommandIdOf(a))
+        OnCommand(unsigned(id));
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e)

@@ -103,6 +103,8 @@ private:
     CVEMOView* view = nullptr;
     BCMenu* mainMenu = nullptr;
     bool menuBarConnected = false;
+    QAction* lastMenuAction = nullptr;
+    void runMenuAction(QAction* a);
     QToolBar* toolBar = nullptr;
     std::vector<QLabel*> indicators;
     RecentFileList recentFiles;

@@ -214,7 +214,7 @@ TEST_F(DamagedDesign, FarWirePointIsClampedAndTold)
 // label keeps its colour and that place through a save and a reload.
 TEST_F(DamagedDesign, FarNetLabelIsClampedAndTold)
 {
-    std::vector<std::string> lines = sampleLines("InvertingGain.vmo");
+    std::vector<std::string> lines = sampleLines("OneChip.vmo");
     int edited = -1;
     for (size_t i = 0; i < lines.size() && edited < 0; ++i)
         if (lines[i].rfind("MeshName_x ", 0) == 0) {
