@@ -186,7 +186,9 @@ void CMainFrame::SetMainMenu(BCMenu* menu)
         return;
     for (QAction* a : menu->actions())
         bar->addAction(a);
-    connect(menu, &QMenu::triggered, this, [this](QAction* a) {
+    // Items chosen from the bar's popups reach the bar, not the menu their actions came from.
+    disconnect(bar, &QMenuBar::triggered, this, nullptr);
+    connect(bar, &QMenuBar::triggered, this, [this](QAction* a) {
         if (int id = BCMenu::CommandIdOf(a))
             OnCommand(unsigned(id));
     });

@@ -66,6 +66,7 @@ void message(QWidget* parent, const std::string& text)
 McuFolderBrowser::McuFolderBrowser(const std::string& initialFolder, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("Select Folder");
+    setModal(true);
     auto* grid = new QGridLayout(this);
     myList = new QListWidget;
     grid->addWidget(myList, 0, 0, 1, 4);

@@ -49,6 +49,7 @@ bool sameFileSettings(const McuFileSettings& a, const McuFileSettings& b)
 McuWriteCodeDlg::McuWriteCodeDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("Generate C Code");
+    setModal(true);
     auto* layout = new QVBoxLayout(this);
 
     auto* destination = new QGroupBox("Destination Directory");
