@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QWhatsThis>
@@ -186,12 +187,20 @@ void CMainFrame::SetMainMenu(BCMenu* menu)
         return;
     for (QAction* a : menu->actions())
         bar->addAction(a);
-    // Items chosen from the bar's popups reach the bar, not the menu their actions came from.
-    disconnect(bar, &QMenuBar::triggered, this, nullptr);
-    connect(bar, &QMenuBar::triggered, this, [this](QAction* a) {
+    // Items chosen from the bar's popups reach the bar; a triggered action reaches the menu it came
+    // from. An action that reaches both in one turn of the event loop runs once.
+    auto run = [this](QAction* a) {
+        static QAction* running = nullptr;
+        if (a == running)
+            return;
+        running = a;
+        QTimer::singleShot(0, [] { running = nullptr; });
         if (int id = BCMenu::CommandIdOf(a))
             OnCommand(unsigned(id));
-    });
+    };
+    connect(menu, &QMenu::triggered, this, run);
+    disconnect(bar, &QMenuBar::triggered, this, nullptr);
+    connect(bar, &QMenuBar::triggered, this, run);
     std::function<void(BCMenu*)> hook = [&](BCMenu* m) {
         connect(m, &QMenu::aboutToShow, this, [this, m] { updateCommandStates(m); });
         for (int i = 0; i < m->GetMenuItemCount(); ++i)
