@@ -22,6 +22,7 @@
 #include "simulation/instruments/sProbe.h"
 #include "simulation/oProbe.h"
 #include "simulation/ui/oScope.h"
+#include "statedriven/McuGlobalPersist.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
 #include "wiring/WireNode.h"
@@ -38,8 +39,6 @@ constexpr int kTokSavedVariables = 87;
 constexpr int kTokEndSavedVariables = 88;
 constexpr int kTokViewBegin = 142;
 constexpr int kTokViewEnd = 143;
-constexpr int kTokMcuBegin = 146;
-constexpr int kTokMcuEnd = 147;
 constexpr int kTokStateDrivenBegin = 148;
 constexpr int kTokStateDrivenEnd = 149;
 const char* const kSeparatorLine = "-----------------------------------------\n";
@@ -169,7 +168,6 @@ void VEMOViewModel::ClearWorkspace()
             Singleton<oScope>::Instance()->ClearChannel(n);
         scopeChannel[n] = -1;
     }
-    mcuSaveBlock.clear();
     stateDrivenSaveBlock.clear();
 }
 
@@ -371,7 +369,7 @@ void VEMOViewModel::SaveViewSettings(std::vector<std::string>& lines)
 
 void VEMOViewModel::SaveMcuBlock(std::vector<std::string>& lines) const
 {
-    lines.insert(lines.end(), mcuSaveBlock.begin(), mcuSaveBlock.end());
+    Singleton<McuGlobalPersist>::Instance()->Save(lines);
 }
 
 void VEMOViewModel::SaveStateDrivenBlock(std::vector<std::string>& lines) const
@@ -383,7 +381,7 @@ void VEMOViewModel::SaveStateDrivenBlock(std::vector<std::string>& lines) const
 
 bool VEMOViewModel::LoadMcuBlock(const std::vector<std::string>& lines, int& position)
 {
-    return readRawBlock(lines, position, kTokMcuBegin, kTokMcuEnd, mcuSaveBlock);
+    return Singleton<McuGlobalPersist>::Instance()->Load(lines, position);
 }
 
 bool VEMOViewModel::LoadStateDrivenBlock(const std::vector<std::string>& lines, int& position)

@@ -227,7 +227,6 @@ public:
     int32_t debugMode = 0;
 
     // The C-code and state-driven blocks of the design as read (begin line to separator line).
-    std::vector<std::string> mcuSaveBlock;
     std::vector<std::string> stateDrivenSaveBlock;
 
     std::vector<std::string> probeRecordProblems;

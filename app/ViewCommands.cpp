@@ -3,6 +3,7 @@
 #include "app/ClipboardManager.h"
 #include "app/ConfigOutputCommands.h"
 #include "app/DeleteState.h"
+#include "app/DocManager.h"
 #include "app/EditState.h"
 #include "app/SelectionManager.h"
 #include "app/SimulateCommand.h"
@@ -18,6 +19,7 @@
 #include "config/Router.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
+#include "statedriven/ui/McuWriteCodeDlg.h"
 
 #include <memory>
 
@@ -89,6 +91,13 @@ void createProbe(CVEMOView& v, unsigned)
 void createGenerator(CVEMOView& v, unsigned)
 {
     v.CreateGeneratorOnMouse();
+}
+
+void generateCode(CVEMOView& v, unsigned)
+{
+    McuWriteCodeDlg dialog(&v);
+    dialog.SetLastFolder(GetLastFolder());
+    dialog.DoModal();
 }
 
 void preferences(CVEMOView& v, unsigned)
@@ -222,7 +231,7 @@ const std::vector<ViewCommand> kTable = {
     {33135, 33135, R::Always, showObstacles},        // Ctrl+Alt+Shift+A
     {33136, 33136, R::Always, cfgData},              // board information
     {33137, 33138, R::Chip, cfgData},                // application to flash
-    {33139, 33139, R::Chip, nullptr},                // C-code generation
+    {33139, 33139, R::Chip, generateCode},           // "Algorithmic method..."
     {33140, 33141, R::Always, nullptr},              // C-code output and settings dialogs
     {33143, 33143, R::Always, toggleDebugMode},      // Ctrl+Alt+F12
     {33148, 33148, R::ChipAndSelectedChip, cfgData}, // serial download, selected chips

@@ -1,15 +1,8 @@
 #pragma once
-// The C-code generation and state-driven options the view resets at each initial update. The display
-// and state-driven options come with the C-code browser and the state-driven reconfiguration; until
-// then there is nothing to reset.
+// The C-code generation and state-driven options the view resets at each initial update. The
+// state-driven options come with the state-driven reconfiguration; until then there is nothing to reset.
+#include "statedriven/McuDisplayManager.h"
 #include "statedriven/McuFileCodeOptions.h"
-
-class McuDisplayManager
-{
-public:
-    virtual ~McuDisplayManager() = default;
-    void SetDefaults() {}
-};
 
 class StateDrivenOptions
 {

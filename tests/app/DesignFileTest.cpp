@@ -54,7 +54,6 @@ class DesignFile : public DesignFileFixture
 TEST_F(DesignFile, FrameAndSectionOrder)
 {
     addCam("Gain_1", 10, 10);
-    view->mcuSaveBlock = {"BEGIN_MCUSAVE:\n", "opt 1\n", "END_MCUSAVE:\n", "---\n"};
     view->stateDrivenSaveBlock = {"BEGIN_STATEDRIVEN_SAVE:\n", "END_STATEDRIVEN_SAVE:\n", "---\n"};
     std::vector<std::string> lines;
     BuildCircuitLines(*view, lines);
@@ -68,7 +67,7 @@ TEST_F(DesignFile, FrameAndSectionOrder)
     size_t viewBegin = all.find("BEGIN_VEMO_VIEWSAVE:\n-----------------------------------------\n");
     size_t info = all.find("INFO1 ");
     size_t viewEnd = all.find("END_VEMO_VIEWSAVE:\n-----------------------------------------\n");
-    size_t mcu = all.find("BEGIN_MCUSAVE:\nopt 1\n");
+    size_t mcu = all.find("SAVED_VARIABLES: MCU_File_Code_Information");
     size_t sd = all.find("BEGIN_STATEDRIVEN_SAVE:");
     ASSERT_NE(cam, std::string::npos);
     ASSERT_NE(viewBegin, std::string::npos);
@@ -100,7 +99,8 @@ TEST_F(DesignFile, SaveAndLoadKeepEveryObject)
     view->simulationStartTime = 0.001;
     view->simulationEndTime = 0.25;
     view->showSimulationPerfStats = 1;
-    view->mcuSaveBlock = {"BEGIN_MCUSAVE:\n", std::string(6000, 'x') + "\n", "END_MCUSAVE:\n", "-----\n"};
+    view->stateDrivenSaveBlock = {"BEGIN_STATEDRIVEN_SAVE:\n", std::string(6000, 'x') + "\n",
+                                  "END_STATEDRIVEN_SAVE:\n", "-----\n"};
     std::string path = root + "round.vmo";
     ASSERT_TRUE(view->SaveCircuit(path));
 
@@ -120,7 +120,7 @@ TEST_F(DesignFile, SaveAndLoadKeepEveryObject)
     EXPECT_EQ(view->simulationStartTime, 0.001);
     EXPECT_EQ(view->simulationEndTime, 0.25);
     EXPECT_EQ(view->showSimulationPerfStats, 1);
-    EXPECT_EQ(view->mcuSaveBlock[1].size(), 6001u); // a long line comes back whole
+    EXPECT_EQ(view->stateDrivenSaveBlock[1].size(), 6001u); // a long line comes back whole
     EXPECT_EQ(view->GetLoadedFileVersion(), "2.2.3");
 
     // Saved again and read again, the objects stay the same.
@@ -130,7 +130,7 @@ TEST_F(DesignFile, SaveAndLoadKeepEveryObject)
     ASSERT_EQ(cams().size(), 2u);
     EXPECT_EQ(cams()[0]->GetInstanceName(), "Gain_1");
     EXPECT_EQ(cams()[1]->GetOrigin().x, 60);
-    EXPECT_EQ(view->mcuSaveBlock[1].size(), 6001u);
+    EXPECT_EQ(view->stateDrivenSaveBlock[1].size(), 6001u);
 }
 
 TEST_F(DesignFile, VersionGates)

@@ -1,0 +1,213 @@
+#include "statedriven/ui/McuWriteCodeDlg.h"
+
+#include "foundation/ModalDialog.h"
+#include "foundation/SheetHost.h"
+#include "foundation/Singleton.h"
+#include "foundation/VMMsgBox.h"
+#include "platform/Folders.h"
+#include "statedriven/McuFileWriter.h"
+#include "statedriven/ui/McuFolderBrowser.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+McuWriteCodeDlg::Driver& writeCodeDriver()
+{
+    static McuWriteCodeDlg::Driver driver;
+    return driver;
+}
+
+McuFileCodeOptions& options()
+{
+    return *Singleton<McuFileCodeOptions>::Instance();
+}
+
+QLineEdit* baseNameRow(QGridLayout* grid, int row, const char* suffix)
+{
+    auto* edit = new QLineEdit;
+    grid->addWidget(edit, row, 0);
+    grid->addWidget(new QLabel(suffix), row, 1);
+    return edit;
+}
+
+bool sameFileSettings(const McuFileSettings& a, const McuFileSettings& b)
+{
+    return a.useCircuitDir == b.useCircuitDir && a.apiC == b.apiC && a.apiH == b.apiH && a.modC == b.modC &&
+           a.modH == b.modH && a.specified == b.specified;
+}
+
+} // namespace
+
+McuWriteCodeDlg::McuWriteCodeDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle("Generate C Code");
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* destination = new QGroupBox("Destination Directory");
+    auto* dest = new QGridLayout(destination);
+    myUseCircuitDir = new QRadioButton("Directory of current circuit file (.vmo file)");
+    myCircuitFolder = new QLineEdit;
+    myCircuitFolder->setReadOnly(true);
+    mySpecifyDir = new QRadioButton("Specify directory");
+    mySpecified = new QLineEdit;
+    mySpecified->setReadOnly(true);
+    myBrowse = new QPushButton("...");
+    myBrowse->setAutoDefault(false);
+    dest->addWidget(myUseCircuitDir, 0, 0, 1, 2);
+    dest->addWidget(myCircuitFolder, 1, 0, 1, 2);
+    dest->addWidget(mySpecifyDir, 2, 0, 1, 2);
+    dest->addWidget(mySpecified, 3, 0);
+    dest->addWidget(myBrowse, 3, 1);
+    layout->addWidget(destination);
+
+    auto* files = new QHBoxLayout;
+    auto* cam = new QGroupBox("CAM C Code Files");
+    auto* camGrid = new QGridLayout(cam);
+    myModH = baseNameRow(camGrid, 0, ".h");
+    myModC = baseNameRow(camGrid, 1, ".c");
+    auto* api = new QGroupBox("API C Code Files");
+    auto* apiGrid = new QGridLayout(api);
+    myApiH = baseNameRow(apiGrid, 0, ".h");
+    myApiC = baseNameRow(apiGrid, 1, ".c");
+    files->addWidget(cam);
+    files->addWidget(api);
+    layout->addLayout(files);
+
+    auto* buttons = new QHBoxLayout;
+    myGenerate = new QPushButton("Generate");
+    myGenerate->setDefault(true);
+    myClose = new QPushButton("Close");
+    myOptions = new QPushButton("Generation Options...");
+    myFunctions = new QPushButton("CAM Functions...");
+    myHelp = new QPushButton("Help");
+    for (QPushButton* b : {myGenerate, myClose, myOptions, myFunctions, myHelp}) {
+        if (b != myGenerate)
+            b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+
+    connect(myUseCircuitDir, &QRadioButton::toggled, this, [this] { updateEnabling(); });
+    connect(myGenerate, &QPushButton::clicked, this, [this] { OnGenerate(); });
+    connect(myClose, &QPushButton::clicked, this, [this] { OnClose(); });
+    connect(myBrowse, &QPushButton::clicked, this, [this] { OnBrowse(); });
+    connect(myOptions, &QPushButton::clicked, this, [this] { OnOptions(); });
+    connect(myFunctions, &QPushButton::clicked, this, [this] { OnFunctions(); });
+    connect(myHelp, &QPushButton::clicked, this, [this] { OnHelp(); });
+}
+
+McuWriteCodeDlg::Driver McuWriteCodeDlg::SetDriver(Driver driver)
+{
+    Driver previous = std::move(writeCodeDriver());
+    writeCodeDriver() = std::move(driver);
+    return previous;
+}
+
+int McuWriteCodeDlg::DoModal()
+{
+    initFields();
+    myEnded = false;
+    const Driver driver = writeCodeDriver();
+    const int result = vemo::runModalLoop<McuWriteCodeDlg>(*this, driver, [this] { return myEnded; });
+    // However the dialog closed, the design is marked when its stored file settings changed.
+    if (!sameFileSettings(myAtOpening, options().GetFileSettings()))
+        vemo::sheetHost().SetModified();
+    return result;
+}
+
+void McuWriteCodeDlg::done(int result)
+{
+    myEnded = true;
+    QDialog::done(result);
+}
+
+void McuWriteCodeDlg::initFields()
+{
+    const McuFileSettings files = options().GetFileSettings();
+    myAtOpening = files;
+    myApiH->setText(QString::fromStdString(files.apiH));
+    myApiC->setText(QString::fromStdString(files.apiC));
+    myModH->setText(QString::fromStdString(files.modH));
+    myModC->setText(QString::fromStdString(files.modC));
+    mySpecified->setText(QString::fromStdString(files.specified));
+    std::string folder;
+    const std::string path = vemo::sheetHost().GetActiveDocumentPath();
+    const size_t slash = path.find_last_of('/');
+    if (!path.empty() && slash != std::string::npos)
+        folder = path.substr(0, slash + 1);
+    else
+        folder = myLastFolder;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    if (!folder.empty())
+        vemo::ensureFolderExists(folder);
+    myCircuitFolder->setText(QString::fromStdString(folder));
+    myUseCircuitDir->setChecked(files.useCircuitDir);
+    mySpecifyDir->setChecked(!files.useCircuitDir);
+    updateEnabling();
+}
+
+void McuWriteCodeDlg::updateEnabling()
+{
+    const bool specify = !myUseCircuitDir->isChecked();
+    mySpecified->setEnabled(specify);
+    myBrowse->setEnabled(specify);
+    myCircuitFolder->setEnabled(!specify);
+}
+
+void McuWriteCodeDlg::storeFields()
+{
+    McuFileSettings files;
+    files.useCircuitDir = myUseCircuitDir->isChecked();
+    files.specified = mySpecified->text().toStdString();
+    files.apiH = myApiH->text().toStdString();
+    files.apiC = myApiC->text().toStdString();
+    files.modH = myModH->text().toStdString();
+    files.modC = myModC->text().toStdString();
+    files.directory = files.useCircuitDir ? myCircuitFolder->text().toStdString() : files.specified;
+    options().SetFileSettings(files);
+}
+
+void McuWriteCodeDlg::OnGenerate()
+{
+    storeFields();
+    McuFileWriter writer;
+    writer.Generate();
+}
+
+void McuWriteCodeDlg::OnClose()
+{
+    storeFields();
+    accept();
+}
+
+void McuWriteCodeDlg::OnBrowse()
+{
+    McuFolderBrowser browser(mySpecified->text().toStdString(), this);
+    if (browser.DoModal() == QDialog::Accepted)
+        mySpecified->setText(QString::fromStdString(browser.GetFolder()));
+}
+
+void McuWriteCodeDlg::OnOptions()
+{
+    VMMsgBox::Show("The C code generation options are not available yet.", this, nullptr, MB_OK, false, "");
+}
+
+void McuWriteCodeDlg::OnFunctions()
+{
+    VMMsgBox::Show("The CAM C Code Functions dialog is not available yet.", this, nullptr, MB_OK, false, "");
+}
+
+void McuWriteCodeDlg::OnHelp()
+{
+    vemo::sheetHost().ShowHelpContext(kHelpContext);
+}

@@ -1,0 +1,266 @@
+// "Dynamic Config." > "Algorithmic method...": the Generate C Code dialog through the menu bar, its
+// folders, what it stores and when it marks the design; the C-code block of opened designs.
+#include "statedriven/ui/McuWriteCodeDlg.h"
+#include "ViewFixture.h"
+#include "app/DocManager.h"
+#include "statedriven/McuDisplayManager.h"
+#include "statedriven/McuFileCodeOptions.h"
+#include "statedriven/ui/McuFolderBrowser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using viewtest::ViewFixture;
+
+namespace {
+
+class WriteCodeDialog : public ViewFixture
+{
+protected:
+    void TearDown() override
+    {
+        McuWriteCodeDlg::SetDriver(nullptr);
+        McuFolderBrowser::SetDriver(nullptr);
+        ViewFixture::TearDown();
+    }
+
+    // Opens a copy of a shipped design in a folder of its own.
+    void openCopy(const std::string& sample, const std::string& folder)
+    {
+        QDir().mkpath(QString::fromStdString(folder));
+        frame->GetDocument().SetModifiedFlag(false);
+        const std::string path = folder + "design.vmo";
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(std::string(VEMO_DATA_DIR) + "/Circuits/" + sample),
+                                QString::fromStdString(path)));
+        ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), path));
+        ASSERT_FALSE(frame->GetDocument().IsModified());
+    }
+
+    // Clicks a menu of the menu bar and one of its items.
+    void clickMenu(const QString& title, const QString& item)
+    {
+        QMenuBar* bar = frame->menuBar();
+        QAction* menuAction = nullptr;
+        for (QAction* a : bar->actions())
+            if (a->text() == title)
+                menuAction = a;
+        ASSERT_NE(menuAction, nullptr) << title.toStdString();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menuAction).center());
+        QMenu* menu = menuAction->menu();
+        ASSERT_TRUE(menu && menu->isVisible());
+        QAction* target = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == item)
+                target = a;
+        ASSERT_NE(target, nullptr) << item.toStdString();
+        // The keys that reach the item: down to it, then Enter.
+        const int index = static_cast<int>(menu->actions().indexOf(target));
+        for (int i = 0; i <= index; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_EQ(menu->activeAction(), target);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTest::qWait(100);
+    }
+
+    // Runs the dialog from the menu with the driver.
+    void runDialog(const McuWriteCodeDlg::Driver& driver)
+    {
+        bool ran = false;
+        McuWriteCodeDlg::SetDriver([&](McuWriteCodeDlg& d) {
+            ran = true;
+            driver(d);
+        });
+        clickMenu("&Dynamic Config.", "Algorithmic method...");
+        EXPECT_TRUE(ran) << (boxTexts.empty() ? statusText() : boxTexts.back());
+    }
+
+    static void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    static McuFileCodeOptions& options() { return *Singleton<McuFileCodeOptions>::Instance(); }
+};
+
+} // namespace
+
+TEST_F(WriteCodeDialog, OpeningShowsTheDesignFolderAndTheStoredSettings)
+{
+    start();
+    openCopy("OneChip.vmo", root + "designs/one/");
+    runDialog([&](McuWriteCodeDlg& d) {
+        EXPECT_EQ(d.CircuitFolderEdit()->text().toStdString(), root + "designs/one/");
+        EXPECT_TRUE(d.CircuitDirRadio()->isChecked());
+        EXPECT_FALSE(d.SpecifiedEdit()->isEnabled());
+        EXPECT_FALSE(d.BrowseButton()->isEnabled());
+        EXPECT_TRUE(d.SpecifiedEdit()->isReadOnly());
+        EXPECT_EQ(d.ApiHEdit()->text(), "ApiCode");
+        EXPECT_EQ(d.ModCEdit()->text(), "CAMCode");
+        QTest::keyClick(d.SpecifyDirRadio(), Qt::Key_Space);
+        EXPECT_TRUE(d.SpecifiedEdit()->isEnabled());
+        EXPECT_TRUE(d.BrowseButton()->isEnabled());
+        EXPECT_FALSE(d.CircuitFolderEdit()->isEnabled());
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible());
+    });
+    // Esc stored nothing.
+    EXPECT_TRUE(options().GetFileSettings().useCircuitDir);
+    EXPECT_FALSE(frame->GetDocument().IsModified());
+}
+
+TEST_F(WriteCodeDialog, WhatMarksTheDesign)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(McuWriteCodeDlg&)> act;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"Close without changes", [](McuWriteCodeDlg& d) { click(d.CloseButton()); }, false},
+        {"Esc after a change",
+         [](McuWriteCodeDlg& d) {
+             d.ModHEdit()->setText("Other");
+             QTest::keyClick(&d, Qt::Key_Escape);
+         },
+         false},
+        {"Close after a base name change",
+         [](McuWriteCodeDlg& d) {
+             QTest::keyClicks(d.ModHEdit(), "X");
+             click(d.CloseButton());
+         },
+         true},
+        {"Generate then Close",
+         [](McuWriteCodeDlg& d) {
+             QTest::keyClicks(d.ApiCEdit(), "Y");
+             click(d.GenerateButton());
+             EXPECT_TRUE(d.isVisible());
+             click(d.CloseButton());
+         },
+         true},
+        {"Generate then Esc",
+         [](McuWriteCodeDlg& d) {
+             QTest::keyClicks(d.ApiCEdit(), "Y");
+             click(d.GenerateButton());
+             QTest::keyClick(&d, Qt::Key_Escape);
+         },
+         true},
+    };
+    start();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        openCopy("OneChip.vmo", root + "marks/" + std::to_string(&k - cases) + "/");
+        runDialog(k.act);
+        EXPECT_EQ(frame->GetDocument().IsModified(), k.modified);
+    }
+}
+
+TEST_F(WriteCodeDialog, ASpecifiedFolderFromTheBrowserMarksTheDesign)
+{
+    start();
+    openCopy("OneChip.vmo", root + "picked/");
+    const std::string target = root + "out/";
+    QDir().mkpath(QString::fromStdString(target));
+    McuFolderBrowser::SetDriver([&](McuFolderBrowser& b) {
+        EXPECT_EQ(b.windowTitle(), "Select Folder");
+        b.FolderEdit()->setText(QString::fromStdString(target));
+        click(b.OpenButton());
+    });
+    runDialog([&](McuWriteCodeDlg& d) {
+        QTest::keyClick(d.SpecifyDirRadio(), Qt::Key_Space);
+        click(d.BrowseButton());
+        EXPECT_EQ(d.SpecifiedEdit()->text().toStdString(), target);
+        click(d.CloseButton());
+    });
+    EXPECT_TRUE(frame->GetDocument().IsModified());
+    const McuFileSettings files = options().GetFileSettings();
+    EXPECT_FALSE(files.useCircuitDir);
+    EXPECT_EQ(files.specified, target);
+    EXPECT_EQ(files.directory, target);
+}
+
+TEST_F(WriteCodeDialog, TheCircuitFolderWinsOverTheSpecifiedOne)
+{
+    start();
+    openCopy("OneChip.vmo", root + "here/");
+    McuFileSettings files = options().GetFileSettings();
+    files.specified = root + "elsewhere/";
+    options().SetFileSettings(files);
+    runDialog([&](McuWriteCodeDlg& d) {
+        click(d.GenerateButton());
+        click(d.CloseButton());
+    });
+    EXPECT_EQ(options().GetFileSettings().directory, root + "here/");
+    EXPECT_EQ(options().GetFileSettings().specified, root + "elsewhere/");
+}
+
+TEST_F(WriteCodeDialog, AnUnsavedDesignTakesTheLastFolderUsedAndMakesIt)
+{
+    start();
+    const std::string last = root + "last/used/";
+    SetLastFolder(last);
+    chip* c = view->CreateChip(0, 10, 10);
+    ASSERT_NE(c, nullptr);
+    ASSERT_FALSE(QDir(QString::fromStdString(last)).exists());
+    runDialog([&](McuWriteCodeDlg& d) {
+        EXPECT_EQ(d.CircuitFolderEdit()->text().toStdString(), last);
+        click(d.CloseButton());
+    });
+    EXPECT_TRUE(QDir(QString::fromStdString(last)).exists());
+}
+
+TEST_F(WriteCodeDialog, OptionsTravelWithTheDesignFile)
+{
+    start();
+    openCopy("OneChip.vmo", root + "saved/");
+    // A design without a C-code block opens with the defaults.
+    EXPECT_EQ(options().GetPrefix(), "kp_");
+    EXPECT_TRUE(Singleton<McuDisplayManager>::Instance()->ShowArguments);
+    chip* c = chips().front();
+    options().SetPrefix("vm");
+    options().SetClocksOn(c, true);
+    Singleton<McuDisplayManager>::Instance()->ShowArguments = false;
+    const std::string path = root + "saved/design.vmo";
+    ASSERT_TRUE(frame->SaveAs(frame->GetDocument(), path));
+    ASSERT_TRUE(frame->FileNew(frame->GetDocument()));
+    EXPECT_EQ(options().GetPrefix(), "kp_");
+    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), path));
+    EXPECT_EQ(options().GetPrefix(), "vm");
+    EXPECT_TRUE(options().IsClocksOn(chips().front()));
+    EXPECT_FALSE(Singleton<McuDisplayManager>::Instance()->ShowArguments);
+}
+
+TEST_F(WriteCodeDialog, GeneratedFilesUseTheNewIdentifiersAndCompile)
+{
+    start();
+    const std::string folder = root + "gen/";
+    openCopy("OneChip.vmo", folder);
+    options().SetPrefix("vm");
+    options().SetTruncateCount(8);
+    runDialog([&](McuWriteCodeDlg& d) {
+        click(d.GenerateButton());
+        click(d.CloseButton());
+    });
+    ASSERT_FALSE(boxTexts.empty());
+    EXPECT_EQ(boxTexts.back(), "C Code Generated Successfully\n");
+    for (const char* name : {"ApiCode.h", "ApiCode.c", "CAMCode.h", "CAMCode.c"})
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + name))) << name;
+    QFile api(QString::fromStdString(folder + "ApiCode.h"));
+    ASSERT_TRUE(api.open(QIODevice::ReadOnly));
+    const std::string header = api.readAll().toStdString();
+    EXPECT_NE(header.find(" vm"), std::string::npos);
+    EXPECT_EQ(header.find("kp_"), std::string::npos);
+    for (const char* source : {"ApiCode.c", "CAMCode.c"}) {
+        QProcess gcc;
+        gcc.setProcessChannelMode(QProcess::MergedChannels);
+        gcc.setWorkingDirectory(QString::fromStdString(folder));
+        gcc.start("gcc", {"-Wall", "-Werror", "-std=c99", "-c", "-I", QString::fromStdString(folder),
+                          QString::fromStdString(folder + source), "-o",
+                          QString::fromStdString(folder + source + std::string(".o"))});
+        ASSERT_TRUE(gcc.waitForFinished(60000));
+        EXPECT_EQ(gcc.exitCode(), 0) << source << "\n" << gcc.readAll().toStdString();
+    }
+}
