@@ -41,10 +41,10 @@ TEST_F(McuFileCodeOptionsTest, Defaults)
 
 TEST_F(McuFileCodeOptionsTest, FileSettingsRoundTrip)
 {
-    opts.SetFileSettings({false, "spec/", "dir/", "Api", "Impl", "Mh", "Mc"});
+    opts.SetFileSettings({false, "given/", "dir/", "Api", "Impl", "Mh", "Mc"});
     const McuFileSettings f = opts.GetFileSettings();
     EXPECT_FALSE(f.useCircuitDir);
-    EXPECT_EQ(f.specified + f.directory + f.apiH + f.apiC + f.modH + f.modC, "spec/dir/ApiImplMhMc");
+    EXPECT_EQ(f.specified + f.directory + f.apiH + f.apiC + f.modH + f.modC, "given/dir/ApiImplMhMc");
 }
 
 TEST_F(McuFileCodeOptionsTest, ANewChipGetsItsDefaultsAndKeepsThem)
