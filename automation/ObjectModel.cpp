@@ -204,10 +204,16 @@ QStringList sortedEntries(const QString& folder, QDir::Filters filters, const QS
     return names;
 }
 
+// The application's main window; without an application object (a program that only embeds the
+// frame) the first main window among the top-level widgets.
 CMainFrame* frame()
 {
-    CVEMOApp* app = GetVEMOApp();
-    return app ? app->GetMainFrame() : nullptr;
+    if (CVEMOApp* app = GetVEMOApp())
+        return app->GetMainFrame();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* fr = dynamic_cast<CMainFrame*>(w))
+            return fr;
+    return nullptr;
 }
 
 bool dialogActive()
@@ -1833,8 +1839,18 @@ QString Model::contactPath(CamRecord& r, const std::string& name)
     return path;
 }
 
+// A CAM makes its contacts when it is first drawn; a hidden window draws nothing.
+::Contact* findContact(CAMg* cam, const std::string& name)
+{
+    if (!cam->AreContactsCreated())
+        cam->CreateContacts();
+    return cam->FindContactByName(name);
+}
+
 std::vector<QString> Model::refreshContacts(CamRecord& r, std::vector<QString>* names)
 {
+    if (!r.cam->AreContactsCreated())
+        r.cam->CreateContacts();
     std::vector<QString> paths;
     for (const auto& k : r.cam->GetContacts()) {
         const std::string n = k->GetName();
@@ -1856,7 +1872,7 @@ std::vector<QString> Model::meshContacts(int mesh, std::vector<QString>* names)
             continue;
         const std::string n = k->GetName();
         refreshContacts(*r);
-        if (!r->cam->FindContactByName(n))
+        if (!findContact(r->cam, n))
             continue;
         paths.push_back(contactPath(*r, n));
         if (names)
@@ -2043,7 +2059,7 @@ bool Model::getBelowCam(Object& o, const QString& name, QVariant& out, Failure& 
             return path(camPath(o.cam));
         if (name != QLatin1String("Name") && name != QLatin1String("Type") && name != QLatin1String("WireMesh"))
             break;
-        ::Contact* k = o.cam->FindContactByName(o.name);
+        ::Contact* k = findContact(o.cam, o.name);
         if (!k)
             return fail(f, o.kind, quotedName(o.name) + QStringLiteral(" is not currently a valid contact."));
         if (name == QLatin1String("Name")) {
@@ -2072,7 +2088,7 @@ bool Model::getBelowCam(Object& o, const QString& name, QVariant& out, Failure& 
             if (!r)
                 return path(QStringLiteral("/"));
             refreshContacts(*r);
-            return path(r->cam->FindContactByName(active->GetName()) ? contactPath(*r, active->GetName())
+            return path(findContact(r->cam, active->GetName()) ? contactPath(*r, active->GetName())
                                                                       : QStringLiteral("/"));
         }
         if (name == QLatin1String("Contacts"))
@@ -2234,7 +2250,7 @@ bool Model::callBelowCam(Object& o, const QString& name, const QVariantList& arg
             if (dialogActive())
                 return fail(f, o.kind,
                             QStringLiteral("You cannot disconnect the contact because a dialog is active."));
-            ::Contact* k = o.cam->FindContactByName(o.name);
+            ::Contact* k = findContact(o.cam, o.name);
             if (!k)
                 return fail(f, o.kind, quotedName(o.name) + QStringLiteral(" is not currently a valid contact."));
             if (Drawable* node = k->GetWireNode() ? Drawable::GetObjectById(k->GetWireNode()) : nullptr) {
@@ -2541,7 +2557,7 @@ bool Model::resolveContact(const Object& self, const QVariant& arg, QString& fou
         return false;
     }
     refreshContacts(*r);
-    if (!r->cam->FindContactByName(fromText(contactName))) {
+    if (!findContact(r->cam, fromText(contactName))) {
         error = QStringLiteral("No such contact \"%1\\%2\"").arg(camName, contactName);
         return false;
     }
@@ -2554,7 +2570,7 @@ bool Model::connectWire(Object& o, const QVariant& arg, Failure& f)
     const QVariant copy = arg;
     if (dialogActive())
         return fail(f, o.kind, QStringLiteral("You cannot connect a wire because a dialog is active."));
-    ::Contact* mine = o.cam->FindContactByName(o.name);
+    ::Contact* mine = findContact(o.cam, o.name);
     if (!mine)
         return fail(f, o.kind, quotedName(o.name) + QStringLiteral(" is not currently a valid contact."));
     const Object self = o; // the meshes' notifications may change the object table
@@ -2562,7 +2578,7 @@ bool Model::connectWire(Object& o, const QVariant& arg, Failure& f)
     if (!resolveContact(self, copy, other, error))
         return fail(f, self.kind, error);
     const Object& target = objects_.at(other);
-    ::Contact* theirs = target.cam->FindContactByName(target.name);
+    ::Contact* theirs = findContact(target.cam, target.name);
     try {
         Singleton<WireMeshManager>::Instance()->ConnectContacts(mine, theirs);
     } catch (const std::string& text) {
@@ -2619,19 +2635,22 @@ QDBusMessage Model::Answer(const QDBusMessage& message)
     const QVariantList args = message.arguments();
     Failure f;
     if (iface == kProps) {
-        if (member == QLatin1String("Get") && message.signature() == QLatin1String("ss")) {
+        const bool texts = !args.isEmpty() && args[0].userType() == QMetaType::QString &&
+                           (args.size() < 2 || args[1].userType() == QMetaType::QString);
+        if (member == QLatin1String("Get") && args.size() == 2 && texts) {
             QVariant out;
             if (!get(o, args[1].toString(), out, f))
                 return replyError(f.name, f.text);
             return message.createReply(QVariant::fromValue(QDBusVariant(out)));
         }
-        if (member == QLatin1String("Set") && message.signature() == QLatin1String("ssv")) {
+        if (member == QLatin1String("Set") && args.size() == 3 && texts &&
+            args[2].userType() == qMetaTypeId<QDBusVariant>()) {
             bool byRef = false;
             if (!put(o, args[1].toString(), unwrap(args[2], byRef), f))
                 return replyError(f.name, f.text);
             return message.createReply();
         }
-        if (member == QLatin1String("GetAll") && message.signature() == QLatin1String("s"))
+        if (member == QLatin1String("GetAll") && args.size() == 1 && texts)
             return message.createReply(QVariant::fromValue(QVariantMap()));
         return replyError(kUnknownMethod, QStringLiteral("No method %1").arg(member));
     }

@@ -1,6 +1,7 @@
 """The CAM-level objects of the automation model on a private bus: the CAM object registry, the CAM
 collections and Add, IO cells, parameters, options and choices, contacts and wire meshes, on one
 VEMO over a copy of the libraries with a test CAM added."""
+import logging
 import os
 import shutil
 import subprocess
@@ -16,6 +17,9 @@ import kp40bus  # noqa: E402
 HOME = kp40bus.run_on_private_bus()
 
 import dbus  # noqa: E402
+
+# A path that went answers introspection with UnknownObject: expected here, not worth a log line.
+logging.getLogger("dbus.proxies").setLevel(logging.CRITICAL)
 
 from camfixture import switcher_from  # noqa: E402
 from test_object_model import NONE, P, Client, ref, session, start_user_vemo, stop, wait_for  # noqa: E402
@@ -370,14 +374,14 @@ class OptionsTest(CamModel):
 
 class ContactsTest(CamModel):
     def test_contacts_and_connect_wire(self):
-        g1, g2, g3 = (self.add(self.a, name=n) for n in ("g1", "g2", "g3"))
+        g1, g2, g3, g5 = (self.add(self.a, name=n) for n in ("g1", "g2", "g3", "g5"))
         out1, in2, in3 = self.contact(g1, "Out"), self.contact(g2, "In"), self.contact(g3, "In")
         self.assertEqual((self.get(in2, "IContact", "Type"), self.get(out1, "IContact", "Type")), (0, 1))
         self.assertEqual(self.get(in2, "IContact", "WireMesh"), "/")
         self.assertEqual(self.get(in2, "IContact", "Parent"), g2)
         self.c.call(in2, "IContact", "Disconnect")  # no wire: nothing happens
         ws_cam = self.add(None, cams=self.get(self.workspace, "IWorkspace", "Cams"), x=90.0, y=90.0)
-        peer = FakePeer("A", "g3", "Out")
+        peer = FakePeer("A", "g5", "In")
         self.addCleanup(peer.close)
         fmt = "Parameter contact must be of the format \"cam\\contact\" or \"chip\\cam\\contact\" when passed as a string."
         rows = [
@@ -442,8 +446,8 @@ class MeshesTest(CamModel):
     def test_meshes(self):
         g = [self.add(self.a, name="g%d" % i) for i in range(4)]
         out0 = self.contact(g[0], "Out")
-        self.c.call(out0, "IContact", "ConnectWire", "g1\\In")
-        self.c.call(out0, "IContact", "ConnectWire", "g2\\In")
+        self.c.call(self.contact(g[1], "In"), "IContact", "ConnectWire", "g0\\Out")
+        self.c.call(self.contact(g[2], "In"), "IContact", "ConnectWire", "g0\\Out")
         first = self.get(out0, "IContact", "WireMesh")
         self.assertEqual(self.get(self.contact(g[2], "In"), "IContact", "WireMesh"), first)
         self.assertEqual(self.get(first, "IWireMesh", "VoltageSource"), out0)
@@ -451,7 +455,6 @@ class MeshesTest(CamModel):
         members = self.get(first, "IWireMesh", "Contacts")
         self.assertEqual(self.get(members, "IContacts", "Parent"), first)
         listed = self.items(members, "IContacts")
-        self.assertEqual(listed.count(out0), 2)
         self.assertEqual(sorted(set(listed)), sorted([out0, self.contact(g[1], "In"), self.contact(g[2], "In")]))
         # A second mesh; two meshes may share a name.
         in3 = self.contact(g[3], "In")
@@ -463,20 +466,24 @@ class MeshesTest(CamModel):
         self.assertEqual((self.get(first, "IWireMesh", "Name"), self.get(second, "IWireMesh", "Name")), ("N", "N"))
         self.assertEqual(self.get(second, "IWireMesh", "Parent"), g[1])
 
-    def test_merge_cuts_off_the_mesh_that_goes(self):
-        g = [self.add(self.a, name="m%d" % i) for i in range(3)]
-        in1, in2 = self.contact(g[1], "In"), self.contact(g[2], "In")
-        self.c.call(self.contact(g[0], "Out"), "IContact", "ConnectWire", "m1\\In")
-        self.c.call(in2, "IContact", "ConnectWire", "m1\\Out")  # a second mesh, driven by m1
-        meshes = {self.get(in1, "IContact", "WireMesh"), self.get(in2, "IContact", "WireMesh")}
-        self.assertEqual(len(meshes), 2)
-        # Wiring m2's input into the first mesh joins the two meshes.
-        got = self.error(lambda: self.c.call(in2, "IContact", "ConnectWire", "m0\\Out"))
-        if got is not None:
-            self.skipTest("the connectivity rules refuse the join: %s" % (got,))
-        stays = self.get(in2, "IContact", "WireMesh")
-        for m in meshes - {stays}:
-            self.assertEqual(self.error(lambda: self.get(m, "IWireMesh", "Name"))[0], UNKNOWN)
+    def test_undriven_mesh_and_merge(self):
+        g = [self.add(self.a, name="m%d" % i) for i in range(4)]
+        in1, in2, in3 = (self.contact(g[i], "In") for i in (1, 2, 3))
+        self.c.call(in1, "IContact", "ConnectWire", "m0\\Out")
+        first = self.get(in1, "IContact", "WireMesh")
+        # Two inputs: a mesh without a driver.
+        self.c.call(in2, "IContact", "ConnectWire", "m3\\In")
+        second = self.get(in2, "IContact", "WireMesh")
+        self.assertNotIn(second, ("/", first))
+        self.assertEqual(self.get(second, "IWireMesh", "VoltageSource"), "/")
+        self.assertIn(self.get(second, "IWireMesh", "Parent"), (g[2], g[3]))
+        # Wiring the second mesh to the first joins them: the mesh that goes is cut off.
+        self.c.call(in3, "IContact", "ConnectWire", "m0\\Out")
+        stays = self.get(in1, "IContact", "WireMesh")
+        self.assertEqual({self.get(k, "IContact", "WireMesh") for k in (in1, in2, in3)}, {stays})
+        went = ({first, second} - {stays}).pop()
+        self.assertEqual(self.error(lambda: self.get(went, "IWireMesh", "Name"))[0], UNKNOWN)
+        self.assertEqual(self.get(stays, "IWireMesh", "VoltageSource"), self.contact(g[0], "Out"))
 
 
 class CollectionsTest(CamModel):
