@@ -156,16 +156,16 @@ struct Object
     size_t position = 0;
     int library = -1; // a library, its CAM types or one of them
     int type = -1;
-    CAMg* cam = nullptr;   // a CAM or IO cell and everything below it
-    std::string name;      // a parameter, option, choice or contact
-    std::string option;    // a choice's option
-    QString owner;         // the path of a choice collection's or a choice's option
-    double value = 0.0;    // a parameter's fields as last read
+    CAMg* cam = nullptr; // a CAM or IO cell and everything below it
+    std::string name;    // a parameter, option, choice or contact
+    std::string option;  // a choice's option
+    QString owner;       // the path of a choice collection's or a choice's option
+    double value = 0.0;  // a parameter's fields as last read
     double upper = 0.0;
     double lower = 0.0;
     double realized = 0.0;
-    int mesh = -1;         // a wire mesh and its contacts
-    bool orphan = false;   // a mesh object replaced under its index: it goes with its last hold
+    int mesh = -1;       // a wire mesh and its contacts
+    bool orphan = false; // a mesh object replaced under its index: it goes with its last hold
 };
 
 // The object of one CAM or IO cell and the caches of what was made below it, by name.
@@ -656,7 +656,8 @@ private:
     // The collections below a CAM, refreshed from the CAM.
     std::vector<QString> refreshParameters(CamRecord& r, std::vector<QString>* names = nullptr);
     std::vector<QString> refreshOptions(CamRecord& r, std::vector<QString>* names = nullptr);
-    std::vector<QString> refreshChoices(CamRecord& r, const Object& choices, std::vector<QString>* names = nullptr);
+    std::vector<QString> refreshChoices(CamRecord& r, const Object& choices,
+                                        std::vector<QString>* names = nullptr);
     std::vector<QString> refreshContacts(CamRecord& r, std::vector<QString>* names = nullptr);
     std::vector<QString> meshContacts(int mesh, std::vector<QString>* names = nullptr);
     QString contactPath(CamRecord& r, const std::string& name);
@@ -666,14 +667,16 @@ private:
 
     bool getBelowCam(Object& o, const QString& name, QVariant& out, Failure& f);
     bool putBelowCam(Object& o, const QString& name, const QVariant& value, Failure& f);
-    bool callBelowCam(Object& o, const QString& name, const QVariantList& args, QVariantList& out, Failure& f);
+    bool callBelowCam(Object& o, const QString& name, const QVariantList& args, QVariantList& out,
+                      Failure& f);
     bool addCam(Object& o, const QVariantList& args, QVariantList& out, Failure& f);
     bool resolveCamType(const QVariant& arg, QString& text, QString& error);
     bool connectWire(Object& o, const QVariant& arg, Failure& f);
     bool resolveContact(const Object& self, const QVariant& arg, QString& contactPath, QString& error);
     // Another object named by a bus name and a path: this model's own, or another process's.
     bool peerHas(const QString& service, const QString& path, const char* iface);
-    bool peerGet(const QString& service, const QString& path, const char* iface, const char* name, QVariant& out);
+    bool peerGet(const QString& service, const QString& path, const char* iface, const char* name,
+                 QVariant& out);
     bool isSelf(const QString& service) const;
 
     QDBusServiceWatcher* watcher_;
@@ -1541,8 +1544,9 @@ void Model::CamAdded(CAMg* cam)
     Object o{r->ioCell ? Kind::IOCell : Kind::Cam};
     o.cam = cam;
     objects_[r->path] = o;
-    for (const auto& [kind, sub] : {std::pair{Kind::Parameters, "/Parameters"}, std::pair{Kind::Options, "/Options"},
-                                    std::pair{Kind::Contacts, "/Contacts"}}) {
+    for (const auto& [kind, sub] :
+         {std::pair{Kind::Parameters, "/Parameters"}, std::pair{Kind::Options, "/Options"},
+          std::pair{Kind::Contacts, "/Contacts"}}) {
         Object c{kind};
         c.cam = cam;
         objects_[r->path + QLatin1String(sub)] = c;
@@ -1703,6 +1707,17 @@ const Dialog_Radio* findRadio(const CAMg* cam, const std::string& option)
         if (r->name == option)
             return r.get();
     return nullptr;
+}
+
+// The radio item's selection; a CAM whose variables wait for the next equation run (a loaded one)
+// has its selection in the option's variable.
+int selectedChoice(const CAMg* cam, const Dialog_Radio& radio)
+{
+    int restore = 0, selected = 0;
+    if (cam->GetIntVariable("circuit_restore", restore) && restore != 0 &&
+        cam->GetIntVariable(radio.name, selected))
+        return selected;
+    return radio.selected;
 }
 
 int findChoice(const Dialog_Radio* radio, const std::string& text)
@@ -1936,7 +1951,8 @@ bool Model::readParameter(Object& o, Failure& f)
     if (o.cam->GetDoubleVariable(o.name + "_lower_limit", d))
         o.lower = d;
     std::string realized;
-    o.realized = o.cam->GetStringVariable(o.name + "_realizedString", realized) ? leadingNumber(realized) : 0.0;
+    o.realized =
+        o.cam->GetStringVariable(o.name + "_realizedString", realized) ? leadingNumber(realized) : 0.0;
     return true;
 }
 
@@ -2049,7 +2065,7 @@ bool Model::getBelowCam(Object& o, const QString& name, QVariant& out, Failure& 
         if (name == QLatin1String("Name"))
             out = toText(o.name);
         else if (name == QLatin1String("Selected"))
-            out = index == radio->selected;
+            out = index == selectedChoice(o.cam, *radio);
         else
             out = radio->choices[size_t(index)].grayed != 0;
         return true;
@@ -2057,7 +2073,8 @@ bool Model::getBelowCam(Object& o, const QString& name, QVariant& out, Failure& 
     case Kind::Contact: {
         if (name == QLatin1String("Parent"))
             return path(camPath(o.cam));
-        if (name != QLatin1String("Name") && name != QLatin1String("Type") && name != QLatin1String("WireMesh"))
+        if (name != QLatin1String("Name") && name != QLatin1String("Type") &&
+            name != QLatin1String("WireMesh"))
             break;
         ::Contact* k = findContact(o.cam, o.name);
         if (!k)
@@ -2089,7 +2106,7 @@ bool Model::getBelowCam(Object& o, const QString& name, QVariant& out, Failure& 
                 return path(QStringLiteral("/"));
             refreshContacts(*r);
             return path(findContact(r->cam, active->GetName()) ? contactPath(*r, active->GetName())
-                                                                      : QStringLiteral("/"));
+                                                               : QStringLiteral("/"));
         }
         if (name == QLatin1String("Contacts"))
             return path(o.owner + QStringLiteral("/Contacts"));
@@ -2163,7 +2180,8 @@ bool Model::putBelowCam(Object& o, const QString& name, const QVariant& value, F
     return false;
 }
 
-bool Model::callBelowCam(Object& o, const QString& name, const QVariantList& args, QVariantList& out, Failure& f)
+bool Model::callBelowCam(Object& o, const QString& name, const QVariantList& args, QVariantList& out,
+                         Failure& f)
 {
     const bool collection = o.kind == Kind::Cams || o.kind == Kind::IOCells || o.kind == Kind::Parameters ||
                             o.kind == Kind::Options || o.kind == Kind::Choices || o.kind == Kind::Contacts ||
@@ -2227,11 +2245,13 @@ bool Model::callBelowCam(Object& o, const QString& name, const QVariantList& arg
     case Kind::Choice:
         if (name == QLatin1String("Select") && args.isEmpty()) {
             if (dialogActive())
-                return fail(f, o.kind, QStringLiteral("You change the CAM option because a dialog is active."));
+                return fail(f, o.kind,
+                            QStringLiteral("You change the CAM option because a dialog is active."));
             const Dialog_Radio* radio = findRadio(o.cam, o.option);
             const int index = findChoice(radio, o.name);
             if (index < 0)
-                return fail(f, o.kind, quotedName(o.name) + QStringLiteral(" is not currently a valid choice."));
+                return fail(f, o.kind,
+                            quotedName(o.name) + QStringLiteral(" is not currently a valid choice."));
             if (radio->choices[size_t(index)].grayed)
                 return fail(f, o.kind, QStringLiteral("A disabled choice cannot be selected."));
             o.type = index;
@@ -2252,7 +2272,8 @@ bool Model::callBelowCam(Object& o, const QString& name, const QVariantList& arg
                             QStringLiteral("You cannot disconnect the contact because a dialog is active."));
             ::Contact* k = findContact(o.cam, o.name);
             if (!k)
-                return fail(f, o.kind, quotedName(o.name) + QStringLiteral(" is not currently a valid contact."));
+                return fail(f, o.kind,
+                            quotedName(o.name) + QStringLiteral(" is not currently a valid contact."));
             if (Drawable* node = k->GetWireNode() ? Drawable::GetObjectById(k->GetWireNode()) : nullptr) {
                 Singleton<WireMeshManager>::Instance()->RemoveObjectFromMesh(k, node->GetMeshId());
                 redrawNow();
@@ -2300,8 +2321,8 @@ bool Model::addCam(Object& o, const QVariantList& args, QVariantList& out, Failu
     if (!resolveCamType(a[0], type, error))
         return fail(f, k, error);
     // The library folder, the library, the file; ".cam" unless it ends in exactly that.
-    std::string file = GetLibrariesFolder() + fromText(QString(type).replace(type.indexOf(QLatin1Char('\\')), 1,
-                                                                             QLatin1Char('/')));
+    std::string file = GetLibrariesFolder() +
+                       fromText(QString(type).replace(type.indexOf(QLatin1Char('\\')), 1, QLatin1Char('/')));
     if (file.size() < 4 || file.compare(file.size() - 4, 4, ".cam") != 0)
         file += ".cam";
     CAMg* cam = nullptr;
@@ -2325,10 +2346,11 @@ bool Model::addCam(Object& o, const QVariantList& args, QVariantList& out, Failu
     if (target) {
         const QString chipName = toText(target->GetChipName());
         if (!cam->IsCompatibleWithChipType(target->GetChipType()))
-            return undo(QStringLiteral("CAM ") + type + QStringLiteral(" is not compatible with chip ") + chipName);
+            return undo(QStringLiteral("CAM ") + type + QStringLiteral(" is not compatible with chip ") +
+                        chipName);
         if (!target->CanAccommodateCAM(cam))
-            return undo(QStringLiteral("Not enough resources in chip ") + chipName + QStringLiteral(" for CAM ") +
-                        type);
+            return undo(QStringLiteral("Not enough resources in chip ") + chipName +
+                        QStringLiteral(" for CAM ") + type);
         cam->SetOwner(target);
         cam->PlaceMeInChip(target);
     }
@@ -2337,7 +2359,8 @@ bool Model::addCam(Object& o, const QVariantList& args, QVariantList& out, Failu
         if (name.userType() != QMetaType::QString)
             return undo(QStringLiteral("Type Mismatch: name"));
         if (!IsCAMNameUnique(fromText(name), cam->GetId()))
-            return undo(QStringLiteral("Invalid name, or already a CAM with the name \"%1\"").arg(name.toString()));
+            return undo(
+                QStringLiteral("Invalid name, or already a CAM with the name \"%1\"").arg(name.toString()));
         cam->SetUserVisibleInstanceName(fromText(name));
     }
     try {
@@ -2383,16 +2406,18 @@ bool Model::peerHas(const QString& service, const QString& path, const char* ifa
         const Kind k = it->second.kind;
         return qstrcmp(interfaceOf(k), iface) == 0 || (k == Kind::IOCell && qstrcmp(iface, "ICam") == 0);
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
-                                                       QStringLiteral("Introspect"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, path, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
     call.setAutoStartService(false);
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
-    return reply.arguments()[0].toString().contains(QStringLiteral("<interface name=\"%1%2\"").arg(kPrefix, QLatin1String(iface)));
+    return reply.arguments()[0].toString().contains(
+        QStringLiteral("<interface name=\"%1%2\"").arg(kPrefix, QLatin1String(iface)));
 }
 
-bool Model::peerGet(const QString& service, const QString& path, const char* iface, const char* name, QVariant& out)
+bool Model::peerGet(const QString& service, const QString& path, const char* iface, const char* name,
+                    QVariant& out)
 {
     if (isSelf(service)) {
         auto it = objects_.find(path);
@@ -2431,7 +2456,8 @@ bool objectArgument(const QVariant& v, QString& service, QString& path)
     }
     if (v.userType() == qMetaTypeId<QDBusArgument>()) {
         const QDBusArgument arg = qvariant_cast<QDBusArgument>(v);
-        if (arg.currentType() != QDBusArgument::StructureType || arg.currentSignature() != QLatin1String("(so)"))
+        if (arg.currentType() != QDBusArgument::StructureType ||
+            arg.currentSignature() != QLatin1String("(so)"))
             return false;
         QDBusObjectPath p;
         arg.beginStructure();
@@ -2452,7 +2478,8 @@ bool Model::resolveCamType(const QVariant& arg, QString& text, QString& error)
     if (v.userType() == QMetaType::QString) {
         text = v.toString();
         if (!text.contains(QLatin1Char('\\'))) {
-            error = QStringLiteral("Parameter camType must be of the format \"library\\name\" when passed as a string.");
+            error = QStringLiteral(
+                "Parameter camType must be of the format \"library\\name\" when passed as a string.");
             return false;
         }
         return true;
@@ -2493,7 +2520,8 @@ bool Model::resolveContact(const Object& self, const QVariant& arg, QString& fou
     if (objectArgument(v, service, path)) {
         QVariant value, cam, chipPath;
         if (!peerHas(service, path, "IContact")) {
-            error = QStringLiteral("Parameter \"contact\" must support IContact when passed as an interface.");
+            error =
+                QStringLiteral("Parameter \"contact\" must support IContact when passed as an interface.");
             return false;
         }
         if (!peerGet(service, path, "IContact", "Name", value)) {
@@ -2536,8 +2564,8 @@ bool Model::resolveContact(const Object& self, const QVariant& arg, QString& fou
             camName = pieces[1];
             contactName = pieces[2];
         } else {
-            error = QStringLiteral(
-                "Parameter contact must be of the format \"cam\\contact\" or \"chip\\cam\\contact\" when passed as a string.");
+            error = QStringLiteral("Parameter contact must be of the format \"cam\\contact\" or "
+                                   "\"chip\\cam\\contact\" when passed as a string.");
             return false;
         }
     }
@@ -2600,7 +2628,9 @@ QDBusMessage Model::Answer(const QDBusMessage& message)
     const QString path = message.path();
     const QString iface = message.interface();
     const QString member = message.member();
-    const auto replyError = [&](const QString& n, const QString& t) { return message.createErrorReply(n, t); };
+    const auto replyError = [&](const QString& n, const QString& t) {
+        return message.createErrorReply(n, t);
+    };
     if (member == QLatin1String("Introspect") &&
         (iface.isEmpty() || iface == QLatin1String("org.freedesktop.DBus.Introspectable")) &&
         (path == QLatin1String(kModelRoot) || objects_.count(path)))

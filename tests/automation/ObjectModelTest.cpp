@@ -50,21 +50,25 @@ protected:
         call.setArguments(args);
         return vemo::automation::AnswerModelCall(call);
     }
-    static QDBusMessage call(const QString& path, const char* iface, const char* member, const QVariantList& args = {})
+    static QDBusMessage call(const QString& path, const char* iface, const char* member,
+                             const QVariantList& args = {})
     {
-        return ask(path, QStringLiteral("QuorlexDesigner2.") + QLatin1String(iface), QLatin1String(member), args);
+        return ask(path, QStringLiteral("QuorlexDesigner2.") + QLatin1String(iface), QLatin1String(member),
+                   args);
     }
     static QDBusMessage put(const QString& path, const char* iface, const char* name, const QVariant& value)
     {
         return ask(path, kProps, QStringLiteral("Set"),
-                   {QStringLiteral("QuorlexDesigner2.") + QLatin1String(iface), QLatin1String(name), variant(value)});
+                   {QStringLiteral("QuorlexDesigner2.") + QLatin1String(iface), QLatin1String(name),
+                    variant(value)});
     }
     static QVariant get(const QString& path, const char* iface, const char* name)
     {
-        const QDBusMessage r = ask(path, kProps, QStringLiteral("Get"),
-                                   {QStringLiteral("QuorlexDesigner2.") + QLatin1String(iface), QLatin1String(name)});
-        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << path.toStdString() << " " << name << ": "
-                                                        << r.errorMessage().toStdString();
+        const QDBusMessage r =
+            ask(path, kProps, QStringLiteral("Get"),
+                {QStringLiteral("QuorlexDesigner2.") + QLatin1String(iface), QLatin1String(name)});
+        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage)
+            << path.toStdString() << " " << name << ": " << r.errorMessage().toStdString();
         return r.arguments().isEmpty() ? QVariant() : qvariant_cast<QDBusVariant>(r.arguments()[0]).variant();
     }
     static QString path(const QVariant& v) { return qvariant_cast<QDBusObjectPath>(v).path(); }
@@ -92,8 +96,8 @@ protected:
             (*it)->GetDoubleVariable("G", g);
             int filt = -1;
             (*it)->GetIntVariable("filt", filt);
-            s += "cam " + (*it)->GetInstanceName() + " " + std::to_string(g) + " " + std::to_string(filt) + " " +
-                 std::to_string((*it)->GetContacts().size()) + "\n";
+            s += "cam " + (*it)->GetInstanceName() + " " + std::to_string(g) + " " + std::to_string(filt) +
+                 " " + std::to_string((*it)->GetContacts().size()) + "\n";
         }
         WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
         for (int i = 0; i < meshes.GetMeshCount(); ++i)
@@ -110,8 +114,9 @@ TEST_F(ObjectModelFixture, MembersThatChangeTheDesignAreRefusedWhileADialogIsOpe
     const QString a = item(chips, "IChips", QStringLiteral("A"));
     const QString cams = path(get(a, "IChip", "Cams"));
     const auto add = [&](const char* type, const char* name) {
-        return first(call(cams, "ICams", "Add",
-                          {variant(QString::fromLatin1(type)), variant(QString::fromLatin1(name)), kNone, kNone, kNone}));
+        return first(call(
+            cams, "ICams", "Add",
+            {variant(QString::fromLatin1(type)), variant(QString::fromLatin1(name)), kNone, kNone, kNone}));
     };
     const QString g1 = add("KPx10 Standard\\GainInv", "g1");
     const QString g2 = add("KPx10 Standard\\GainInv", "g2");
@@ -123,7 +128,8 @@ TEST_F(ObjectModelFixture, MembersThatChangeTheDesignAreRefusedWhileADialogIsOpe
     const QString mesh = path(get(out1, "IContact", "WireMesh"));
     const QString gain = item(path(get(g1, "ICam", "Parameters")), "ICamParameters", QStringLiteral("G"));
     const QString filt = item(path(get(filter, "ICam", "Options")), "ICamOptions", QStringLiteral("filt"));
-    const QString highpass = item(path(get(filt, "ICamOption", "Choices")), "ICamOptionChoices", QStringLiteral("Highpass"));
+    const QString highpass =
+        item(path(get(filt, "ICamOption", "Choices")), "ICamOptionChoices", QStringLiteral("Highpass"));
     const QString cell = item(path(get(a, "IChip", "IOCells")), "IIOCells", 0);
     const QString doc = kApp + QStringLiteral("/Document");
     const QString workspace = kApp + QStringLiteral("/Workspace");
@@ -148,23 +154,49 @@ TEST_F(ObjectModelFixture, MembersThatChangeTheDesignAreRefusedWhileADialogIsOpe
     };
     const std::vector<Row> rows = {
         {kApp, "IApplication", "Quit", {0}, "You cannot close QuorlexDesigner2 because a dialog is active."},
-        {doc, "IDocument", "Open", {saved, 0, false, false}, "You cannot open a circuit because a dialog is active."},
+        {doc,
+         "IDocument",
+         "Open",
+         {saved, 0, false, false},
+         "You cannot open a circuit because a dialog is active."},
         {doc, "IDocument", "RevertToSaved", {}, "You cannot revert because a dialog is active."},
         {doc, "IDocument", "OpenNew", {0}, "You cannot open a new document because a dialog is active."},
         {doc, "IDocument", "SaveAs", {saved, false}, "You cannot save because a dialog is active."},
         {doc, "IDocument", "Save", {false}, "You cannot save because a dialog is active."},
-        {doc, "IDocument", "=Saved", {true}, "You cannot change the Saved status because a dialog is active."},
+        {doc,
+         "IDocument",
+         "=Saved",
+         {true},
+         "You cannot change the Saved status because a dialog is active."},
         {workspace, "IWorkspace", "Clear", {}, "You cannot clear the workspace because a dialog is active."},
-        {chips, "IChips", "Add", {0, kNone, kNone, kNone, kNone}, "You cannot add a chip because a dialog is active."},
+        {chips,
+         "IChips",
+         "Add",
+         {0, kNone, kNone, kNone, kNone},
+         "You cannot add a chip because a dialog is active."},
         {chips, "IChips", "DeleteAll", {}, "Cannot delete chips because a dialog is active."},
-        {a, "IChip", "=Name", {QStringLiteral("Z")}, "You cannot set the chip name because a dialog is active."},
+        {a,
+         "IChip",
+         "=Name",
+         {QStringLiteral("Z")},
+         "You cannot set the chip name because a dialog is active."},
         {a, "IChip", "=DeviceID", {9}, "You cannot set the device ID because a dialog is active."},
         {a, "IChip", "=AlternateID", {9}, "You cannot set the alternate ID because a dialog is active."},
         {a, "IChip", "Delete", {}, "You cannot delete a chip because a dialog is active."},
-        {a, "IChip", "SetClockFrequency", {variant(0), 1000.0},
+        {a,
+         "IChip",
+         "SetClockFrequency",
+         {variant(0), 1000.0},
          "You cannot set a clock frequency because a dialog is active."},
-        {a, "IChip", "SetClockDivider", {variant(3), 2}, "You cannot set a clock divider because a dialog is active."},
-        {cams, "ICams", "Add", {variant(QStringLiteral("KPx10 Standard\\GainInv")), kNone, kNone, kNone, kNone},
+        {a,
+         "IChip",
+         "SetClockDivider",
+         {variant(3), 2},
+         "You cannot set a clock divider because a dialog is active."},
+        {cams,
+         "ICams",
+         "Add",
+         {variant(QStringLiteral("KPx10 Standard\\GainInv")), kNone, kNone, kNone, kNone},
          "You cannot add a CAM because a dialog is active."},
         {cams, "ICams", "DeleteAll", {}, "Cannot delete CAMs because a dialog is active."},
         {g1, "ICam", "=Name", {QStringLiteral("x")}, "You cannot change a CAM because a dialog is active."},
@@ -172,18 +204,24 @@ TEST_F(ObjectModelFixture, MembersThatChangeTheDesignAreRefusedWhileADialogIsOpe
         {gain, "ICamParameter", "=Value", {7.0}, "You cannot change a CAM because a dialog is active."},
         {highpass, "ICamOptionChoice", "Select", {}, "You change the CAM option because a dialog is active."},
         {in2, "IContact", "Disconnect", {}, "You cannot disconnect the contact because a dialog is active."},
-        {out1, "IContact", "ConnectWire", {variant(QStringLiteral("f\\In"))},
+        {out1,
+         "IContact",
+         "ConnectWire",
+         {variant(QStringLiteral("f\\In"))},
          "You cannot connect a wire because a dialog is active."},
-        {mesh, "IWireMesh", "=Name", {QStringLiteral("N")}, "You cannot set the mesh name because a dialog is active."},
+        {mesh,
+         "IWireMesh",
+         "=Name",
+         {QStringLiteral("N")},
+         "You cannot set the mesh name because a dialog is active."},
         // Not guarded: their own refusals.
         {cell, "IIOCell", "=Name", {QStringLiteral("x")}, "Cannot change name of IOCells."},
         {cell, "IIOCell", "Delete", {}, "Cannot delete IOCells."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.iface) + "." + row.member);
-        const QDBusMessage r = row.member[0] == '='
-                                   ? put(row.path, row.iface, row.member + 1, row.args[0])
-                                   : call(row.path, row.iface, row.member, row.args);
+        const QDBusMessage r = row.member[0] == '=' ? put(row.path, row.iface, row.member + 1, row.args[0])
+                                                    : call(row.path, row.iface, row.member, row.args);
         EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
         EXPECT_EQ(r.errorName().toStdString(), std::string("QuorlexDesigner2.") + row.iface + ".Error");
         EXPECT_EQ(r.errorMessage().toStdString(), row.text);
@@ -220,13 +258,15 @@ TEST_F(ObjectModelFixture, CamsPlacedByTheUserInterfaceHaveTheirObjects)
     EXPECT_EQ(path(get(g1, "ICam", "Parent")), f);
     EXPECT_GT(get(path(get(f, "IChip", "IOCells")), "IIOCells", "Count").toInt(), 0);
     // A CAM added by the model comes last; DeleteAll takes the one the user interface placed too.
-    const QString g2 = first(call(cams, "ICams", "Add",
-                                  {variant(QStringLiteral("KPx11 Standard\\GainInv")), kNone, kNone, kNone, kNone}));
+    const QString g2 =
+        first(call(cams, "ICams", "Add",
+                   {variant(QStringLiteral("KPx11 Standard\\GainInv")), kNone, kNone, kNone, kNone}));
     EXPECT_EQ(item(cams, "ICams", 1), g2);
     EXPECT_EQ(call(cams, "ICams", "DeleteAll").type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(get(cams, "ICams", "Count").toInt(), 0);
     EXPECT_EQ(camNamed("F", "g1"), nullptr);
-    EXPECT_EQ(ask(g1, kProps, QStringLiteral("Get"), {QStringLiteral("QuorlexDesigner2.ICam"), QStringLiteral("Name")})
+    EXPECT_EQ(ask(g1, kProps, QStringLiteral("Get"),
+                  {QStringLiteral("QuorlexDesigner2.ICam"), QStringLiteral("Name")})
                   .errorName(),
               QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"));
 }
