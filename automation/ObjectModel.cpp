@@ -1674,7 +1674,6 @@ void Model::OnMeshCleared(int mesh)
     auto it = meshes_.find(mesh);
     if (it == meshes_.end())
         return;
-    const QString path = it->second;
     meshes_.erase(it);
     drop([&](const Object& o) {
         return (o.kind == Kind::WireMesh || o.kind == Kind::MeshContacts) && o.mesh == mesh && !o.orphan;
