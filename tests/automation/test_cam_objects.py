@@ -190,6 +190,7 @@ class FakePeer:
     def close(self):
         self.proc.terminate()
         self.proc.wait(10)
+        self.proc.stdout.close()
 
 
 class AddTest(CamModel):
@@ -396,16 +397,12 @@ class ContactsTest(CamModel):
             (out1, dbus.ObjectPath(g2), err("IContact", 'Parameter "contact" must support IContact when passed as an interface.')),
             (out1, "g2\\In", None),
             (out1, "\\A\\\\g3\\In", None),
-            (out1, "g2\\In", "refused"),
+            (out1, "g2\\In", err("IContact", "The contacts are already connected.")),
             (self.contact(g2, "Out"), peer.pair("/Contact"), None),
         ]
         for mine, arg, want in rows:
             with self.subTest(arg=arg):
-                got = self.error(lambda: self.c.call(mine, "IContact", "ConnectWire", arg))
-                if want == "refused":
-                    self.assertEqual(got[0], "QuorlexDesigner2.IContact.Error")
-                else:
-                    self.assertEqual(got, want)
+                self.assertEqual(self.error(lambda: self.c.call(mine, "IContact", "ConnectWire", arg)), want)
         mesh = self.get(out1, "IContact", "WireMesh")
         self.assertNotEqual(mesh, "/")
         self.assertEqual((self.get(in2, "IContact", "WireMesh"), self.get(in3, "IContact", "WireMesh")), (mesh, mesh))
