@@ -178,12 +178,6 @@ TEST_F(UserWalk, FromANewDesignToItsReopeningByMouseAndKeyboard)
             ASSERT_TRUE(create->isEnabled());
             QTest::mouseClick(create, Qt::LeftButton);
         });
-        answers->expect<CAM_Dialog>("CAM dialog", [&](CAM_Dialog* d) {
-            const int row = valueRow(d, "Centre frequency");
-            ASSERT_GE(row, 0);
-            typeInto(d->ValueEdit(row), "10");
-            QTest::mouseClick(buttonNamed(d, "OK"), Qt::LeftButton);
-        });
         QTest::keyClick(sheet(), Qt::Key_M);
         if (!answers->settle()) {
             const std::string missing = answers->next();
@@ -195,12 +189,15 @@ TEST_F(UserWalk, FromANewDesignToItsReopeningByMouseAndKeyboard)
         const QPoint drop((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         QTest::mouseMove(sheet(), drop - QPoint(20, 20));
         QTest::mouseMove(sheet(), drop);
-        // Dropped, the CAM shows its dialog again.
+        // Dropped, the CAM shows its dialog: the centre frequency is typed in.
         answers->expect<CAM_Dialog>("CAM dialog at placement", [&](CAM_Dialog* d) {
+            const int row = valueRow(d, "Centre frequency");
+            ASSERT_GE(row, 0);
+            typeInto(d->ValueEdit(row), "10");
             QTest::mouseClick(buttonNamed(d, "OK"), Qt::LeftButton);
         });
         QTest::mouseClick(sheet(), Qt::LeftButton, {}, drop);
-        QApplication::processEvents();
+        ASSERT_TRUE(answers->settle()) << answers->next();
         EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
         CAMg* filter = camOfModule("FILTERBIQUAD");
         ASSERT_NE(filter, nullptr) << "the filter is placed";
