@@ -179,12 +179,7 @@ TEST_F(UserWalk, FromANewDesignToItsReopeningByMouseAndKeyboard)
             QTest::mouseClick(create, Qt::LeftButton);
         });
         QTest::keyClick(sheet(), Qt::Key_M);
-        if (!answers->settle()) {
-            const std::string missing = answers->next();
-            answers->clear();
-            ASSERT_EQ(missing, "CAM dialog") << "the library browser did not take its answer";
-            GTEST_SKIP() << "Create CAM in the library browser opened no CAM dialog";
-        }
+        ASSERT_TRUE(answers->settle()) << answers->next();
         RECT r = normalized(amp->GetDeviceRect());
         const QPoint drop((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         QTest::mouseMove(sheet(), drop - QPoint(20, 20));
