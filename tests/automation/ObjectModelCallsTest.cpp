@@ -1,0 +1,264 @@
+// The program's object model called over the session bus by an outside client (gdbus) while this
+// process serves it: configuration files written for a client beside the view's own command's files,
+// and the close requests that save first or ask.
+#include "app/ConfigOutputCommands.h"
+#include "app/DocManager.h"
+#include "app/MainFrame.h"
+#include "app/VEMOApp.h"
+#include "app/VEMODoc.h"
+#include "app/VEMOView.h"
+#include "chip/ChipTypes.h"
+#include "tests/app/ViewFixture.h"
+
+#include "TestFolders.h"
+
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace {
+
+// Answers the configuration-file dialogs from a list of paths.
+struct FileListUi : vemo::ConfigOutputUi
+{
+    std::vector<std::string> paths;
+    size_t asked = 0;
+    bool ChooseConfigFile(QWidget*, int&, const std::string&, std::string& path) override
+    {
+        if (asked >= paths.size())
+            return false;
+        path = paths[asked++];
+        return true;
+    }
+    bool AskStartAddress(QWidget*, int, int& out) override
+    {
+        out = 0;
+        return true;
+    }
+    bool ChooseApplicationFile(QWidget*, std::string&) override { return false; }
+};
+
+class ObjectModelCalls : public viewtest::ViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+        // A file name prompt is cancelled.
+        previousDialog = DocumentManager::SetFileDialog(
+            [](const std::string&, const std::string&, bool, const std::string&) { return std::string(); });
+        design = root + "program/Circuits/TwoChips.vmo";
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VEMO_DATA_DIR "/Circuits/TwoChips.vmo"),
+                                QString::fromStdString(design)));
+    }
+    void TearDown() override
+    {
+        if (app) {
+            app->GetMainFrame()->GetDocument().SetModifiedFlag(false);
+            app->ExitInstance();
+            app.reset();
+        }
+        vemo::SetConfigOutputUi(previousUi);
+        DocumentManager::SetFileDialog(previousDialog);
+        ViewFixture::TearDown();
+    }
+    void startProgram()
+    {
+        app = std::make_unique<CVEMOApp>();
+        ASSERT_TRUE(app->InitInstance({"-nosplash", "-nocrashhandler", design}));
+        QApplication::processEvents();
+        applicationPath = call("/QuorlexDesigner2", "QuorlexDesigner2.ClassFactory.CreateInstance", {});
+        ASSERT_NE(applicationPath.find("/QuorlexDesigner2/Application"), std::string::npos)
+            << applicationPath;
+    }
+
+    // gdbus's answer to one call to this process, served by the event loop meanwhile; "ERROR " and
+    // gdbus's message when the call failed.
+    std::string call(const std::string& path, const std::string& method, const QStringList& args)
+    {
+        QProcess p;
+        QStringList a{"call",
+                      "--session",
+                      "--dest",
+                      QDBusConnection::sessionBus().baseService(),
+                      "--object-path",
+                      QString::fromStdString(path),
+                      "--method",
+                      QString::fromStdString(method),
+                      "--"};
+        p.start(QStringLiteral("gdbus"), a + args);
+        QElapsedTimer t;
+        t.start();
+        while (p.state() != QProcess::NotRunning && t.elapsed() < 20000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            p.waitForFinished(5);
+        }
+        QApplication::processEvents();
+        const std::string out = p.readAllStandardOutput().trimmed().toStdString();
+        if (p.exitCode() != 0)
+            return "ERROR " + p.readAllStandardError().trimmed().toStdString();
+        return out;
+    }
+    std::string set(const std::string& path, const char* iface, const char* name, const QString& value)
+    {
+        return call(path, "org.freedesktop.DBus.Properties.Set",
+                    {QStringLiteral("QuorlexDesigner2.") + iface, name, value});
+    }
+    // The object path in a gdbus answer "(objectpath '/x/y',)".
+    static std::string objectPath(const std::string& answer)
+    {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("objectpath '([^']*)'")).match(QString::fromStdString(answer));
+        return m.hasMatch() ? m.captured(1).toStdString() : std::string();
+    }
+    std::string chipPath(int index)
+    {
+        return objectPath(call(applicationPath + "/Workspace/Chips", "QuorlexDesigner2.IChips.Item",
+                               {QStringLiteral("<%1>").arg(index)}));
+    }
+    // Runs the close request's queued steps.
+    static void settle()
+    {
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+    }
+
+    std::unique_ptr<CVEMOApp> app;
+    std::string design, applicationPath;
+    FileListUi ui;
+    DocumentManager::FileDialog previousDialog;
+    vemo::ConfigOutputUi* previousUi = vemo::SetConfigOutputUi(&ui);
+};
+
+TEST_F(ObjectModelCalls, WriteConfigDataWritesWhatTheViewsCommandWritesForTheSavedDesign)
+{
+    startProgram();
+    std::vector<std::string> chipPaths{chipPath(0), chipPath(1)};
+    ASSERT_FALSE(chipPaths[0].empty());
+    ASSERT_FALSE(chipPaths[1].empty());
+    EXPECT_NE(chipPaths[0], chipPaths[1]);
+    // The client sets clocks and identities.
+    EXPECT_EQ(call(chipPaths[0], "QuorlexDesigner2.IChip.SetClockDivider", {"<2>", "4"}), "()");
+    EXPECT_EQ(call(chipPaths[1], "QuorlexDesigner2.IChip.SetClockDivider", {"<4>", "510"}), "()");
+    EXPECT_EQ(call(chipPaths[1], "QuorlexDesigner2.IChip.SetClockFrequency", {"<0>", "8000.0"}), "()");
+    EXPECT_EQ(set(chipPaths[0], "IChip", "DeviceID", "<17>"), "()");
+    EXPECT_EQ(set(chipPaths[1], "IChip", "AlternateID", "<3>"), "()");
+    const char* const names[] = {"qcf", "bin"};
+    const int formats[] = {0, 6};
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 2; ++k)
+            EXPECT_EQ(call(chipPaths[size_t(c)], "QuorlexDesigner2.IChip.WriteConfigData",
+                           {QString::fromStdString(root + "client" + std::to_string(c) + "." + names[k]),
+                            QString::number(formats[k])}),
+                      "()");
+    const std::string saved = root + "program/Circuits/Clocked.vmo";
+    EXPECT_EQ(call(applicationPath + "/Document", "QuorlexDesigner2.IDocument.SaveAs",
+                   {QString::fromStdString(saved), "false"}),
+              "()");
+
+    // The same design loaded again, its files written by the view's commands.
+    CMainFrame* f = app->GetMainFrame();
+    ASSERT_TRUE(f->FileNew(f->GetDocument()));
+    ASSERT_TRUE(f->OpenDocumentFile(f->GetDocument(), saved));
+    settle();
+    const std::vector<chip*> order = vemo::ChipsInLoadOrder();
+    ASSERT_EQ(order.size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(names[k]);
+        ui.asked = 0;
+        ui.paths.clear();
+        for (size_t c = 0; c < order.size(); ++c)
+            ui.paths.push_back(root + "view" + std::to_string(c) + "." + names[k]);
+        ASSERT_TRUE(f->GetView()->OnCommand(k == 0 ? 33044 : 33158));
+        ASSERT_EQ(ui.asked, 2u);
+    }
+    // The files of a chip, matched by load order to the client's (the client's chip 0 is the first).
+    std::vector<std::string> clientNames;
+    for (const std::string& p : chipPaths) {
+        const std::string answer =
+            call(p, "org.freedesktop.DBus.Properties.Get", {"QuorlexDesigner2.IChip", "Name"});
+        clientNames.push_back(answer);
+    }
+    for (size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE(order[c]->GetChipName());
+        size_t client = clientNames[0].find("'" + order[c]->GetChipName() + "'") != std::string::npos ? 0 : 1;
+        for (const char* ext : names) {
+            const std::string mine = vemo::test::readFileBytes(root + "view" + std::to_string(c) + "." + ext);
+            ASSERT_FALSE(mine.empty());
+            EXPECT_EQ(vemo::test::readFileBytes(root + "client" + std::to_string(client) + "." + ext), mine)
+                << ext;
+        }
+    }
+    EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
+}
+
+TEST_F(ObjectModelCalls, QuitSavesFirstOrAsksTheUser)
+{
+    startProgram();
+    CMainFrame* f = app->GetMainFrame();
+    ASSERT_TRUE(f->isVisible());
+    CVEMODoc& doc = f->GetDocument();
+    const std::string app_ = applicationPath;
+    int asked = 0;
+    std::string answer = "Cancel";
+    VMMsgBox::SetAutoAnswer([&](VMMsgBox& box) {
+        ++asked;
+        for (int i = 0; i < 4; ++i)
+            if (box.Button(i) && box.Button(i)->text() == QString::fromStdString(answer))
+                box.PressButton(VMMsgBox::kButtonIds[i]);
+    });
+
+    // Ask the user (-2) on a modified design: Cancel keeps the program and the changes.
+    doc.SetModifiedFlag(true);
+    EXPECT_EQ(call(app_, "QuorlexDesigner2.IApplication.Quit", {"-2"}), "()");
+    settle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(doc.IsModified());
+
+    // Save first (-1) on a read-only file: the save fails (the file cannot be replaced), so the program
+    // stays open and nothing is lost.
+    QFile::setPermissions(QString::fromStdString(design), QFile::ReadOwner);
+    const std::string before = vemo::test::readFileBytes(design);
+    asked = 0;
+    EXPECT_EQ(call(app_, "QuorlexDesigner2.IApplication.Quit", {"-1"}), "()");
+    settle();
+    QFile::setPermissions(QString::fromStdString(design), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(vemo::test::readFileBytes(design), before);
+
+    // Save first (-1) on a writable file: saved, then closed, no question.
+    doc.SetModifiedFlag(true);
+    asked = 0;
+    const std::string again = root + "program/Circuits/Again.vmo";
+    ASSERT_TRUE(doc.OnSaveDocument(again));
+    doc.SetModifiedFlag(true);
+    QFile::remove(QString::fromStdString(again));
+    EXPECT_EQ(call(app_, "QuorlexDesigner2.IApplication.Quit", {"-1"}), "()");
+    settle();
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(again)));
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(f->isVisible());
+}
+
+TEST_F(ObjectModelCalls, SavedTrueLetsQuitAskNothing)
+{
+    startProgram();
+    CMainFrame* f = app->GetMainFrame();
+    int asked = 0;
+    VMMsgBox::SetAutoAnswer([&](VMMsgBox&) { ++asked; });
+    f->GetDocument().SetModifiedFlag(true);
+    EXPECT_EQ(call(applicationPath + "/Document", "org.freedesktop.DBus.Properties.Set",
+                   {"QuorlexDesigner2.IDocument", "Saved", "<true>"}),
+              "()");
+    EXPECT_EQ(call(applicationPath, "QuorlexDesigner2.IApplication.Quit", {"-2"}), "()");
+    settle();
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(f->isVisible());
+}
+
+} // namespace
