@@ -70,9 +70,9 @@ protected:
         app = std::make_unique<CVEMOApp>();
         ASSERT_TRUE(app->InitInstance({"-nosplash", "-nocrashhandler", design}));
         QApplication::processEvents();
-        applicationPath = call("/QuorlexDesigner2", "QuorlexDesigner2.ClassFactory.CreateInstance", {});
-        ASSERT_NE(applicationPath.find("/QuorlexDesigner2/Application"), std::string::npos)
-            << applicationPath;
+        applicationPath =
+            objectPath(call("/QuorlexDesigner2", "QuorlexDesigner2.ClassFactory.CreateInstance", {}));
+        ASSERT_EQ(applicationPath, "/QuorlexDesigner2/Application");
     }
 
     // gdbus's answer to one call to this process, served by the event loop meanwhile; "ERROR " and
@@ -154,6 +154,13 @@ TEST_F(ObjectModelCalls, WriteConfigDataWritesWhatTheViewsCommandWritesForTheSav
                            {QString::fromStdString(root + "client" + std::to_string(c) + "." + names[k]),
                             QString::number(formats[k])}),
                       "()");
+    // The chips' names, to match the files of the design loaded again.
+    std::vector<std::string> clientNames;
+    for (const std::string& p : chipPaths) {
+        const std::string answer =
+            call(p, "org.freedesktop.DBus.Properties.Get", {"QuorlexDesigner2.IChip", "Name"});
+        clientNames.push_back(answer);
+    }
     const std::string saved = root + "program/Circuits/Clocked.vmo";
     EXPECT_EQ(call(applicationPath + "/Document", "QuorlexDesigner2.IDocument.SaveAs",
                    {QString::fromStdString(saved), "false"}),
@@ -175,16 +182,12 @@ TEST_F(ObjectModelCalls, WriteConfigDataWritesWhatTheViewsCommandWritesForTheSav
         ASSERT_TRUE(f->GetView()->OnCommand(k == 0 ? 33044 : 33158));
         ASSERT_EQ(ui.asked, 2u);
     }
-    // The files of a chip, matched by load order to the client's (the client's chip 0 is the first).
-    std::vector<std::string> clientNames;
-    for (const std::string& p : chipPaths) {
-        const std::string answer =
-            call(p, "org.freedesktop.DBus.Properties.Get", {"QuorlexDesigner2.IChip", "Name"});
-        clientNames.push_back(answer);
-    }
     for (size_t c = 0; c < 2; ++c) {
         SCOPED_TRACE(order[c]->GetChipName());
-        size_t client = clientNames[0].find("'" + order[c]->GetChipName() + "'") != std::string::npos ? 0 : 1;
+        ASSERT_NE(clientNames[0] == clientNames[1], true);
+        const size_t client =
+            clientNames[0].find("'" + order[c]->GetChipName() + "'") != std::string::npos ? 0 : 1;
+        ASSERT_NE(clientNames[client].find("'" + order[c]->GetChipName() + "'"), std::string::npos);
         for (const char* ext : names) {
             const std::string mine = vemo::test::readFileBytes(root + "view" + std::to_string(c) + "." + ext);
             ASSERT_FALSE(mine.empty());
@@ -219,28 +222,28 @@ TEST_F(ObjectModelCalls, QuitSavesFirstOrAsksTheUser)
     EXPECT_TRUE(f->isVisible());
     EXPECT_TRUE(doc.IsModified());
 
-    // Save first (-1) on a read-only file: the save fails (the file cannot be replaced), so the program
-    // stays open and nothing is lost.
-    QFile::setPermissions(QString::fromStdString(design), QFile::ReadOwner);
-    const std::string before = vemo::test::readFileBytes(design);
+    // Save first (-1) on a design never saved: the name prompt is cancelled, the program stays.
+    doc.SetModifiedFlag(false);
+    ASSERT_TRUE(f->FileNew(doc));
+    doc.SetModifiedFlag(true);
     asked = 0;
     EXPECT_EQ(call(app_, "QuorlexDesigner2.IApplication.Quit", {"-1"}), "()");
     settle();
-    QFile::setPermissions(QString::fromStdString(design), QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_TRUE(f->isVisible());
-    EXPECT_EQ(vemo::test::readFileBytes(design), before);
+    EXPECT_TRUE(doc.IsModified());
 
-    // Save first (-1) on a writable file: saved, then closed, no question.
+    // Save first (-1) on a design with its file: saved, then closed, no question.
+    doc.SetModifiedFlag(false);
+    ASSERT_TRUE(f->OpenDocumentFile(doc, design));
+    settle();
+    const std::string before = vemo::test::readFileBytes(design);
+    const std::string chip = chipPath(0);
+    EXPECT_EQ(set(chip, "IChip", "DeviceID", "<99>"), "()");
     doc.SetModifiedFlag(true);
-    asked = 0;
-    const std::string again = root + "program/Circuits/Again.vmo";
-    ASSERT_TRUE(doc.OnSaveDocument(again));
-    doc.SetModifiedFlag(true);
-    QFile::remove(QString::fromStdString(again));
     EXPECT_EQ(call(app_, "QuorlexDesigner2.IApplication.Quit", {"-1"}), "()");
     settle();
     EXPECT_EQ(asked, 0);
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(again)));
+    EXPECT_NE(vemo::test::readFileBytes(design), before);
     EXPECT_FALSE(doc.IsModified());
     EXPECT_FALSE(f->isVisible());
 }

@@ -1,5 +1,6 @@
 // QuorlexFilter's Send Data against a running VEMO: Quosvr and an offscreen VEMO started on the test's
 // own session bus, the program's application object with its real automation link, the button clicked.
+#include "automation/link/AutoServerLink.h"
 #include "filter/ui/FilterApp.h"
 #include "filter/ui/MainFrame.h"
 #include "filter/ui/TazoView.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QThread>
 
 #include <gtest/gtest.h>
