@@ -1,6 +1,7 @@
 // The command processor inside the view: a batch of accepted lines from wake-up to completion, and the
 // sorting of a large queue.
 #include "app/MainFrame.h"
+#include "app/VEMODoc.h"
 #include "app/VEMOView.h"
 #include "automation/Automation.h"
 #include "platform/Folders.h"
@@ -63,6 +64,7 @@ struct Program
         view = new CVEMOView(frame.get());
         frame->SetView(view);
         frame->show();
+        frame->FileNew(frame->GetDocument());
         QApplication::processEvents();
         view->GetCommandProcessor()->SetLink(&link);
     }
@@ -119,10 +121,10 @@ private:
 // lines and END.
 std::vector<std::string> designFileLines()
 {
-    std::vector<std::string> lines{"ClearWorkspaceUnconditional;\n"};
+    std::vector<std::string> lines{"ClearWorkspaceUnconditional\n"};
     const char* const chips[] = {"A", "B", "C", "D"};
     for (int c = 0; c < 4; ++c)
-        lines.push_back(std::string("MakeChip ChipType KP311R06 ChipInstance ") + chips[c] + " PosX " +
+        lines.push_back(std::string("MakeChip ChipType KP411R06 ChipInstance ") + chips[c] + " PosX " +
                         std::to_string(100 + 800 * (c % 2)) + " PosY " + std::to_string(100 + 800 * (c / 2)) +
                         " MasterClockFreqInKhz 4000 SystemClockDivisor 1 Clock0_Divisor 4 Clock1_Divisor 8 "
                         "Clock2_Divisor 16 Clock3_Divisor 32\n");
@@ -133,16 +135,16 @@ std::vector<std::string> designFileLines()
                             " PosY 50\n");
     for (int c = 0; c < 4; ++c) {
         lines.push_back(std::string("MakeNet\tin") + chips[c] + "\t" + chips[c] + "\tInputCell1\tOut\t" +
-                        chips[c] + "\tg0\tIn;\n");
+                        chips[c] + "\tg0\tIn\n");
         for (int k = 1; k < 10; ++k)
             lines.push_back(std::string("MakeNet\tn") + chips[c] + std::to_string(k) + "\t" + chips[c] +
                             "\tg" + std::to_string(k - 1) + "\tOut\t" + chips[c] + "\tg" + std::to_string(k) +
-                            "\tIn;\n");
+                            "\tIn\n");
     }
     for (int i = 0; i < 900; ++i)
         lines.push_back(std::string("ChangeCAM ChipInstance ") + chips[i % 4] + " CAMInstance g" +
                         std::to_string((i / 4) % 10) + " G " + std::to_string(1 + (i % 7) * 0.25) + "\n");
-    lines.push_back("END;\n");
+    lines.push_back("END\n");
     return lines;
 }
 
