@@ -265,3 +265,29 @@ TEST_F(ObjectModelCalls, SavedTrueLetsQuitAskNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ObjectModelCalls, OpenWithSaveChangesOnANeverSavedDesignAsksForAName)
+{
+    startProgram();
+    CMainFrame* f = app->GetMainFrame();
+    CVEMODoc& doc = f->GetDocument();
+    doc.SetModifiedFlag(false);
+    ASSERT_TRUE(f->FileNew(doc));
+    doc.SetModifiedFlag(true);
+    int prompts = 0;
+    DocumentManager::SetFileDialog([&](const std::string&, const std::string&, bool, const std::string&) {
+        ++prompts;
+        return std::string();
+    });
+    // The name prompt is cancelled: nothing is opened, the changes stay.
+    const std::string answer = call(applicationPath + "/Document", "QuorlexDesigner2.IDocument.Open",
+                                    {QString::fromStdString(design), "-1", "false", "false"});
+    EXPECT_EQ(prompts, 1);
+    EXPECT_NE(answer.find("QuorlexDesigner2.IDocument.Error"), std::string::npos) << answer;
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc.GetPathName().empty());
+}
+
+} // namespace
