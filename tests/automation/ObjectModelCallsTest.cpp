@@ -264,10 +264,6 @@ TEST_F(ObjectModelCalls, SavedTrueLetsQuitAskNothing)
     EXPECT_FALSE(f->isVisible());
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(ObjectModelCalls, OpenWithSaveChangesOnANeverSavedDesignAsksForAName)
 {
     startProgram();
