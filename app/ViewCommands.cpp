@@ -19,6 +19,7 @@
 #include "config/Router.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
+#include "statedriven/ui/McuSettingsDlg.h"
 #include "statedriven/ui/McuWriteCodeDlg.h"
 
 #include <memory>
@@ -97,6 +98,12 @@ void generateCode(CVEMOView& v, unsigned)
 {
     McuWriteCodeDlg dialog(&v);
     dialog.SetLastFolder(GetLastFolder());
+    dialog.DoModal();
+}
+
+void codeFunctions(CVEMOView& v, unsigned)
+{
+    McuSettingsDlg dialog(&v);
     dialog.DoModal();
 }
 
@@ -232,7 +239,8 @@ const std::vector<ViewCommand> kTable = {
     {33136, 33136, R::Always, cfgData},              // board information
     {33137, 33138, R::Chip, cfgData},                // application to flash
     {33139, 33139, R::Chip, generateCode},           // "Algorithmic method..."
-    {33140, 33141, R::Always, nullptr},              // C-code output and settings dialogs
+    {33140, 33140, R::Always, nullptr},              // C-code output options
+    {33141, 33141, R::Always, codeFunctions},        // "CAM C Code Functions"
     {33143, 33143, R::Always, toggleDebugMode},      // Ctrl+Alt+F12
     {33148, 33148, R::ChipAndSelectedChip, cfgData}, // serial download, selected chips
     {33155, 33155, R::Always, nullptr},              // help topics
