@@ -62,11 +62,15 @@ protected:
         std::filesystem::create_directories(lib + "Extra");
         const std::string gain =
             readAll(std::string(VEMO_DATA_DIR) + "/Libraries/KPx10 Standard/GainInv.cam");
-        const std::string ccode = readAll(std::string(VEMO_FIXTURES_DIR) + "/cam/ccode.txt");
+        // The equations name the code group in one word.
+        std::string ccode = readAll(std::string(VEMO_FIXTURES_DIR) + "/cam/ccode.txt");
+        const std::string quoted = "CODEGROUP: \"Gain Group\"";
+        ASSERT_NE(ccode.find(quoted), std::string::npos);
+        ccode.replace(ccode.find(quoted), quoted.size(), "CODEGROUP: GainGroup");
         writeType(lib + "GainA.cam", gain, "GainA", kTypeACode, "Main");
         writeType(lib + "GainABare.cam", gain, "GainA", kTypeACode, "Bare");
-        writeType(lib + "GainB.cam", gain, "GainB", ccode, "Gain Group");
-        writeType(lib + "Extra/GainBCopy.cam", gain, "GainB", ccode, "Gain Group");
+        writeType(lib + "GainB.cam", gain, "GainB", ccode, "GainGroup");
+        writeType(lib + "Extra/GainBCopy.cam", gain, "GainB", ccode, "GainGroup");
         designtest::writeBytes(lib + "Plain.cam", gain);
         vemo::setFolderOverride(vemo::FolderKind::Libraries, root + "Libraries");
         vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);

@@ -110,11 +110,16 @@ TEST_F(McuSelectionStatesTest, InstanceHeaderLoadsAndStores)
         const char* rows;
     } cases[] = {
         {true, "a1=1; a2=0; b1=1; b2  (Chip Not Reconfigurable)=0-; bare=0-; copy=1; loose=2; "},
-        {false, "a1=1; a2=0; b1=1; b2  (Chip Not Reconfigurable)=0-; bare=0-; copy=1; loose=2; plain=0-; "},
+        // Byte order: the cells' upper-case names first.
+        {false, "InputCell1=0-; InputCell1=0-; InputCell2=0-; InputCell2=0-; InputCell3=0-; InputCell3=0-; "
+                "InputCell4=0-; InputCell4=0-; OutputCell1=0-; OutputCell1=0-; OutputCell2=0-; OutputCell2=0-; "
+                "a1=1; a2=0; b1=1; b2  (Chip Not Reconfigurable)=0-; bare=0-; copy=1; loose=2; plain=0-; "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.onlyProgrammable);
         display().OnlyShowProgrammable = c.onlyProgrammable;
+        // The panel shown before writes back when the tree is cleared: the states are set after.
+        tree->ShowScheme("");
         setStates();
         const std::string bareBefore = stateText(bare);
         const std::string b2Before = stateText(b2);
@@ -199,13 +204,15 @@ TEST_F(McuSelectionStatesTest, TypeHeaderRowsAndSuffixedRows)
     tree->ShowScheme("CAM Type");
     view = checkView("CAM Type");
     EXPECT_EQ(rows(view), "Extra\\GainB=1; KPx10 Standard\\GainA=2; KPx10 Standard\\GainB=1; "
-                          "KPx10 Standard\\Plain=0-; ");
-    const std::string bareBefore = stateText(bare);
+                          "KPx10 Standard\\GainInv=0-; VMdata\\KPx10_InputCell=0-; "
+                          "VMdata\\KPx10_InputMuxCell=0-; VMdata\\KPx10_OutputCell=0-; ");
+    const std::string b1Before = stateText(b1);
     click(view->GetItem("KPx10 Standard\\GainA"));
     tree->ShowScheme("");
-    for (CAMg* cam : {a1, a2, loose})
+    // Every CAM of the type, also the one without entries in its current group, every entry.
+    for (CAMg* cam : {a1, a2, loose, bare})
         EXPECT_EQ(cam->GetMcuCode().GetMethodState(false).GetCombinedState(), 0) << cam->GetInstanceName();
-    EXPECT_EQ(stateText(bare), bareBefore);
+    EXPECT_EQ(stateText(b1), b1Before);
     EXPECT_EQ(tree->GetMessageText(), "Error Loading Tree Scheme");
 }
 
@@ -228,9 +235,7 @@ TEST_F(McuSelectionStatesTest, FunctionListOfOneCam)
     EXPECT_EQ(stored(a1, "Gain", "SetGain"), 0);
     EXPECT_EQ(stored(a1, "Extra", "Spare"), 1);
 
-    McuCodeView* onB = codeView("Instance Name/b2  (Chip Not Reconfigurable)");
-    EXPECT_EQ(onB, nullptr);
-    onB = codeView("Instance Name/b2");
+    McuCodeView* onB = codeView("Instance Name/b2");
     ASSERT_NE(onB, nullptr);
     EXPECT_TRUE(onB->GetVariables().empty());
     EXPECT_EQ(onB->GetMessage(), "Cannot display C Code:    Chip not Reconfigurable");

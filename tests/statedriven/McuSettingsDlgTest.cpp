@@ -235,11 +235,13 @@ TEST_F(McuSettingsDlgTest, SingleCamDialog)
 
 TEST_F(McuSettingsDlgTest, UncheckingHighlightRecoloursEveryOpenList)
 {
+    bool ranSingle = false;
     McuSettingsDlg::SetDriver([&](McuSettingsDlg& d) {
         clickItem(d.GetTree(), "CAM Type/KPx10 Standard\\GainA");
         McuCodeView* typeList = shownCodeView(&d);
         ASSERT_NE(typeList, nullptr);
         McuModuleSettingsDlg::SetDriver([&](McuModuleSettingsDlg& single) {
+            ranSingle = true;
             McuCodeView* own = single.GetCodeView();
             QWidget* label = entry(own, "Limit")->GetCheckBox()->GetLabel();
             QWidget* typeLabel = entry(typeList, "Limit")->GetCheckBox()->GetLabel();
@@ -264,4 +266,5 @@ TEST_F(McuSettingsDlgTest, UncheckingHighlightRecoloursEveryOpenList)
     });
     McuSettingsDlg dialog(host.get());
     dialog.DoModal();
+    EXPECT_TRUE(ranSingle);
 }
