@@ -31,7 +31,8 @@ std::string codeText(int sets, int perSet)
         for (int f = 0; f < perSet; ++f)
             text += "FUNCTION: F" + std::to_string(s) + "_" + std::to_string(f) +
                     "(DataType::Byte value, EnumType::Mode mode) : DataType::Byte\n"
-                    "DESCRIPTION:\nSets the value of the stage and answers the previous one, so that a caller can "
+                    "DESCRIPTION:\nSets the value of the stage and answers the previous one, so that a "
+                    "caller can "
                     "restore it later.\nENDDESCRIPTION:\nBODY:\n  return value;\nENDBODY:\nENDFUNCTION:\n";
     text += "ENDFUNCTIONS:\nENDCCODE:\n";
     return text;

@@ -252,14 +252,14 @@ void McuSettingsDlg::onDisplayOptions()
 McuModuleSettingsDlg::McuModuleSettingsDlg(CAMg& cam, QWidget* parent) : QDialog(parent), myCam(cam)
 {
     setModal(true);
-    setFixedSize(460, 440);
+    setFixedSize(600, 440);
     myPanelArea = new QWidget(this);
-    myPanelArea->setGeometry(8, 8, 444, 386);
+    myPanelArea->setGeometry(8, 8, 584, 386);
     myOk = button(this, "OK", 8, 404);
     myOk->setDefault(true);
     myCancel = button(this, "Cancel", 104, 404);
     myHelp = button(this, "Help", 200, 404);
-    myDisplay = button(this, "Display Options...", 318, 404, 134);
+    myDisplay = button(this, "Display Options...", 458, 404, 134);
     connect(myOk, &QPushButton::clicked, this, [this] { onOk(); });
     connect(myCancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(myHelp, &QPushButton::clicked, this, [] { help(kHelpContext); });

@@ -12,42 +12,47 @@ class McuModuleTreeTest : public BrowserFixture
 
 // Reviewed by hand: the off-chip CAM "loose" is missing under "Chip Name" only, the two GainB types
 // differ by library, siblings sort without regard to case, headers come first under each chip.
-const char* const kInstanceOnly = "Instance Name (3)\n"
-                                  "  a1 (0)\n  a2 (0)\n  b1 (0)\n  b2 (0)\n  bare (0)\n  copy (0)\n  loose (0)\n";
-const char* const kTypeOnly = "CAM Type (5)\n"
-                              "  Extra\\GainB (1)\n    copy (0)\n"
-                              "  KPx10 Standard\\GainA (1)\n    a1 (0)\n    a2 (0)\n    bare (0)\n    loose (0)\n"
-                              "  KPx10 Standard\\GainB (1)\n    b1 (0)\n    b2 (0)\n";
-const char* const kChipOnly = "Chip Name (2)\n"
-                              "  ChipA (4)\n"
-                              "    Instance Name (3)\n"
-                              "      a1 (0)\n      a2 (0)\n      b1 (0)\n      bare (0)\n      copy (0)\n"
-                              "    CAM Type (5)\n"
-                              "      Extra\\GainB (1)\n        copy (0)\n"
-                              "      KPx10 Standard\\GainA (1)\n        a1 (0)\n        a2 (0)\n        bare (0)\n"
-                              "      KPx10 Standard\\GainB (1)\n        b1 (0)\n"
-                              "  ChipB (4)\n"
-                              "    Instance Name (3)\n      b2 (0)\n"
-                              "    CAM Type (5)\n      KPx10 Standard\\GainB (1)\n        b2 (0)\n";
+const char* const kInstanceOnly =
+    "Instance Name (3)\n"
+    "  a1 (0)\n  a2 (0)\n  b1 (0)\n  b2 (0)\n  bare (0)\n  copy (0)\n  loose (0)\n";
+const char* const kTypeOnly =
+    "CAM Type (5)\n"
+    "  Extra\\GainB (1)\n    copy (0)\n"
+    "  KPx10 Standard\\GainA (1)\n    a1 (0)\n    a2 (0)\n    bare (0)\n    loose (0)\n"
+    "  KPx10 Standard\\GainB (1)\n    b1 (0)\n    b2 (0)\n";
+const char* const kChipOnly =
+    "Chip Name (2)\n"
+    "  ChipA (4)\n"
+    "    Instance Name (3)\n"
+    "      a1 (0)\n      a2 (0)\n      b1 (0)\n      bare (0)\n      copy (0)\n"
+    "    CAM Type (5)\n"
+    "      Extra\\GainB (1)\n        copy (0)\n"
+    "      KPx10 Standard\\GainA (1)\n        a1 (0)\n        a2 (0)\n        bare (0)\n"
+    "      KPx10 Standard\\GainB (1)\n        b1 (0)\n"
+    "  ChipB (4)\n"
+    "    Instance Name (3)\n      b2 (0)\n"
+    "    CAM Type (5)\n      KPx10 Standard\\GainB (1)\n        b2 (0)\n";
 // With every CAM listed: the CAM without C code and each chip's cells too.
-const char* const kInstanceAll = "Instance Name (3)\n"
-                                 "  a1 (0)\n  a2 (0)\n  b1 (0)\n  b2 (0)\n  bare (0)\n  copy (0)\n"
-                                 "  InputCell1 (0)\n  InputCell1 (0)\n  InputCell2 (0)\n  InputCell2 (0)\n"
-                                 "  InputCell3 (0)\n  InputCell3 (0)\n  InputCell4 (0)\n  InputCell4 (0)\n"
-                                 "  loose (0)\n"
-                                 "  OutputCell1 (0)\n  OutputCell1 (0)\n  OutputCell2 (0)\n  OutputCell2 (0)\n"
-                                 "  plain (0)\n";
-const char* const kTypeAll = "CAM Type (5)\n"
-                             "  Extra\\GainB (1)\n    copy (0)\n"
-                             "  KPx10 Standard\\GainA (1)\n    a1 (0)\n    a2 (0)\n    bare (0)\n    loose (0)\n"
-                             "  KPx10 Standard\\GainB (1)\n    b1 (0)\n    b2 (0)\n"
-                             "  KPx10 Standard\\GainInv (1)\n    plain (0)\n"
-                             "  VMdata\\KPx10_InputCell (1)\n"
-                             "    InputCell1 (0)\n    InputCell1 (0)\n    InputCell2 (0)\n    InputCell2 (0)\n"
-                             "    InputCell3 (0)\n    InputCell3 (0)\n"
-                             "  VMdata\\KPx10_InputMuxCell (1)\n    InputCell4 (0)\n    InputCell4 (0)\n"
-                             "  VMdata\\KPx10_OutputCell (1)\n"
-                             "    OutputCell1 (0)\n    OutputCell1 (0)\n    OutputCell2 (0)\n    OutputCell2 (0)\n";
+const char* const kInstanceAll =
+    "Instance Name (3)\n"
+    "  a1 (0)\n  a2 (0)\n  b1 (0)\n  b2 (0)\n  bare (0)\n  copy (0)\n"
+    "  InputCell1 (0)\n  InputCell1 (0)\n  InputCell2 (0)\n  InputCell2 (0)\n"
+    "  InputCell3 (0)\n  InputCell3 (0)\n  InputCell4 (0)\n  InputCell4 (0)\n"
+    "  loose (0)\n"
+    "  OutputCell1 (0)\n  OutputCell1 (0)\n  OutputCell2 (0)\n  OutputCell2 (0)\n"
+    "  plain (0)\n";
+const char* const kTypeAll =
+    "CAM Type (5)\n"
+    "  Extra\\GainB (1)\n    copy (0)\n"
+    "  KPx10 Standard\\GainA (1)\n    a1 (0)\n    a2 (0)\n    bare (0)\n    loose (0)\n"
+    "  KPx10 Standard\\GainB (1)\n    b1 (0)\n    b2 (0)\n"
+    "  KPx10 Standard\\GainInv (1)\n    plain (0)\n"
+    "  VMdata\\KPx10_InputCell (1)\n"
+    "    InputCell1 (0)\n    InputCell1 (0)\n    InputCell2 (0)\n    InputCell2 (0)\n"
+    "    InputCell3 (0)\n    InputCell3 (0)\n"
+    "  VMdata\\KPx10_InputMuxCell (1)\n    InputCell4 (0)\n    InputCell4 (0)\n"
+    "  VMdata\\KPx10_OutputCell (1)\n"
+    "    OutputCell1 (0)\n    OutputCell1 (0)\n    OutputCell2 (0)\n    OutputCell2 (0)\n";
 
 } // namespace
 
@@ -62,7 +67,7 @@ TEST_F(McuModuleTreeTest, DumpsOfEveryScheme)
         const char* scheme;
         const char* dump;
     } cases[] = {
-        {true, "Instance Name", kInstanceOnly}, {true, "CAM Type", kTypeOnly},   {true, "Chip Name", kChipOnly},
+        {true, "Instance Name", kInstanceOnly}, {true, "CAM Type", kTypeOnly}, {true, "Chip Name", kChipOnly},
         {false, "Instance Name", kInstanceAll}, {false, "CAM Type", kTypeAll},
     };
     for (const Case& c : cases) {
@@ -172,10 +177,11 @@ TEST_F(McuModuleTreeTest, ChipSchemeKeepsEveryGroupArrayAlive)
     makeTree();
     addStandardSchemes();
     tree->ShowScheme("Chip Name");
-    for (const char* path : {"Chip Name/ChipA/CAM Type", "Chip Name/ChipA/CAM Type/KPx10 Standard\\GainA",
-                             "Chip Name/ChipA/CAM Type/KPx10 Standard\\GainA/a2", "Chip Name/ChipA/Instance Name",
-                             "Chip Name/ChipB/CAM Type/KPx10 Standard\\GainB", "Chip Name/ChipB/CAM Type",
-                             "Chip Name/ChipA", "Chip Name"})
+    for (const char* path :
+         {"Chip Name/ChipA/CAM Type", "Chip Name/ChipA/CAM Type/KPx10 Standard\\GainA",
+          "Chip Name/ChipA/CAM Type/KPx10 Standard\\GainA/a2", "Chip Name/ChipA/Instance Name",
+          "Chip Name/ChipB/CAM Type/KPx10 Standard\\GainB", "Chip Name/ChipB/CAM Type", "Chip Name/ChipA",
+          "Chip Name"})
         select(path);
     tree->Refresh();
     select("Chip Name/ChipA/CAM Type/KPx10 Standard\\GainA");

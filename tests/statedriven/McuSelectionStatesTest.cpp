@@ -111,9 +111,10 @@ TEST_F(McuSelectionStatesTest, InstanceHeaderLoadsAndStores)
     } cases[] = {
         {true, "a1=1; a2=0; b1=1; b2  (Chip Not Reconfigurable)=0-; bare=0-; copy=1; loose=2; "},
         // Byte order: the cells' upper-case names first.
-        {false, "InputCell1=0-; InputCell1=0-; InputCell2=0-; InputCell2=0-; InputCell3=0-; InputCell3=0-; "
-                "InputCell4=0-; InputCell4=0-; OutputCell1=0-; OutputCell1=0-; OutputCell2=0-; OutputCell2=0-; "
-                "a1=1; a2=0; b1=1; b2  (Chip Not Reconfigurable)=0-; bare=0-; copy=1; loose=2; plain=0-; "},
+        {false,
+         "InputCell1=0-; InputCell1=0-; InputCell2=0-; InputCell2=0-; InputCell3=0-; InputCell3=0-; "
+         "InputCell4=0-; InputCell4=0-; OutputCell1=0-; OutputCell1=0-; OutputCell2=0-; OutputCell2=0-; "
+         "a1=1; a2=0; b1=1; b2  (Chip Not Reconfigurable)=0-; bare=0-; copy=1; loose=2; plain=0-; "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.onlyProgrammable);
