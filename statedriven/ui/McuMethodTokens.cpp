@@ -28,11 +28,6 @@ namespace mcutokens {
 
 namespace {
 
-int textWidth(const QFont& font, const std::string& text)
-{
-    return QFontMetrics(font).horizontalAdvance(vemo::fromCp1252(text));
-}
-
 void add(McuTokenList& tokens, int font, COLORREF color, const std::string& text)
 {
     tokens.push_back({font, color, text});
@@ -70,11 +65,13 @@ McuTokenList BuildTokens(const McuFunction& function)
 
 QSize MeasureTokens(const McuTokenList& tokens, const QFont fonts[2])
 {
+    if (tokens.empty())
+        return QSize(0, 0);
+    const QFontMetrics metrics[2] = {QFontMetrics(fonts[0]), QFontMetrics(fonts[1])};
     int width = 0, height = 0;
     for (const McuMethodToken& t : tokens) {
-        const QFont& font = fonts[t.font ? 1 : 0];
-        width += textWidth(font, t.text);
-        const QFontMetrics fm(font);
+        const QFontMetrics& fm = metrics[t.font ? 1 : 0];
+        width += fm.horizontalAdvance(vemo::fromCp1252(t.text));
         height = std::max(height, fm.height() + fm.leading());
     }
     return QSize(width, height);
@@ -97,9 +94,22 @@ void FitToWidth(McuTokenList& tokens, int width, const QFont fonts[2])
 {
     if (MeasureTokens(tokens, fonts).width() <= width)
         return;
-    while (!tokens.empty() && MeasureTokens(tokens, fonts).width() > width)
-        TrimTokens(tokens, 1);
-    TrimTokens(tokens, 6);
+    // The fewest characters to cut, one at a time, until the rest fits: the width only falls as
+    // characters go, so the count is searched by halves.
+    int total = 0;
+    for (const McuMethodToken& t : tokens)
+        total += int(t.text.size());
+    int low = 1, high = total;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        McuTokenList trial = tokens;
+        TrimTokens(trial, mid);
+        if (MeasureTokens(trial, fonts).width() <= width)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    TrimTokens(tokens, low + 6);
     tokens.push_back({1, Singleton<McuDisplayManager>::Instance()->GetColor(6), " . . ."});
 }
 
