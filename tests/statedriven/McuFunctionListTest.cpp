@@ -174,3 +174,82 @@ TEST_F(McuTokensTest, WrapDescription)
     for (const Case& c : cases)
         EXPECT_EQ(mcutokens::WrapDescription(c.description, fm, c.width), c.lines) << c.what;
 }
+
+namespace {
+
+class McuFunctionListTest : public BrowserFixture
+{
+protected:
+    McuCodeView* listOf(CAMg* cam)
+    {
+        auto* view = new McuCodeView(host.get());
+        view->setGeometry(260, 10, 430, 440);
+        view->OnInitialUpdate();
+        McuInstanceItem::FillCodeView(*view, cam);
+        view->show();
+        return view;
+    }
+};
+
+} // namespace
+
+TEST_F(McuFunctionListTest, DescriptionsPushEntriesDownAndEmptySetsKeepTheirFrame)
+{
+    buildDesign();
+    host->show();
+    display().SetScheme(0, false);
+    McuCodeView* view = listOf(a1);
+    ASSERT_EQ(view->GetVariables().size(), 2u);
+    McuVariableWnd* gain = view->GetVariables()[0];
+    McuVariableWnd* tools = view->GetVariables()[1];
+    McuFunctionWnd* setGain = gain->GetEntries().front();
+    EXPECT_EQ(setGain->GetDescriptionLines(), (std::vector<std::string>{"/* Sets the gain of the stage. */"}));
+    EXPECT_EQ(setGain->GetCheckBox()->y(), setGain->GetLineHeight());
+    EXPECT_EQ(setGain->y(), gain->GetTitleHeight() + 4);
+    EXPECT_EQ(tools->y(), gain->y() + gain->height() + 5);
+    // Functions in byte order: Limit before Reset, whatever order the set names them in.
+    EXPECT_EQ(tools->GetEntries()[0]->GetFunction()->GetName(), "Limit");
+    const int withDescription = tools->y();
+
+    display().ShowDescription = false;
+    display().NotifyObservers();
+    EXPECT_TRUE(setGain->GetDescriptionLines().empty());
+    EXPECT_EQ(setGain->GetCheckBox()->y(), 0);
+    EXPECT_EQ(setGain->height(), setGain->GetCheckBox()->height());
+    EXPECT_LT(tools->y(), withDescription);
+    EXPECT_EQ(tools->GetEntries()[1]->y(),
+              tools->GetEntries()[0]->y() + tools->GetEntries()[0]->height() + McuVariableWnd::kSpacing);
+    display().ShowDescription = true;
+    display().NotifyObservers();
+    EXPECT_EQ(tools->y(), withDescription);
+
+    // A set without functions: its titled frame, 14 pixels taller than the title.
+    McuCodeView* bareList = listOf(bare);
+    ASSERT_EQ(bareList->GetVariables().size(), 1u);
+    McuVariableWnd* empty = bareList->GetVariables().front();
+    EXPECT_EQ(empty->GetWindowText(), "Empty");
+    EXPECT_EQ(empty->height(), empty->GetTitleHeight() + 14);
+    EXPECT_EQ(empty->x(), 5);
+    EXPECT_EQ(empty->width(), bareList->ClientWidth() - 10);
+}
+
+TEST_F(McuFunctionListTest, ACutPrototypeShowsMoreWhenTheScrollBarGoes)
+{
+    buildDesign();
+    host->show();
+    display().SetScheme(0, false);
+    auto* view = new McuCodeView(host.get());
+    // Short enough that the two sets need the scroll bar.
+    view->setGeometry(260, 10, 170, 60);
+    view->OnInitialUpdate();
+    McuInstanceItem::FillCodeView(*view, a1);
+    view->show();
+    auto* box = static_cast<McuMethodBox*>(
+        view->GetVariables()[0]->GetEntries().front()->GetCheckBox()->GetLabel());
+    ASSERT_FALSE(box->GetShownTokens().empty());
+    EXPECT_EQ(box->GetShownTokens().back().text, " . . .");
+    const int narrow = box->width();
+    view->setGeometry(260, 10, 170, 2000);
+    view->Relayout();
+    EXPECT_GT(box->width(), narrow);
+}
