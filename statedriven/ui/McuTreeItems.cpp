@@ -240,7 +240,8 @@ void McuChipItem::StoreStates()
 McuInstanceItem::McuInstanceItem(McuModuleTree& tree, CAMg* cam) : myCam(cam)
 {
     McuCodeView* view = makePanel<McuCodeView>(tree, "McuInstancePanel");
-    FillCodeView(*view, cam);
+    if (!mcubrowser::onUsableChip(cam) && cam->GetMcuCode().GetFunctionSetCount() > 0)
+        view->SetMessage("Cannot display C Code:    Chip not Reconfigurable");
     myPanel = view;
 }
 
@@ -267,6 +268,12 @@ void McuInstanceItem::Select(bool selected)
         return;
     if (selected) {
         display().SetScheme(McuDisplayManager::kInstanceScheme, true);
+        // The function sets' windows are made when the list is first shown: a scheme builds hundreds of
+        // lists, most of which are never looked at.
+        if (!myFilled) {
+            myFilled = true;
+            FillCodeView(*GetCodeView(), myCam);
+        }
         GetCodeView()->LoadStates();
         myPanel->show();
     } else {
@@ -280,14 +287,9 @@ McuTypeItem::McuTypeItem(McuModuleTree& tree, const McuCamArray& cams)
 {
     BuildMergedCode();
     McuCodeView* view = makePanel<McuCodeView>(tree, "McuTypePanel");
-    if (myCode->GetFunctionSetCount() == 0) {
+    if (myCode->GetFunctionSetCount() == 0)
         view->SetMessage(myAnyProgrammable ? "Cannot display C Code:    Chip(s) not Reconfigurable"
                                            : "CAM(s) contain no C Code");
-    } else {
-        for (int i = 0; i < myCode->GetFunctionSetCount(); ++i)
-            view->AddVariable(myCode->GetFunctionSet(i));
-        view->Sort(true);
-    }
     myPanel = view;
 }
 
@@ -345,6 +347,13 @@ void McuTypeItem::Select(bool selected)
         return;
     if (selected) {
         display().SetScheme(McuDisplayManager::kTypeScheme, true);
+        if (!myFilled) {
+            myFilled = true;
+            for (int i = 0; i < myCode->GetFunctionSetCount(); ++i)
+                GetCodeView()->AddVariable(myCode->GetFunctionSet(i));
+            if (myCode->GetFunctionSetCount() > 0)
+                GetCodeView()->Sort(true);
+        }
         LoadStates();
         GetCodeView()->LoadStates();
         myPanel->show();

@@ -127,6 +127,7 @@ public:
 
 private:
     CAMg* myCam;
+    bool myFilled = false;
 };
 
 // The function list of one CAM type, on a merged code model of its own.
@@ -147,4 +148,5 @@ private:
     const McuCamArray& myCams;
     std::unique_ptr<McuCode> myCode;
     bool myAnyProgrammable = false;
+    bool myFilled = false;
 };
