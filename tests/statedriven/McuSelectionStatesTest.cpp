@@ -281,3 +281,28 @@ TEST_F(McuSelectionStatesTest, MergedTypeList)
     EXPECT_EQ(entries(codeView("CAM Type/Extra\\GainB")),
               "Gain Control/GetGain=1; Gain Control/Reset=1; Gain Control/SetGain=1; ");
 }
+
+TEST_F(McuSelectionStatesTest, TwoChipsOfOneNameGiveTwoRows)
+{
+    chip* twin = newChip(0, "ChipA", 800);
+    CAMg* a3 = place(twin, "GainA", "a3", 50);
+    ASSERT_NE(a3, nullptr);
+    setAll(a3, 0);
+    // The tree takes the CAMs when it is set up.
+    tree.reset();
+    makeTree();
+    addStandardSchemes();
+    tree->ShowScheme("Chip Name");
+    McuCheckView* header = checkView("Chip Name");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(rows(header), "ChipA=1; ChipA=0; ChipB  (Not Reconfigurable)=0-; ");
+    // The rows are told apart by their chips: turning the twin's row on changes only its CAM.
+    click(header->GetItem("ChipA", twin));
+    setOne(a1, "Tools", "Limit", 0);
+    const std::string a1Before = stateText(a1);
+    tree->ShowScheme("Instance Name");
+    EXPECT_EQ(a3->GetMcuCode().GetMethodState(false).GetCombinedState(), 1);
+    // The first ChipA row showed on when loaded and writes it back, Limit included.
+    EXPECT_NE(stateText(a1), a1Before);
+    EXPECT_EQ(stored(a1, "Tools", "Limit"), 1);
+}
