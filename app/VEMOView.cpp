@@ -40,6 +40,7 @@
 #include "simulation/oProbe.h"
 #include "simulation/ui/oScope.h"
 #include "statedriven/CodeOptions.h"
+#include "statedriven/ui/McuSettingsDlg.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
 #include "wiring/WiringOperations.h"
@@ -176,6 +177,7 @@ CVEMOView::CVEMOView(QWidget* parent) : QAbstractScrollArea(parent)
     model.SetWindow(this);
     model.hasWindow = true;
     model.Install();
+    vemo::installCamCodeFunctionsDialog();
     commandProcessor = std::make_unique<AutomatedCommandProcessor>(this);
     // Its Close and Esc come back here as the hide message.
     Singleton<oScope>::Instance()->SetNotifyWindow(this);

@@ -20,6 +20,7 @@
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "statedriven/ui/McuOutputSettingsDlg.h"
+#include "statedriven/ui/McuSettingsDlg.h"
 #include "statedriven/ui/McuWriteCodeDlg.h"
 
 #include <memory>
@@ -105,6 +106,12 @@ void generationOptions(CVEMOView& v, unsigned)
 {
     McuOutputSettingsDlg sheet(&v);
     sheet.DoModal();
+}
+
+void codeFunctions(CVEMOView& v, unsigned)
+{
+    McuSettingsDlg dialog(&v);
+    dialog.DoModal();
 }
 
 void preferences(CVEMOView& v, unsigned)
@@ -240,7 +247,7 @@ const std::vector<ViewCommand> kTable = {
     {33137, 33138, R::Chip, cfgData},                // application to flash
     {33139, 33139, R::Chip, generateCode},           // "Algorithmic method..."
     {33140, 33140, R::Always, generationOptions},    // C-code generation options
-    {33141, 33141, R::Always, nullptr},              // CAM C Code Functions
+    {33141, 33141, R::Always, codeFunctions},        // "CAM C Code Functions"
     {33143, 33143, R::Always, toggleDebugMode},      // Ctrl+Alt+F12
     {33148, 33148, R::ChipAndSelectedChip, cfgData}, // serial download, selected chips
     {33155, 33155, R::Always, nullptr},              // help topics

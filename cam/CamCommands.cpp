@@ -18,9 +18,22 @@ bool showCamDocumentation(CAMg& cam)
     return CAM_Dialog::OpenDocumentation(cam, owner);
 }
 
-bool showCamCodeFunctions(CAMg&)
+namespace {
+CamCodeFunctionsHandler codeFunctionsHandler = nullptr;
+}
+
+void setCamCodeFunctionsHandler(CamCodeFunctionsHandler handler)
 {
-    return false;
+    codeFunctionsHandler = handler;
+}
+
+bool showCamCodeFunctions(CAMg& cam)
+{
+    if (!codeFunctionsHandler)
+        return false;
+    GrafUtil* gu = cam.GetGrafUtil();
+    QWidget* owner = gu && gu->GetWindow() ? gu->GetWindow()->Widget() : nullptr;
+    return codeFunctionsHandler(cam, owner);
 }
 
 } // namespace vemo

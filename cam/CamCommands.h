@@ -1,7 +1,9 @@
 #pragma once
 // What the CAM's context menu asks of the CAM dialog, its documentation and the code-function
-// settings. The code-function settings come with the C-code options: until then they answer failure.
+// settings. The code-function dialog lives with the C-code options, which install it here; until then
+// the settings answer failure.
 class CAMg;
+class QWidget;
 
 namespace vemo {
 
@@ -13,5 +15,8 @@ int runCamSettingsDialog(CAMg& cam);
 bool showCamDocumentation(CAMg& cam);
 // Shows the CAM's code-function settings dialog modally; false when it cannot.
 bool showCamCodeFunctions(CAMg& cam);
+// The dialog behind showCamCodeFunctions, given the CAM and the window that owns the dialog.
+using CamCodeFunctionsHandler = bool (*)(CAMg& cam, QWidget* owner);
+void setCamCodeFunctionsHandler(CamCodeFunctionsHandler handler);
 
 } // namespace vemo

@@ -8,6 +8,7 @@
 #include "statedriven/McuFileWriter.h"
 #include "statedriven/ui/McuFolderBrowser.h"
 #include "statedriven/ui/McuOutputSettingsDlg.h"
+#include "statedriven/ui/McuSettingsDlg.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -206,7 +207,8 @@ void McuWriteCodeDlg::OnOptions()
 
 void McuWriteCodeDlg::OnFunctions()
 {
-    VMMsgBox::Show("The CAM C Code Functions dialog is not available yet.", this, nullptr, MB_OK, false, "");
+    McuSettingsDlg dialog(this);
+    dialog.DoModal();
 }
 
 void McuWriteCodeDlg::OnHelp()

@@ -1,0 +1,324 @@
+#include "statedriven/ui/McuSettingsDlg.h"
+
+#include "cam/CAMManager.h"
+#include "cam/CAMg.h"
+#include "cam/CamCommands.h"
+#include "foundation/ModalDialog.h"
+#include "foundation/SheetHost.h"
+#include "foundation/Singleton.h"
+#include "mcucode/McuCode.h"
+#include "statedriven/McuDisplayManager.h"
+#include "statedriven/ui/McuCodeView.h"
+#include "statedriven/ui/McuModuleTree.h"
+#include "statedriven/ui/McuTreeItems.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+McuDisplayManager& display()
+{
+    return *Singleton<McuDisplayManager>::Instance();
+}
+
+template <class Dialog> typename Dialog::Driver& driverOf()
+{
+    static typename Dialog::Driver driver;
+    return driver;
+}
+
+template <class Dialog> typename Dialog::Driver exchangeDriver(typename Dialog::Driver driver)
+{
+    typename Dialog::Driver previous = std::move(driverOf<Dialog>());
+    driverOf<Dialog>() = std::move(driver);
+    return previous;
+}
+
+QPushButton* button(QWidget* parent, const char* text, int x, int y, int w = 90)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setAutoDefault(false);
+    b->setGeometry(x, y, w, 26);
+    return b;
+}
+
+void help(unsigned context)
+{
+    vemo::sheetHost().ShowHelpContext(context);
+}
+
+} // namespace
+
+// ---- McuDisplayDlg
+
+McuDisplayDlg::McuDisplayDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle("C Code Display Options");
+    setModal(true);
+    setFixedSize(300, 170);
+    auto check = [this](const char* text, int y) {
+        auto* c = new QCheckBox(text, this);
+        c->setGeometry(14, y, 272, 22);
+        return c;
+    };
+    myBold = check("Show function name in bold face.", 12);
+    myDescription = check("Show function description.", 38);
+    myArguments = check("Show parameter arguments.", 64);
+    myHighlight = check("Highlight C data types.", 90);
+    myOk = button(this, "OK", 14, 130);
+    myOk->setDefault(true);
+    myCancel = button(this, "Cancel", 106, 130);
+    myHelp = button(this, "Help", 198, 130);
+    connect(myOk, &QPushButton::clicked, this, [this] { onOk(); });
+    connect(myCancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(myHelp, &QPushButton::clicked, this, [] { help(kHelpContext); });
+}
+
+McuDisplayDlg::Driver McuDisplayDlg::SetDriver(Driver driver)
+{
+    return exchangeDriver<McuDisplayDlg>(std::move(driver));
+}
+
+int McuDisplayDlg::DoModal()
+{
+    const McuDisplayManager& dm = display();
+    myBold->setChecked(dm.ShowBoldFace);
+    myDescription->setChecked(dm.ShowDescription);
+    myArguments->setChecked(dm.ShowArguments);
+    myHighlight->setChecked(dm.HighlightParams);
+    myEnded = false;
+    return vemo::runModalLoop<McuDisplayDlg>(*this, driverOf<McuDisplayDlg>(), [this] { return myEnded; });
+}
+
+void McuDisplayDlg::done(int result)
+{
+    myEnded = true;
+    QDialog::done(result);
+}
+
+void McuDisplayDlg::onOk()
+{
+    McuDisplayManager& dm = display();
+    dm.ShowBoldFace = myBold->isChecked();
+    dm.ShowDescription = myDescription->isChecked();
+    dm.ShowArguments = myArguments->isChecked();
+    dm.HighlightParams = myHighlight->isChecked();
+    accept();
+}
+
+// ---- McuSettingsDlg
+
+McuSettingsDlg::McuSettingsDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle("CAM C Code Functions");
+    setModal(true);
+    setFixedSize(700, 470);
+    auto* frame = new QGroupBox(this);
+    frame->setGeometry(8, 4, 252, 420);
+    auto* label = new QLabel("Group By", this);
+    label->setGeometry(18, 20, 60, 24);
+    myGroupBy = new QComboBox(this);
+    myGroupBy->setObjectName("GroupBy5519");
+    myGroupBy->setGeometry(80, 20, 170, 24);
+    myTree = new McuModuleTree(this);
+    myTree->setGeometry(18, 52, 232, 332);
+    myOnlyProgrammable = new QCheckBox("Only show programmable items.", this);
+    myOnlyProgrammable->setObjectName("OnlyProgrammable5560");
+    myOnlyProgrammable->setGeometry(18, 392, 232, 22);
+    myPanelArea = new QWidget(this);
+    myPanelArea->setGeometry(270, 10, 422, 414);
+    myOk = button(this, "OK", 270, 436);
+    myOk->setDefault(true);
+    myCancel = button(this, "Cancel", 366, 436);
+    myHelp = button(this, "Help", 462, 436);
+    myDisplay = button(this, "Display Options...", 558, 436, 134);
+    connect(myOk, &QPushButton::clicked, this, [this] { onOk(); });
+    connect(myCancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(myHelp, &QPushButton::clicked, this, [] { help(kHelpContext); });
+    connect(myDisplay, &QPushButton::clicked, this, [this] { onDisplayOptions(); });
+}
+
+McuSettingsDlg::~McuSettingsDlg()
+{
+    // The tree's items own panels that are children of this dialog: the tree goes first.
+    delete myTree;
+}
+
+McuSettingsDlg::Driver McuSettingsDlg::SetDriver(Driver driver)
+{
+    return exchangeDriver<McuSettingsDlg>(std::move(driver));
+}
+
+void McuSettingsDlg::initDialog()
+{
+    mySnapshot.clear();
+    CAMManager* cams = Singleton<CAMManager>::Instance();
+    for (auto it = cams->Begin(); it != cams->End(); ++it) {
+        std::string text;
+        (*it)->GetMcuCode().GetMethodState(false).Write(text);
+        mySnapshot[(*it)->GetId()] = text;
+    }
+    const QRect panel = myPanelArea->geometry();
+    delete myPanelArea;
+    myPanelArea = nullptr;
+    myTree->SetUp(this, panel);
+
+    auto* byInstance = new McuTreeScheme("Instance Name");
+    byInstance->AddRoot(new McuInstanceNode(true));
+    myTree->AddScheme(byInstance);
+
+    auto* byType = new McuTreeScheme("CAM Type");
+    auto* typeRoot = new McuTypeNode(true);
+    typeRoot->AddChild(new McuInstanceNode(false));
+    byType->AddRoot(typeRoot);
+    myTree->AddScheme(byType);
+
+    auto* byChip = new McuTreeScheme("Chip Name");
+    auto* chipRoot = new McuChipNode(true);
+    chipRoot->AddChild(new McuInstanceNode(true));
+    auto* chipTypes = new McuTypeNode(true);
+    chipTypes->AddChild(new McuInstanceNode(false));
+    chipRoot->AddChild(chipTypes);
+    byChip->AddRoot(chipRoot);
+    myTree->AddScheme(byChip);
+
+    // The combo box keeps its entries sorted.
+    for (const char* name : {"CAM Type", "Chip Name", "Instance Name"})
+        myGroupBy->addItem(name);
+    myGroupBy->setCurrentIndex(myGroupBy->findText("CAM Type"));
+    myTree->ShowScheme("CAM Type");
+    myOnlyProgrammable->setChecked(display().OnlyShowProgrammable);
+
+    connect(myGroupBy, &QComboBox::currentTextChanged, this,
+            [this](const QString& text) { myTree->ShowScheme(text.toStdString()); });
+    connect(myOnlyProgrammable, &QCheckBox::clicked, this, [this](bool checked) {
+        display().OnlyShowProgrammable = checked;
+        myTree->Refresh();
+    });
+}
+
+int McuSettingsDlg::DoModal()
+{
+    initDialog();
+    myEnded = false;
+    return vemo::runModalLoop<McuSettingsDlg>(*this, driverOf<McuSettingsDlg>(), [this] { return myEnded; });
+}
+
+void McuSettingsDlg::done(int result)
+{
+    if (!myCleared) {
+        myCleared = true;
+        // The selected panel writes back and the tree empties, whichever way the dialog closes.
+        myTree->ShowScheme("");
+        if (result == QDialog::Accepted) {
+            vemo::sheetHost().SetModified();
+        } else {
+            CAMManager* cams = Singleton<CAMManager>::Instance();
+            for (auto it = cams->Begin(); it != cams->End(); ++it) {
+                McuMethodState state;
+                auto found = mySnapshot.find((*it)->GetId());
+                state.Read(found == mySnapshot.end() ? std::string() : found->second);
+                (*it)->GetMcuCode().SetMethodState(state);
+            }
+        }
+    }
+    myEnded = true;
+    QDialog::done(result);
+}
+
+void McuSettingsDlg::onOk()
+{
+    accept();
+}
+
+void McuSettingsDlg::onCancel()
+{
+    reject();
+}
+
+void McuSettingsDlg::onDisplayOptions()
+{
+    McuDisplayDlg dialog(this);
+    if (dialog.DoModal() == QDialog::Accepted)
+        display().NotifyObservers();
+}
+
+// ---- McuModuleSettingsDlg
+
+McuModuleSettingsDlg::McuModuleSettingsDlg(CAMg& cam, QWidget* parent) : QDialog(parent), myCam(cam)
+{
+    setModal(true);
+    setFixedSize(600, 440);
+    myPanelArea = new QWidget(this);
+    myPanelArea->setGeometry(8, 8, 584, 386);
+    myOk = button(this, "OK", 8, 404);
+    myOk->setDefault(true);
+    myCancel = button(this, "Cancel", 104, 404);
+    myHelp = button(this, "Help", 200, 404);
+    myDisplay = button(this, "Display Options...", 458, 404, 134);
+    connect(myOk, &QPushButton::clicked, this, [this] { onOk(); });
+    connect(myCancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(myHelp, &QPushButton::clicked, this, [] { help(kHelpContext); });
+    connect(myDisplay, &QPushButton::clicked, this, [this] {
+        McuDisplayDlg dialog(this);
+        if (dialog.DoModal() == QDialog::Accepted)
+            display().NotifyObservers();
+    });
+}
+
+McuModuleSettingsDlg::Driver McuModuleSettingsDlg::SetDriver(Driver driver)
+{
+    return exchangeDriver<McuModuleSettingsDlg>(std::move(driver));
+}
+
+void McuModuleSettingsDlg::initDialog()
+{
+    setWindowTitle(QString::fromStdString("\"" + myCam.GetInstanceName() + "\" C Code Functions"));
+    display().SetScheme(McuDisplayManager::kInstanceScheme, true);
+    const QRect panel = myPanelArea->geometry();
+    delete myPanelArea;
+    myPanelArea = nullptr;
+    myView = new McuCodeView(this);
+    myView->setGeometry(panel);
+    myView->show();
+    myView->OnInitialUpdate();
+    McuInstanceItem::FillCodeView(*myView, &myCam);
+}
+
+int McuModuleSettingsDlg::DoModal()
+{
+    initDialog();
+    myEnded = false;
+    return vemo::runModalLoop<McuModuleSettingsDlg>(*this, driverOf<McuModuleSettingsDlg>(),
+                                                    [this] { return myEnded; });
+}
+
+void McuModuleSettingsDlg::done(int result)
+{
+    myEnded = true;
+    QDialog::done(result);
+}
+
+void McuModuleSettingsDlg::onOk()
+{
+    myView->StoreStates();
+    vemo::sheetHost().SetModified();
+    accept();
+}
+
+namespace vemo {
+
+void installCamCodeFunctionsDialog()
+{
+    setCamCodeFunctionsHandler([](CAMg& cam, QWidget* owner) {
+        McuModuleSettingsDlg dialog(cam, owner);
+        dialog.DoModal();
+        return true;
+    });
+}
+
+} // namespace vemo

@@ -1,0 +1,130 @@
+#pragma once
+// The dialogs in which the user chooses the CAMs' C functions: "CAM C Code Functions" over the whole
+// design, the functions of one CAM, and "C Code Display Options".
+#include <QDialog>
+#include <functional>
+#include <map>
+#include <string>
+
+class CAMg;
+class McuCodeView;
+class McuModuleTree;
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+
+class McuDisplayDlg : public QDialog
+{
+public:
+    static constexpr int kDialogId = 5004;
+    static constexpr unsigned kHelpContext = 0x20000 + kDialogId;
+
+    explicit McuDisplayDlg(QWidget* parent = nullptr);
+    int DoModal();
+    using Driver = std::function<void(McuDisplayDlg&)>;
+    static Driver SetDriver(Driver driver);
+
+    QCheckBox* BoldFaceCheck() const { return myBold; }
+    QCheckBox* DescriptionCheck() const { return myDescription; }
+    QCheckBox* ArgumentsCheck() const { return myArguments; }
+    QCheckBox* HighlightCheck() const { return myHighlight; }
+    QPushButton* OkButton() const { return myOk; }
+    QPushButton* CancelButton() const { return myCancel; }
+    QPushButton* HelpButton() const { return myHelp; }
+
+protected:
+    void done(int result) override;
+
+private:
+    void onOk();
+
+    QCheckBox* myBold = nullptr;
+    QCheckBox* myDescription = nullptr;
+    QCheckBox* myArguments = nullptr;
+    QCheckBox* myHighlight = nullptr;
+    QPushButton* myOk = nullptr;
+    QPushButton* myCancel = nullptr;
+    QPushButton* myHelp = nullptr;
+    bool myEnded = false;
+};
+
+class McuSettingsDlg : public QDialog
+{
+public:
+    static constexpr int kDialogId = 5002;
+    static constexpr unsigned kHelpContext = 0x20000 + kDialogId;
+
+    explicit McuSettingsDlg(QWidget* parent = nullptr);
+    ~McuSettingsDlg() override;
+    int DoModal();
+    using Driver = std::function<void(McuSettingsDlg&)>;
+    static Driver SetDriver(Driver driver);
+
+    McuModuleTree* GetTree() const { return myTree; }
+    QComboBox* GroupByCombo() const { return myGroupBy; }
+    QCheckBox* OnlyProgrammableCheck() const { return myOnlyProgrammable; }
+    QPushButton* OkButton() const { return myOk; }
+    QPushButton* CancelButton() const { return myCancel; }
+    QPushButton* HelpButton() const { return myHelp; }
+    QPushButton* DisplayButton() const { return myDisplay; }
+
+protected:
+    void done(int result) override;
+
+private:
+    void initDialog();
+    void onOk();
+    void onCancel();
+    void onDisplayOptions();
+
+    McuModuleTree* myTree = nullptr;
+    QComboBox* myGroupBy = nullptr;
+    QCheckBox* myOnlyProgrammable = nullptr;
+    QPushButton* myOk = nullptr;
+    QPushButton* myCancel = nullptr;
+    QPushButton* myHelp = nullptr;
+    QPushButton* myDisplay = nullptr;
+    QWidget* myPanelArea = nullptr;
+    std::map<int, std::string> mySnapshot;
+    bool myEnded = false;
+    bool myCleared = false;
+};
+
+class McuModuleSettingsDlg : public QDialog
+{
+public:
+    static constexpr int kDialogId = 5003;
+    static constexpr unsigned kHelpContext = 0x20000 + kDialogId;
+
+    McuModuleSettingsDlg(CAMg& cam, QWidget* parent = nullptr);
+    int DoModal();
+    using Driver = std::function<void(McuModuleSettingsDlg&)>;
+    static Driver SetDriver(Driver driver);
+
+    McuCodeView* GetCodeView() const { return myView; }
+    QPushButton* OkButton() const { return myOk; }
+    QPushButton* CancelButton() const { return myCancel; }
+    QPushButton* HelpButton() const { return myHelp; }
+    QPushButton* DisplayButton() const { return myDisplay; }
+
+protected:
+    void done(int result) override;
+
+private:
+    void initDialog();
+    void onOk();
+
+    CAMg& myCam;
+    McuCodeView* myView = nullptr;
+    QWidget* myPanelArea = nullptr;
+    QPushButton* myOk = nullptr;
+    QPushButton* myCancel = nullptr;
+    QPushButton* myHelp = nullptr;
+    QPushButton* myDisplay = nullptr;
+    bool myEnded = false;
+};
+
+namespace vemo {
+// Installs the single-CAM dialog behind the CAM's "C Code..." and "&C Code Functions".
+void installCamCodeFunctionsDialog();
+} // namespace vemo

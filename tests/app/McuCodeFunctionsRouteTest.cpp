@@ -1,0 +1,105 @@
+// The roads to the CAM C-code function dialogs: the Generate C Code dialog's "CAM Functions..." from
+// the menu bar, and a CAM dialog's "C Code..." button.
+#include "ViewFixture.h"
+#include "cam/CAMManager.h"
+#include "cam/CAMg.h"
+#include "cam/ui/CamDialog.h"
+#include "chip/chip.h"
+#include "statedriven/ui/McuCodeView.h"
+#include "statedriven/ui/McuModuleTree.h"
+#include "statedriven/ui/McuSettingsDlg.h"
+#include "statedriven/ui/McuWriteCodeDlg.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+using viewtest::ViewFixture;
+
+namespace {
+
+class CodeFunctionsRoute : public ViewFixture
+{
+protected:
+    void TearDown() override
+    {
+        McuWriteCodeDlg::SetDriver(nullptr);
+        McuSettingsDlg::SetDriver(nullptr);
+        McuModuleSettingsDlg::SetDriver(nullptr);
+        CAM_Dialog::SetDriver(nullptr);
+        ViewFixture::TearDown();
+    }
+
+    void clickMenu(const QString& title, const QString& item)
+    {
+        QMenuBar* bar = frame->menuBar();
+        QAction* menuAction = nullptr;
+        for (QAction* a : bar->actions())
+            if (a->text() == title)
+                menuAction = a;
+        ASSERT_NE(menuAction, nullptr) << title.toStdString();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menuAction).center());
+        QMenu* menu = menuAction->menu();
+        ASSERT_TRUE(menu && menu->isVisible());
+        QAction* target = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == item)
+                target = a;
+        ASSERT_NE(target, nullptr) << item.toStdString();
+        const int index = static_cast<int>(menu->actions().indexOf(target));
+        for (int i = 0; i <= index; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTest::qWait(100);
+    }
+};
+
+} // namespace
+
+TEST_F(CodeFunctionsRoute, GenerateDialogOpensTheBrowser)
+{
+    start();
+    view->CreateChip(0, 10, 10);
+    frame->GetDocument().SetModifiedFlag(false);
+    bool browsed = false;
+    McuSettingsDlg::SetDriver([&](McuSettingsDlg& d) {
+        browsed = true;
+        EXPECT_EQ(d.windowTitle(), "CAM C Code Functions");
+        // The chip's cells carry no C code.
+        EXPECT_EQ(d.GetTree()->GetMessageText(), "No CAM C Code Found");
+        QTest::mouseClick(d.OkButton(), Qt::LeftButton);
+    });
+    McuWriteCodeDlg::SetDriver([&](McuWriteCodeDlg& d) {
+        QTest::mouseClick(d.FunctionsButton(), Qt::LeftButton);
+        QTest::mouseClick(d.CloseButton(), Qt::LeftButton);
+    });
+    clickMenu("&Dynamic Config.", "Algorithmic method...");
+    EXPECT_TRUE(browsed);
+    EXPECT_TRUE(frame->GetDocument().IsModified());
+}
+
+TEST_F(CodeFunctionsRoute, CamDialogOpensTheCamsFunctions)
+{
+    start();
+    chip* c = view->CreateChip(0, 10, 10);
+    CAMg* cam = placeCam(c, "Stage", 40, 40);
+    bool shown = false;
+    McuModuleSettingsDlg::SetDriver([&](McuModuleSettingsDlg& d) {
+        shown = true;
+        EXPECT_EQ(d.windowTitle(), "\"Stage\" C Code Functions");
+        EXPECT_EQ(d.GetCodeView()->GetMessage(), "CAM contains no C Code");
+        QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+    });
+    CAM_Dialog::SetDriver([&](CAM_Dialog& d) {
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == "C Code...")
+                QTest::mouseClick(b, Qt::LeftButton);
+        // The dialog left open is cancelled.
+    });
+    cam->DoModal();
+    EXPECT_TRUE(shown);
+    // No "cannot be set" message.
+    for (const std::string& t : boxTexts)
+        EXPECT_EQ(t.find("cannot be set"), std::string::npos) << t;
+}
