@@ -409,3 +409,23 @@ TEST_F(McuLibraryCamsTest, EachFunctionAppendsWhatTheDialogGivesForItsSetting)
         removeAll();
     }
 }
+
+// A chip whose routing failed has a null configuration: the generation lists it and keeps the old files.
+TEST_F(McuLibraryCamsTest, AChipThatCouldNotBeRoutedIsAProblem)
+{
+    chip* c = newChip(0, "Chip1", 5);
+    std::string error;
+    // The band-stop section with its input left open does not route.
+    CAMg* cam = vemo::MakeCAM(c, grafUtil.get(), "FILTERBIQUAD", "A", 30, 50, {0, -1, -1, -1}, error);
+    ASSERT_NE(cam, nullptr) << error;
+    vemo::ChangeCAM(cam, {{"filt", 3}, {"Q", 3}});
+    std::ofstream(out + "ApiCode.c") << "old";
+    EXPECT_FALSE(generate());
+    ASSERT_TRUE(c->GetRouter()->HasRoutingFailed());
+    ASSERT_FALSE(boxTexts.empty());
+    EXPECT_NE(boxTexts.back().find("The C code files were not written:"), std::string::npos)
+        << boxTexts.back();
+    EXPECT_NE(boxTexts.back().find("Chip1 - the chip could not be routed"), std::string::npos)
+        << boxTexts.back();
+    EXPECT_EQ(readFile(out + "ApiCode.c"), "old");
+}
