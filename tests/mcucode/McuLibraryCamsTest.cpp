@@ -429,3 +429,33 @@ TEST_F(McuLibraryCamsTest, AChipThatCouldNotBeRoutedIsAProblem)
         << boxTexts.back();
     EXPECT_EQ(readFile(out + "ApiCode.c"), "old");
 }
+
+// Every sample design, opened headless, generates its four files, which compile.
+TEST_F(McuLibraryCamsTest, EverySampleDesignGeneratesFilesThatCompile)
+{
+    for (const auto& f : std::filesystem::directory_iterator(std::string(VEMO_DATA_DIR) + "/Circuits")) {
+        if (f.path().extension() != ".vmo")
+            continue;
+        SCOPED_TRACE(f.path().filename().string());
+        code().Clear();
+        const std::string error = load(f.path().string());
+        ASSERT_TRUE(error.empty()) << error;
+        view->DrawWorkspace();
+        // The design's own C-code settings name the folder it was made in.
+        McuFileSettings settings = options().GetFileSettings();
+        settings.directory = out;
+        options().SetFileSettings(settings);
+        ASSERT_TRUE(generate()) << (boxTexts.empty() ? "" : boxTexts.back());
+        EXPECT_FALSE(code().GetModules().empty());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString o = QString::fromStdString(out);
+        for (const char* file : {"ApiCode.c", "CAMCode.c"}) {
+            int rc = -1;
+            const std::string built = run(
+                "gcc", {"-Wall", "-Werror", "-std=c99", "-I", o, "-c", o + file, "-o", dir.path() + "/x.o"},
+                &rc);
+            EXPECT_EQ(rc, 0) << file << "\n" << built;
+        }
+    }
+}
