@@ -276,4 +276,20 @@ TEST_F(McuGoldenTest, TwoReconfigurableChipsWithLibraryCams)
             ASSERT_TRUE(generate()) << boxTexts.back();
             compiles("CRC16 mode " + std::to_string(crc) + (on ? " growth and clocks" : ""));
         }
+
+    // Without the cell's functions the repeated Open is the last function of the CAM source: its NOTE
+    // comment is closed, and the file compiles.
+    McuCode& mc = mux->GetMcuCode();
+    for (int i = 0; i < mc.GetFunctionSetCount(); ++i)
+        for (const char* fn : {"SetGain", "SetCorner", "SetPad"})
+            mc.GetFunctionSet(i)->SetFunctionState(fn, 0);
+    ASSERT_TRUE(generate()) << boxTexts.back();
+    const std::string source = readFile(out + "CAMCode.c");
+    const size_t note = source.rfind("NOTE:  This is inside a comment.");
+    ASSERT_NE(note, std::string::npos);
+    EXPECT_EQ(source.find("kp_Open", source.find("kp_Open", source.find("kp_Open") + 1) + 1),
+              std::string::npos);
+    EXPECT_NE(source.find("\\*~ ~ ~", note), std::string::npos);
+    EXPECT_EQ(source.find("/*", note), std::string::npos);
+    compiles("a repeated function written last");
 }
