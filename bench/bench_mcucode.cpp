@@ -1,7 +1,11 @@
 // The C template library: parsing the shipped text (done once, at first use) and preparing every one
 // of its functions for one generation, on one chip with every switch on and every CAM function used.
+#include "app/CamPlacement.h"
+#include "app/VEMOViewModel.h"
+#include "cam/CAMg.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
+#include "foundation/GrafUtil.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/MessageHook.h"
@@ -12,12 +16,16 @@
 #include "mcucode/McuModFileMaker.h"
 #include "mcucode/McuNameChecker.h"
 #include "platform/Folders.h"
+#include "platform/Registry.h"
+#include "simulation/SimulationEquations.h"
 #include "statedriven/McuFileCodeOptions.h"
 #include "statedriven/McuFileWriter.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <clocale>
+#include <memory>
 
 static void BM_ParseShippedLibrary(benchmark::State& state)
 {
@@ -103,6 +111,109 @@ static void BM_GenerateFourChips(benchmark::State& state)
     chip::SetRoutingPause(pause);
 }
 BENCHMARK(BM_GenerateFourChips)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The design of BM_GenerateFourChipsWithCams, built once in a view over the shipped library: four KP410R06
+// chips whose CABs hold library CAMs with C functions (two biquad forms, the bilinear section, a gain), every
+// function of every CAM and input cell selected.
+struct CamDesign
+{
+    QTemporaryDir dir;
+    vemo::ScopedProgramFolder folder{VEMO_BIN_DIR};
+    FixedGrafWindow window{QSize(2000, 1500)};
+    FixedScrollView scroll;
+    std::unique_ptr<GrafUtil> grafUtil;
+    std::unique_ptr<VEMOViewModel> view;
+    std::string error;
+
+    CamDesign()
+    {
+        const std::string root = dir.path().toStdString() + "/";
+        for (auto kind : {vemo::FolderKind::Log, vemo::FolderKind::Recovery, vemo::FolderKind::Circuits})
+            vemo::setFolderOverride(kind, root);
+        vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
+        vemo::setRegistryFile(root + "registry.conf");
+        vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+        view = std::make_unique<VEMOViewModel>();
+        view->ClearWorkspace();
+        grafUtil = std::make_unique<GrafUtil>(&window, &scroll);
+        view->grafUtil = grafUtil.get();
+        view->hasWindow = true;
+        view->Install();
+        chip::SetRoutingPause(0);
+        McuFileCodeOptions& options = *Singleton<McuFileCodeOptions>::Instance();
+        options.SetDefaults();
+        options.SetCrc16Mode(1);
+        options.SetTruncateCount(8);
+        const struct
+        {
+            const char* type;
+            std::vector<std::pair<std::string, double>> pairs;
+        } cams[] = {{"FILTERBIQUAD", {{"filt", 0}, {"Q", 5}}},
+                    {"FILTERBIQUAD", {{"filt", 2}, {"Q", 0.8}}},
+                    {"FILTERBILINEAR", {{"filt", 1}}},
+                    {"GainInv", {{"G", 2}}}};
+        for (int i = 0; i < 4; ++i) {
+            chip* c = view->CreateChip(0, 5 + 100 * i, 10);
+            c->SetChipName("Chip" + std::to_string(i));
+            view->DrawWorkspace();
+            for (int k = 0; k < 4; ++k) {
+                std::string made;
+                CAMg* cam = vemo::MakeCAM(c, grafUtil.get(), cams[k].type, "C" + std::to_string(k),
+                                          20 + 20 * k, 50, {0, -1, -1, -1}, made);
+                if (!cam) {
+                    error = "MakeCAM: " + made;
+                    return;
+                }
+                vemo::ChangeCAM(cam, cams[k].pairs);
+                view->DrawWorkspace();
+            }
+            options.SetReconfigSettings(c, true, 64, 32);
+            options.SetClocksOn(c, true);
+            options.SetPrimaryConfigOn(c, true);
+        }
+    }
+};
+
+CamDesign& camDesign()
+{
+    static CamDesign d;
+    return d;
+}
+
+} // namespace
+
+// A whole generation for that design, truncation 8: the driver's steps (reset ... preparation, with routing
+// and configuration data), then the four texts.
+static void BM_GenerateFourChipsWithCams(benchmark::State& state)
+{
+    CamDesign& d = camDesign();
+    if (!d.error.empty()) {
+        state.SkipWithError(d.error.c_str());
+        return;
+    }
+    size_t bytes = 0, uses = 0;
+    for (auto _ : state) {
+        McuFileWriter writer;
+        writer.PrepareGeneration();
+        McuApiFileMaker api(*Singleton<McuFileCode>::Instance());
+        McuModFileMaker mod(*Singleton<McuFileCode>::Instance());
+        api.MakeFiles("ApiCode", "ApiCode");
+        mod.MakeFiles("CAMCode", "CAMCode", "ApiCode");
+        std::string h, c, mh, mc;
+        api.GetText(h, c);
+        mod.GetText(mh, mc);
+        bytes = h.size() + c.size() + mh.size() + mc.size();
+        uses = 0;
+        for (McuFileFunction* f : Singleton<McuFileCode>::Instance()->GetFunctions())
+            uses += f->GetModules().size();
+    }
+    state.counters["bytes"] = double(bytes);
+    state.counters["function uses"] = double(uses);
+    state.counters["problems"] = double(Singleton<McuFileCode>::Instance()->GetProblems().size());
+}
+BENCHMARK(BM_GenerateFourChipsWithCams)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

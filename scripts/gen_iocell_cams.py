@@ -4,6 +4,7 @@ import struct, os, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gen_library_cams import sim_text, NAMES
+import gen_library_ccode
 
 OUT = sys.argv[1] if __name__ == '__main__' else None
 
@@ -151,6 +152,13 @@ def gain_eq():
     return ['int amp = 0;', 'if (chop == 2) amp = 1;', 'if (chop == 3) amp = 1;', 'int g = 16;',
             'if (G > 24) g = 32;', 'if (G > 48) g = 64;', 'if (G > 96) g = 128;', 'if (amp == 0) g = 1;']
 
+def code_group_eq(output_mode):
+    # The C functions: the gain only with the amplifier, none in output mode.
+    eq = ['string cg = "Plain";', 'if (amp == 1) cg = "Amplified";']
+    if output_mode:
+        eq += ['if (mode == 2) cg = "Output";']
+    return eq
+
 def chop_name_eq():
     return ['string n = "bypass";', 'if (chop == 2) n = "chopper";', 'if (chop == 3) n = "amp";',
             'if (chop == 4) n = "buffer";', 'if (filt == 2) n = n + "_filter";', 'else n = n + "_direct";']
@@ -161,8 +169,8 @@ def input_eq(output_mode, symbol):
     eq += ['if (diff == 2) n = n + "_single";', 'else n = n + "_diff";']
     if output_mode:
         eq += ['if (mode == 2) n = "output";']
-    eq += gain_eq() + corner_eq()
-    eq += ['return "CIRCUIT: " + n + " VALUE: G " + StrMake(g) + " VALUE: Faa " + StrMake(f) + "\\nSYMBOL: %s\\n";' % symbol]
+    eq += gain_eq() + corner_eq() + code_group_eq(output_mode)
+    eq += ['return "CIRCUIT: " + n + " VALUE: G " + StrMake(g) + " VALUE: Faa " + StrMake(f) + "\\nSYMBOL: %s\\n" + "CODEGROUP: " + cg + "\\n";' % symbol]
     return eq
 
 def mux_eq(output_mode, symbol):
@@ -173,8 +181,8 @@ def mux_eq(output_mode, symbol):
     eq += ['n = p + "_" + n + s;']
     if output_mode:
         eq += ['if (mode == 2) n = p + "_output";']
-    eq += gain_eq() + corner_eq()
-    eq += ['return "CIRCUIT: " + n + " VALUE: G " + StrMake(g) + " VALUE: Faa " + StrMake(f) + "\\nSYMBOL: %s\\n";' % symbol]
+    eq += gain_eq() + corner_eq() + code_group_eq(output_mode)
+    eq += ['return "CIRCUIT: " + n + " VALUE: G " + StrMake(g) + " VALUE: Faa " + StrMake(f) + "\\nSYMBOL: %s\\n" + "CODEGROUP: " + cg + "\\n";' % symbol]
     return eq
 
 def output_eq(symbol):
@@ -379,7 +387,10 @@ def write(family, kind):
     L += ['SIMVARIABLES:', 'DOUBLENAME: A1out'] + (['DOUBLENAME: A2out'] if kind == 'output' else []) + \
          ['ENDSIMVARIABLES:', '']
     sim = sim_equations(kind, output_mode, '%s_%s' % (family, kind))
-    L += ['SIMEQUATIONS:'] + sim.split('\n')[:-1] + ['ENDSIMEQUATIONS:', '', 'ENDMODULE:']
+    L += ['SIMEQUATIONS:'] + sim.split('\n')[:-1] + ['ENDSIMEQUATIONS:', '']
+    if kind != 'output':
+        L += gen_library_ccode.io_cell(THRESH, kind == 'inmux') + ['']
+    L += ['ENDMODULE:']
     path = os.path.join(OUT, '%s_%s.cam' % (family, kind))
     with open(path, 'w', newline='\n') as f:
         f.write('\n'.join(L) + '\n')

@@ -3,6 +3,9 @@
 # Maintainer step: python3 scripts/gen_library_cams.py data/Libraries, then stamp the files with cam_stamp.
 import os, sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_library_ccode as ccode
+
 FAMILIES = {
     'KPx10 Standard': 'KP410R06 KP310R06',
     'KPx11 Standard': 'KP411R06 KP311R06',
@@ -259,7 +262,7 @@ def header(family, ident, title, what, step='FROMCLOCK:'):
 
 
 def module(family, ident, title, what, symbol, netlists, items, dialog, sim, simvars=None, notes=None,
-           step='FROMCLOCK:', declared=None):
+           step='FROMCLOCK:', declared=None, ccode=None):
     # declared: VALUE: items of a list that is never selected; they only declare doubles to the
     # simulation equations.
     L = header(family, ident, title, what, step)
@@ -273,6 +276,8 @@ def module(family, ident, title, what, symbol, netlists, items, dialog, sim, sim
         L += ['SIMVARIABLES:'] + simvars + ['ENDSIMVARIABLES:', '']
     L += ['SIMEQUATIONS:']
     text = '\n'.join(L) + '\n' + sim + 'ENDSIMEQUATIONS:\n'
+    if ccode:
+        text += '\n' + '\n'.join(ccode) + '\n'
     if notes:
         text += '\nNOTES:\nNOTETEXT: "General"\n' + '\n'.join(notes) + '\nENDNOTETEXT:\nENDNOTES:\n'
     text += '\nENDMODULE:\n'
@@ -311,7 +316,7 @@ def gain_inv(family):
     dialog = ['// The capacitor ratio nearest the gain.'] + CHOOSE_RATIO + [
         'ChooseCapRatio(G);',
         'double g = (1.0 * ratioTop) / ratioBottom;',
-        'string r = "CIRCUIT: main\\n";',
+        'string r = "CIRCUIT: main\\nCODEGROUP: Gain\\n";',
         'r = r + "CAPACITOR: Cin " + StrMake(ratioTop) + "\\nCAPACITOR: Cout " + StrMake(ratioBottom) + "\\n";',
         'r = r + "VALUE: G " + StrMake(g) + "\\n";',
         'return r;']
@@ -321,7 +326,8 @@ def gain_inv(family):
     declared = ['VALUE: "aCin" "Input capacitor" 1 "1 to 255"', 'VALUE: "aCout" "Feedback capacitor" 1 "1 to 255"']
     return module(family, 'GainInv', 'Inverting Gain', 'an inverting gain stage set by a capacitor ratio',
                   triangle_symbol('Gain', '-G'), nets, items, dialog, sim,
-                  notes=['Out = -G In, continuous, set by the ratio of Cin to Cout.'], declared=declared)
+                  notes=['Out = -G In, continuous, set by the ratio of Cin to Cout.'], declared=declared,
+                  ccode=ccode.gain())
 
 
 # ---- GainHalfCycle ----
@@ -352,7 +358,7 @@ def gain_half_cycle(family):
         'else n = n + "_p1";',
         'ChooseCapRatio(G);',
         'double g = (1.0 * ratioTop) / ratioBottom;',
-        'string r = "CIRCUIT: " + n + "\\n";',
+        'string r = "CIRCUIT: " + n + "\\nCODEGROUP: Gain\\n";',
         'r = r + "CAPACITOR: Cin " + StrMake(ratioTop) + "\\nCAPACITOR: Cout " + StrMake(ratioBottom) + "\\n";',
         'r = r + "VALUE: G " + StrMake(g) + "\\n";',
         'return r;']
@@ -378,7 +384,8 @@ def gain_half_cycle(family):
     return module(family, 'GainHalfCycle', 'Half Cycle Gain', 'a switched-capacitor gain stage valid on one clock phase',
                   triangle_symbol('Gain', 'G'), nets, items, dialog, sim,
                   notes=['Out = G In (non-inverting: the input sampled one phase earlier) or -G In',
-                         '(inverting), valid on one clock phase and zero on the other.'])
+                         '(inverting), valid on one clock phase and zero on the other.'],
+                  ccode=ccode.gain())
 
 
 # ---- FILTERBILINEAR ----
@@ -429,6 +436,8 @@ def filter_bilinear(family):
         'string r = "CIRCUIT: " + n + "\\n";',
         'r = r + "CAPACITOR: Cin " + StrMake(Cin) + "\\nCAPACITOR: Cout " + StrMake(Cout) + "\\n";',
         'r = r + "CAPACITOR: Cint " + StrMake(Cint) + "\\n";',
+        'if (filt == 2) r = r + "CODEGROUP: Highpass\\n";',
+        'else r = r + "CODEGROUP: Lowpass\\n";',
         'r = r + "VALUE: Fo " + StrMake(fr) + "\\nVALUE: G " + StrMake(gr) + "\\n";',
         'if (haveClock == 1) r = r + "PLIMITS: Fo " + StrMake(fmin) + " " + StrMake(fmax) + "\\n";',
         'return r;']
@@ -453,7 +462,8 @@ def filter_bilinear(family):
     return module(family, 'FILTERBILINEAR', 'Bilinear Filter', 'a first-order low-pass or high-pass section',
                   box_symbol('Filter', '1st'), nets, items, dialog, sim,
                   notes=['Low-pass: DC gain -G. High-pass: gain -G at high frequencies. The corner',
-                         'frequency Fo is in kHz and follows the clock.'])
+                         'frequency Fo is in kHz and follows the clock.'],
+                  ccode=ccode.bilinear())
 
 
 # ---- FILTERBIQUAD ----
@@ -687,6 +697,14 @@ def filter_biquad(family):
         'if (filt == 3) n = n + "bp";',
         'if (filt == 4) n = n + "bs";',
         'string r = "CIRCUIT: " + n + "\\n";',
+        '// The code group of the form: the netlist without its phase.',
+        'string g = "hq_";',
+        'if (lowq == 1) g = "lq_";',
+        'if (filt == 1) g = g + "lp";',
+        'if (filt == 2) g = g + "hp";',
+        'if (filt == 3) g = g + "bp";',
+        'if (filt == 4) g = g + "bs";',
+        'r = r + "CODEGROUP: " + g + "\\n";',
         'r = r + "CAPACITOR: CA1 " + StrMake(CA1) + "\\nCAPACITOR: CA2 " + StrMake(CA2) + "\\n";',
         'r = r + "CAPACITOR: CB1 " + StrMake(CB1) + "\\nCAPACITOR: CB2 " + StrMake(CB2) + "\\n";',
         'r = r + "CAPACITOR: C1 " + StrMake(C1) + "\\nCAPACITOR: C2 " + StrMake(C2) + "\\n";',
@@ -744,7 +762,8 @@ def filter_biquad(family):
                   'a second-order low-pass, high-pass, band-pass or band-stop section',
                   box_symbol('Filter', '2nd'), nets, items, dialog, sim, simvars=['DOUBLENAME: A1out'],
                   notes=['Fo in kHz and Q set the poles; G is the pass-band gain (band-pass: at Fo).',
-                         'Band-stop: Glow below and Ghigh above the notch at Fo sqrt(Glow/Ghigh).'])
+                         'Band-stop: Glow below and Ghigh above the notch at Fo sqrt(Glow/Ghigh).'],
+                  ccode=ccode.biquad())
 
 
 # ---- shared pieces of the later CAMs ----
@@ -855,7 +874,7 @@ def gain_inv_hold(family):
         'string n = "p1";', 'if (isp == 2) n = "p2";',
         'string r = "CIRCUIT: " + n + "\\n";',
         'r = r + "CAPACITOR: Cin " + StrMake(ratioTop) + "\\nCAPACITOR: Cout " + StrMake(ratioBottom) + "\\n";',
-        'r = r + "CAPACITOR: Chold " + StrMake(ratioBottom) + "\\n";',
+        'r = r + "CAPACITOR: Chold " + StrMake(ratioBottom) + "\\nCODEGROUP: Gain\\n";',
         'r = r + "VALUE: G " + StrMake(g) + "\\n";',
         'return r;']
     sim = sim_text(['int @b = 0;',
@@ -867,7 +886,8 @@ def gain_inv_hold(family):
                    'Inverting gain, held on the other phase.', squeeze=True)
     return module(family, 'GainInvHold', 'Inverting Gain with Hold', 'an inverting gain held on the other clock phase',
                   triangle_symbol('Gain', '-G'), nets, items, dialog, sim,
-                  notes=['Out = -G In on the input sampling phase; the output keeps that value on the other phase.'])
+                  notes=['Out = -G In on the input sampling phase; the output keeps that value on the other phase.'],
+                  ccode=ccode.gain(['Chold']))
 
 
 # ---- GainInv2Stage ----

@@ -9,6 +9,7 @@
 # the word after the clock; the later words are "invertOut", "synchronous" and "synch2".
 from gen_library_cams import (module, netlist, sim_text, limit, triangle_symbol, box_symbol, CAP_OF, CHOOSE_RATIO,
                               CLOCK, NAMES, VIN, ZERO)
+import gen_library_ccode
 
 HYST_WORDS = ['hyst0', 'hyst1', 'hyst2', 'hyst3']
 
@@ -108,6 +109,8 @@ def comp_hyst(family):
         'string r = "CIRCUIT: " + n + "\\n";',
         'r = r + "CAPACITOR: C1 " + StrMake(C1) + "\\nCAPACITOR: C2 " + StrMake(C2) + "\\n";',
         'r = r + "VALUE: vref " + StrMake(vr) + "\\n";',
+        'if (inputs == 3) r = r + "CODEGROUP: Reference\\n";',
+        'else r = r + "CODEGROUP: None\\n";',
         'return r;']
     sim = sim_text(['int d = 0;',
                     'if (isp == 2) d = 1;',
@@ -147,7 +150,8 @@ def comp_hyst(family):
                   triangle_symbol('Comparator', '>'), nets, items, dialog, sim, simvars=['DOUBLENAME: OutState'],
                   notes=['Out is +5 V while In is above the reference and -5 V below it (inverted for',
                          'the inverting polarity); it changes only when the difference passes the',
-                         'hysteresis. The internal reference is 3 V times C2/C1 with the sign of vref.'])
+                         'hysteresis. The internal reference is 3 V times C2/C1 with the sign of vref.'],
+                  ccode=gen_library_ccode.comp_hyst())
 
 
 # ---- RectifierGain ----
@@ -204,7 +208,7 @@ def rectifier_gain(family):
         'double g = (1.0 * ratioTop) / ratioBottom;',
         'string r = "CIRCUIT: " + n + "\\n";',
         'r = r + "CAPACITOR: Cin " + StrMake(ratioTop) + "\\nCAPACITOR: Cout " + StrMake(ratioBottom) + "\\n";',
-        'r = r + "VALUE: G " + StrMake(g) + "\\n";',
+        'r = r + "VALUE: G " + StrMake(g) + "\\nCODEGROUP: Gain\\n";',
         'return r;']
     sim = sim_text(['double @a = 0.0;',
                     'int @b = 0;',
@@ -236,7 +240,8 @@ def rectifier_gain(family):
                   triangle_symbol('Rectifier', '|G|'), nets, items, dialog, sim,
                   notes=['Full wave: Out = G |In| (positive) or -G |In| (negative). Half wave: the',
                          'positive or the negative half-waves pass with gain G, the others give 0.',
-                         'A comparator on In decides the sign; the output is zero on the other phase.'])
+                         'A comparator on In decides the sign; the output is zero on the other phase.'],
+                  ccode=gen_library_ccode.gain())
 
 
 # ---- GainSignCtrl ----

@@ -1,6 +1,7 @@
 # The SAR and lookup-table CAMs of the standard library: the converter, the multiplier, the divider, the
 # table transfer and the table oscillator. Called by gen_library_cams.py, whose helpers they use.
 import gen_library_cams as g
+import gen_library_ccode
 
 # Clock B, the SAR's bit clock, runs at this multiple of clock A: a conversion takes nine bit-clock
 # periods and must end within one half-period of clock A.
@@ -330,7 +331,7 @@ def lut_osc(family):
         'string r = "CIRCUIT: " + n + "\\nCOUNTER: cnt1 " + StrMake(length - 1) + "\\n";',
         'r = r + "CAPACITOR: Clut 128\\nCAPACITOR: Cbias %d\\nCAPACITOR: Cout %d\\n";' % (LUT_CBIAS, LUT_COUT),
         'r = r + "CAPACITOR: Chold %d\\n";' % LUT_COUT,
-        'r = r + "VALUE: ResetCount " + StrMake(length) + "\\n";',
+        'r = r + "VALUE: ResetCount " + StrMake(length) + "\\nCODEGROUP: Table\\n";',
         'r = r + "LUT_VALUE: vtable " + real + "\\nLUT_LOAD: vtable " + load + "\\n";',
         'return r;']
     lines = TABLE_READER + [
@@ -362,7 +363,8 @@ def lut_osc(family):
                     g.box_symbol('Oscillator', 'LUT~'), nets, items, dialog, sim,
                     simvars=['INTNAME: count'],
                     notes=['One table value per period of clock A: the waveform repeats every ResetCount periods.',
-                           'Values in steps of 3/%d V from -4 V to 3.97 V.' % LUT_COUT])
+                           'Values in steps of 3/%d V from -4 V to 3.97 V.' % LUT_COUT],
+                    ccode=gen_library_ccode.lut_osc(LUT_COUT, LUT_CBIAS))
 
 
 CAMS = [('SarAdc', sar_adc), ('Multiplier', multiplier), ('Divider', divider), ('LutTransfer', lut_transfer),

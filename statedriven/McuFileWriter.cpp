@@ -1,5 +1,7 @@
 #include "statedriven/McuFileWriter.h"
 
+#include "chip/chip.h"
+#include "config/Router.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/WaitCursor.h"
@@ -116,6 +118,9 @@ void McuFileWriter::PrepareGeneration()
     myFileCode->Rebuild();
     for (McuFileChip* c : myFileCode->GetChips()) {
         c->BuildConfiguration();
+        // A chip that could not be routed has a null configuration: no code is written for it.
+        if (const Router* r = c->GetChip()->GetRouter(); r && r->HasRoutingFailed())
+            myFileCode->AddProblem({"", "", c->GetName(), "the chip could not be routed"});
         c->MakeConfigData();
         options.GetReconfigSettings(c->GetChip());
         options.IsPrimaryConfigOn(c->GetChip());

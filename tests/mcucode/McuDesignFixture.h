@@ -78,11 +78,15 @@ protected:
         const std::string lib = root + "Libraries/KPx10 Standard/";
         std::filesystem::create_directories(lib);
         std::string gain = readFile(std::string(VEMO_DATA_DIR) + "/Libraries/KPx10 Standard/GainInv.cam");
+        // The shipped C functions give way to the fixture's.
+        const size_t shipped = gain.find("CCODE:\n");
+        ASSERT_NE(shipped, std::string::npos);
+        gain.erase(shipped, gain.find("ENDCCODE:\n", shipped) + 10 - shipped);
         const size_t end = gain.rfind("ENDMODULE:");
         ASSERT_NE(end, std::string::npos);
         gain.insert(end, myCCode + "\n");
         // The dialog equations choose the code group, as a library CAM with C functions does.
-        const std::string circuit = "string r = \"CIRCUIT: main\\n\";";
+        const std::string circuit = "string r = \"CIRCUIT: main\\nCODEGROUP: Gain\\n\";";
         const size_t at = gain.find(circuit);
         ASSERT_NE(at, std::string::npos);
         gain.replace(at, circuit.size(), "string r = \"CIRCUIT: main\\nCODEGROUP: Main\\n\";");
@@ -94,6 +98,20 @@ protected:
         gain.replace(joined, plate.size(), "cap Cin N1 NB\ndynswitch3 SI NB In SigGnd clockA phase1\n");
         std::ofstream(lib + "GainInv.cam", std::ios::binary) << gain;
         vemo::setFolderOverride(vemo::FolderKind::Libraries, root + "Libraries");
+        if (!myCellFunctions) {
+            // The chips' cells without their C functions: only the fixture CAM's are met.
+            const std::string data = root + "VMdata/";
+            std::filesystem::create_directories(data);
+            for (const auto& f :
+                 std::filesystem::directory_iterator(std::string(VEMO_DATA_DIR) + "/VMdata")) {
+                std::string text = readFile(f.path().string());
+                if (f.path().extension() == ".cam")
+                    if (const size_t at = text.find("CCODE:\n"); at != std::string::npos)
+                        text.erase(at, text.find("ENDCCODE:\n", at) + 10 - at);
+                std::ofstream(data + f.path().filename().string(), std::ios::binary) << text;
+            }
+            vemo::setFolderOverride(vemo::FolderKind::Data, data);
+        }
         vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
         myPause = chip::SetRoutingPause(0);
         Singleton<McuFunctionBank>::Instance()->RemoveAll();
@@ -174,6 +192,8 @@ protected:
     int myPause = 0;
     // The CCODE: section the fixture gain CAM gets; a derived fixture may set another in its constructor.
     std::string myCCode = kGainCCode;
+    // Whether the chips' cells keep the C functions the shipped cells carry.
+    bool myCellFunctions = false;
 };
 
 template <class S> std::string namesOf(const S& set)

@@ -1,0 +1,309 @@
+# The host C functions (CCODE: sections) of the library CAMs. Each function computes the capacitor values
+# the CAM's dialog equations give for the same request, with the calls of the C template library, and
+# appends them to the chip's reconfiguration stream. Used by gen_library_cams.py and its sibling scripts.
+
+
+def section(groups, functions):
+    # groups: [(group, [(set, [function names])])]; functions: [(prototype, description lines, body lines)].
+    L = ['CCODE:']
+    for group, sets in groups:
+        L.append('CODEGROUP: %s' % group)
+        for name, names in sets:
+            L += ['FUNCTIONSET: %s' % name, ' '.join(names), 'ENDFUNCTIONSET:']
+        L.append('ENDCODEGROUP:')
+    L.append('FUNCTIONS:')
+    for proto, desc, body in functions:
+        L.append('FUNCTION: %s' % proto)
+        if desc:
+            L += ['DESCRIPTION:'] + desc + ['ENDDESCRIPTION:']
+        L += ['BODY:'] + body + ['ENDBODY:', 'ENDFUNCTION:']
+    L += ['ENDFUNCTIONS:', 'ENDCCODE:']
+    for line in L:
+        assert len(line) < 199, line
+    return L
+
+
+# The clock of CAM clock A in Hz, as the dialog equations see it (a nominal 1 MHz without a clock).
+CLOCK = [
+    'double fc = (double) ApiCall::GetClockFrequency(CAMClock::ClockA);',
+    'if (fc <= 0.0) fc = 1000000.0;',
+]
+
+
+def set_caps(names):
+    return ['ApiCall::SetCapValue(Component::%s, %s);' % (n, n) for n in names]
+
+
+# ---- gains: Cin/Cout the ratio nearest the gain ----
+
+def gain(extra=()):
+    # extra: capacitors that take Cout's value (a holding capacitor).
+    body = ['DataType::Byte Cin = 1;', 'DataType::Byte Cout = 1;',
+            'ApiCall::ChooseCapRatio(dGain, &Cin, &Cout);']
+    body += set_caps(['Cin', 'Cout'])
+    body += ['ApiCall::SetCapValue(Component::%s, Cout);' % e for e in extra]
+    desc = ['Sets the gain dGain: Cin and Cout become the pair of capacitor values whose ratio is nearest,',
+            'as the dialog chooses them.']
+    return section([('Gain', [('Gain', ['SetGain'])])], [('SetGain(double dGain) : void', desc, body)])
+
+
+# ---- FILTERBILINEAR: the damped integrator's pole from Cout/Cint, the gain from Cin ----
+
+def bilinear():
+    groups, functions = [], []
+    for filt, kind in ((1, 'Lowpass'), (2, 'Highpass')):
+        design = 'Design%s' % kind
+        body = CLOCK + [
+            'double twoPi = 6.283185307179586;',
+            'double fmin = fc * log(1.0 + 1.0 / 255.0) / (twoPi * 1000.0);',
+            'double fmax = fc / 4000.0;',
+            'double f = dFo;',
+            'if (f < fmin) f = fmin;',
+            'if (f > fmax) f = fmax;',
+            'double a = exp(twoPi * f * 1000.0 / fc) - 1.0;',
+            'double c = dGain * a;' if filt == 1 else 'double c = dGain * (1.0 + a / 2.0);',
+            'double m = 1.0;',
+            'if (a > m) m = a;',
+            'if (c > m) m = c;',
+            'DataType::Byte Cint = ApiCall::AdjustCap(255.0 / m);',
+            'DataType::Byte Cout = ApiCall::AdjustCap(a * Cint);',
+            'DataType::Byte Cin = ApiCall::AdjustCap(c * Cint);'] + set_caps(['Cin', 'Cout', 'Cint'])
+        what = 'low-pass' if filt == 1 else 'high-pass'
+        functions += [
+            ('%s(double dFo, double dGain) : void' % design,
+             ['The capacitors of the %s section for the corner dFo (kHz) and the gain dGain, as the dialog' % what,
+              'computes them; the corner is kept within what the clock allows.'], body),
+            ('Set%sFo(double dFo, double dGain) : void' % kind,
+             ['Sets the corner frequency dFo (kHz); every capacitor follows it, so the gain dGain is given too.'],
+             ['InternalCall::%s(dFo, dGain);' % design]),
+            ('Set%sGain(double dGain, double dFo) : void' % kind,
+             ['Sets the gain dGain; every capacitor follows it, so the corner frequency dFo (kHz) is given too.'],
+             ['InternalCall::%s(dFo, dGain);' % design]),
+        ]
+        groups.append((kind, [('Tuning', ['Set%sFo' % kind, 'Set%sGain' % kind])]))
+    return section(groups, functions)
+
+
+# ---- FILTERBIQUAD: one code group per form, the poles matched to Fo and Q ----
+
+BIQUAD_GROUPS = [('hq_lp', 1, 0), ('hq_hp', 2, 0), ('hq_bp', 3, 0), ('hq_bs', 4, 0),
+                 ('lq_lp', 1, 1), ('lq_hp', 2, 1), ('lq_bp', 3, 1), ('lq_bs', 4, 1)]
+
+# The largest of 2 sin(t/2) / |e^2jt - pa e^jt + pb| over 0 < t < pi, by golden section.
+BANDPASS = [
+    ('BandpassAt(double t, double pa, double pb) : double', [],
+     ['double re = cos(2.0 * t) - pa * cos(t) + pb;',
+      'double im = sin(2.0 * t) - pa * sin(t);',
+      'return 2.0 * sin(t / 2.0) / sqrt(re * re + im * im);']),
+    ('PeakOfBandpass(double pa, double pb) : double',
+     ['The peak gain of the sampled band-pass section with denominator z^2 - pa z + pb.'],
+     ['double lo = 0.0;',
+      'double hi = 3.141592653589793;',
+      'int i = 0;',
+      'for (i = 0; i < 80; i++) {',
+      '  double m1 = lo + (hi - lo) * 0.3819660112501051;',
+      '  double m2 = hi - (hi - lo) * 0.3819660112501051;',
+      '  if (InternalCall::BandpassAt(m1, pa, pb) < InternalCall::BandpassAt(m2, pa, pb)) lo = m1;',
+      '  else hi = m2;',
+      '}',
+      'return InternalCall::BandpassAt((lo + hi) / 2.0, pa, pb);']),
+]
+
+
+def biquad_caps(filt, lowq):
+    caps = ['CA1'] + (['CA2'] if filt != 4 else []) + ['CB1', 'CB2']
+    if filt in (1, 4):
+        caps.append('C1')
+    caps += ['C2', 'C3', 'C4']
+    if filt == 3:
+        caps.append('Cp')
+    if filt in (2, 4):
+        caps.append('Cpp')
+    return caps
+
+
+def biquad_design(filt, lowq):
+    B = CLOCK + [
+        'double twoPi = 6.283185307179586;',
+        'double fmin = fc / 1000000.0;',
+        'double fmax = fc / 8000.0;',
+        'double f = dFo;',
+        'if (f < fmin) f = fmin;',
+        'if (f > fmax) f = fmax;',
+        'double w = twoPi * f * 1000.0 / fc;',
+        'double qmin = w / log(26.0);',
+        'if (qmin < 0.01) qmin = 0.01;',
+        'double q = dQ;',
+        'if (q < qmin) q = qmin;',
+        'double a1 = 0.0;',
+        'double a2 = 0.0;',
+        'double d = 1.0 / (4.0 * q * q);',
+        'if (d < 1.0) {',
+        '  double rr = exp(-w / (2.0 * q));',
+        '  a1 = 2.0 * rr * cos(w * sqrt(1.0 - d));',
+        '  a2 = rr * rr;',
+        '} else {',
+        '  double sq = w * sqrt(d - 1.0);',
+        '  a1 = exp(-w / (2.0 * q) + sq) + exp(-w / (2.0 * q) - sq);',
+        '  a2 = exp(-w / q);',
+        '}']
+    if lowq:
+        B += ['double c4 = 1.0 / a2 - 1.0;', 'double c23 = 2.0 + c4 - a1 * (1.0 + c4);']
+    else:
+        B += ['double c23 = 1.0 + a2 - a1;']
+    B += ['if (c23 < 1.0e-9) c23 = 1.0e-9;', 'double c3 = sqrt(c23);', 'double c2 = c3;']
+    if not lowq:
+        B += ['double c4 = (1.0 - a2) / c3;']
+    # The input branches: C1 (low-pass), Cpp (high-pass), Cp (band-pass).
+    if filt == 1:
+        B += ['double c1 = dGain * c2;']
+    if filt == 4:
+        B += ['double c1 = dGlow * c2;']
+        B += ['double cpp = dGhigh * (1.0 + c4 / 2.0);' if lowq else 'double cpp = dGhigh;']
+    if filt == 2:
+        B += ['double cpp = dGain * (1.0 + c4 / 2.0 - c23 / 4.0);' if lowq else 'double cpp = dGain;']
+    if filt == 3:
+        B += ['double cp = 1.1 * dGain * c4;']
+    B += ['double ma = c2;']
+    if filt in (1, 4):
+        B += ['if (c1 > ma) ma = c1;']
+    if not lowq:
+        B += ['if (c4 > ma) ma = c4;']
+        if filt == 3:
+            B += ['if (cp > ma) ma = cp;']
+    B += ['double CA = 255.0 / ma;', 'if (CA > %s) CA = %s;' % (('255.0',) * 2 if filt == 4 else ('510.0',) * 2),
+          'double mb = c3;']
+    if filt in (2, 4):
+        B += ['if (cpp > mb) mb = cpp;']
+    if lowq:
+        B += ['if (c4 > mb) mb = c4;']
+        if filt == 3:
+            B += ['if (cp > mb) mb = cp;']
+    B += ['double CB = 255.0 / mb;', 'if (CB > 510.0) CB = 510.0;']
+    if filt == 4:
+        B += ['DataType::Byte CA1 = ApiCall::AdjustCap(CA);', 'double ca = CA1;']
+    else:
+        B += ['DataType::Byte CA1 = ApiCall::AdjustCap(CA / 2.0 + 0.5);',
+              'DataType::Byte CA2 = ApiCall::AdjustCap(CA - CA1);', 'double ca = CA1 + CA2;']
+    B += ['DataType::Byte CB1 = ApiCall::AdjustCap(CB / 2.0 + 0.5);',
+          'DataType::Byte CB2 = ApiCall::AdjustCap(CB - CB1);', 'double cb = CB1 + CB2;']
+    if filt in (1, 4):
+        B += ['DataType::Byte C1 = ApiCall::AdjustCap(c1 * ca);']
+    B += ['DataType::Byte C2 = ApiCall::AdjustCap(c2 * ca);', 'DataType::Byte C3 = ApiCall::AdjustCap(c3 * cb);',
+          'DataType::Byte C4 = ApiCall::AdjustCap(c4 * %s);' % ('cb' if lowq else 'ca')]
+    if filt in (2, 4):
+        B += ['DataType::Byte Cpp = ApiCall::AdjustCap(cpp * cb);']
+    if filt == 3:
+        # Cp sets the peak of the sampled section its rounded capacitors make.
+        B += ['double k2 = C2 / ca;', 'double k3 = C3 / cb;', 'double k4 = C4 / %s;' % ('cb' if lowq else 'ca')]
+        if lowq:
+            B += ['double p1 = (2.0 + k4 - k2 * k3) / (1.0 + k4);', 'double p2 = 1.0 / (1.0 + k4);',
+                  'double unit = InternalCall::PeakOfBandpass(p1, p2) / (1.0 + k4);',
+                  'DataType::Byte Cp = ApiCall::AdjustCap(dGain / unit * cb);']
+        else:
+            B += ['double p1 = 2.0 - k2 * k3 - k3 * k4;', 'double p2 = 1.0 - k3 * k4;',
+                  'double unit = InternalCall::PeakOfBandpass(p1, p2) * k3;',
+                  'DataType::Byte Cp = ApiCall::AdjustCap(dGain / unit * ca);']
+    return B + set_caps(biquad_caps(filt, lowq))
+
+
+def biquad():
+    groups, functions = [], []
+    for group, filt, lowq in BIQUAD_GROUPS:
+        tag = ''.join(w.capitalize() for w in group.split('_'))
+        form = ('low-Q' if lowq else 'high-Q') + ' ' + {1: 'low-pass', 2: 'high-pass', 3: 'band-pass', 4: 'band-stop'}[filt]
+        design = 'Design' + tag
+        if filt == 4:
+            gains, gargs = 'double dGlow, double dGhigh', 'dGlow, dGhigh'
+        else:
+            gains, gargs = 'double dGain', 'dGain'
+        call = 'InternalCall::%s(dFo, dQ, %s);' % (design, gargs)
+        rest = 'so Q and the gain are given too'
+        functions += [
+            ('%s(double dFo, double dQ, %s) : void' % (design, gains),
+             ['The capacitors of the %s section for the centre frequency dFo (kHz), the quality' % form,
+              'factor dQ and the gain, as the dialog computes them; dFo and dQ are kept within what the clock',
+              'allows.'], biquad_design(filt, lowq)),
+            ('SetFo%s(double dFo, double dQ, %s) : void' % (tag, gains),
+             ['Sets the centre frequency dFo (kHz) of the %s section; every capacitor follows it,' % form,
+              rest + '.'], [call]),
+            ('SetQ%s(double dQ, double dFo, %s) : void' % (tag, gains),
+             ['Sets the quality factor dQ of the %s section; the frequency dFo (kHz) and the gain' % form,
+              'are given too.'], [call]),
+            ('SetGain%s(%s, double dFo, double dQ) : void' % (tag, gains),
+             ['Sets the gain of the %s section%s; the frequency dFo (kHz) and Q are given too.' %
+              (form, ' (dGlow below, dGhigh above the notch)' if filt == 4 else '')], [call]),
+        ]
+        groups.append((group, [('Tuning', ['SetFo' + tag, 'SetQ' + tag, 'SetGain' + tag])]))
+    return section(groups, functions + BANDPASS)
+
+
+# ---- CompHyst: the internal reference, 3 V times C2/C1 ----
+
+def comp_hyst():
+    body = ['double v = dVref;', 'if (v < 0.0) v = -v;',
+            'DataType::Byte C1 = 255;', 'DataType::Byte C2 = ApiCall::AdjustCap(255.0 * v / 3.0);'] + \
+        set_caps(['C1', 'C2'])
+    desc = ['Sets the internal reference to the magnitude of dVref (V), 3 V times C2/C1 as the dialog',
+            'chooses it; its sign is the netlist\'s, set in the dialog.']
+    return section([('Reference', [('Reference', ['SetReference'])]), ('None', [])],
+                   [('SetReference(double dVref) : void', desc, body)])
+
+
+# ---- LutOsc: the table in volts, loaded as the dialog loads it ----
+
+def lut_osc(cout, cbias):
+    body = ['DataType::Byte load[256];',
+            'short n = count;',
+            'short i = 0;',
+            'if (n < 2) n = 2;',
+            'if (n > 256) n = 256;',
+            'for (i = 0; i < n; i++) {',
+            '  double volts = 0.0;',
+            '  if (i < count) volts = pVolts[i];',
+            '  double units = floor(volts * %d.0 / 3.0 + %d.5);' % (cout, cbias),
+            '  if (units < 0.0) units = 0.0;',
+            '  if (units > 255.0) units = 255.0;',
+            '  load[i] = (DataType::Byte) units;',
+            '}',
+            'ApiCall::LoadLUT(load, 0, n);',
+            'ApiCall::SetCounterRollOver((DataType::Byte) (n - 1));']
+    desc = ['Loads the waveform: the first count values of pVolts (V), one per period of clock A; each',
+            'becomes the load value nearest 3 (load - Cbias) / Cout, as in the dialog, and the counter runs',
+            'through count values (2 to 256; a second value of 0 V when count is 1).']
+    return section([('Table', [('Table', ['LoadTable'])])],
+                   [('LoadTable(const double* pVolts, short count) : void', desc, body)])
+
+
+# ---- input cells: the amplifier's gain code and the filter's corner code ----
+
+def io_cell(thresholds, mux):
+    gain = ['DataType::Byte code = 0;', 'if (dGain > 24.0) code = 1;', 'if (dGain > 48.0) code = 3;',
+            'if (dGain > 96.0) code = 7;', 'ApiCall::SetInputGain(Component::IOCell, code);']
+    table = ', '.join('%g' % t for t in thresholds)
+    corner = ['static const double above[%d] = {' % len(thresholds)]
+    line = ''
+    for t in table.split(', '):
+        if len(line) + len(t) > 90:
+            corner.append('  ' + line.rstrip())
+            line = ''
+        line += t + ', '
+    corner.append('  ' + line.rstrip().rstrip(','))
+    corner += ['};',
+               'DataType::Byte code = 0;',
+               'while (code < %d && dFaa > above[code]) code++;' % len(thresholds),
+               'ApiCall::SetIOFilterFrequency(Component::IOCell, code);']
+    functions = [
+        ('SetGain(double dGain) : void',
+         ['Sets the amplifier gain to 16, 32, 64 or 128, chosen from dGain as the dialog chooses it.'], gain),
+        ('SetCorner(double dFaa) : void',
+         ['Sets the anti-alias corner to the one of the cell\'s corners the dialog chooses for dFaa (kHz).'],
+         corner)]
+    amplified, plain = [('Amplifier', ['SetGain', 'SetCorner'])], [('Filter', ['SetCorner'])]
+    if mux:
+        functions.append(('SetPad(EnumType::IOMuxPad nPad) : void',
+                          ['Selects the pad pair IOMuxPad::InputA to IOMuxPad::InputD as the cell\'s input.'],
+                          ['ApiCall::SetActiveIOMuxPad(nPad);']))
+        amplified.append(('Pads', ['SetPad']))
+        plain.append(('Pads', ['SetPad']))
+    return section([('Amplified', amplified), ('Plain', plain), ('Output', [])], functions)

@@ -1,0 +1,461 @@
+// The shipped library CAMs' C functions: a design generated at one setting, then a host program that
+// calls a CAM's function with another setting; every block it appends must carry the bytes the router
+// gives the chip when the dialog equations take that other setting.
+#include "McuDesignFixture.h"
+
+#include "cam/Contact.h"
+#include "config/Router.h"
+#include "foundation/Drawable.h"
+#include "mcucode/McuFileFormat.h"
+#include "statedriven/McuFileWriter.h"
+#include "wiring/WireMeshManager.h"
+
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <functional>
+#include <map>
+
+using namespace mcutest;
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, double>>;
+
+class McuLibraryCamsTest : public McuDesignFixture
+{
+protected:
+    McuLibraryCamsTest() { myCellFunctions = true; }
+    void SetUp() override
+    {
+        McuDesignFixture::SetUp();
+        vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
+        out = root + "out/";
+        std::filesystem::create_directories(out);
+        McuFileSettings s = options().GetFileSettings();
+        s.directory = out;
+        options().SetFileSettings(s);
+        std::string text;
+        ASSERT_TRUE(McuApi::LoadLibraryText(text));
+        api().Load(text, McuApi::LibraryFileName);
+        VMMsgBox::SetAutoAnswer([this](VMMsgBox& box) {
+            boxTexts.push_back(box.RichEdit()->toPlainText().toStdString());
+            for (int i = 0; i < 4; ++i)
+                if (box.Button(i) && box.Button(i)->text() == "Yes")
+                    box.PressButton(VMMsgBox::kButtonIds[size_t(i)]);
+        });
+        SetMcuFileHeaderSource({[] { return std::time_t(0); }, [] { return std::string("1.0"); },
+                                [] { return std::string("Design"); }});
+    }
+    void TearDown() override
+    {
+        SetMcuFileHeaderSource({});
+        McuFileSettings s = options().GetFileSettings();
+        s.directory = GetCircuitsFolder();
+        options().SetFileSettings(s);
+        McuDesignFixture::TearDown();
+    }
+
+    void removeAll()
+    {
+        code().Clear();
+        view->NewDesign();
+        Singleton<CAMManager>::Instance()->DeleteAllCAMs();
+        Singleton<ChipManager>::Instance()->DeleteAllChips();
+        Drawable::TrimIdTable();
+        Singleton<McuFunctionBank>::Instance()->RemoveAll();
+    }
+
+    bool generate()
+    {
+        boxTexts.clear();
+        McuFileWriter writer;
+        writer.Generate();
+        return !boxTexts.empty() && boxTexts.back() == "C Code Generated Successfully\n";
+    }
+
+    static std::string run(const QString& program, const QStringList& args, int* exitCode)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, args);
+        if (!p.waitForFinished(60000))
+            return "did not finish";
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return p.readAll().toStdString();
+    }
+
+    std::string out;
+};
+
+std::string number(double v)
+{
+    return vemo::strFormat("%.17g", v);
+}
+
+// A lookup-table text of the values: a blank and nine characters each.
+std::string tableText(const std::vector<double>& values)
+{
+    std::string t = vemo::strFormat(";%03d;2;10;,", int(values.size()));
+    for (double v : values)
+        t += " " + vemo::strFormat("%.10f", v).substr(0, 9);
+    return t;
+}
+
+struct Block
+{
+    int bank, byte;
+    std::vector<int> data;
+};
+
+// The blocks of an update stream: header D5, device, control; then byte number (0x40 more follows,
+// 0x20 a CRC), bank, count, data and 0x2A.
+std::vector<Block> blocksOf(const std::vector<int>& s)
+{
+    std::vector<Block> out;
+    for (size_t i = 3; i + 2 < s.size();) {
+        const int n = s[i + 2] ? s[i + 2] : 256;
+        if (i + 3 + size_t(n) >= s.size())
+            break;
+        out.push_back(
+            {s[i + 1], s[i] & 0x1F, std::vector<int>(s.begin() + long(i) + 3, s.begin() + long(i) + 3 + n)});
+        i += 3 + size_t(n) + ((s[i] & 0x20) ? 2 : 1);
+    }
+    return out;
+}
+
+// The chip image's byte under the j-th data byte of a block; a table block runs on across its banks.
+int imageAt(const McuFileChip* c, const Block& b, size_t j)
+{
+    const int at = b.byte + int(j);
+    if (b.bank >= 16)
+        return c->GetImageByte(16 + (b.bank - 16 + at / 32), at % 32);
+    return c->GetImageByte(b.bank, at);
+}
+
+} // namespace
+
+// Each case: the CAM (or one of the chip's cells) at a first setting, the C calls of a second setting,
+// and the capacitors the calls must set.
+TEST_F(McuLibraryCamsTest, EachFunctionAppendsWhatTheDialogGivesForItsSetting)
+{
+    // The clock the CAMs get on chip clock 0 (kHz).
+    chip* probeChip = newChip(0, "Chip1", 5);
+    CAMg* probe = gain(probeChip, "P");
+    ASSERT_NE(probe, nullptr);
+    const double fc = probe->GetClockFrequencyHz(0) / 1000.0;
+    ASSERT_GT(fc, 0.0);
+    removeAll();
+
+    std::vector<double> wave(256);
+    for (int i = 0; i < 256; ++i)
+        wave[size_t(i)] = 2.5 * std::sin(2 * M_PI * i / 12.0) - 0.4;
+    std::string volts = "static const double volts[12] = {";
+    for (int i = 0; i < 12; ++i)
+        volts += (i ? ", " : "") + vemo::strFormat("%.10f", wave[size_t(i)]).substr(0, 9);
+    volts += "};\n";
+
+    struct Call
+    {
+        std::string function, args;
+    };
+    struct Case
+    {
+        std::string what, type, cell; // cell: one of the chip's cells instead of a new CAM
+        Pairs first, second;
+        std::vector<Call> calls;
+        std::vector<std::string> caps;
+        std::function<void(CAMg*)> secondAlso;
+        std::string prelude;
+    };
+    const double f1 = fc / 50, f2 = fc / 20, f3 = fc / 11;
+    const std::vector<Case> cases = {
+        {"inverting gain", "GainInv", "", {{"G", 1}}, {{"G", 3.7}}, {{"SetGain", "3.7"}}, {"Cin", "Cout"}},
+        {"half-cycle gain",
+         "GainHalfCycle",
+         "",
+         {{"pol", 1}, {"isp", 1}, {"G", 2}},
+         {{"G", 0.37}},
+         {{"SetGain", "0.37"}},
+         {"Cin", "Cout"}},
+        {"held gain",
+         "GainInvHold",
+         "",
+         {{"G", 1}},
+         {{"G", 12.5}},
+         {{"SetGain", "12.5"}},
+         {"Chold", "Cin", "Cout"}},
+        {"rectifier", "RectifierGain", "", {{"G", 1}}, {{"G", 0.8}}, {{"SetGain", "0.8"}}, {"Cin", "Cout"}},
+        {"bilinear low-pass",
+         "FILTERBILINEAR",
+         "",
+         {{"filt", 0}, {"Fo", f1}, {"G", 1}},
+         {{"Fo", f2}, {"G", 2}},
+         {{"SetLowpassFo", number(f2) + ", 2"}},
+         {"Cin", "Cint", "Cout"}},
+        {"bilinear high-pass",
+         "FILTERBILINEAR",
+         "",
+         {{"filt", 1}, {"Fo", f1}, {"G", 1}},
+         {{"Fo", f2}, {"G", 0.5}},
+         {{"SetHighpassGain", "0.5, " + number(f2)}},
+         {"Cin", "Cint", "Cout"}},
+        {"high-Q low-pass",
+         "FILTERBIQUAD",
+         "",
+         {{"filt", 0}, {"Fo", f1}, {"Q", 5}, {"G", 1}},
+         {{"Fo", f2}, {"Q", 8}, {"G", 2}},
+         {{"SetFoHqLp", number(f2) + ", 8, 2"}},
+         {"C1", "C2", "C3", "C4", "CA1", "CA2", "CB1", "CB2"}},
+        {"low-Q low-pass",
+         "FILTERBIQUAD",
+         "",
+         {{"filt", 0}, {"Fo", f1}, {"Q", 0.7071}, {"G", 1}},
+         {{"Q", 0.55}, {"G", 3}},
+         {{"SetQLqLp", "0.55, " + number(f1) + ", 3"}},
+         {"C1", "C2", "C3", "C4", "CA1", "CA2", "CB1", "CB2"}},
+        {"high-Q high-pass",
+         "FILTERBIQUAD",
+         "",
+         {{"filt", 1}, {"Fo", f1}, {"Q", 2}, {"G", 1}},
+         {{"G", 1.5}},
+         {{"SetGainHqHp", "1.5, " + number(f1) + ", 2"}},
+         {"C2", "C3", "C4", "CA1", "CA2", "CB1", "CB2", "Cpp"}},
+        {"low-Q high-pass",
+         "FILTERBIQUAD",
+         "",
+         {{"filt", 1}, {"Fo", f1}, {"Q", 0.6}, {"G", 1}},
+         {{"Fo", f2}},
+         {{"SetFoLqHp", number(f2) + ", 0.6, 1"}},
+         {"C2", "C3", "C4", "CA1", "CA2", "CB1", "CB2", "Cpp"}},
+        {"high-Q band-pass",
+         "FILTERBIQUAD",
+         "",
+         {{"filt", 2}, {"Fo", f3}, {"Q", 2}, {"G", 1}},
+         {{"Q", 12}, {"G", 0.7}},
+         {{"SetQHqBp", "12, " + number(f3) + ", 0.7"}},
+         {"C2", "C3", "C4", "CA1", "CA2", "CB1", "CB2", "Cp"}},
+        {"low-Q band-pass",
+         "FILTERBIQUAD",
+         "",
+         {{"filt", 2}, {"Fo", f1}, {"Q", 0.9}, {"G", 1}},
+         {{"Fo", f2}, {"G", 2}},
+         {{"SetGainLqBp", "2, " + number(f2) + ", 0.9"}},
+         {"C2", "C3", "C4", "CA1", "CA2", "CB1", "CB2", "Cp"}},
+        {"high-Q band-stop",
+         "FILTERBIQUAD",
+         "",
+         {{"filt", 3}, {"Fo", f3}, {"Q", 3}, {"Glow", 1}, {"Ghigh", 1}},
+         {{"Glow", 2}, {"Ghigh", 0.5}},
+         {{"SetGainHqBs", "2, 0.5, " + number(f3) + ", 3"}},
+         {"C1", "C2", "C3", "C4", "CA1", "CB1", "CB2", "Cpp"}},
+        {"low-Q band-stop",
+         "FILTERBIQUAD",
+         "",
+         {{"filt", 3}, {"Fo", f1}, {"Q", 0.8}, {"Glow", 1}, {"Ghigh", 1}},
+         {{"Fo", f2}, {"Glow", 0.5}, {"Ghigh", 1.5}},
+         {{"SetFoLqBs", number(f2) + ", 0.8, 0.5, 1.5"}},
+         {"C1", "C2", "C3", "C4", "CA1", "CB1", "CB2", "Cpp"}},
+        {"comparator reference",
+         "CompHyst",
+         "",
+         {{"inputs", 2}, {"vref", 1.2}},
+         {{"vref", 2.1}},
+         {{"SetReference", "2.1"}},
+         {"C1", "C2"}},
+        {"table oscillator",
+         "LutOsc",
+         "",
+         {{"ResetCount", 16}},
+         {{"ResetCount", 12}},
+         {{"LoadTable", "volts, 12"}},
+         {},
+         [&wave](CAMg* cam) {
+             cam->SetStringVariable("vtable", tableText(wave));
+             cam->runDialogEquations();
+         },
+         volts},
+        {"input cell",
+         "",
+         "InputCell1",
+         {{"chop", 1}, {"filt", 1}, {"G", 20}, {"Faa", 100}},
+         {{"G", 70}, {"Faa", 300}},
+         {{"SetGain", "70"}, {"SetCorner", "300"}},
+         {}},
+        {"multiplexed input cell",
+         "",
+         "InputCell4",
+         {{"mux", 0}, {"chop", 2}, {"filt", 1}, {"G", 100}, {"Faa", 50}},
+         {{"mux", 2}, {"G", 30}, {"Faa", 450}},
+         {{"SetPad", "kp_IOMuxPad_InputC"}, {"SetGain", "30"}, {"SetCorner", "450"}},
+         {}},
+    };
+
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        chip* c = newChip(0, "Chip1", 5);
+        CAMg* cam = nullptr;
+        if (k.cell.empty()) {
+            std::string error;
+            cam = vemo::MakeCAM(c, grafUtil.get(), k.type, "A", 30, 50, {0, -1, -1, -1}, error);
+            ASSERT_NE(cam, nullptr) << error;
+            // The input from a pin, so that every form routes.
+            if (Contact* in = cam->FindContactByName("In")) {
+                view->DrawWorkspace();
+                ASSERT_TRUE(Singleton<WireMeshManager>::Instance()->ConnectContacts(
+                    c->FindCAM("InputCell1")->FindContactByName("Out"), in));
+            }
+        } else {
+            cam = c->FindCAM(k.cell.c_str());
+            ASSERT_NE(cam, nullptr);
+        }
+        vemo::ChangeCAM(cam, k.first);
+        const std::string netlist = cam->GetCurrentNetlistName();
+        ASSERT_TRUE(generate()) << (boxTexts.empty() ? "" : boxTexts.back());
+        ASSERT_FALSE(c->GetRouter()->HasRoutingFailed());
+
+        // The host program, built from the files of the first setting.
+        McuFileModule* module = nullptr;
+        for (McuFileModule* m : code().GetModules())
+            if (m->GetCam() == cam)
+                module = m;
+        ASSERT_NE(module, nullptr);
+        const McuFileChip* fileChip = *code().GetChips().begin();
+        std::string calls;
+        for (const Call& call : k.calls) {
+            std::string id;
+            for (McuFileFunction* f : code().GetFunctions())
+                if (f->GetFunction()->GetName() == call.function)
+                    for (McuFileModule* m : f->GetModules())
+                        if (m == module)
+                            id = f->GetIdentifier();
+            ASSERT_FALSE(id.empty()) << call.function;
+            calls += "    " + id + "(" + module->GetIdentifier() + ", " + call.args + ");\n";
+        }
+        const std::string chipId = fileChip->GetIdentifier();
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::string host = dir.path().toStdString() + "/host.c";
+        std::ofstream(host) << "#include <stdio.h>\n#include \"ApiCode.h\"\n#include \"CAMCode.h\"\n"
+                            << k.prelude << "int main(void)\n{\n    int n = 0, i;\n    const kp_Byte* p;\n"
+                            << "    kp_InitializeReconfigData(" << chipId << ");\n"
+                            << calls << "    p = kp_GetReconfigData(" << chipId << ", &n);\n"
+                            << "    for (i = 0; i < n; i++)\n        printf(\" %02X\", p[i]);\n"
+                            << "    printf(\"\\n\");\n    return 0;\n}\n";
+        const QString o = QString::fromStdString(out);
+        int rc = -1;
+        const std::string built =
+            run("gcc",
+                {"-Wall", "-Werror", "-std=c99", "-I", o, o + "ApiCode.c", o + "CAMCode.c",
+                 QString::fromStdString(host), "-lm", "-o", dir.path() + "/host"},
+                &rc);
+        ASSERT_EQ(rc, 0) << built;
+        const std::string text = run(dir.path() + "/host", {}, &rc);
+        ASSERT_EQ(rc, 0) << text;
+        std::vector<int> stream;
+        {
+            std::istringstream in(text);
+            std::string w;
+            while (in >> w)
+                stream.push_back(std::stoi(w, nullptr, 16));
+        }
+        ASSERT_GE(stream.size(), 3u) << text;
+        EXPECT_EQ(stream[0], 0xD5);
+        const std::vector<Block> blocks = blocksOf(stream);
+        ASSERT_FALSE(blocks.empty()) << text;
+
+        // The capacitors' places, from the files of the first setting.
+        std::map<std::pair<int, int>, std::string> capAt;
+        for (McuFileComponentSet* set : module->GetComponentSets())
+            if (set->GetType() == Capacitor)
+                for (const auto& [id, comp] : set->GetComponents()) {
+                    const auto* cap = dynamic_cast<const McuFileCapacitor*>(comp.get());
+                    capAt[{cap->GetBank(), cap->GetByteNum()}] = comp->GetName();
+                }
+
+        std::vector<int> firstImage;
+        for (const Block& b : blocks)
+            for (size_t j = 0; j < b.data.size(); ++j)
+                firstImage.push_back(imageAt(fileChip, b, j));
+
+        // The second setting through the dialog, routed and generated again.
+        vemo::ChangeCAM(cam, k.second);
+        if (k.secondAlso)
+            k.secondAlso(cam);
+        // The same form, but for the multiplexed cell, whose netlist names its pad.
+        if (k.cell != "InputCell4")
+            ASSERT_EQ(cam->GetCurrentNetlistName(), netlist);
+        ASSERT_TRUE(generate());
+        fileChip = *code().GetChips().begin();
+        std::set<std::string> capsSet;
+        bool changed = false;
+        size_t at = 0;
+        for (const Block& b : blocks)
+            for (size_t j = 0; j < b.data.size(); ++j) {
+                EXPECT_EQ(b.data[j], imageAt(fileChip, b, j)) << "bank " << b.bank << " byte " << b.byte + j;
+                changed = changed || b.data[j] != firstImage[at++];
+                const auto cap = capAt.find({b.bank, b.byte});
+                if (cap != capAt.end()) {
+                    capsSet.insert(cap->second);
+                    double v = -1;
+                    cam->GetDoubleVariable(cap->second, v);
+                    EXPECT_EQ(b.data[j], int(v)) << cap->second;
+                }
+            }
+        // The second setting is not the first one's.
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(capsSet, std::set<std::string>(k.caps.begin(), k.caps.end()));
+        removeAll();
+    }
+}
+
+// A chip whose routing failed has a null configuration: the generation lists it and keeps the old files.
+TEST_F(McuLibraryCamsTest, AChipThatCouldNotBeRoutedIsAProblem)
+{
+    chip* c = newChip(0, "Chip1", 5);
+    std::string error;
+    // The band-stop section with its input left open does not route.
+    CAMg* cam = vemo::MakeCAM(c, grafUtil.get(), "FILTERBIQUAD", "A", 30, 50, {0, -1, -1, -1}, error);
+    ASSERT_NE(cam, nullptr) << error;
+    vemo::ChangeCAM(cam, {{"filt", 3}, {"Q", 3}});
+    std::ofstream(out + "ApiCode.c") << "old";
+    EXPECT_FALSE(generate());
+    ASSERT_TRUE(c->GetRouter()->HasRoutingFailed());
+    ASSERT_FALSE(boxTexts.empty());
+    EXPECT_NE(boxTexts.back().find("The C code files were not written:"), std::string::npos)
+        << boxTexts.back();
+    EXPECT_NE(boxTexts.back().find("Chip1 - the chip could not be routed"), std::string::npos)
+        << boxTexts.back();
+    EXPECT_EQ(readFile(out + "ApiCode.c"), "old");
+}
+
+// Every sample design, opened headless, generates its four files, which compile.
+TEST_F(McuLibraryCamsTest, EverySampleDesignGeneratesFilesThatCompile)
+{
+    for (const auto& f : std::filesystem::directory_iterator(std::string(VEMO_DATA_DIR) + "/Circuits")) {
+        if (f.path().extension() != ".vmo")
+            continue;
+        SCOPED_TRACE(f.path().filename().string());
+        code().Clear();
+        const std::string error = load(f.path().string());
+        ASSERT_TRUE(error.empty()) << error;
+        view->DrawWorkspace();
+        // The design's own C-code settings name the folder it was made in.
+        McuFileSettings settings = options().GetFileSettings();
+        settings.directory = out;
+        options().SetFileSettings(settings);
+        ASSERT_TRUE(generate()) << (boxTexts.empty() ? "" : boxTexts.back());
+        EXPECT_FALSE(code().GetModules().empty());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString o = QString::fromStdString(out);
+        for (const char* file : {"ApiCode.c", "CAMCode.c"}) {
+            int rc = -1;
+            const std::string built = run(
+                "gcc", {"-Wall", "-Werror", "-std=c99", "-I", o, "-c", o + file, "-o", dir.path() + "/x.o"},
+                &rc);
+            EXPECT_EQ(rc, 0) << file << "\n" << built;
+        }
+    }
+}
