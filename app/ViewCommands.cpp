@@ -20,6 +20,7 @@
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "statedriven/ui/McuWriteCodeDlg.h"
+#include "statedriven/ui/StateDrivenMainDlg.h"
 
 #include <memory>
 
@@ -97,6 +98,12 @@ void generateCode(CVEMOView& v, unsigned)
 {
     McuWriteCodeDlg dialog(&v);
     dialog.SetLastFolder(GetLastFolder());
+    dialog.DoModal();
+}
+
+void stateDriven(CVEMOView& v, unsigned)
+{
+    StateDrivenMainDlg dialog(&v);
     dialog.DoModal();
 }
 
@@ -236,7 +243,7 @@ const std::vector<ViewCommand> kTable = {
     {33143, 33143, R::Always, toggleDebugMode},      // Ctrl+Alt+F12
     {33148, 33148, R::ChipAndSelectedChip, cfgData}, // serial download, selected chips
     {33155, 33155, R::Always, nullptr},              // help topics
-    {33156, 33156, R::Always, nullptr},              // state-driven method
+    {33156, 33156, R::Always, stateDriven},          // state-driven method
     {33158, 33159, R::Chip, cfgData},                // configuration data files (binary)
     {33160, 33160, R::Always, checkSheet},           // "&Check Sheet...\tF4"
     {57607, 57609, R::Always, print},                // printing
