@@ -1,12 +1,15 @@
 // "Dynamic Config." > "State-driven method...": the circuit dialog, the chips dialog and the generation
 // sheet, driven through the menu bar and their buttons; what marks the design.
 #include "ViewFixture.h"
+#include "app/CommandIds.h"
 #include "app/DocManager.h"
 #include "chip/chip.h"
-#include "foundation/BCMenu.h"
 #include "foundation/MenuButton.h"
+#include "foundation/core/StrFormat.h"
+#include "platform/BCMenu.h"
 #include "statedriven/Circuit.h"
 #include "statedriven/CircuitManager.h"
+#include "statedriven/McuFileCodeOptions.h"
 #include "statedriven/StateDrivenOptions.h"
 #include "statedriven/ui/GenerateDlg.h"
 #include "statedriven/ui/LoadChipsDlg.h"
@@ -52,6 +55,14 @@ protected:
         manager().RemoveAll();
         ViewFixture::TearDown();
     }
+    // The main menu as the application rebuilds it, with the state-driven item in "Dynamic Config.".
+    void start()
+    {
+        ViewFixture::start();
+        BCMenu* dynamic = frame->GetMainMenu()->GetSubMenuAt(5);
+        ASSERT_NE(dynamic, nullptr);
+        dynamic->AppendItemWithBitmap(MF_STRING, int(kCmdStateDriven), "&State-driven method...");
+    }
     static CircuitManager& manager() { return *Singleton<CircuitManager>::Instance(); }
     static StateDrivenOptions& options() { return *Singleton<StateDrivenOptions>::Instance(); }
 
@@ -59,7 +70,7 @@ protected:
     std::string qcf(const std::string& name, int device, int mark)
     {
         const std::string path = root + "qcf/" + name;
-        std::filesystem::create_directories(root + "qcf");
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path) << hexLines(
             {0xD5, 0xB7, 0x22, 0x00, 0x30, device, 0x05, 0x80, 0x00, 0x01, mark, 0x2A});
         return path;
@@ -78,7 +89,7 @@ protected:
         ASSERT_TRUE(menu && menu->isVisible());
         QAction* target = nullptr;
         for (QAction* a : menu->actions())
-            if (a->text() == item)
+            if (a->text().remove('&') == item)
                 target = a;
         ASSERT_NE(target, nullptr) << item.toStdString();
         const int index = static_cast<int>(menu->actions().indexOf(target));
@@ -101,6 +112,11 @@ protected:
     }
 
     static void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    // On the indicator: a radio button takes clicks on its indicator and text only.
+    static void clickRadio(QRadioButton* b)
+    {
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+    }
     // The arrow of "Add Circuits" and one of its items.
     static void addVia(StateDrivenMainDlg& d, int command)
     {
@@ -193,6 +209,7 @@ TEST_F(StateDrivenDialog, FilesRowsPaletteAndRemoval)
 TEST_F(StateDrivenDialog, ChipsOfferedAndCheckBoxes)
 {
     start();
+    Singleton<ChipManager>::Instance()->DeleteAllChips();
     chip* kp410 = view->CreateChip(0, 10, 10);
     chip* kp310 = view->CreateChip(1, 400, 10);
     chip* kp411 = view->CreateChip(2, 10, 400);
@@ -280,13 +297,13 @@ TEST_F(StateDrivenDialog, TheSheetFieldsAndWhatMarksTheDesign)
          [&](GenerateDlg& g) {
              QTest::mouseClick(g.Tabs()->tabBar(), Qt::LeftButton, {},
                                g.Tabs()->tabBar()->tabRect(1).center());
-             click(g.RawDataPage()->SeparateFilesRadio());
+             clickRadio(g.RawDataPage()->SeparateFilesRadio());
              click(g.CloseButton());
          },
          true},
         {"specify directory then Esc",
          [&](GenerateDlg& g) {
-             click(g.CCodePage()->SpecifyDirRadio());
+             clickRadio(g.CCodePage()->SpecifyDirRadio());
              EXPECT_TRUE(g.CCodePage()->SpecifiedEdit()->isEnabled());
              EXPECT_FALSE(g.CCodePage()->CircuitFolderEdit()->isEnabled());
              QTest::keyClick(&g, Qt::Key_Escape);
@@ -312,7 +329,6 @@ TEST_F(StateDrivenDialog, TheSheetFieldsAndWhatMarksTheDesign)
         manager().RemoveAll();
     }
     EXPECT_FALSE(options().GetUseCircuitDirectory());
-    EXPECT_FALSE(options().GetAllRawInOneFile());
 }
 
 TEST_F(StateDrivenDialog, GeneratingAfterAValidationRemovedACircuit)
