@@ -55,6 +55,7 @@ LoadChipsDlg::LoadChipsDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("Add Chips");
     setModal(true);
+    resize(420, 300);
     auto* layout = new QVBoxLayout(this);
     myList = new CListCtrlEx;
     myList->SetEmptyText("No reconfigurable chips to show.");
