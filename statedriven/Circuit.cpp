@@ -7,31 +7,45 @@
 #include "mcucode/McuNameChecker.h"
 
 #include <atomic>
-#include <cctype>
 #include <fstream>
-#include <sstream>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
 std::atomic<uint64_t> nextSequence{1};
 
-// A token as "%X," reads it: hexadecimal digits, then anything. False when no digit starts it or the
-// token is longer than a token can be.
-bool readHexToken(const std::string& token, unsigned long& value)
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A token as "%X," reads it: an optional "0x", hexadecimal digits, then anything. False when no digit
+// starts it or the token is longer than a token can be.
+bool readHexToken(std::string_view token, unsigned long& value)
 {
     if (token.empty() || token.size() > 15)
         return false;
     size_t i = 0;
     if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X') &&
-        std::isxdigit(static_cast<unsigned char>(token[2])))
+        hexDigit(token[2]) >= 0)
         i = 2;
-    if (!std::isxdigit(static_cast<unsigned char>(token[i])))
+    if (hexDigit(token[i]) < 0)
         return false;
     value = 0;
-    for (; i < token.size() && std::isxdigit(static_cast<unsigned char>(token[i])); ++i) {
-        const char c = char(std::toupper(static_cast<unsigned char>(token[i])));
-        value = value * 16 + unsigned(c <= '9' ? c - '0' : c - 'A' + 10);
-    }
+    for (int d; i < token.size() && (d = hexDigit(token[i])) >= 0; ++i)
+        value = value * 16 + unsigned(d);
     return true;
 }
 
@@ -150,11 +164,17 @@ bool QcfCircuit::ReadFile(const std::string& path)
         errorText = "Could not open file.";
         return false;
     }
-    std::vector<std::string> tokens;
-    {
-        std::string token;
-        while (in >> token)
-            tokens.push_back(token);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string_view> tokens;
+    tokens.reserve(text.size() / 3);
+    for (size_t i = 0; i < text.size();) {
+        while (i < text.size() && isBlank(text[i]))
+            ++i;
+        const size_t start = i;
+        while (i < text.size() && !isBlank(text[i]))
+            ++i;
+        if (i > start)
+            tokens.emplace_back(text.data() + start, i - start);
     }
     size_t at = 0;
     std::string failure;

@@ -102,10 +102,14 @@ std::string StateDrivenWriter::FileNameOf(const Circuit& circuit)
 
 std::string StateDrivenRawDataWriter::FormatHexDump(const ChipConfigData& stream)
 {
+    static const char digits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(stream.GetStream().size() * 3);
-    for (uint8_t b : stream.GetStream())
-        out += strFormat("%02X\n", unsigned(b));
+    for (uint8_t b : stream.GetStream()) {
+        out += digits[b >> 4];
+        out += digits[b & 0x0F];
+        out += '\n';
+    }
     return out;
 }
 
