@@ -24,7 +24,6 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -33,6 +32,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QWhatsThis>
@@ -394,6 +394,16 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
         if (w && w->isWindow() && w->isModal())
             if (QWidget* grabber = QWidget::mouseGrabber(); grabber && !w->isAncestorOf(grabber))
                 grabber->releaseMouse();
+    } else if (e->type() == QEvent::Hide) {
+        // A closed modal window hands the keyboard back to its owner, as the platform's dialogs do;
+        // without a window manager nothing else would, and the accelerators would stay dead.
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->isWindow() && w->isModal() && w != this)
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+                    !QApplication::activeWindow())
+                    activateWindow();
+            });
     }
     return QMainWindow::eventFilter(watched, e);
 }

@@ -5,6 +5,7 @@
 #include "app/VEMOView.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
+#include "cam/ui/CamDialog.h"
 #include "cam/ui/SelectCamDlg.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/RtfHeader.h"
@@ -216,7 +217,23 @@ void NewCAMCmd::finishLoad()
     cam->SetCommitDialogAtOnce(keepAutoOk);
     if (view)
         cam->SetGrafUtil(view->GetGrafUtil());
-    const int result = cam->DoModal();
+    int result = kIdOk;
+    if (throwErrors) {
+        // A load that throws asks nothing: the dialog's settings without its window and its
+        // question about the active chip's room (the caller places the CAM).
+        {
+            CAM_Dialog dialog(cam, nullptr);
+            dialog.InitClockAssignments();
+        }
+        cam->SetIntVariable("circuit_restore", 1);
+        cam->runDialogEquations();
+        vemo::sheetHost().SetModified();
+        cam->UpdateDesignRuleStatus();
+        cam->BuildScaledSymbolBitmaps(true);
+        cam->CreateContacts();
+    } else {
+        result = cam->DoModal();
+    }
     if (result != kIdOk) {
         delete cam;
         cam = nullptr;

@@ -19,6 +19,7 @@
 #include "config/Router.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
+#include "statedriven/ui/McuOutputSettingsDlg.h"
 #include "statedriven/ui/McuWriteCodeDlg.h"
 #include "statedriven/ui/StateDrivenMainDlg.h"
 
@@ -99,6 +100,12 @@ void generateCode(CVEMOView& v, unsigned)
     McuWriteCodeDlg dialog(&v);
     dialog.SetLastFolder(GetLastFolder());
     dialog.DoModal();
+}
+
+void generationOptions(CVEMOView& v, unsigned)
+{
+    McuOutputSettingsDlg sheet(&v);
+    sheet.DoModal();
 }
 
 void stateDriven(CVEMOView& v, unsigned)
@@ -239,7 +246,8 @@ const std::vector<ViewCommand> kTable = {
     {33136, 33136, R::Always, cfgData},              // board information
     {33137, 33138, R::Chip, cfgData},                // application to flash
     {33139, 33139, R::Chip, generateCode},           // "Algorithmic method..."
-    {33140, 33141, R::Always, nullptr},              // C-code output and settings dialogs
+    {33140, 33140, R::Always, generationOptions},    // C-code generation options
+    {33141, 33141, R::Always, nullptr},              // CAM C Code Functions
     {33143, 33143, R::Always, toggleDebugMode},      // Ctrl+Alt+F12
     {33148, 33148, R::ChipAndSelectedChip, cfgData}, // serial download, selected chips
     {33155, 33155, R::Always, nullptr},              // help topics

@@ -3,6 +3,8 @@
 // shutdown rule), the objects under /QuorlexDesigner2 and the registration of the activatable name.
 #include <string>
 
+class QDBusMessage;
+
 namespace vemo::automation {
 
 inline constexpr const char* kModelRoot = "/QuorlexDesigner2";
@@ -24,5 +26,9 @@ bool RegisterModelServer(bool registerServer, const std::string& programPath, st
 
 // The lock count: held objects and the visible window's lock.
 int ModelLockCount();
+
+// The model's answer to a call made inside the program (no bus, no holds); an error answer
+// without a model.
+QDBusMessage AnswerModelCall(const QDBusMessage& call);
 
 } // namespace vemo::automation

@@ -1,6 +1,7 @@
 // The command processor inside the view: a batch of accepted lines from wake-up to completion, and the
 // sorting of a large queue.
 #include "app/MainFrame.h"
+#include "app/VEMODoc.h"
 #include "app/VEMOView.h"
 #include "automation/Automation.h"
 #include "platform/Folders.h"
@@ -12,6 +13,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -54,6 +56,7 @@ struct Program
         for (auto kind : {vemo::FolderKind::Log, vemo::FolderKind::Recovery, vemo::FolderKind::Circuits})
             vemo::setFolderOverride(kind, root);
         vemo::setFolderOverride(vemo::FolderKind::Data, std::string(VEMO_DATA_DIR) + "/VMdata");
+        vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries/");
         vemo::setSettingsFileOverride(root + "VEMO.ini");
         vemo::setRegistryFile(root + "registry.conf");
         frame = std::make_unique<CMainFrame>();
@@ -61,6 +64,7 @@ struct Program
         view = new CVEMOView(frame.get());
         frame->SetView(view);
         frame->show();
+        frame->FileNew(frame->GetDocument());
         QApplication::processEvents();
         view->GetCommandProcessor()->SetLink(&link);
     }
@@ -88,6 +92,89 @@ void BM_AcceptedLinesWakeUpToCompletion(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 1001);
 }
 BENCHMARK(BM_AcceptedLinesWakeUpToCompletion)->Unit(benchmark::kMillisecond);
+
+// Times the continue messages' deliveries to the view: the processor's steps, the handlers inside them.
+class StepTimer : public QObject
+{
+public:
+    qint64 stepNanoseconds = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (int(e->type()) != 1419 || inside)
+            return false;
+        inside = true;
+        QElapsedTimer t;
+        t.start();
+        watched->event(e);
+        stepNanoseconds += t.nsecsElapsed();
+        inside = false;
+        return true;
+    }
+
+private:
+    bool inside = false;
+};
+
+// A design file: 4 chips of 10 CAMs each, 40 nets (the input cell and the chain), about 900 "ChangeCAM"
+// lines and END.
+std::vector<std::string> designFileLines()
+{
+    std::vector<std::string> lines{"ClearWorkspaceUnconditional\n"};
+    const char* const chips[] = {"A", "B", "C", "D"};
+    for (int c = 0; c < 4; ++c)
+        lines.push_back(std::string("MakeChip ChipType KP411R06 ChipInstance ") + chips[c] + " PosX " +
+                        std::to_string(100 + 800 * (c % 2)) + " PosY " + std::to_string(100 + 800 * (c / 2)) +
+                        " MasterClockFreqInKhz 4000 SystemClockDivisor 1 Clock0_Divisor 4 Clock1_Divisor 8 "
+                        "Clock2_Divisor 16 Clock3_Divisor 32\n");
+    for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < 10; ++k)
+            lines.push_back(std::string("MakeCAM CAMType GainInv ChipInstance ") + chips[c] +
+                            " CAMInstance g" + std::to_string(k) + " PosX " + std::to_string(10 + 8 * k) +
+                            " PosY 50\n");
+    for (int c = 0; c < 4; ++c) {
+        lines.push_back(std::string("MakeNet\tin") + chips[c] + "\t" + chips[c] + "\tInputCell1\tOut\t" +
+                        chips[c] + "\tg0\tIn\n");
+        for (int k = 1; k < 10; ++k)
+            lines.push_back(std::string("MakeNet\tn") + chips[c] + std::to_string(k) + "\t" + chips[c] +
+                            "\tg" + std::to_string(k - 1) + "\tOut\t" + chips[c] + "\tg" + std::to_string(k) +
+                            "\tIn\n");
+    }
+    for (int i = 0; i < 900; ++i)
+        lines.push_back(std::string("ChangeCAM ChipInstance ") + chips[i % 4] + " CAMInstance g" +
+                        std::to_string((i / 4) % 10) + " G " + std::to_string(1 + (i % 7) * 0.25) + "\n");
+    lines.push_back("END\n");
+    return lines;
+}
+
+// Wake-up to completion of the design file; "steps_ms" is the time inside the processor's steps (the
+// handlers and their bookkeeping), "rest_ms" the event loop's trips and everything else.
+void BM_DesignFileWakeUpToCompletion(benchmark::State& state)
+{
+    Program& p = program();
+    AutomatedCommandProcessor& processor = *p.view->GetCommandProcessor();
+    const std::vector<std::string> lines = designFileLines();
+    StepTimer timer;
+    p.view->installEventFilter(&timer);
+    qint64 total = 0;
+    for (auto _ : state) {
+        const int before = p.link.completions;
+        QElapsedTimer t;
+        t.start();
+        processor.AppendCommands(lines);
+        processor.MainCommandProcessor();
+        while (p.link.completions == before)
+            QApplication::processEvents();
+        total += t.nsecsElapsed();
+    }
+    p.view->removeEventFilter(&timer);
+    const double n = double(state.iterations());
+    state.counters["lines"] = double(lines.size());
+    state.counters["steps_ms"] = double(timer.stepNanoseconds) / 1e6 / n;
+    state.counters["rest_ms"] = double(total - timer.stepNanoseconds) / 1e6 / n;
+}
+BENCHMARK(BM_DesignFileWakeUpToCompletion)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_PreSortTenThousandLines(benchmark::State& state)
 {

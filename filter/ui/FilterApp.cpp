@@ -38,6 +38,8 @@ FilterApp::~FilterApp()
 bool FilterApp::InitInstance(const std::vector<std::string>& arguments)
 {
     SetProgramProductName("QuorlexFilter");
+    // Messages of the shared code (the automation link's among them) appear as message boxes.
+    vemo::installMessageBoxHook();
     // The automation link goes through the session bus; without one the program runs alone.
     if (!sessionBusReachable())
         VMMsgBox::Show("Could not initialize COM", nullptr, "QuorlexFilter", MB_ICONERROR, false, "");

@@ -7,6 +7,7 @@
 #include "platform/Folders.h"
 #include "statedriven/McuFileWriter.h"
 #include "statedriven/ui/McuFolderBrowser.h"
+#include "statedriven/ui/McuOutputSettingsDlg.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -199,7 +200,8 @@ void McuWriteCodeDlg::OnBrowse()
 
 void McuWriteCodeDlg::OnOptions()
 {
-    VMMsgBox::Show("The C code generation options are not available yet.", this, nullptr, MB_OK, false, "");
+    McuOutputSettingsDlg sheet(this);
+    sheet.DoModal();
 }
 
 void McuWriteCodeDlg::OnFunctions()

@@ -6,6 +6,7 @@
 #include "statedriven/McuDisplayManager.h"
 #include "statedriven/McuFileCodeOptions.h"
 #include "statedriven/ui/McuFolderBrowser.h"
+#include "statedriven/ui/McuOutputSettingsDlg.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@ protected:
     {
         McuWriteCodeDlg::SetDriver(nullptr);
         McuFolderBrowser::SetDriver(nullptr);
+        McuOutputSettingsDlg::SetDriver(nullptr);
         ViewFixture::TearDown();
     }
 
@@ -238,12 +240,24 @@ TEST_F(WriteCodeDialog, GeneratedFilesUseTheNewIdentifiersAndCompile)
     start();
     const std::string folder = root + "gen/";
     openCopy("OneChip.vmo", folder);
-    options().SetPrefix("vm");
-    options().SetTruncateCount(8);
+    // The General page of "Generation Options..." sets the prefix and the truncation.
+    McuOutputSettingsDlg::SetDriver([](McuOutputSettingsDlg& s) {
+        for (auto [field, text] :
+             {std::pair{s.General()->PrefixEdit(), "vm"}, {s.General()->CountEdit(), "8"}}) {
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, text);
+        }
+        click(s.OkButton());
+    });
     runDialog([&](McuWriteCodeDlg& d) {
+        click(d.OptionsButton());
         click(d.GenerateButton());
         click(d.CloseButton());
     });
+    McuOutputSettingsDlg::SetDriver(nullptr);
+    EXPECT_EQ(options().GetPrefix(), "vm");
+    EXPECT_EQ(options().GetTruncateCount(), 8);
+    EXPECT_TRUE(frame->GetDocument().IsModified());
     ASSERT_FALSE(boxTexts.empty());
     EXPECT_EQ(boxTexts.back(), "C Code Generated Successfully\n");
     for (const char* name : {"ApiCode.h", "ApiCode.c", "CAMCode.h", "CAMCode.c"})

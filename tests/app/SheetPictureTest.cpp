@@ -244,3 +244,41 @@ TEST_F(SheetPicture, PrintedPictureHoldsTheWholeDesign)
                                        scale);
     EXPECT_GT(standingOut(page, firstOnPaper.adjusted(-2, -2, 2, 2), qRgb(255, 255, 255)), 0.0);
 }
+
+// Asked for the active chip with none active, the view makes the first chip active and repaints the
+// sheet, so its highlight shows at once; asked without the flag it changes nothing.
+TEST_F(SheetPicture, ActivatingTheFirstChipRepaintsTheSheet)
+{
+    struct PaintCount : QObject
+    {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            n += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    c->SetHighlight(0);
+    QImage plain = screen();
+    view->viewport()->installEventFilter(&paints);
+
+    ASSERT_EQ(view->GetActiveChip(false), c);
+    QApplication::processEvents();
+    EXPECT_FALSE(c->IsHighlighted());
+    EXPECT_EQ(paints.n, 0);
+
+    ASSERT_EQ(view->GetActiveChip(true), c);
+    EXPECT_TRUE(c->IsHighlighted());
+    QApplication::processEvents();
+    EXPECT_GT(paints.n, 0) << "the sheet is repainted";
+    view->viewport()->removeEventFilter(&paints);
+    // The repainted sheet shows the chip's highlight.
+    const QImage lit = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect frame = qrect(c->GetDeviceRect()).adjusted(-3, -3, 3, 3);
+    int changed = 0;
+    for (int y = frame.top(); y <= frame.bottom(); ++y)
+        for (int x = frame.left(); x <= frame.right(); ++x)
+            if (plain.valid(x, y) && lit.valid(x, y) && plain.pixel(x, y) != lit.pixel(x, y))
+                ++changed;
+    EXPECT_GT(changed, 0);
+}

@@ -125,8 +125,6 @@ TEST_F(UserWalk, FromANewDesignToItsReopeningByMouseAndKeyboard)
     QDir().mkpath(QString::fromStdString(out));
     // A library CAM whose defaults lie outside its limits asks before its dialog can be used.
     bool defaultsOutOfRange = false;
-    // Faults of other parts of the program that the walk meets; it goes on past them and reports them.
-    std::vector<std::string> missing;
     answers->tolerate(
         [](QWidget* w) {
             auto* box = qobject_cast<VMMsgBox*>(w);
@@ -178,29 +176,21 @@ TEST_F(UserWalk, FromANewDesignToItsReopeningByMouseAndKeyboard)
             ASSERT_TRUE(create->isEnabled());
             QTest::mouseClick(create, Qt::LeftButton);
         });
-        answers->expect<CAM_Dialog>("CAM dialog", [&](CAM_Dialog* d) {
+        QTest::keyClick(sheet(), Qt::Key_M);
+        ASSERT_TRUE(answers->settle()) << answers->next();
+        RECT r = normalized(amp->GetDeviceRect());
+        const QPoint drop((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        QTest::mouseMove(sheet(), drop - QPoint(20, 20));
+        QTest::mouseMove(sheet(), drop);
+        // Dropped, the CAM shows its dialog: the centre frequency is typed in.
+        answers->expect<CAM_Dialog>("CAM dialog at placement", [&](CAM_Dialog* d) {
             const int row = valueRow(d, "Centre frequency");
             ASSERT_GE(row, 0);
             typeInto(d->ValueEdit(row), "10");
             QTest::mouseClick(buttonNamed(d, "OK"), Qt::LeftButton);
         });
-        QTest::keyClick(sheet(), Qt::Key_M);
-        if (!answers->settle()) {
-            const std::string missing = answers->next();
-            answers->clear();
-            ASSERT_EQ(missing, "CAM dialog") << "the library browser did not take its answer";
-            GTEST_SKIP() << "Create CAM in the library browser opened no CAM dialog";
-        }
-        RECT r = normalized(amp->GetDeviceRect());
-        const QPoint drop((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        QTest::mouseMove(sheet(), drop - QPoint(20, 20));
-        QTest::mouseMove(sheet(), drop);
-        // Dropped, the CAM shows its dialog again.
-        answers->expect<CAM_Dialog>("CAM dialog at placement", [&](CAM_Dialog* d) {
-            QTest::mouseClick(buttonNamed(d, "OK"), Qt::LeftButton);
-        });
         QTest::mouseClick(sheet(), Qt::LeftButton, {}, drop);
-        QApplication::processEvents();
+        ASSERT_TRUE(answers->settle()) << answers->next();
         EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
         CAMg* filter = camOfModule("FILTERBIQUAD");
         ASSERT_NE(filter, nullptr) << "the filter is placed";
@@ -230,17 +220,15 @@ TEST_F(UserWalk, FromANewDesignToItsReopeningByMouseAndKeyboard)
         clickAt(pin);
         ASSERT_EQ(view->Model().generatorList.size(), 1u) << "the generator is placed";
         QImage after = grabSheet();
-        // Generators are not drawn yet: noted, and the walk goes on.
-        if (changedAround(before, after, pin, 12) <= 8)
-            missing.push_back("a placed signal generator is not drawn on the sheet");
+        EXPECT_GT(changedAround(before, after, pin, 12), 8) << "the generator shows on the sheet";
 
         const QPoint probeAt = qp(at(contactOf(output, "In")));
         before = after;
-        choose({"Simulation", "Create Oscilloscope Probe"});
-        ASSERT_NE(view->Model().placingProbe, nullptr);
+        // The probe by its key (P), right after the generator placed through the menu bar.
+        QTest::keyClick(sheet(), Qt::Key_P);
+        ASSERT_NE(view->Model().placingProbe, nullptr) << "P starts a probe";
         QTest::mouseMove(sheet(), probeAt + QPoint(30, 30));
         clickAt(probeAt);
-        frame->grab().save("/tmp/probe.png");
         ASSERT_EQ(view->Model().probeList.size(), 1u) << "the probe is placed";
         after = grabSheet();
         EXPECT_GT(changedAround(before, after, probeAt, 12), 8) << "the probe shows on the sheet";
@@ -322,20 +310,14 @@ TEST_F(UserWalk, FromANewDesignToItsReopeningByMouseAndKeyboard)
     ASSERT_TRUE(answers->settle()) << answers->next();
     EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
     EXPECT_TRUE(view->GetLastLoadReport().empty()) << view->GetLastLoadReport();
-    if (chips().empty())
-        GTEST_SKIP() << "the new design's placed chip lies partly off the sheet and is dropped at load; "
-                     << (missing.empty() ? std::string() : missing.front());
-    ASSERT_EQ(chips().size(), 1u);
+    ASSERT_EQ(chips().size(), 1u) << "the placed chip is kept at load";
     CAMg* reopened = camOfModule("FILTERBIQUAD");
     ASSERT_NE(reopened, nullptr);
     EXPECT_DOUBLE_EQ(dialogValue(reopened, "Fo"), 10.0);
     EXPECT_EQ(view->Model().wireList.size(), wires);
     EXPECT_EQ(view->Model().generatorList.size(), 1u);
     EXPECT_EQ(view->Model().probeList.size(), 1u);
-    if (defaultsOutOfRange)
-        missing.push_back("FILTERBIQUAD's defaults lie outside its limits and ask the out-of-range question");
-    if (!missing.empty())
-        GTEST_SKIP() << missing.front();
+    EXPECT_FALSE(defaultsOutOfRange) << "FILTERBIQUAD's defaults ask the out-of-range question";
 }
 
 // Esc in the editor of a chip's name gives the old name back, with the main window's Esc command

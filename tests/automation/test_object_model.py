@@ -439,7 +439,8 @@ class MembersTest(unittest.TestCase):
                          chip_err("Invalid device ID.  Must be between 0 and 255."))
         c.put(added, "IChip", "DeviceID", 17)
         self.assertEqual(c.get(added, "IChip", "DeviceID"), 17)
-        self.assertEqual(c.error(lambda: c.get(added, "IChip", "Cams"))[0], "org.freedesktop.DBus.Error.NotSupported")
+        self.assertEqual((c.get(added, "IChip", "Cams"), c.get(added, "IChip", "IOCells")),
+                         (added + "/Cams", added + "/IOCells"))
         # Clocks.
         c.put(c.app + "/Document", "IDocument", "Saved", True)
         clock_rows = [

@@ -565,44 +565,58 @@ TEST_F(ComparatorCams, Selector2NetlistsRoute)
 
 // ---- SineOsc ----
 
-// The oscillator's period, from the upward zero crossings of its output once it has settled, is that
-// of its realized Fo; its amplitude is near the realized A.
-TEST_F(ComparatorCams, SineOscPeriodFollowsItsRealizedFrequency)
+// The oscillator's period (from the upward zero crossings of its output once it has settled) and its
+// peak are the Fo and A it reports, the comparator's loop included. The reference periods (clock
+// periods per oscillation) and peaks were computed outside the project by a replica of the loop from
+// the capacitors the dialog chooses; the simulated ones must agree with the reported ones within 0.5 %
+// (period) and 1 % (peak).
+TEST_F(ComparatorCams, SineOscReportsThePeriodAndAmplitudeItRuns)
 {
     chip* c = view->CreateChip(0, 5, 10);
     view->DrawWorkspace();
+    struct Case
+    {
+        double ratio, a, period, peak;
+    } cases[] = {{8, 0.5, 8.4010, 0.5513},     {8, 2, 8.4010, 2.0479},     {11, 0.5, 11.5033, 0.5223},
+                 {11, 2, 11.5033, 1.9400},     {40, 0.5, 41.0000, 0.4720}, {40, 2, 41.0000, 1.8880},
+                 {100, 0.5, 103.0000, 0.6277}, {100, 2, 103.0000, 1.8831}, {600, 2, 658.3317, 3.7645}};
     int n = 0;
-    for (double ratio : {40.0, 100.0})
-        for (double a : {0.5, 2.0}) {
-            SCOPED_TRACE(std::to_string(ratio) + " " + std::to_string(a));
-            CAMg* cam = make(c, "SineOsc", "O" + std::to_string(n++));
-            ASSERT_NE(cam, nullptr);
-            const double fc = cam->GetClockFrequencyHz(0) / 1000.0;
-            vemo::ChangeCAM(cam, {{"Fo", fc / ratio}, {"A", a}});
-            const double fo = realized(cam, "Fo");
-            EXPECT_NEAR(fo, fc / ratio, fc / ratio * 0.05);
-            Bench bench(cam, {});
-            ASSERT_TRUE(bench.ready);
-            // Two events per clock period.
-            const double eventsPerPeriod = 2 * fc / fo;
-            const int total = int(60 * eventsPerPeriod);
-            std::vector<double> ups;
-            double prev = 0.0, peak = 0.0;
-            for (int i = 0; i < total; ++i) {
-                ASSERT_TRUE(bench.event({}));
-                const double o = bench.out();
-                if (i > total / 2) {
-                    if (prev < 0.0 && o >= 0.0)
-                        ups.push_back(i);
-                    peak = std::max(peak, std::fabs(o));
-                }
-                prev = o;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.ratio) + " " + std::to_string(k.a));
+        CAMg* cam = make(c, "SineOsc", "O" + std::to_string(n++));
+        ASSERT_NE(cam, nullptr);
+        const double fc = cam->GetClockFrequencyHz(0) / 1000.0;
+        vemo::ChangeCAM(cam, {{"Fo", fc / k.ratio}, {"A", k.a}});
+        const double fo = realized(cam, "Fo"), a = realized(cam, "A");
+        EXPECT_NEAR(fc / fo, k.period, k.period * 0.002);
+        EXPECT_NEAR(a, k.peak, k.peak * 0.002);
+        Bench bench(cam, {});
+        ASSERT_TRUE(bench.ready);
+        // Two events per clock period; 40 periods to settle, 20 measured.
+        const double eventsPerPeriod = 2 * fc / fo;
+        const int settle = int(40 * eventsPerPeriod), total = int(60 * eventsPerPeriod);
+        // The output steps on one phase and holds on the other: crossings are placed between the
+        // events at which it took its values.
+        std::vector<double> ups;
+        double last = 0.0, peak = 0.0;
+        int lastAt = 0;
+        for (int i = 0; i < total; ++i) {
+            ASSERT_TRUE(bench.event({}));
+            const double o = bench.out();
+            if (i > settle)
+                peak = std::max(peak, std::fabs(o));
+            if (o != last) {
+                if (i > settle && last < 0.0 && o >= 0.0)
+                    ups.push_back(lastAt + (i - lastAt) * last / (last - o));
+                last = o;
+                lastAt = i;
             }
-            ASSERT_GE(ups.size(), 10u);
-            const double period = (ups.back() - ups.front()) / double(ups.size() - 1);
-            EXPECT_NEAR(period, eventsPerPeriod, eventsPerPeriod * 0.03);
-            EXPECT_NEAR(peak, realized(cam, "A"), 0.3 * realized(cam, "A"));
         }
+        ASSERT_GE(ups.size(), 10u);
+        const double period = (ups.back() - ups.front()) / double(ups.size() - 1);
+        EXPECT_NEAR(period, eventsPerPeriod, eventsPerPeriod * 0.005);
+        EXPECT_NEAR(peak, a, a * 0.01);
+    }
 }
 
 // ---- IntegratorReset ----

@@ -1,0 +1,289 @@
+// The program's object model called over the session bus by an outside client (gdbus) while this
+// process serves it: configuration files written for a client beside the view's own command's files,
+// and the close requests that save first or ask.
+#include "app/ConfigOutputCommands.h"
+#include "app/DocManager.h"
+#include "app/MainFrame.h"
+#include "app/VEMOApp.h"
+#include "app/VEMODoc.h"
+#include "app/VEMOView.h"
+#include "chip/ChipTypes.h"
+#include "tests/app/ViewFixture.h"
+
+#include "TestFolders.h"
+
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace {
+
+// Answers the configuration-file dialogs from a list of paths.
+struct FileListUi : vemo::ConfigOutputUi
+{
+    std::vector<std::string> paths;
+    size_t asked = 0;
+    bool ChooseConfigFile(QWidget*, int&, const std::string&, std::string& path) override
+    {
+        if (asked >= paths.size())
+            return false;
+        path = paths[asked++];
+        return true;
+    }
+    bool AskStartAddress(QWidget*, int, int& out) override
+    {
+        out = 0;
+        return true;
+    }
+    bool ChooseApplicationFile(QWidget*, std::string&) override { return false; }
+};
+
+class ObjectModelCalls : public viewtest::ViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+        // A file name prompt is cancelled.
+        previousDialog = DocumentManager::SetFileDialog(
+            [](const std::string&, const std::string&, bool, const std::string&) { return std::string(); });
+        design = root + "program/Circuits/TwoChips.vmo";
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VEMO_DATA_DIR "/Circuits/TwoChips.vmo"),
+                                QString::fromStdString(design)));
+    }
+    void TearDown() override
+    {
+        if (app) {
+            app->GetMainFrame()->GetDocument().SetModifiedFlag(false);
+            app->ExitInstance();
+            app.reset();
+        }
+        vemo::SetConfigOutputUi(previousUi);
+        DocumentManager::SetFileDialog(previousDialog);
+        ViewFixture::TearDown();
+    }
+    void startProgram()
+    {
+        app = std::make_unique<CVEMOApp>();
+        ASSERT_TRUE(app->InitInstance({"-nosplash", "-nocrashhandler", design}));
+        QApplication::processEvents();
+        applicationPath =
+            objectPath(call("/QuorlexDesigner2", "QuorlexDesigner2.ClassFactory.CreateInstance", {}));
+        ASSERT_EQ(applicationPath, "/QuorlexDesigner2/Application");
+    }
+
+    // gdbus's answer to one call to this process, served by the event loop meanwhile; "ERROR " and
+    // gdbus's message when the call failed.
+    std::string call(const std::string& path, const std::string& method, const QStringList& args)
+    {
+        QProcess p;
+        QStringList a{"call",
+                      "--session",
+                      "--dest",
+                      QDBusConnection::sessionBus().baseService(),
+                      "--object-path",
+                      QString::fromStdString(path),
+                      "--method",
+                      QString::fromStdString(method),
+                      "--"};
+        p.start(QStringLiteral("gdbus"), a + args);
+        QElapsedTimer t;
+        t.start();
+        while (p.state() != QProcess::NotRunning && t.elapsed() < 20000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            p.waitForFinished(5);
+        }
+        QApplication::processEvents();
+        const std::string out = p.readAllStandardOutput().trimmed().toStdString();
+        if (p.exitCode() != 0)
+            return "ERROR " + p.readAllStandardError().trimmed().toStdString();
+        return out;
+    }
+    std::string set(const std::string& path, const char* iface, const char* name, const QString& value)
+    {
+        return call(path, "org.freedesktop.DBus.Properties.Set",
+                    {QStringLiteral("QuorlexDesigner2.") + iface, name, value});
+    }
+    // The object path in a gdbus answer "(objectpath '/x/y',)".
+    static std::string objectPath(const std::string& answer)
+    {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("objectpath '([^']*)'")).match(QString::fromStdString(answer));
+        return m.hasMatch() ? m.captured(1).toStdString() : std::string();
+    }
+    std::string chipPath(int index)
+    {
+        return objectPath(call(applicationPath + "/Workspace/Chips", "QuorlexDesigner2.IChips.Item",
+                               {QStringLiteral("<%1>").arg(index)}));
+    }
+    // Runs the close request's queued steps.
+    static void settle()
+    {
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+    }
+
+    std::unique_ptr<CVEMOApp> app;
+    std::string design, applicationPath;
+    FileListUi ui;
+    DocumentManager::FileDialog previousDialog;
+    vemo::ConfigOutputUi* previousUi = vemo::SetConfigOutputUi(&ui);
+};
+
+TEST_F(ObjectModelCalls, WriteConfigDataWritesWhatTheViewsCommandWritesForTheSavedDesign)
+{
+    startProgram();
+    std::vector<std::string> chipPaths{chipPath(0), chipPath(1)};
+    ASSERT_FALSE(chipPaths[0].empty());
+    ASSERT_FALSE(chipPaths[1].empty());
+    EXPECT_NE(chipPaths[0], chipPaths[1]);
+    // The client sets clocks and identities.
+    EXPECT_EQ(call(chipPaths[0], "QuorlexDesigner2.IChip.SetClockDivider", {"<2>", "4"}), "()");
+    EXPECT_EQ(call(chipPaths[1], "QuorlexDesigner2.IChip.SetClockDivider", {"<4>", "510"}), "()");
+    EXPECT_EQ(call(chipPaths[1], "QuorlexDesigner2.IChip.SetClockFrequency", {"<0>", "8000.0"}), "()");
+    EXPECT_EQ(set(chipPaths[0], "IChip", "DeviceID", "<17>"), "()");
+    EXPECT_EQ(set(chipPaths[1], "IChip", "AlternateID", "<3>"), "()");
+    const char* const names[] = {"qcf", "bin"};
+    const int formats[] = {0, 6};
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 2; ++k)
+            EXPECT_EQ(call(chipPaths[size_t(c)], "QuorlexDesigner2.IChip.WriteConfigData",
+                           {QString::fromStdString(root + "client" + std::to_string(c) + "." + names[k]),
+                            QString::number(formats[k])}),
+                      "()");
+    // The chips' names, to match the files of the design loaded again.
+    std::vector<std::string> clientNames;
+    for (const std::string& p : chipPaths) {
+        const std::string answer =
+            call(p, "org.freedesktop.DBus.Properties.Get", {"QuorlexDesigner2.IChip", "Name"});
+        clientNames.push_back(answer);
+    }
+    const std::string saved = root + "program/Circuits/Clocked.vmo";
+    EXPECT_EQ(call(applicationPath + "/Document", "QuorlexDesigner2.IDocument.SaveAs",
+                   {QString::fromStdString(saved), "false"}),
+              "()");
+
+    // The same design loaded again, its files written by the view's commands.
+    CMainFrame* f = app->GetMainFrame();
+    ASSERT_TRUE(f->FileNew(f->GetDocument()));
+    ASSERT_TRUE(f->OpenDocumentFile(f->GetDocument(), saved));
+    settle();
+    const std::vector<chip*> order = vemo::ChipsInLoadOrder();
+    ASSERT_EQ(order.size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(names[k]);
+        ui.asked = 0;
+        ui.paths.clear();
+        for (size_t c = 0; c < order.size(); ++c)
+            ui.paths.push_back(root + "view" + std::to_string(c) + "." + names[k]);
+        ASSERT_TRUE(f->GetView()->OnCommand(k == 0 ? 33044 : 33158));
+        ASSERT_EQ(ui.asked, 2u);
+    }
+    for (size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE(order[c]->GetChipName());
+        ASSERT_NE(clientNames[0] == clientNames[1], true);
+        const size_t client =
+            clientNames[0].find("'" + order[c]->GetChipName() + "'") != std::string::npos ? 0 : 1;
+        ASSERT_NE(clientNames[client].find("'" + order[c]->GetChipName() + "'"), std::string::npos);
+        for (const char* ext : names) {
+            const std::string mine = vemo::test::readFileBytes(root + "view" + std::to_string(c) + "." + ext);
+            ASSERT_FALSE(mine.empty());
+            EXPECT_EQ(vemo::test::readFileBytes(root + "client" + std::to_string(client) + "." + ext), mine)
+                << ext;
+        }
+    }
+    EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
+}
+
+TEST_F(ObjectModelCalls, QuitSavesFirstOrAsksTheUser)
+{
+    startProgram();
+    CMainFrame* f = app->GetMainFrame();
+    ASSERT_TRUE(f->isVisible());
+    CVEMODoc& doc = f->GetDocument();
+    const std::string app_ = applicationPath;
+    int asked = 0;
+    std::string answer = "Cancel";
+    VMMsgBox::SetAutoAnswer([&](VMMsgBox& box) {
+        ++asked;
+        for (int i = 0; i < 4; ++i)
+            if (box.Button(i) && box.Button(i)->text() == QString::fromStdString(answer))
+                box.PressButton(VMMsgBox::kButtonIds[i]);
+    });
+
+    // Ask the user (-2) on a modified design: Cancel keeps the program and the changes.
+    doc.SetModifiedFlag(true);
+    EXPECT_EQ(call(app_, "QuorlexDesigner2.IApplication.Quit", {"-2"}), "()");
+    settle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(doc.IsModified());
+
+    // Save first (-1) on a design never saved: the name prompt is cancelled, the program stays.
+    doc.SetModifiedFlag(false);
+    ASSERT_TRUE(f->FileNew(doc));
+    doc.SetModifiedFlag(true);
+    asked = 0;
+    EXPECT_EQ(call(app_, "QuorlexDesigner2.IApplication.Quit", {"-1"}), "()");
+    settle();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(doc.IsModified());
+
+    // Save first (-1) on a design with its file: saved, then closed, no question.
+    doc.SetModifiedFlag(false);
+    ASSERT_TRUE(f->OpenDocumentFile(doc, design));
+    settle();
+    const std::string before = vemo::test::readFileBytes(design);
+    const std::string chip = chipPath(0);
+    EXPECT_EQ(set(chip, "IChip", "DeviceID", "<99>"), "()");
+    doc.SetModifiedFlag(true);
+    EXPECT_EQ(call(app_, "QuorlexDesigner2.IApplication.Quit", {"-1"}), "()");
+    settle();
+    EXPECT_EQ(asked, 0);
+    EXPECT_NE(vemo::test::readFileBytes(design), before);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(f->isVisible());
+}
+
+TEST_F(ObjectModelCalls, SavedTrueLetsQuitAskNothing)
+{
+    startProgram();
+    CMainFrame* f = app->GetMainFrame();
+    int asked = 0;
+    VMMsgBox::SetAutoAnswer([&](VMMsgBox&) { ++asked; });
+    f->GetDocument().SetModifiedFlag(true);
+    EXPECT_EQ(call(applicationPath + "/Document", "org.freedesktop.DBus.Properties.Set",
+                   {"QuorlexDesigner2.IDocument", "Saved", "<true>"}),
+              "()");
+    EXPECT_EQ(call(applicationPath, "QuorlexDesigner2.IApplication.Quit", {"-2"}), "()");
+    settle();
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(f->isVisible());
+}
+
+TEST_F(ObjectModelCalls, OpenWithSaveChangesOnANeverSavedDesignAsksForAName)
+{
+    startProgram();
+    CMainFrame* f = app->GetMainFrame();
+    CVEMODoc& doc = f->GetDocument();
+    doc.SetModifiedFlag(false);
+    ASSERT_TRUE(f->FileNew(doc));
+    doc.SetModifiedFlag(true);
+    int prompts = 0;
+    DocumentManager::SetFileDialog([&](const std::string&, const std::string&, bool, const std::string&) {
+        ++prompts;
+        return std::string();
+    });
+    // The name prompt is cancelled: nothing is opened, the changes stay.
+    const std::string answer = call(applicationPath + "/Document", "QuorlexDesigner2.IDocument.Open",
+                                    {QString::fromStdString(design), "-1", "false", "false"});
+    EXPECT_EQ(prompts, 1);
+    EXPECT_NE(answer.find("QuorlexDesigner2.IDocument.Error"), std::string::npos) << answer;
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc.GetPathName().empty());
+}
+
+} // namespace

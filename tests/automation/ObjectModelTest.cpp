@@ -1,0 +1,274 @@
+// The object model answering calls made inside the program: the members that change the design are
+// refused while a modal dialog is open, and CAMs placed by the user interface have their objects.
+#include "AutomationFixture.h"
+
+#include "automation/ObjectModel.h"
+#include "cam/CAMManager.h"
+#include "cam/CAMg.h"
+#include "chip/ChipManager.h"
+#include "chip/chip.h"
+#include "foundation/core/TextUtils.h"
+#include "wiring/WireMeshManager.h"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDialog>
+
+namespace {
+
+using autotest::AutomationFixture;
+
+const QString kProps = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kApp = QStringLiteral("/QuorlexDesigner2/Application");
+
+QVariant variant(const QVariant& v)
+{
+    return QVariant::fromValue(QDBusVariant(v));
+}
+
+const QVariant kNone = variant(QVariant::fromValue(QVariantList()));
+
+class ObjectModelFixture : public AutomationFixture
+{
+protected:
+    void SetUp() override
+    {
+        AutomationFixture::SetUp();
+        vemo::automation::StartObjectModel();
+    }
+    void TearDown() override
+    {
+        vemo::automation::StopObjectModel();
+        AutomationFixture::TearDown();
+    }
+
+    static QDBusMessage ask(const QString& path, const QString& iface, const QString& member,
+                            const QVariantList& args = {})
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QString(), path, iface, member);
+        call.setArguments(args);
+        return vemo::automation::AnswerModelCall(call);
+    }
+    static QDBusMessage call(const QString& path, const char* iface, const char* member,
+                             const QVariantList& args = {})
+    {
+        return ask(path, QStringLiteral("QuorlexDesigner2.") + QLatin1String(iface), QLatin1String(member),
+                   args);
+    }
+    static QDBusMessage put(const QString& path, const char* iface, const char* name, const QVariant& value)
+    {
+        return ask(path, kProps, QStringLiteral("Set"),
+                   {QStringLiteral("QuorlexDesigner2.") + QLatin1String(iface), QLatin1String(name),
+                    variant(value)});
+    }
+    static QVariant get(const QString& path, const char* iface, const char* name)
+    {
+        const QDBusMessage r =
+            ask(path, kProps, QStringLiteral("Get"),
+                {QStringLiteral("QuorlexDesigner2.") + QLatin1String(iface), QLatin1String(name)});
+        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage)
+            << path.toStdString() << " " << name << ": " << r.errorMessage().toStdString();
+        return r.arguments().isEmpty() ? QVariant() : qvariant_cast<QDBusVariant>(r.arguments()[0]).variant();
+    }
+    static QString path(const QVariant& v) { return qvariant_cast<QDBusObjectPath>(v).path(); }
+    static QString first(const QDBusMessage& r)
+    {
+        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+        return r.arguments().isEmpty() ? QString() : path(r.arguments()[0]);
+    }
+    static QString item(const QString& collection, const char* iface, const QVariant& n)
+    {
+        return first(call(collection, iface, "Item", {variant(n)}));
+    }
+
+    // What the refused members could change.
+    static std::string snapshot()
+    {
+        std::string s;
+        for (chip* c : Singleton<ChipManager>::Instance()->GetChips())
+            s += "chip " + c->GetChipName() + " " + std::to_string(c->GetId1()) + " " +
+                 std::to_string(c->GetId2()) + " " + std::to_string(c->masterClock) + " " +
+                 std::to_string(c->GetClockDivisor(0)) + "\n";
+        CAMManager& cams = *Singleton<CAMManager>::Instance();
+        for (auto it = cams.Begin(); it != cams.End(); ++it) {
+            double g = 0;
+            (*it)->GetDoubleVariable("G", g);
+            int filt = -1;
+            (*it)->GetIntVariable("filt", filt);
+            s += "cam " + (*it)->GetInstanceName() + " " + std::to_string(g) + " " + std::to_string(filt) +
+                 " " + std::to_string((*it)->GetContacts().size()) + "\n";
+        }
+        WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+        for (int i = 0; i < meshes.GetMeshCount(); ++i)
+            if (!meshes.GetMeshEntry(i)->free)
+                s += "mesh " + std::to_string(i) + " " + meshes.GetMeshName(i) + "\n";
+        return s;
+    }
+};
+
+TEST_F(ObjectModelFixture, MembersThatChangeTheDesignAreRefusedWhileADialogIsOpen)
+{
+    run({chipLine("A", "KP410R06", 8, 10), "END\n"});
+    const QString chips = kApp + QStringLiteral("/Workspace/Chips");
+    const QString a = item(chips, "IChips", QStringLiteral("A"));
+    const QString cams = path(get(a, "IChip", "Cams"));
+    const auto add = [&](const char* type, const char* name) {
+        return first(call(
+            cams, "ICams", "Add",
+            {variant(QString::fromLatin1(type)), variant(QString::fromLatin1(name)), kNone, kNone, kNone}));
+    };
+    const QString g1 = add("KPx10 Standard\\GainInv", "g1");
+    const QString g2 = add("KPx10 Standard\\GainInv", "g2");
+    const QString filter = add("KPx10 Standard\\FILTERBIQUAD", "f");
+    const QString out1 = item(path(get(g1, "ICam", "Contacts")), "IContacts", QStringLiteral("Out"));
+    const QString in2 = item(path(get(g2, "ICam", "Contacts")), "IContacts", QStringLiteral("In"));
+    ASSERT_EQ(call(out1, "IContact", "ConnectWire", {variant(QStringLiteral("g2\\In"))}).type(),
+              QDBusMessage::ReplyMessage);
+    const QString mesh = path(get(out1, "IContact", "WireMesh"));
+    const QString gain = item(path(get(g1, "ICam", "Parameters")), "ICamParameters", QStringLiteral("G"));
+    const QString filt = item(path(get(filter, "ICam", "Options")), "ICamOptions", QStringLiteral("filt"));
+    const QString highpass =
+        item(path(get(filt, "ICamOption", "Choices")), "ICamOptionChoices", QStringLiteral("Highpass"));
+    const QString cell = item(path(get(a, "IChip", "IOCells")), "IIOCells", 0);
+    const QString doc = kApp + QStringLiteral("/Document");
+    const QString workspace = kApp + QStringLiteral("/Workspace");
+    const QString saved = QString::fromStdString(root) + QStringLiteral("Refused.vmo");
+    ASSERT_FALSE(mesh.isEmpty());
+    frame->GetDocument().SetModifiedFlag(true);
+    const std::string before = snapshot();
+
+    QDialog dialog(frame.get());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+
+    struct Row
+    {
+        QString path;
+        const char* iface;
+        const char* member; // "=Name" puts a property
+        QVariantList args;
+        const char* text;
+    };
+    const std::vector<Row> rows = {
+        {kApp, "IApplication", "Quit", {0}, "You cannot close QuorlexDesigner2 because a dialog is active."},
+        {doc,
+         "IDocument",
+         "Open",
+         {saved, 0, false, false},
+         "You cannot open a circuit because a dialog is active."},
+        {doc, "IDocument", "RevertToSaved", {}, "You cannot revert because a dialog is active."},
+        {doc, "IDocument", "OpenNew", {0}, "You cannot open a new document because a dialog is active."},
+        {doc, "IDocument", "SaveAs", {saved, false}, "You cannot save because a dialog is active."},
+        {doc, "IDocument", "Save", {false}, "You cannot save because a dialog is active."},
+        {doc,
+         "IDocument",
+         "=Saved",
+         {true},
+         "You cannot change the Saved status because a dialog is active."},
+        {workspace, "IWorkspace", "Clear", {}, "You cannot clear the workspace because a dialog is active."},
+        {chips,
+         "IChips",
+         "Add",
+         {0, kNone, kNone, kNone, kNone},
+         "You cannot add a chip because a dialog is active."},
+        {chips, "IChips", "DeleteAll", {}, "Cannot delete chips because a dialog is active."},
+        {a,
+         "IChip",
+         "=Name",
+         {QStringLiteral("Z")},
+         "You cannot set the chip name because a dialog is active."},
+        {a, "IChip", "=DeviceID", {9}, "You cannot set the device ID because a dialog is active."},
+        {a, "IChip", "=AlternateID", {9}, "You cannot set the alternate ID because a dialog is active."},
+        {a, "IChip", "Delete", {}, "You cannot delete a chip because a dialog is active."},
+        {a,
+         "IChip",
+         "SetClockFrequency",
+         {variant(0), 1000.0},
+         "You cannot set a clock frequency because a dialog is active."},
+        {a,
+         "IChip",
+         "SetClockDivider",
+         {variant(3), 2},
+         "You cannot set a clock divider because a dialog is active."},
+        {cams,
+         "ICams",
+         "Add",
+         {variant(QStringLiteral("KPx10 Standard\\GainInv")), kNone, kNone, kNone, kNone},
+         "You cannot add a CAM because a dialog is active."},
+        {cams, "ICams", "DeleteAll", {}, "Cannot delete CAMs because a dialog is active."},
+        {g1, "ICam", "=Name", {QStringLiteral("x")}, "You cannot change a CAM because a dialog is active."},
+        {g1, "ICam", "Delete", {}, "You cannot delete a CAM because a dialog is active."},
+        {gain, "ICamParameter", "=Value", {7.0}, "You cannot change a CAM because a dialog is active."},
+        {highpass, "ICamOptionChoice", "Select", {}, "You change the CAM option because a dialog is active."},
+        {in2, "IContact", "Disconnect", {}, "You cannot disconnect the contact because a dialog is active."},
+        {out1,
+         "IContact",
+         "ConnectWire",
+         {variant(QStringLiteral("f\\In"))},
+         "You cannot connect a wire because a dialog is active."},
+        {mesh,
+         "IWireMesh",
+         "=Name",
+         {QStringLiteral("N")},
+         "You cannot set the mesh name because a dialog is active."},
+        // Not guarded: their own refusals.
+        {cell, "IIOCell", "=Name", {QStringLiteral("x")}, "Cannot change name of IOCells."},
+        {cell, "IIOCell", "Delete", {}, "Cannot delete IOCells."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.iface) + "." + row.member);
+        const QDBusMessage r = row.member[0] == '=' ? put(row.path, row.iface, row.member + 1, row.args[0])
+                                                    : call(row.path, row.iface, row.member, row.args);
+        EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(r.errorName().toStdString(), std::string("QuorlexDesigner2.") + row.iface + ".Error");
+        EXPECT_EQ(r.errorMessage().toStdString(), row.text);
+        EXPECT_EQ(snapshot(), before);
+    }
+    // The readers answer.
+    EXPECT_EQ(get(gain, "ICamParameter", "Value").toDouble(), 1.0);
+    EXPECT_EQ(get(cams, "ICams", "Count").toInt(), 3);
+    EXPECT_EQ(get(mesh, "IWireMesh", "VoltageSource"), QVariant::fromValue(QDBusObjectPath(out1)));
+    EXPECT_TRUE(frame->GetDocument().IsModified());
+    dialog.hide();
+    QApplication::processEvents();
+    // Without the dialog the same calls act.
+    EXPECT_EQ(put(gain, "ICamParameter", "Value", 7.0).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(call(highpass, "ICamOptionChoice", "Select").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(call(g1, "ICam", "Delete").type(), QDBusMessage::ReplyMessage);
+    EXPECT_NE(snapshot(), before);
+}
+
+TEST_F(ObjectModelFixture, CamsPlacedByTheUserInterfaceHaveTheirObjects)
+{
+    const std::string local = GetDataFolder() + "autocommandfile.txt";
+    vemo::test::writeFileBytes(local, "ClearWorkspaceUnconditional\n" + chipLine("F", "KP311R06", 8, 10) +
+                                          camLine("GainInv", "F", "g1") + "END\n");
+    QTest::keyClick(frame.get(), Qt::Key_F7);
+    pump();
+    ASSERT_NE(camNamed("F", "g1"), nullptr);
+    const QString chips = kApp + QStringLiteral("/Workspace/Chips");
+    const QString f = item(chips, "IChips", QStringLiteral("F"));
+    const QString cams = path(get(f, "IChip", "Cams"));
+    EXPECT_EQ(get(cams, "ICams", "Count").toInt(), 1);
+    const QString g1 = item(cams, "ICams", 0);
+    EXPECT_EQ(get(g1, "ICam", "Name").toString(), QStringLiteral("g1"));
+    EXPECT_EQ(path(get(g1, "ICam", "Parent")), f);
+    EXPECT_GT(get(path(get(f, "IChip", "IOCells")), "IIOCells", "Count").toInt(), 0);
+    // A CAM added by the model comes last; DeleteAll takes the one the user interface placed too.
+    const QString g2 =
+        first(call(cams, "ICams", "Add",
+                   {variant(QStringLiteral("KPx11 Standard\\GainInv")), kNone, kNone, kNone, kNone}));
+    EXPECT_EQ(item(cams, "ICams", 1), g2);
+    EXPECT_EQ(call(cams, "ICams", "DeleteAll").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(get(cams, "ICams", "Count").toInt(), 0);
+    EXPECT_EQ(camNamed("F", "g1"), nullptr);
+    EXPECT_EQ(ask(g1, kProps, QStringLiteral("Get"),
+                  {QStringLiteral("QuorlexDesigner2.ICam"), QStringLiteral("Name")})
+                  .errorName(),
+              QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"));
+}
+
+} // namespace
