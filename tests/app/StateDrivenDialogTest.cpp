@@ -13,6 +13,7 @@
 #include "statedriven/StateDrivenOptions.h"
 #include "statedriven/ui/GenerateDlg.h"
 #include "statedriven/ui/LoadChipsDlg.h"
+#include "statedriven/ui/McuOptionPages.h"
 #include "statedriven/ui/StateDrivenMainDlg.h"
 #include "statedriven/ui/StateDrivenSettingsDlg.h"
 
@@ -372,7 +373,7 @@ TEST_F(StateDrivenDialog, TheOptionsSheetStoresTheNamingOptions)
     OutputSettingsDlg::SetDriver([&](OutputSettingsDlg& o) {
         EXPECT_EQ(o.windowTitle(), "State-driven Dynamic Configuration Options");
         EXPECT_EQ(o.Tabs()->tabText(0), "General");
-        StateDrivenGeneralPage* p = o.GeneralPage();
+        McuPageGeneral* p = o.GeneralPage();
         EXPECT_EQ(p->PrefixEdit()->text(), "kp_");
         p->PrefixEdit()->setText("sd_");
         p->CountEdit()->setText("5");
