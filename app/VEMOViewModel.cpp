@@ -23,6 +23,7 @@
 #include "simulation/oProbe.h"
 #include "simulation/ui/oScope.h"
 #include "statedriven/McuGlobalPersist.h"
+#include "statedriven/StateDrivenPersist.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
 #include "wiring/WireNode.h"
@@ -39,8 +40,6 @@ constexpr int kTokSavedVariables = 87;
 constexpr int kTokEndSavedVariables = 88;
 constexpr int kTokViewBegin = 142;
 constexpr int kTokViewEnd = 143;
-constexpr int kTokStateDrivenBegin = 148;
-constexpr int kTokStateDrivenEnd = 149;
 const char* const kSeparatorLine = "-----------------------------------------\n";
 
 int firstWordToken(ip_parse& parser, const std::string& line)
@@ -78,23 +77,6 @@ void restoreGenerator(VEMOViewModel& view, const GenericVariableCollection& vars
         view.generatorRecordProblems.push_back(vemo::strFormat("line %d: %s", at + 1, problem.c_str()));
     }
     view.generatorList.push_back(probe);
-}
-
-// A raw block from its begin line to the line after its end line (the separator), as read.
-bool readRawBlock(const std::vector<std::string>& lines, int& position, int beginCode, int endCode,
-                  std::vector<std::string>& block)
-{
-    ip_parse parser(KeywordTable, " \t");
-    int b = findToken(parser, lines, position, beginCode);
-    if (b < 0)
-        return false;
-    int e = findToken(parser, lines, b, endCode);
-    if (e < 0)
-        return false;
-    int last = std::min(e + 1, static_cast<int>(lines.size()) - 1);
-    block.assign(lines.begin() + b, lines.begin() + last + 1);
-    position = last + 1;
-    return true;
 }
 
 } // namespace
@@ -168,7 +150,6 @@ void VEMOViewModel::ClearWorkspace()
             Singleton<oScope>::Instance()->ClearChannel(n);
         scopeChannel[n] = -1;
     }
-    stateDrivenSaveBlock.clear();
 }
 
 chip* VEMOViewModel::CreateChip(int type, double x, double y)
@@ -374,7 +355,7 @@ void VEMOViewModel::SaveMcuBlock(std::vector<std::string>& lines) const
 
 void VEMOViewModel::SaveStateDrivenBlock(std::vector<std::string>& lines) const
 {
-    lines.insert(lines.end(), stateDrivenSaveBlock.begin(), stateDrivenSaveBlock.end());
+    Singleton<StateDrivenPersist>::Instance()->Save(lines);
 }
 
 // ---- loading ----
@@ -386,7 +367,7 @@ bool VEMOViewModel::LoadMcuBlock(const std::vector<std::string>& lines, int& pos
 
 bool VEMOViewModel::LoadStateDrivenBlock(const std::vector<std::string>& lines, int& position)
 {
-    return readRawBlock(lines, position, kTokStateDrivenBegin, kTokStateDrivenEnd, stateDrivenSaveBlock);
+    return Singleton<StateDrivenPersist>::Instance()->Load(lines, position);
 }
 
 bool VEMOViewModel::RestoreViewSettings(const std::vector<std::string>& lines, int& position)

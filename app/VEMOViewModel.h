@@ -226,9 +226,6 @@ public:
     void AddRerouteOwner(Drawable* owner);
     int32_t debugMode = 0;
 
-    // The C-code and state-driven blocks of the design as read (begin line to separator line).
-    std::vector<std::string> stateDrivenSaveBlock;
-
     std::vector<std::string> probeRecordProblems;
     // Routed wires of the older form (outside mesh sections) whose record failed its checksum: dropped
     // at load and reported with the corrupted wires of the meshes.

@@ -22,6 +22,7 @@
 #include "statedriven/ui/McuOutputSettingsDlg.h"
 #include "statedriven/ui/McuSettingsDlg.h"
 #include "statedriven/ui/McuWriteCodeDlg.h"
+#include "statedriven/ui/StateDrivenMainDlg.h"
 
 #include <memory>
 
@@ -111,6 +112,12 @@ void generationOptions(CVEMOView& v, unsigned)
 void codeFunctions(CVEMOView& v, unsigned)
 {
     McuSettingsDlg dialog(&v);
+    dialog.DoModal();
+}
+
+void stateDriven(CVEMOView& v, unsigned)
+{
+    StateDrivenMainDlg dialog(&v);
     dialog.DoModal();
 }
 
@@ -251,7 +258,7 @@ const std::vector<ViewCommand> kTable = {
     {33143, 33143, R::Always, toggleDebugMode},      // Ctrl+Alt+F12
     {33148, 33148, R::ChipAndSelectedChip, cfgData}, // serial download, selected chips
     {33155, 33155, R::Always, nullptr},              // help topics
-    {33156, 33156, R::Always, nullptr},              // state-driven method
+    {33156, 33156, R::Always, stateDriven},          // state-driven method
     {33158, 33159, R::Chip, cfgData},                // configuration data files (binary)
     {33160, 33160, R::Always, checkSheet},           // "&Check Sheet...\tF4"
     {57607, 57609, R::Always, print},                // printing

@@ -88,11 +88,11 @@ void ChipConfigData::BuildFromImage(const ConfigurationImage& image, int chipTyp
 }
 
 void ChipConfigData::BuildUpdateData(const ConfigurationImage& image, int deviceId,
-                                     const std::vector<ConfigurationRun>& runs)
+                                     const std::vector<ConfigurationRun>& runs, bool countZeroIs256)
 {
     Reset();
     WriteShortHeader(deviceId);
-    WriteRunBlocks(image, runs);
+    WriteRunBlocks(image, runs, countZeroIs256);
 }
 
 void ChipConfigData::StoreChipSettings(const chip& c, ConfigurationImage& image, bool downloading)
@@ -201,16 +201,17 @@ void ChipConfigData::WriteUpdateBlocks()
 }
 
 void ChipConfigData::WriteRunBlocks(const ConfigurationImage& image,
-                                    const std::vector<ConfigurationRun>& runs)
+                                    const std::vector<ConfigurationRun>& runs, bool countZeroIs256)
 {
     std::vector<uint8_t> block;
     for (const ConfigurationRun& run : runs) {
-        if (run.count == 0)
+        if (run.count == 0 && !countZeroIs256)
             continue;
+        const size_t count = run.count == 0 ? 256 : run.count;
         const size_t first = size_t(run.bank) * 32 + run.byte;
         if (first >= image.size())
             continue; // a run outside the image has nothing to copy
-        const size_t last = std::min(image.size(), first + run.count);
+        const size_t last = std::min(image.size(), first + count);
         block.assign(image.begin() + long(first), image.begin() + long(last));
         WriteUpdateBlock(block, int(first / 32), int(first % 32));
     }

@@ -53,8 +53,9 @@ public:
     // position of a download, -1 when none.
     void BuildPrimaryConfiguration(chip& c, bool downloading, int boardChipType);
     void BuildFromImage(const ConfigurationImage& image, int chipType, int deviceId);
+    // One block per run; a run of count 0 is skipped, or is 256 bytes long when countZeroIs256.
     void BuildUpdateData(const ConfigurationImage& image, int deviceId,
-                         const std::vector<ConfigurationRun>& runs);
+                         const std::vector<ConfigurationRun>& runs, bool countZeroIs256 = false);
 
     // Eight integers (0 or 1) per stream byte, the most significant bit first.
     std::vector<int> GetBitArray() const;
@@ -99,7 +100,8 @@ private:
     void WritePrimaryHeader(int chipType, int deviceId, int control, bool downloading, int boardChipType);
     void WriteShortHeader(int deviceId);
     void WriteUpdateBlocks();
-    void WriteRunBlocks(const ConfigurationImage& image, const std::vector<ConfigurationRun>& runs);
+    void WriteRunBlocks(const ConfigurationImage& image, const std::vector<ConfigurationRun>& runs,
+                        bool countZeroIs256);
     void WriteUpdateBlock(const std::vector<uint8_t>& data, int bank, int byte);
     void WriteUpdateBlockStart(int count, int bank, int byte);
     void WriteUpdateBlockData(const std::vector<uint8_t>& data);

@@ -90,7 +90,16 @@ std::string FormatBinaryByte(int value)
 
 std::string FormatHexByte(int value)
 {
-    return strFormat("0x%-2X", static_cast<unsigned>(value & 0xFF));
+    // "0x%-2X" without the formatting machinery: this runs for every byte of every C stream text.
+    static const char digits[] = "0123456789ABCDEF";
+    const unsigned v = static_cast<unsigned>(value & 0xFF);
+    std::string s = "0x";
+    if (v >= 16)
+        s += digits[v >> 4];
+    s += digits[v & 0x0F];
+    if (v < 16)
+        s += ' ';
+    return s;
 }
 
 double RoundToDecimals(double value, int places)

@@ -1,8 +1,10 @@
 // The design file: frame, stored form, version gates, reports, safe saving and refusing damaged files.
 #include "DesignFileTestSupport.h"
 
+#include "foundation/Singleton.h"
 #include "foundation/core/Compression.h"
 #include "foundation/core/StrFormat.h"
+#include "statedriven/StateDrivenOptions.h"
 
 #include <QFile>
 #include <algorithm>
@@ -54,7 +56,6 @@ class DesignFile : public DesignFileFixture
 TEST_F(DesignFile, FrameAndSectionOrder)
 {
     addCam("Gain_1", 10, 10);
-    view->stateDrivenSaveBlock = {"BEGIN_STATEDRIVEN_SAVE:\n", "END_STATEDRIVEN_SAVE:\n", "---\n"};
     std::vector<std::string> lines;
     BuildCircuitLines(*view, lines);
     ASSERT_GE(lines.size(), 4u);
@@ -99,8 +100,7 @@ TEST_F(DesignFile, SaveAndLoadKeepEveryObject)
     view->simulationStartTime = 0.001;
     view->simulationEndTime = 0.25;
     view->showSimulationPerfStats = 1;
-    view->stateDrivenSaveBlock = {"BEGIN_STATEDRIVEN_SAVE:\n", std::string(6000, 'x') + "\n",
-                                  "END_STATEDRIVEN_SAVE:\n", "-----\n"};
+    Singleton<StateDrivenOptions>::Instance()->SetFileH(std::string(600, 'x'));
     std::string path = root + "round.vmo";
     ASSERT_TRUE(view->SaveCircuit(path));
 
@@ -120,7 +120,7 @@ TEST_F(DesignFile, SaveAndLoadKeepEveryObject)
     EXPECT_EQ(view->simulationStartTime, 0.001);
     EXPECT_EQ(view->simulationEndTime, 0.25);
     EXPECT_EQ(view->showSimulationPerfStats, 1);
-    EXPECT_EQ(view->stateDrivenSaveBlock[1].size(), 6001u); // a long line comes back whole
+    EXPECT_EQ(Singleton<StateDrivenOptions>::Instance()->GetFileH(), std::string(600, 'x')); // a long line
     EXPECT_EQ(view->GetLoadedFileVersion(), "2.2.3");
 
     // Saved again and read again, the objects stay the same.
@@ -130,7 +130,7 @@ TEST_F(DesignFile, SaveAndLoadKeepEveryObject)
     ASSERT_EQ(cams().size(), 2u);
     EXPECT_EQ(cams()[0]->GetInstanceName(), "Gain_1");
     EXPECT_EQ(cams()[1]->GetOrigin().x, 60);
-    EXPECT_EQ(view->stateDrivenSaveBlock[1].size(), 6001u);
+    EXPECT_EQ(Singleton<StateDrivenOptions>::Instance()->GetFileH(), std::string(600, 'x'));
 }
 
 TEST_F(DesignFile, VersionGates)

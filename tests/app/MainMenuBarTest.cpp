@@ -259,8 +259,8 @@ TEST_F(MainMenuBar, EveryItemRunsItsCommandOrIsDisabledByItsRule)
          click("Close")},
         {{"Dynamic Config.", "State-driven method..."},
          Outcome::Window,
-         boxSaying("(33156) is not available"),
-         click("OK")},
+         [](QWidget* w) { return w->windowTitle() == "State-driven Dynamic Configuration"; },
+         click("Close")},
         // No board is attached: the port cannot be opened and says so.
         {{"Configure", "Write configuration data to serial port"},
          Outcome::Window,

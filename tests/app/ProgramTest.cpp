@@ -557,7 +557,7 @@ TEST_F(ProgramFixture, ChipCommandsNeedAChipAndOthersReportNotAvailable)
     EXPECT_TRUE(view->IsCommandEnabled(33022));
     EXPECT_TRUE(view->IsCommandEnabled(33030));
     boxTexts.clear();
-    EXPECT_FALSE(frame->OnCommand(33156)); // the state-driven method comes later
+    EXPECT_FALSE(frame->OnCommand(33157)); // an id no command has
     ASSERT_EQ(boxTexts.size(), 1u);
     EXPECT_NE(boxTexts[0].find("not available"), std::string::npos);
 }

@@ -6,6 +6,7 @@
 #include "foundation/DdxUnitPrefix.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/NameNumber.h"
+#include "foundation/core/StrFormat.h"
 
 namespace {
 
@@ -79,3 +80,9 @@ TEST(DdxUnitPrefix, LoadAndSave)
 }
 
 } // namespace
+
+TEST(NameNumber, HexByteIsTheCLibrarysLeftAlignedForm)
+{
+    for (int v = -1; v <= 256; ++v)
+        EXPECT_EQ(FormatHexByte(v), vemo::strFormat("0x%-2X", unsigned(v & 0xFF))) << v;
+}

@@ -1,0 +1,269 @@
+#include "statedriven/ui/GenerateDlg.h"
+
+#include "foundation/ModalDialog.h"
+#include "foundation/SheetHost.h"
+#include "foundation/Singleton.h"
+#include "foundation/VMMsgBox.h"
+#include "statedriven/CircuitManager.h"
+#include "statedriven/StateDrivenOptions.h"
+#include "statedriven/StateDrivenWriter.h"
+#include "statedriven/ui/McuFolderBrowser.h"
+#include "statedriven/ui/StateDrivenSettingsDlg.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+StateDrivenOptions& options()
+{
+    return *Singleton<StateDrivenOptions>::Instance();
+}
+
+GenerateDlg::Driver& generateDriver()
+{
+    static GenerateDlg::Driver driver;
+    return driver;
+}
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+// ---- shared destination controls
+
+GeneratePage::GeneratePage(QWidget* parent) : QWidget(parent)
+{
+    myGenerate = new QPushButton("Generate");
+    myGenerate->setAutoDefault(false);
+    connect(myGenerate, &QPushButton::clicked, this, [this] { OnGenerate(); });
+}
+
+QWidget* GeneratePage::destinationBox()
+{
+    auto* box = new QGroupBox("Destination Directory");
+    auto* grid = new QGridLayout(box);
+    myUseCircuitDir = new QRadioButton("Directory of current circuit file (.vmo file)");
+    myCircuitFolder = new QLineEdit;
+    myCircuitFolder->setReadOnly(true);
+    mySpecifyDir = new QRadioButton("Specify directory");
+    mySpecified = new QLineEdit;
+    mySpecified->setReadOnly(true);
+    myBrowse = new QPushButton("...");
+    myBrowse->setAutoDefault(false);
+    grid->addWidget(myUseCircuitDir, 0, 0, 1, 2);
+    grid->addWidget(myCircuitFolder, 1, 0, 1, 2);
+    grid->addWidget(mySpecifyDir, 2, 0, 1, 2);
+    grid->addWidget(mySpecified, 3, 0);
+    grid->addWidget(myBrowse, 3, 1);
+    connect(myUseCircuitDir, &QRadioButton::toggled, this, [this] { updateEnabling(); });
+    connect(myBrowse, &QPushButton::clicked, this, [this] {
+        McuFolderBrowser browser(mySpecified->text().toStdString(), this);
+        if (browser.DoModal() == QDialog::Accepted)
+            mySpecified->setText(q(browser.GetFolder()));
+    });
+    return box;
+}
+
+void GeneratePage::loadDestination()
+{
+    myCircuitFolder->setText(q(options().GetCircuitFileDirectory()));
+    mySpecified->setText(q(options().GetSpecifyDirectory()));
+    myUseCircuitDir->setChecked(options().GetUseCircuitDirectory());
+    mySpecifyDir->setChecked(!options().GetUseCircuitDirectory());
+    updateEnabling();
+}
+
+void GeneratePage::updateEnabling()
+{
+    const bool specify = !myUseCircuitDir->isChecked();
+    myCircuitFolder->setEnabled(!specify);
+    mySpecified->setEnabled(specify);
+    myBrowse->setEnabled(specify);
+}
+
+void GeneratePage::validate()
+{
+    CircuitManager& manager = *Singleton<CircuitManager>::Instance();
+    if (!manager.ValidateCircuits())
+        VMMsgBox::Show(manager.GetValidationReport().c_str(), this, "State-driven Configuration Error",
+                       MB_OK | MB_ICONEXCLAMATION, true, "");
+}
+
+// ---- C code
+
+GeneratePageCCode::GeneratePageCCode(QWidget* parent) : GeneratePage(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* files = new QGroupBox("Output Files");
+    auto* grid = new QGridLayout(files);
+    myHeader = new QLineEdit;
+    mySource = new QLineEdit;
+    grid->addWidget(myHeader, 0, 0);
+    grid->addWidget(new QLabel(".h"), 0, 1);
+    grid->addWidget(mySource, 1, 0);
+    grid->addWidget(new QLabel(".c"), 1, 1);
+    layout->addWidget(files);
+    layout->addWidget(destinationBox());
+    auto* buttons = new QHBoxLayout;
+    myOptions = new QPushButton("Options...");
+    myOptions->setAutoDefault(false);
+    buttons->addWidget(myOptions);
+    buttons->addStretch(1);
+    buttons->addWidget(myGenerate);
+    layout->addLayout(buttons);
+    connect(myOptions, &QPushButton::clicked, this, [this] {
+        OutputSettingsDlg settings(this);
+        settings.DoModal();
+    });
+}
+
+void GeneratePageCCode::LoadFields()
+{
+    myHeader->setText(q(options().GetFileH()));
+    mySource->setText(q(options().GetFileC()));
+    loadDestination();
+}
+
+void GeneratePageCCode::StoreFields()
+{
+    const std::string h = myHeader->text().toStdString();
+    const std::string c = mySource->text().toStdString();
+    const std::string specified = mySpecified->text().toStdString();
+    const bool useCircuit = myUseCircuitDir->isChecked();
+    if (useCircuit != options().GetUseCircuitDirectory() || h != options().GetFileH() ||
+        c != options().GetFileC() || specified != options().GetSpecifyDirectory())
+        vemo::sheetHost().SetModified();
+    options().SetFileH(h);
+    options().SetFileC(c);
+    options().SetSpecifyDirectory(specified);
+    options().SetUseCircuitDirectory(useCircuit);
+}
+
+void GeneratePageCCode::OnGenerate()
+{
+    StoreFields();
+    validate();
+    StateDrivenCCodeWriter writer;
+    writer.Generate();
+}
+
+// ---- raw data
+
+GeneratePageRawData::GeneratePageRawData(QWidget* parent) : GeneratePage(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* files = new QGroupBox("Output Files");
+    auto* box = new QVBoxLayout(files);
+    myOneFile = new QRadioButton("All transitions in one file.");
+    mySeparate = new QRadioButton("Each transition in a separate file.");
+    box->addWidget(myOneFile);
+    box->addWidget(mySeparate);
+    layout->addWidget(files);
+    layout->addWidget(destinationBox());
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(myGenerate);
+    layout->addLayout(buttons);
+}
+
+void GeneratePageRawData::LoadFields()
+{
+    loadDestination();
+    myOneFile->setChecked(options().GetAllRawInOneFile());
+    mySeparate->setChecked(!options().GetAllRawInOneFile());
+}
+
+void GeneratePageRawData::StoreFields()
+{
+    const std::string specified = mySpecified->text().toStdString();
+    const bool useCircuit = myUseCircuitDir->isChecked();
+    const bool oneFile = myOneFile->isChecked();
+    if (specified != options().GetSpecifyDirectory() || useCircuit != options().GetUseCircuitDirectory() ||
+        oneFile != options().GetAllRawInOneFile())
+        vemo::sheetHost().SetModified();
+    options().SetSpecifyDirectory(specified);
+    options().SetUseCircuitDirectory(useCircuit);
+    options().SetAllRawInOneFile(oneFile);
+}
+
+void GeneratePageRawData::OnGenerate()
+{
+    StoreFields();
+    validate();
+    StateDrivenRawDataWriter writer;
+    writer.Generate();
+}
+
+// ---- the sheet
+
+GenerateDlg::GenerateDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle("Generate Configuration Files");
+    setModal(true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    auto* layout = new QVBoxLayout(this);
+    myTabs = new QTabWidget;
+    myCCode = new GeneratePageCCode;
+    myRaw = new GeneratePageRawData;
+    myTabs->addTab(myCCode, "C Code");
+    myTabs->addTab(myRaw, "Raw Data");
+    layout->addWidget(myTabs);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    myClose = new QPushButton("Close");
+    myClose->setAutoDefault(false);
+    myHelp = new QPushButton("Help");
+    myHelp->setAutoDefault(false);
+    buttons->addWidget(myClose);
+    buttons->addWidget(myHelp);
+    layout->addLayout(buttons);
+    connect(myClose, &QPushButton::clicked, this, [this] { accept(); });
+    connect(myHelp, &QPushButton::clicked, this, [this] {
+        auto* page = static_cast<GeneratePage*>(myTabs->currentWidget());
+        vemo::sheetHost().ShowHelpContext(page->HelpContext());
+    });
+    // A page left stores its fields; the page shown reads them again.
+    connect(myTabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (myShown >= 0)
+            static_cast<GeneratePage*>(myTabs->widget(myShown))->StoreFields();
+        myShown = index;
+        static_cast<GeneratePage*>(myTabs->widget(index))->LoadFields();
+    });
+}
+
+GenerateDlg::Driver GenerateDlg::SetDriver(Driver driver)
+{
+    Driver previous = std::move(generateDriver());
+    generateDriver() = std::move(driver);
+    return previous;
+}
+
+int GenerateDlg::DoModal()
+{
+    myTabs->setCurrentIndex(0);
+    myShown = 0;
+    myCCode->LoadFields();
+    myEnded = false;
+    const Driver driver = generateDriver();
+    return vemo::runModalLoop<GenerateDlg>(*this, driver, [this] { return myEnded; });
+}
+
+void GenerateDlg::done(int result)
+{
+    // Closed or cancelled, the page shown stores its fields.
+    if (!myEnded && myShown >= 0)
+        static_cast<GeneratePage*>(myTabs->widget(myShown))->StoreFields();
+    myEnded = true;
+    QDialog::done(result);
+}

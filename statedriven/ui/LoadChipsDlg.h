@@ -1,0 +1,40 @@
+#pragma once
+// "Add Chips": the reconfigurable chips of the design not yet taken as circuits, to choose from.
+#include <QDialog>
+#include <functional>
+#include <vector>
+
+class CListCtrlEx;
+class QPushButton;
+class chip;
+
+class LoadChipsDlg : public QDialog
+{
+public:
+    static constexpr unsigned kHelpContext = 0x20000 + 105;
+
+    explicit LoadChipsDlg(QWidget* parent = nullptr);
+
+    int DoModal();
+    using Driver = std::function<void(LoadChipsDlg&)>;
+    static Driver SetDriver(Driver driver);
+
+    const std::vector<chip*>& GetChosenChips() const { return myChosen; }
+    CListCtrlEx* ChipList() const { return myList; }
+    QPushButton* OkButton() const { return myOk; }
+    QPushButton* CancelButton() const { return myCancel; }
+
+protected:
+    void done(int result) override;
+
+private:
+    void fillRows();
+    void OnOk();
+
+    CListCtrlEx* myList = nullptr;
+    QPushButton* myOk = nullptr;
+    QPushButton* myCancel = nullptr;
+    QPushButton* myHelp = nullptr;
+    std::vector<chip*> myChosen;
+    bool myEnded = false;
+};

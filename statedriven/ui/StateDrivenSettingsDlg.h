@@ -1,0 +1,40 @@
+#pragma once
+// "State-driven Dynamic Configuration Options": one page, the C-code naming options (the General page of
+// the C-code generation options sheet).
+#include <QDialog>
+#include <functional>
+
+class McuPageGeneral;
+class QPushButton;
+class QTabWidget;
+
+class OutputSettingsDlg : public QDialog
+{
+public:
+    static constexpr unsigned kHelpContext = 0x20000 + 103;
+
+    explicit OutputSettingsDlg(QWidget* parent = nullptr);
+
+    int DoModal();
+    using Driver = std::function<void(OutputSettingsDlg&)>;
+    static Driver SetDriver(Driver driver);
+
+    McuPageGeneral* GeneralPage() const { return myGeneral; }
+    QTabWidget* Tabs() const { return myTabs; }
+    QPushButton* OkButton() const { return myOk; }
+    QPushButton* CancelButton() const { return myCancel; }
+    QPushButton* HelpButton() const { return myHelp; }
+
+protected:
+    void done(int result) override;
+
+private:
+    void OnOk();
+
+    QTabWidget* myTabs = nullptr;
+    McuPageGeneral* myGeneral = nullptr;
+    QPushButton* myOk = nullptr;
+    QPushButton* myCancel = nullptr;
+    QPushButton* myHelp = nullptr;
+    bool myEnded = false;
+};
