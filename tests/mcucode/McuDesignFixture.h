@@ -2,6 +2,7 @@
 // A headless design over a library of our own: a gain CAM with an input switch and C functions, placed
 // into routed chips.
 #include "McuTestSupport.h"
+#include "tests/common/CamWithoutCCode.h"
 
 #include "app/CamPlacement.h"
 #include "cam/CAMManager.h"
@@ -101,15 +102,7 @@ protected:
         if (!myCellFunctions) {
             // The chips' cells without their C functions: only the fixture CAM's are met.
             const std::string data = root + "VMdata/";
-            std::filesystem::create_directories(data);
-            for (const auto& f :
-                 std::filesystem::directory_iterator(std::string(VEMO_DATA_DIR) + "/VMdata")) {
-                std::string text = readFile(f.path().string());
-                if (f.path().extension() == ".cam")
-                    if (const size_t at = text.find("CCODE:\n"); at != std::string::npos)
-                        text.erase(at, text.find("ENDCCODE:\n", at) + 10 - at);
-                std::ofstream(data + f.path().filename().string(), std::ios::binary) << text;
-            }
+            vemo::test::copyCamsWithoutCCode(std::string(VEMO_DATA_DIR) + "/VMdata", data);
             vemo::setFolderOverride(vemo::FolderKind::Data, data);
         }
         vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);

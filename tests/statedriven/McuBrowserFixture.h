@@ -17,6 +17,7 @@
 #include "statedriven/ui/McuModuleTree.h"
 #include "statedriven/ui/McuTreeItems.h"
 #include "tests/app/DesignFileTestSupport.h"
+#include "tests/common/CamWithoutCCode.h"
 
 #include <QApplication>
 #include <QTest>
@@ -60,8 +61,8 @@ protected:
         DesignWiringFixture::SetUp();
         const std::string lib = root + "Libraries/KPx10 Standard/";
         std::filesystem::create_directories(lib + "Extra");
-        const std::string gain =
-            readAll(std::string(VEMO_DATA_DIR) + "/Libraries/KPx10 Standard/GainInv.cam");
+        const std::string gain = withoutGroup(vemo::test::withoutCCode(
+            readAll(std::string(VEMO_DATA_DIR) + "/Libraries/KPx10 Standard/GainInv.cam")));
         // The equations name the code group in one word.
         std::string ccode = readAll(std::string(VEMO_FIXTURES_DIR) + "/cam/ccode.txt");
         const std::string quoted = "CODEGROUP: \"Gain Group\"";
@@ -73,6 +74,9 @@ protected:
         writeType(lib + "Extra/GainBCopy.cam", gain, "GainB", ccode, "GainGroup");
         designtest::writeBytes(lib + "Plain.cam", gain);
         vemo::setFolderOverride(vemo::FolderKind::Libraries, root + "Libraries");
+        // The chips' cells without their C functions: only the fixture types are met.
+        vemo::test::copyCamsWithoutCCode(std::string(VEMO_DATA_DIR) + "/VMdata", root + "VMdata/");
+        vemo::setFolderOverride(vemo::FolderKind::Data, root + "VMdata/");
         vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
         myPause = chip::SetRoutingPause(0);
         Singleton<McuFunctionBank>::Instance()->RemoveAll();
@@ -93,6 +97,15 @@ protected:
         display().SetDefaults();
         chip::SetRoutingPause(myPause);
         DesignWiringFixture::TearDown();
+    }
+
+    // The library gain's equations name its own code group; the fixture types name theirs.
+    static std::string withoutGroup(std::string cam)
+    {
+        const std::string group = "\\nCODEGROUP: Gain\\n\";";
+        if (const size_t at = cam.find(group); at != std::string::npos)
+            cam.replace(at, group.size(), "\\n\";");
+        return cam;
     }
 
     static void writeType(const std::string& path, std::string cam, const std::string& id,
