@@ -77,6 +77,9 @@ const Terminal kTerminals[] = {
     {"OutputCell2", "Out_pos", "Out_neg", nullptr, nullptr, 7, 8, -0.04},
 };
 
+// Sheet units: a two-digit label at text scale 1.7 on a contact of size 2 and a gap.
+constexpr double kSecondColumn = 3.4;
+
 void setTerminal(Contact* c, int pin, double dx, double dy)
 {
     // A terminal the definition lacks gets no settings.
@@ -217,8 +220,11 @@ void io_cells::CreateSpecialContacts()
             pos = FindContactByName(t.altPos);
             neg = FindContactByName(t.altNeg);
         }
+        // The multiplexed cell's eight terminals lie closer than a label is tall: its negative labels
+        // stand in a second column, left of the positive ones.
+        const double negDx = name == "InputCell4" ? t.dx - kSecondColumn : t.dx;
         setTerminal(pos, t.pinPos, t.dx, -0.5);
-        setTerminal(neg, t.pinNeg, t.dx, 0.5);
+        setTerminal(neg, t.pinNeg, negDx, 0.5);
     }
 }
 
