@@ -190,6 +190,20 @@ TEST_F(DrawFixture, MultiplexedCellPinLabelsDoNotOverlap)
                 boxes.push_back(box);
                 names.push_back(name);
             }
+        // Clear of every contact, which is drawn over what came before it.
+        std::vector<QRect> contacts;
+        for (const auto& k : mux->GetContacts()) {
+            const DRect r = k->GetRect();
+            const POINT a = gu->LogicalToDevice(DPoint(r.left, r.top), true);
+            const POINT b = gu->LogicalToDevice(DPoint(r.right, r.bottom), true);
+            contacts.push_back(QRect(QPoint(std::min(a.x, b.x), std::min(a.y, b.y)),
+                                     QPoint(std::max(a.x, b.x), std::max(a.y, b.y))));
+        }
+        for (size_t i = 0; i < boxes.size(); ++i)
+            for (const QRect& k : contacts)
+                EXPECT_FALSE(boxes[i].intersects(k))
+                    << names[i] << " under a contact at " << k.x() << "," << k.y() << " " << k.width() << "x"
+                    << k.height() << "; label at " << boxes[i].x() << "," << boxes[i].y();
         for (size_t i = 0; i < boxes.size(); ++i)
             for (size_t j = i + 1; j < boxes.size(); ++j)
                 EXPECT_FALSE(boxes[i].intersects(boxes[j]))
