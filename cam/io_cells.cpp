@@ -77,6 +77,11 @@ const Terminal kTerminals[] = {
     {"OutputCell2", "Out_pos", "Out_neg", nullptr, nullptr, 7, 8, -0.04},
 };
 
+// Sheet units: half a laid-out terminal contact, a gap, and a two-digit label at text scale 1.7.
+constexpr double kContactHalfWidth = 0.175;
+constexpr double kLabelGap = 0.05;
+constexpr double kLabelWidth = 0.75;
+
 void setTerminal(Contact* c, int pin, double dx, double dy)
 {
     // A terminal the definition lacks gets no settings.
@@ -217,8 +222,16 @@ void io_cells::CreateSpecialContacts()
             pos = FindContactByName(t.altPos);
             neg = FindContactByName(t.altNeg);
         }
-        setTerminal(pos, t.pinPos, t.dx, -0.5);
-        setTerminal(neg, t.pinNeg, t.dx, 0.5);
+        // The multiplexed cell's eight terminals lie closer than a label is tall and their contacts
+        // touch: its labels stand in two columns beside the contacts, positive ones right (over the
+        // cell), negative ones left.
+        double posDx = t.dx, negDx = t.dx;
+        if (name == "InputCell4") {
+            posDx = kContactHalfWidth + kLabelGap;
+            negDx = -(kContactHalfWidth + kLabelGap + kLabelWidth);
+        }
+        setTerminal(pos, t.pinPos, posDx, -0.5);
+        setTerminal(neg, t.pinNeg, negDx, 0.5);
     }
 }
 

@@ -148,9 +148,15 @@ def corner_eq():
         out.append('if (Faa > %s) f = %d;' % (('%g' % t), c))
     return out
 
-def gain_eq():
-    return ['int amp = 0;', 'if (chop == 2) amp = 1;', 'if (chop == 3) amp = 1;', 'int g = 16;',
-            'if (G > 24) g = 32;', 'if (G > 48) g = 64;', 'if (G > 96) g = 128;', 'if (amp == 0) g = 1;']
+def gain_eq(output_mode):
+    # Without the amplifier the cell passes gain 1 and its dialog (list "bypass") holds no gain. The
+    # cell starts on "default", so its first run declares G and later runs take G from the cell.
+    eq = ['int amp = 0;', 'if (chop == 2) amp = 1;', 'if (chop == 3) amp = 1;']
+    if output_mode:
+        eq += ['if (mode == 2) amp = 0;']
+    eq += ['int g = 16;', 'if (G > 24) g = 32;', 'if (G > 48) g = 64;', 'if (G > 96) g = 128;',
+           'if (amp == 0) g = 1;', 'string list = "default";', 'if (amp == 0) list = "bypass";']
+    return eq
 
 def code_group_eq(output_mode):
     # The C functions: the gain only with the amplifier, none in output mode.
@@ -169,8 +175,8 @@ def input_eq(output_mode, symbol):
     eq += ['if (diff == 2) n = n + "_single";', 'else n = n + "_diff";']
     if output_mode:
         eq += ['if (mode == 2) n = "output";']
-    eq += gain_eq() + corner_eq() + code_group_eq(output_mode)
-    eq += ['return "CIRCUIT: " + n + " VALUE: G " + StrMake(g) + " VALUE: Faa " + StrMake(f) + "\\nSYMBOL: %s\\n" + "CODEGROUP: " + cg + "\\n";' % symbol]
+    eq += gain_eq(output_mode) + corner_eq() + code_group_eq(output_mode)
+    eq += ['return "DIALOGITEMS: " + list + " CIRCUIT: " + n + " VALUE: G " + StrMake(g) + " VALUE: Faa " + StrMake(f) + "\\nSYMBOL: %s\\n" + "CODEGROUP: " + cg + "\\n";' % symbol]
     return eq
 
 def mux_eq(output_mode, symbol):
@@ -181,8 +187,8 @@ def mux_eq(output_mode, symbol):
     eq += ['n = p + "_" + n + s;']
     if output_mode:
         eq += ['if (mode == 2) n = p + "_output";']
-    eq += gain_eq() + corner_eq() + code_group_eq(output_mode)
-    eq += ['return "CIRCUIT: " + n + " VALUE: G " + StrMake(g) + " VALUE: Faa " + StrMake(f) + "\\nSYMBOL: %s\\n" + "CODEGROUP: " + cg + "\\n";' % symbol]
+    eq += gain_eq(output_mode) + corner_eq() + code_group_eq(output_mode)
+    eq += ['return "DIALOGITEMS: " + list + " CIRCUIT: " + n + " VALUE: G " + StrMake(g) + " VALUE: Faa " + StrMake(f) + "\\nSYMBOL: %s\\n" + "CODEGROUP: " + cg + "\\n";' % symbol]
     return eq
 
 def output_eq(symbol):
@@ -327,7 +333,7 @@ AMP_ITEMS = ['RADIO: "chop" "Amplifier" "Bypass" "Chopper stabilised" "Amplifier
              'RADIO: "filt" "Anti-alias filter" "Off" "On"']
 VALUES_IN = ['VALUE: "G" "Gain" 32 "16 to 128"', 'VALUE: "Faa" "Corner frequency (kHz)" 228 "8 to 470"']
 
-def items(kind, output_mode):
+def items(kind, output_mode, gain=True):
     it = []
     if kind == 'output':
         it += ['RADIO: "mode" "Output" "Direct" "Filtered" "Digital"',
@@ -341,7 +347,7 @@ def items(kind, output_mode):
     it.append('RADIO: "diff" "Input" "Differential" "Single ended"')
     if kind == 'inmux':
         it.append('RADIO: "pin" "Single-ended pin" "Positive" "Negative"')
-    return it + VALUES_IN
+    return it + (VALUES_IN if gain else VALUES_IN[1:])
 
 FAMILIES = {
     'KPx10': ('KP410R06 KP310R06', False),
@@ -376,7 +382,11 @@ def write(family, kind):
     else:
         L += output_netlists()
     L += ['ENDCIRCUIT:', '', 'DIALOGITEMS:', 'DIALOGITEMLIST: "default"'] + items(kind, output_mode) + \
-         ['ENDDIALOGITEMLIST:', 'ENDDIALOGITEMS:', '', 'DIALOGEQUATIONS:']
+         ['ENDDIALOGITEMLIST:']
+    if kind != 'output':
+        # The gain is an item only while the amplifier is in use.
+        L += ['DIALOGITEMLIST: "bypass"'] + items(kind, output_mode, False) + ['ENDDIALOGITEMLIST:']
+    L += ['ENDDIALOGITEMS:', '', 'DIALOGEQUATIONS:']
     if kind == 'input':
         L += input_eq(output_mode, symbol)
     elif kind == 'inmux':

@@ -711,8 +711,9 @@ def filter_biquad(family):
         'r = r + "CAPACITOR: C3 " + StrMake(C3) + "\\nCAPACITOR: C4 " + StrMake(C4) + "\\n";',
         'r = r + "CAPACITOR: Cp " + StrMake(Cp) + "\\nCAPACITOR: Cpp " + StrMake(Cpp) + "\\n";',
         'r = r + "VALUE: Fo " + StrMake(fr) + "\\nVALUE: Q " + StrMake(qr) + "\\n";',
-        'if (filt == 4) r = r + "VALUE: Glow " + StrMake(gr) + "\\nVALUE: Ghigh " + StrMake(gh) + "\\n";',
-        'else r = r + "VALUE: G " + StrMake(gr) + "\\n";',
+        '// The gains the chosen form does not use are met as asked.',
+        'if (filt == 4) r = r + "VALUE: Glow " + StrMake(gr) + "\\nVALUE: Ghigh " + StrMake(gh) + "\\nVALUE: G " + StrMake(G) + "\\n";',
+        'else r = r + "VALUE: G " + StrMake(gr) + "\\nVALUE: Glow " + StrMake(Glow) + "\\nVALUE: Ghigh " + StrMake(Ghigh) + "\\n";',
         'if (haveClock == 1) r = r + "PLIMITS: Fo " + StrMake(fmin) + " " + StrMake(fmax) + "\\n";',
         'if (haveClock == 1) r = r + "PLIMITS: Q " + StrMake(qmin) + " 70\\n";',
         'return r;']

@@ -97,13 +97,6 @@ protected:
         }
         return out;
     }
-    static bool unusedParameter(const std::string& line)
-    {
-        const bool cell = line.find("CAMInstance   \"InputCell") != std::string::npos;
-        return (cell && line.find("Parameter: \"G\"") != std::string::npos) ||
-               line.find("Parameter: \"Glow\"") != std::string::npos ||
-               line.find("Parameter: \"Ghigh\"") != std::string::npos;
-    }
     static bool joined(CAMg* a, const char* pa, CAMg* b, const char* pb)
     {
         Contact* x = a ? a->FindContactByName(pa) : nullptr;
@@ -192,12 +185,11 @@ TEST_F(FilterRealisation, DefaultAndBandPassDesignsRealiseTheirSections)
             EXPECT_TRUE(found) << "Fo " << fo << " Q " << q << " is none of scipy's sections";
         }
         EXPECT_EQ(seen, c.stages);
-        // The designer's own check reports none of the stages' Fo, G and Q; only what the filter does
-        // not use: the cells' gain (32 asked, 1 realised in bypass) and the biquads' notch gains.
+        // The designer's own check finds nothing: no box, not even for the parameters a cell or stage
+        // leaves unused in its chosen option (the cells' gain in bypass, the notch gains).
         boxTexts.clear();
         EXPECT_EQ(CheckParameterReply(reply, nullptr), 1);
-        for (const std::string& line : reportedLines())
-            EXPECT_TRUE(unusedParameter(line)) << line;
+        EXPECT_TRUE(boxTexts.empty()) << (boxTexts.empty() ? "" : boxTexts.front());
     }
 }
 
@@ -221,10 +213,8 @@ TEST_F(FilterRealisation, ASectionAboveTheBiquadsReachIsReported)
     ASSERT_FALSE(top.empty());
     boxTexts.clear();
     EXPECT_EQ(CheckParameterReply(reply, nullptr), 1);
-    std::vector<std::string> reported;
-    for (const std::string& line : reportedLines())
-        if (!unusedParameter(line))
-            reported.push_back(line);
+    ASSERT_EQ(boxTexts.size(), 1u);
+    const std::vector<std::string> reported = reportedLines();
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_NE(reported[0].find("\"Filter0\""), std::string::npos) << reported[0];
     EXPECT_NE(reported[0].find("\"" + top + "\""), std::string::npos) << reported[0];

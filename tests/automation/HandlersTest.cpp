@@ -292,10 +292,9 @@ TEST_F(AutomationFixture, QueryAnswersByteForByte)
     EXPECT_NE(answer.find("ChipInstance A CAMInstance g1 \nG 2.000000 -1.000000 100.000000 2.000000 ;\n\n"),
               std::string::npos)
         << answer;
-    EXPECT_NE(
-        answer.find(
-            "ChipInstance A CAMInstance InputCell1 \nG 32.000000 16.000000 128.000000 1.000000  \nFaa "),
-        std::string::npos);
+    // A bypassed cell's current list holds no gain: only its corner is listed.
+    EXPECT_NE(answer.find("ChipInstance A CAMInstance InputCell1 \nFaa 228.000000 "), std::string::npos)
+        << answer;
     EXPECT_EQ(answer.substr(answer.size() - 3), ";\n\n");
     EXPECT_EQ(link.responses()[1],
               "//Response to:\nCAMQueryDirtyFlag\n;\n" +

@@ -5,8 +5,12 @@
 #include "GrafTestSupport.h"
 
 #include "ChipTestSupport.h"
+#include "cam/CAMManager.h"
+#include "cam/Contact.h"
+#include "cam/io_cells.h"
 #include "foundation/EditableText.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/Singleton.h"
 #include "platform/BCMenu.h"
 
 using namespace vemo::test;
@@ -142,4 +146,69 @@ TEST_F(DrawFixture, MoveCarriesLabelAndPanel)
     for (const auto& p : paths)
         EXPECT_DOUBLE_EQ(p->first.y, below);
     EXPECT_DOUBLE_EQ(paths[0]->first.x, c->GetOrigin().x + c->GetOffset().x);
+}
+
+TEST_F(DrawFixture, MultiplexedCellPinLabelsDoNotOverlap)
+{
+    chip* c = addChip(0, 10, 10);
+    render(c);
+    io_cells* mux = nullptr;
+    CAMManager* m = Singleton<CAMManager>::Instance();
+    for (auto it = m->Begin(); it != m->End(); ++it)
+        if ((*it)->GetOwnerId() == c->GetId() && (*it)->GetInstanceName() == "InputCell4")
+            mux = dynamic_cast<io_cells*>(*it);
+    ASSERT_NE(mux, nullptr);
+    for (double zoom : {1.0, 2.0}) {
+        SCOPED_TRACE(zoom);
+        gu->SetZoom(zoom);
+        {
+            CDC dc(&image);
+            gu->SetTargetDC(&dc);
+            mux->Draw();
+            gu->SetTargetDC(nullptr);
+        }
+        // Each label alone on a black image: the box of its cyan pixels.
+        std::vector<QRect> boxes;
+        std::vector<std::string> names;
+        for (const char* pad : {"A", "B", "C", "D"})
+            for (const char* side : {"pos", "neg"}) {
+                const std::string name = std::string("In_") + pad + "_" + side;
+                Contact* k = mux->FindContactByName(name);
+                ASSERT_NE(k, nullptr) << name;
+                image.fill(qRgb(0, 0, 0));
+                CDC dc(&image);
+                gu->SetTargetDC(&dc);
+                k->Draw();
+                gu->SetTargetDC(nullptr);
+                QRect box;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        if ((image.pixel(x, y) & 0xFFFFFF) == 0x00FFFFu)
+                            box |= QRect(x, y, 1, 1);
+                ASSERT_FALSE(box.isEmpty()) << name;
+                EXPECT_GE(box.height(), 4) << name;
+                boxes.push_back(box);
+                names.push_back(name);
+            }
+        // Clear of every contact, which is drawn over what came before it.
+        std::vector<QRect> contacts;
+        for (const auto& k : mux->GetContacts()) {
+            const DRect r = k->GetRect();
+            const POINT a = gu->LogicalToDevice(DPoint(r.left, r.top), true);
+            const POINT b = gu->LogicalToDevice(DPoint(r.right, r.bottom), true);
+            contacts.push_back(QRect(QPoint(std::min(a.x, b.x), std::min(a.y, b.y)),
+                                     QPoint(std::max(a.x, b.x), std::max(a.y, b.y))));
+        }
+        for (size_t i = 0; i < boxes.size(); ++i)
+            for (const QRect& k : contacts)
+                EXPECT_FALSE(boxes[i].intersects(k))
+                    << names[i] << " under a contact at " << k.x() << "," << k.y() << " " << k.width() << "x"
+                    << k.height() << "; label at " << boxes[i].x() << "," << boxes[i].y();
+        for (size_t i = 0; i < boxes.size(); ++i)
+            for (size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i].intersects(boxes[j]))
+                    << names[i] << " " << boxes[i].x() << "," << boxes[i].y() << " " << boxes[i].width()
+                    << "x" << boxes[i].height() << " / " << names[j] << " " << boxes[j].x() << ","
+                    << boxes[j].y() << " " << boxes[j].width() << "x" << boxes[j].height();
+    }
 }

@@ -56,14 +56,15 @@ TEST_F(IOCellsTest, ANewChipHasItsSixCells)
         int cellType;
         const char* file;
         const char* netlist;
+        const char* list; // a bypassed input cell's list holds no gain
     };
     const Expect expected[] = {
-        {"OutputCell1", "right", 0, 1, "KPx10_output.cam", "direct"},
-        {"OutputCell2", "right", 91.9, 1, "KPx10_output.cam", "direct"},
-        {"InputCell1", "left", 0, 0, "KPx10_input.cam", "bypass_direct_diff"},
-        {"InputCell2", "left", 12, 0, "KPx10_input.cam", "bypass_direct_diff"},
-        {"InputCell4", "left", 80, 0, "KPx10_inmux.cam", "A_bypass_direct_diff"},
-        {"InputCell3", "left", 91.9, 0, "KPx10_input.cam", "bypass_direct_diff"},
+        {"OutputCell1", "right", 0, 1, "KPx10_output.cam", "direct", "default"},
+        {"OutputCell2", "right", 91.9, 1, "KPx10_output.cam", "direct", "default"},
+        {"InputCell1", "left", 0, 0, "KPx10_input.cam", "bypass_direct_diff", "bypass"},
+        {"InputCell2", "left", 12, 0, "KPx10_input.cam", "bypass_direct_diff", "bypass"},
+        {"InputCell4", "left", 80, 0, "KPx10_inmux.cam", "A_bypass_direct_diff", "bypass"},
+        {"InputCell3", "left", 91.9, 0, "KPx10_input.cam", "bypass_direct_diff", "bypass"},
     };
     chip* c = addChip(0);
     const std::vector<io_cells*> cells = cellsOf(c);
@@ -87,7 +88,7 @@ TEST_F(IOCellsTest, ANewChipHasItsSixCells)
         EXPECT_EQ(cell->GetObjectType(), DRAWABLE_IOCELLS);
         EXPECT_EQ(cell->myCurrentNetlistName, e.netlist);
         EXPECT_NE(cell->FindCellBitmap(), nullptr);
-        EXPECT_EQ(cell->GetCurrentDialogItemList().GetName(), "default");
+        EXPECT_EQ(cell->GetCurrentDialogItemList().GetName(), e.list);
         // No resources.
         std::unique_ptr<ShoppingListArray> needs(cell->GetShoppingLists());
         EXPECT_TRUE(needs->empty());

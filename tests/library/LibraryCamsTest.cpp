@@ -471,6 +471,23 @@ TEST_F(LibraryCams, RealizedValuesAreWithinTheQuantisationBound)
         EXPECT_NEAR(doubleOf(bq, "Fo"), fc / k.ratio, fc / k.ratio * bound);
         EXPECT_NEAR(doubleOf(bq, "Q"), k.q, k.q * 2 * bound);
     }
+    // The gains a form does not use are realized as asked, so the designer's check finds nothing in them.
+    struct Unused
+    {
+        int filt;
+        std::vector<std::string> items;
+    } unused[] = {{0, {"Glow", "Ghigh"}}, {2, {"Glow", "Ghigh"}}, {3, {"G"}}};
+    const std::map<std::string, double> asked = {{"G", 2.5}, {"Glow", 0.4}, {"Ghigh", 3}};
+    for (const Unused& u : unused) {
+        SCOPED_TRACE(u.filt);
+        vemo::ChangeCAM(
+            bq, {{"filt", u.filt}, {"Fo", fc / 11}, {"Q", 2}, {"G", 2.5}, {"Glow", 0.4}, {"Ghigh", 3}});
+        for (const std::string& item : u.items) {
+            std::string realized;
+            ASSERT_TRUE(bq->GetStringVariable(item + "_realizedString", realized)) << item;
+            EXPECT_NEAR(std::stod(realized), asked.at(item), 1e-6) << item;
+        }
+    }
 }
 
 // The later CAMs' realized values are what their integer capacitors give, within the quantisation

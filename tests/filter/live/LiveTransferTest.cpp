@@ -180,29 +180,6 @@ protected:
     VMMsgBox::AutoAnswer previousAnswer;
 };
 
-// The parameter box's lines name only what the filter does not use: the cells' gain (asked 32, realised 1
-// in bypass) and the biquads' notch gains (realised 0 outside the notch form).
-bool onlyUnusedParameters(const std::string& text)
-{
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (line.empty())
-            continue;
-        const bool cellGain = line.find("CAMInstance   \"InputCell") != std::string::npos &&
-                              line.find("Parameter: \"G\"") != std::string::npos;
-        const bool notch = line.find("Parameter: \"Glow\"") != std::string::npos ||
-                           line.find("Parameter: \"Ghigh\"") != std::string::npos;
-        if (!cellGain && !notch)
-            return false;
-    }
-    return true;
-}
-
 void press(VMMsgBox& box, const char* text)
 {
     for (int p = 0; p < 4; ++p)
@@ -224,11 +201,8 @@ TEST_F(LiveTransfer, SendDataBuildsTheDefaultDesignInVemoAndAsksBeforeReplacingI
     const qint64 ms = t.elapsed();
     std::printf("[ figure   ] default design to VEMO, circuit built and checked: %lld ms\n", (long long)ms);
     RecordProperty("transfer_ms", int(ms));
-    // No question (a fresh VEMO), no version warning; every stage's Fo, G and Q met.
-    for (size_t k = 0; k < captions.size(); ++k) {
-        EXPECT_EQ(captions[k], "QuorlexDesigner has detected Parameter Errors");
-        EXPECT_TRUE(onlyUnusedParameters(texts[k])) << texts[k];
-    }
+    // No question (a fresh VEMO), no version warning and no parameter box: every parameter met.
+    EXPECT_TRUE(captions.empty()) << captions.front() << "\n" << texts.front();
 
     const std::string reply = askParameters();
     for (const char* stage : {"CAMInstance Stage0", "CAMInstance Stage1", "CAMInstance Stage2"})
@@ -248,10 +222,7 @@ TEST_F(LiveTransfer, SendDataBuildsTheDefaultDesignInVemoAndAsksBeforeReplacingI
     answer = [](VMMsgBox& box) { press(box, "OK"); };
     texts.clear();
     click(sendData());
-    ASSERT_FALSE(captions.empty());
-    EXPECT_EQ(captions[0], "Existing QuorlexDesigner circuit!");
-    for (size_t k = 1; k < captions.size(); ++k)
-        EXPECT_TRUE(onlyUnusedParameters(texts[k])) << texts[k];
+    EXPECT_EQ(captions, std::vector<std::string>{"Existing QuorlexDesigner circuit!"});
     EXPECT_NE(askParameters(), reply);
 }
 
