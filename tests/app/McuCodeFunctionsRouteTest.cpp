@@ -66,8 +66,8 @@ TEST_F(CodeFunctionsRoute, GenerateDialogOpensTheBrowser)
     McuSettingsDlg::SetDriver([&](McuSettingsDlg& d) {
         browsed = true;
         EXPECT_EQ(d.windowTitle(), "CAM C Code Functions");
-        // The chip's cells carry no C code.
-        EXPECT_EQ(d.GetTree()->GetMessageText(), "No CAM C Code Found");
+        // The chip's input cells carry C functions: the first scheme lists them.
+        EXPECT_NE(d.GetTree()->Dump().find("InputCell1"), std::string::npos) << d.GetTree()->Dump();
         QTest::mouseClick(d.OkButton(), Qt::LeftButton);
     });
     McuWriteCodeDlg::SetDriver([&](McuWriteCodeDlg& d) {
