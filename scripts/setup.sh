@@ -6,7 +6,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 packages=(cmake ninja-build g++ ccache pkg-config zlib1g-dev
           qt6-base-dev qt6-serialport-dev qt6-multimedia-dev libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          libsndfile1-dev libcurl4-openssl-dev libdw-dev python3-pyftpdlib
+          libsndfile1-dev libcurl4-openssl-dev libdw-dev python3-pyftpdlib lld
           binutils srecord poppler-utils python3-scipy gcc python3 locales
           xvfb xauth dbus python3-dbus python3-gi)
 missing=()
