@@ -6,8 +6,8 @@
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/StrFormat.h"
-#include "foundation/core/cStdioFileArray.h"
 #include "foundation/core/ip_parse.h"
+#include "statedriven/DesignBlock.h"
 #include "statedriven/McuDisplayManager.h"
 #include "statedriven/McuFileCodeOptions.h"
 
@@ -16,69 +16,10 @@
 
 namespace {
 
-constexpr int kTokSavedVariables = 87;
-constexpr int kTokEndSavedVariables = 88;
 constexpr int kTokBegin = 146;
 constexpr int kTokEnd = 147;
-const char* const kSeparator = "\n--------------------------------------------------------\n";
 const char* const kFileBlock = "MCU_File_Code_Information";
 const char* const kDisplayBlock = "MCU_Display_Information";
-
-int firstWordToken(ip_parse& parser, const std::string& line, std::string* second = nullptr)
-{
-    int pos = 0;
-    std::string word = parser.ExtractNextWord(line, pos);
-    if (second)
-        *second = parser.ExtractNextWord(line, pos);
-    return word.empty() ? -1 : parser.GetTokenCodeOfString(word);
-}
-
-int findToken(ip_parse& parser, const std::vector<std::string>& lines, int from, int code)
-{
-    for (int i = std::max(from, 0); i < static_cast<int>(lines.size()); ++i)
-        if (firstWordToken(parser, lines[i]) == code)
-            return i;
-    return -1;
-}
-
-int intOr(const GenericVariableCollection& vars, const std::string& name, int fallback)
-{
-    int32_t v = fallback;
-    vars.GetInt(name, v);
-    return v;
-}
-
-std::string stringOr(const GenericVariableCollection& vars, const std::string& name,
-                     const std::string& fallback)
-{
-    std::string s = fallback;
-    vars.GetString(name, s);
-    return s;
-}
-
-// The indexes below count that have a variable "<prefix><index>_..." in the block, ascending. Indexes
-// without variables would only store default entries under no chip, so a damaged count costs nothing.
-std::set<int> presentIndexes(const GenericVariableCollection& vars, const std::string& prefix, int count)
-{
-    std::set<int> found;
-    for (int i = vars.GetFirstIndex(); i != 0; vars.GetNextIndex(i)) {
-        const GenericVariable* v = vars.GetAt(i);
-        if (!v)
-            break;
-        const std::string& name = v->GetName();
-        if (name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        size_t p = prefix.size(), q = p;
-        while (q < name.size() && name[q] >= '0' && name[q] <= '9')
-            ++q;
-        if (q == p || q - p > 10 || q >= name.size() || name[q] != '_')
-            continue;
-        long long index = std::atoll(name.substr(p, q - p).c_str());
-        if (index < count && vemo::strFormat("%d", static_cast<int>(index)) == name.substr(p, q - p))
-            found.insert(static_cast<int>(index));
-    }
-    return found;
-}
 
 chip* chipNamed(const std::string& name)
 {
@@ -89,52 +30,53 @@ void applyFileBlock(const GenericVariableCollection& vars)
 {
     McuFileCodeOptions& options = *Singleton<McuFileCodeOptions>::Instance();
     McuFileSettings files;
-    files.useCircuitDir = intOr(vars, "UseCircuitDir", 1) == 1;
-    files.directory = stringOr(vars, "Directory", "");
-    files.specified = stringOr(vars, "Specified", "");
-    files.apiH = stringOr(vars, "ApiH", files.apiH);
-    files.apiC = stringOr(vars, "ApiC", files.apiC);
-    files.modH = stringOr(vars, "ModH", files.modH);
-    files.modC = stringOr(vars, "ModC", files.modC);
+    files.useCircuitDir = designblock::IntOr(vars, "UseCircuitDir", 1) == 1;
+    files.directory = designblock::StringOr(vars, "Directory", "");
+    files.specified = designblock::StringOr(vars, "Specified", "");
+    files.apiH = designblock::StringOr(vars, "ApiH", files.apiH);
+    files.apiC = designblock::StringOr(vars, "ApiC", files.apiC);
+    files.modH = designblock::StringOr(vars, "ModH", files.modH);
+    files.modC = designblock::StringOr(vars, "ModC", files.modC);
     if (files.specified.empty()) {
         files.specified = files.directory;
         files.useCircuitDir = false;
     }
     options.SetFileSettings(files);
-    options.SetTruncate(intOr(vars, "Truncate", 1) == 1);
-    options.SetTruncateCount(intOr(vars, "TruncateCount", 31));
-    options.SetPrefix(stringOr(vars, "Prefix", ""));
-    options.SetCrc16Mode(intOr(vars, "CRC16", 0));
+    options.SetTruncate(designblock::IntOr(vars, "Truncate", 1) == 1);
+    options.SetTruncateCount(designblock::IntOr(vars, "TruncateCount", 31));
+    options.SetPrefix(designblock::StringOr(vars, "Prefix", ""));
+    options.SetCrc16Mode(designblock::IntOr(vars, "CRC16", 0));
 
-    const int reconfigCount = intOr(vars, "ChipMapCount", 0);
-    for (int i : presentIndexes(vars, "ChipMap_", reconfigCount)) {
+    const int reconfigCount = designblock::IntOr(vars, "ChipMapCount", 0);
+    for (int i : designblock::PresentIndexes(vars, "ChipMap_", reconfigCount)) {
         const std::string p = vemo::strFormat("ChipMap_%d_", i);
-        options.SetReconfigSettings(chipNamed(stringOr(vars, p + "ChipName", "")),
-                                    intOr(vars, p + "bDynamicGrow", 0) == 1, intOr(vars, p + "nInitSize", 64),
-                                    intOr(vars, p + "nGrowSize", 32));
+        options.SetReconfigSettings(chipNamed(designblock::StringOr(vars, p + "ChipName", "")),
+                                    designblock::IntOr(vars, p + "bDynamicGrow", 0) == 1,
+                                    designblock::IntOr(vars, p + "nInitSize", 64),
+                                    designblock::IntOr(vars, p + "nGrowSize", 32));
     }
-    const int primaryCount = intOr(vars, "ChipPrimaryCount", 0);
-    for (int i : presentIndexes(vars, "ChipPrimaryMap_", primaryCount)) {
+    const int primaryCount = designblock::IntOr(vars, "ChipPrimaryCount", 0);
+    for (int i : designblock::PresentIndexes(vars, "ChipPrimaryMap_", primaryCount)) {
         const std::string p = vemo::strFormat("ChipPrimaryMap_%d_", i);
-        options.SetPrimaryConfigOn(chipNamed(stringOr(vars, p + "ChipName", "")),
-                                   intOr(vars, p + "PrimaryOn", 1) == 1);
+        options.SetPrimaryConfigOn(chipNamed(designblock::StringOr(vars, p + "ChipName", "")),
+                                   designblock::IntOr(vars, p + "PrimaryOn", 1) == 1);
     }
-    const int clockCount = intOr(vars, "ChipClockCount", 0);
-    for (int i : presentIndexes(vars, "ChipClockMap_", clockCount)) {
+    const int clockCount = designblock::IntOr(vars, "ChipClockCount", 0);
+    for (int i : designblock::PresentIndexes(vars, "ChipClockMap_", clockCount)) {
         const std::string p = vemo::strFormat("ChipClockMap_%d_", i);
-        options.SetClocksOn(chipNamed(stringOr(vars, p + "ChipName", "")),
-                            intOr(vars, p + "ClocksOn", 0) == 1);
+        options.SetClocksOn(chipNamed(designblock::StringOr(vars, p + "ChipName", "")),
+                            designblock::IntOr(vars, p + "ClocksOn", 0) == 1);
     }
 }
 
 void applyDisplayBlock(const GenericVariableCollection& vars)
 {
     McuDisplayManager& display = *Singleton<McuDisplayManager>::Instance();
-    display.HighlightParams = intOr(vars, "HighlightParams", 1) == 1;
-    display.ShowArguments = intOr(vars, "ShowArguments", 1) == 1;
-    display.ShowBoldFace = intOr(vars, "ShowBoldFace", 1) == 1;
-    display.ShowDescription = intOr(vars, "ShowDescription", 1) == 1;
-    display.OnlyShowProgrammable = intOr(vars, "OnlyShowProgrammable", 1) == 1;
+    display.HighlightParams = designblock::IntOr(vars, "HighlightParams", 1) == 1;
+    display.ShowArguments = designblock::IntOr(vars, "ShowArguments", 1) == 1;
+    display.ShowBoldFace = designblock::IntOr(vars, "ShowBoldFace", 1) == 1;
+    display.ShowDescription = designblock::IntOr(vars, "ShowDescription", 1) == 1;
+    display.OnlyShowProgrammable = designblock::IntOr(vars, "OnlyShowProgrammable", 1) == 1;
 }
 
 } // namespace
@@ -196,41 +138,16 @@ void McuGlobalPersist::Save(std::vector<std::string>& lines) const
     shown.WriteToStringArray(lines, kDisplayBlock);
 
     lines.push_back(vemo::strFormat("%s\n", parser.GetKeywordText(kTokEnd).c_str()));
-    lines.push_back(kSeparator);
+    lines.push_back(designblock::kSeparator);
 }
 
 bool McuGlobalPersist::Load(const std::vector<std::string>& lines, int& position) const
 {
-    ip_parse parser(KeywordTable, " \t");
-    const int b = findToken(parser, lines, position, kTokBegin);
-    if (b < 0)
-        return false;
-    const int e = findToken(parser, lines, b, kTokEnd);
-    if (e < 0)
-        return false;
-    position = e + 2;
-
-    // The lines after the begin line up to the end line, as one reader sees them.
-    cStdioFileArray reader;
-    reader.LoadFromStringArray("reload_circuit.vmo", lines, b + 2, e + 2);
-    const std::vector<std::string>& block = reader;
-    for (size_t k = 0; k < block.size(); ++k) {
-        std::string line = block[k].substr(0, 255);
-        std::string name;
-        const int code = firstWordToken(parser, line, &name);
-        if (code == kTokEnd)
-            break;
-        if (code != kTokSavedVariables)
-            continue;
-        std::vector<std::string> body;
-        const int n = CopySavedVariableBlockLines(block, body, static_cast<int>(k));
-        k += n;
-        GenericVariableCollection vars;
-        vars.ReadFromStringArray(body);
-        if (name == kFileBlock)
-            applyFileBlock(vars);
-        else if (name == kDisplayBlock)
-            applyDisplayBlock(vars);
-    }
-    return true;
+    return designblock::Load(lines, position, kTokBegin, kTokEnd,
+                             [](const std::string& name, const GenericVariableCollection& vars) {
+                                 if (name == kFileBlock)
+                                     applyFileBlock(vars);
+                                 else if (name == kDisplayBlock)
+                                     applyDisplayBlock(vars);
+                             });
 }
