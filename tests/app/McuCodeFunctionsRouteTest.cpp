@@ -1,5 +1,6 @@
 // The roads to the CAM C-code function dialogs: the Generate C Code dialog's "CAM Functions..." from
 // the menu bar, and a CAM dialog's "C Code..." button.
+#include "MenuBarKeys.h"
 #include "ViewFixture.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
@@ -33,25 +34,7 @@ protected:
 
     void clickMenu(const QString& title, const QString& item)
     {
-        QMenuBar* bar = frame->menuBar();
-        QAction* menuAction = nullptr;
-        for (QAction* a : bar->actions())
-            if (a->text() == title)
-                menuAction = a;
-        ASSERT_NE(menuAction, nullptr) << title.toStdString();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menuAction).center());
-        QMenu* menu = menuAction->menu();
-        ASSERT_TRUE(menu && menu->isVisible());
-        QAction* target = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->text() == item)
-                target = a;
-        ASSERT_NE(target, nullptr) << item.toStdString();
-        const int index = static_cast<int>(menu->actions().indexOf(target));
-        for (int i = 0; i <= index; ++i)
-            QTest::keyClick(menu, Qt::Key_Down);
-        QTest::keyClick(menu, Qt::Key_Return);
-        QTest::qWait(100);
+        viewtest::chooseByKeys(frame->menuBar(), title, item);
     }
 };
 

@@ -1,6 +1,7 @@
 // "C Code Generation Options", reached through the menu bar and the Generate C Code dialog: its pages,
 // their checks and messages, what OK and Cancel store and when the design is marked.
 #include "statedriven/ui/McuOutputSettingsDlg.h"
+#include "MenuBarKeys.h"
 #include "ViewFixture.h"
 #include "statedriven/McuDisplayManager.h"
 #include "statedriven/McuFileCodeOptions.h"
@@ -45,29 +46,9 @@ protected:
         return c;
     }
 
-    // Clicks a menu of the menu bar, then reaches the item by keys.
     void clickMenu(const QString& title, const QString& item)
     {
-        QMenuBar* bar = frame->menuBar();
-        QAction* menuAction = nullptr;
-        for (QAction* a : bar->actions())
-            if (a->text() == title)
-                menuAction = a;
-        ASSERT_NE(menuAction, nullptr) << title.toStdString();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menuAction).center());
-        QMenu* menu = menuAction->menu();
-        ASSERT_TRUE(menu && menu->isVisible());
-        QAction* target = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->text() == item)
-                target = a;
-        ASSERT_NE(target, nullptr) << item.toStdString();
-        const int index = static_cast<int>(menu->actions().indexOf(target));
-        for (int i = 0; i <= index; ++i)
-            QTest::keyClick(menu, Qt::Key_Down);
-        ASSERT_EQ(menu->activeAction(), target);
-        QTest::keyClick(menu, Qt::Key_Return);
-        QTest::qWait(50);
+        viewtest::chooseByKeys(frame->menuBar(), title, item, 50);
     }
 
     // "Algorithmic method...", then "Generation Options..." with the sheet driven by sheetActs;

@@ -1,6 +1,7 @@
 // "Dynamic Config." > "Algorithmic method...": the Generate C Code dialog through the menu bar, its
 // folders, what it stores and when it marks the design; the C-code block of opened designs.
 #include "statedriven/ui/McuWriteCodeDlg.h"
+#include "MenuBarKeys.h"
 #include "ViewFixture.h"
 #include "app/DocManager.h"
 #include "statedriven/McuDisplayManager.h"
@@ -45,30 +46,9 @@ protected:
         ASSERT_FALSE(frame->GetDocument().IsModified());
     }
 
-    // Clicks a menu of the menu bar and one of its items.
     void clickMenu(const QString& title, const QString& item)
     {
-        QMenuBar* bar = frame->menuBar();
-        QAction* menuAction = nullptr;
-        for (QAction* a : bar->actions())
-            if (a->text() == title)
-                menuAction = a;
-        ASSERT_NE(menuAction, nullptr) << title.toStdString();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menuAction).center());
-        QMenu* menu = menuAction->menu();
-        ASSERT_TRUE(menu && menu->isVisible());
-        QAction* target = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->text() == item)
-                target = a;
-        ASSERT_NE(target, nullptr) << item.toStdString();
-        // The keys that reach the item: down to it, then Enter.
-        const int index = static_cast<int>(menu->actions().indexOf(target));
-        for (int i = 0; i <= index; ++i)
-            QTest::keyClick(menu, Qt::Key_Down);
-        ASSERT_EQ(menu->activeAction(), target);
-        QTest::keyClick(menu, Qt::Key_Return);
-        QTest::qWait(100);
+        viewtest::chooseByKeys(frame->menuBar(), title, item);
     }
 
     // Runs the dialog from the menu with the driver.

@@ -1,5 +1,6 @@
 // "Dynamic Config." > "State-driven method...": the circuit dialog, the chips dialog and the generation
 // sheet, driven through the menu bar and their buttons; what marks the design.
+#include "MenuBarKeys.h"
 #include "ViewFixture.h"
 #include "app/CommandIds.h"
 #include "app/DocManager.h"
@@ -79,26 +80,7 @@ protected:
 
     void clickMenu(const QString& title, const QString& item)
     {
-        QMenuBar* bar = frame->menuBar();
-        QAction* menuAction = nullptr;
-        for (QAction* a : bar->actions())
-            if (a->text() == title)
-                menuAction = a;
-        ASSERT_NE(menuAction, nullptr);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menuAction).center());
-        QMenu* menu = menuAction->menu();
-        ASSERT_TRUE(menu && menu->isVisible());
-        QAction* target = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->text().remove('&') == item)
-                target = a;
-        ASSERT_NE(target, nullptr) << item.toStdString();
-        const int index = static_cast<int>(menu->actions().indexOf(target));
-        for (int i = 0; i <= index; ++i)
-            QTest::keyClick(menu, Qt::Key_Down);
-        ASSERT_EQ(menu->activeAction(), target);
-        QTest::keyClick(menu, Qt::Key_Return);
-        QTest::qWait(50);
+        viewtest::chooseByKeys(frame->menuBar(), title, item, 50);
     }
 
     void runDialog(const StateDrivenMainDlg::Driver& driver)
