@@ -14,6 +14,7 @@
 #include "mcucode/McuCode.h"
 #include "mcucode/McuComponents.h"
 #include "mcucode/McuFileCode.h"
+#include "mcucode/McuFileFormat.h"
 #include "mcucode/McuFunctionBank.h"
 #include "simulation/SimulationEquations.h"
 #include "tests/app/DesignFileTestSupport.h"
@@ -182,6 +183,36 @@ protected:
         code().CheckFunctionTexts();
     }
 
+    // Generation into root/out with the shipped API library, every question answered Yes and a file
+    // header of fixed time, version and title; endGeneration puts the defaults back.
+    void startGeneration(const std::string& title)
+    {
+        out = root + "out/";
+        std::filesystem::create_directories(out);
+        McuFileSettings s = options().GetFileSettings();
+        s.directory = out;
+        options().SetFileSettings(s);
+        std::string library;
+        ASSERT_TRUE(McuApi::LoadLibraryText(library));
+        api().Load(library, McuApi::LibraryFileName);
+        VMMsgBox::SetAutoAnswer([this](VMMsgBox& box) {
+            boxTexts.push_back(box.RichEdit()->toPlainText().toStdString());
+            for (int i = 0; i < 4; ++i)
+                if (box.Button(i) && box.Button(i)->text() == "Yes")
+                    box.PressButton(VMMsgBox::kButtonIds[size_t(i)]);
+        });
+        SetMcuFileHeaderSource(
+            {[] { return std::time_t(0); }, [] { return std::string("1.0"); }, [title] { return title; }});
+    }
+    void endGeneration()
+    {
+        SetMcuFileHeaderSource({});
+        McuFileSettings s = options().GetFileSettings();
+        s.directory = GetCircuitsFolder();
+        options().SetFileSettings(s);
+    }
+
+    std::string out;
     int myPause = 0;
     // The CCODE: section the fixture gain CAM gets; a derived fixture may set another in its constructor.
     std::string myCCode = kGainCCode;

@@ -43,30 +43,11 @@ protected:
     void SetUp() override
     {
         McuDesignFixture::SetUp();
-        out = root + "out/";
-        std::filesystem::create_directories(out);
-        McuFileSettings s = options().GetFileSettings();
-        s.directory = out;
-        options().SetFileSettings(s);
-        std::string text;
-        ASSERT_TRUE(McuApi::LoadLibraryText(text));
-        api().Load(text, McuApi::LibraryFileName);
-        VMMsgBox::SetAutoAnswer([this](VMMsgBox& box) {
-            std::string text = box.RichEdit()->toPlainText().toStdString();
-            boxTexts.push_back(text);
-            for (int i = 0; i < 4; ++i)
-                if (box.Button(i) && box.Button(i)->text() == "Yes")
-                    box.PressButton(VMMsgBox::kButtonIds[size_t(i)]);
-        });
-        SetMcuFileHeaderSource({[] { return std::time_t(0); }, [] { return std::string("1.0"); },
-                                [] { return std::string("Design"); }});
+        startGeneration("Design");
     }
     void TearDown() override
     {
-        SetMcuFileHeaderSource({});
-        McuFileSettings s = options().GetFileSettings();
-        s.directory = GetCircuitsFolder();
-        options().SetFileSettings(s);
+        endGeneration();
         McuDesignFixture::TearDown();
     }
 
@@ -80,8 +61,6 @@ protected:
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         return p.readAll().toStdString();
     }
-
-    std::string out;
 };
 
 } // namespace

@@ -64,29 +64,11 @@ protected:
         for (const char* f : {"FILTERBILINEAR.cam", "CompHyst.cam"})
             std::filesystem::copy_file(std::string(VEMO_DATA_DIR) + "/Libraries/KPx10 Standard/" + f,
                                        lib + f);
-        out = root + "out/";
-        std::filesystem::create_directories(out);
-        McuFileSettings s = options().GetFileSettings();
-        s.directory = out;
-        options().SetFileSettings(s);
-        std::string library;
-        ASSERT_TRUE(McuApi::LoadLibraryText(library));
-        api().Load(library, McuApi::LibraryFileName);
-        VMMsgBox::SetAutoAnswer([this](VMMsgBox& box) {
-            boxTexts.push_back(box.RichEdit()->toPlainText().toStdString());
-            for (int i = 0; i < 4; ++i)
-                if (box.Button(i) && box.Button(i)->text() == "Yes")
-                    box.PressButton(VMMsgBox::kButtonIds[size_t(i)]);
-        });
-        SetMcuFileHeaderSource({[] { return std::time_t(0); }, [] { return std::string("1.0"); },
-                                [] { return std::string("Golden"); }});
+        startGeneration("Golden");
     }
     void TearDown() override
     {
-        SetMcuFileHeaderSource({});
-        McuFileSettings s = options().GetFileSettings();
-        s.directory = GetCircuitsFolder();
-        options().SetFileSettings(s);
+        endGeneration();
         McuDesignFixture::TearDown();
     }
 
@@ -139,8 +121,6 @@ protected:
             EXPECT_EQ(rc, 0) << what << " " << f << "\n" << built;
         }
     }
-
-    std::string out;
 };
 
 } // namespace

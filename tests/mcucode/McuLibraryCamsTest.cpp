@@ -31,29 +31,11 @@ protected:
     {
         McuDesignFixture::SetUp();
         vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
-        out = root + "out/";
-        std::filesystem::create_directories(out);
-        McuFileSettings s = options().GetFileSettings();
-        s.directory = out;
-        options().SetFileSettings(s);
-        std::string text;
-        ASSERT_TRUE(McuApi::LoadLibraryText(text));
-        api().Load(text, McuApi::LibraryFileName);
-        VMMsgBox::SetAutoAnswer([this](VMMsgBox& box) {
-            boxTexts.push_back(box.RichEdit()->toPlainText().toStdString());
-            for (int i = 0; i < 4; ++i)
-                if (box.Button(i) && box.Button(i)->text() == "Yes")
-                    box.PressButton(VMMsgBox::kButtonIds[size_t(i)]);
-        });
-        SetMcuFileHeaderSource({[] { return std::time_t(0); }, [] { return std::string("1.0"); },
-                                [] { return std::string("Design"); }});
+        startGeneration("Design");
     }
     void TearDown() override
     {
-        SetMcuFileHeaderSource({});
-        McuFileSettings s = options().GetFileSettings();
-        s.directory = GetCircuitsFolder();
-        options().SetFileSettings(s);
+        endGeneration();
         McuDesignFixture::TearDown();
     }
 
@@ -85,8 +67,6 @@ protected:
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         return p.readAll().toStdString();
     }
-
-    std::string out;
 };
 
 std::string number(double v)
