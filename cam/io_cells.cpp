@@ -81,6 +81,9 @@ const Terminal kTerminals[] = {
 constexpr double kContactHalfWidth = 0.175;
 constexpr double kLabelGap = 0.05;
 constexpr double kLabelWidth = 0.75;
+// The multiplexed cell's pins: a pair every 8 bitmap pixels (8/15 sheet units at zoom 1); its labels
+// stand a label's height plus a pixel apart in each column, so they drift by 2/15 per pair.
+constexpr double kLabelDrift = 2.0 / 15.0;
 
 void setTerminal(Contact* c, int pin, double dx, double dy)
 {
@@ -211,6 +214,7 @@ void io_cells::CreateContacts()
 void io_cells::CreateSpecialContacts()
 {
     const std::string name = GetName();
+    int pair = 0;
     for (const Terminal& t : kTerminals) {
         if (name != t.cell)
             continue;
@@ -224,14 +228,21 @@ void io_cells::CreateSpecialContacts()
         }
         // The multiplexed cell's eight terminals lie closer than a label is tall and their contacts
         // touch: its labels stand in two columns beside the contacts, positive ones right (over the
-        // cell), negative ones left.
-        double posDx = t.dx, negDx = t.dx;
+        // cell), negative ones left, each column a label's height apart. The third cell's positive label
+        // would stand over the multiplexed cell's lowest pins: it goes beside its contact, over its cell.
+        double posDx = t.dx, negDx = t.dx, posDy = -0.5, negDy = 0.5;
         if (name == "InputCell4") {
             posDx = kContactHalfWidth + kLabelGap;
             negDx = -(kContactHalfWidth + kLabelGap + kLabelWidth);
+            posDy = kLabelDrift * (pair - 1);
+            negDy = kLabelDrift * (pair - 0.5);
+        } else if (name == "InputCell3") {
+            posDx = kContactHalfWidth + kLabelGap;
+            posDy = 0.0;
         }
-        setTerminal(pos, t.pinPos, posDx, -0.5);
-        setTerminal(neg, t.pinNeg, negDx, 0.5);
+        ++pair;
+        setTerminal(pos, t.pinPos, posDx, posDy);
+        setTerminal(neg, t.pinNeg, negDx, negDy);
     }
 }
 
