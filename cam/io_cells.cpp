@@ -81,9 +81,10 @@ const Terminal kTerminals[] = {
 constexpr double kContactHalfWidth = 0.175;
 constexpr double kLabelGap = 0.05;
 constexpr double kLabelWidth = 0.75;
-// The multiplexed cell's pins: a pair every 8 bitmap pixels (8/15 sheet units at zoom 1); its labels
-// stand a label's height plus a pixel apart in each column, so they drift by 2/15 per pair.
-constexpr double kLabelDrift = 2.0 / 15.0;
+// The multiplexed cell's pins: a pair every 8 bitmap pixels (15 pixels a sheet unit at zoom 1). Its
+// labels stand a label's height and a bit apart in each column; the right column, over the cell, keeps
+// clear of the cell's frame lines.
+constexpr double kPixel = 1.0 / 15.0;
 
 void setTerminal(Contact* c, int pin, double dx, double dy)
 {
@@ -234,11 +235,11 @@ void io_cells::CreateSpecialContacts()
         if (name == "InputCell4") {
             posDx = kContactHalfWidth + kLabelGap;
             negDx = -(kContactHalfWidth + kLabelGap + kLabelWidth);
-            posDy = kLabelDrift * (pair - 1);
-            negDy = kLabelDrift * (pair - 0.5);
+            posDy = kPixel * (-7.0 + 2.5 * pair);
+            negDy = kPixel * (-1.0 + 2.0 * pair);
         } else if (name == "InputCell3") {
             posDx = kContactHalfWidth + kLabelGap;
-            posDy = 0.0;
+            posDy = kPixel;
         }
         ++pair;
         setTerminal(pos, t.pinPos, posDx, posDy);
