@@ -81,6 +81,10 @@ const Terminal kTerminals[] = {
 constexpr double kContactHalfWidth = 0.175;
 constexpr double kLabelGap = 0.05;
 constexpr double kLabelWidth = 0.75;
+// The multiplexed cell's pins: a pair every 8 bitmap pixels (15 pixels a sheet unit at zoom 1). Its
+// labels stand a label's height and a bit apart in each column; the right column, over the cell, keeps
+// clear of the cell's frame lines.
+constexpr double kPixel = 1.0 / 15.0;
 
 void setTerminal(Contact* c, int pin, double dx, double dy)
 {
@@ -211,6 +215,7 @@ void io_cells::CreateContacts()
 void io_cells::CreateSpecialContacts()
 {
     const std::string name = GetName();
+    int pair = 0;
     for (const Terminal& t : kTerminals) {
         if (name != t.cell)
             continue;
@@ -224,14 +229,21 @@ void io_cells::CreateSpecialContacts()
         }
         // The multiplexed cell's eight terminals lie closer than a label is tall and their contacts
         // touch: its labels stand in two columns beside the contacts, positive ones right (over the
-        // cell), negative ones left.
-        double posDx = t.dx, negDx = t.dx;
+        // cell), negative ones left, each column a label's height apart. The third cell's positive label
+        // would stand over the multiplexed cell's lowest pins: it goes beside its contact, over its cell.
+        double posDx = t.dx, negDx = t.dx, posDy = -0.5, negDy = 0.5;
         if (name == "InputCell4") {
             posDx = kContactHalfWidth + kLabelGap;
             negDx = -(kContactHalfWidth + kLabelGap + kLabelWidth);
+            posDy = kPixel * (-7.0 + 2.5 * pair);
+            negDy = kPixel * (-1.0 + 2.0 * pair);
+        } else if (name == "InputCell3") {
+            posDx = kContactHalfWidth + kLabelGap;
+            posDy = kPixel;
         }
-        setTerminal(pos, t.pinPos, posDx, -0.5);
-        setTerminal(neg, t.pinNeg, negDx, 0.5);
+        ++pair;
+        setTerminal(pos, t.pinPos, posDx, posDy);
+        setTerminal(neg, t.pinNeg, negDx, negDy);
     }
 }
 

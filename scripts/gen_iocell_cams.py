@@ -106,8 +106,11 @@ def input_netlists(output_mode):
     return nets
 
 PADS = 'ABCD'
+# The multiplexed cell fits the chip edge between its place (80 %) and the third input cell (91.9 %): at
+# most 35 pixels of a 300-pixel edge. Its eight pins lie 4 pixels apart.
+MUX_H = 34
 def pad_y(i, pos):
-    return 4 + i * 12 + (0 if pos else 6)
+    return 3 + i * 8 + (0 if pos else 4)
 
 def mux_netlists(output_mode):
     nets = []
@@ -119,7 +122,7 @@ def mux_netlists(output_mode):
                     for qi, q in enumerate(PADS):
                         contacts.append('INPUT: In_%s_pos 1 0 left 0 %d' % (q, pad_y(qi, True)))
                         contacts.append('INPUT: In_%s_neg 1 0 left 0 %d' % (q, pad_y(qi, False)))
-                    contacts.append('OUTPUT: Out 0 1 right 24 24')
+                    contacts.append('OUTPUT: Out 0 1 right 24 %d' % (MUX_H // 2))
                     mux = 'KP40inputMux %s' % pad + (' flip' if dn == 'neg' else '')
                     line = 'KP40inputCell ' + opts(cw, fw, '' if dn == 'diff' else 'single')
                     nets += netlist('%s_%s_%s_%s' % (pad, cn, fn, dn), contacts, [mux, line.rstrip()])
@@ -131,7 +134,7 @@ def mux_netlists(output_mode):
                 flags = '0 1' if q == pad else '1 0'
                 contacts.append('%s %s_%s_pos %s left 0 %d' % (kw, io, q, flags, pad_y(qi, True)))
                 contacts.append('%s %s_%s_neg %s left 0 %d' % (kw, io, q, flags, pad_y(qi, False)))
-            contacts.append('IOCELL_INPUT: In 1 0 right 24 24')
+            contacts.append('IOCELL_INPUT: In 1 0 right 24 %d' % (MUX_H // 2))
             nets += netlist('%s_output' % pad, contacts, ['KP40inputMux %s' % pad, 'KP40inputCell output'])
     return nets
 
@@ -371,7 +374,7 @@ def write(family, kind):
           'MODULE_NAME: %s %s' % (family, title), 'MODULE_ID: %s_%s' % (family, ident), 'MODULE_VERSION: 1.0.0',
           'CHIPVERSION: %s' % chips, 'SIMSTEP: FROMCLOCK:', '', 'SYMBOL:']
     if kind == 'inmux':
-        L += bitmap(symbol, 24, 52, 'mux')
+        L += bitmap(symbol, 24, MUX_H, 'mux')
     else:
         L += bitmap(symbol, 24, 24, 'out' if kind == 'output' else 'in')
     L += ['ENDSYMBOL:', '', 'CIRCUIT:']

@@ -148,67 +148,85 @@ TEST_F(DrawFixture, MoveCarriesLabelAndPanel)
     EXPECT_DOUBLE_EQ(paths[0]->first.x, c->GetOrigin().x + c->GetOffset().x);
 }
 
+// Every pin label on the chip's left edge, at zoom 1 and 2, on every chip type: the box of its cyan pixels
+// (drawn alone) meets no other label and no contact of any cell on that edge, and no two cell bitmaps
+// overlap.
 TEST_F(DrawFixture, MultiplexedCellPinLabelsDoNotOverlap)
 {
-    chip* c = addChip(0, 10, 10);
-    render(c);
-    io_cells* mux = nullptr;
-    CAMManager* m = Singleton<CAMManager>::Instance();
-    for (auto it = m->Begin(); it != m->End(); ++it)
-        if ((*it)->GetOwnerId() == c->GetId() && (*it)->GetInstanceName() == "InputCell4")
-            mux = dynamic_cast<io_cells*>(*it);
-    ASSERT_NE(mux, nullptr);
-    for (double zoom : {1.0, 2.0}) {
-        SCOPED_TRACE(zoom);
-        gu->SetZoom(zoom);
-        {
-            CDC dc(&image);
-            gu->SetTargetDC(&dc);
-            mux->Draw();
-            gu->SetTargetDC(nullptr);
-        }
-        // Each label alone on a black image: the box of its cyan pixels.
-        std::vector<QRect> boxes;
-        std::vector<std::string> names;
-        for (const char* pad : {"A", "B", "C", "D"})
-            for (const char* side : {"pos", "neg"}) {
-                const std::string name = std::string("In_") + pad + "_" + side;
-                Contact* k = mux->FindContactByName(name);
-                ASSERT_NE(k, nullptr) << name;
-                image.fill(qRgb(0, 0, 0));
+    for (int type = 0; type < 4; ++type) {
+        SCOPED_TRACE(type);
+        chip* c = addChip(type, 10, 10);
+        std::vector<io_cells*> cells;
+        CAMManager* m = Singleton<CAMManager>::Instance();
+        for (auto it = m->Begin(); it != m->End(); ++it)
+            if (auto* cell = dynamic_cast<io_cells*>(*it);
+                cell && cell->GetOwnerId() == c->GetId() && cell->GetOrientation() == "left")
+                cells.push_back(cell);
+        ASSERT_EQ(cells.size(), 4u);
+        for (double zoom : {1.0, 2.0}) {
+            SCOPED_TRACE(zoom);
+            gu->SetZoom(zoom);
+            render(c);
+            {
                 CDC dc(&image);
                 gu->SetTargetDC(&dc);
-                k->Draw();
+                for (io_cells* cell : cells)
+                    cell->Draw();
                 gu->SetTargetDC(nullptr);
-                QRect box;
-                for (int y = 0; y < image.height(); ++y)
-                    for (int x = 0; x < image.width(); ++x)
-                        if ((image.pixel(x, y) & 0xFFFFFF) == 0x00FFFFu)
-                            box |= QRect(x, y, 1, 1);
-                ASSERT_FALSE(box.isEmpty()) << name;
-                EXPECT_GE(box.height(), 4) << name;
-                boxes.push_back(box);
-                names.push_back(name);
             }
-        // Clear of every contact, which is drawn over what came before it.
-        std::vector<QRect> contacts;
-        for (const auto& k : mux->GetContacts()) {
-            const DRect r = k->GetRect();
-            const POINT a = gu->LogicalToDevice(DPoint(r.left, r.top), true);
-            const POINT b = gu->LogicalToDevice(DPoint(r.right, r.bottom), true);
-            contacts.push_back(QRect(QPoint(std::min(a.x, b.x), std::min(a.y, b.y)),
-                                     QPoint(std::max(a.x, b.x), std::max(a.y, b.y))));
+            std::vector<QRect> boxes, contacts, bitmaps;
+            std::vector<std::string> names, contactNames, cellNames;
+            for (io_cells* cell : cells) {
+                const RECT b = cell->GetBoundingRect();
+                bitmaps.push_back(QRect(QPoint(b.left, b.top), QPoint(b.right - 1, b.bottom - 1)));
+                cellNames.push_back(cell->GetName());
+                for (const auto& k : cell->GetContacts()) {
+                    const DRect r = k->GetRect();
+                    const POINT a = gu->LogicalToDevice(DPoint(r.left, r.top), true);
+                    const POINT e = gu->LogicalToDevice(DPoint(r.right, r.bottom), true);
+                    contacts.push_back(QRect(QPoint(std::min(a.x, e.x), std::min(a.y, e.y)),
+                                             QPoint(std::max(a.x, e.x), std::max(a.y, e.y))));
+                    contactNames.push_back(cell->GetName() + "." + k->GetName());
+                    if (!k->GetDisplayPinNumber())
+                        continue;
+                    image.fill(qRgb(0, 0, 0));
+                    CDC dc(&image);
+                    gu->SetTargetDC(&dc);
+                    k->Draw();
+                    gu->SetTargetDC(nullptr);
+                    QRect box;
+                    for (int y = 0; y < image.height(); ++y)
+                        for (int x = 0; x < image.width(); ++x)
+                            if ((image.pixel(x, y) & 0xFFFFFF) == 0x00FFFFu)
+                                box |= QRect(x, y, 1, 1);
+                    const std::string name = cell->GetName() + "." + k->GetName();
+                    ASSERT_FALSE(box.isEmpty()) << name;
+                    EXPECT_GE(box.height(), 4) << name;
+                    boxes.push_back(box);
+                    names.push_back(name);
+                }
+            }
+            ASSERT_EQ(boxes.size(), 14u);
+            auto text = [](const QRect& r) {
+                return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+                       "x" + std::to_string(r.height());
+            };
+            // Contacts are drawn over what came before them, so a label must stay clear of all of them.
+            // (A label is drawn after its own contact.)
+            for (size_t i = 0; i < boxes.size(); ++i)
+                for (size_t j = 0; j < contacts.size(); ++j)
+                    EXPECT_TRUE(names[i] == contactNames[j] || !boxes[i].intersects(contacts[j]))
+                        << names[i] << " at " << text(boxes[i]) << " under " << contactNames[j] << " at "
+                        << text(contacts[j]);
+            for (size_t i = 0; i < boxes.size(); ++i)
+                for (size_t j = i + 1; j < boxes.size(); ++j)
+                    EXPECT_FALSE(boxes[i].intersects(boxes[j]))
+                        << names[i] << " " << text(boxes[i]) << " / " << names[j] << " " << text(boxes[j]);
+            for (size_t i = 0; i < bitmaps.size(); ++i)
+                for (size_t j = i + 1; j < bitmaps.size(); ++j)
+                    EXPECT_FALSE(bitmaps[i].intersects(bitmaps[j]))
+                        << cellNames[i] << " " << text(bitmaps[i]) << " / " << cellNames[j] << " "
+                        << text(bitmaps[j]);
         }
-        for (size_t i = 0; i < boxes.size(); ++i)
-            for (const QRect& k : contacts)
-                EXPECT_FALSE(boxes[i].intersects(k))
-                    << names[i] << " under a contact at " << k.x() << "," << k.y() << " " << k.width() << "x"
-                    << k.height() << "; label at " << boxes[i].x() << "," << boxes[i].y();
-        for (size_t i = 0; i < boxes.size(); ++i)
-            for (size_t j = i + 1; j < boxes.size(); ++j)
-                EXPECT_FALSE(boxes[i].intersects(boxes[j]))
-                    << names[i] << " " << boxes[i].x() << "," << boxes[i].y() << " " << boxes[i].width()
-                    << "x" << boxes[i].height() << " / " << names[j] << " " << boxes[j].x() << ","
-                    << boxes[j].y() << " " << boxes[j].width() << "x" << boxes[j].height();
     }
 }
