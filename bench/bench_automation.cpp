@@ -149,7 +149,8 @@ std::vector<std::string> designFileLines()
 }
 
 // Wake-up to completion of the design file; "steps_ms" is the time inside the processor's steps (the
-// handlers and their bookkeeping), "rest_ms" the event loop's trips and everything else.
+// wake-up call's and the continue messages': the handlers and their bookkeeping), "rest_ms" the event
+// loop's trips, painting and everything else.
 void BM_DesignFileWakeUpToCompletion(benchmark::State& state)
 {
     Program& p = program();
@@ -163,7 +164,11 @@ void BM_DesignFileWakeUpToCompletion(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         processor.AppendCommands(lines);
+        // The wake-up call runs the first line's handler itself (the design's clear): a step too.
+        QElapsedTimer wake;
+        wake.start();
         processor.MainCommandProcessor();
+        timer.stepNanoseconds += wake.nsecsElapsed();
         while (p.link.completions == before)
             QApplication::processEvents();
         total += t.nsecsElapsed();
