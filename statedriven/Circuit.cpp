@@ -3,6 +3,7 @@
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "foundation/Singleton.h"
+#include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
 #include "mcucode/McuNameChecker.h"
 
@@ -15,22 +16,6 @@ namespace {
 
 std::atomic<uint64_t> nextSequence{1};
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A token as "%X," reads it: an optional "0x", hexadecimal digits, then anything. False when no digit
 // starts it or the token is longer than a token can be.
 bool readHexToken(std::string_view token, unsigned long& value)
@@ -39,12 +24,12 @@ bool readHexToken(std::string_view token, unsigned long& value)
         return false;
     size_t i = 0;
     if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X') &&
-        hexDigit(token[2]) >= 0)
+        vemo::hexDigitValue(token[2]) >= 0)
         i = 2;
-    if (hexDigit(token[i]) < 0)
+    if (vemo::hexDigitValue(token[i]) < 0)
         return false;
     value = 0;
-    for (int d; i < token.size() && (d = hexDigit(token[i])) >= 0; ++i)
+    for (int d; i < token.size() && (d = vemo::hexDigitValue(token[i])) >= 0; ++i)
         value = value * 16 + unsigned(d);
     return true;
 }
@@ -168,10 +153,10 @@ bool QcfCircuit::ReadFile(const std::string& path)
     std::vector<std::string_view> tokens;
     tokens.reserve(text.size() / 3);
     for (size_t i = 0; i < text.size();) {
-        while (i < text.size() && isBlank(text[i]))
+        while (i < text.size() && vemo::isSpaceByte(text[i]))
             ++i;
         const size_t start = i;
-        while (i < text.size() && !isBlank(text[i]))
+        while (i < text.size() && !vemo::isSpaceByte(text[i]))
             ++i;
         if (i > start)
             tokens.emplace_back(text.data() + start, i - start);
