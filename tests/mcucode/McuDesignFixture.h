@@ -17,8 +17,10 @@
 #include "mcucode/McuFileFormat.h"
 #include "mcucode/McuFunctionBank.h"
 #include "simulation/SimulationEquations.h"
+#include "statedriven/McuFileWriter.h"
 #include "tests/app/DesignFileTestSupport.h"
 
+#include <QProcess>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -213,6 +215,27 @@ protected:
     }
 
     std::string out;
+
+    // Runs the generator as the dialog's Generate does; true on its success message.
+    bool generate()
+    {
+        boxTexts.clear();
+        McuFileWriter writer;
+        writer.Generate();
+        return !boxTexts.empty() && boxTexts.back() == "C Code Generated Successfully\n";
+    }
+
+    // A program's merged output; exitCode -1 when it crashed.
+    static std::string run(const QString& program, const QStringList& args, int* exitCode)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, args);
+        if (!p.waitForFinished(60000))
+            return "did not finish";
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return p.readAll().toStdString();
+    }
     int myPause = 0;
     // The CCODE: section the fixture gain CAM gets; a derived fixture may set another in its constructor.
     std::string myCCode = kGainCCode;

@@ -50,17 +50,6 @@ protected:
         endGeneration();
         McuDesignFixture::TearDown();
     }
-
-    static std::string run(const QString& program, const QStringList& args, int* exitCode)
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(program, args);
-        if (!p.waitForFinished(60000))
-            return "did not finish";
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        return p.readAll().toStdString();
-    }
 };
 
 } // namespace

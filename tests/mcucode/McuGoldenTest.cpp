@@ -72,25 +72,6 @@ protected:
         McuDesignFixture::TearDown();
     }
 
-    bool generate()
-    {
-        boxTexts.clear();
-        McuFileWriter writer;
-        writer.Generate();
-        return !boxTexts.empty() && boxTexts.back() == "C Code Generated Successfully\n";
-    }
-
-    static std::string run(const QString& program, const QStringList& args, int* exitCode)
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(program, args);
-        if (!p.waitForFinished(60000))
-            return "did not finish";
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        return p.readAll().toStdString();
-    }
-
     // The four files equal the golden ones, and compile.
     void checkGolden(const std::string& name)
     {

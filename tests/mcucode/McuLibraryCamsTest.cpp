@@ -48,25 +48,6 @@ protected:
         Drawable::TrimIdTable();
         Singleton<McuFunctionBank>::Instance()->RemoveAll();
     }
-
-    bool generate()
-    {
-        boxTexts.clear();
-        McuFileWriter writer;
-        writer.Generate();
-        return !boxTexts.empty() && boxTexts.back() == "C Code Generated Successfully\n";
-    }
-
-    static std::string run(const QString& program, const QStringList& args, int* exitCode)
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(program, args);
-        if (!p.waitForFinished(60000))
-            return "did not finish";
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        return p.readAll().toStdString();
-    }
 };
 
 std::string number(double v)
