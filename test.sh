@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test; GUI tests on the offscreen platform, inside a private D-Bus session.
+# Without arguments the damaged-input tests then run once more under the sanitizers; arguments go to ctest
+# and skip that step.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then XDG_RUNTIME_DIR=$(mktemp -d); export XDG_RUNTIME_DIR; fi
-exec dbus-run-session -- ctest --preset default -j"$(nproc)" --timeout 600 "$@"
+dbus-run-session -- ctest --preset default -j"$(nproc)" --timeout 600 "$@"
+if [ $# -eq 0 ]; then
+    scripts/asan-damaged.sh
+fi

@@ -33,9 +33,17 @@ int pageCount(const std::string& pdf)
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
 
+// The page's text with the fonts' ligatures (U+FB00 to U+FB04) written out again.
 std::string pageText(const std::string& pdf, int page)
 {
-    return run(vemo::strFormat("pdftotext -layout -f %d -l %d '%s' -", page, page, pdf.c_str()));
+    std::string text = run(vemo::strFormat("pdftotext -layout -f %d -l %d '%s' -", page, page, pdf.c_str()));
+    static const char* const ligatures[][2] = {
+        {"\xEF\xAC\x80", "ff"}, {"\xEF\xAC\x81", "fi"}, {"\xEF\xAC\x82", "fl"},
+        {"\xEF\xAC\x83", "ffi"}, {"\xEF\xAC\x84", "ffl"}};
+    for (const auto& [from, to] : ligatures)
+        for (std::size_t at; (at = text.find(from)) != std::string::npos;)
+            text.replace(at, 3, to);
+    return text;
 }
 
 } // namespace
@@ -68,7 +76,7 @@ TEST_F(FilterPrint, TwoPagesWithHeaderPlotAndParameters)
     for (const char* label : {"0.01", "0.1", "10", "kHz", "dB", "-80"})
         EXPECT_NE(one.find(label), std::string::npos) << label;
     EXPECT_NE(two.find("Page 2 of 2"), std::string::npos);
-    EXPECT_NE(two.find("The parameters for this filter are NOT saved!"), std::string::npos);
+    EXPECT_NE(two.find("The parameters for this filter are NOT saved!"), std::string::npos) << two;
     EXPECT_NE(two.find("KP411R06"), std::string::npos);
     EXPECT_NE(two.find("Butterworth"), std::string::npos);
     EXPECT_NE(two.find("Corner Fequency:"), std::string::npos);
