@@ -78,6 +78,8 @@ BENCHMARK(BM_ValidateAndBuildBothTexts)->Unit(benchmark::kMillisecond);
 
 static void BM_LoadChipCircuits(benchmark::State& state)
 {
+    // The routing itself, without the pause the progress display takes per subnet.
+    const int pause = chip::SetRoutingPause(0);
     std::vector<chip*> chips;
     for (int i = 0; i < 4; ++i) {
         chip* c = new chip(i % 2 ? 2 : 0, 10 + 300 * i, 10);
@@ -90,6 +92,7 @@ static void BM_LoadChipCircuits(benchmark::State& state)
             benchmark::DoNotOptimize(circuit.LoadFromChip(c));
         }
     Singleton<ChipManager>::Instance()->DeleteAllChips();
+    chip::SetRoutingPause(pause);
 }
 BENCHMARK(BM_LoadChipCircuits)->Unit(benchmark::kMillisecond);
 

@@ -121,6 +121,8 @@ function(vemo_build_speed)
     foreach(t ${all})
         if(t IN_LIST VEMO_UNITY_TARGETS AND VEMO_UNITY)
             set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VEMO_UNITY_BATCH})
+            # A batch includes its units, and gcc then takes their anonymous namespaces for a header's.
+            target_compile_options(${t} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
         endif()
         get_target_property(type ${t} TYPE)
         if(type STREQUAL "EXECUTABLE")

@@ -4,6 +4,7 @@
 // sends responses and reports completion. In client mode it owns a KP40Client object: it sends
 // command texts, waits for the command server and reads the response.
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 
 #include <cstdint>
@@ -11,14 +12,16 @@
 #include <string>
 #include <vector>
 
-// Serves the messages Quosvr posts to the registered window.
-class AutoServerWindowTarget : public QObject
+// Serves the messages Quosvr posts to the registered window: only the registered wake-up message, and
+// over the bus only from the connection that owns Quosvr's server name.
+class AutoServerWindowTarget : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "KP40AutoServer.MessageTarget")
 public:
     using Handler = std::function<void(uint32_t message, uint64_t wparam, int64_t lparam)>;
     uint32_t window = 0;
+    uint32_t wakeUpMessage = 0;
     Handler handler;
 
 public Q_SLOTS:

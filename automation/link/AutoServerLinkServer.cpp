@@ -5,6 +5,7 @@
 #include "foundation/core/MessageHook.h"
 #include "platform/Folders.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -18,8 +19,15 @@ using namespace autoserver_link_detail;
 
 void AutoServerWindowTarget::PostMessage(uint w, uint message, qulonglong wparam, qlonglong lparam)
 {
-    if (w == window && window != 0 && handler)
-        handler(message, wparam, lparam);
+    if (w != window || window == 0 || message != wakeUpMessage || wakeUpMessage == 0 || !handler)
+        return;
+    if (calledFromDBus()) {
+        QDBusConnectionInterface* names = connection().interface();
+        const QString owner = names ? names->serviceOwner(kServerName).value() : QString();
+        if (owner.isEmpty() || owner != QDBusContext::message().service())
+            return;
+    }
+    handler(message, wparam, lparam);
 }
 
 void AutoServerLink::SetWindowMessageHandler(AutoServerWindowTarget::Handler handler)
@@ -36,6 +44,7 @@ int AutoServerLink::RegisterWindowHandle(uint32_t message, uint32_t window)
     if (!windowTarget)
         windowTarget = new AutoServerWindowTarget;
     windowTarget->window = window;
+    windowTarget->wakeUpMessage = message;
     if (bus.objectRegisteredAt(kWindowPath) != windowTarget)
         bus.registerObject(kWindowPath, windowTarget, QDBusConnection::ExportAllSlots);
     QVariantList out;

@@ -14,6 +14,7 @@ namespace autoserver_link_detail {
 
 inline const QString kFactoryIface = QStringLiteral("KP40AutoServer.ClassFactory");
 inline const QString kWindowPath = QStringLiteral("/KP40AutoServer/Window");
+inline const QString kServerName = QStringLiteral("KP40AutoServer.KP40Server");
 
 inline QByteArray bytes(const std::string& s)
 {

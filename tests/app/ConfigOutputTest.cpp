@@ -480,13 +480,15 @@ TEST(ConfigDialogs, SetupSimulationChecks)
         dlg.EndTimeEdit()->setText(c.end);
         EXPECT_EQ(dlg.Apply(), c.valid) << c.end;
         EXPECT_EQ(dlg.valid, c.valid);
-        if (c.iterations >= 0)
+        if (c.iterations >= 0) {
             EXPECT_EQ(dlg.iterations, c.iterations) << c.end;
+        }
         if (!c.valid) {
             ASSERT_EQ(shown.size(), 1u) << c.end;
-            if (c.iterations == 0)
+            if (c.iterations == 0) {
                 EXPECT_EQ(shown[0], "Please correct: The length of the simulation must be greater than\nthe "
                                     "simulation time step.\n");
+            }
         }
     }
     // Cancel after an accepted Apply closes with OK.

@@ -93,8 +93,9 @@ protected:
     void start(const std::string& design)
     {
         ViewFixture::start();
-        if (!design.empty())
+        if (!design.empty()) {
             ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), sample(design)));
+        }
         view->GetPreferences().camPage.showDialogOnCreate = 0;
         view->GetPreferences().displayPage.enableSound = 0;
         repaint();
@@ -502,8 +503,9 @@ TEST_F(EditModeFixture, RightDragShowsTheDragMenuAndCancelMovesNothing)
         ASSERT_EQ(menuTexts.size(), 1u) << choice;
         EXPECT_EQ(menuTexts[0], "Copy Here|Move Here||Cancel|");
         EXPECT_FALSE(selection().IsDragging());
-        if (choice != 33151)
+        if (choice != 33151) {
             EXPECT_EQ(rectOf(g1).top, before.top) << choice;
+        }
     }
     EXPECT_EQ(rectOf(g1).top, before.top + 20) << "Move Here moved it";
     EXPECT_EQ(rectOf(g1).left, before.left + 8);

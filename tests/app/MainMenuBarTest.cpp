@@ -14,15 +14,18 @@
 #include "app/WireState.h"
 #include "cam/ui/CheckSheet.h"
 #include "cam/ui/SelectCamDlg.h"
+#include "chip/ChipManager.h"
 #include "chip/ChipSettingsDlg.h"
 #include "foundation/ModuleInfo.h"
 #include "platform/BCMenu.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QWhatsThis>
 
@@ -356,11 +359,13 @@ TEST_F(MainMenuBar, EveryItemRunsItsCommandOrIsDisabledByItsRule)
         EXPECT_TRUE(answers->settle()) << "the window did not come; last seen " << seen;
         answers->clear();
         // What is attached to the serial port decides how many boxes the board command shows.
-        if (path.front() != "Target")
+        if (path.front() != "Target") {
             EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+        }
         answers->unexpected.clear();
-        if (c->after)
+        if (c->after) {
             EXPECT_TRUE(c->after());
+        }
         // Back to a plain edit mode and a visible window for the next item.
         closeMenus();
         if (auto* bars = frame->findChild<QToolBar*>("toolbar"))
@@ -471,4 +476,37 @@ TEST_F(MainMenuBar, PrintSetupChoiceHoldsForPrintPreview)
     EXPECT_EQ(previewOrientation(), QPageLayout::Landscape);
     chooseOrientation("portrait", "Cancel");
     EXPECT_EQ(previewOrientation(), QPageLayout::Landscape);
+}
+
+// The recent files from the bar: an entry reopens its design; an entry whose file is gone says so and
+// leaves the list.
+TEST_F(MainMenuBar, RecentFilesReopenTheirDesignOrSayTheFileIsGone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string first = dir.path().toStdString() + "/First.vmo";
+    const std::string second = dir.path().toStdString() + "/Second.vmo";
+    CVEMODoc& doc = frame->GetDocument();
+    for (const std::string& path : {first, second}) {
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+        doc.SetPathName(path, true);
+    }
+    ASSERT_EQ(frame->GetRecentFiles().Files(), (std::vector<std::string>{second, first}));
+    const int chips = Singleton<ChipManager>::Instance()->GetChipCount();
+    ASSERT_GE(chips, 1);
+
+    doc.SetModifiedFlag(false);
+    choose({"File", QString::fromStdString("2 " + first)});
+    ASSERT_TRUE(answers->settle());
+    EXPECT_EQ(doc.GetPathName(), first);
+    EXPECT_EQ(Singleton<ChipManager>::Instance()->GetChipCount(), chips);
+    EXPECT_EQ(frame->GetRecentFiles().Files(), (std::vector<std::string>{first, second}));
+
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(second)));
+    answers->expect("file gone", boxSaying("Cannot find the file Second.vmo."), click("OK"));
+    choose({"File", QString::fromStdString("2 " + second)});
+    ASSERT_TRUE(answers->settle());
+    EXPECT_EQ(doc.GetPathName(), first);
+    EXPECT_EQ(frame->GetRecentFiles().Files(), std::vector<std::string>{first});
+    EXPECT_EQ(actionAt({"File", QString::fromStdString("2 " + second)}), nullptr);
 }

@@ -24,9 +24,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include <QLineEdit>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -186,9 +186,10 @@ TEST_F(ViewCommandsFixture, EnableRulesFollowTheDesignState)
             view->Model().FreeScopeChannel(n);
         if (state != NoChip)
             view->InsertChip(2, false);
-        if (state == ChannelsTaken)
+        if (state == ChannelsTaken) {
             for (int n = 1; n <= 4; ++n)
                 ASSERT_EQ(view->Model().ClaimScopeChannel(n), 1);
+        }
         for (const Case& c : cases)
             EXPECT_EQ(view->IsCommandEnabled(c.id), c.enabled[state]) << c.id << " in state " << state;
         // The menu items show the same.

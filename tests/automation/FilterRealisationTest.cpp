@@ -173,10 +173,11 @@ TEST_F(FilterRealisation, DefaultAndBandPassDesignsRealiseTheirSections)
                 camNamed("Filter0", r.cam)->GetModuleName().rfind("Biquadratic Filter", 0) == 0;
             const double q = biquad ? r.values.at("Q")[3] : 0.0;
             for (const char* name : {"Fo", "G", "Q"})
-                if (r.values.count(name) && (biquad || std::string(name) != "Q"))
+                if (r.values.count(name) && (biquad || std::string(name) != "Q")) {
                     EXPECT_NEAR(r.values.at(name)[3], r.values.at(name)[0],
                                 0.01 * std::fabs(r.values.at(name)[0]))
                         << name;
+                }
             bool found = false;
             for (size_t k = 0; k < reference.size() && !found; ++k)
                 if (!matched[k] && std::fabs(fo - reference[k].first) <= 0.01 * reference[k].first &&

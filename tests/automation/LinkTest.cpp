@@ -62,8 +62,9 @@ TEST(AutomationLink, ResponsesInPiecesOfTwoThousandFiveHundred)
             }
         }
         EXPECT_EQ(pieces, c.pieces) << c.length;
-        if (c.length == 0)
+        if (c.length == 0) {
             EXPECT_EQ(link.responses(), (std::vector<std::string>{"//\n"}));
+        }
     }
 }
 
@@ -86,8 +87,9 @@ TEST(AutomationLink, OldServerVersionWarnsOncePerLink)
         EXPECT_EQ(link.CheckServerVersion(), c.result) << c.version;
         link.SendCommandProcessed(4);
         EXPECT_EQ(boxes.size(), c.warnings) << c.version;
-        if (std::string(c.version) == "0.9.9")
+        if (std::string(c.version) == "0.9.9") {
             EXPECT_EQ(boxes[0].rfind("The installed version of quosvr.exe  is incompatible", 0), 0u);
+        }
     }
     vemo::setMessageHook(hook);
     EXPECT_EQ(AutoServerLink::CompareVersionNumbers("1.0.4", "1.0.0"), 1);

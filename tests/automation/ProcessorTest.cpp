@@ -37,8 +37,9 @@ TEST_F(AutomationFixture, EachRunKindEndsOrContinuesTheCall)
         EXPECT_EQ(processor->MainCommandProcessor(), c.result);
         EXPECT_EQ(!processor->queue.empty() && processor->queue.back() == "END\n", c.endQueued);
         EXPECT_EQ(link.completions(), c.completions);
-        if (c.front)
+        if (c.front) {
             EXPECT_EQ(processor->queue.front(), c.front);
+        }
     }
     EXPECT_EQ(view->Model().simulatorOutputFileName, "out.txt");
 }

@@ -149,9 +149,11 @@ TEST_F(CamDialogTest, TypedTextThatIsNoFiniteNumberIsRefused)
         EXPECT_EQ(valueItem(*cam, "gain")->value, 2.5);
         std::vector<std::string> record;
         cam->Save(record);
-        for (const std::string& l : record)
-            if (l.find("VALUE:") != std::string::npos && l.find("\"gain\"") != std::string::npos)
+        for (const std::string& l : record) {
+            if (l.find("VALUE:") != std::string::npos && l.find("\"gain\"") != std::string::npos) {
                 EXPECT_NE(l.find(" 2.500000 "), std::string::npos) << l;
+            }
+        }
     }
 }
 

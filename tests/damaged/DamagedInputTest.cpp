@@ -225,8 +225,9 @@ TEST_F(DamagedInput, CamRecordsOfADesign)
         int index = 0;
         std::unique_ptr<CAMg, DrawableDeleter> cam(GetFirstCAMaFromStringArray(lines, index));
         if (!cam || cam->myDefinitionLoaded != 0) {
-            if (cam)
+            if (cam) {
                 EXPECT_FALSE(cam->GetErrorText().empty());
+            }
             continue;
         }
         std::vector<std::string> first{"\n"};

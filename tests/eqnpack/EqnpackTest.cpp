@@ -522,8 +522,9 @@ TEST(EqnpackSteps, SetsOneToEighteenAnswerExactly)
         EXPECT_EQ(snapshot(vars), before);
         // A repeat answers as its primary.
         for (auto [repeat, primary] : {std::pair{13, 3}, {14, 6}, {15, 7}, {16, 8}, {17, 9}, {18, 11}}) {
-            if (primary == c.set)
+            if (primary == c.set) {
                 EXPECT_EQ(answerOf(vars, repeat), c.want) << "set " << repeat;
+            }
         }
     }
 }

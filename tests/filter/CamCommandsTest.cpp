@@ -134,10 +134,11 @@ TEST(CamCommands, StructureBySectionCount)
             std::snprintf(expect, sizeof expect, "PosX    50 PosY    %2i;", slotY[s % 4]);
             EXPECT_NE(cams[s].find(expect), std::string::npos) << cams[s];
         }
-        if (c.smallSignal) // the largest key (last section: highest Q, same gain) goes first
+        if (c.smallSignal) { // the largest key (last section: highest Q, same gain) goes first
             EXPECT_NE(
                 linesStarting(t, "ChangeCAM ChipInstance Filter0  CAMInstance Stage0 ")[0].find("Q 0.900000"),
                 std::string::npos);
+        }
     }
     // The links into chip 1 come from chip 0's output cell.
     const std::string nine = BuildCamCommands(sections(9), 1, "2.2.7");
@@ -181,8 +182,9 @@ TEST(ParameterReply, WarningsAndMalformedReplies)
     for (const Case& c : cases) {
         std::string warnings;
         EXPECT_EQ(ParseParameterReply(c.reply, warnings), c.result) << c.reply;
-        if (c.result > 0)
+        if (c.result > 0) {
             EXPECT_EQ(warnings, c.warnings) << c.reply;
+        }
     }
     // A segment of 2,000 characters is read whole: its last parameter still counts.
     std::string longSegment = head + "ChipInstance Filter0 CAMInstance Stage0";

@@ -632,8 +632,8 @@ TEST_F(ComparatorCams, IntegratorResetRefusesAnotherClockRatio)
     ASSERT_DOUBLE_EQ(good->GetClockFrequencyHz(0), 2 * good->GetClockFrequencyHz(1));
     EXPECT_TRUE(good->DesignRuleCheck()) << good->GetErrorText();
     for (int other : {1, 3}) {
-        CAMg* bad =
-            make(c, "IntegratorReset", "Bad" + std::to_string(other), {{"reset", 1}}, {0, other, -1, -1});
+        CAMg* bad = make(c, "IntegratorReset", "Bad" + std::to_string(other), {{"reset", 1}},
+                         {0, double(other), -1, -1});
         ASSERT_NE(bad, nullptr);
         EXPECT_FALSE(bad->DesignRuleCheck());
         const double ratio = bad->GetClockFrequencyHz(0) / bad->GetClockFrequencyHz(1);
@@ -676,8 +676,9 @@ TEST_F(ComparatorCams, IntegratorResetNetlistsRouteWithBothClocks)
                     EXPECT_TRUE(messages.empty()) << messages.front();
                     const CompBits b = compBits(r, cam->GetAllocatedCab(0));
                     EXPECT_EQ(b.found, reset != 0);
-                    if (b.found)
+                    if (b.found) {
                         EXPECT_EQ(b.invert, reset == 2);
+                    }
                     for (auto& comp : *r->GetCabComponents(kOriginChip, cam->GetAllocatedCab(0)))
                         if (comp->myType == "fb" && !comp->myAssociatedInstanceId.empty()) {
                             EXPECT_EQ(comp->myInstanceId, "FB1");

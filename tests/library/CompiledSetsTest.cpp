@@ -454,8 +454,9 @@ TEST_F(CompiledSets, CompiledStepsAnswerAsTheInterpreterDoes)
                 // A cell in output mode runs interpreted.
                 const bool none = cam->GetObjectType() == 11 && isOutputModeNetlist(netlist);
                 EXPECT_EQ(cam->GetSimEquationSet(), none ? 0 : set) << LockStep::label;
-                if (!none)
+                if (!none) {
                     EXPECT_GE(LockStep::steps, events - 1) << LockStep::label;
+                }
                 if (other.empty())
                     break;
             }

@@ -659,9 +659,10 @@ TEST_P(LibraryRouting, EveryNetlistRoutesAloneAndItsImageDecodesToIt)
                 std::map<std::string, std::string> camType;
                 for (auto& comp : *r->GetCabComponents(kOriginCam, cab)) {
                     camType[comp->myInstanceId] = comp->myType;
-                    if (placed.count(comp->myType))
+                    if (placed.count(comp->myType)) {
                         EXPECT_FALSE(comp->myAssociatedInstanceId.empty())
                             << comp->myType << " " << comp->myInstanceId;
+                    }
                 }
                 const auto& image = r->GetRamImage();
                 std::set<std::string> ordinary, expectedOrdinary;
@@ -1444,8 +1445,9 @@ TEST_F(LibraryCams, SampleDesignsRouteSimulateAndTheGainStageCarriesPinToPin)
         ASSERT_GE(chips.GetChipCount(), 1);
         CAMManager& cams = *Singleton<CAMManager>::Instance();
         for (auto it = cams.Begin(); it != cams.End(); ++it)
-            if ((*it)->GetObjectType() == DRAWABLE_CAMG)
+            if ((*it)->GetObjectType() == DRAWABLE_CAMG) {
                 EXPECT_TRUE((*it)->IsApproved()) << (*it)->GetInstanceName() << " is a stamped library CAM";
+            }
         messages.clear();
         for (chip* c : chips.GetChips()) {
             c->RouteCircuit();
@@ -1543,6 +1545,61 @@ TEST_F(LibraryCams, EverySampleDesignsImageDecodesToItsNetlists)
         }
         removeAll();
     }
+}
+
+// The check is not blind: a used capacitor's value changed, or a capacitor value set in a CAB that no
+// netlist uses, gives a problem where the image as routed gives none.
+TEST_F(LibraryCams, TheImageCheckFindsAnImageChangedAfterRouting)
+{
+    ASSERT_EQ(view->OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/OneChip.vmo", false), "");
+    ChipManager& chips = *Singleton<ChipManager>::Instance();
+    ASSERT_GE(chips.GetChipCount(), 1);
+    chip* c = *chips.Begin();
+    c->RouteCircuit();
+    Router* r = c->GetRouter();
+    ASSERT_NE(r, nullptr);
+    ASSERT_FALSE(r->HasRoutingFailed());
+    for (const std::string& p : imagecheck::check(*r))
+        ADD_FAILURE() << p;
+    Router::RamImage& image = r->GetRamImage();
+    const Router::RamImage routed = image;
+
+    std::set<std::string> usedCaps;
+    int usedCab = 0, freeCab = 0;
+    for (int cab = 1; cab <= 4; ++cab) {
+        bool used = false;
+        for (auto& comp : *r->GetCabComponents(kOriginCam, cab)) {
+            used = true;
+            if (comp->myType == "cap" && !comp->myAssociatedInstanceId.empty() && usedCab == 0)
+                usedCaps.insert(comp->myAssociatedInstanceId);
+        }
+        if (used && usedCab == 0 && !usedCaps.empty())
+            usedCab = cab;
+        if (!used && freeCab == 0)
+            freeCab = cab;
+    }
+    ASSERT_GT(usedCab, 0);
+    ASSERT_GT(freeCab, 0);
+    auto chipCap = [&](int cab, bool used) -> const vtComponent* {
+        for (auto& comp : *r->GetCabComponents(kOriginChip, cab))
+            if (comp->myType == "cap" && (!used || usedCaps.count(comp->myInstanceId)))
+                return comp.get();
+        return nullptr;
+    };
+    const vtComponent* changed = chipCap(usedCab, true);
+    const vtComponent* stray = chipCap(freeCab, false);
+    ASSERT_NE(changed, nullptr);
+    ASSERT_NE(stray, nullptr);
+    for (const vtComponent* k : {changed, stray}) {
+        SCOPED_TRACE(k == changed ? "used capacitor changed" : "capacitor set in a free CAB");
+        image = routed;
+        int32_t& bit = image[size_t(k->myValueBank)][size_t(k->myValueBit)];
+        bit = bit ? 0 : 1;
+        EXPECT_FALSE(imagecheck::check(*r).empty());
+    }
+    image = routed;
+    EXPECT_TRUE(imagecheck::check(*r).empty());
+    removeAll();
 }
 
 } // namespace

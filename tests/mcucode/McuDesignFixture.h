@@ -236,6 +236,32 @@ protected:
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         return p.readAll().toStdString();
     }
+    // Each CRC block of an update stream (hex bytes, from the header on) checked by Python's CRC-CCITT:
+    // "ok" or "bad" per block, over the block with 0x20 and 0x40 cleared (the first from the device
+    // identifier on); blocks ending in 0x2A are passed over.
+    static std::string pythonBlockCrcs(const std::string& hexStream)
+    {
+        const std::string script = "import binascii, sys\n"
+                                   "b = bytes(int(x, 16) for x in sys.argv[1].split())\n"
+                                   "i, start, out = 3, 1, []\n"
+                                   "while i < len(b):\n"
+                                   "    n = b[i + 2] or 256\n"
+                                   "    if not b[i] & 0x20:\n"
+                                   "        i += 4 + n\n"
+                                   "        start = i\n"
+                                   "        continue\n"
+                                   "    block = bytearray(b[start:i + 3 + n])\n"
+                                   "    block[i - start] &= 0x9F\n"
+                                   "    crc = binascii.crc_hqx(bytes(block), 0) ^ 0xFFFF\n"
+                                   "    out.append(crc == (b[i + 3 + n] << 8 | b[i + 4 + n]))\n"
+                                   "    i += 5 + n\n"
+                                   "    start = i\n"
+                                   "print(' '.join('ok' if x else 'bad' for x in out))\n";
+        int rc = -1;
+        return run("/usr/bin/python3",
+                   {"-c", QString::fromStdString(script), QString::fromStdString(hexStream)}, &rc);
+    }
+
     int myPause = 0;
     // The CCODE: section the fixture gain CAM gets; a derived fixture may set another in its constructor.
     std::string myCCode = kGainCCode;

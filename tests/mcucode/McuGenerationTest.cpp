@@ -99,6 +99,8 @@ TEST_F(McuGenerationTest, TheFourFilesCompileAndRunOnTheHost)
                          "-o",    dir.path() + "/host"};
         if (r.crc == 1)
             args << "-DWITH_CRC_TABLE";
+        if (r.crc != 0)
+            args << "-DWITH_CRC";
         int rc = -1;
         const std::string built = run("gcc", args, &rc);
         ASSERT_EQ(rc, 0) << "CRC16 mode " << r.crc << "\n" << built;
@@ -120,8 +122,11 @@ TEST_F(McuGenerationTest, TheFourFilesCompileAndRunOnTheHost)
                 << text;
             ++k;
         }
-        if (r.crc == 1)
+        if (r.crc == 1) {
             EXPECT_NE(text.find("CRCTABLE 1021 8108 1EF0\n"), std::string::npos) << text;
+            // The table's CRC of "123456789", complemented as the blocks' are.
+            EXPECT_NE(text.find("CRCCHECK CE3C\n"), std::string::npos) << text;
+        }
 
         // The update stream: header, then blocks of byte number (0x40: more follows, 0x20: CRC), bank, count,
         // data and 0x2A or a CRC of two bytes; SetGain's block is the capacitor's, Open's the switch's.
@@ -130,15 +135,26 @@ TEST_F(McuGenerationTest, TheFourFilesCompileAndRunOnTheHost)
         EXPECT_EQ(s[0], 0xD5);
         EXPECT_EQ(s[1], code().GetChips().Find(c10)->GetDeviceId() & 0xFF);
         std::map<std::pair<int, int>, std::vector<int>> blocks;
+        std::string hex, crcWanted;
+        for (int b : s)
+            hex += QString::asprintf("%02X ", b).toStdString();
         for (size_t i = 3; i + 2 < s.size();) {
             const int n = s[i + 2] ? s[i + 2] : 256;
             ASSERT_LE(i + 3 + n, s.size()) << text;
             blocks[{s[i + 1], s[i] & 0x1F}] =
                 std::vector<int>(s.begin() + long(i) + 3, s.begin() + long(i) + 3 + n);
             const bool crc = (s[i] & 0x20) != 0;
+            // The first block is the clock update InitializeReconfigData appends, before the host program
+            // turns CRC16 on.
+            EXPECT_EQ(crc, r.crc != 0 && i > 3) << "CRC16 mode " << r.crc << " " << text;
             if (!crc)
                 EXPECT_EQ(s[i + 3 + n], 0x2A);
+            else
+                crcWanted += crcWanted.empty() ? "ok" : " ok";
             i += 3 + n + (crc ? 2 : 1);
+        }
+        if (r.crc != 0) {
+            EXPECT_EQ(pythonBlockCrcs(hex), crcWanted + "\n") << "CRC16 mode " << r.crc << ": " << hex;
         }
         McuFileModule* m = *code().GetModules().begin();
         bool capacitor = false, sw = false;

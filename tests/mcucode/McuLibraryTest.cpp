@@ -598,25 +598,11 @@ TEST_F(McuLibraryTest, TheLibraryRunsOnTheHost)
         EXPECT_NE(out.find("DONE 0"), std::string::npos) << out;
         if (!r.crc)
             continue;
-        // Each block's CRC against Python's, over the block with 0x20 and 0x40 cleared (the first from the
-        // device identifier on).
+        // Each block's CRC against Python's.
         const size_t at = out.find("STREAM ");
         ASSERT_NE(at, std::string::npos) << out;
         const std::string stream = out.substr(at + 7, out.find('\n', at) - at - 7);
-        const std::string script = "import binascii, sys\n"
-                                   "b = bytes(int(x, 16) for x in sys.argv[1].split())\n"
-                                   "i, start, out = 3, 1, []\n"
-                                   "while i < len(b):\n"
-                                   "    n = b[i + 2] or 256\n"
-                                   "    block = bytearray(b[start:i + 3 + n])\n"
-                                   "    block[i - start] &= 0x9F\n"
-                                   "    crc = binascii.crc_hqx(bytes(block), 0) ^ 0xFFFF\n"
-                                   "    out.append(crc == (b[i + 3 + n] << 8 | b[i + 4 + n]))\n"
-                                   "    i += 5 + n\n"
-                                   "    start = i\n"
-                                   "print(' '.join('ok' if x else 'bad' for x in out))\n";
-        const std::string checked = run(
-            "/usr/bin/python3", {"-c", QString::fromStdString(script), QString::fromStdString(stream)}, &rc);
+        const std::string checked = pythonBlockCrcs(stream);
         EXPECT_EQ(checked, "ok ok\n") << "CRC16 mode " << r.crc << ": " << stream;
     }
 }

@@ -95,8 +95,9 @@ protected:
         QDir().mkpath(folder + "/Log");
         // A hard link (or a copy): the program finds its folder through its own path.
         const QString program = folder + "/VEMO";
-        if (::link(bin.filePath("VEMO").toLocal8Bit().constData(), program.toLocal8Bit().constData()) != 0)
+        if (::link(bin.filePath("VEMO").toLocal8Bit().constData(), program.toLocal8Bit().constData()) != 0) {
             ASSERT_TRUE(QFile::copy(bin.filePath("VEMO"), program));
+        }
         ASSERT_TRUE(QFile::link(bin.filePath("Libraries"), folder + "/Libraries"));
         for (const QString& so : bin.entryList({"*.so"}, QDir::Files))
             QFile::link(bin.filePath(so), folder + "/" + so);

@@ -176,8 +176,9 @@ TEST_F(Transfer, ParameterRepliesAndInputDuringTheWait)
         boxCaptions.clear();
         click(button(1048));
         EXPECT_EQ(boxCaptions, c.captions) << c.reply;
-        if (!c.text.empty() && !boxes.empty())
+        if (!c.text.empty() && !boxes.empty()) {
             EXPECT_EQ(boxes[0], c.text);
+        }
         EXPECT_EQ(e->text(), before);
         form->SetDesignerLink(nullptr);
     }
