@@ -27,13 +27,18 @@ set(VEMO_PCH_QT <QApplication> <QCheckBox> <QDialog> <QDir> <QFile> <QFileInfo> 
 # Not QtTest: it defines each test's build folder, and gcc takes a header only with the same definitions.
 set(VEMO_PCH_TEST <gtest/gtest.h> <QTemporaryDir>)
 
-# Files that include a Qt-free header naming something after a Qt keyword (`slots`) build without it.
+# Files that include a Qt-free header naming something after a Qt keyword (`slots`) build without it,
+# and on their own, outside the unity batches.
 set(VEMO_PCH_SKIP_SOURCES tests/simulation/InterpreterTest.cpp)
 
 # Targets whose sources build in batches of one unit each: no two of their files may share a name at
-# file scope (anonymous namespaces and statics included). The others clash today.
+# file scope (anonymous namespaces and statics included). The others clash today. The test programs are
+# (shared test helpers live in headers), but for test_statedriven: batched, its check box's mouse tests
+# see the box stay pressed.
 set(VEMO_UNITY_TARGETS platform foundation foundation_obj foundation_core chip_obj autoserver_link eqn_builtins
-                       zuzuririda test_foundation_core ${VEMO_UNITY_EXTRA})
+                       zuzuririda test_foundation_core test_app test_automation test_cam test_chip test_config
+                       test_damaged test_eqnpack test_filter test_filter_live test_filter_ui test_foundation
+                       test_library test_mcucode test_platform test_simulation test_wiring ${VEMO_UNITY_EXTRA})
 set(VEMO_UNITY_BATCH 8)
 
 # The test programs' own code builds with -Og in the optimised configurations (the code under test keeps
@@ -123,6 +128,10 @@ function(vemo_build_speed)
             set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VEMO_UNITY_BATCH})
             # A batch includes its units, and gcc then takes their anonymous namespaces for a header's.
             target_compile_options(${t} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+            foreach(rel ${VEMO_PCH_SKIP_SOURCES})
+                set_source_files_properties(${CMAKE_SOURCE_DIR}/${rel} TARGET_DIRECTORY ${t}
+                                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+            endforeach()
         endif()
         get_target_property(type ${t} TYPE)
         if(type STREQUAL "EXECUTABLE")

@@ -1,6 +1,7 @@
 // A whole design saved and loaded again headless: two chips with their cells and labels, CAMs placed
 // in them, nets with a wire node, routed wires and net labels; and the routed wires of older files.
 #include "DesignFileTestSupport.h"
+#include "tests/common/CamLookup.h"
 
 #include "cam/Netlist.h"
 #include "cam/io_cells.h"
@@ -21,14 +22,7 @@ Contact* contactOf(CAMg* cam, const std::string& name)
     return c;
 }
 
-CAMg* camNamed(const std::string& name)
-{
-    CAMManager& m = *Singleton<CAMManager>::Instance();
-    for (auto it = m.Begin(); it != m.End(); ++it)
-        if ((*it)->GetInstanceName() == name)
-            return *it;
-    return nullptr;
-}
+using camlookup::camNamed;
 
 // The cell of a chip with that instance name.
 CAMg* cellOf(chip* c, const std::string& name)

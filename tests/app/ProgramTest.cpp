@@ -26,6 +26,7 @@
 #include "platform/Folders.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
+#include "tests/common/CamLookup.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
 
@@ -68,14 +69,7 @@ protected:
     }
 };
 
-CAMg* camNamed(const std::string& name)
-{
-    CAMManager& m = *Singleton<CAMManager>::Instance();
-    for (auto it = m.Begin(); it != m.End(); ++it)
-        if ((*it)->GetInstanceName() == name)
-            return *it;
-    return nullptr;
-}
+using camlookup::camNamed;
 
 } // namespace
 

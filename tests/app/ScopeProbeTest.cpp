@@ -4,6 +4,7 @@
 #include "DesignFileTestSupport.h"
 #include "simulation/oProbe.h"
 #include "simulation/ui/oScope.h"
+#include "tests/common/CamLookup.h"
 #include "wiring/ContactTypes.h"
 
 #include <QImage>
@@ -12,14 +13,7 @@ using namespace designtest;
 
 namespace {
 
-CAMg* camNamed(const std::string& name)
-{
-    CAMManager& m = *Singleton<CAMManager>::Instance();
-    for (auto it = m.Begin(); it != m.End(); ++it)
-        if ((*it)->GetInstanceName() == name)
-            return *it;
-    return nullptr;
-}
+using camlookup::camNamed;
 
 Contact* contactOf(const std::string& cam, const std::string& name)
 {

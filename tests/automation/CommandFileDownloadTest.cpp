@@ -2,6 +2,7 @@
 // pair. What the board received is compared with the binary files the view's own command writes for the
 // design saved and opened again, and decoded from the chip's bit tables.
 // The decoder names a lambda B0, which <termios.h> defines as a macro: it comes first.
+#include "FileListUi.h"
 #include "tests/common/ImageDecoder.h"
 
 #include "AutomationFixture.h"
@@ -22,26 +23,6 @@ namespace {
 using autotest::AutomationFixture;
 
 const char* const kPort = "COM5";
-
-// Answers the file dialogs of the view's configuration-file command from a list of paths.
-struct FileListUi : vemo::ConfigOutputUi
-{
-    std::vector<std::string> paths;
-    size_t asked = 0;
-    bool ChooseConfigFile(QWidget*, int&, const std::string&, std::string& path) override
-    {
-        if (asked >= paths.size())
-            return false;
-        path = paths[asked++];
-        return true;
-    }
-    bool AskStartAddress(QWidget*, int, int& out) override
-    {
-        out = 0;
-        return true;
-    }
-    bool ChooseApplicationFile(QWidget*, std::string&) override { return false; }
-};
 
 std::string hexToBytes(const std::string& hex)
 {

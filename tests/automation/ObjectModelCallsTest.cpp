@@ -1,6 +1,7 @@
 // The program's object model called over the session bus by an outside client (gdbus) while this
 // process serves it: configuration files written for a client beside the view's own command's files,
 // and the close requests that save first or ask.
+#include "FileListUi.h"
 #include "app/ConfigOutputCommands.h"
 #include "app/DocManager.h"
 #include "app/MainFrame.h"
@@ -19,26 +20,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-// Answers the configuration-file dialogs from a list of paths.
-struct FileListUi : vemo::ConfigOutputUi
-{
-    std::vector<std::string> paths;
-    size_t asked = 0;
-    bool ChooseConfigFile(QWidget*, int&, const std::string&, std::string& path) override
-    {
-        if (asked >= paths.size())
-            return false;
-        path = paths[asked++];
-        return true;
-    }
-    bool AskStartAddress(QWidget*, int, int& out) override
-    {
-        out = 0;
-        return true;
-    }
-    bool ChooseApplicationFile(QWidget*, std::string&) override { return false; }
-};
 
 class ObjectModelCalls : public viewtest::ViewFixture
 {

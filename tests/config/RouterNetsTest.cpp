@@ -23,10 +23,6 @@ NetResult routeNet(Router& r, int cab, Lines nodes)
 }
 
 // A router whose CABs sit at the locations of their numbers.
-struct PlacedRouter : Router
-{
-    PlacedRouter() { PlaceCabs(); }
-};
 
 } // namespace
 

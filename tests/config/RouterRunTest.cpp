@@ -55,10 +55,6 @@ const Router::vBitInfo* infoAt(const Router& r, int bank, int bit)
 }
 
 // A router whose CABs sit at the locations of their numbers.
-struct PlacedRouter : Router
-{
-    PlacedRouter() { PlaceCabs(); }
-};
 
 } // namespace
 

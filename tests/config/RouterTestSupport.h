@@ -9,6 +9,12 @@
 
 namespace vemo::test {
 
+// A router with its CABs placed.
+struct PlacedRouter : Router
+{
+    PlacedRouter() { PlaceCabs(); }
+};
+
 // Catches the messages shown while it lives.
 struct RouterMessages
 {

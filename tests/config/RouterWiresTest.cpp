@@ -8,11 +8,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-struct PlacedRouter : Router
-{
-    PlacedRouter() { PlaceCabs(); }
-};
-
 bool reported(const RouterMessages& m, const std::string& token)
 {
     return !m.texts.empty() && m.texts[0].find("(" + token + ")") != std::string::npos;

@@ -762,10 +762,10 @@ TEST_F(LibraryCams, AVoltageSourceReachesEveryInputItDrives)
 // ---- simulated responses ----
 
 // Steps one CAM alone: its input contacts follow the given signals, clock A's events drive it.
-class Bench : public CamBench
+class SineBench : public CamBench
 {
 public:
-    explicit Bench(CAMg* cam) : CamBench(cam, presentInputs(cam)) {}
+    explicit SineBench(CAMg* cam) : CamBench(cam, presentInputs(cam)) {}
 
     // The amplitude of the output at a sine of the given frequency (cycles per clock period), over the
     // events of one phase of clock A (or all), after the start has settled; its phase in radians.
@@ -821,7 +821,7 @@ TEST_F(LibraryCams, GainsFollowTheirRealizedValueOverASine)
         SCOPED_TRACE(std::string(k.type) + " " + std::to_string(n));
         CAMg* cam = make(c, k.type, "G" + std::to_string(n++), k.pairs);
         const double g = doubleOf(cam, "G");
-        Bench bench(cam);
+        SineBench bench(cam);
         ASSERT_TRUE(bench.ready);
         int valid = 0;
         for (int i = 0; i < 40; ++i) {
@@ -881,7 +881,7 @@ TEST_F(LibraryCams, FilterResponsesAgreeWithTheRealizedValues)
         // Settling: some time constants of the poles (2Q/w0), at least one window of the lowest tone.
         const double tau = 2.0 * (q > 0 ? q : 1.0) / (2 * M_PI * fo / fc);
         const int settle = 2 * int(std::ceil(5 * tau));
-        Bench bench(cam);
+        SineBench bench(cam);
         ASSERT_TRUE(bench.ready);
         std::vector<double> sums(2 * tones.size(), 0.0);
         for (int k = 0; k < settle + 2 * P; ++k) {
@@ -1000,7 +1000,7 @@ TEST_F(LibraryCams, TheBiquadReportsTheGainOfItsSampledStructure)
         const BiquadSection s(cam);
         ASSERT_LT(s.largestPole(), 1.0);
         const double reported = realized(cam, "G");
-        Bench bench(cam);
+        SineBench bench(cam);
         ASSERT_TRUE(bench.ready);
         if (k.filt == 2) {
             const auto [peak, at] = s.bandpassPeak();
@@ -1062,7 +1062,7 @@ TEST_F(LibraryCams, TheLowQBiquadIsStableForEveryQItAccepts)
         EXPECT_GT(realized(cam, "Fo"), 0.0);
         EXPECT_GT(realized(cam, "Q"), 0.0);
         const double tau = 1.0 / -std::log(s.largestPole());
-        Bench bench(cam);
+        SineBench bench(cam);
         ASSERT_TRUE(bench.ready);
         const int events = 2 * int(std::ceil(10 * tau)) + 2;
         double peak = 0;
@@ -1095,7 +1095,7 @@ TEST_F(LibraryCams, ANotchSectionHasItsMinimumAtFoTimesTheRootOfTheGainRatio)
         // The magnitude at the notch and 15 % to either side.
         std::vector<double> m;
         for (double rel : {0.85, 1.0, 1.15}) {
-            Bench bench(cam);
+            SineBench bench(cam);
             ASSERT_TRUE(bench.ready);
             const double cycles = rel * notch / fc;
             m.push_back(
@@ -1119,7 +1119,7 @@ TEST_F(LibraryCams, TwoStageAndPhaseGainsFollowTheirRealizedValues)
     EXPECT_NEAR(g, 3.3, 0.01);
     EXPECT_NEAR(z, 2.7, 0.01);
     {
-        Bench b2(two), bp(phase);
+        SineBench b2(two), bp(phase);
         ASSERT_TRUE(b2.ready && bp.ready);
         for (int i = 0; i < 40; ++i) {
             const double v = 0.8 * std::sin(2 * M_PI * i / 40.0);
@@ -1131,7 +1131,7 @@ TEST_F(LibraryCams, TwoStageAndPhaseGainsFollowTheirRealizedValues)
     }
     // Each stage stops at 3.85 V: with a gain below 1 the first stage's limit shows at the output.
     vemo::ChangeCAM(two, {{"G", 0.5}});
-    Bench b2(two);
+    SineBench b2(two);
     ASSERT_TRUE(b2.ready);
     ASSERT_TRUE(b2.event(-6.0));
     EXPECT_NEAR(b2.out(), -3.85 * doubleOf(two, "C3") / doubleOf(two, "Cout"), 2e-5);
@@ -1159,7 +1159,7 @@ TEST_F(LibraryCams, HeldStagesKeepTheirOutputOnTheHoldPhase)
         ASSERT_NE(cam, nullptr);
         const bool sampler = std::string(k.type) == "SampleHold";
         const double g = sampler ? 1.0 : doubleOf(cam, "G");
-        Bench bench(cam);
+        SineBench bench(cam);
         ASSERT_TRUE(bench.ready);
         double previousIn = 0, previousOut = 0;
         int active = 0, held = 0;
@@ -1199,7 +1199,7 @@ TEST_F(LibraryCams, TheDifferentiatorsOutputOverARampIsMinusKTimesTheSlope)
             EXPECT_EQ(cam->myCurrentNetlistName, hold == 0 ? (isp == 0 ? "hold_p1" : "hold_p2") : "track");
             const double k = doubleOf(cam, "K");
             EXPECT_NEAR(k, 6.5, 0.02);
-            Bench bench(cam);
+            SineBench bench(cam);
             ASSERT_TRUE(bench.ready);
             const double slope = 0.01; // volts per event
             double previousOut = 0;
@@ -1232,7 +1232,7 @@ TEST_F(LibraryCams, SummersGiveTheWeightedSumOfTheirInputs)
                              {{"in3", in3}, {"G1", 1.5}, {"G2", 0.25}, {"G3", 3}});
             ASSERT_NE(cam, nullptr);
             const double g[3] = {doubleOf(cam, "G1"), doubleOf(cam, "G2"), doubleOf(cam, "G3")};
-            Bench bench(cam);
+            SineBench bench(cam);
             ASSERT_TRUE(bench.ready);
             const int inputs = in3 == 1 ? 3 : 2;
             for (int i = 0; i < 30; ++i) {
@@ -1275,7 +1275,7 @@ TEST_F(LibraryCams, SummersGiveTheWeightedSumOfTheirInputs)
             for (int q = 0; q < 4; ++q)
                 if (sign[q] != 0)
                     present.push_back(q);
-            Bench bench(cam);
+            SineBench bench(cam);
             ASSERT_TRUE(bench.ready);
             std::vector<double> previous(4, 0.0);
             int valid = 0;
@@ -1324,7 +1324,7 @@ TEST_F(LibraryCams, SummersGiveTheWeightedSumOfTheirInputs)
                 double want = -g[0] * v[0] + g[1] * v[1];
                 if (inputs == 3)
                     want -= g[2] * v[2];
-                Bench bench(cam);
+                SineBench bench(cam);
                 ASSERT_TRUE(bench.ready);
                 for (int i = 0; i < 2000; ++i)
                     ASSERT_TRUE(bench.event(std::vector<double>(v, v + inputs)));
@@ -1333,7 +1333,7 @@ TEST_F(LibraryCams, SummersGiveTheWeightedSumOfTheirInputs)
             if (in3 == 2) {
                 // All inputs inverting, the same sine at Fo: the sum of the gains over root 2.
                 vemo::ChangeCAM(cam, {{"in2", 1}});
-                Bench bench(cam);
+                SineBench bench(cam);
                 ASSERT_TRUE(bench.ready);
                 const double cycles = doubleOf(cam, "Fo") / fck;
                 const double tau = 1.0 / (2 * M_PI * cycles);
@@ -1362,7 +1362,7 @@ TEST_F(LibraryCams, TheAllpassSectionShiftsThePhaseAtUnityGain)
     const double tau = 1.0 / (2 * M_PI * fo / fc);
     for (double rel : {0.1, 1.0, 10.0}) {
         SCOPED_TRACE(rel);
-        Bench bench(cam);
+        SineBench bench(cam);
         ASSERT_TRUE(bench.ready);
         const double cycles = rel * fo / fc;
         double shift = 0;
@@ -1409,7 +1409,7 @@ TEST_F(LibraryCams, AFifthOrderLowPassRoutesAndSimulatesOnBothFamilies)
 
         {
             // The stages stepped in signal order on a constant input, for about ten time constants.
-            Bench b0(s0), b1(s1), b2(s2);
+            SineBench b0(s0), b1(s1), b2(s2);
             ASSERT_TRUE(b0.ready && b1.ready && b2.ready);
             double last = 0;
             for (int k = 0; k < 1200; ++k) {

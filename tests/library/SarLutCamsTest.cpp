@@ -155,10 +155,10 @@ TEST_F(SarLutCams, EveryNetlistRoutesAloneWithEveryComponentPlaced)
 
 // Steps one CAM alone on the events of its clocks; each input contact follows its function of the event
 // number (from 0).
-class Bench
+class EventBench
 {
 public:
-    Bench(CAMg* cam, const std::map<std::string, std::function<double(double)>>& inputs)
+    EventBench(CAMg* cam, const std::map<std::string, std::function<double(double)>>& inputs)
         : myCam(cam), mySource("source")
     {
         for (const auto& [name, f] : inputs) {
@@ -176,7 +176,7 @@ public:
         cam->mySimulationPrologue = cam->BuildSimulationPrologue();
         ready = cam->CheckContactConnections() && cam->BuildClockedVariableSets();
     }
-    ~Bench() { myCam->ResetSimulationState(); }
+    ~EventBench() { myCam->ResetSimulationState(); }
 
     // The next event of any of the CAM's clocks; false when the step failed.
     bool event()
@@ -237,7 +237,7 @@ TEST_F(SarLutCams, TheConverterCodesADcInputWithinOneStep)
         SCOPED_TRACE(v);
         CAMg* cam = make(c, "SarAdc", "Adc" + std::to_string(n++));
         ASSERT_NE(cam, nullptr);
-        Bench bench(cam, {{"In", [v](double) { return v; }}});
+        EventBench bench(cam, {{"In", [v](double) { return v; }}});
         ASSERT_TRUE(bench.ready);
         int frames = 0, latched = 0;
         std::vector<int> bits;
@@ -293,7 +293,8 @@ TEST_F(SarLutCams, MultiplierAndDividerFollowTheirRealizedScaleOverAGrid)
                 for (double y : {-2.0, -0.3, 0.0, 0.01, 0.7, 2.5}) {
                     SCOPED_TRACE(std::string(type) + " hold " + std::to_string(hold) + " x " +
                                  std::to_string(x) + " y " + std::to_string(y));
-                    Bench bench(cam, {{"X", [x](double) { return x; }}, {"Y", [y](double) { return y; }}});
+                    EventBench bench(cam,
+                                     {{"X", [x](double) { return x; }}, {"Y", [y](double) { return y; }}});
                     ASSERT_TRUE(bench.ready);
                     const double k = std::trunc(y * 128.0 / 3.0);
                     const double yq = k * 3.0 / 128.0;
@@ -379,7 +380,7 @@ TEST_F(SarLutCams, ARampThroughTheTableGivesTheRealizedValues)
         // Each level lasts four periods of clock A (128 events of the two clocks each).
         const int perLevel = 512, levels = 25;
         auto level = [&](double event) { return -2.99 + 5.98 * std::floor(event / perLevel) / (levels - 1); };
-        Bench bench(cam, {{"In", level}});
+        EventBench bench(cam, {{"In", level}});
         ASSERT_TRUE(bench.ready);
         int checked = 0;
         double last = 0;
@@ -466,7 +467,7 @@ TEST_F(SarLutCams, TheOscillatorsPeriodIsItsTableLength)
                 counterLine = true;
             }
         EXPECT_TRUE(counterLine);
-        Bench bench(cam, {});
+        EventBench bench(cam, {});
         ASSERT_TRUE(bench.ready);
         std::vector<int> counts;
         int lastA = -1;

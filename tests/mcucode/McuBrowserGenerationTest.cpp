@@ -73,8 +73,9 @@ protected:
         McuFileWriter writer;
         writer.Generate();
         EXPECT_FALSE(boxTexts.empty());
-        if (!boxTexts.empty())
+        if (!boxTexts.empty()) {
             EXPECT_EQ(boxTexts.back(), "C Code Generated Successfully\n");
+        }
         return readFile(out + "CAMCode.c");
     }
 

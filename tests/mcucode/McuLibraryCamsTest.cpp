@@ -345,8 +345,9 @@ TEST_F(McuLibraryCamsTest, EachFunctionAppendsWhatTheDialogGivesForItsSetting)
         if (k.secondAlso)
             k.secondAlso(cam);
         // The same form, but for the multiplexed cell, whose netlist names its pad.
-        if (k.cell != "InputCell4")
+        if (k.cell != "InputCell4") {
             ASSERT_EQ(cam->GetCurrentNetlistName(), netlist);
+        }
         ASSERT_TRUE(generate());
         fileChip = *code().GetChips().begin();
         std::set<std::string> capsSet;

@@ -12,28 +12,6 @@ class DialogEquations : public EquationFixture
 {
 };
 
-double doubleVar(CAMg& cam, const std::string& name)
-{
-    double v = -999.0;
-    cam.GetDoubleVariable(name, v);
-    return v;
-}
-
-int intVar(CAMg& cam, const std::string& name)
-{
-    int v = -999;
-    cam.GetIntVariable(name, v);
-    return v;
-}
-
-Dialog_Value* valueItem(CAMg& cam, const std::string& name)
-{
-    for (auto& v : cam.GetCurrentDialogItemList().GetValues())
-        if (v->name == name)
-            return v.get();
-    return nullptr;
-}
-
 } // namespace
 
 TEST_F(DialogEquations, FixtureCamRunsThroughTheComponent)

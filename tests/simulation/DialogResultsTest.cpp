@@ -5,28 +5,6 @@
 
 namespace {
 
-const Dialog_Value* valueItem(CAMg& cam, const std::string& name)
-{
-    for (const auto& v : cam.GetCurrentDialogItemList().GetValues())
-        if (v->name == name)
-            return v.get();
-    return nullptr;
-}
-
-double doubleVar(CAMg& cam, const std::string& name)
-{
-    double v = -999.0;
-    cam.GetDoubleVariable(name, v);
-    return v;
-}
-
-int intVar(CAMg& cam, const std::string& name)
-{
-    int v = -999;
-    cam.GetIntVariable(name, v);
-    return v;
-}
-
 std::string stringVar(CAMg& cam, const std::string& name)
 {
     std::string v = "<none>";

@@ -45,6 +45,30 @@ struct CamDeleter
 };
 using CamPtr = std::unique_ptr<CAMg, CamDeleter>;
 
+// A CAM's variables by name; -999 when it has none of that name.
+inline double doubleVar(CAMg& cam, const std::string& name)
+{
+    double v = -999.0;
+    cam.GetDoubleVariable(name, v);
+    return v;
+}
+
+inline int intVar(CAMg& cam, const std::string& name)
+{
+    int v = -999;
+    cam.GetIntVariable(name, v);
+    return v;
+}
+
+// The value item of the current dialog list by name.
+inline Dialog_Value* valueItem(CAMg& cam, const std::string& name)
+{
+    for (auto& v : cam.GetCurrentDialogItemList().GetValues())
+        if (v->name == name)
+            return v.get();
+    return nullptr;
+}
+
 // A CAM read from an equation fixture, with the first netlist and the given list current.
 inline CamPtr loadEquationCam(const std::string& file, const std::string& list, bool ioCell = false)
 {

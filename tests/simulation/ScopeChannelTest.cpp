@@ -96,8 +96,9 @@ TEST(ScopeChannel, MinMaxPointsOfALongTrace)
         EXPECT_EQ(p, pts.size());
         EXPECT_EQ(columns, k.columns);
         EXPECT_LE(pts.size(), t.channel.GetCapacity());
-        if (k.constant)
+        if (k.constant) {
             EXPECT_EQ(pts.size(), std::size_t(k.columns));
+        }
     }
 }
 

@@ -384,10 +384,12 @@ void expectSound(const sigGen& g, bool loaded, bool wave, const std::string& wha
     ASSERT_FALSE(s.empty()) << what;
     for (size_t k = 0; k < s.size(); ++k) {
         ASSERT_TRUE(std::isfinite(s[k].x) && std::isfinite(s[k].y)) << what << " sample " << k;
-        if (wave)
+        if (wave) {
             ASSERT_LE(std::fabs(s[k].y), 1.0 + 1e-12) << what << " sample " << k;
-        if (k > 0)
+        }
+        if (k > 0) {
             ASSERT_GT(s[k].x, s[k - 1].x) << what << " sample " << k;
+        }
     }
 }
 

@@ -144,11 +144,13 @@ TEST_F(QcfRead, TableOfFiles)
         EXPECT_EQ(c.GetErrorText(), "Success");
         EXPECT_EQ(c.ReadFile(file), k.ok);
         EXPECT_EQ(c.GetErrorText(), k.message);
-        if (k.type >= 0)
+        if (k.type >= 0) {
             EXPECT_EQ(c.GetChipType(), k.type);
+        }
         EXPECT_EQ(c.GetDeviceId(), k.device);
-        if (!k.image.empty())
+        if (!k.image.empty()) {
             EXPECT_EQ(std::vector<uint8_t>(c.GetImage().begin(), c.GetImage().end()), k.image);
+        }
         EXPECT_EQ(c.GetIdentifier(), file);
     }
 }

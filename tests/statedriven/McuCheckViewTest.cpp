@@ -1,5 +1,6 @@
 // The check list: rows by (text, key), sorting, layout while hidden and shown, scroll size.
 #include "statedriven/ui/McuCheckView.h"
+#include "McuDisplayTestSupport.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -12,10 +13,7 @@
 
 namespace {
 
-McuDisplayManager& display()
-{
-    return *Singleton<McuDisplayManager>::Instance();
-}
+using mcudisplaytest::display;
 
 class CheckViewFixture : public ::testing::Test
 {

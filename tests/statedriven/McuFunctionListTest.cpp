@@ -1,6 +1,7 @@
 // The function list: prototype pieces by display options, fitting a prototype to its width, wrapping
 // descriptions, and the layout of sets and entries.
 #include "McuBrowserFixture.h"
+#include "McuDisplayTestSupport.h"
 
 #include "mcucode/McuFunction.h"
 #include "mcucode/McuMethod.h"
@@ -13,10 +14,7 @@ using browsertest::BrowserFixture;
 
 namespace {
 
-McuDisplayManager& display()
-{
-    return *Singleton<McuDisplayManager>::Instance();
-}
+using mcudisplaytest::display;
 
 std::unique_ptr<McuFunction> makeFunction(const std::string& prototype, const std::string& description = "")
 {
@@ -203,7 +201,8 @@ TEST_F(McuFunctionListTest, DescriptionsPushEntriesDownAndEmptySetsKeepTheirFram
     McuVariableWnd* gain = view->GetVariables()[0];
     McuVariableWnd* tools = view->GetVariables()[1];
     McuFunctionWnd* setGain = gain->GetEntries().front();
-    EXPECT_EQ(setGain->GetDescriptionLines(), (std::vector<std::string>{"/* Sets the gain of the stage. */"}));
+    EXPECT_EQ(setGain->GetDescriptionLines(),
+              (std::vector<std::string>{"/* Sets the gain of the stage. */"}));
     EXPECT_EQ(setGain->GetCheckBox()->y(), setGain->GetLineHeight());
     EXPECT_EQ(setGain->y(), gain->GetTitleHeight() + 4);
     EXPECT_EQ(tools->y(), gain->y() + gain->height() + 5);
@@ -244,8 +243,8 @@ TEST_F(McuFunctionListTest, ACutPrototypeShowsMoreWhenTheScrollBarGoes)
     view->OnInitialUpdate();
     McuInstanceItem::FillCodeView(*view, a1);
     view->show();
-    auto* box = static_cast<McuMethodBox*>(
-        view->GetVariables()[0]->GetEntries().front()->GetCheckBox()->GetLabel());
+    auto* box =
+        static_cast<McuMethodBox*>(view->GetVariables()[0]->GetEntries().front()->GetCheckBox()->GetLabel());
     ASSERT_FALSE(box->GetShownTokens().empty());
     EXPECT_EQ(box->GetShownTokens().back().text, " . . .");
     const int narrow = box->width();

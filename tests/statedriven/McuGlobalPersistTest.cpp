@@ -258,8 +258,9 @@ TEST_F(McuGlobalPersistTest, OldAndDamagedBlocks)
         EXPECT_EQ(options().GetCrc16Mode(), k.crc);
         EXPECT_EQ(options().GetTruncateCount(), k.truncateCount);
         EXPECT_EQ(options().GetFileSettings().useCircuitDir, k.useCircuitDir);
-        if (!k.specified.empty())
+        if (!k.specified.empty()) {
             EXPECT_EQ(options().GetFileSettings().specified, k.specified);
+        }
         EXPECT_EQ(options().GetReconfigSettings(c), k.chip);
     }
 }

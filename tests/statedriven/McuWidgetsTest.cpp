@@ -1,5 +1,6 @@
 // The owner-drawn check box, label, group box and message window, rendered and clicked.
 #define QTEST_QPA_MOUSE_HANDLING
+#include "McuDisplayTestSupport.h"
 #include "statedriven/ui/McuCheckBox.h"
 #include "statedriven/ui/McuGroupBox.h"
 
@@ -14,10 +15,7 @@
 
 namespace {
 
-McuDisplayManager& display()
-{
-    return *Singleton<McuDisplayManager>::Instance();
-}
+using mcudisplaytest::display;
 
 QColor schemeColor(int index)
 {

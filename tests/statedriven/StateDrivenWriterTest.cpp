@@ -244,8 +244,9 @@ TEST_F(Writers, RawOutcomes)
             EXPECT_EQ(boxes.back(), k.lastBox);
         }
         EXPECT_EQ(listing(out), k.files);
-        if (fs::exists(out + "StateDrivenDevice007/B.txt") && !k.generated)
+        if (fs::exists(out + "StateDrivenDevice007/B.txt") && !k.generated) {
             EXPECT_EQ(readText(out + "StateDrivenDevice007/B.txt"), "old");
+        }
         if (std::string(k.what) == "a folder where a file goes") {
             // The failed write names its file under the program's caption; no success message.
             EXPECT_EQ(captions.back(), "QuorlexDesigner2");
