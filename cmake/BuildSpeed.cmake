@@ -30,15 +30,18 @@ set(VEMO_PCH_TEST <gtest/gtest.h> <QTemporaryDir>)
 # Files that include a Qt-free header naming something after a Qt keyword (`slots`) build without it,
 # and on their own, outside the unity batches.
 set(VEMO_PCH_SKIP_SOURCES tests/simulation/InterpreterTest.cpp)
+# Files that build on their own, outside the unity batches: the above, and one that sets a QtTest
+# option before it includes QTest.
+set(VEMO_UNITY_SKIP_SOURCES ${VEMO_PCH_SKIP_SOURCES} tests/statedriven/McuWidgetsTest.cpp)
 
 # Targets whose sources build in batches of one unit each: no two of their files may share a name at
-# file scope (anonymous namespaces and statics included). The others clash today. The test programs are
-# (shared test helpers live in headers), but for test_statedriven: batched, its check box's mouse tests
-# see the box stay pressed.
+# file scope (anonymous namespaces and statics included). The others clash today. Every test program is
+# one: shared test helpers live in headers.
 set(VEMO_UNITY_TARGETS platform foundation foundation_obj foundation_core chip_obj autoserver_link eqn_builtins
                        zuzuririda test_foundation_core test_app test_automation test_cam test_chip test_config
                        test_damaged test_eqnpack test_filter test_filter_live test_filter_ui test_foundation
-                       test_library test_mcucode test_platform test_simulation test_wiring ${VEMO_UNITY_EXTRA})
+                       test_library test_mcucode test_platform test_simulation test_statedriven test_wiring
+                       ${VEMO_UNITY_EXTRA})
 set(VEMO_UNITY_BATCH 8)
 
 # The test programs' own code builds with -Og in the optimised configurations (the code under test keeps
@@ -128,7 +131,7 @@ function(vemo_build_speed)
             set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VEMO_UNITY_BATCH})
             # A batch includes its units, and gcc then takes their anonymous namespaces for a header's.
             target_compile_options(${t} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-            foreach(rel ${VEMO_PCH_SKIP_SOURCES})
+            foreach(rel ${VEMO_UNITY_SKIP_SOURCES})
                 set_source_files_properties(${CMAKE_SOURCE_DIR}/${rel} TARGET_DIRECTORY ${t}
                                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
             endforeach()
