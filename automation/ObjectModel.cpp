@@ -58,6 +58,8 @@ const QString kUnknownObject = QStringLiteral("org.freedesktop.DBus.Error.Unknow
 const QString kUnknownMethod = QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod");
 const QString kNotSupported = QStringLiteral("org.freedesktop.DBus.Error.NotSupported");
 const QString kTypeMismatch = QStringLiteral("QuorlexDesigner2.Error.TypeMismatch");
+const char* const kCamTypeFormat =
+    "Parameter camType must be of the format \"library\\name\" when passed as a string.";
 const QString kProps = QStringLiteral("org.freedesktop.DBus.Properties");
 
 enum class Kind {
@@ -2319,6 +2321,10 @@ bool Model::addCam(Object& o, const QVariantList& args, QVariantList& out, Failu
     QString type, error;
     if (!resolveCamType(a[0], type, error))
         return fail(f, k, error);
+    // A file of one library folder: no piece of the text may climb out of it.
+    const QString library = type.left(type.indexOf(QLatin1Char('\\')));
+    if (type.contains(QLatin1Char('/')) || library == QLatin1String(".") || library == QLatin1String(".."))
+        return fail(f, k, QLatin1String(kCamTypeFormat));
     // The library folder, the library, the file; ".cam" unless it ends in exactly that.
     std::string file = GetLibrariesFolder() +
                        fromText(QString(type).replace(type.indexOf(QLatin1Char('\\')), 1, QLatin1Char('/')));
@@ -2477,8 +2483,7 @@ bool Model::resolveCamType(const QVariant& arg, QString& text, QString& error)
     if (v.userType() == QMetaType::QString) {
         text = v.toString();
         if (!text.contains(QLatin1Char('\\'))) {
-            error = QStringLiteral(
-                "Parameter camType must be of the format \"library\\name\" when passed as a string.");
+            error = QLatin1String(kCamTypeFormat);
             return false;
         }
         return true;

@@ -46,6 +46,9 @@ class CamModel(unittest.TestCase):
             text = f.read()
         with open(os.path.join(lib, "Switcher.cam"), "w") as f:
             f.write(switcher_from(text))
+        # A CAM file beside the library folder, which no camType text may reach.
+        with open(os.path.join(cls.folder, "Outside.cam"), "w") as f:
+            f.write(text)
         cls.vemo = start_user_vemo(cls.folder)
         cls.bus = session()
         if not wait_for(lambda: cls.bus.name_has_owner("QuorlexDesigner2.RunningObject"), 60):
@@ -216,6 +219,8 @@ class AddTest(CamModel):
             ((self.a, GAIN, NONE, "x", 10.0, NONE), (MISMATCH, "Type Mismatch: posX")),
             ((self.a, GAIN, 5, NONE, NONE, NONE), err("ICams", "Type Mismatch: name")),
             ((self.a, "KPx10 Standard\\Nothing", NONE, NONE, NONE, NONE), "fails"),
+            ((self.a, "..\\Outside", NONE, NONE, NONE, NONE), err("ICams", fmt)),
+            ((self.a, "KPx10 Standard\\../../Outside", NONE, NONE, NONE, NONE), err("ICams", fmt)),
             ((c, GAIN, NONE, NONE, NONE, NONE), err("ICams", "CAM %s is not compatible with chip C" % GAIN)),
             ((self.a, dbus.ObjectPath(gain_type), NONE, NONE, NONE, NONE), None),
             ((self.a, peer.pair("/CamType"), NONE, NONE, NONE, NONE), None),
