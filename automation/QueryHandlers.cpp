@@ -100,6 +100,10 @@ int AutomatedCommandProcessor::MakeSignalGenerator(std::string line)
         list->SetInt("SG_differentialSignal", int(differential));
     }
     generator->RestoreGeneratorSettings(*list, 4);
+    // A waveform word the table does not hold (it is matched by case) leaves signal type 0, which the
+    // settings reader takes from no file.
+    if (type == 0)
+        generator->GetGenerator().SetType(0);
     re_paint();
     return 1;
 }

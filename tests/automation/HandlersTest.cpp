@@ -237,7 +237,7 @@ TEST_F(AutomationFixture, ProbesAndGenerators)
     {
         const char* waveform;
         int type;
-    } cases[] = {{"", sigGen::kSine}, {" setWaveform SQUARE", 5}, {" setWaveform Sine", sigGen::kSine}};
+    } cases[] = {{"", sigGen::kSine}, {" setWaveform SQUARE", 5}, {" setWaveform Sine", sigGen::kNone}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.waveform);
         run({std::string("MakeGen ChipInstance A CAMInstance g1 ContactName In SG_amplitude 0.75") +
