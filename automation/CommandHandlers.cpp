@@ -37,6 +37,13 @@ std::string afterKeyword(ip_parse& parser, const std::string& line)
 
 const char* const kClockNames[4] = {"clocka", "clockb", "clockc", "clockd"};
 
+// A number of the line: a value kept as text (1e1, say) is none.
+int getNumber(const GenericVariableCollection& list, const char* name, double& out)
+{
+    const GenericVariable* v = list.Find(name);
+    return v && v->myType == kGvDouble ? list.GetDouble(name, out) : 0;
+}
+
 } // namespace
 
 chip* AutomatedCommandProcessor::findChip(const std::string& name) const
@@ -89,11 +96,11 @@ int AutomatedCommandProcessor::BuildChip_v1(std::string line)
     else if (type == "KP411R06")
         typeIndex = 2;
     double x, y, master, systemDivisor, clocks[4];
-    if (!list->GetString("ChipInstance", name) || !list->GetDouble("PosX", x) ||
-        !list->GetDouble("PosY", y) || !list->GetDouble("MasterClockFreqInKhz", master) ||
-        !list->GetDouble("SystemClockDivisor", systemDivisor) ||
-        !list->GetDouble("Clock0_Divisor", clocks[0]) || !list->GetDouble("Clock1_Divisor", clocks[1]) ||
-        !list->GetDouble("Clock2_Divisor", clocks[2]) || !list->GetDouble("Clock3_Divisor", clocks[3]))
+    if (!list->GetString("ChipInstance", name) || !getNumber(*list, "PosX", x) ||
+        !getNumber(*list, "PosY", y) || !getNumber(*list, "MasterClockFreqInKhz", master) ||
+        !getNumber(*list, "SystemClockDivisor", systemDivisor) ||
+        !getNumber(*list, "Clock0_Divisor", clocks[0]) || !getNumber(*list, "Clock1_Divisor", clocks[1]) ||
+        !getNumber(*list, "Clock2_Divisor", clocks[2]) || !getNumber(*list, "Clock3_Divisor", clocks[3]))
         return 0;
     list->GetString("Power_Settings", power);
     if (!view)
@@ -128,13 +135,13 @@ int AutomatedCommandProcessor::MakeCAM(std::string line)
     std::string type, chipName, camName;
     double x, y;
     if (!list->GetString("CAMType", type) || !list->GetString("ChipInstance", chipName) ||
-        !list->GetString("CAMInstance", camName) || !list->GetDouble("PosX", x) ||
-        !list->GetDouble("PosY", y))
+        !list->GetString("CAMInstance", camName) || !getNumber(*list, "PosX", x) ||
+        !getNumber(*list, "PosY", y))
         return 0;
     double clocks[4];
     const char* const keys[4] = {"ClockA", "ClockB", "ClockC", "ClockD"};
     for (int k = 0; k < 4; ++k)
-        if (!list->GetDouble(keys[k], clocks[k]))
+        if (!getNumber(*list, keys[k], clocks[k]))
             clocks[k] = -1.0;
     chip* on = findChip(chipName);
     if (!on)

@@ -47,9 +47,11 @@ TEST_F(AutomationFixture, MakeChipTypesClocksAndPower)
         EXPECT_DOUBLE_EQ(made->GetClockDivisor(3), 32.0);
         EXPECT_EQ(made->lowPower, c.lowPower);
     }
-    // A missing number fails and makes nothing.
+    // A number written as 1e1 is kept as text, which the command does not find: it fails and makes nothing.
     link.calls.clear();
-    run({"MakeChip ChipType KP311R06 ChipInstance Z PosX 1e1 PosY 300\n", "END\n"});
+    std::string line = chipLine("Z");
+    line.replace(line.find("PosX 300"), 8, "PosX 1e1");
+    run({line, "END\n"});
     EXPECT_EQ(chipNamed("Z"), nullptr);
     ASSERT_EQ(link.responses().size(), 1u);
     EXPECT_EQ(link.responses()[0].rfind("KP40_AUTO_COMMAND_ERROR: Command failed: MakeChip", 0), 0u);
