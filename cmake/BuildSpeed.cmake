@@ -30,15 +30,25 @@ set(VEMO_PCH_TEST <gtest/gtest.h> <QTemporaryDir>)
 # Files that include a Qt-free header naming something after a Qt keyword (`slots`) build without it,
 # and on their own, outside the unity batches.
 set(VEMO_PCH_SKIP_SOURCES tests/simulation/InterpreterTest.cpp)
-# Files that build on their own, outside the unity batches: the above, and one that sets a QtTest
-# option before it includes QTest.
-set(VEMO_UNITY_SKIP_SOURCES ${VEMO_PCH_SKIP_SOURCES} tests/statedriven/McuWidgetsTest.cpp)
+# Files that build on their own, outside the unity batches: the above, one that sets a QtTest option
+# before it includes QTest, and those whose file-scope names are a neighbour's too.
+set(VEMO_UNITY_SKIP_SOURCES
+    ${VEMO_PCH_SKIP_SOURCES} tests/statedriven/McuWidgetsTest.cpp
+    app/SelectionManager.cpp automation/QueryHandlers.cpp cam/LineDrawing.cpp cam/McuProgrammable.cpp
+    cam/Netlist.cpp cam/anbitmap.cpp cam/ui/LookupTableDialog.cpp config/RouterNets.cpp eqnpack/Sets19to25.cpp
+    eqnpack/Sets26to53.cpp filter/design/Prototypes.cpp filter/design/Recompute.cpp mcucode/McuApiOutput.cpp
+    mcucode/McuApiTypes.cpp mcucode/McuFileCode.cpp simulation/EquationPrologue.cpp statedriven/ui/GenerateDlg.cpp
+    statedriven/ui/McuGroupBox.cpp statedriven/ui/McuMethodBox.cpp statedriven/ui/McuModuleTree.cpp
+    statedriven/ui/McuTreeItems.cpp statedriven/ui/McuCodeView.cpp statedriven/ui/McuWriteCodeDlg.cpp
+    wiring/CompoundWireEdit.cpp wiring/MeshRecords.cpp)
 
 # Targets whose sources build in batches of one unit each: no two of their files may share a name at
-# file scope (anonymous namespaces and statics included). The others clash today. Every test program is
-# one: shared test helpers live in headers.
+# file scope (anonymous namespaces and statics included); the files that clash build on their own (above).
+# Every test program is one: shared test helpers live in headers.
 set(VEMO_UNITY_TARGETS platform foundation foundation_obj foundation_core chip_obj autoserver_link eqn_builtins
-                       zuzuririda test_foundation_core test_app test_automation test_cam test_chip test_config
+                       zuzuririda app_obj automation_obj cam_obj config_obj eqnpack_obj filter_design filter_ui
+                       mcucode_obj simulation_obj statedriven_obj wiring_obj
+                       test_foundation_core test_app test_automation test_cam test_chip test_config
                        test_damaged test_eqnpack test_filter test_filter_live test_filter_ui test_foundation
                        test_library test_mcucode test_platform test_simulation test_statedriven test_wiring
                        ${VEMO_UNITY_EXTRA})
