@@ -1,11 +1,12 @@
 // The roads to the CAM C-code function dialogs: the Generate C Code dialog's "CAM Functions..." from
-// the menu bar, and a CAM dialog's "C Code..." button.
+// the menu bar, a CAM dialog's "C Code..." button, and the CAM's own menu on the sheet.
 #include "MenuBarKeys.h"
 #include "ViewFixture.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
 #include "cam/ui/CamDialog.h"
 #include "chip/chip.h"
+#include "platform/BCMenu.h"
 #include "statedriven/ui/McuCodeView.h"
 #include "statedriven/ui/McuModuleTree.h"
 #include "statedriven/ui/McuSettingsDlg.h"
@@ -85,4 +86,40 @@ TEST_F(CodeFunctionsRoute, CamDialogOpensTheCamsFunctions)
     // No "cannot be set" message.
     for (const std::string& t : boxTexts)
         EXPECT_EQ(t.find("cannot be set"), std::string::npos) << t;
+}
+
+TEST_F(CodeFunctionsRoute, CamMenuOnTheSheetOpensTheCamsFunctions)
+{
+    start();
+    chip* c = view->CreateChip(0, 10, 10);
+    CAMg* cam = placeCam(c, "Stage", 40, 40);
+    view->viewport()->repaint();
+    // The menu the right click brings up is answered with its "C Code Functions" item.
+    std::string items;
+    const auto previous = BCMenu::SetTrackHook([&](BCMenu& menu) {
+        std::function<int(QMenu*)> find = [&](QMenu* m) {
+            for (QAction* a : m->actions()) {
+                items += a->text().toStdString() + "|";
+                if (a->menu()) {
+                    if (const int id = find(a->menu()))
+                        return id;
+                } else if (QString(a->text()).remove('&') == "C Code Functions") {
+                    return BCMenu::CommandIdOf(a);
+                }
+            }
+            return 0;
+        };
+        return find(&menu);
+    });
+    bool shown = false;
+    McuModuleSettingsDlg::SetDriver([&](McuModuleSettingsDlg& d) {
+        shown = true;
+        EXPECT_EQ(d.windowTitle(), "\"Stage\" C Code Functions");
+        QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+    });
+    const POINT p = view->GetGrafUtil()->LogicalToDevice(cam->GetLocation(), true);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, QPoint(p.x, p.y));
+    QApplication::processEvents();
+    BCMenu::SetTrackHook(previous);
+    EXPECT_TRUE(shown) << items;
 }

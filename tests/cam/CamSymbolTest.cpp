@@ -1,5 +1,6 @@
 // The CAM symbol on the sheet: scaled images, the contact layout drawn into an image, extent, menu.
 #include "CAMgTestSupport.h"
+#include "cam/CamCommands.h"
 #include "cam/Contact.h"
 #include "cam/anbitmap.h"
 #include "foundation/GrafUtil.h"
@@ -213,8 +214,17 @@ TEST_F(CamSymbolTest, ContextMenuOfCellsDisablesDeleteCutCopy)
     }
     cam->SetObjectType(DRAWABLE_CAMG);
     EXPECT_TRUE(cam->OnContextMenuCommand(33023));
-    // The code-function settings are not there yet: the command reports failure.
+    // The code-function dialog is the view's: without it the command reports failure, with it the
+    // dialog gets the CAM.
     EXPECT_FALSE(cam->OnContextMenuCommand(33103));
+    static CAMg* asked = nullptr;
+    vemo::setCamCodeFunctionsHandler([](CAMg& shown, QWidget*) {
+        asked = &shown;
+        return true;
+    });
+    EXPECT_TRUE(cam->OnContextMenuCommand(33103));
+    vemo::setCamCodeFunctionsHandler(nullptr);
+    EXPECT_EQ(asked, cam.get());
     EXPECT_FALSE(cam->OnContextMenuCommand(1));
 }
 
