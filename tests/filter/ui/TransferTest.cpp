@@ -209,3 +209,36 @@ TEST_F(Transfer, TooLargeOrNoLinkSendsNothing)
     click(button(1048));
     EXPECT_TRUE(boxes.empty()) << "no link: nothing shown";
 }
+
+// With automatic resend on (command 32774), Small signal and a parameter changed after the plot was
+// drawn send the design; with it off they send nothing.
+TEST_F(Transfer, AutomaticResendSendsAfterSmallSignalAndAChangedParameter)
+{
+    ScriptedLink link;
+    form->SetDesignerLink(&link);
+    const auto circuitSent = [&link] {
+        for (const std::string& s : link.sent)
+            if (s.rfind("//Prototype COM based command interface", 0) == 0)
+                return true;
+        return false;
+    };
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on ? "resend on" : "resend off");
+        if (on)
+            trigger(32774);
+        ASSERT_EQ(form->AutoResend != 0, on);
+        link.sent.clear();
+        click(check(1042));
+        EXPECT_EQ(circuitSent(), on) << "Small signal";
+
+        form->Plot()->repaint();
+        ASSERT_EQ(form->RedrawnSinceChange, 1);
+        link.sent.clear();
+        const double gain = std::stod(text(1019));
+        type(1019, std::to_string(gain + (on ? -0.5 : 0.5)));
+        EXPECT_EQ(circuitSent(), on) << "a changed parameter";
+    }
+    trigger(32774);
+    EXPECT_EQ(form->AutoResend, 0);
+    form->SetDesignerLink(nullptr);
+}
