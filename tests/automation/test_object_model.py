@@ -303,6 +303,11 @@ class MembersTest(unittest.TestCase):
         os.makedirs(os.path.join(libs, "KPx10 Standard", "Folder.cam"))
         open(os.path.join(libs, "KPx10 Standard", "Empty.cam"), "w").close()
         shutil.copy(os.path.join(libs, "KPx10 Standard", "Divider.cam"), os.path.join(libs, "KPx10 Standard", "Renamed.cam"))
+        # A copy changed after its approval stamp: its checksum no longer matches.
+        with open(os.path.join(libs, "KPx10 Standard", "Divider.cam")) as f:
+            text = f.read()
+        with open(os.path.join(libs, "KPx10 Standard", "Tampered.cam"), "w") as f:
+            f.write(text.replace("MODULE_VERSION: 1.0.0", "MODULE_VERSION: 1.0.1", 1))
         with open(os.path.join(libs, "plain.txt"), "w") as f:
             f.write("not a library")
         cls.design = os.path.join(cls.folder, "Circuits", "TwoChips.vmo")
@@ -408,6 +413,9 @@ class MembersTest(unittest.TestCase):
         self.assertEqual(c.get(empty, "ICamType", "Parent"), lib)
         shipped = c.call(types, "ICamTypes", "Item", "Divider")
         self.assertEqual(c.get(shipped, "ICamType", "Approved"), True)
+        tampered = c.call(types, "ICamTypes", "Item", "Tampered")
+        self.assertEqual(c.get(tampered, "ICamType", "Version"), "1.0.1")
+        self.assertEqual(c.get(tampered, "ICamType", "Approved"), False)
 
     def test_chips_add_rename_clocks_delete(self):
         c, chips = self.c, self.chips()
@@ -425,6 +433,23 @@ class MembersTest(unittest.TestCase):
             with self.subTest(args=args):
                 self.assertEqual(c.error(lambda: c.call(chips, "IChips", "Add", *args)), want)
                 self.assertEqual(c.get(chips, "IChips", "Count"), 2)
+        # A taken place: refused without findClosest, leaving no chip; with it the chip goes nearby.
+        placed = None
+        for x, y in ((70.0, 70.0), (70.0, 20.0), (20.0, 70.0), (45.0, 45.0)):
+            if c.error(lambda: c.call(chips, "IChips", "Add", 0, "Here", x, y, False)) is None:
+                placed = (x, y)
+                break
+        self.assertIsNotNone(placed, "no free place for a chip")
+        self.assertEqual(c.get(chips, "IChips", "Count"), 3)
+        got = c.error(lambda: c.call(chips, "IChips", "Add", 0, "There", placed[0], placed[1], False))
+        self.assertEqual(got[0], "QuorlexDesigner2.IChips.Error")
+        self.assertEqual(c.get(chips, "IChips", "Count"), 3)
+        near = c.call(chips, "IChips", "Add", 0, "There", placed[0], placed[1], True)
+        self.assertEqual(c.get(near, "IChip", "Name"), "There")
+        self.assertEqual(c.get(chips, "IChips", "Count"), 4)
+        for extra in ("There", "Here"):
+            c.call(c.call(chips, "IChips", "Item", extra), "IChip", "Delete")
+        self.assertEqual(c.get(chips, "IChips", "Count"), 2)
         added = c.call(chips, "IChips", "Add", 0, "Third", NONE, NONE, NONE)
         self.assertEqual(c.get(added, "IChip", "Name"), "Third")
         self.assertEqual(c.get(chips, "IChips", "Count"), 3)
