@@ -417,6 +417,51 @@ class MembersTest(unittest.TestCase):
         self.assertEqual(c.get(tampered, "ICamType", "Version"), "1.0.1")
         self.assertEqual(c.get(tampered, "ICamType", "Approved"), False)
 
+    def test_outside_tools_reach_the_objects(self):
+        """gdbus and busctl, which share no code with VEMO or python-dbus, on objects made at run time."""
+        c = self.c
+        first = self.chip(0)
+        libs = c.get(c.app, "IApplication", "CamLibraries")
+        lib = c.call(libs, "ICamLibraries", "Item", dbus.String("KPx10 Standard", variant_level=1))
+        types = c.get(lib, "ICamLibrary", "CamTypes")
+        divider = c.call(types, "ICamTypes", "Item", "Divider")
+        enum = c.get(self.chips(), "IChips", "_NewEnum")
+        with open(XML) as f:
+            xml = f.read()
+        for path in (first, first + "/Cams", lib, types, divider, enum):
+            with self.subTest(introspect=str(path)):
+                rc, out, err = gdbus(c.owner, path, "org.freedesktop.DBus.Introspectable.Introspect")
+                self.assertEqual(rc, 0, err)
+                self.assertEqual(eval(out.rstrip(",)").lstrip("(")), xml)
+        name = c.get(first, "IChip", "Name")
+        rows = [
+            # (path, interface, member: property or method with busctl signature and arguments, busctl, gdbus)
+            (first, "IChip", "Name", 's "%s"' % name, "(<'%s'>,)" % name),
+            (first, "IChip", "ChipType", "i %d" % c.get(first, "IChip", "ChipType"),
+             "(<%d>,)" % c.get(first, "IChip", "ChipType")),
+            (lib, "ICamLibrary", "Name", 's "KPx10 Standard"', "(<'KPx10 Standard'>,)"),
+            (divider, "ICamType", "Description", 's "Divider"', "(<'Divider'>,)"),
+            (divider, "ICamType", "Approved", "b true", "(<true>,)"),
+            (types, "ICamTypes", "Parent", 'o "%s"' % lib, "(<objectpath '%s'>,)" % lib),
+        ]
+        for path, iface, member, by_busctl, by_gdbus in rows:
+            with self.subTest(member=member, path=str(path)):
+                rc, out, err = busctl("get-property", c.owner, path, P + iface, member)
+                self.assertEqual((rc, out), (0, by_busctl), err)
+                rc, out, err = gdbus(c.owner, path, PROPS + ".Get", P + iface, member)
+                self.assertEqual((rc, out), (0, by_gdbus), err)
+        # Methods with a variant argument, and an error as each tool reports it.
+        rc, out, err = busctl("call", c.owner, self.chips(), P + "IChips", "Item", "v", "i", "0")
+        self.assertEqual((rc, out), (0, 'o "%s"' % first), err)
+        rc, out, err = gdbus(c.owner, self.chips(), P + "IChips.Item", "<'%s'>" % name)
+        self.assertEqual((rc, out), (0, "(objectpath '%s',)" % first), err)
+        rc, out, err = busctl("call", c.owner, self.chips(), P + "IChips", "Item", "v", "s", "Nowhere")
+        self.assertNotEqual(rc, 0)
+        self.assertIn("No such chip: Nowhere", err)
+        rc, out, err = gdbus(c.owner, types, P + "ICamTypes.Item", "<'x'>")
+        self.assertNotEqual(rc, 0)
+        self.assertIn("QuorlexDesigner2.ICamTypes.Error", err)
+
     def test_chips_add_rename_clocks_delete(self):
         c, chips = self.c, self.chips()
         err = (lambda text: ("QuorlexDesigner2.IChips.Error", text))
