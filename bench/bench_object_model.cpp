@@ -13,6 +13,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -152,6 +153,38 @@ void BM_ParameterReadsOverTheBus(benchmark::State& state)
         benchmark::Counter(double(vemo.parameters.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The same reads sent together, each reply awaited after all are out: what a client that reads a whole
+// design does.
+void BM_ParameterReadsOverTheBusPipelined(benchmark::State& state)
+{
+    Vemo vemo;
+    std::string error;
+    if (!vemo.start(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const QVariantList args{kPrefix + QStringLiteral("ICamParameter"), QStringLiteral("Value")};
+    std::vector<QDBusPendingCall> pending;
+    for (auto _ : state) {
+        pending.clear();
+        for (const QString& p : vemo.parameters) {
+            QDBusMessage m = QDBusMessage::createMethodCall(vemo.owner, p, kProps, QStringLiteral("Get"));
+            m.setArguments(args);
+            pending.push_back(vemo.bus.asyncCall(m));
+        }
+        for (QDBusPendingCall& c : pending) {
+            c.waitForFinished();
+            if (c.isError()) {
+                state.SkipWithError(c.error().message().toStdString().c_str());
+                return;
+            }
+        }
+    }
+    state.counters["parameters"] = double(vemo.parameters.size());
+    state.counters["reads_per_second"] =
+        benchmark::Counter(double(vemo.parameters.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // A definition with 30 VALUE: items in one dialog item list.
 std::string thirtyItemCam()
 {
@@ -197,6 +230,7 @@ void BM_ParameterRefreshInProcess(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ParameterReadsOverTheBus)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParameterReadsOverTheBusPipelined)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParameterRefreshInProcess)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
