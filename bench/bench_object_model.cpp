@@ -153,6 +153,21 @@ void BM_ParameterReadsOverTheBus(benchmark::State& state)
         benchmark::Counter(double(vemo.parameters.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The floor under the reads above: a call the bus daemon answers itself, from the same kind of client.
+void BM_BusDaemonRoundTrip(benchmark::State& state)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        state.SkipWithError("no session bus (run under dbus-run-session)");
+        return;
+    }
+    const QDBusMessage m = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bus.call(m));
+}
+
 // The same reads sent together, each reply awaited after all are out: what a client that reads a whole
 // design does.
 void BM_ParameterReadsOverTheBusPipelined(benchmark::State& state)
@@ -230,6 +245,7 @@ void BM_ParameterRefreshInProcess(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ParameterReadsOverTheBus)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BusDaemonRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ParameterReadsOverTheBusPipelined)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParameterRefreshInProcess)->Unit(benchmark::kMicrosecond);
 
