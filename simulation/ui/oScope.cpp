@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -222,12 +223,14 @@ public:
 
         QFont readout = font();
         readout.setWeight(QFont::Black);
+        // Wide enough for the longest time text, " 499.000 ms", and its frame.
+        const int readoutWidth =
+            std::max(84, QFontMetrics(readout).horizontalAdvance(QStringLiteral(" 888.888 ms")) + 14);
         auto makeReadout = [&](COLORREF c) {
             auto* e = new QLineEdit(this);
             e->setReadOnly(true);
-            e->setMaxLength(10);
             e->setFont(readout);
-            e->setFixedWidth(84);
+            e->setFixedWidth(readoutWidth);
             e->setFocusPolicy(Qt::NoFocus);
             e->setStyleSheet(colorSheet(c));
             return e;
@@ -247,6 +250,7 @@ public:
             buttons[n] = new ChannelButton(n, this);
             buttons[n]->setEnabled(false);
             voltsEdit[n] = makeReadout(c);
+            voltsEdit[n]->setMaxLength(10);
             voltsSpin[n] = new ArrowSpin(false, this);
             voltsSpin[n]->maximum = kVoltsRows - 1;
             positionEdit[n] = makeReadout(c);

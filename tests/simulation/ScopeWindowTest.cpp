@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -122,6 +123,30 @@ TEST_F(Scope, RangesFollowTheLongestTrace)
     scope->SetTimePerDivisionIndex(12); // 100 µs
     EXPECT_EQ(scope->GetStartOffset(), 4);
     EXPECT_EQ(scope->GetStartText(), " 400.000 \xB5s");
+}
+
+// Start, End and Time show their unit: the time texts are eleven characters.
+TEST_F(Scope, ReadoutsShowTheWholeTimeText)
+{
+    fill(1, 150, 0.0);
+    scope->Refresh();
+    scope->SetStartOffset(3);
+    scope->SetTimePerDivisionIndex(12);
+    scope->SetCursorOn(true);
+    QApplication::processEvents();
+    const auto utf8 = [](const std::string& cp1252) { return QString::fromLatin1(cp1252.c_str()).toStdString(); };
+    const std::set<std::string> wanted{utf8(scope->GetStartText()), utf8(scope->GetEndText()),
+                                       utf8(scope->GetTimeText())};
+    std::set<std::string> shown;
+    for (QLineEdit* e : scope->GetWindow()->findChildren<QLineEdit*>()) {
+        if (!e->isVisible())
+            continue;
+        if (wanted.count(e->text().toStdString()))
+            shown.insert(e->text().toStdString());
+        const int room = e->contentsRect().width() - e->textMargins().left() - e->textMargins().right() - 4;
+        EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text()), room) << e->text().toStdString();
+    }
+    EXPECT_EQ(shown, wanted);
 }
 
 TEST_F(Scope, SamplesOutsideTheChannelsAreRefused)
