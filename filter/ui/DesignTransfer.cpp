@@ -3,6 +3,7 @@
 #include "automation/link/AutoServerLink.h"
 #include "foundation/ModuleInfo.h"
 #include "foundation/VMMsgBox.h"
+#include "platform/ForeignWindow.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -14,7 +15,7 @@ constexpr unsigned MB_TOPMOST = 0x40000;
 
 ForegroundRaiser& raiser()
 {
-    static ForegroundRaiser r;
+    static ForegroundRaiser r = [](uint32_t window) { vemo::BringWindowToFront(window); };
     return r;
 }
 

@@ -48,7 +48,7 @@ int CheckParameterReply(const std::string& reply, QWidget* parent);
 void SendDesignToDesigner(DesignerLink* link, const FilterDesign& design, int targetChip,
                           bool existingDesignWarning, QWidget* parent);
 
-// Brings the window with the given handle to the front; the default does nothing (Qt offers no way
-// to raise another program's window). Returns the previous one.
+// Brings the window with the given handle to the front; the default asks the X server
+// (vemo::BringWindowToFront). Returns the previous one.
 using ForegroundRaiser = std::function<void(uint32_t handle)>;
 ForegroundRaiser SetForegroundRaiser(ForegroundRaiser raiser);

@@ -1,0 +1,156 @@
+// Another program's window brought to the front through the X server, read back over a connection
+// of the test's own: the manager's stacking list and active window, or the root's children without
+// a manager. Run by on_x_server.py, which starts the server (and openbox for the managed case).
+#include "platform/ForeignWindow.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool managed()
+{
+    return qEnvironmentVariableIntValue("VEMO_WINDOW_MANAGER") == 1;
+}
+
+struct Server
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_window_t root = 0;
+
+    Server()
+    {
+        if (!xcb_connection_has_error(c))
+            root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    }
+    ~Server() { xcb_disconnect(c); }
+
+    std::vector<uint32_t> windows(const char* property)
+    {
+        xcb_intern_atom_reply_t* a =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(property)), property), nullptr);
+        std::vector<uint32_t> out;
+        if (a && a->atom != XCB_ATOM_NONE) {
+            xcb_get_property_reply_t* p = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, root, a->atom, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+            if (p && p->format == 32) {
+                const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(p));
+                out.assign(v, v + xcb_get_property_value_length(p) / 4);
+            }
+            free(p);
+        }
+        free(a);
+        return out;
+    }
+    // Top-level windows from bottom to top.
+    std::vector<uint32_t> stacking()
+    {
+        if (managed())
+            return windows("_NET_CLIENT_LIST_STACKING");
+        std::vector<uint32_t> out;
+        xcb_query_tree_reply_t* t = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+        if (t) {
+            const xcb_window_t* w = xcb_query_tree_children(t);
+            out.assign(w, w + xcb_query_tree_children_length(t));
+        }
+        free(t);
+        return out;
+    }
+    uint32_t active()
+    {
+        const std::vector<uint32_t> v = windows("_NET_ACTIVE_WINDOW");
+        return v.empty() ? 0 : v[0];
+    }
+};
+
+int place(const std::vector<uint32_t>& order, uint32_t w)
+{
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (order[i] == w)
+            return int(i);
+    return -1;
+}
+
+} // namespace
+
+TEST(ForeignWindow, AnotherProgramsWindowComesToTheFront)
+{
+    Server x;
+    ASSERT_FALSE(xcb_connection_has_error(x.c));
+    if (managed()) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !x.windows("_NET_SUPPORTING_WM_CHECK").empty(); }, 15000))
+            << "no window manager came up";
+    }
+    QProcess other;
+    other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-window")});
+    ASSERT_TRUE(other.waitForReadyRead(20000)) << other.readAllStandardError().toStdString();
+    const uint32_t theirs = other.readLine().trimmed().toUInt();
+    ASSERT_NE(theirs, 0u);
+
+    QWidget ours;
+    ours.setWindowTitle(QStringLiteral("ours"));
+    ours.resize(300, 200);
+    ours.show();
+    ours.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+    const uint32_t mine = uint32_t(ours.winId());
+    // Shown last, ours starts above theirs, and under a manager it is the active window.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto s = x.stacking();
+            return place(s, theirs) >= 0 && place(s, mine) > place(s, theirs) && (!managed() || x.active() == mine);
+        },
+        10000));
+
+    EXPECT_TRUE(vemo::BringWindowToFront(theirs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return place(x.stacking(), theirs) > place(x.stacking(), mine); }, 10000));
+    if (managed()) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return x.active() == theirs; }, 10000));
+    }
+
+    other.closeWriteChannel();
+    if (!other.waitForFinished(10000))
+        other.kill();
+}
+
+TEST(ForeignWindow, NoHandleAsksNothing)
+{
+    EXPECT_FALSE(vemo::BringWindowToFront(0));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--hold-window") == 0) {
+        // The other program: one window, its id on stdout, until stdin closes.
+        QApplication app(argc, argv);
+        QWidget w;
+        w.setWindowTitle(QStringLiteral("theirs"));
+        w.resize(300, 200);
+        w.show();
+        if (!QTest::qWaitForWindowExposed(&w))
+            return 2;
+        std::printf("%u\n", unsigned(w.winId()));
+        std::fflush(stdout);
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+            char b[64];
+            if (read(STDIN_FILENO, b, sizeof b) <= 0)
+                app.quit();
+        });
+        return app.exec();
+    }
+    testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
