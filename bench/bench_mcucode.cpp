@@ -132,7 +132,7 @@ struct CamDesign
         const std::string root = dir.path().toStdString() + "/";
         for (auto kind : {vemo::FolderKind::Log, vemo::FolderKind::Recovery, vemo::FolderKind::Circuits})
             vemo::setFolderOverride(kind, root);
-        vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
+        vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR "/Libraries"));
         vemo::setRegistryFile(root + "registry.conf");
         vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
         view = std::make_unique<VEMOViewModel>();
