@@ -2643,12 +2643,11 @@ QDBusMessage Model::Answer(const QDBusMessage& message)
     if (path == QLatin1String(kModelRoot)) {
         if (member == QLatin1String("CreateInstance") && message.signature().isEmpty()) {
             const QDBusObjectPath app = hand(pathOf(Kind::Application));
+            // Single use: the name goes before the answer does, so a client that activates the
+            // service once it has its answer always starts a program of its own.
             if (singleUse_ && !released_) {
                 released_ = true;
-                QTimer::singleShot(0, this, [] {
-                    QDBusConnection::sessionBus().interface()->unregisterService(
-                        QString::fromLatin1(kApplicationName));
-                });
+                QDBusConnection::sessionBus().interface()->unregisterService(QString::fromLatin1(kApplicationName));
             }
             return message.createReply(QVariant::fromValue(app));
         }
