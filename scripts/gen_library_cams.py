@@ -958,7 +958,7 @@ def gain_noninv_phase(family):
               'int Cout1a = (added + 1) / 2;',
               'int Cout1b = added - Cout1a;',
               'double g = (1.0 * (unit + added)) / unit;',
-              'string r = "CIRCUIT: main\\n";',
+              'string r = "CIRCUIT: main\\nCODEGROUP: Gain\\n";',
               'r = r + "CAPACITOR: Cout1 " + StrMake(unit) + "\\nCAPACITOR: Cout1a " + StrMake(Cout1a) + "\\n";',
               'r = r + "CAPACITOR: Cout1b " + StrMake(Cout1b) + "\\nCAPACITOR: Cout2 " + StrMake(unit) + "\\n";',
               'r = r + "CAPACITOR: Cout2a " + StrMake(unit) + "\\nCAPACITOR: Cout2b " + StrMake(unit) + "\\n";',
@@ -976,7 +976,8 @@ def gain_noninv_phase(family):
                    'Gain switched by the clock phase.', squeeze=True)
     return module(family, 'GainNonInvPhase', 'Phase Switched Gain', 'a non-inverting gain applied on clock phase 1',
                   triangle_symbol('Gain', 'z'), nets, items, dialog, sim,
-                  notes=['Out = z In on clock phase 1 and Out = In on phase 2.'])
+                  notes=['Out = z In on clock phase 1 and Out = In on phase 2.'],
+                  ccode=ccode.phase_gain())
 
 
 # ---- Differentiator ----
@@ -1004,7 +1005,9 @@ def differentiator(family):
         '  if (isp == 2) n = "hold_p2";',
         '  else n = "hold_p1";',
         '}',
-        'string r = "CIRCUIT: " + n + "\\n";',
+        'string group = "Track";',
+        'if (hold == 1) group = "Hold";',
+        'string r = "CIRCUIT: " + n + "\\nCODEGROUP: " + group + "\\n";',
         'r = r + "CAPACITOR: Cin " + StrMake(ratioTop) + "\\nCAPACITOR: Cout1 " + StrMake(ratioBottom) + "\\n";',
         'r = r + "CAPACITOR: Cout2 " + StrMake(ratioBottom) + "\\nCAPACITOR: Chold " + StrMake(ratioBottom) + "\\n";',
         'r = r + "VALUE: K " + StrMake(g) + "\\n";',
@@ -1021,7 +1024,8 @@ def differentiator(family):
     return module(family, 'Differentiator', 'Differentiator', 'a differencing gain with an optional hold',
                   box_symbol('Diff', 'd/dt'), nets, items, dialog, sim,
                   notes=['Out = -K (In now - In at the previous clock event); with hold the output keeps',
-                         'its value on the other phase.'])
+                         'its value on the other phase.'],
+                  ccode=ccode.differentiator())
 
 
 # ---- SumInv ----

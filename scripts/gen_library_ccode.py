@@ -36,15 +36,54 @@ def set_caps(names):
 
 # ---- gains: Cin/Cout the ratio nearest the gain ----
 
+def ratio_gains(forms):
+    # forms: [(group, function, input capacitor, feedback capacitor, capacitors that take the feedback value)].
+    groups, functions = [], []
+    for group, name, top, bottom, extra in forms:
+        body = ['DataType::Byte %s = 1;' % top, 'DataType::Byte %s = 1;' % bottom,
+                'ApiCall::ChooseCapRatio(dGain, &%s, &%s);' % (top, bottom)]
+        body += set_caps([top, bottom])
+        body += ['ApiCall::SetCapValue(Component::%s, %s);' % (e, bottom) for e in extra]
+        desc = ['Sets the gain dGain: %s and %s become the pair of capacitor values whose ratio is nearest,' % (top, bottom),
+                'as the dialog chooses them.']
+        groups.append((group, [(group, [name])]))
+        functions.append(('%s(double dGain) : void' % name, desc, body))
+    return section(groups, functions)
+
+
 def gain(extra=()):
     # extra: capacitors that take Cout's value (a holding capacitor).
-    body = ['DataType::Byte Cin = 1;', 'DataType::Byte Cout = 1;',
-            'ApiCall::ChooseCapRatio(dGain, &Cin, &Cout);']
-    body += set_caps(['Cin', 'Cout'])
-    body += ['ApiCall::SetCapValue(Component::%s, Cout);' % e for e in extra]
-    desc = ['Sets the gain dGain: Cin and Cout become the pair of capacitor values whose ratio is nearest,',
-            'as the dialog chooses them.']
-    return section([('Gain', [('Gain', ['SetGain'])])], [('SetGain(double dGain) : void', desc, body)])
+    return ratio_gains([('Gain', 'SetGain', 'Cin', 'Cout', extra)])
+
+
+# ---- Differentiator: the ratio of Cin to Cout1, per netlist kind ----
+
+def differentiator():
+    return ratio_gains([('Track', 'SetGain', 'Cin', 'Cout1', ['Cout2']),
+                        ('Hold', 'SetHeldGain', 'Cin', 'Cout1', ['Chold'])])
+
+
+# ---- GainNonInvPhase: a unit and the added capacitance nearest (z - 1) units ----
+
+def phase_gain():
+    body = ['DataType::Byte unit = 255;',
+            'int added = 2;',
+            'double best = 1.0e30;',
+            'int k = 255;',
+            'for (k = 255; k >= 1; k--) {',
+            '  int a = (int) floor((dZ - 1.0) * k + 0.5);',
+            '  if (a < 2) a = 2;',
+            '  if (a > 510) a = 510;',
+            '  double e = fabs(dZ - (1.0 * (k + a)) / k) / dZ;',
+            '  if (e < best) { best = e; unit = (DataType::Byte) k; added = a; }',
+            '}',
+            'DataType::Byte Cout1a = (DataType::Byte) ((added + 1) / 2);',
+            'DataType::Byte Cout1b = (DataType::Byte) (added - Cout1a);']
+    body += ['ApiCall::SetCapValue(Component::%s, unit);' % n for n in ('Cout1', 'Cout2', 'Cout2a', 'Cout2b')]
+    body += set_caps(['Cout1a', 'Cout1b'])
+    desc = ['Sets the gain dZ of clock phase 1: the unit Cout1 and the added capacitance Cout1a + Cout1b',
+            'nearest (dZ - 1) units, as the dialog chooses them.']
+    return section([('Gain', [('Gain', ['SetGain'])])], [('SetGain(double dZ) : void', desc, body)])
 
 
 # ---- FILTERBILINEAR: the damped integrator's pole from Cout/Cint, the gain from Cin ----
