@@ -908,7 +908,7 @@ def gain_inv_2stage(family):
         'double g1 = (1.0 * Cin) / C2;',
         'ChooseCapRatio(G / g1);',
         'double g = g1 * ratioTop / ratioBottom;',
-        'string r = "CIRCUIT: main\\n";',
+        'string r = "CIRCUIT: main\\nCODEGROUP: Gain\\n";',
         'r = r + "CAPACITOR: Cin " + StrMake(Cin) + "\\nCAPACITOR: C2 " + StrMake(C2) + "\\n";',
         'r = r + "CAPACITOR: C3 " + StrMake(ratioTop) + "\\nCAPACITOR: Cout " + StrMake(ratioBottom) + "\\n";',
         'r = r + "VALUE: G " + StrMake(g) + "\\n";',
@@ -928,7 +928,8 @@ def gain_inv_2stage(family):
     declared.append('VALUE: "VL" "Stage output limit (V)" 3.85 "0 to 3.85"')
     return module(family, 'GainInv2Stage', 'Two Stage Gain', 'a gain of two inverting stages',
                   triangle_symbol('Gain', 'G'), nets, items, dialog, sim,
-                  notes=['Out = G In through two inverting stages, each limited to 3.85 V.'], declared=declared)
+                  notes=['Out = G In through two inverting stages, each limited to 3.85 V.'], declared=declared,
+                  ccode=ccode.two_stage_gain())
 
 
 # ---- GainNonInvPhase ----

@@ -56,6 +56,18 @@ def gain(extra=()):
     return ratio_gains([('Gain', 'SetGain', 'Cin', 'Cout', extra)])
 
 
+# ---- GainInv2Stage: each stage near the square root, the second taking what the first missed ----
+
+def two_stage_gain():
+    body = ['DataType::Byte Cin = 1;', 'DataType::Byte C2 = 1;', 'DataType::Byte C3 = 1;', 'DataType::Byte Cout = 1;',
+            'ApiCall::ChooseCapRatio(sqrt(dGain), &Cin, &C2);',
+            'double g1 = (1.0 * Cin) / C2;',
+            'ApiCall::ChooseCapRatio(dGain / g1, &C3, &Cout);'] + set_caps(['Cin', 'C2', 'C3', 'Cout'])
+    desc = ['Sets the gain dGain of the two stages: Cin/C2 nearest its square root, C3/Cout nearest the rest,',
+            'as the dialog chooses them.']
+    return section([('Gain', [('Gain', ['SetGain'])])], [('SetGain(double dGain) : void', desc, body)])
+
+
 # ---- Differentiator: the ratio of Cin to Cout1, per netlist kind ----
 
 def differentiator():
