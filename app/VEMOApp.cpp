@@ -187,6 +187,7 @@ bool CVEMOApp::InitInstance(const std::vector<std::string>& args)
         exitCode = 1;
         return false;
     }
+    vemo::ensureUserFolders();
     vemo::ensureFolderExists(GetProgramLogFolder());
     DeleteOldLogFiles();
     if (!cmdInfo.noCrashHandler)

@@ -117,8 +117,8 @@ void CVEMOView::RunTool(int n)
         application = tool;
         workingFolder = QFileInfo(QString::fromLocal8Bit(tool.c_str())).absolutePath().toStdString();
     } else {
-        application = GetProgramFolder() + tool;
-        workingFolder = GetProgramFolder();
+        application = GetExecutableFolder() + tool;
+        workingFolder = GetExecutableFolder();
     }
     // No arguments and no shell: the file itself is started, and nothing waits for it.
     const bool started = QProcess::startDetached(QString::fromLocal8Bit(application.c_str()), QStringList(),
@@ -134,7 +134,7 @@ void CVEMOView::LoadSettingsAndToolsDefaults()
     VMMsgBox::LoadIgnoreList(path);
     sheet.LoadSettings(path);
     // The filter designer beside the program stands registered, as its installation would leave it.
-    vemo::SeedAppPath(kFilterProgram, GetProgramFolder(), kFilterFile);
+    vemo::SeedAppPath(kFilterProgram, GetExecutableFolder(), kFilterFile);
     if (vemo::GetPrivateProfileString(kToolsSection, toolKey(0), kMissing, path) != kMissing)
         return;
     SavePreferences(0);

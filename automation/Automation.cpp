@@ -96,7 +96,7 @@ void ConnectAutomationLink(QWidget* w, AutoServerLink* link)
         QCoreApplication::postEvent(view, new WindowMessageEvent(int(message), long(wparam), long(lparam)));
     });
     link->RegisterWindowHandle(kWakeUpMessage, vemo::automation::WindowHandleOf(view));
-    link->RegisterCommandFile(GetDataFolder() + kServerCommandFile);
+    link->RegisterCommandFile(GetUserDataFolder() + kServerCommandFile);
     link->ReportCommandServerNameAndVersion(view->Model().GetProgramVersion(), "QuorlexDesigner2");
 }
 
@@ -122,7 +122,7 @@ void OnAutomationWakeup(QWidget* w, long action)
                 "Check VEMO to see if a dialog box is displayed.");
             return;
         }
-        const std::string path = GetDataFolder() + kServerCommandFile;
+        const std::string path = GetUserDataFolder() + kServerCommandFile;
         std::vector<std::string> lines;
         if (ReadTextFileLines(path, lines) == 0) {
             processor.AppendCommands(lines);
@@ -146,7 +146,7 @@ void RunLocalCommandFile(QWidget* w)
     if (!view)
         return;
     std::vector<std::string> lines;
-    if (ReadTextFileLines(GetDataFolder() + kLocalCommandFile, lines) != 0)
+    if (ReadTextFileLines(GetUserDataFolder() + kLocalCommandFile, lines) != 0)
         return;
     view->GetCommandProcessor()->AppendCommands(lines);
     QCoreApplication::postEvent(view,

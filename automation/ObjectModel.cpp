@@ -1001,7 +1001,7 @@ bool Model::get(Object& o, const QString& name, QVariant& out, Failure& f)
             return true;
         }
         if (name == QLatin1String("Path")) {
-            std::string p = GetProgramFolder();
+            std::string p = GetExecutableFolder();
             if (!p.empty())
                 p.pop_back();
             out = toText(p);

@@ -1,5 +1,7 @@
 #include "autoserver/ServerModule.h"
 
+#include "platform/InstallLayout.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +26,14 @@ void InitProcessValues(const std::string& programPath)
     p.mainThreadId = static_cast<int>(gettid());
     p.programPath = programPath;
     const auto slash = programPath.rfind('/');
-    p.logPath = (slash == std::string::npos ? std::string() : programPath.substr(0, slash + 1)) +
-                "quosvr_CKP40Server.log";
+    std::string folder = slash == std::string::npos ? std::string() : programPath.substr(0, slash + 1);
+    // An installed copy keeps its log with the other logs in the user's state folder.
+    if (vemo::layout::isInstalledProgramFolder(folder)) {
+        folder = vemo::layout::userStateFolder() + "Log/";
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+    }
+    p.logPath = folder + "quosvr_CKP40Server.log";
     std::lock_guard lock(g_logMutex);
     g_lastLogLine = std::chrono::steady_clock::now();
 }

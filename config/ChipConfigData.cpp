@@ -42,7 +42,7 @@ void ChipConfigData::ReadVersionOverrides()
     kpx11Version = 8;
     if (!readOverrides)
         return;
-    const vemo::ProfileFile ini = vemo::ProfileFile::load(GetDataFolder() + "VEMO.ini");
+    const vemo::ProfileFile ini = vemo::ProfileFile::load(GetSettingsFilePath());
     kpx10Version = leadingInteger(ini.get("OverrideKPx10Version", "Version").value_or("3"));
     kpx11Version = leadingInteger(ini.get("OverrideKPx11Version", "Version").value_or("8"));
 }

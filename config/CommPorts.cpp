@@ -133,7 +133,7 @@ std::string GetCommPortDevice(const std::string& name)
     const int n = serialNumber(key);
     if (n == 0)
         return "";
-    const vemo::ProfileFile ini = vemo::ProfileFile::load(GetDataFolder() + "VEMO.ini");
+    const vemo::ProfileFile ini = vemo::ProfileFile::load(GetSettingsFilePath());
     if (auto device = ini.get("CommPorts", key); device && !device->empty())
         return *device;
     return "/dev/ttyS" + std::to_string(n - 1);

@@ -1,6 +1,9 @@
 #include "platform/Folders.h"
 
+#include "platform/InstallLayout.h"
+
 #include <QDir>
+#include <QStandardPaths>
 #include <QString>
 
 #include <array>
@@ -40,12 +43,71 @@ std::string executableFolder()
     return folder;
 }
 
+std::string& executableOverride()
+{
+    static std::string path;
+    return path;
+}
+
+std::string cleanFolder(const std::string& path)
+{
+    return QDir::cleanPath(QString::fromLocal8Bit(path.c_str())).toLocal8Bit().toStdString() + "/";
+}
+
+bool installedAt(const std::string& programs)
+{
+    static const bool real = layout::isInstalledProgramFolder(executableFolder());
+    return programs == executableFolder() ? real : layout::isInstalledProgramFolder(programs);
+}
+
+std::string programsFolder()
+{
+    return executableOverride().empty() ? executableFolder() : executableOverride();
+}
+
+// An overridden program folder keeps the build tree's layout.
+bool installedLayout()
+{
+    return overrides()[std::size_t(FolderKind::Program)].empty() && installedAt(programsFolder());
+}
+
+// Where an installed copy writes what the user makes.
+std::string userFolder(FolderKind kind)
+{
+    switch (kind) {
+    case FolderKind::Circuits:
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toLocal8Bit().toStdString() +
+               "/VEMO/";
+    case FolderKind::Log:
+        return layout::userStateFolder() + "Log/";
+    case FolderKind::Recovery:
+        return layout::userStateFolder() + "Recovery/";
+    default:
+        return std::string();
+    }
+}
+
 std::string folder(FolderKind kind, const char* sub)
 {
     const std::string& o = overrides()[std::size_t(kind)];
     if (!o.empty())
         return o;
+    if (installedLayout()) {
+        std::string user = userFolder(kind);
+        if (!user.empty())
+            return user;
+    }
     return GetProgramFolder() + sub;
+}
+
+std::string settingsFolderOfInstalledCopy()
+{
+    return layout::xdgFolder("XDG_CONFIG_HOME", ".config") + "/Quorlex/";
+}
+
+std::string userDataFolderOfInstalledCopy()
+{
+    return layout::xdgFolder("XDG_DATA_HOME", ".local/share") + "/vemo/";
 }
 
 } // namespace
@@ -66,16 +128,39 @@ void setSettingsFileOverride(const std::string& path)
     settingsFileOverride() = path;
 }
 
+void setExecutableFolderOverride(const std::string& path)
+{
+    executableOverride() = withSlash(path);
+}
+
 void clearFolderOverrides()
 {
     for (std::string& o : overrides())
         o.clear();
     settingsFileOverride().clear();
+    executableOverride().clear();
 }
 
 bool ensureFolderExists(const std::string& path)
 {
     return QDir().mkpath(QString::fromLocal8Bit(path.data(), qsizetype(path.size())));
+}
+
+bool isInstalledCopy()
+{
+    return installedLayout();
+}
+
+bool ensureUserFolders()
+{
+    if (!installedLayout())
+        return true;
+    const std::string settings = GetSettingsFilePath();
+    bool ok = true;
+    for (const std::string& f : {GetCircuitsFolder(), GetProgramLogFolder(), GetUserDataFolder(),
+                                 settings.substr(0, settings.rfind('/') + 1)})
+        ok = ensureFolderExists(f) && ok;
+    return ok;
 }
 
 ScopedProgramFolder::ScopedProgramFolder(const std::string& path)
@@ -94,12 +179,35 @@ ScopedProgramFolder::~ScopedProgramFolder()
 std::string GetProgramFolder()
 {
     const std::string& o = vemo::overrides()[std::size_t(vemo::FolderKind::Program)];
-    return o.empty() ? vemo::executableFolder() : o;
+    if (!o.empty())
+        return o;
+    const std::string programs = vemo::programsFolder();
+    return vemo::installedAt(programs) ? vemo::cleanFolder(programs + vemo::layout::kDataFromPrograms) : programs;
+}
+
+std::string GetExecutableFolder()
+{
+    const std::string& o = vemo::overrides()[std::size_t(vemo::FolderKind::Program)];
+    return o.empty() ? vemo::programsFolder() : o;
+}
+
+std::string GetComponentFolder()
+{
+    if (!vemo::installedLayout())
+        return GetExecutableFolder();
+    return vemo::cleanFolder(vemo::programsFolder() + vemo::layout::kComponentsFromPrograms);
 }
 
 std::string GetDataFolder()
 {
     return vemo::folder(vemo::FolderKind::Data, "VMdata/");
+}
+
+std::string GetUserDataFolder()
+{
+    if (vemo::installedLayout() && vemo::overrides()[std::size_t(vemo::FolderKind::Data)].empty())
+        return vemo::userDataFolderOfInstalledCopy();
+    return GetDataFolder();
 }
 std::string GetCircuitsFolder()
 {
@@ -121,5 +229,7 @@ std::string GetSettingsFilePath()
 {
     if (!vemo::settingsFileOverride().empty())
         return vemo::settingsFileOverride();
+    if (vemo::installedLayout() && vemo::overrides()[std::size_t(vemo::FolderKind::Data)].empty())
+        return vemo::settingsFolderOfInstalledCopy() + "VEMO.ini";
     return GetDataFolder() + "VEMO.ini";
 }

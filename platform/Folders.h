@@ -1,7 +1,12 @@
 #pragma once
-// The program's folders. The program folder is the folder of the executable; the data, circuit,
-// library, log and recovery folders lie under it. Every getter returns a path that ends in "/".
-// Tests point them elsewhere with the overrides, so they never touch the real folders.
+// The program's folders. In a build tree the program folder is the folder of the executable; the data,
+// circuit, library, log and recovery folders lie under it. An installed copy (platform/InstallLayout.h)
+// reads its run-time data under share/vemo/, which is then its program folder, and writes what the user
+// makes to the user's folders: designs to $XDG_DOCUMENTS_DIR/VEMO/, logs and recovery designs under
+// $XDG_STATE_HOME/vemo/, the settings file beside the registry in $XDG_CONFIG_HOME/Quorlex/, command
+// files in $XDG_DATA_HOME/vemo/. Every getter returns a path that ends in "/".
+// Tests point them elsewhere with the overrides, so they never touch the real folders; an overridden
+// program folder always has the build tree's layout.
 #include <string>
 
 namespace vemo {
@@ -15,8 +20,18 @@ void clearFolderOverrides();
 // Puts the settings file elsewhere (tests); empty for the data folder's. Cleared with the folders.
 void setSettingsFileOverride(const std::string& path);
 
+// Takes this folder as the executable's (tests of the installed layout); empty for the real one.
+// Cleared with the folders.
+void setExecutableFolderOverride(const std::string& path);
+
 // Creates the folder (and its parents) when it does not exist; false when it cannot be made.
 bool ensureFolderExists(const std::string& path);
+
+// True when the program runs as an installed copy.
+bool isInstalledCopy();
+// An installed copy makes the user's folders it writes to (designs, logs, command files, the settings
+// file's); a build tree has its folders already. False when one cannot be made.
+bool ensureUserFolders();
 
 // Overrides the program folder for the life of the object (tests).
 class ScopedProgramFolder
@@ -30,11 +45,19 @@ public:
 
 } // namespace vemo
 
-// The folder of the executable.
+// The folder that holds the run-time data: the executable's folder in a build tree, share/vemo/ in an
+// installed copy.
 std::string GetProgramFolder();
+// The folder of the programs (the overridden program folder, if any).
+std::string GetExecutableFolder();
+// The folder of the components loaded at run time: the programs' folder, lib/vemo/ when installed.
+std::string GetComponentFolder();
 // "VMdata/" under the program folder: chip resources, IO-cell CAMs, sounds and the settings file.
 std::string GetDataFolder();
-// "Circuits/" under the program folder.
+// Where the command files are written: the data folder, $XDG_DATA_HOME/vemo/ when installed.
+std::string GetUserDataFolder();
+// "Circuits/" under the program folder: the sample designs and the user's; when installed, the user's
+// designs folder.
 std::string GetCircuitsFolder();
 // "Libraries/" under the program folder: the CAM libraries.
 std::string GetLibrariesFolder();
@@ -42,5 +65,5 @@ std::string GetLibrariesFolder();
 std::string GetProgramLogFolder();
 // "Recovery/" under the program folder.
 std::string GetRecoveryFolder();
-// The settings file "VEMO.ini" in the data folder.
+// The settings file "VEMO.ini" in the data folder ($XDG_CONFIG_HOME/Quorlex/ when installed).
 std::string GetSettingsFilePath();

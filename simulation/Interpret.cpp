@@ -81,7 +81,7 @@ std::string Interpret::GetErrorMessage() const
 std::string Interpret::Execute(const std::string& programText)
 {
     ZzRunFunction entry = nullptr;
-    int32_t created = findEntry(myFolder.empty() ? GetProgramFolder() : myFolder, entry);
+    int32_t created = findEntry(myFolder.empty() ? GetComponentFolder() : myFolder, entry);
     if (created != 0) {
         myErrorText = "C Interpreter creation error\n" + creationFailureText(created);
         myErrorLine = 0;

@@ -4,6 +4,7 @@
 #include "filter/ui/MainFrame.h"
 #include "foundation/ModuleInfo.h"
 #include "foundation/VMMsgBox.h"
+#include "platform/Folders.h"
 #include "platform/RegistryApplication.h"
 
 #include <QDBusConnection>
@@ -38,6 +39,7 @@ FilterApp::~FilterApp()
 bool FilterApp::InitInstance(const std::vector<std::string>& arguments)
 {
     SetProgramProductName("QuorlexFilter");
+    vemo::ensureUserFolders();
     // Messages of the shared code (the automation link's among them) appear as message boxes.
     vemo::installMessageBoxHook();
     // The automation link goes through the session bus; without one the program runs alone.
