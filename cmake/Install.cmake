@@ -38,7 +38,6 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 # Loaded only when a problem report is sent; the automation needs a session bus.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcurl4, dbus-user-session | dbus-x11")
 include(CPack)

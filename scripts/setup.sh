@@ -8,7 +8,8 @@ packages=(cmake ninja-build g++ ccache pkg-config zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           libsndfile1-dev libcurl4-openssl-dev libdw-dev python3-pyftpdlib lld
           binutils srecord poppler-utils python3-scipy gcc python3 locales
-          xvfb xauth dbus python3-dbus python3-gi libxcb1-dev openbox)
+          xvfb xauth dbus python3-dbus python3-gi libxcb1-dev openbox desktop-file-utils dpkg-dev
+          shared-mime-info)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
