@@ -154,7 +154,9 @@ class ActivationTest(InstallTest):
         out = subprocess.run(["dbus-run-session", "--", "/usr/bin/python3", os.path.join(HERE, "activation.py"), PREFIX,
                               "-v"], env=env, capture_output=True, text=True, timeout=180)
         self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+        # The server's log lies with the user's logs, not beside the installed program.
         self.assertEqual(tree(PREFIX), before)
+        self.assertTrue(os.path.isfile(os.path.join(self.home, ".local/state/vemo/Log/quosvr_CKP40Server.log")))
         for service, program in (("KP40AutoServer.KP40Server", "Quosvr"), ("KP40AutoServer.KP40Client", "Quosvr"),
                                  ("QuorlexDesigner2.Application", "VEMO")):
             with open(self.share("dbus-1", "services", service + ".service")) as f:
