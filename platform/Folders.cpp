@@ -75,9 +75,10 @@ bool installedLayout()
 std::string userFolder(FolderKind kind)
 {
     switch (kind) {
-    case FolderKind::Circuits:
-        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toLocal8Bit().toStdString() +
-               "/VEMO/";
+    case FolderKind::Circuits: {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return documents.toLocal8Bit().toStdString() + "/VEMO/";
+    }
     case FolderKind::Log:
         return layout::userStateFolder() + "Log/";
     case FolderKind::Recovery:
@@ -182,7 +183,8 @@ std::string GetProgramFolder()
     if (!o.empty())
         return o;
     const std::string programs = vemo::programsFolder();
-    return vemo::installedAt(programs) ? vemo::cleanFolder(programs + vemo::layout::kDataFromPrograms) : programs;
+    return vemo::installedAt(programs) ? vemo::cleanFolder(programs + vemo::layout::kDataFromPrograms)
+                                       : programs;
 }
 
 std::string GetExecutableFolder()

@@ -23,13 +23,17 @@ for path in sys.argv[1:]:
                                    GLib.SpawnFlags.DO_NOT_REAP_CHILD | GLib.SpawnFlags.SEARCH_PATH, None, None,
                                    lambda _app, pid, _data: pids.append(pid), None)
         pid = pids[0]
-        # GLib may start the program through its launcher, which then becomes the program.
+        # The child may still be this interpreter or GLib's launcher, which then becomes the program.
         end = time.monotonic() + 10
-        while os.path.basename(os.readlink("/proc/%d/exe" % pid)).startswith("gio-launch") and time.monotonic() < end:
+        while time.monotonic() < end:
+            program = os.readlink("/proc/%d/exe" % pid)
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                arguments = [a.decode() for a in f.read().split(b"\0")[:-1]]
+            if (program != os.readlink("/proc/self/exe") and not os.path.basename(program).startswith("gio-launch")
+                    and arguments and os.path.basename(arguments[0]) == os.path.basename(program)):
+                break
             time.sleep(0.02)
-        entry["program"] = os.readlink("/proc/%d/exe" % pid)
-        with open("/proc/%d/cmdline" % pid, "rb") as f:
-            entry["arguments"] = [a.decode() for a in f.read().split(b"\0")[1:-1]]
+        entry["program"], entry["arguments"] = program, arguments[1:]
         end = time.monotonic() + 60 if os.path.basename(entry["program"]) == "VEMO" else time.monotonic() + 3
         status = None
         while time.monotonic() < end:

@@ -115,9 +115,11 @@ TEST(Folders, AnInstalledCopyReadsUnderShareAndWritesToTheUsersFolders)
          "/x/state/vemo/Log/", "/x/state/vemo/Recovery/"},
         // Unset or relative values fall back to the folders under $HOME.
         {"XDG folders unset", nullptr, nullptr, nullptr, p.home + "/.config/Quorlex/VEMO.ini",
-         p.home + "/.local/share/vemo/", p.home + "/.local/state/vemo/Log/", p.home + "/.local/state/vemo/Recovery/"},
+         p.home + "/.local/share/vemo/", p.home + "/.local/state/vemo/Log/",
+         p.home + "/.local/state/vemo/Recovery/"},
         {"XDG folders relative", "config", "data", "state", p.home + "/.config/Quorlex/VEMO.ini",
-         p.home + "/.local/share/vemo/", p.home + "/.local/state/vemo/Log/", p.home + "/.local/state/vemo/Recovery/"},
+         p.home + "/.local/share/vemo/", p.home + "/.local/state/vemo/Log/",
+         p.home + "/.local/state/vemo/Recovery/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -171,7 +173,8 @@ TEST(Folders, AnInstalledCopyMakesTheUsersFolders)
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
         env.set(name, nullptr);
     ASSERT_TRUE(ensureUserFolders());
-    for (const char* sub : {"/Documents/VEMO", "/.local/state/vemo/Log", "/.local/share/vemo", "/.config/Quorlex"})
+    for (const char* sub :
+         {"/Documents/VEMO", "/.local/state/vemo/Log", "/.local/share/vemo", "/.config/Quorlex"})
         EXPECT_TRUE(QDir(QString::fromStdString(p.home + sub)).exists()) << sub;
     EXPECT_FALSE(QDir(QString::fromStdString(p.root + "/prefix/share/vemo/Log")).exists());
 }
