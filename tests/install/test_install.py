@@ -10,6 +10,8 @@ import tempfile
 import unittest
 
 BUILD = os.environ["VEMO_BUILD_DIR"]
+CMAKE = os.environ.get("CMAKE", "cmake")
+CPACK = os.environ.get("CPACK", "cpack")
 SOURCE = os.environ["VEMO_SOURCE"]
 HERE = os.path.dirname(os.path.abspath(__file__))
 PREFIX = None
@@ -22,7 +24,7 @@ QT_NOTES = ("This plugin does not support",)
 def setUpModule():
     global PREFIX
     PREFIX = tempfile.mkdtemp(prefix="vemo-prefix-")
-    out = subprocess.run(["cmake", "--install", BUILD, "--prefix", PREFIX], capture_output=True, text=True)
+    out = subprocess.run([CMAKE, "--install", BUILD, "--prefix", PREFIX], capture_output=True, text=True)
     if out.returncode != 0:
         raise RuntimeError("cmake --install failed:\n" + out.stdout + out.stderr)
 
@@ -166,7 +168,7 @@ class ActivationTest(InstallTest):
 class PackageTest(InstallTest):
     def test_the_debian_package_holds_the_suite_and_runs_where_unpacked(self):
         work = os.path.join(self.home, "package")
-        out = subprocess.run(["cpack", "-G", "DEB", "-B", work, "--config", os.path.join(BUILD, "CPackConfig.cmake")],
+        out = subprocess.run([CPACK, "-G", "DEB", "-B", work, "--config", os.path.join(BUILD, "CPackConfig.cmake")],
                              cwd=BUILD, capture_output=True, text=True, timeout=240)
         self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
         debs = glob.glob(os.path.join(work, "*.deb"))
