@@ -8,6 +8,7 @@
 #include "config/Router.h"
 #include "foundation/Singleton.h"
 #include "foundation/core/StrFormat.h"
+#include "mcucode/McuApiTypes.h"
 #include "mcucode/McuCode.h"
 #include "mcucode/McuComponents.h"
 #include "mcucode/McuFileFormat.h"
@@ -444,6 +445,18 @@ void McuFileCode::CheckFunctionTexts()
             for (McuFileModule* m : entry->GetModules())
                 AddProblem({m->GetInstanceName(), f.GetName(), name, "the name is not known"});
             p += marker.size();
+        }
+        // A call the resolution left as written names no library function or none of the CAM's.
+        std::string code = f.GetOutputPrototype() + "\n";
+        for (const std::string& line : f.GetOutputLines())
+            code += line + "\n";
+        for (const auto& [scope, what] : {std::pair<std::string, const char*>{"ApiCall::", "no library function has that name"},
+                                          {"InternalCall::", "the CAM has no function of that name"}}) {
+            for (size_t at = code.find(scope); at != std::string::npos; at = code.find(scope, at + 1)) {
+                const std::string name = scope + McuReadName(code, at + scope.size());
+                for (McuFileModule* m : entry->GetModules())
+                    AddProblem({m->GetInstanceName(), f.GetName(), name, what});
+            }
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "mcucode/McuComponents.h"
 #include "mcucode/McuFileCode.h"
 #include "mcucode/McuFunction.h"
+#include "mcucode/McuFunctionBank.h"
 #include "mcucode/McuModFileMaker.h"
 #include "mcucode/McuNameChecker.h"
 #include "statedriven/McuFileCodeOptions.h"
@@ -37,6 +38,34 @@ bool isFolder(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The words the library and the CAM functions bring into the generated files: a chip, CAM or table
+// name equal to one takes the numbered form. The names the library registers itself stay its own.
+void reserveGeneratedWords()
+{
+    McuNameChecker& names = *Singleton<McuNameChecker>::Instance();
+    const McuApi& api = *Singleton<McuApi>::Instance();
+    std::set<std::string> own(McuApi::GetApiDataNames().begin(), McuApi::GetApiDataNames().end());
+    for (const McuApiDataType& t : Singleton<McuApiDataTypes>::Instance()->GetTable())
+        own.insert(t.name);
+    for (const McuApiEnumType& t : Singleton<McuApiEnumerations>::Instance()->GetTable())
+        own.insert(t.name);
+    for (const auto& g : api.GetGroups())
+        for (const auto& c : g->GetCalls())
+            own.insert(c->GetName());
+    for (const auto& g : api.GetGroups())
+        for (const auto& c : g->GetCalls())
+            names.ReserveWordsOf(c->GetParsedDeclaration() + "\n" + c->GetParsedBody(), own);
+    for (const auto& [key, f] : Singleton<McuFunctionBank>::Instance()->GetFunctions()) {
+        std::string text = f->GetBody();
+        for (int i = 0; i < f->GetParameterCount(); ++i) {
+            std::string type, name;
+            f->GetParameter(i, type, name);
+            text += "\n" + name;
+        }
+        names.ReserveWordsOf(text, own);
+    }
 }
 
 } // namespace
@@ -109,6 +138,7 @@ void McuFileWriter::PrepareGeneration()
     McuFileCodeOptions& options = *Singleton<McuFileCodeOptions>::Instance();
     McuApi& api = *Singleton<McuApi>::Instance();
     Singleton<McuNameChecker>::Instance()->Reset();
+    reserveGeneratedWords();
     Singleton<McuComponentDefinitions>::Instance()->Clear();
     Singleton<McuApiDependencyManager>::Instance()->Reset();
     Singleton<McuApiDataTypes>::Instance()->ClearUsed();
