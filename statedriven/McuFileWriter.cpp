@@ -5,6 +5,7 @@
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/WaitCursor.h"
+#include "foundation/core/StrFormat.h"
 #include "mcucode/McuApi.h"
 #include "mcucode/McuApiFileMaker.h"
 #include "mcucode/McuApiTypes.h"
@@ -16,6 +17,7 @@
 #include "mcucode/McuNameChecker.h"
 #include "statedriven/McuFileCodeOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -118,6 +120,48 @@ std::string WriteFilesBesideTargets(const std::vector<std::pair<std::string, std
     return "";
 }
 
+namespace {
+
+bool crcOn()
+{
+    const int mode = Singleton<McuFileCodeOptions>::Instance()->GetCrc16Mode();
+    return mode == 1 || mode == 2;
+}
+
+} // namespace
+
+int ChipUpdateBufferNeed(const McuFileCode& code, const chip* c)
+{
+    int need = 0;
+    for (McuFileModule* m : code.GetModules())
+        if (m->GetChip() && m->GetChip()->GetChip() == c)
+            if (const auto [f, bytes] = m->GetLargestUpdate(crcOn()); f)
+                need = std::max(need, McuUpdateBufferNeed(bytes));
+    return need;
+}
+
+std::vector<std::string> BufferWarnings(const McuFileCode& code)
+{
+    McuFileCodeOptions& options = *Singleton<McuFileCodeOptions>::Instance();
+    const bool crc = crcOn();
+    std::vector<std::string> warnings;
+    for (McuFileModule* m : code.GetModules()) {
+        const auto [f, bytes] = m->GetLargestUpdate(crc);
+        if (!f || !m->GetChip())
+            continue;
+        const ReconfigSettings s = options.GetReconfigSettings(m->GetChip()->GetChip());
+        const int need = McuUpdateBufferNeed(bytes);
+        if ((s.bDynamicGrow && s.nGrowSize > 0) || s.nInitSize >= need)
+            continue;
+        warnings.push_back(vemo::strFormat(
+            "Warning: the reconfiguration data buffer of chip %s (%d bytes, no automatic growth) is too "
+            "small for %s of %s: two calls need %d bytes, and an update that does not fit is dropped.",
+            m->GetChip()->GetName().c_str(), s.nInitSize, f->GetName().c_str(), m->GetInstanceName().c_str(),
+            need));
+    }
+    return warnings;
+}
+
 std::vector<std::string> McuFileWriter::OutputPaths()
 {
     const McuFileSettings s = Singleton<McuFileCodeOptions>::Instance()->GetFileSettings();
@@ -206,7 +250,10 @@ bool McuFileWriter::WriteFiles()
         VMMsgBox::Show(error.substr(0, 511).c_str(), nullptr, kCaption, MB_OK | MB_ICONERROR, false, "");
         return false;
     }
-    VMMsgBox::Show("C Code Generated Successfully", nullptr, nullptr, MB_OK, false, "");
+    std::string text = "C Code Generated Successfully";
+    for (const std::string& w : BufferWarnings(*myFileCode))
+        text += "\n\n" + w;
+    VMMsgBox::Show(text.c_str(), nullptr, nullptr, MB_OK, false, "");
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 class McuFileCode;
+class chip;
 
 class McuFileWriter
 {
@@ -28,6 +29,13 @@ private:
     McuFileCode* myFileCode = nullptr;
     std::vector<std::string> myProblems;
 };
+
+// One line per CAM whose chip's reconfiguration buffer, without automatic growth, cannot hold two calls
+// of the CAM's largest function (McuUpdateBufferNeed), naming the chip, the function and the size.
+std::vector<std::string> BufferWarnings(const McuFileCode& code);
+// The buffer the chip's CAMs need for two calls of their largest function at the CRC16 setting of the
+// options; 0 when no function of theirs appends updates.
+int ChipUpdateBufferNeed(const McuFileCode& code, const chip* c);
 
 // Whether a file can be opened for reading, or exists and cannot (only a missing file or a bad path
 // give false).
