@@ -340,6 +340,15 @@ TEST_F(McuLibraryCamsTest, EachFunctionAppendsWhatTheDialogGivesForItsSetting)
                  QString::fromStdString(host), "-lm", "-o", dir.path() + "/host"},
                 &rc);
         ASSERT_EQ(rc, 0) << built;
+        // The generated sources are ANSI C, clean under every warning.
+        for (const char* file : {"ApiCode.c", "CAMCode.c"}) {
+            const std::string strict =
+                run("gcc",
+                    {"-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-I", o, "-c", o + file, "-o",
+                     dir.path() + "/strict.o"},
+                    &rc);
+            EXPECT_EQ(rc, 0) << file << "\n" << strict;
+        }
         const std::string text = run(dir.path() + "/host", {}, &rc);
         ASSERT_EQ(rc, 0) << text;
         std::vector<int> stream;
