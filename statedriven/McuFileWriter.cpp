@@ -17,10 +17,12 @@
 #include "mcucode/McuNameChecker.h"
 #include "statedriven/McuFileCodeOptions.h"
 
+#include <QFile>
+#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 
@@ -82,41 +84,27 @@ bool FileExists(const std::string& path)
     return errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG && errno != EINVAL;
 }
 
-std::string WriteFilesBesideTargets(const std::vector<std::pair<std::string, std::string>>& files)
+std::string WriteGeneratedFiles(const std::vector<std::pair<std::string, std::string>>& files)
 {
-    std::vector<std::string> written;
-    auto dropWritten = [&written] {
-        for (const std::string& t : written)
-            std::remove(t.c_str());
+    // Every file is written to its temporary first; a failure discards them all, the targets unchanged.
+    std::vector<std::unique_ptr<QSaveFile>> written;
+    const auto failed = [](const std::string& target, const QString& why) {
+        return "Cannot write the file " + target + ": " + why.toLocal8Bit().toStdString() + ".";
     };
     for (const auto& [target, text] : files) {
         const std::string path = linuxPath(target);
-        if (isFolder(path)) {
-            dropWritten();
+        if (isFolder(path))
             return "Cannot write the file " + target + ": a folder of that name is in the way.";
-        }
-        const std::string beside = path + ".new~";
-        FILE* f = std::fopen(beside.c_str(), "wb");
-        const int openError = errno;
-        if (!f) {
-            dropWritten();
-            return "Cannot write the file " + target + ": " + std::strerror(openError) + ".";
-        }
-        written.push_back(beside);
-        const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        const int writeError = errno;
-        if (std::fclose(f) != 0 || !ok) {
-            dropWritten();
-            return "Cannot write the file " + target + ": " + std::strerror(writeError) + ".";
-        }
+        auto f = std::make_unique<QSaveFile>(QFile::decodeName(path.c_str()));
+        if (!f->open(QIODevice::WriteOnly))
+            return failed(target, f->errorString());
+        if (f->write(text.data(), qint64(text.size())) != qint64(text.size()))
+            return failed(target, f->errorString());
+        written.push_back(std::move(f));
     }
-    for (size_t i = 0; i < files.size(); ++i)
-        if (std::rename(written[i].c_str(), linuxPath(files[i].first).c_str()) != 0) {
-            const int error = errno;
-            for (size_t k = i; k < written.size(); ++k)
-                std::remove(written[k].c_str());
-            return "Cannot write the file " + files[i].first + ": " + std::strerror(error) + ".";
-        }
+    for (size_t i = 0; i < written.size(); ++i)
+        if (!written[i]->commit())
+            return failed(files[i].first, written[i]->errorString());
     return "";
 }
 
@@ -244,7 +232,7 @@ bool McuFileWriter::WriteFiles()
     apiMaker.GetText(apiHeader, apiSource);
     modMaker.GetText(modHeader, modSource);
     const std::vector<std::string> paths = OutputPaths();
-    const std::string error = WriteFilesBesideTargets(
+    const std::string error = WriteGeneratedFiles(
         {{paths[0], apiHeader}, {paths[1], apiSource}, {paths[2], modHeader}, {paths[3], modSource}});
     if (!error.empty()) {
         VMMsgBox::Show(error.substr(0, 511).c_str(), nullptr, kCaption, MB_OK | MB_ICONERROR, false, "");

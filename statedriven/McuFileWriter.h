@@ -1,6 +1,6 @@
 #pragma once
 // One generation of the host C code for the design: the overwrite question, the generator's steps in
-// their fixed order, and the four files written beside their targets and renamed over them.
+// their fixed order, and the four files written through QSaveFile.
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +41,7 @@ int ChipUpdateBufferNeed(const McuFileCode& code, const chip* c);
 // give false).
 bool FileExists(const std::string& path);
 
-// Writes every {path, text} beside its target and renames it over the target once all are written.
-// "" on success; otherwise the error, naming the file, and no target is changed.
-std::string WriteFilesBesideTargets(const std::vector<std::pair<std::string, std::string>>& files);
+// Writes every {path, text} through QSaveFile, committed once all are written: a link is followed and
+// its target replaced, a file keeps its mode. "" on success; otherwise the error, naming the file, and
+// no target is changed (short of a commit failing after others succeeded).
+std::string WriteGeneratedFiles(const std::vector<std::pair<std::string, std::string>>& files);
