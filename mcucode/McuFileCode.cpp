@@ -76,7 +76,8 @@ int blockDataBytes(const std::string& count)
         size_t e = i;
         while (e < count.size() && std::isalnum(static_cast<unsigned char>(count[e])))
             ++e;
-        const bool identifier = i > 0 && (std::isalpha(static_cast<unsigned char>(count[i - 1])) || count[i - 1] == '_');
+        const bool identifier =
+            i > 0 && (std::isalpha(static_cast<unsigned char>(count[i - 1])) || count[i - 1] == '_');
         if (!identifier)
             largest = std::max(largest, std::atoi(count.substr(i, e - i).c_str()));
         i = e;
@@ -562,8 +563,9 @@ void McuFileCode::CheckFunctionTexts()
         std::string code = f.GetOutputPrototype() + "\n";
         for (const std::string& line : f.GetOutputLines())
             code += line + "\n";
-        for (const auto& [scope, what] : {std::pair<std::string, const char*>{"ApiCall::", "no library function has that name"},
-                                          {"InternalCall::", "the CAM has no function of that name"}}) {
+        for (const auto& [scope, what] :
+             {std::pair<std::string, const char*>{"ApiCall::", "no library function has that name"},
+              {"InternalCall::", "the CAM has no function of that name"}}) {
             for (size_t at = code.find(scope); at != std::string::npos; at = code.find(scope, at + 1)) {
                 const std::string name = scope + McuReadName(code, at + scope.size());
                 for (McuFileModule* m : entry->GetModules())

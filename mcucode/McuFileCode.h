@@ -72,7 +72,6 @@ private:
 enum McuComponentType { Capacitor = 0, Comparator = 1, Switch = 2, IOCell = 3 };
 const char* McuComponentTypeWord(McuComponentType t);
 
-// Something that keeps a generation from giving compilable files: where and what.
 // The bytes one call of a CAM function appends to an update stream at most: for each block its three
 // address bytes, its data and its check byte, or its two CRC bytes with crc. Every call in the body
 // counts once, both sides of a branch included; a block of unknown length counts as the longest (256).
@@ -81,6 +80,7 @@ int McuUpdateBytes(const McuFunction& f, bool crc);
 // and the blocks twice over, as tuning calls follow each other before the stream is sent.
 int McuUpdateBufferNeed(int functionBytes);
 
+// Something that keeps a generation from giving compilable files: where and what.
 struct McuGenerationProblem
 {
     std::string camInstance;

@@ -20,11 +20,11 @@ int nameCounter = 0;
 
 // The keywords of C89 and C99.
 const char* const kCKeywords[] = {
-    "auto",     "break",    "case",     "char",   "const",    "continue", "default",  "do",
-    "double",   "else",     "enum",     "extern", "float",    "for",      "goto",     "if",
-    "int",      "long",     "register", "return", "short",    "signed",   "sizeof",   "static",
-    "struct",   "switch",   "typedef",  "union",  "unsigned", "void",     "volatile", "while",
-    "inline",   "restrict", "_Bool",    "_Complex", "_Imaginary"};
+    "auto",   "break",    "case",     "char",     "const",     "continue", "default",  "do",
+    "double", "else",     "enum",     "extern",   "float",     "for",      "goto",     "if",
+    "int",    "long",     "register", "return",   "short",     "signed",   "sizeof",   "static",
+    "struct", "switch",   "typedef",  "union",    "unsigned",  "void",     "volatile", "while",
+    "inline", "restrict", "_Bool",    "_Complex", "_Imaginary"};
 
 std::string guardOf(const std::string& baseName)
 {

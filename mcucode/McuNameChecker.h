@@ -18,13 +18,11 @@ public:
     // Takes prefix and length limit from the C-code options and forgets every registration.
     void Reset();
     std::string RegisterName(const std::string& name, int kind, bool makeIdentifier = true);
-    // Words the generated files use already: a name that equals one takes the numbered form, as a C
-    // keyword, a header's guard and NULL do from the Reset on.
-    void Reserve(const std::string& word) { myReserved.insert(word); }
-    // Every identifier of a C text outside comments and string literals, except those after "::"
-    // and those in except.
+    // Reserves every identifier of a C text outside comments and string literals, except those after
+    // "::" and those in except: words the generated files use already. A registered name equal to a
+    // reserved word takes the numbered form, as one equal to a C keyword, a generated header's guard or
+    // NULL does from the Reset on.
     void ReserveWordsOf(const std::string& text, const std::set<std::string>& except);
-    bool IsReserved(const std::string& word) const { return myReserved.count(word) != 0; }
     // The identifier of (prefix + name, kind), or "<Not Found: " name ">".
     std::string GetName(const std::string& name, int kind) const;
 

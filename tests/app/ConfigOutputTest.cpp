@@ -19,12 +19,12 @@
 #include "tests/config/FakeBoard.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTest>
-#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <climits>
 
 using namespace designtest;
@@ -636,8 +636,8 @@ TEST_F(SampleDesignOutput, AChipThatCannotRouteGetsItsNullConfigurationFromTheMe
     view->GetPreferences().camPage.showDialogOnCreate = 0;
     std::string error;
     // The band-stop section with its input left open does not route.
-    CAMg* cam = vemo::MakeCAM(order[0], view->GetGrafUtil(), "FILTERBIQUAD", "Notch", 900, 600, {0, -1, -1, -1},
-                              error);
+    CAMg* cam = vemo::MakeCAM(order[0], view->GetGrafUtil(), "FILTERBIQUAD", "Notch", 900, 600,
+                              {0, -1, -1, -1}, error);
     ASSERT_NE(cam, nullptr) << error;
     vemo::ChangeCAM(cam, {{"filt", 3}, {"Q", 3}});
     messages.clear();
@@ -656,7 +656,8 @@ TEST_F(SampleDesignOutput, AChipThatCannotRouteGetsItsNullConfigurationFromTheMe
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(configure).center());
         QMenu* menu = configure->menu();
         ASSERT_TRUE(menu && menu->isVisible());
-        for (int i = 0; i < menu->actions().size() && (!menu->activeAction() || menu->activeAction()->text() != item);
+        for (int i = 0;
+             i < menu->actions().size() && (!menu->activeAction() || menu->activeAction()->text() != item);
              ++i)
             QTest::keyClick(menu, Qt::Key_Down);
         ASSERT_EQ(menu->activeAction()->text(), item);

@@ -194,16 +194,17 @@ TEST_F(ObjectModelCalls, WriteConfigDataWritesTheNullConfigurationOfAChipThatCan
     for (chip* c : vemo::ChipsInLoadOrder()) {
         std::string error;
         // The band-stop section with its input left open does not route.
-        CAMg* cam = vemo::MakeCAM(c, app->GetMainFrame()->GetView()->GetGrafUtil(), "FILTERBIQUAD", "Notch", 900,
-                                  600, {0, -1, -1, -1}, error);
+        CAMg* cam = vemo::MakeCAM(c, app->GetMainFrame()->GetView()->GetGrafUtil(), "FILTERBIQUAD", "Notch",
+                                  900, 600, {0, -1, -1, -1}, error);
         ASSERT_NE(cam, nullptr) << error;
         vemo::ChangeCAM(cam, {{"filt", 3}, {"Q", 3}});
     }
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(k);
         const std::string path = root + "null" + std::to_string(k) + ".bin";
-        EXPECT_EQ(call(chipPath(k), "QuorlexDesigner2.IChip.WriteConfigData", {QString::fromStdString(path), "6"}),
-                  "()");
+        EXPECT_EQ(
+            call(chipPath(k), "QuorlexDesigner2.IChip.WriteConfigData", {QString::fromStdString(path), "6"}),
+            "()");
         std::string why;
         const auto image = imagedecode::imageOfBinaryFile(vemo::test::readFileBytes(path), why);
         ASSERT_TRUE(image) << why;

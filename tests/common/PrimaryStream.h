@@ -27,7 +27,8 @@ inline std::optional<Image> imageOfPrimaryStream(const std::string& s, std::stri
         const uint8_t start = uint8_t(s[i]);
         const int byte = start & 0x3F, bank = uint8_t(s[i + 1]);
         const int count = uint8_t(s[i + 2]) == 0 ? 256 : uint8_t(s[i + 2]);
-        if (!(start & 0x80) || 32 * bank + byte + count > int(im.size()) || i + 3 + size_t(count) + 1 > s.size()) {
+        if (!(start & 0x80) || 32 * bank + byte + count > int(im.size()) ||
+            i + 3 + size_t(count) + 1 > s.size()) {
             why = "bad block at " + std::to_string(i);
             return std::nullopt;
         }

@@ -170,9 +170,9 @@ TEST_F(McuFileWriterTest, LinksAndModesSurviveAndAFailureChangesNoFile)
              std::ofstream(out + "b.h") << "old";
              fs::permissions(out + "b.h", fs::perms(0444));
          },
-         out + "b.h", false, true,
-         [&] { EXPECT_EQ(readFile(out + "b.h"), "old"); }},
-        {"a missing folder", [] {}, out + "none/b.h", false, false, [&] { EXPECT_FALSE(fs::exists(out + "none")); }},
+         out + "b.h", false, true, [&] { EXPECT_EQ(readFile(out + "b.h"), "old"); }},
+        {"a missing folder", [] {}, out + "none/b.h", false, false,
+         [&] { EXPECT_FALSE(fs::exists(out + "none")); }},
         {"a folder in the way", [&] { fs::create_directories(out + "b.h"); }, out + "b.h", false, false,
          [&] { EXPECT_TRUE(fs::is_directory(out + "b.h")); }},
     };

@@ -446,7 +446,8 @@ TEST_F(McuNameClashTest, EveryGeneratedSetCompilesOrIsRefusedWithNothingWritten)
         {"APICODE_H", "A", "", "", "#define APICODE_H_1 "},
         {"chip", "A", "", "", "#define chip_1 "},
         {"Chip10", "A", "", "", "#define Chip10 "},
-        {"Chip10", "A", "kp_", "Broken", "A, Broken: ApiCall::NoSuchCall - no library function has that name"},
+        {"Chip10", "A", "kp_", "Broken",
+         "A, Broken: ApiCall::NoSuchCall - no library function has that name"},
         {"Chip10", "while", "", "Lost",
          "while, Lost: InternalCall::Missing - the CAM has no function of that name"},
     };
@@ -478,8 +479,8 @@ TEST_F(McuNameClashTest, EveryGeneratedSetCompilesOrIsRefusedWithNothingWritten)
                 for (const char* f : {"ApiCode.c", "CAMCode.c"}) {
                     int rc = -1;
                     const std::string built = run("gcc",
-                                                  {"-Wall", "-Wextra", "-pedantic", "-Werror", standard, "-I", o,
-                                                   "-c", o + f, "-o", dir.path() + "/x.o"},
+                                                  {"-Wall", "-Wextra", "-pedantic", "-Werror", standard, "-I",
+                                                   o, "-c", o + f, "-o", dir.path() + "/x.o"},
                                                   &rc);
                     EXPECT_EQ(rc, 0) << what << " " << standard << " " << f << "\n" << built;
                 }

@@ -342,11 +342,10 @@ TEST_F(McuLibraryCamsTest, EachFunctionAppendsWhatTheDialogGivesForItsSetting)
         ASSERT_EQ(rc, 0) << built;
         // The generated sources are ANSI C, clean under every warning.
         for (const char* file : {"ApiCode.c", "CAMCode.c"}) {
-            const std::string strict =
-                run("gcc",
-                    {"-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-I", o, "-c", o + file, "-o",
-                     dir.path() + "/strict.o"},
-                    &rc);
+            const std::string strict = run("gcc",
+                                           {"-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-I", o,
+                                            "-c", o + file, "-o", dir.path() + "/strict.o"},
+                                           &rc);
             EXPECT_EQ(rc, 0) << file << "\n" << strict;
         }
         const std::string text = run(dir.path() + "/host", {}, &rc);
@@ -464,9 +463,10 @@ TEST_F(McuLibraryCamsTest, EverySampleDesignGeneratesFilesThatCompile)
 TEST_F(McuLibraryCamsTest, ABufferTooSmallForTwoTuningCallsIsWarnedOf)
 {
     // 8 capacitors of 5 bytes each, or 6 with CRC, per call; the stream header is 3 bytes.
-    const std::string warning = "Warning: the reconfiguration data buffer of chip Chip1 (%d bytes, no automatic "
-                                "growth) is too small for DesignHqLp of A: two calls need %d bytes, and an "
-                                "update that does not fit is dropped.";
+    const std::string warning =
+        "Warning: the reconfiguration data buffer of chip Chip1 (%d bytes, no automatic "
+        "growth) is too small for DesignHqLp of A: two calls need %d bytes, and an "
+        "update that does not fit is dropped.";
     const struct
     {
         bool grow;
@@ -494,25 +494,28 @@ TEST_F(McuLibraryCamsTest, ABufferTooSmallForTwoTuningCallsIsWarnedOf)
         ASSERT_TRUE(generate()) << what << ": " << (boxTexts.empty() ? "" : boxTexts.back());
         std::string expected = "C Code Generated Successfully\n";
         if (k.need)
-            expected = "C Code Generated Successfully\n\n" + vemo::strFormat(warning.c_str(), k.size, k.need) + "\n";
+            expected =
+                "C Code Generated Successfully\n\n" + vemo::strFormat(warning.c_str(), k.size, k.need) + "\n";
         EXPECT_EQ(boxTexts.back(), expected) << what;
         if (k.hostCount < 0)
             continue;
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const std::string host = dir.path().toStdString() + "/host.c";
-        std::ofstream(host) << "#include <stdio.h>\n#include \"ApiCode.h\"\n#include \"CAMCode.h\"\n"
-                            << "int main(void)\n{\n    int n = -1;\n    kp_InitializeReconfigData(kp_Chip1);\n"
-                            << "    kp_SetFoHqLp(kp_Chip1_A, 2.0, 5.0, 1.0);\n"
-                            << "    kp_SetFoHqLp(kp_Chip1_A, 3.0, 5.0, 1.0);\n"
-                            << "    kp_GetReconfigData(kp_Chip1, &n);\n    printf(\"%d\\n\", n);\n"
-                            << "    return 0;\n}\n";
+        std::ofstream(host)
+            << "#include <stdio.h>\n#include \"ApiCode.h\"\n#include \"CAMCode.h\"\n"
+            << "int main(void)\n{\n    int n = -1;\n    kp_InitializeReconfigData(kp_Chip1);\n"
+            << "    kp_SetFoHqLp(kp_Chip1_A, 2.0, 5.0, 1.0);\n"
+            << "    kp_SetFoHqLp(kp_Chip1_A, 3.0, 5.0, 1.0);\n"
+            << "    kp_GetReconfigData(kp_Chip1, &n);\n    printf(\"%d\\n\", n);\n"
+            << "    return 0;\n}\n";
         const QString o = QString::fromStdString(out);
         int rc = -1;
-        const std::string built = run("gcc",
-                                      {"-Wall", "-Werror", "-std=c99", "-I", o, o + "ApiCode.c", o + "CAMCode.c",
-                                       QString::fromStdString(host), "-lm", "-o", dir.path() + "/host"},
-                                      &rc);
+        const std::string built =
+            run("gcc",
+                {"-Wall", "-Werror", "-std=c99", "-I", o, o + "ApiCode.c", o + "CAMCode.c",
+                 QString::fromStdString(host), "-lm", "-o", dir.path() + "/host"},
+                &rc);
         ASSERT_EQ(rc, 0) << built;
         EXPECT_EQ(run(dir.path() + "/host", {}, &rc), std::to_string(k.hostCount) + "\n") << what;
     }
