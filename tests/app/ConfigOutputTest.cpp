@@ -510,6 +510,26 @@ TEST(ConfigDialogs, SetupSimulationChecks)
     VMMsgBox::SetAutoAnswer(previous);
 }
 
+// Every chip gets its file and its flash write, a chip whose circuit cannot be routed its null
+// configuration, and the command itself says nothing.
+TEST_F(ConfigOutput, UnroutedChipsSendTheirNullConfiguration)
+{
+    view->NewDesign();
+    ASSERT_EQ(view->OpenDesign(std::string(VEMO_FIXTURES_DIR) + "/designs/TwoChips.vmo", false), "");
+    ASSERT_EQ(chips().size(), 2u);
+    ui.files = {{root + "a.bin", 6}, {root + "b.bin", 6}};
+    boxes = 0;
+    boxTexts.clear();
+    vemo::WriteConfigurationFiles(ctx, 6);
+    EXPECT_EQ(ui.askedNames.size(), 2u);
+    for (size_t k = 0; k < 2; ++k)
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(ui.files[k].path))) << k;
+    EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
+    board.start([](const std::string& frame) { return frame == "?" ? std::string("0") : std::string(); });
+    vemo::WriteConfigurationToFlash(ctx, 1);
+    EXPECT_EQ(downloads().size(), 2u);
+}
+
 // Every configuration and board command of the menus reaches its handler.
 TEST(ConfigOutputCommands, CommandsReachTheirHandlers)
 {
