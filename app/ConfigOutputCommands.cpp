@@ -39,19 +39,6 @@ SheetHost& hostOf(const ConfigCommandContext& ctx)
     return ctx.host ? *ctx.host : sheetHost();
 }
 
-// Routes the chip; false (said to the user) when the routing failed, so nothing goes out for it.
-bool routeForOutput(const ConfigCommandContext& ctx, chip& c)
-{
-    c.RouteCircuit();
-    const Router* r = c.GetRouter();
-    if (r && !r->HasRoutingFailed())
-        return true;
-    const std::string text =
-        c.GetChipName() + " could not be routed.  No configuration data is written or sent for this chip.";
-    VMMsgBox::Show(text.c_str(), ctx.parent, CVEMODoc::kCaption, MB_OK | MB_ICONERROR, false, "");
-    return false;
-}
-
 BoardChipTypeTable& boardTable()
 {
     static BoardChipTypeTable table{};
@@ -243,8 +230,8 @@ bool WriteChipConfigurationFile(const ConfigCommandContext& ctx, chip& c, int& f
     if (!ui().ChooseConfigFile(ctx.parent, chosen, defaultName, path))
         return false;
     format = chosen;
-    if (!routeForOutput(ctx, c))
-        return true; // said so; the next chip still gets its file
+    // A chip the router fails on gets its null configuration: the router has said so.
+    c.RouteCircuit();
     ChipConfigData data(false);
     data.BuildPrimaryConfiguration(c, false, -1);
     int address = 0;
@@ -273,8 +260,7 @@ int DownloadConfigurationToSerialPort(const ConfigCommandContext& ctx, bool sele
         const bool selected = ctx.isSelected ? ctx.isSelected(c) : hostOf(ctx).IsSelected(c);
         if (selectedOnly && !selected)
             continue;
-        if (!routeForOutput(ctx, *c))
-            return -1;
+        c->RouteCircuit();
         data.BuildPrimaryConfiguration(*c, true, entry);
         const int status = io.DownloadConfiguration(c->GetChipName(), ctx.port, ctx.baudRate, 0,
                                                     data.GetBitArray(), first, c->GetChipType(), entry);
@@ -291,8 +277,7 @@ void WriteConfigurationToFlash(const ConfigCommandContext& ctx, int region)
     vtConfigurationIO io(&hostOf(ctx));
     bool first = true;
     for (chip* c : ChipsInLoadOrder()) {
-        if (!routeForOutput(ctx, *c))
-            continue;
+        c->RouteCircuit();
         data.BuildPrimaryConfiguration(*c, false, -1);
         io.DownloadConfiguration(c->GetChipName(), ctx.port, ctx.baudRate, region, data.GetBitArray(), first,
                                  0, 0);

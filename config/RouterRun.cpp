@@ -170,6 +170,8 @@ std::vector<BitRow> cabBitMap()
         add(0, b + 13, p + "<11> OPA2 switches -> channel2");
         if (n <= 2)
             add(0, b + 14, p + "<9> CMP switches -> channel2");
+        // Capacitor 4's row stands one below the field's base + 15 (bit 134), as the chip's bit map
+        // places it; deliberate, the map is the chip's.
         add(0, n == 4 ? b + 14 : b + 15, p + "<7> VMR switches -> channel2");
         const int c = b - 8;
         add(0, c, vemo::strFormat("C%d", n));
@@ -825,7 +827,8 @@ int Router::SetCabBits()
                         else if (node == "SigGnd")
                             index = 3;
                         // The channel bit by its row: capacitor 4's VMR channel-2 row stands one
-                        // below its place in the field.
+                        // below its place in the field (bit 134, not base + 15), as the chip's bit
+                        // map has it; deliberate, keep the row.
                         static const char* const rowOf[2][4] = {
                             {"<12> OPA1 switches -> channel1", "<10> OPA2 switches -> channel1",
                              "<8> CMP switches -> channel1", "<6> VMR switches -> channel1"},

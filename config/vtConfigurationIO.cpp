@@ -402,8 +402,9 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
         return status;
     }
     if (written < length) {
+        // The request it reports counts one character more than the payload.
         message(strFormat("Serial Port %s write failed.  Only %d bytes out of %d requested were written.)",
-                          portName.c_str(), written, length) +
+                          portName.c_str(), written, length + 1) +
                 writeErrors);
         status = 1;
     } else {

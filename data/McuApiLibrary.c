@@ -579,6 +579,8 @@ int FixedToInt(DataType::Fixed fValue)
 */
 float FixedToFloat(DataType::Fixed fValue)
 {
+   /* The fraction is kept: no 0x8000 is added as in a rounding to a whole
+      number, which would make 1.0 read 1.5. */
    return (float) (fValue / 65536.0);
 }
 //ENDFUNCTION
@@ -649,6 +651,8 @@ DataType::Fixed FixedDivide(DataType::Fixed fLeft, DataType::Fixed fRight)
    R = (unsigned long) (rightNegative ? -fRight : fRight) & 0xFFFFFFFFUL;
    if (R == 0)
       return leftNegative ? -0x7FFFFFFFL : 0x7FFFFFFFL;
+   /* Every branch shifts the quotient into 16:16 form; a 32-bit division
+      without these shifts gives 3.05e-5 for 1.0 / 0.5. */
    if ((L >> 16) == 0)
    {
       result = ((L << 16) & 0xFFFFFFFFUL) / R;

@@ -130,6 +130,8 @@ int chooseEquations(GenericVariableCollection& variables, const std::string& sim
     return 0;
 }
 
+// Returns 0, deliberately not 1, when it writes no answer (a number that is no set, a buffer too small
+// for the text): the caller can then tell that its buffer holds no answer of this step.
 int ExecuteEquations(GenericVariableCollection& variables, int x, char* answer, int size)
 {
     const std::vector<CompiledSet>& sets = CompiledSets();

@@ -157,7 +157,9 @@ std::string multiplierOrDivider(const GenericVariableCollection& myVar, bool div
         const int k = sarCode(Y_CLOCKA_2);
         const double code = k + k;
         const double x = heldSample(hold, Y_CLOCKA_2, X_CLOCKA_0, X_CLOCKA_1, X_CLOCKA_2);
-        // A zero divisor code gives 0 for a zero dividend and the limit otherwise.
+        // A zero divisor code gives 0 for a zero dividend and the limit otherwise. Deliberate: dividing
+        // by the zero code itself gives an infinity, and NaN for a zero dividend, which the simulation
+        // would carry on; the limit is where the quotient goes.
         if (divide)
             v = limitTo(k == 0 ? x * 1.0e30 : (Cin / code) * x, 4.0);
         else

@@ -8,12 +8,20 @@
 #include "config/Router.h"
 #include "foundation/Singleton.h"
 #include "foundation/core/StrFormat.h"
+#include "mcucode/McuApi.h"
+#include "mcucode/McuApiTypes.h"
 #include "mcucode/McuCode.h"
 #include "mcucode/McuComponents.h"
 #include "mcucode/McuFileFormat.h"
 #include "mcucode/McuFunction.h"
+#include "mcucode/McuFunctionBank.h"
 #include "mcucode/McuNameChecker.h"
 #include "statedriven/McuFileCodeOptions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -47,6 +55,101 @@ const char* McuComponentTypeWord(McuComponentType t)
         return "IOCell";
     }
     return "";
+}
+
+// ---- update stream sizes
+
+namespace {
+
+const std::string kBlockCall = "ApiCall::BuildReconfigDataBlock(";
+
+// The data bytes of a block whose count argument is text: its largest number, the longest block when
+// it holds none.
+int blockDataBytes(const std::string& count)
+{
+    int largest = -1;
+    for (size_t i = 0; i < count.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(count[i]))) {
+            ++i;
+            continue;
+        }
+        size_t e = i;
+        while (e < count.size() && std::isalnum(static_cast<unsigned char>(count[e])))
+            ++e;
+        const bool identifier =
+            i > 0 && (std::isalpha(static_cast<unsigned char>(count[i - 1])) || count[i - 1] == '_');
+        if (!identifier)
+            largest = std::max(largest, std::atoi(count.substr(i, e - i).c_str()));
+        i = e;
+    }
+    return largest < 0 || largest > 256 ? 256 : largest;
+}
+
+// The last argument of the call whose opening bracket ends before at.
+std::string lastArgument(const std::string& text, size_t at)
+{
+    int depth = 1;
+    size_t start = at;
+    size_t i = at;
+    for (; i < text.size() && depth > 0; ++i) {
+        if (text[i] == '(')
+            ++depth;
+        else if (text[i] == ')')
+            --depth;
+        else if (text[i] == ',' && depth == 1)
+            start = i + 1;
+    }
+    return text.substr(start, i - 1 - start);
+}
+
+int libraryUpdateBytes(const std::string& name, bool crc, std::set<std::string>& open)
+{
+    const McuApiCall* call = Singleton<McuApi>::Instance()->FindCall(name);
+    if (!call || !open.insert(name).second)
+        return 0;
+    const std::string& body = call->GetParsedBody();
+    int bytes = 0;
+    static const std::string apiCall = "ApiCall::";
+    for (size_t p = body.find(apiCall); p != std::string::npos; p = body.find(apiCall, p + 1)) {
+        if (body.compare(p, kBlockCall.size(), kBlockCall) == 0)
+            bytes += 3 + blockDataBytes(lastArgument(body, p + kBlockCall.size())) + (crc ? 2 : 1);
+        else
+            bytes += libraryUpdateBytes(McuReadName(body, p + apiCall.size()), crc, open);
+    }
+    open.erase(name);
+    return bytes;
+}
+
+int functionUpdateBytes(const McuFunction& f, bool crc, std::set<const McuFunction*>& open)
+{
+    if (!open.insert(&f).second)
+        return 0;
+    const std::string& body = f.GetBody();
+    static const std::string apiCall = "ApiCall::", internalCall = "InternalCall::";
+    int bytes = 0;
+    for (size_t p = body.find(apiCall); p != std::string::npos; p = body.find(apiCall, p + 1)) {
+        std::set<std::string> libraryOpen;
+        bytes += libraryUpdateBytes(McuReadName(body, p + apiCall.size()), crc, libraryOpen);
+    }
+    const McuFunctionBank& bank = *Singleton<McuFunctionBank>::Instance();
+    for (size_t p = body.find(internalCall); p != std::string::npos; p = body.find(internalCall, p + 1))
+        if (const McuFunction* g = bank.Lookup(f.GetCamKey(), McuReadName(body, p + internalCall.size())))
+            bytes += functionUpdateBytes(*g, crc, open);
+    open.erase(&f);
+    return bytes;
+}
+
+} // namespace
+
+int McuUpdateBytes(const McuFunction& f, bool crc)
+{
+    std::set<const McuFunction*> open;
+    return functionUpdateBytes(f, crc, open);
+}
+
+int McuUpdateBufferNeed(int functionBytes)
+{
+    return 3 + 2 * functionBytes;
 }
 
 std::string McuGenerationProblem::Text() const
@@ -112,6 +215,17 @@ bool McuFileChip::NeedsClockData() const
         if (m->UsesCoreClock())
             return true;
     return false;
+}
+
+std::pair<const McuFunction*, int> McuFileModule::GetLargestUpdate(bool crc) const
+{
+    std::pair<const McuFunction*, int> largest{nullptr, 0};
+    for (McuFileFunction* entry : myFunctions) {
+        const int bytes = McuUpdateBytes(*entry->GetFunction(), crc);
+        if (bytes > largest.second)
+            largest = {entry->GetFunction(), bytes};
+    }
+    return largest;
 }
 
 // ---- functions
@@ -444,6 +558,19 @@ void McuFileCode::CheckFunctionTexts()
             for (McuFileModule* m : entry->GetModules())
                 AddProblem({m->GetInstanceName(), f.GetName(), name, "the name is not known"});
             p += marker.size();
+        }
+        // A call the resolution left as written names no library function or none of the CAM's.
+        std::string code = f.GetOutputPrototype() + "\n";
+        for (const std::string& line : f.GetOutputLines())
+            code += line + "\n";
+        for (const auto& [scope, what] :
+             {std::pair<std::string, const char*>{"ApiCall::", "no library function has that name"},
+              {"InternalCall::", "the CAM has no function of that name"}}) {
+            for (size_t at = code.find(scope); at != std::string::npos; at = code.find(scope, at + 1)) {
+                const std::string name = scope + McuReadName(code, at + scope.size());
+                for (McuFileModule* m : entry->GetModules())
+                    AddProblem({m->GetInstanceName(), f.GetName(), name, what});
+            }
         }
     }
 }

@@ -72,6 +72,14 @@ private:
 enum McuComponentType { Capacitor = 0, Comparator = 1, Switch = 2, IOCell = 3 };
 const char* McuComponentTypeWord(McuComponentType t);
 
+// The bytes one call of a CAM function appends to an update stream at most: for each block its three
+// address bytes, its data and its check byte, or its two CRC bytes with crc. Every call in the body
+// counts once, both sides of a branch included; a block of unknown length counts as the longest (256).
+int McuUpdateBytes(const McuFunction& f, bool crc);
+// The buffer an update stream of two calls of a function of that many bytes needs: the stream header
+// and the blocks twice over, as tuning calls follow each other before the stream is sent.
+int McuUpdateBufferNeed(int functionBytes);
+
 // Something that keeps a generation from giving compilable files: where and what.
 struct McuGenerationProblem
 {
@@ -225,6 +233,9 @@ public:
     const McuFileObjectSet<McuFileFunction*, McuFunction*>& GetFunctions() const { return myFunctions; }
     void AddFunction(McuFileFunction* f) { myFunctions.Insert(f); }
     bool UsesCoreClock() const;
+    // The module's function whose one call appends the most update bytes, and those bytes (see
+    // McuUpdateBytes); {nullptr, 0} when no function appends any.
+    std::pair<const McuFunction*, int> GetLargestUpdate(bool crc) const;
 
     const McuFileObjectSet<McuFileComponentSet*, McuComponentType>& GetComponentSets() const
     {

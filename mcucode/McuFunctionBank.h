@@ -34,6 +34,7 @@ public:
     void RemoveAll();
 
     size_t GetFunctionCount() const { return myFunctions.size(); }
+    const std::map<FunctionAssoc, std::unique_ptr<McuFunction>>& GetFunctions() const { return myFunctions; }
 
 private:
     void MakeUniqueName(McuFunction& f);

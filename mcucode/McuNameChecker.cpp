@@ -18,6 +18,23 @@ bool isIdentifierChar(char c)
 
 int nameCounter = 0;
 
+// The keywords of C89 and C99.
+const char* const kCKeywords[] = {
+    "auto",   "break",    "case",     "char",     "const",     "continue", "default",  "do",
+    "double", "else",     "enum",     "extern",   "float",     "for",      "goto",     "if",
+    "int",    "long",     "register", "return",   "short",     "signed",   "sizeof",   "static",
+    "struct", "switch",   "typedef",  "union",    "unsigned",  "void",     "volatile", "while",
+    "inline", "restrict", "_Bool",    "_Complex", "_Imaginary"};
+
+std::string guardOf(const std::string& baseName)
+{
+    std::string s = baseName + "_H";
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return s;
+}
+
 } // namespace
 
 std::string McuNotFoundText(const std::string& name)
@@ -92,6 +109,49 @@ void McuNameChecker::Reset()
     }
     myNames.clear();
     myUsed.clear();
+    myReserved.clear();
+    for (const char* k : kCKeywords)
+        myReserved.insert(k);
+    // Defined by the generated headers themselves (their guards) or by the C library they include.
+    const McuFileSettings files = options.GetFileSettings();
+    myReserved.insert(guardOf(files.apiH));
+    myReserved.insert(guardOf(files.modH));
+    myReserved.insert("NULL");
+}
+
+void McuNameChecker::ReserveWordsOf(const std::string& text, const std::set<std::string>& except)
+{
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        const char c = text[i];
+        if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            const size_t end = text.find("*/", i + 2);
+            i = end == std::string::npos ? n : end + 2;
+        } else if (c == '/' && i + 1 < n && text[i + 1] == '/') {
+            const size_t end = text.find('\n', i);
+            i = end == std::string::npos ? n : end;
+        } else if (c == '"' || c == '\'') {
+            for (++i; i < n && text[i] != c && text[i] != '\n'; ++i)
+                if (text[i] == '\\')
+                    ++i;
+            ++i;
+        } else if (isIdentifierChar(c) && !isDigit(c)) {
+            size_t e = i;
+            while (e < n && isIdentifierChar(text[e]))
+                ++e;
+            const bool scoped = i >= 2 && text[i - 1] == ':' && text[i - 2] == ':';
+            const std::string word = text.substr(i, e - i);
+            if (!scoped && !except.count(word))
+                myReserved.insert(word);
+            i = e;
+        } else if (isDigit(c)) {
+            while (i < n && isIdentifierChar(text[i]))
+                ++i;
+        } else {
+            ++i;
+        }
+    }
 }
 
 std::string McuNameChecker::RegisterName(const std::string& name, int kind, bool makeIdentifier)
@@ -105,7 +165,7 @@ std::string McuNameChecker::RegisterName(const std::string& name, int kind, bool
         candidate.resize(size_t(limit));
     const std::string base = candidate;
     int n = 1;
-    while (myUsed.count(candidate)) {
+    while (myUsed.count(candidate) || myReserved.count(candidate)) {
         const std::string suffix = vemo::strFormat("_%d", n++);
         candidate = base;
         const int room = limit - int(suffix.size());

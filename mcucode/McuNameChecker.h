@@ -18,6 +18,11 @@ public:
     // Takes prefix and length limit from the C-code options and forgets every registration.
     void Reset();
     std::string RegisterName(const std::string& name, int kind, bool makeIdentifier = true);
+    // Reserves every identifier of a C text outside comments and string literals, except those after
+    // "::" and those in except: words the generated files use already. A registered name equal to a
+    // reserved word takes the numbered form, as one equal to a C keyword, a generated header's guard or
+    // NULL does from the Reset on.
+    void ReserveWordsOf(const std::string& text, const std::set<std::string>& except);
     // The identifier of (prefix + name, kind), or "<Not Found: " name ">".
     std::string GetName(const std::string& name, int kind) const;
 
@@ -32,6 +37,7 @@ private:
     int myTruncateLength = -1;
     std::map<std::pair<std::string, int>, std::string> myNames;
     std::set<std::string> myUsed;
+    std::set<std::string> myReserved;
 };
 
 // The text made into a C identifier; an empty result becomes "Name_%d" from a counter of the process.

@@ -1,6 +1,55 @@
 # The host C functions (CCODE: sections) of the library CAMs. Each function computes the capacitor values
 # the CAM's dialog equations give for the same request, with the calls of the C template library, and
 # appends them to the chip's reconfiguration stream. Used by gen_library_cams.py and its sibling scripts.
+import re
+
+
+# A declaration line of a body: type, name, optional array size, optional initial value.
+DECLARATION = re.compile(r'^(\s*)((?:static\s+)?(?:const\s+)?(?:DataType::\w+|EnumType::\w+|double|float|int|short|long|char)'
+                         r'\s*\**)\s*(\w+)(\[\d+\])?\s*(?:=\s*(.*))?;$')
+
+
+def ansi_c(body):
+    """The body with every declaration that follows a statement in its block moved up to the
+    declarations that open the body (C89 wants them first), its initial value left in place as an
+    assignment."""
+    head, rest, names = [], [], set()
+    # Per open block: whether a statement came in it.
+    blocks = [False]
+    initializer = False
+    for line in body:
+        # A table that opens the body, through the line that closes its initializer.
+        if initializer or (len(blocks) == 1 and not blocks[0] and re.match(r'^(static\s+)?(const\s+)?[\w:]+\s+\w+\[\d*\]\s*=\s*\{$', line)):
+            head.append(line)
+            initializer = line.strip() != '};'
+            continue
+        m = DECLARATION.match(line)
+        if m and '{' not in line:
+            indent, typ, name, size, value = m.groups()
+            if not blocks[-1] and len(blocks) == 1:
+                head.append(line)
+                names.add(name)
+                continue
+            if not blocks[-1]:
+                rest.append(line)
+                continue
+            assert name not in names and size is None, line
+            names.add(name)
+            head.append('%s %s;' % (typ.strip(), name))
+            if value is not None:
+                rest.append('%s%s = %s;' % (indent, name, value))
+            continue
+        code = line.split('//')[0].strip()
+        if code and not code.startswith('}'):
+            blocks[-1] = True
+        for c in code:
+            if c == '{':
+                blocks.append(False)
+            elif c == '}':
+                blocks.pop()
+                blocks[-1] = True
+        rest.append(line)
+    return head + rest
 
 
 def section(groups, functions):
@@ -16,7 +65,7 @@ def section(groups, functions):
         L.append('FUNCTION: %s' % proto)
         if desc:
             L += ['DESCRIPTION:'] + desc + ['ENDDESCRIPTION:']
-        L += ['BODY:'] + body + ['ENDBODY:', 'ENDFUNCTION:']
+        L += ['BODY:'] + ansi_c(body) + ['ENDBODY:', 'ENDFUNCTION:']
     L += ['ENDFUNCTIONS:', 'ENDCCODE:']
     for line in L:
         assert len(line) < 199, line
@@ -145,6 +194,8 @@ BANDPASS = [
     ('BandpassAt(double t, double pa, double pb) : double', [],
      ['double re = cos(2.0 * t) - pa * cos(t) + pb;',
       'double im = sin(2.0 * t) - pa * sin(t);',
+      # Every CAM function takes the CAM; this one computes without it.
+      '(void) nCAM;',
       'return 2.0 * sin(t / 2.0) / sqrt(re * re + im * im);']),
     ('PeakOfBandpass(double pa, double pb) : double',
      ['The peak gain of the sampled band-pass section with denominator z^2 - pa z + pb.'],

@@ -5,19 +5,24 @@
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/WaitCursor.h"
+#include "foundation/core/StrFormat.h"
 #include "mcucode/McuApi.h"
 #include "mcucode/McuApiFileMaker.h"
 #include "mcucode/McuApiTypes.h"
 #include "mcucode/McuComponents.h"
 #include "mcucode/McuFileCode.h"
 #include "mcucode/McuFunction.h"
+#include "mcucode/McuFunctionBank.h"
 #include "mcucode/McuModFileMaker.h"
 #include "mcucode/McuNameChecker.h"
 #include "statedriven/McuFileCodeOptions.h"
 
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 
@@ -39,6 +44,34 @@ bool isFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The words the library and the CAM functions bring into the generated files: a chip, CAM or table
+// name equal to one takes the numbered form. The names the library registers itself stay its own.
+void reserveGeneratedWords()
+{
+    McuNameChecker& names = *Singleton<McuNameChecker>::Instance();
+    const McuApi& api = *Singleton<McuApi>::Instance();
+    std::set<std::string> own(McuApi::GetApiDataNames().begin(), McuApi::GetApiDataNames().end());
+    for (const McuApiDataType& t : Singleton<McuApiDataTypes>::Instance()->GetTable())
+        own.insert(t.name);
+    for (const McuApiEnumType& t : Singleton<McuApiEnumerations>::Instance()->GetTable())
+        own.insert(t.name);
+    for (const auto& g : api.GetGroups())
+        for (const auto& c : g->GetCalls())
+            own.insert(c->GetName());
+    for (const auto& g : api.GetGroups())
+        for (const auto& c : g->GetCalls())
+            names.ReserveWordsOf(c->GetParsedDeclaration() + "\n" + c->GetParsedBody(), own);
+    for (const auto& [key, f] : Singleton<McuFunctionBank>::Instance()->GetFunctions()) {
+        std::string text = f->GetBody();
+        for (int i = 0; i < f->GetParameterCount(); ++i) {
+            std::string type, name;
+            f->GetParameter(i, type, name);
+            text += "\n" + name;
+        }
+        names.ReserveWordsOf(text, own);
+    }
+}
+
 } // namespace
 
 bool FileExists(const std::string& path)
@@ -51,42 +84,70 @@ bool FileExists(const std::string& path)
     return errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG && errno != EINVAL;
 }
 
-std::string WriteFilesBesideTargets(const std::vector<std::pair<std::string, std::string>>& files)
+std::string WriteGeneratedFiles(const std::vector<std::pair<std::string, std::string>>& files)
 {
-    std::vector<std::string> written;
-    auto dropWritten = [&written] {
-        for (const std::string& t : written)
-            std::remove(t.c_str());
+    // Every file is written to its temporary first; a failure discards them all, the targets unchanged.
+    std::vector<std::unique_ptr<QSaveFile>> written;
+    const auto failed = [](const std::string& target, const QString& why) {
+        return "Cannot write the file " + target + ": " + why.toLocal8Bit().toStdString() + ".";
     };
     for (const auto& [target, text] : files) {
         const std::string path = linuxPath(target);
-        if (isFolder(path)) {
-            dropWritten();
+        if (isFolder(path))
             return "Cannot write the file " + target + ": a folder of that name is in the way.";
-        }
-        const std::string beside = path + ".new~";
-        FILE* f = std::fopen(beside.c_str(), "wb");
-        const int openError = errno;
-        if (!f) {
-            dropWritten();
-            return "Cannot write the file " + target + ": " + std::strerror(openError) + ".";
-        }
-        written.push_back(beside);
-        const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        const int writeError = errno;
-        if (std::fclose(f) != 0 || !ok) {
-            dropWritten();
-            return "Cannot write the file " + target + ": " + std::strerror(writeError) + ".";
-        }
+        auto f = std::make_unique<QSaveFile>(QFile::decodeName(path.c_str()));
+        if (!f->open(QIODevice::WriteOnly))
+            return failed(target, f->errorString());
+        if (f->write(text.data(), qint64(text.size())) != qint64(text.size()))
+            return failed(target, f->errorString());
+        written.push_back(std::move(f));
     }
-    for (size_t i = 0; i < files.size(); ++i)
-        if (std::rename(written[i].c_str(), linuxPath(files[i].first).c_str()) != 0) {
-            const int error = errno;
-            for (size_t k = i; k < written.size(); ++k)
-                std::remove(written[k].c_str());
-            return "Cannot write the file " + files[i].first + ": " + std::strerror(error) + ".";
-        }
+    for (size_t i = 0; i < written.size(); ++i)
+        if (!written[i]->commit())
+            return failed(files[i].first, written[i]->errorString());
     return "";
+}
+
+namespace {
+
+bool crcOn()
+{
+    const int mode = Singleton<McuFileCodeOptions>::Instance()->GetCrc16Mode();
+    return mode == 1 || mode == 2;
+}
+
+} // namespace
+
+int ChipUpdateBufferNeed(const McuFileCode& code, const chip* c)
+{
+    int need = 0;
+    for (McuFileModule* m : code.GetModules())
+        if (m->GetChip() && m->GetChip()->GetChip() == c)
+            if (const auto [f, bytes] = m->GetLargestUpdate(crcOn()); f)
+                need = std::max(need, McuUpdateBufferNeed(bytes));
+    return need;
+}
+
+std::vector<std::string> BufferWarnings(const McuFileCode& code)
+{
+    McuFileCodeOptions& options = *Singleton<McuFileCodeOptions>::Instance();
+    const bool crc = crcOn();
+    std::vector<std::string> warnings;
+    for (McuFileModule* m : code.GetModules()) {
+        const auto [f, bytes] = m->GetLargestUpdate(crc);
+        if (!f || !m->GetChip())
+            continue;
+        const ReconfigSettings s = options.GetReconfigSettings(m->GetChip()->GetChip());
+        const int need = McuUpdateBufferNeed(bytes);
+        if ((s.bDynamicGrow && s.nGrowSize > 0) || s.nInitSize >= need)
+            continue;
+        warnings.push_back(vemo::strFormat(
+            "Warning: the reconfiguration data buffer of chip %s (%d bytes, no automatic growth) is too "
+            "small for %s of %s: two calls need %d bytes, and an update that does not fit is dropped.",
+            m->GetChip()->GetName().c_str(), s.nInitSize, f->GetName().c_str(), m->GetInstanceName().c_str(),
+            need));
+    }
+    return warnings;
 }
 
 std::vector<std::string> McuFileWriter::OutputPaths()
@@ -109,6 +170,7 @@ void McuFileWriter::PrepareGeneration()
     McuFileCodeOptions& options = *Singleton<McuFileCodeOptions>::Instance();
     McuApi& api = *Singleton<McuApi>::Instance();
     Singleton<McuNameChecker>::Instance()->Reset();
+    reserveGeneratedWords();
     Singleton<McuComponentDefinitions>::Instance()->Clear();
     Singleton<McuApiDependencyManager>::Instance()->Reset();
     Singleton<McuApiDataTypes>::Instance()->ClearUsed();
@@ -170,13 +232,16 @@ bool McuFileWriter::WriteFiles()
     apiMaker.GetText(apiHeader, apiSource);
     modMaker.GetText(modHeader, modSource);
     const std::vector<std::string> paths = OutputPaths();
-    const std::string error = WriteFilesBesideTargets(
+    const std::string error = WriteGeneratedFiles(
         {{paths[0], apiHeader}, {paths[1], apiSource}, {paths[2], modHeader}, {paths[3], modSource}});
     if (!error.empty()) {
         VMMsgBox::Show(error.substr(0, 511).c_str(), nullptr, kCaption, MB_OK | MB_ICONERROR, false, "");
         return false;
     }
-    VMMsgBox::Show("C Code Generated Successfully", nullptr, nullptr, MB_OK, false, "");
+    std::string text = "C Code Generated Successfully";
+    for (const std::string& w : BufferWarnings(*myFileCode))
+        text += "\n\n" + w;
+    VMMsgBox::Show(text.c_str(), nullptr, nullptr, MB_OK, false, "");
     return true;
 }
 

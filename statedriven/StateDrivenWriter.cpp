@@ -180,7 +180,7 @@ bool StateDrivenRawDataWriter::Generate()
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& [path, text] : files)
         out.emplace_back(path, withCrLf(text));
-    const std::string error = WriteFilesBesideTargets(out);
+    const std::string error = WriteGeneratedFiles(out);
     if (!error.empty()) {
         showError(error);
         return false;
@@ -429,7 +429,7 @@ bool StateDrivenCCodeWriter::Generate()
     if (OutputFilesExist() && !ConfirmOverwrite())
         return false;
     const std::string error =
-        WriteFilesBesideTargets({{GetHeaderPath(), headerText}, {GetSourcePath(), sourceText}});
+        WriteGeneratedFiles({{GetHeaderPath(), headerText}, {GetSourcePath(), sourceText}});
     if (!error.empty()) {
         showError(error);
         return false;

@@ -24,6 +24,7 @@
 #include "mcucode/McuNameChecker.h"
 #include "platform/Cp1252.h"
 #include "statedriven/McuDisplayManager.h"
+#include "statedriven/McuFileWriter.h"
 #include "statedriven/ui/McuCheckView.h"
 
 namespace {
@@ -189,6 +190,9 @@ McuPageReconfig::McuPageReconfig() : McuPropertyPage(kDialogId, "Reconfiguration
     auto* initBytes = new QLabel("bytes.");
     initRow->addWidget(myInitEdit);
     initRow->addWidget(initBytes);
+    myNeedLabel = new QLabel;
+    initRow->addSpacing(12);
+    initRow->addWidget(myNeedLabel);
     initRow->addStretch();
     layout->addLayout(initRow);
 
@@ -317,6 +321,9 @@ void McuPageReconfig::onSelectionChanged()
     myGrowEdit->setText(QString::number(s.nGrowSize));
     myGrowCheck->setChecked(s.bDynamicGrow);
     updateGrowEnabling();
+    const int need = ChipUpdateBufferNeed(*Singleton<McuFileCode>::Instance(), myShownChip);
+    myNeedLabel->setText(need > 0 ? QString("Two calls of its largest CAM function need %1 bytes.").arg(need)
+                                  : QString());
 }
 
 void McuPageReconfig::updateGrowEnabling()

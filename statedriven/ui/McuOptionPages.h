@@ -87,6 +87,8 @@ public:
     QLineEdit* GrowSizeEdit() const { return myGrowEdit; }
     QCheckBox* DynamicGrowCheck() const { return myGrowCheck; }
     QPushButton* ApplyToAllButton() const { return myApplyAll; }
+    // The size the shown chip's largest CAM function needs, beside the buffer's.
+    QLabel* NeedLabel() const { return myNeedLabel; }
     bool HasChips() const { return myHasChips; }
 
 private:
@@ -103,6 +105,7 @@ private:
     QLineEdit* myGrowEdit;
     QCheckBox* myGrowCheck;
     QPushButton* myApplyAll;
+    QLabel* myNeedLabel;
     std::vector<QLabel*> myLabels;
     bool myHasChips = false;
     std::string myShownChipName = "\n\r\t\n";

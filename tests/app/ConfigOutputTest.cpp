@@ -1,10 +1,14 @@
 // The view's configuration-output and board commands over a routed sample design: the eight file
 // formats checked by outside tools, the serial download, flash regions and application images sent to
 // a fake board on a pseudo-terminal pair; and the checks of the three dialogs.
+// The image decoder names a lambda B0, which <termios.h> defines as a macro: it comes first.
+#include "tests/common/PrimaryStream.h"
+
 #include "DesignFileTestSupport.h"
 
 #include "RecordingSheetHost.h"
 #include "ViewFixture.h"
+#include "app/CamPlacement.h"
 #include "app/ConfigDialogs.h"
 #include "app/ConfigOutputCommands.h"
 #include "app/ViewCommands.h"
@@ -16,8 +20,11 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <climits>
 
 using namespace designtest;
@@ -503,9 +510,9 @@ TEST(ConfigDialogs, SetupSimulationChecks)
     VMMsgBox::SetAutoAnswer(previous);
 }
 
-// A chip whose circuit cannot be routed gets no file and no download, and the user is told; the
-// other chips go on.
-TEST_F(ConfigOutput, UnroutedChipsSendNothing)
+// Every chip gets its file and its flash write, a chip whose circuit cannot be routed its null
+// configuration, and the command itself says nothing.
+TEST_F(ConfigOutput, UnroutedChipsSendTheirNullConfiguration)
 {
     view->NewDesign();
     ASSERT_EQ(view->OpenDesign(std::string(VEMO_FIXTURES_DIR) + "/designs/TwoChips.vmo", false), "");
@@ -515,23 +522,12 @@ TEST_F(ConfigOutput, UnroutedChipsSendNothing)
     boxTexts.clear();
     vemo::WriteConfigurationFiles(ctx, 6);
     EXPECT_EQ(ui.askedNames.size(), 2u);
-    int failed = 0;
-    for (size_t k = 0; k < 2; ++k) {
-        chip& c = *chips()[k];
-        const bool routed = !c.GetRouter()->HasRoutingFailed();
-        failed += !routed;
-        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(ui.files[k].path)), routed) << k;
-        const std::string told = c.GetChipName() +
-                                 " could not be routed.  No configuration data is written or "
-                                 "sent for this chip.";
-        EXPECT_EQ(std::count(boxTexts.begin(), boxTexts.end(), told + "\n") +
-                      std::count(boxTexts.begin(), boxTexts.end(), told),
-                  routed ? 0 : 1)
-            << k;
-    }
+    for (size_t k = 0; k < 2; ++k)
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(ui.files[k].path))) << k;
+    EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
     board.start([](const std::string& frame) { return frame == "?" ? std::string("0") : std::string(); });
     vemo::WriteConfigurationToFlash(ctx, 1);
-    EXPECT_EQ(downloads().size(), size_t(2 - failed));
+    EXPECT_EQ(downloads().size(), 2u);
 }
 
 // Every configuration and board command of the menus reaches its handler.
@@ -646,5 +642,87 @@ TEST_F(SampleDesignOutput, EveryFormatFromTheViewsCommandsAndTheDownload)
         EXPECT_EQ(sent[k][0], char('0' + int(k)));
         EXPECT_EQ(sent[k].substr(1), vemo::strFormat("%04X", unsigned(payload.size())) + payload);
     }
+    EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
+}
+
+// A chip whose circuit cannot be routed gets its null configuration: the Configure menu's binary file
+// and serial download carry it, decoded from the chip's bit tables as an image without a switch set,
+// the router's message the only one, and the other chips get theirs as before.
+TEST_F(SampleDesignOutput, AChipThatCannotRouteGetsItsNullConfigurationFromTheMenus)
+{
+    const std::vector<chip*> order = vemo::ChipsInLoadOrder();
+    ASSERT_FALSE(order.empty());
+    vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
+    view->GetPreferences().camPage.showDialogOnCreate = 0;
+    std::string error;
+    // The band-stop section with its input left open does not route.
+    CAMg* cam = vemo::MakeCAM(order[0], view->GetGrafUtil(), "FILTERBIQUAD", "Notch", 900, 600,
+                              {0, -1, -1, -1}, error);
+    ASSERT_NE(cam, nullptr) << error;
+    vemo::ChangeCAM(cam, {{"filt", 3}, {"Q", 3}});
+    messages.clear();
+    boxTexts.clear();
+
+    for (size_t k = 0; k < order.size(); ++k)
+        ui.files.push_back({root + "chip" + std::to_string(k) + ".bin", 6});
+    // The Configure menu opened by a click, the Down key to the item (separators are passed over) and Enter.
+    const auto choose = [this](const QString& item) {
+        QMenuBar* bar = frame->menuBar();
+        QAction* configure = nullptr;
+        for (QAction* a : bar->actions())
+            if (a->text() == "&Configure")
+                configure = a;
+        ASSERT_NE(configure, nullptr);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(configure).center());
+        QMenu* menu = configure->menu();
+        ASSERT_TRUE(menu && menu->isVisible());
+        for (int i = 0;
+             i < menu->actions().size() && (!menu->activeAction() || menu->activeAction()->text() != item);
+             ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_EQ(menu->activeAction()->text(), item);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTest::qWait(50);
+    };
+    choose("Write configuration data to binary file...");
+    ASSERT_EQ(ui.askedNames.size(), order.size());
+    ASSERT_TRUE(order[0]->GetRouter()->HasRoutingFailed());
+    const std::string file = readBytes(ui.files[0].path);
+    std::string why;
+    const auto image = imagedecode::imageOfBinaryFile(file, why);
+    ASSERT_TRUE(image) << why;
+    EXPECT_TRUE(imagedecode::isNullRouting(imagedecode::decode(*image), why)) << why;
+    for (size_t k = 1; k < order.size(); ++k) {
+        const auto other = imagedecode::imageOfBinaryFile(readBytes(ui.files[k].path), why);
+        ASSERT_TRUE(other) << why;
+        EXPECT_FALSE(imagedecode::isNullRouting(imagedecode::decode(*other), why)) << k;
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("A null configuration bitstream will\n be generated."), std::string::npos)
+        << messages[0];
+    EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
+
+    // The serial download sends every chip, the first with the same image.
+    std::string chain;
+    for (chip* c : order)
+        chain += GetChipTypeName(c->GetChipType()).substr(2) + "|";
+    board.start([chain](const std::string& frame) -> std::string {
+        if (frame == "T")
+            return chain + "END";
+        return frame == "?" ? "0" : "";
+    });
+    choose("&Write configuration data to serial port\tCtrl+W");
+    std::vector<std::string> sent;
+    for (const std::string& f : board.frames())
+        if (f.size() > 5)
+            sent.push_back(f);
+    ASSERT_EQ(sent.size(), order.size());
+    // Target, four hex digits of length, "0000000000", the stream in hex and "00".
+    std::string stream;
+    for (size_t i = 15; i + 2 < sent[0].size(); i += 2)
+        stream += char(std::stoi(sent[0].substr(i, 2), nullptr, 16));
+    const auto sentImage = imagedecode::imageOfPrimaryStream(stream, why);
+    ASSERT_TRUE(sentImage) << why;
+    EXPECT_TRUE(imagedecode::isNullRouting(imagedecode::decode(*sentImage), why)) << why;
     EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
 }

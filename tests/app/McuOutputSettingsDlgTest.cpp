@@ -3,6 +3,7 @@
 #include "statedriven/ui/McuOutputSettingsDlg.h"
 #include "MenuBarKeys.h"
 #include "ViewFixture.h"
+#include "app/CamPlacement.h"
 #include "statedriven/McuDisplayManager.h"
 #include "statedriven/McuFileCodeOptions.h"
 #include "statedriven/ui/McuCheckBox.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -359,6 +361,33 @@ TEST_F(OptionsSheet, ChipsSharingANamePrefixKeepTheirOwnValues)
     EXPECT_EQ(options().GetReconfigSettings(amp).nInitSize, 200);
     EXPECT_EQ(options().GetReconfigSettings(amplifier).nInitSize, 64);
     EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
+}
+
+// Beside the buffer size, what two calls of the largest function of the chip's CAMs need: a biquad's
+// 83 bytes on its chip, the input cell's gain (one byte a block) on the other.
+TEST_F(OptionsSheet, TheReconfigurationPageShowsTheSizeTheCamFunctionsNeed)
+{
+    vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
+    start();
+    view->GetPreferences().camPage.showDialogOnCreate = 0;
+    Singleton<ChipManager>::Instance()->DeleteAllChips();
+    chip* filter = addChip(0, "Filter");
+    addChip(0, "Plain");
+    std::string error;
+    ASSERT_NE(vemo::MakeCAM(filter, view->GetGrafUtil(), "FILTERBIQUAD", "A", 30, 50, {0, -1, -1, -1}, error),
+              nullptr)
+        << error;
+    runSheet([&](McuOutputSettingsDlg& s) {
+        showTab(s, 1);
+        ASSERT_EQ(s.Reconfig()->ChipCombo()->currentText(), "Filter");
+        EXPECT_EQ(s.Reconfig()->NeedLabel()->text().toStdString(),
+                  "Two calls of its largest CAM function need 83 bytes.");
+        nextChip(s);
+        ASSERT_EQ(s.Reconfig()->ChipCombo()->currentText(), "Plain");
+        EXPECT_EQ(s.Reconfig()->NeedLabel()->text().toStdString(),
+                  "Two calls of its largest CAM function need 13 bytes.");
+        click(s.OkButton());
+    });
 }
 
 TEST_F(OptionsSheet, EachPageMarksTheDesignOnlyWhenItChangedAValue)

@@ -1,7 +1,11 @@
 // The program's object model called over the session bus by an outside client (gdbus) while this
 // process serves it: configuration files written for a client beside the view's own command's files,
 // and the close requests that save first or ask.
+// The image decoder names a lambda B0, which <termios.h> defines as a macro: it comes first.
+#include "tests/common/PrimaryStream.h"
+
 #include "FileListUi.h"
+#include "app/CamPlacement.h"
 #include "app/ConfigOutputCommands.h"
 #include "app/DocManager.h"
 #include "app/MainFrame.h"
@@ -9,6 +13,8 @@
 #include "app/VEMODoc.h"
 #include "app/VEMOView.h"
 #include "chip/ChipTypes.h"
+#include "chip/chip.h"
+#include "config/Router.h"
 #include "tests/app/ViewFixture.h"
 
 #include "TestFolders.h"
@@ -177,6 +183,35 @@ TEST_F(ObjectModelCalls, WriteConfigDataWritesWhatTheViewsCommandWritesForTheSav
         }
     }
     EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
+}
+
+// A chip that cannot be routed: WriteConfigData writes its null configuration, decoded from the chip's bit
+// tables as an image without a switch set.
+TEST_F(ObjectModelCalls, WriteConfigDataWritesTheNullConfigurationOfAChipThatCannotRoute)
+{
+    startProgram();
+    vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
+    for (chip* c : vemo::ChipsInLoadOrder()) {
+        std::string error;
+        // The band-stop section with its input left open does not route.
+        CAMg* cam = vemo::MakeCAM(c, app->GetMainFrame()->GetView()->GetGrafUtil(), "FILTERBIQUAD", "Notch",
+                                  900, 600, {0, -1, -1, -1}, error);
+        ASSERT_NE(cam, nullptr) << error;
+        vemo::ChangeCAM(cam, {{"filt", 3}, {"Q", 3}});
+    }
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const std::string path = root + "null" + std::to_string(k) + ".bin";
+        EXPECT_EQ(
+            call(chipPath(k), "QuorlexDesigner2.IChip.WriteConfigData", {QString::fromStdString(path), "6"}),
+            "()");
+        std::string why;
+        const auto image = imagedecode::imageOfBinaryFile(vemo::test::readFileBytes(path), why);
+        ASSERT_TRUE(image) << why;
+        EXPECT_TRUE(imagedecode::isNullRouting(imagedecode::decode(*image), why)) << why;
+    }
+    for (chip* c : vemo::ChipsInLoadOrder())
+        EXPECT_TRUE(c->GetRouter()->HasRoutingFailed()) << c->GetChipName();
 }
 
 TEST_F(ObjectModelCalls, QuitSavesFirstOrAsksTheUser)

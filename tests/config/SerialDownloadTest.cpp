@@ -239,7 +239,9 @@ TEST_F(SerialFixture, OutputHeldByXoff)
     EXPECT_EQ(status, 1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.rfind("Serial Port COM5 write failed.  Only ", 0), 0u) << boxes[0].text;
-    EXPECT_NE(boxes[0].text.find(" bytes out of 5000 requested were written.)"), std::string::npos);
+    // The count requested is the payload's length and one.
+    EXPECT_NE(boxes[0].text.find(" bytes out of 5001 requested were written.)"), std::string::npos)
+        << boxes[0].text;
     EXPECT_EQ(host.sounds.back(), "VMdata\\error.wav");
 }
 

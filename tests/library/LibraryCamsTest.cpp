@@ -7,6 +7,7 @@
 #include "tests/common/ImageCheck.h"
 
 #include "app/CamPlacement.h"
+#include "cam/CamFileInfo.h"
 #include "cam/DialogItemList.h"
 #include "cam/ui/SelectCamDlg.h"
 #include "config/Router.h"
@@ -288,6 +289,10 @@ TEST_F(LibraryCams, EveryFileLoadsApprovedWithItsSimulationText)
         EXPECT_TRUE(cam.IsApproved());
         EXPECT_EQ(cam.GetModuleId(), id);
         const bool x10 = path.find("KPx10 Standard") != std::string::npos;
+        // The library browser's header scan approves it too.
+        CamFileInfo info;
+        ASSERT_TRUE(info.Load(id, x10 ? "KPx10 Standard" : "KPx11 Standard"));
+        EXPECT_TRUE(info.IsApproved());
         EXPECT_EQ(cam.IsCompatibleWithChipType(0), x10);
         EXPECT_EQ(cam.IsCompatibleWithChipType(2), !x10);
         ASSERT_EQ(libraryLengths().count(id), 1u);

@@ -216,13 +216,14 @@ protected:
 
     std::string out;
 
-    // Runs the generator as the dialog's Generate does; true on its success message.
+    // Runs the generator as the dialog's Generate does; true on its success message (which may go on
+    // with warnings).
     bool generate()
     {
         boxTexts.clear();
         McuFileWriter writer;
         writer.Generate();
-        return !boxTexts.empty() && boxTexts.back() == "C Code Generated Successfully\n";
+        return !boxTexts.empty() && boxTexts.back().rfind("C Code Generated Successfully\n", 0) == 0;
     }
 
     // A program's merged output; exitCode -1 when it crashed.

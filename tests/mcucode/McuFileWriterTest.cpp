@@ -5,6 +5,9 @@
 
 #include <QPushButton>
 #include <QTextEdit>
+#include <functional>
+#include <iostream>
+#include <unistd.h>
 
 using namespace mcutest;
 
@@ -127,21 +130,78 @@ TEST_F(McuFileWriterTest, ProblemsAreListedAndNoFileIsReplaced)
     EXPECT_TRUE(same);
 }
 
-TEST_F(McuFileWriterTest, FilesAreWrittenBesideAndRenamed)
+// Links, modes and what cannot be written: a link into another folder keeps being a link and its target
+// gets the text; a file keeps its mode; a file or folder that cannot be written gives the error naming
+// it, and no file of the call changes.
+TEST_F(McuFileWriterTest, LinksAndModesSurviveAndAFailureChangesNoFile)
 {
-    std::ofstream(out + "a.h") << "old a";
-    std::ofstream(out + "b.c") << "old b";
-    EXPECT_EQ(WriteFilesBesideTargets({{out + "a.h", "new a"}, {out + "b.c", "new b"}}), "");
-    EXPECT_EQ(readFile(out + "a.h"), "new a");
-    EXPECT_EQ(readFile(out + "b.c"), "new b");
-    // A folder in the way: the error names the file and the others keep their old text.
-    std::filesystem::create_directories(out + "c.h");
-    const std::string error = WriteFilesBesideTargets({{out + "a.h", "newer a"}, {out + "c.h", "c"}});
-    EXPECT_NE(error.find(out + "c.h"), std::string::npos) << error;
-    EXPECT_EQ(readFile(out + "a.h"), "new a");
-    // A folder that does not exist.
-    const std::string missing = WriteFilesBesideTargets({{out + "none/a.h", "x"}});
-    EXPECT_NE(missing.find(out + "none/a.h"), std::string::npos) << missing;
-    for (const auto& e : std::filesystem::directory_iterator(out))
-        EXPECT_EQ(e.path().string().find(".new~"), std::string::npos) << e.path();
+    namespace fs = std::filesystem;
+    const std::string firmware = root + "firmware/";
+    const struct
+    {
+        const char* what;
+        // Prepares out/a.h (and whatever else the case needs); the call writes out/a.h and then target.
+        std::function<void()> prepare;
+        std::string target;
+        bool written;
+        bool needsNonRoot;
+        std::function<void()> check;
+    } cases[] = {
+        {"a link into another folder",
+         [&] {
+             fs::create_directories(firmware);
+             std::ofstream(firmware + "ApiCode.h") << "old";
+             fs::create_symlink(firmware + "ApiCode.h", out + "b.h");
+         },
+         out + "b.h", true, false,
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(out + "b.h"));
+             EXPECT_EQ(readFile(firmware + "ApiCode.h"), "new");
+         }},
+        {"a file of mode 640",
+         [&] {
+             std::ofstream(out + "b.h") << "old";
+             fs::permissions(out + "b.h", fs::perms(0640));
+         },
+         out + "b.h", true, false,
+         [&] { EXPECT_EQ(fs::status(out + "b.h").permissions(), fs::perms(0640)); }},
+        {"a read-only file",
+         [&] {
+             std::ofstream(out + "b.h") << "old";
+             fs::permissions(out + "b.h", fs::perms(0444));
+         },
+         out + "b.h", false, true, [&] { EXPECT_EQ(readFile(out + "b.h"), "old"); }},
+        {"a missing folder", [] {}, out + "none/b.h", false, false,
+         [&] { EXPECT_FALSE(fs::exists(out + "none")); }},
+        {"a folder in the way", [&] { fs::create_directories(out + "b.h"); }, out + "b.h", false, false,
+         [&] { EXPECT_TRUE(fs::is_directory(out + "b.h")); }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.needsNonRoot && ::geteuid() == 0) {
+            std::cout << "[ NOTE     ] " << k.what << ": passed over, root writes any file\n";
+            continue;
+        }
+        fs::remove_all(out);
+        fs::remove_all(firmware);
+        fs::create_directories(out);
+        std::ofstream(out + "a.h") << "old a";
+        k.prepare();
+        const std::string error = WriteGeneratedFiles({{out + "a.h", "new a"}, {k.target, "new"}});
+        if (k.written) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(readFile(out + "a.h"), "new a");
+            EXPECT_EQ(readFile(k.target), "new");
+        } else {
+            EXPECT_EQ(error.rfind("Cannot write the file " + k.target + ": ", 0), 0u) << error;
+            EXPECT_EQ(readFile(out + "a.h"), "old a");
+        }
+        k.check();
+        // Nothing is left beside the files.
+        for (const auto& e : fs::directory_iterator(out))
+            EXPECT_TRUE(e.path().filename() == "a.h" || e.path().filename() == "b.h") << e.path();
+        fs::permissions(out, fs::perms::owner_all);
+        if (fs::exists(out + "b.h") && !fs::is_symlink(out + "b.h"))
+            fs::permissions(out + "b.h", fs::perms::owner_all);
+    }
 }

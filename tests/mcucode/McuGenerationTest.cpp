@@ -410,3 +410,84 @@ TEST_F(McuRenamedComponentsTest, EachIdentifierFindsItsRowByName)
             EXPECT_TRUE(found) << comp->GetName() << ": " << text;
         }
 }
+
+namespace {
+
+// The library gain functions and two that call what nothing defines, each in a set of its own.
+class McuNameClashTest : public McuGenerationTest
+{
+protected:
+    McuNameClashTest()
+    {
+        const std::string faults = "FUNCTIONSET: Faults\nBroken Lost\nENDFUNCTIONSET:\n";
+        myCCode.insert(myCCode.find("ENDCODEGROUP:"), faults);
+        const std::string functions = "FUNCTION: Broken(DataType::Byte value) : void\n"
+                                      "BODY:\n  ApiCall::NoSuchCall(value);\nENDBODY:\nENDFUNCTION:\n"
+                                      "FUNCTION: Lost(DataType::Byte value) : void\n"
+                                      "BODY:\n  InternalCall::Missing(value);\nENDBODY:\nENDFUNCTION:\n";
+        myCCode.insert(myCCode.find("ENDFUNCTIONS:"), functions);
+    }
+};
+
+} // namespace
+
+TEST_F(McuNameClashTest, EveryGeneratedSetCompilesOrIsRefusedWithNothingWritten)
+{
+    const struct
+    {
+        std::string chip, cam, prefix, faulty;
+        // The chip's define, or the refusal's problem line.
+        std::string expected;
+    } cases[] = {
+        {"int", "static", "", "", "#define int_1 "},
+        {"register", "while", "", "", "#define register_1 "},
+        {"static", "int", "kp_", "", "#define kp_static "},
+        // The guard of the API header, and a local name of the library's functions.
+        {"APICODE_H", "A", "", "", "#define APICODE_H_1 "},
+        {"chip", "A", "", "", "#define chip_1 "},
+        {"Chip10", "A", "", "", "#define Chip10 "},
+        {"Chip10", "A", "kp_", "Broken",
+         "A, Broken: ApiCall::NoSuchCall - no library function has that name"},
+        {"Chip10", "while", "", "Lost",
+         "while, Lost: InternalCall::Missing - the CAM has no function of that name"},
+    };
+    for (const auto& k : cases) {
+        const std::string what = k.chip + "/" + k.cam + " prefix '" + k.prefix + "' " + k.faulty;
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        options().SetPrefix(k.prefix);
+        chip* c = newChip(0, k.chip, 5);
+        CAMg* cam = gain(c, k.cam, 30);
+        ASSERT_TRUE(cam) << what;
+        for (const char* f : {"Broken", "Lost"})
+            if (f != k.faulty)
+                deselect(cam, "Faults", f);
+        options().SetPrimaryConfigOn(c, true);
+        const bool ok = generate();
+        if (!k.faulty.empty()) {
+            EXPECT_FALSE(ok) << what;
+            ASSERT_FALSE(boxTexts.empty()) << what;
+            EXPECT_EQ(boxTexts.back(), "The C code files were not written:\n" + k.expected + "\n") << what;
+            EXPECT_TRUE(std::filesystem::is_empty(out)) << what;
+        } else {
+            ASSERT_TRUE(ok) << what << ": " << (boxTexts.empty() ? "" : boxTexts.back());
+            EXPECT_NE(readFile(out + "ApiCode.h").find(k.expected), std::string::npos) << what;
+            const QString o = QString::fromStdString(out);
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            for (const char* standard : {"-std=c89", "-std=c99"})
+                for (const char* f : {"ApiCode.c", "CAMCode.c"}) {
+                    int rc = -1;
+                    const std::string built = run("gcc",
+                                                  {"-Wall", "-Wextra", "-pedantic", "-Werror", standard, "-I",
+                                                   o, "-c", o + f, "-o", dir.path() + "/x.o"},
+                                                  &rc);
+                    EXPECT_EQ(rc, 0) << what << " " << standard << " " << f << "\n" << built;
+                }
+        }
+        code().Clear();
+        view->NewDesign();
+        Singleton<CAMManager>::Instance()->DeleteAllCAMs();
+        Singleton<ChipManager>::Instance()->DeleteAllChips();
+    }
+}

@@ -340,6 +340,14 @@ TEST_F(McuLibraryCamsTest, EachFunctionAppendsWhatTheDialogGivesForItsSetting)
                  QString::fromStdString(host), "-lm", "-o", dir.path() + "/host"},
                 &rc);
         ASSERT_EQ(rc, 0) << built;
+        // The generated sources are ANSI C, clean under every warning.
+        for (const char* file : {"ApiCode.c", "CAMCode.c"}) {
+            const std::string strict = run("gcc",
+                                           {"-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-I", o,
+                                            "-c", o + file, "-o", dir.path() + "/strict.o"},
+                                           &rc);
+            EXPECT_EQ(rc, 0) << file << "\n" << strict;
+        }
         const std::string text = run(dir.path() + "/host", {}, &rc);
         ASSERT_EQ(rc, 0) << text;
         std::vector<int> stream;
@@ -447,5 +455,68 @@ TEST_F(McuLibraryCamsTest, EverySampleDesignGeneratesFilesThatCompile)
                 &rc);
             EXPECT_EQ(rc, 0) << file << "\n" << built;
         }
+    }
+}
+
+// The buffer a biquad's two tuning calls need: warned of when the chip's buffer cannot grow and is too
+// small; the host program's stream of two calls is that long, or reported empty one byte below.
+TEST_F(McuLibraryCamsTest, ABufferTooSmallForTwoTuningCallsIsWarnedOf)
+{
+    // 8 capacitors of 5 bytes each, or 6 with CRC, per call; the stream header is 3 bytes.
+    const std::string warning =
+        "Warning: the reconfiguration data buffer of chip Chip1 (%d bytes, no automatic "
+        "growth) is too small for DesignHqLp of A: two calls need %d bytes, and an "
+        "update that does not fit is dropped.";
+    const struct
+    {
+        bool grow;
+        int size, crc;
+        // The warned size; 0: no warning.
+        int need;
+        // The count GetReconfigData reports after two calls of SetFoHqLp; -1: not run.
+        int hostCount;
+    } cases[] = {
+        {false, 64, 0, 83, -1}, {false, 64, 1, 99, -1}, {true, 64, 0, 0, 83},
+        {false, 83, 0, 0, 83},  {false, 82, 0, 83, 0},  {false, 256, 2, 0, -1},
+    };
+    chip* c = newChip(0, "Chip1", 5);
+    std::string error;
+    CAMg* cam = vemo::MakeCAM(c, grafUtil.get(), "FILTERBIQUAD", "A", 30, 50, {0, -1, -1, -1}, error);
+    ASSERT_NE(cam, nullptr) << error;
+    view->DrawWorkspace();
+    ASSERT_TRUE(Singleton<WireMeshManager>::Instance()->ConnectContacts(
+        c->FindCAM("InputCell1")->FindContactByName("Out"), cam->FindContactByName("In")));
+    vemo::ChangeCAM(cam, {{"filt", 0}, {"Fo", 1}, {"Q", 5}, {"G", 1}});
+    for (const auto& k : cases) {
+        const std::string what = vemo::strFormat("grow %d size %d crc %d", k.grow, k.size, k.crc);
+        options().SetReconfigSettings(c, k.grow, k.size, 32);
+        options().SetCrc16Mode(k.crc);
+        ASSERT_TRUE(generate()) << what << ": " << (boxTexts.empty() ? "" : boxTexts.back());
+        std::string expected = "C Code Generated Successfully\n";
+        if (k.need)
+            expected =
+                "C Code Generated Successfully\n\n" + vemo::strFormat(warning.c_str(), k.size, k.need) + "\n";
+        EXPECT_EQ(boxTexts.back(), expected) << what;
+        if (k.hostCount < 0)
+            continue;
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::string host = dir.path().toStdString() + "/host.c";
+        std::ofstream(host)
+            << "#include <stdio.h>\n#include \"ApiCode.h\"\n#include \"CAMCode.h\"\n"
+            << "int main(void)\n{\n    int n = -1;\n    kp_InitializeReconfigData(kp_Chip1);\n"
+            << "    kp_SetFoHqLp(kp_Chip1_A, 2.0, 5.0, 1.0);\n"
+            << "    kp_SetFoHqLp(kp_Chip1_A, 3.0, 5.0, 1.0);\n"
+            << "    kp_GetReconfigData(kp_Chip1, &n);\n    printf(\"%d\\n\", n);\n"
+            << "    return 0;\n}\n";
+        const QString o = QString::fromStdString(out);
+        int rc = -1;
+        const std::string built =
+            run("gcc",
+                {"-Wall", "-Werror", "-std=c99", "-I", o, o + "ApiCode.c", o + "CAMCode.c",
+                 QString::fromStdString(host), "-lm", "-o", dir.path() + "/host"},
+                &rc);
+        ASSERT_EQ(rc, 0) << built;
+        EXPECT_EQ(run(dir.path() + "/host", {}, &rc), std::to_string(k.hostCount) + "\n") << what;
     }
 }
