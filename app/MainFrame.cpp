@@ -8,6 +8,7 @@
 #include "app/ViewCommands.h"
 #include "automation/Automation.h"
 #include "cam/ui/CheckSheet.h"
+#include "foundation/HelpWindow.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/StrFormat.h"
@@ -105,6 +106,7 @@ CMainFrame::CMainFrame() : recentFiles(4)
 {
     theFrame = this;
     qApp->installEventFilter(this);
+    vemo::InstallHelp("VEMO");
     setWindowIcon(vemo::resources::programIcon());
     document.SetFramework(this);
     recentFiles.ReadList();

@@ -11,7 +11,7 @@ namespace vemo {
 
 namespace {
 
-constexpr std::size_t kKinds = 6;
+constexpr std::size_t kKinds = 7;
 
 std::array<std::string, kKinds>& overrides()
 {
@@ -100,6 +100,10 @@ std::string GetProgramFolder()
 std::string GetDataFolder()
 {
     return vemo::folder(vemo::FolderKind::Data, "VMdata/");
+}
+std::string GetHelpFolder()
+{
+    return vemo::folder(vemo::FolderKind::Help, "Help/");
 }
 std::string GetCircuitsFolder()
 {

@@ -6,7 +6,7 @@
 
 namespace vemo {
 
-enum class FolderKind { Program, Data, Circuits, Libraries, Log, Recovery };
+enum class FolderKind { Program, Data, Circuits, Libraries, Log, Recovery, Help };
 
 // Sets the folder of one kind (a trailing "/" is added when missing); an empty path removes the
 // override. Overriding the program folder moves every folder that is not overridden itself.
@@ -34,6 +34,8 @@ public:
 std::string GetProgramFolder();
 // "VMdata/" under the program folder: chip resources, IO-cell CAMs, sounds and the settings file.
 std::string GetDataFolder();
+// "Help/" under the program folder: the help pages, their contents, index and context map.
+std::string GetHelpFolder();
 // "Circuits/" under the program folder.
 std::string GetCircuitsFolder();
 // "Libraries/" under the program folder: the CAM libraries.
