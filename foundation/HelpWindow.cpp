@@ -8,6 +8,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -613,9 +614,14 @@ protected:
             return false;
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
+            QWidget* top = w->window();
+            if (k->key() == Qt::Key_F1 && k->modifiers() == Qt::ShiftModifier && !QWhatsThis::inWhatsThisMode() &&
+                qobject_cast<QDialog*>(top)) {
+                QWhatsThis::enterWhatsThisMode();
+                return true;
+            }
             if (k->key() != Qt::Key_F1 || k->modifiers() != Qt::NoModifier)
                 return false;
-            QWidget* top = w->window();
             if (dynamic_cast<HelpWindow*>(top))
                 return false;
             const QVariant context = top->property("helpContext");
@@ -630,16 +636,9 @@ protected:
             return false;
         }
         if (e->type() == QEvent::QueryWhatsThis || e->type() == QEvent::WhatsThis) {
-            QWidget* c = controlAt(w);
-            if (!c || c != w || !c->whatsThis().isEmpty())
-                return false;
-            if (e->type() == QEvent::QueryWhatsThis) {
-                e->accept();
-                return true;
-            }
-            auto* help = static_cast<QHelpEvent*>(e);
-            QWhatsThis::showText(help->globalPos(), controlText(c), c);
-            return true;
+            // A control without a text of its own gets its short text, which the control then shows.
+            if (w->whatsThis().isEmpty() && !w->isWindow() && controlAt(w) == w)
+                w->setWhatsThis(controlText(w));
         }
         return false;
     }
