@@ -282,8 +282,8 @@ HelpWindow::HelpWindow(const QString& folder) : QWidget(nullptr, Qt::Window), my
     connect(myBrowser, &QTextBrowser::sourceChanged, this, [this] {
         const QString title = myBrowser->documentTitle();
         const QString program = QApplication::applicationName();
-        setWindowTitle((program.isEmpty() ? QStringLiteral("Help") : program + " Help") +
-                       (title.isEmpty() ? QString() : " - " + title));
+        const QString base = program.isEmpty() ? QStringLiteral("Help") : program + " Help";
+        setWindowTitle(title.isEmpty() || title == base ? base : base + " - " + title);
     });
     connect(myContents, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item) { ShowPage(item->data(0, kPageRole).toString()); });
@@ -373,6 +373,12 @@ QUrl HelpWindow::Resolve(const QUrl& base, const QUrl& link)
         QUrl u = QUrl::fromLocalFile(QString::fromLocal8Bit(GetLibrariesFolder().c_str()) + link.path() + ".html");
         u.setFragment(link.fragment());
         return u;
+    }
+    if (link.scheme() == "help") {
+        // help:<page>: a page of the help folder (the links of the CAM pages back into the help).
+        QUrl u = QUrl::fromLocalFile(helpFolder() + link.path());
+        u.setFragment(link.fragment());
+        return QFileInfo(u.toLocalFile()).isFile() ? u : QUrl();
     }
     if (!link.scheme().isEmpty() && link.scheme() != "file")
         return QUrl();

@@ -62,7 +62,7 @@ public:
 
     // Shows a page: a path relative to the help folder or an absolute file path, with an anchor.
     bool ShowPage(const QString& page);
-    // Opens a link of a page, as a click on it does (relative, "cam:library/module", file).
+    // Opens a link of a page, as a click on it does (relative, "cam:library/module", "help:page", file).
     void OpenLink(const QUrl& link);
     // The file of the page shown (absolute), "" for none.
     QString CurrentFile() const;

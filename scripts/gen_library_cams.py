@@ -1388,9 +1388,14 @@ def documentation_page(family, text):
         body += '<h2>How the dialog sets it</h2>\n<p>%s</p>\n' % e(' '.join(realised))
     body += ('<p>Set the parameters in the CAM dialog: a value outside its limits is restricted to them, and '
              'the dialog shows what the chip realises beside what you asked for.</p>\n')
+    others = [f for f in FAMILIES if f != family]
+    body += '<p>The same CAM for the other chips: %s. See <a href="help:cam_library.html">the CAM library</a>.</p>\n' % (
+        ', '.join('<a href="cam:%s/%s">%s</a>' % (f.replace(' ', '%20'), ident, e(f)) for f in others))
+    style = ('body { font-family: sans-serif; } table { border-collapse: collapse; } '
+             'td, th { border: 1px solid #999; padding: 2px 6px; vertical-align: top; }')
     return ('<!DOCTYPE html>\n<html>\n<head>\n<meta charset="utf-8">\n<title>%s (%s)</title>\n'
-            '<meta name="keywords" content="%s">\n</head>\n<body>\n<h1>%s (%s)</h1>\n%s</body>\n</html>\n'
-            % (e(title), e(ident), e('; '.join(keywords)), e(title), e(ident), body))
+            '<meta name="keywords" content="%s">\n<style>%s</style>\n</head>\n<body>\n<h1>%s (%s)</h1>\n%s'
+            '</body>\n</html>\n' % (e(title), e(ident), e('; '.join(keywords)), style, e(title), e(ident), body))
 
 
 def main():
