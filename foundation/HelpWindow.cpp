@@ -213,6 +213,8 @@ HelpWindow::HelpWindow(const QString& folder) : QWidget(nullptr, Qt::Window), my
 {
     setObjectName("helpWindow");
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The program ends with its main window, whether the help is open or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
     const QString program = QApplication::applicationName();
     setWindowTitle(program.isEmpty() ? QStringLiteral("Help") : program + " Help");
     resize(900, 640);
@@ -427,8 +429,10 @@ void HelpWindow::Present()
         if (myOwner)
             myOwner->removeEventFilter(this);
         const QRect g = geometry();
+        const bool placed = isVisible();
         setParent(modal, Qt::Window);
-        setGeometry(g);
+        if (placed)
+            setGeometry(g);
         myOwner = modal;
         modal->installEventFilter(this);
     }

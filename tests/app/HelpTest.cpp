@@ -3,6 +3,7 @@
 // leads to a page, every link of every page resolves.
 #include "WalkSupport.h"
 
+#include "app/AppResources.h"
 #include "app/ConfigDialogs.h"
 #include "app/PreferenceDialog.h"
 #include "cam/ui/CamDialog.h"
@@ -372,4 +373,17 @@ TEST_F(Help, EveryLinkOfEveryPageResolves)
         if (page.contains('#'))
             EXPECT_TRUE(hasAnchor(f, page.section('#', 1))) << page.toStdString();
     }
+}
+
+// What's This on the sheet: every popup id of the object types and of the chip's labels has its text.
+TEST(HelpPopups, EveryPopupIdOfTheSheetHasItsText)
+{
+    const std::vector<std::pair<int, const char*>> ids = {
+        {1518, "Contact"}, {1520, "Chip border"}, {1523, "Wire"}, {1524, "Signal generator"},
+        {1525, "Oscilloscope probe"}, {1527, "CAM"}, {1528, "Chip"}, {1529, "Input/output cell"},
+        {1536, "Resource panel"}, {1530, "Design sheet"}, {1506, "ID1"}, {1511, "ID2"},
+        {1513, "Load order"}, {1515, "Chip name"},
+    };
+    for (const auto& [id, start] : ids)
+        EXPECT_EQ(vemo::resources::whatsThisText(id).rfind(start, 0), 0u) << id;
 }
