@@ -135,6 +135,18 @@ const HelpBook& HelpBook::Load(const QString& folder)
             if (!k.trimmed().isEmpty())
                 p.keywords << k.trimmed();
         p.text = plainOf(html);
+        if (file.startsWith("dlg_") || file.startsWith("filter_")) {
+            static const QRegularExpression row("<tr><td>(.*?)</td><td>(.*?)</td></tr>",
+                                                QRegularExpression::DotMatchesEverythingOption);
+            static const QRegularExpression tag("<[^>]*>");
+            for (auto m = row.globalMatch(html); m.hasNext();) {
+                const auto r = m.next();
+                const QString label = unescaped(QString(r.captured(1)).remove(tag));
+                const QString text = unescaped(QString(r.captured(2)).remove(tag));
+                if (!label.isEmpty() && !text.isEmpty())
+                    b.terms.push_back({label, text, p.title});
+            }
+        }
         b.pages.push_back(std::move(p));
     }
     return b;
@@ -149,6 +161,30 @@ QString HelpBook::PageOfContext(unsigned context, const QString& program) const
         return QString();
     auto it = section->second.find(context);
     return it == section->second.end() ? QString() : it->second;
+}
+
+QString HelpBook::TermFor(const QString& label, const QString& windowTitle) const
+{
+    auto bare = [](QString t) {
+        t = t.trimmed();
+        while (t.endsWith(':') || t.endsWith('.'))
+            t.chop(1);
+        return t.trimmed();
+    };
+    const QString key = bare(label);
+    if (key.isEmpty())
+        return QString();
+    std::vector<const Term*> found;
+    for (const Term& t : terms)
+        if (bare(t.label).compare(key, Qt::CaseInsensitive) == 0)
+            found.push_back(&t);
+    for (const Term* t : found)
+        if (t->pageTitle.compare(windowTitle, Qt::CaseInsensitive) == 0)
+            return t->text;
+    if (!found.empty() && std::all_of(found.begin(), found.end(),
+                                      [&](const Term* t) { return t->pageTitle == found.front()->pageTitle; }))
+        return found.front()->text;
+    return QString();
 }
 
 std::vector<const HelpBook::Page*> HelpBook::Search(const QString& words) const
@@ -554,6 +590,19 @@ QString controlText(QWidget* w)
         return w->toolTip();
     const QString group = groupOf(w);
     const QString in = group.isEmpty() ? QString() : " (" + quoted(group) + ")";
+    // The dialog's page says what the control does, when it names it.
+    QString own;
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        own = plain(b->text());
+    else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w))
+        own = labelOf(w);
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        own = plain(g->title());
+    if (!own.isEmpty()) {
+        const QString term = HelpBook::Load(helpFolder()).TermFor(own, w->window()->windowTitle());
+        if (!term.isEmpty())
+            return own + ": " + term;
+    }
     if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         const QString t = plain(b->text());
         if (b->isCheckable() && b->autoExclusive())

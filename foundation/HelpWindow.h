@@ -44,10 +44,21 @@ struct HelpBook
     std::map<QString, std::map<unsigned, QString>> contexts;
     QString firstProgram;
     std::vector<Page> pages;
+    // The rows "control | what it does" of the dialogs' pages, for What's This.
+    struct Term
+    {
+        QString label;
+        QString text;
+        QString pageTitle;
+    };
+    std::vector<Term> terms;
 
     static const HelpBook& Load(const QString& folder);
     // The page of a context of the program, "" when none.
     QString PageOfContext(unsigned context, const QString& program) const;
+    // The text of a control's label on the dialog pages ("" when none): the row of the page titled
+    // as the window, else the only page that names it.
+    QString TermFor(const QString& label, const QString& windowTitle) const;
     // The pages whose text holds every word, most hits first.
     std::vector<const Page*> Search(const QString& words) const;
 };

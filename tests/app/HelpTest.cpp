@@ -23,6 +23,7 @@
 #include "statedriven/ui/StateDrivenSettingsDlg.h"
 
 #include <QDirIterator>
+#include <QLabel>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -248,7 +249,8 @@ TEST_F(Help, HelpTopicsOpensTheContentsAndASearchFindsAMenuCommandsPage)
     EXPECT_EQ(w->Browser()->documentTitle(), "Setup Simulation");
 }
 
-// What's This in a dialog (Shift+F1, then a click on a control) answers with the control's own text.
+// What's This in a dialog (Shift+F1, then a click on a control) answers with the control's own text:
+// what the dialog's page says of it, else what kind of control it is.
 TEST_F(Help, WhatsThisOnADialogControlTellsWhatItIs)
 {
     startWindow();
@@ -261,7 +263,10 @@ TEST_F(Help, WhatsThisOnADialogControlTellsWhatItIs)
         QTest::mouseClick(ok, Qt::LeftButton);
         okText = ok->whatsThis();
         EXPECT_TRUE(d->isVisible()) << "the click in What's This mode does not press the button";
-        QLineEdit* edit = d->findChild<QLineEdit*>();
+        QLineEdit* edit = nullptr;
+        for (QLabel* l : d->findChildren<QLabel*>())
+            if (l->text() == "End Time")
+                edit = qobject_cast<QLineEdit*>(l->buddy());
         ASSERT_NE(edit, nullptr);
         QTest::keyClick(d, Qt::Key_F1, Qt::ShiftModifier);
         QTest::mouseClick(edit, Qt::LeftButton);
@@ -272,7 +277,9 @@ TEST_F(Help, WhatsThisOnADialogControlTellsWhatItIs)
     choose({"Simulation", "Setup Simulation..."});
     ASSERT_TRUE(answers->settle()) << answers->next();
     EXPECT_TRUE(okText.startsWith("OK:")) << okText.toStdString();
-    EXPECT_TRUE(fieldText.startsWith("Field")) << fieldText.toStdString();
+    // The field's text is the row of the dialog's page that names it.
+    EXPECT_TRUE(fieldText.startsWith("End Time: The simulated time at which the run ends"))
+        << fieldText.toStdString();
 }
 
 // Each library CAM's dialog: its Documentation button opens the CAM's page in the help window, and
