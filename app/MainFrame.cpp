@@ -107,6 +107,8 @@ CMainFrame::CMainFrame() : recentFiles(4)
     theFrame = this;
     qApp->installEventFilter(this);
     vemo::InstallHelp("VEMO");
+    // F1 in the main window: the frame's own help topic, the page of the design sheet.
+    setProperty("helpContext", unsigned(kFrameHelpId));
     setWindowIcon(vemo::resources::programIcon());
     document.SetFramework(this);
     recentFiles.ReadList();

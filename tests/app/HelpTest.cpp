@@ -210,7 +210,11 @@ TEST_F(Help, EveryDialogHelpContextLeadsToAPage)
 TEST_F(Help, HelpTopicsOpensTheContentsAndASearchFindsAMenuCommandsPage)
 {
     startWindow();
+    // F1 on the sheet: the frame's own topic.
+    QTest::keyClick(sheet(), Qt::Key_F1);
+    EXPECT_EQ(shownTitle(), "The design sheet");
     hideHelp();
+    frame->activateWindow();
     choose({"Help", "Help Topics"});
     ASSERT_TRUE(waitUntil([] { return shown() != nullptr; }));
     vemo::HelpWindow* w = shown();
