@@ -287,8 +287,17 @@ std::string whatsThisText(int popupId)
         return "Input/output cell of the chip.";
     case 1536:
         return "Resource panel: the chip's resources in use. Click it to open or close it.";
+    case 1506:
+        return "ID1: the chip's device ID (1 to 254), written into the header of its configuration data.";
+    case 1511:
+        return "ID2: the chip's second identification byte, written into its configuration image.";
+    case 1513:
+        return "Load order: the place of the chip among the chips that are loaded in a row.";
+    case 1515:
+        return "Chip name: double-click it to rename the chip.";
     case 1530:
-        return "Design sheet: place chips on it, CAMs into the chips, and wire them.";
+        return "Design sheet: place chips on it, CAMs into the chips, and wire them. F1 or Help Topics opens "
+               "the help.";
     default:
         return std::string();
     }

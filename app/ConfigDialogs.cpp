@@ -70,6 +70,7 @@ SetupSimulation::SetupSimulation(double clockKHz, QWidget* parent) : QDialog(par
     timeStep = 0.5 / (clockKHz * 1000.0);
     iterations = IterationsFor(0.0, 1.0, timeStep);
     setWindowTitle(QStringLiteral("Setup Simulation"));
+    setProperty("helpContext", 0x20000u + kDialogId);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     endEdit = new QLineEdit(this);
@@ -264,6 +265,7 @@ StartAddressDlg::StartAddressDlg(int formatCode, QWidget* parent) : QDialog(pare
 {
     addressBytes = (formatCode == 2 || formatCode == 3) ? 2 : (formatCode == 4 || formatCode == 5) ? 3 : 0;
     setWindowTitle(QStringLiteral("S-Record Start Address"));
+    setProperty("helpContext", 0x20000u + kDialogId);
     auto* layout = new QVBoxLayout(this);
     auto* row = new QFormLayout;
     edit = new QLineEdit(QString::fromStdString(addressText), this);

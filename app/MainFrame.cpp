@@ -8,6 +8,7 @@
 #include "app/ViewCommands.h"
 #include "automation/Automation.h"
 #include "cam/ui/CheckSheet.h"
+#include "foundation/HelpWindow.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/StrFormat.h"
@@ -105,6 +106,9 @@ CMainFrame::CMainFrame() : recentFiles(4)
 {
     theFrame = this;
     qApp->installEventFilter(this);
+    vemo::InstallHelp("VEMO");
+    // F1 in the main window: the frame's own help topic, the page of the design sheet.
+    setProperty("helpContext", unsigned(kFrameHelpId));
     setWindowIcon(vemo::resources::programIcon());
     document.SetFramework(this);
     recentFiles.ReadList();

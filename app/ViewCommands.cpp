@@ -17,6 +17,7 @@
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "config/Router.h"
+#include "foundation/HelpWindow.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "statedriven/ui/McuOutputSettingsDlg.h"
@@ -149,6 +150,11 @@ void routerTest(CVEMOView&, unsigned)
     VMMsgBox::Show("Router Test Finished.", nullptr, CVEMODoc::kCaption, MB_OK, false, "");
 }
 
+void helpTopics(CVEMOView&, unsigned)
+{
+    vemo::ShowHelpTopics();
+}
+
 void refresh(CVEMOView& v, unsigned)
 {
     v.Refresh();
@@ -257,7 +263,7 @@ const std::vector<ViewCommand> kTable = {
     {33141, 33141, R::Always, codeFunctions},        // "CAM C Code Functions"
     {33143, 33143, R::Always, toggleDebugMode},      // Ctrl+Alt+F12
     {33148, 33148, R::ChipAndSelectedChip, cfgData}, // serial download, selected chips
-    {33155, 33155, R::Always, nullptr},              // help topics
+    {33155, 33155, R::Always, helpTopics},           // "&Help Topics"
     {33156, 33156, R::Always, stateDriven},          // state-driven method
     {33158, 33159, R::Chip, cfgData},                // configuration data files (binary)
     {33160, 33160, R::Always, checkSheet},           // "&Check Sheet...\tF4"

@@ -1,5 +1,7 @@
 #include "foundation/SheetHost.h"
 
+#include "foundation/HelpWindow.h"
+
 #include <algorithm>
 
 namespace vemo {
@@ -18,6 +20,11 @@ SheetHost::~SheetHost()
 {
     if (installed == this)
         installed = nullptr;
+}
+
+bool SheetHost::ShowHelpContext(unsigned contextId)
+{
+    return vemo::ShowHelpContext(contextId);
 }
 
 int SheetHost::IndexOfWire(const CompoundWire* w) const

@@ -130,8 +130,9 @@ public:
     // when the host took the CAM; false when no view takes new CAMs (the caller keeps the CAM).
     virtual bool InsertNewCam(CAMg* cam) { return false; }
 
-    // The application's help at a context id (the Help buttons of dialogs); false when there is none.
-    virtual bool ShowHelpContext(unsigned contextId) { return false; }
+    // The application's help window at a context id (the Help buttons and F1 of dialogs); false when
+    // the help has no page for it.
+    virtual bool ShowHelpContext(unsigned contextId);
 
 private:
     bool myCamDialogOpen = false;

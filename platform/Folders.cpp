@@ -14,7 +14,7 @@ namespace vemo {
 
 namespace {
 
-constexpr std::size_t kKinds = 6;
+constexpr std::size_t kKinds = 7;
 
 std::array<std::string, kKinds>& overrides()
 {
@@ -210,6 +210,10 @@ std::string GetUserDataFolder()
     if (vemo::installedLayout() && vemo::overrides()[std::size_t(vemo::FolderKind::Data)].empty())
         return vemo::userDataFolderOfInstalledCopy();
     return GetDataFolder();
+}
+std::string GetHelpFolder()
+{
+    return vemo::folder(vemo::FolderKind::Help, "Help/");
 }
 std::string GetCircuitsFolder()
 {

@@ -11,7 +11,7 @@
 
 namespace vemo {
 
-enum class FolderKind { Program, Data, Circuits, Libraries, Log, Recovery };
+enum class FolderKind { Program, Data, Circuits, Libraries, Log, Recovery, Help };
 
 // Sets the folder of one kind (a trailing "/" is added when missing); an empty path removes the
 // override. Overriding the program folder moves every folder that is not overridden itself.
@@ -56,6 +56,8 @@ std::string GetComponentFolder();
 std::string GetDataFolder();
 // Where the command files are written: the data folder, $XDG_DATA_HOME/vemo/ when installed.
 std::string GetUserDataFolder();
+// "Help/" under the program folder: the help pages, their contents, index and context map.
+std::string GetHelpFolder();
 // "Circuits/" under the program folder: the sample designs and the user's; when installed, the user's
 // designs folder.
 std::string GetCircuitsFolder();

@@ -1,7 +1,10 @@
 # Generates the standard CAM library: the same CAM definitions in "KPx10 Standard" and "KPx11 Standard",
 # differing only in the chip types they name.
-# Maintainer step: python3 scripts/gen_library_cams.py data/Libraries, then stamp the files with cam_stamp.
-import os, sys
+# Beside each <module id>.cam it writes the CAM's documentation page <module id>.html, read from the
+# same text, so the page names what the file holds.
+# Maintainer step: python3 scripts/gen_library_cams.py data/Libraries, then stamp the files with cam_stamp;
+# with --pages first it writes only the pages (the stamped .cam files stay as they are).
+import html, os, re, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_library_ccode as ccode
@@ -1318,11 +1321,93 @@ CAMS = [('VoltageSource', voltage_source), ('GainInv', gain_inv), ('GainHalfCycl
         ('SumFilter3', sum_filter3), ('BilinearAllpass', bilinear_allpass)]
 
 
+def quoted_words(text):
+    return re.findall(r'"([^"]*)"|(\S+)', text)
+
+
+def words_of(text):
+    return [a if a else b for a, b in quoted_words(text)]
+
+
+def documentation_page(family, text):
+    # The page of one CAM, from its definition text: what it does, its parameters with their limits,
+    # its contacts, the formula it realises.
+    lines = text.split('\n')
+    field = lambda key: next((l[len(key):].strip() for l in lines if l.startswith(key)), '')
+    ident, title, chips = field('MODULE_ID:'), field('MODULE_NAME:'), field('CHIPVERSION:')
+    what = re.match(r'// [^:]*: (.*)\.$', lines[0])
+    what = what.group(1) if what else title
+    e = html.escape
+    items, contacts, notes, realised = [], [], [], []
+    section = None
+    for l in lines:
+        if l.startswith('DIALOGITEMLIST:'):
+            section = 'items' if words_of(l)[1] == 'default' else None
+        elif l.startswith('ENDDIALOGITEMLIST:'):
+            section = None
+        elif section == 'items' and l.split(':')[0] in ('VALUE', 'RADIO', 'LUT', 'SARLUT'):
+            items.append((l.split(':')[0], words_of(l.split(':', 1)[1])))
+        elif l.startswith('DIALOGEQUATIONS:'):
+            section = 'equations'
+        elif l.startswith('ENDDIALOGEQUATIONS:'):
+            section = None
+        elif section == 'equations' and l.startswith('//'):
+            realised.append(l[2:].strip())
+        elif l.startswith('NOTETEXT:'):
+            section = 'notes'
+        elif l.startswith('ENDNOTETEXT:'):
+            section = None
+        elif section == 'notes':
+            notes.append(l)
+        m = re.match(r'^(\w*(?:INPUT|OUTPUT)): (\w+) \d+ \d+ (left|right|top|bottom)', l)
+        if m and m.group(2) not in [c[1] for c in contacts]:
+            contacts.append((m.group(1), m.group(2), m.group(3)))
+    keywords = [ident, title] + [w[1] for _, w in items]
+    body = '<p>%s: %s.</p>\n' % (e(title), e(what))
+    body += '<p>Library "%s", module id %s, for the chips %s.</p>\n' % (e(family), e(ident), e(chips.replace(' ', ', ')))
+    body += '<h2>Parameters</h2>\n<table>\n<tr><th>Parameter</th><th>Name</th><th>Kind</th><th>Default</th><th>Limits or choices</th></tr>\n'
+    for kind, w in items:
+        if kind == 'VALUE':
+            row = (w[1], w[0], 'value', w[2], w[3] if len(w) > 3 else '')
+        elif kind == 'RADIO':
+            row = (w[1], w[0], 'choice', '', ', '.join('%d: %s' % (i + 1, c) for i, c in enumerate(w[2:])))
+        else:
+            row = (w[1], w[0], 'lookup table of %s entries' % w[3] if len(w) > 3 else 'lookup table', '',
+                   w[2] if len(w) > 2 else '')
+        body += '<tr>%s</tr>\n' % ''.join('<td>%s</td>' % e(c) for c in row)
+    body += '</table>\n'
+    if contacts:
+        body += '<h2>Contacts</h2>\n<ul>\n'
+        for kind, name, side in contacts:
+            body += '<li>%s: %s, on the %s side of the symbol</li>\n' % (
+                e(name), 'output' if 'OUTPUT' in kind else 'input', side)
+        body += '</ul>\n'
+    if notes:
+        body += '<h2>What it realises</h2>\n<p>%s</p>\n' % e(' '.join(notes))
+    if realised:
+        body += '<h2>How the dialog sets it</h2>\n<p>%s</p>\n' % e(' '.join(realised))
+    body += ('<p>Set the parameters in the CAM dialog: a value outside its limits is restricted to them, and '
+             'the dialog shows what the chip realises beside what you asked for.</p>\n')
+    others = [f for f in FAMILIES if f != family]
+    body += '<p>The same CAM for the other chips: %s. See <a href="help:cam_library.html">the CAM library</a>.</p>\n' % (
+        ', '.join('<a href="cam:%s/%s">%s</a>' % (f.replace(' ', '%20'), ident, e(f)) for f in others))
+    style = ('body { font-family: sans-serif; } table { border-collapse: collapse; } '
+             'td, th { border: 1px solid #999; padding: 2px 6px; vertical-align: top; }')
+    return ('<!DOCTYPE html>\n<html>\n<head>\n<meta charset="utf-8">\n<title>%s (%s)</title>\n'
+            '<meta name="keywords" content="%s">\n<style>%s</style>\n</head>\n<body>\n<h1>%s (%s)</h1>\n%s'
+            '</body>\n</html>\n' % (e(title), e(ident), e('; '.join(keywords)), style, e(title), e(ident), body))
+
+
 def main():
-    # Optional further arguments: the CAMs to write, all when none is named.
+    # Optional further arguments: the CAMs to write, all when none is named; --pages first writes only
+    # the documentation pages.
     import gen_library_comparators
     import gen_library_sarlut
-    out, only = sys.argv[1], sys.argv[2:]
+    args = sys.argv[1:]
+    pages_only = bool(args) and args[0] == '--pages'
+    if pages_only:
+        args = args[1:]
+    out, only = args[0], args[1:]
     for family in FAMILIES:
         folder = os.path.join(out, family)
         os.makedirs(folder, exist_ok=True)
@@ -1330,9 +1415,15 @@ def main():
             if only and ident not in only:
                 continue
             path = os.path.join(folder, ident + '.cam')
-            with open(path, 'w', newline='\n') as f:
-                f.write(make(family))
-            print(path)
+            text = make(family)
+            if not pages_only:
+                with open(path, 'w', newline='\n') as f:
+                    f.write(text)
+                print(path)
+            page = os.path.join(folder, ident + '.html')
+            with open(page, 'w', encoding='utf-8', newline='\n') as f:
+                f.write(documentation_page(family, text))
+            print(page)
 
 
 if __name__ == '__main__':

@@ -1,6 +1,7 @@
 #include "cam/ui/CamDialog.h"
 
 #include "foundation/DialogLayout.h"
+#include "foundation/HelpWindow.h"
 
 #include "cam/CAMg.h"
 #include "cam/CamCommands.h"
@@ -23,7 +24,6 @@
 #include "simulation/builtins/EqnBuiltins.h"
 
 #include <QButtonGroup>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -64,7 +64,7 @@ CAM_Dialog::Driver& driverHook()
 CAM_Dialog::DocumentOpener& openerHook()
 {
     static CAM_Dialog::DocumentOpener o = [](const std::string& path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+        return vemo::ShowHelpFile(path);
     };
     return o;
 }
@@ -938,7 +938,7 @@ void CAM_Dialog::OnLookupTable()
 
 std::string CAM_Dialog::DocumentationPathUnder(const std::string& root, CAMg& cam)
 {
-    const std::string path = root + cam.GetLibraryName() + "/" + cam.GetModuleId() + ".chm";
+    const std::string path = root + cam.GetLibraryName() + "/" + cam.GetModuleId() + ".html";
     const QString canonical = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
     QString base = QFileInfo(QString::fromStdString(root)).canonicalFilePath();
     if (canonical.isEmpty() || base.isEmpty())
@@ -958,7 +958,7 @@ bool CAM_Dialog::OpenDocumentation(CAMg& cam, QWidget* owner)
         if (!path.empty() && openerHook() && openerHook()(path))
             return true;
     }
-    const std::string second = GetLibrariesFolder() + cam.GetLibraryName() + "/" + cam.GetModuleId() + ".chm";
+    const std::string second = GetLibrariesFolder() + cam.GetLibraryName() + "/" + cam.GetModuleId() + ".html";
     const std::string text = "Documentation for this CAM is not available:  \n" + second;
     VMMsgBox::Show(text.c_str(), owner, "QuorlexDesigner2", MB_OK, false, "");
     return false;
@@ -971,7 +971,7 @@ void CAM_Dialog::OnDocumentation()
 
 void CAM_Dialog::OnHelp()
 {
-    if (helpHook() && helpHook()(kHelpContext))
+    if (helpHook() ? helpHook()(kHelpContext) : vemo::sheetHost().ShowHelpContext(kHelpContext))
         return;
     VMMsgBox::Show("Help file not found.  Please ask vendor for updated help file(s)", this,
                    "File not found.", MB_OK, false, "");

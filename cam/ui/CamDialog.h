@@ -85,9 +85,9 @@ public:
     // Whether the value edit is coloured as out of range.
     bool IsEditMarkedOutOfRange(int row) const;
 
-    // Opens the CAM's documentation (program folder, then CAM library folder, each + library + id +
-    // ".chm"), or reports that it is missing; a path that leaves its folder is never opened. True when
-    // it was opened.
+    // Opens the CAM's documentation page (program folder, then CAM library folder, each + library + id +
+    // ".html") in the help window, or reports that it is missing; a path that leaves its folder is
+    // never opened. True when it was opened.
     static bool OpenDocumentation(CAMg& cam, QWidget* owner);
     // The documentation file under a root for the CAM, empty when the file is missing or lies outside it.
     static std::string DocumentationPathUnder(const std::string& root, CAMg& cam);

@@ -281,6 +281,7 @@ CLUTDlg::CLUTDlg(int entryCount, int interval, CAM_Dialog* owner, Entries* entri
       myTableLow(table.low), myTableHigh(table.high)
 {
     setWindowTitle("Lookup Table");
+    setProperty("helpContext", 0x20000u + kTemplateId);
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
     resize(dlu(0, 0, 315, 234).size());
     myList = new LUT_ListCtrl(this);

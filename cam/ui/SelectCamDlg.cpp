@@ -4,6 +4,7 @@
 #include "cam/CamFileInfo.h"
 #include "cam/ui/ListCellColours.h"
 #include "cam/ui/WindowPlacement.h"
+#include "foundation/HelpWindow.h"
 #include "foundation/SheetHost.h"
 #include "foundation/UniqueNames.h"
 #include "foundation/core/MessageHook.h"
@@ -13,7 +14,6 @@
 #include "platform/Folders.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -54,7 +54,7 @@ void setUpList(CListCtrlEx& list)
 SelectCamDlg::DocumentOpener& documentOpener()
 {
     static SelectCamDlg::DocumentOpener opener = [](const std::string& path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(vemo::fromCp1252(path)));
+        return vemo::ShowHelpFile(vemo::fromCp1252(path).toLocal8Bit().toStdString());
     };
     return opener;
 }
@@ -430,7 +430,7 @@ int SelectCamDlg::DoModal()
 std::string SelectCamDlg::DocumentationPath(const std::string& librariesFolder, const std::string& library,
                                             const std::string& camName)
 {
-    const QFileInfo file(vemo::fromCp1252(librariesFolder + library + "/" + camName + ".chm"));
+    const QFileInfo file(vemo::fromCp1252(librariesFolder + library + "/" + camName + ".html"));
     if (!file.isFile())
         return "";
     const QString real = file.canonicalFilePath();
@@ -453,7 +453,7 @@ void SelectCamDlg::ShowDocumentation()
     if (row < 0)
         return;
     const std::string name = myCamList->GetItemText(row, 0);
-    const std::string path = myLibrariesFolder + currentLibrary() + "/" + name + ".chm";
+    const std::string path = myLibrariesFolder + currentLibrary() + "/" + name + ".html";
     const std::string safe = DocumentationPath(myLibrariesFolder, currentLibrary(), name);
     const bool opened = !safe.empty() && documentOpener() && documentOpener()(safe);
     if (!opened)

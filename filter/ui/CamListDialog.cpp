@@ -79,6 +79,7 @@ void RunCamListDialog(QWidget* parent, const std::string& listText)
         QDialog dialog(parent);
         dialog.setObjectName("dialog133");
         dialog.setWindowTitle("QuorlexDesigner2 CAMs Required for this Filter");
+        dialog.setProperty("helpContext", 0x20000u + 133u);
         auto* layout = new QVBoxLayout(&dialog);
         auto* edit = new QPlainTextEdit(&dialog);
         edit->setObjectName("edit1021");

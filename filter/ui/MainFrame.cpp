@@ -1,5 +1,6 @@
 #include "filter/ui/MainFrame.h"
 
+#include "foundation/HelpWindow.h"
 #include "foundation/ModuleInfo.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/StrFormat.h"
@@ -20,6 +21,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 
 namespace {
 
@@ -56,6 +58,7 @@ MainFrame::MainFrame(AutoServerLink* link) : link_(link)
         statusBar()->addPermanentWidget(l);
     }
     qApp->installEventFilter(this);
+    vemo::InstallHelp("QuorlexFilter");
     SetModifiedFlag(false);
     updateTitle();
 }
@@ -149,7 +152,7 @@ void MainFrame::buildMenus()
         help, 57669, "What's This? (Context Help)", [this] { OnContextHelp(); }, QKeySequence("Shift+F1"));
     addCommand(help, 57664, "&About QuorlexFilter...", [this] { OnAbout(); });
     addCommand(
-        nullptr, 57670, "Help", [this] { OnHelpTopics(); }, QKeySequence("F1"));
+        nullptr, 57670, "Help", [this] { OnHelp(); }, QKeySequence("F1"));
     addCommand(nullptr, 32774, "Automatic resend", [this] { form_->ToggleAutoResend(); });
 
     for (QMenu* m : {file, view, prefs, chips, range, help})
@@ -349,32 +352,26 @@ void MainFrame::OnAbout()
 
 void MainFrame::OnHelpTopics()
 {
-    // The help files are not part of this program.
-    VMMsgBox::Show("Help is not available: the help file \"QuorlexFilter.hlp\" was not found.", this,
-                   "QuorlexFilter", MB_ICONEXCLAMATION, false, "");
+    if (!vemo::ShowHelpTopics(kHelpTopicsPage))
+        VMMsgBox::Show("Help is not available: the help pages were not found.", this, "QuorlexFilter",
+                       MB_ICONEXCLAMATION, false, "");
+}
+
+void MainFrame::OnHelp()
+{
+    // The frame's own help topic: the page of the design form.
+    if (!vemo::ShowHelpContext(kFrameHelpContext))
+        OnHelpTopics();
 }
 
 void MainFrame::OnContextHelp()
 {
     contextHelpMode_ = 1;
-    QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+    QWhatsThis::enterWhatsThisMode();
+    contextHelpMode_ = 0;
 }
 
 bool MainFrame::eventFilter(QObject* watched, QEvent* e)
 {
-    if (contextHelpMode_ && e->type() == QEvent::MouseButtonPress) {
-        // The click names a control; its help would come from "context.hlp" beside the program.
-        contextHelpMode_ = 0;
-        QApplication::restoreOverrideCursor();
-        VMMsgBox::Show("Context help is not available: the help file \"context.hlp\" was not found.", this,
-                       "QuorlexFilter", MB_ICONEXCLAMATION, false, "");
-        return true;
-    }
-    if (contextHelpMode_ && e->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
-        contextHelpMode_ = 0;
-        QApplication::restoreOverrideCursor();
-        return true;
-    }
     return QMainWindow::eventFilter(watched, e);
 }

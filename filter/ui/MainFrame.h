@@ -42,7 +42,12 @@ public:
     static FileDialog SetFileDialog(FileDialog dialog);
 
     void OnAbout();
+    // Help Topics: the filter designer's contents page; F1: the page of the form (the frame's own
+    // help topic); What's This: each control's short text.
+    static constexpr const char* kHelpTopicsPage = "filter.html";
+    static constexpr unsigned kFrameHelpContext = 131200;
     void OnHelpTopics();
+    void OnHelp();
     void OnContextHelp();
 
 protected:

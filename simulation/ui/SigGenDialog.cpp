@@ -1,6 +1,7 @@
 #include "simulation/ui/SigGenDialog.h"
 
 #include "foundation/DdxUnitPrefix.h"
+#include "foundation/SheetHost.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
@@ -199,9 +200,10 @@ void SigGenDialog::build()
     help->setGeometry(du(210, 25, 40, 14));
     setId(help, kHelp);
     connect(help, &QPushButton::clicked, this, [this] {
-        vemo::showMessage(vemo::MessageKind::Information,
-                          vemo::strFormat("The help file is not installed (help topic %u).", HelpContext()),
-                          "Help");
+        if (!vemo::sheetHost().ShowHelpContext(HelpContext()))
+            vemo::showMessage(vemo::MessageKind::Information,
+                              vemo::strFormat("The help file is not installed (help topic %u).", HelpContext()),
+                              "Help");
     });
 
     mySignalData = new QGroupBox("Signal Data", this);

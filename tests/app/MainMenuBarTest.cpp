@@ -16,6 +16,7 @@
 #include "cam/ui/SelectCamDlg.h"
 #include "chip/ChipManager.h"
 #include "chip/ChipSettingsDlg.h"
+#include "foundation/HelpWindow.h"
 #include "foundation/ModuleInfo.h"
 #include "platform/BCMenu.h"
 
@@ -26,6 +27,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QWhatsThis>
 
@@ -276,7 +278,18 @@ TEST_F(MainMenuBar, EveryItemRunsItsCommandOrIsDisabledByItsRule)
          click("OK")},
         {{"Target", "Download application to flash1"}, Outcome::Window, is<QFileDialog>(), click("Cancel")},
         {{"Target", "Download application to flash2"}, Outcome::Window, is<QFileDialog>(), click("Cancel")},
-        {{"Help", "Help Topics"}, Outcome::Window, boxSaying("(33155) is not available"), click("OK")},
+        {{"Help", "Help Topics"},
+         Outcome::Effect,
+         {},
+         {},
+         {},
+         [] {
+             vemo::HelpWindow* w = vemo::HelpWindow::Existing();
+             const bool on = w && w->isVisible() && w->Browser()->documentTitle() == "VEMO Help";
+             if (w)
+                 w->hide();
+             return on;
+         }},
         {{"Help", "What's This?"},
          Outcome::Effect,
          {},

@@ -219,7 +219,7 @@ TEST_F(ViewCommandsFixture, CommandsOfLaterWorkReportThatTheyAreNotAvailable)
     start();
     ASSERT_FALSE(Singleton<ChipManager>::Instance()->IsEmpty());
     const vemo::ViewCommandState state = vemo::CurrentViewCommandState(*view);
-    int reported = 0;
+    // Every command of the table has its handler now; one added without it reports itself.
     for (const vemo::ViewCommand& c : vemo::ViewCommandTable()) {
         if (c.handler || !vemo::IsRuleMet(c.rule, state))
             continue;
@@ -228,10 +228,8 @@ TEST_F(ViewCommandsFixture, CommandsOfLaterWorkReportThatTheyAreNotAvailable)
             EXPECT_FALSE(frame->OnCommand(id)) << id;
             ASSERT_EQ(boxes.size(), 1u) << id;
             EXPECT_EQ(boxes[0].text, "This command (" + std::to_string(id) + ") is not available yet.");
-            ++reported;
         }
     }
-    EXPECT_GT(reported, 0);
     // A command whose rule is not met does nothing at all, from a menu or an accelerator.
     Singleton<ChipManager>::Instance()->DeleteAllChips();
     boxes.clear();

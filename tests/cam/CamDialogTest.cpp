@@ -362,27 +362,27 @@ TEST_F(CamDialogTest, DocumentationRootsAndPathsThatClimbOut)
     // Only in the library folder: the first root fails, the second opens.
     CamPtr cam = loadFixture("filter.cam", "Lowpass");
     cam->SetDefinitionPath("C:\\Quorlex\\Libraries\\Filters\\filter.cam");
-    writeFileText(root + "Libraries/Filters/TestFilter.chm", "doc");
+    writeFileText(root + "Libraries/Filters/TestFilter.html", "doc");
     EXPECT_TRUE(vemo::showCamDocumentation(*cam));
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], std::filesystem::canonical(root + "Libraries/Filters/TestFilter.chm").string());
+    EXPECT_EQ(opened[0], std::filesystem::canonical(root + "Libraries/Filters/TestFilter.html").string());
     // In the program folder it is found first.
-    writeFileText(root + "Filters/TestFilter.chm", "doc");
+    writeFileText(root + "Filters/TestFilter.html", "doc");
     EXPECT_TRUE(vemo::showCamDocumentation(*cam));
-    EXPECT_EQ(opened.back(), std::filesystem::canonical(root + "Filters/TestFilter.chm").string());
+    EXPECT_EQ(opened.back(), std::filesystem::canonical(root + "Filters/TestFilter.html").string());
     EXPECT_TRUE(boxes.empty());
 
     // A library named ".." would reach the file above each root: refused, and reported as missing.
     CamPtr climbing = loadFixture("filter.cam", "Lowpass");
     climbing->SetDefinitionPath("C:\\x\\..\\filter.cam");
-    writeFileText(tmp.path().toStdString() + "/TestFilter.chm", "outside");
-    writeFileText(root + "TestFilter.chm", "outside the library folder");
+    writeFileText(tmp.path().toStdString() + "/TestFilter.html", "outside");
+    writeFileText(root + "TestFilter.html", "outside the library folder");
     opened.clear();
     EXPECT_FALSE(vemo::showCamDocumentation(*climbing));
     EXPECT_TRUE(opened.empty());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0],
-              "Documentation for this CAM is not available:  \n" + root + "Libraries/../TestFilter.chm");
+              "Documentation for this CAM is not available:  \n" + root + "Libraries/../TestFilter.html");
 
     CAM_Dialog::SetDocumentOpener(previous);
     vemo::setFolderOverride(vemo::FolderKind::Libraries, "");

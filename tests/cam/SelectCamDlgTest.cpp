@@ -281,9 +281,9 @@ TEST_F(Browser, ACamThatDoesNotLoadIsReportedAndItsErrorsWritten)
 TEST_F(Browser, TheDocumentationPathNeverLeavesTheLibrariesFolder)
 {
     const std::string root = program.libraries();
-    vemo::test::writeFileBytes(root + "Basic/Gain.chm", "help");
-    vemo::test::writeFileBytes(program.path() + "/outside.chm", "elsewhere");
-    std::filesystem::create_symlink(program.path() + "/outside.chm", root + "Basic/Rectifier.chm");
+    vemo::test::writeFileBytes(root + "Basic/Gain.html", "help");
+    vemo::test::writeFileBytes(program.path() + "/outside.html", "elsewhere");
+    std::filesystem::create_symlink(program.path() + "/outside.html", root + "Basic/Rectifier.html");
     struct Case
     {
         const char* library;
@@ -307,13 +307,13 @@ TEST_F(Browser, TheDocumentationPathNeverLeavesTheLibrariesFolder)
     selectRow(*d.CamList(), "Gain");
     d.DocumentationButton()->click();
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(std::filesystem::path(opened[0]), std::filesystem::path(root + "Basic/Gain.chm"));
+    EXPECT_EQ(std::filesystem::path(opened[0]), std::filesystem::path(root + "Basic/Gain.html"));
     selectRow(*d.CamList(), "Rectifier");
     d.DocumentationButton()->click();
     EXPECT_EQ(opened.size(), 1u);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text,
-              "Documentation for this CAM is not available:  \n" + root + "Basic/Rectifier.chm");
+              "Documentation for this CAM is not available:  \n" + root + "Basic/Rectifier.html");
     EXPECT_EQ(messages.shown[0].caption, "QuorlexDesigner2");
     SelectCamDlg::SetDocumentOpener(previous);
 }

@@ -3,8 +3,14 @@
 
 #include "automation/Automation.h"
 #include "filter/ui/FilterApp.h"
+#include "foundation/HelpWindow.h"
+#include "platform/Folders.h"
 
+#include <QMenu>
+#include <QMenuBar>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QWhatsThis>
 
 #include <fstream>
 
@@ -37,16 +43,45 @@ TEST_F(FilterUi, AboutShowsTheVersion)
     EXPECT_EQ(title, "About QuorlexFilter\u2122");
 }
 
-TEST_F(FilterUi, HelpReportsTheMissingHelpFiles)
+// Help Topics opens the filter designer's contents page, F1 (a mend: the frame's help message had no
+// action) the page of the form, What's This a control's own text; all through the real window.
+TEST_F(FilterUi, HelpTopicsF1AndWhatsThisOpenTheFilterPages)
 {
-    trigger(57667);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("QuorlexFilter.hlp"), std::string::npos);
-    trigger(57669);
+    vemo::setFolderOverride(vemo::FolderKind::Help, std::string(VEMO_DATA_DIR) + "/Help");
+    auto shownTitle = [] {
+        vemo::HelpWindow* w = vemo::HelpWindow::Existing();
+        return w && w->isVisible() ? w->Browser()->documentTitle().toStdString() : std::string();
+    };
+    QTest::keyClick(form, Qt::Key_F1);
+    settle();
+    EXPECT_EQ(shownTitle(), "QuorlexFilter design form");
+    vemo::HelpWindow::Existing()->hide();
+
+    QAction* helpMenu = nullptr;
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->text() == "&Help")
+            helpMenu = a;
+    ASSERT_NE(helpMenu, nullptr);
+    QTest::mouseClick(frame->menuBar(), Qt::LeftButton, {}, frame->menuBar()->actionGeometry(helpMenu).center());
+    QMenu* menu = helpMenu->menu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(frame->Action(57667)).center());
+    settle();
+    EXPECT_EQ(shownTitle(), "QuorlexFilter Help");
+    EXPECT_TRUE(boxes.empty());
+
+    // Back in the main window, What's This.
+    vemo::HelpWindow::Existing()->hide();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    QTest::keyClick(form, Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_TRUE(QWhatsThis::inWhatsThisMode());
     QTest::mouseClick(edit(1019), Qt::LeftButton);
     settle();
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_NE(boxes[1].find("context.hlp"), std::string::npos);
+    EXPECT_EQ(edit(1019)->whatsThis().left(5).toStdString(), "Field");
+    QWhatsThis::hideText();
+    vemo::HelpWindow::Existing()->hide();
+    vemo::setFolderOverride(vemo::FolderKind::Help, "");
 }
 
 TEST_F(FilterUi, StartWithoutSessionBusAndWithAFileOnTheCommandLine)
