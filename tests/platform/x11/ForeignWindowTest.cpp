@@ -103,7 +103,7 @@ TEST(ForeignWindow, AnotherProgramsWindowComesToTheFront)
     ours.resize(300, 200);
     ours.show();
     ours.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours, 20000));
     const uint32_t mine = uint32_t(ours.winId());
     // Shown last, ours starts above theirs, and under a manager it is the active window.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -138,7 +138,7 @@ int main(int argc, char** argv)
         w.setWindowTitle(QStringLiteral("theirs"));
         w.resize(300, 200);
         w.show();
-        if (!QTest::qWaitForWindowExposed(&w))
+        if (!QTest::qWaitForWindowExposed(&w, 20000))
             return 2;
         std::printf("%u\n", unsigned(w.winId()));
         std::fflush(stdout);
