@@ -133,7 +133,14 @@ void ComputeBesselResponse(const FilterPrototype& prototype, FrequencyResponse& 
     r.GroupDelayPeak = 1e-30;
     r.PhaseMaxUnits = -2000000000;
     r.PhaseMinUnits = 2000000000;
-    double peak = -100000.0;
+    // Normalised at s = 0 of the evaluation variable (DC for low-pass, infinite frequency for high-pass).
+    Complex num0 = 1, den0 = 1;
+    for (int z = 1; z <= prototype.ScaledZeroCount; ++z)
+        num0 = num0 * (Complex(0) - prototype.ScaledZeros[z]);
+    for (int p = 1; p <= prototype.ScaledPoleCount; ++p)
+        den0 = den0 * (Complex(0) - prototype.ScaledPoles[p]);
+    const Complex h0 = num0 / den0;
+    const double peak = 10 * std::log10(h0.re * h0.re + h0.im * h0.im);
     int count = r.PointCount;
     for (int i = 0; i < count; ++i) {
         double w = r.Frequency[i] * 6.283185307179586;
@@ -145,8 +152,6 @@ void ComputeBesselResponse(const FilterPrototype& prototype, FrequencyResponse& 
             den = den * (s - prototype.ScaledPoles[p]);
         Complex h = num / den;
         r.MagnitudeDb[i] = 10 * std::log10(h.re * h.re + h.im * h.im);
-        if (r.MagnitudeDb[i] > peak)
-            peak = r.MagnitudeDb[i];
         r.Phase[i] = std::atan2(h.im, h.re) * 57.29577951308232;
     }
     if (count > 0) {

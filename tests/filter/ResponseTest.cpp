@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "foundation/core/StrFormat.h"
+
 using namespace filtertest;
 
 namespace {
@@ -162,10 +164,19 @@ TEST(ComputeResponse, GridAndPartCases)
     EXPECT_NEAR(r.Phase[1], expected, 1e-9) << "even count: no 180";
 }
 
+// Normalised at s = 0 of the evaluation variable: DC for low-pass, infinite frequency for high-pass, also
+// when the axis ends at a high-pass corner.
 TEST(ComputeBesselResponse, AgreesWithScipyOnItsOwnPoles)
 {
-    for (int type : {LowPass, HighPass}) {
-        FilterDesign d = designOf(type, Bessel, 1, 20, type == LowPass ? 8 : 0.125, 10, 3, 30, 4);
+    struct Case
+    {
+        int type;
+        double corner, stop;
+    } cases[] = {{LowPass, 1, 8}, {HighPass, 1, 0.125}, {HighPass, 10, 1.25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(vemo::strFormat("type %d corner %g", c.type, c.corner));
+        const int type = c.type;
+        FilterDesign d = designOf(type, Bessel, c.corner, 20, c.stop, 10, 3, 30, 4);
         RecomputeResult res = Recompute(d);
         ASSERT_TRUE(res.curves);
         const FrequencyResponse& r = d.Response;
@@ -179,25 +190,30 @@ TEST(ComputeBesselResponse, AgreesWithScipyOnItsOwnPoles)
         std::vector<double> f;
         for (int i = 0; i < r.PointCount; ++i)
             f.push_back(type == HighPass ? 1 / (4 * M_PI * M_PI * r.Frequency[i]) : r.Frequency[i]);
+        f.push_back(0); // the passband end
         std::vector<std::string> answers =
             runReference({zpkRequest("response", z, "\"f\":" + freqList(f) + ",\"unwrap\":1")});
         std::vector<double> v = numbers(answers.at(0));
         std::size_t count = r.PointCount;
-        ASSERT_EQ(v.size(), 3 * count);
-        double peak = -1e9;
-        for (std::size_t i = 0; i < count; ++i)
-            peak = std::max(peak, v[i]);
-        double maxDb = -1e9;
+        ASSERT_EQ(v.size(), 3 * (count + 1));
+        const double passband = v[count];
         for (std::size_t i = 0; i < count; ++i) {
-            EXPECT_NEAR(r.MagnitudeDb[i], 4 + v[i] - peak, 1e-6) << "type " << type << " point " << i;
-            double phase = type == HighPass ? -v[count + i] : v[count + i];
-            EXPECT_NEAR(r.Phase[i] - r.Phase[0], phase - (type == HighPass ? -v[count] : v[count]), 1e-6)
-                << "type " << type << " point " << i;
-            EXPECT_GE(r.GroupDelay[i], 0) << "type " << type << " point " << i;
-            maxDb = std::max(maxDb, r.MagnitudeDb[i]);
+            EXPECT_NEAR(r.MagnitudeDb[i], 4 + v[i] - passband, 1e-6) << "point " << i;
+            double phase = type == HighPass ? -v[count + 1 + i] : v[count + 1 + i];
+            EXPECT_NEAR(r.Phase[i] - r.Phase[0], phase - (type == HighPass ? -v[count + 1] : v[count + 1]), 1e-6)
+                << "point " << i;
+            EXPECT_GE(r.GroupDelay[i], 0) << "point " << i;
+            EXPECT_LE(r.MagnitudeDb[i], 4 + 1e-9) << "point " << i;
         }
-        EXPECT_EQ(maxDb, 4) << "the maximum is the passband gain";
         EXPECT_EQ(r.MagnitudeDb[r.PointCount], 0) << "the point the loop skips stays 0";
+        if (c.corner == 10) {
+            ASSERT_LT(r.Frequency[count - 1], 11000) << "the axis ends at the corner";
+            std::size_t corner = 0;
+            while (corner < count && r.Frequency[corner] < 10000 - 1e-6)
+                ++corner;
+            ASSERT_LT(corner, count);
+            EXPECT_LT(r.MagnitudeDb[corner], 4 - 2.5) << "the corner lies below the passband gain";
+        }
     }
 }
 
