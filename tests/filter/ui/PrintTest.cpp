@@ -89,13 +89,16 @@ TEST_F(FilterPrint, TwoPagesWithHeaderPlotAndParameters)
     run("pdftoppm -f 1 -l 1 -r 50 -png '" + pdf + "' '" + png + "'");
     QImage img(QString::fromStdString(png + "-1.png"));
     ASSERT_FALSE(img.isNull());
-    int green = 0;
+    int green = 0, dark = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             QColor c = img.pixelColor(x, y);
             green += c.green() > 180 && c.red() < 90 && c.blue() < 90;
+            dark += c.lightness() < 100;
         }
     EXPECT_GT(green, 50);
+    // Printed on paper: a white field with dark lines, not the screen's black field.
+    EXPECT_LT(dark, img.width() * img.height() / 20) << "dark pixels";
 }
 
 TEST_F(FilterPrint, BandPassPrintsBothEdgesAndAnErrorLeavesPageTwoEmpty)
