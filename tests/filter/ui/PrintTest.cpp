@@ -192,3 +192,35 @@ TEST_F(FilterUi, CamListMarksValuesBeyondTheCams)
               0u);
     EXPECT_NE(list.find("*\r\n"), std::string::npos) << "a Q with its asterisk ends a row";
 }
+
+// A design saved or opened under a name prints and exports under that name, as the title bar shows it.
+TEST_F(FilterPrint, ASavedOrOpenedDesignPrintsAndExportsUnderItsName)
+{
+    const std::string file = path("mine.tzo");
+    MainFrame::SetFileDialog([&](bool, const QString&, const QString&) { return QString::fromStdString(file); });
+    QString proposed;
+    TazoView::SetSaveDialog([&](const QString& name, const QString&, const QString&) {
+        proposed = name;
+        return QString();
+    });
+    for (const char* how : {"saved", "opened"}) {
+        SCOPED_TRACE(how);
+        if (std::string(how) == "saved") {
+            type(1019, "1"); // Save As waits for a change
+            trigger(57604);
+        } else {
+            newDesign();
+            QTest::keyClick(frame.get(), Qt::Key_O, Qt::ControlModifier);
+            settle();
+        }
+        ASSERT_EQ(frame->windowTitle().toStdString(), "mine - QuorlexFilter");
+        std::string pdf = print(std::string(how) + ".pdf");
+        EXPECT_NE(pageText(pdf, 1).find("Filter design: mine"), std::string::npos) << pageText(pdf, 1);
+        const std::string two = pageText(pdf, 2);
+        EXPECT_NE(two.find("The parameters for this filter are saved in file: mine.tzo"), std::string::npos)
+            << two;
+        EXPECT_EQ(two.find("NOT saved"), std::string::npos);
+        trigger(32773);
+        EXPECT_EQ(proposed.toStdString(), "mine");
+    }
+}
