@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <cmath>
@@ -222,5 +225,58 @@ TEST_F(FilterPrint, ASavedOrOpenedDesignPrintsAndExportsUnderItsName)
         EXPECT_EQ(two.find("NOT saved"), std::string::npos);
         trigger(32773);
         EXPECT_EQ(proposed.toStdString(), "mine");
+    }
+}
+
+// The CAM list window shows every column of its widest line, and each cell starts clear of the one
+// before it: low-pass with its bilinear stage, band-stop notches with both gains.
+TEST_F(FilterUi, CamListWindowShowsEveryColumnApart)
+{
+    for (int filterType : {0, 3}) {
+        SCOPED_TRACE(filterType);
+        newDesign();
+        click(radio(1000 + filterType));
+        if (filterType == 3)
+            click(radio(1007)); // elliptic: notch sections
+        int cut = -1, overlaps = 0, rows = 0;
+        QTimer::singleShot(50, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            auto* e = d->findChild<QPlainTextEdit*>("edit1021");
+            ASSERT_NE(e, nullptr);
+            cut = e->horizontalScrollBar()->maximum();
+            const QFontMetrics fm(e->font());
+            QTextDocument* doc = e->document();
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+                const QString line = b.text();
+                ++rows;
+                // The end of each cell against the start of the next.
+                int cellStart = 0;
+                for (int i = 0; i <= line.size(); ++i) {
+                    if (i < line.size() && line[i] != '\t')
+                        continue;
+                    const QString cell = line.mid(cellStart, i - cellStart).trimmed();
+                    if (!cell.isEmpty() && i < line.size()) {
+                        QTextCursor from(b);
+                        from.setPosition(b.position() + cellStart);
+                        const int end = e->cursorRect(from).x() + fm.horizontalAdvance(line.mid(cellStart, i - cellStart));
+                        int next = i + 1;
+                        while (next < line.size() && line[next] == '\t')
+                            ++next;
+                        if (next < line.size()) {
+                            QTextCursor n(b);
+                            n.setPosition(b.position() + next);
+                            overlaps += e->cursorRect(n).x() < end + fm.horizontalAdvance(' ');
+                        }
+                    }
+                    cellStart = i + 1;
+                }
+            }
+            QTest::mouseClick(d->findChild<QPushButton*>("button2"), Qt::LeftButton);
+        });
+        click(button(1020));
+        EXPECT_GT(rows, 3);
+        EXPECT_EQ(cut, 0) << "a column beyond the window";
+        EXPECT_EQ(overlaps, 0);
     }
 }
