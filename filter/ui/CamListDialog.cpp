@@ -5,12 +5,12 @@
 
 #include <QDialog>
 #include <QFontDatabase>
-#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -106,7 +106,8 @@ void RunCamListDialog(QWidget* parent, const std::string& listText)
         }
         const int margins = 2 * edit->frameWidth() + 2 * int(edit->document()->documentMargin()) +
                             edit->verticalScrollBar()->sizeHint().width() + 4;
-        edit->setMinimumSize(std::max(640, widest * metrics.horizontalAdvance(QLatin1Char('x')) + margins), 320);
+        edit->setMinimumSize(std::max(640, widest * metrics.horizontalAdvance(QLatin1Char('x')) + margins),
+                             320);
         layout->addWidget(edit);
         auto* buttons = new QHBoxLayout;
         auto* print = new QPushButton("Print CAMs", &dialog);

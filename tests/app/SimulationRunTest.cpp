@@ -230,7 +230,10 @@ TEST_F(SimulationRun, TheMuxCellSimulatesWithOnlyItsSelectedPairDriven)
                 view->DrawWorkspace();
                 CAMg* cell = amp->FindCAM("InputCell4");
                 ASSERT_NE(cell, nullptr);
-                ASSERT_EQ(vemo::ChangeCAM(cell, {{"mux", pad}, {"chop", 0}, {"filt", 0}, {"diff", f.diff}, {"pin", f.pin}}), 5);
+                ASSERT_EQ(
+                    vemo::ChangeCAM(
+                        cell, {{"mux", pad}, {"chop", 0}, {"filt", 0}, {"diff", f.diff}, {"pin", f.pin}}),
+                    5);
                 ASSERT_EQ(cell->myCurrentNetlistName, netlist);
                 connect(contactOf(cell, "Out"), contactOf(amp->FindCAM("OutputCell1"), "In"));
                 view->DrawWorkspace();

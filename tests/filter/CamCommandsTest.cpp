@@ -176,12 +176,9 @@ TEST(CamCommands, TooBigOrNotBuiltGivesTheErrorText)
         FilterDesign d;
         bool tooBig;
     } cases[] = {
-        {"80 sections", sections(80), false},
-        {"81 sections", sections(81), true},
-        {"not built", notBuilt, true},
-        {"no sections", sections(0), true},
-        {"6106 poles", huge, true},
-        {"more than 80 sections within the table", large, true},
+        {"80 sections", sections(80), false}, {"81 sections", sections(81), true},
+        {"not built", notBuilt, true},        {"no sections", sections(0), true},
+        {"6106 poles", huge, true},           {"more than 80 sections within the table", large, true},
     };
     for (const Case& c : cases) {
         const std::string t = BuildCamCommands(c.d, 0, "2.2.7");

@@ -3,8 +3,8 @@
 
 #include <cmath>
 #include <complex>
-#include <set>
 #include <limits>
+#include <set>
 
 #include "foundation/core/StrFormat.h"
 
@@ -328,10 +328,8 @@ TEST(StagePlan, CascadeHasThePlottedGain)
     {
         int type;
         double cl, ch, sl, sh;
-    } edges[] = {{LowPass, 1, 0, 2, 0},
-                 {HighPass, 2, 0, 1, 0},
-                 {BandPass, 10, 20, 5, 40},
-                 {BandStop, 1, 10, 2.5, 4}};
+    } edges[] = {
+        {LowPass, 1, 0, 2, 0}, {HighPass, 2, 0, 1, 0}, {BandPass, 10, 20, 5, 40}, {BandStop, 1, 10, 2.5, 4}};
     for (const Edges& e : edges)
         for (int approx = Butterworth; approx <= Bessel; ++approx) {
             if (approx == Bessel && e.type > HighPass)
@@ -366,7 +364,8 @@ TEST(StagePlan, CascadeHasThePlottedGain)
                         double cascade = 1;
                         for (const PlannedStage& p : plan)
                             cascade *= stageMagnitude(p, r.Frequency[i]);
-                        ASSERT_NEAR(20 * std::log10(cascade), r.MagnitudeDb[i], 0.01) << r.Frequency[i] << " Hz";
+                        ASSERT_NEAR(20 * std::log10(cascade), r.MagnitudeDb[i], 0.01)
+                            << r.Frequency[i] << " Hz";
                         ++checked;
                     }
                     EXPECT_GT(checked, 10);

@@ -182,7 +182,8 @@ TEST(ComputeBesselResponse, AgreesWithScipyOnItsOwnPoles)
         for (std::size_t i = 0; i < count; ++i) {
             EXPECT_NEAR(r.MagnitudeDb[i], 4 + v[i] - passband, 1e-6) << "point " << i;
             double phase = type == HighPass ? -v[count + 1 + i] : v[count + 1 + i];
-            EXPECT_NEAR(r.Phase[i] - r.Phase[0], phase - (type == HighPass ? -v[count + 1] : v[count + 1]), 1e-6)
+            EXPECT_NEAR(r.Phase[i] - r.Phase[0], phase - (type == HighPass ? -v[count + 1] : v[count + 1]),
+                        1e-6)
                 << "point " << i;
             // Exact from the poles: high-pass through v = -1/w, whose slope is 1/w^2.
             double w = 2 * M_PI * r.Frequency[i];

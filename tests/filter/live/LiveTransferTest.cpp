@@ -265,10 +265,11 @@ TEST_F(LiveTransfer, AVemoWithoutALinkIsNamedAsTheCause)
     ASSERT_NE(app->Link(), nullptr);
     click(sendData());
     ASSERT_EQ(captions, std::vector<std::string>{"ERROR: Can't find QuorlexDesigner2"});
-    EXPECT_EQ(texts[0].rfind("QuorlexDesigner2 is running, but it has no link to the automation server Quosvr.\n"
-                             "Run Regtool once, then restart QuorlexDesigner2 and QuorlexFilter and try again.",
-                             0),
-              0u)
+    EXPECT_EQ(
+        texts[0].rfind("QuorlexDesigner2 is running, but it has no link to the automation server Quosvr.\n"
+                       "Run Regtool once, then restart QuorlexDesigner2 and QuorlexFilter and try again.",
+                       0),
+        0u)
         << texts[0];
 }
 

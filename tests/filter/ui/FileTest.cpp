@@ -96,7 +96,8 @@ TEST_F(FilterUi, OpenChecksTheVersionAndTheValues)
     // A file cut short, opened by File > Open: "Bad save file" with its first missing line; the design,
     // title and modified flag stay as they were.
     std::string opened;
-    MainFrame::SetFileDialog([&](bool, const QString&, const QString&) { return QString::fromStdString(opened); });
+    MainFrame::SetFileDialog(
+        [&](bool, const QString&, const QString&) { return QString::fromStdString(opened); });
     for (int kept : {1, 6, 20, 22}) {
         SCOPED_TRACE(kept);
         std::string cut;

@@ -149,9 +149,9 @@ TEST_F(FilterUi, RangeBoundsTypedAndDraggedToTheEdges)
         const char* text;
         bool accepted;
     } cases[] = {
-        {1016, "0.01", true},       {1016, "9.99", true},     {1016, "0.0099", false}, {1016, "9.991", false},
-        {1038, "0.00001", true},    {1038, "0.0000099", false}, {1036, "4000", true},  {1036, "4000.1", false},
-        {1019, "-10", true},        {1019, "10", true},       {1021, "5", true},       {1021, "80", true},
+        {1016, "0.01", true},    {1016, "9.99", true},       {1016, "0.0099", false}, {1016, "9.991", false},
+        {1038, "0.00001", true}, {1038, "0.0000099", false}, {1036, "4000", true},    {1036, "4000.1", false},
+        {1019, "-10", true},     {1019, "10", true},         {1021, "5", true},       {1021, "80", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " " + c.text);

@@ -200,7 +200,8 @@ TEST_F(FilterUi, CamListMarksValuesBeyondTheCams)
 TEST_F(FilterPrint, ASavedOrOpenedDesignPrintsAndExportsUnderItsName)
 {
     const std::string file = path("mine.tzo");
-    MainFrame::SetFileDialog([&](bool, const QString&, const QString&) { return QString::fromStdString(file); });
+    MainFrame::SetFileDialog(
+        [&](bool, const QString&, const QString&) { return QString::fromStdString(file); });
     QString proposed;
     TazoView::SetSaveDialog([&](const QString& name, const QString&, const QString&) {
         proposed = name;
@@ -259,7 +260,8 @@ TEST_F(FilterUi, CamListWindowShowsEveryColumnApart)
                     if (!cell.isEmpty() && i < line.size()) {
                         QTextCursor from(b);
                         from.setPosition(b.position() + cellStart);
-                        const int end = e->cursorRect(from).x() + fm.horizontalAdvance(line.mid(cellStart, i - cellStart));
+                        const int end = e->cursorRect(from).x() +
+                                        fm.horizontalAdvance(line.mid(cellStart, i - cellStart));
                         int next = i + 1;
                         while (next < line.size() && line[next] == '\t')
                             ++next;

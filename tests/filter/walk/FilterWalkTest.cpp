@@ -63,13 +63,15 @@ protected:
         const std::string folder = root + "program/";
         ASSERT_TRUE(QFile::link(QString(VEMO_BIN_DIR) + "/libzuzuririda.so",
                                 QString::fromStdString(folder + "libzuzuririda.so")));
-        ASSERT_TRUE(QFile::link(QString(FILTER_WALK_DRIVER), QString::fromStdString(folder + "QuorlexFilter")));
+        ASSERT_TRUE(
+            QFile::link(QString(FILTER_WALK_DRIVER), QString::fromStdString(folder + "QuorlexFilter")));
         // Its data as an installation leaves it (the program finds its folders beside itself).
         QDir().mkpath(QString::fromStdString(folder + "VMdata"));
         const QDir data(QString(VEMO_DATA_DIR) + "/VMdata");
         for (const QString& f : data.entryList(QDir::Files))
             ASSERT_TRUE(QFile::copy(data.filePath(f), QString::fromStdString(folder + "VMdata/") + f));
-        ASSERT_TRUE(QFile::link(QString(VEMO_DATA_DIR) + "/Libraries", QString::fromStdString(folder + "Libraries")));
+        ASSERT_TRUE(
+            QFile::link(QString(VEMO_DATA_DIR) + "/Libraries", QString::fromStdString(folder + "Libraries")));
         program.reset();
         program = std::make_unique<vemo::ScopedProgramFolder>(folder);
         vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
@@ -212,7 +214,8 @@ TEST_F(FilterWalk, FromRegtoolThroughTheToolsMenuToASimulatedChebyshevFilter)
         ASSERT_TRUE(go.open(QIODevice::WriteOnly));
     }
     boxes.clear();
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(QString::fromStdString(root + "round6.txt")); }, 120000));
+    ASSERT_TRUE(
+        waitUntil([&] { return QFile::exists(QString::fromStdString(root + "round6.txt")); }, 120000));
     plot = readRound(root + "round6.txt", boxes);
     EXPECT_EQ(plot["gain"], 6);
     ASSERT_EQ(boxes.size(), 1u);
