@@ -2,6 +2,8 @@
 
 #include "autoserver/BusService.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -31,6 +33,19 @@ bool writeFile(const QString& path, const QByteArray& data, std::string& error)
     return true;
 }
 
+// A running session bus reads its service folders again, so a folder made just now counts at once.
+// Without a bus there is nothing to tell.
+void reloadBus()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    bus.call(QDBusMessage::createMethodCall(
+                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig")),
+             QDBus::Block, 5000);
+}
+
 bool removeFile(const QString& path, std::string& error)
 {
     if (!QFile::exists(path) || QFile::remove(path))
@@ -57,7 +72,10 @@ bool RegisterServer(const std::string& programPath, std::string& error)
                        error))
             return false;
     }
-    return writeFile(folder("interfaces") + '/' + QLatin1String(kInterfaceFile), TypeLibraryXml(), error);
+    const bool ok =
+        writeFile(folder("interfaces") + '/' + QLatin1String(kInterfaceFile), TypeLibraryXml(), error);
+    reloadBus();
+    return ok;
 }
 
 bool UnregisterServer(std::string& error)
@@ -66,7 +84,9 @@ bool UnregisterServer(std::string& error)
     for (const char* name : kClasses)
         ok = removeFile(folder("services") + '/' + QLatin1String(name) + QStringLiteral(".service"), error) &&
              ok;
-    return removeFile(folder("interfaces") + '/' + QLatin1String(kInterfaceFile), error) && ok;
+    ok = removeFile(folder("interfaces") + '/' + QLatin1String(kInterfaceFile), error) && ok;
+    reloadBus();
+    return ok;
 }
 
 } // namespace quosvr

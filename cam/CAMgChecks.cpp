@@ -96,7 +96,8 @@ bool CAMg::CheckClockConfiguration()
         const double divisor = assignment >= 0 && assignment <= 3 ? c->GetClockDivisor(assignment) : 0.0;
         bool same = false;
         if (divisor != 0.0 && std::isfinite(divisor)) {
-            const double expected = c->masterClock / divisor * 1000.0;
+            // What the CAM dialog stores: the chip's system clock over the chip clock's divisor.
+            const double expected = c->GetSystemClockFrequency() / divisor * 1000.0;
             same = RoundToDecimals(expected, 6) == RoundToDecimals(configured, 6);
         }
         if (!same) {

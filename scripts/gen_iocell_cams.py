@@ -118,10 +118,13 @@ def mux_netlists(output_mode):
         for _, cn, cw in CHOPS:
             for _, fn, fw in FILTS:
                 for dn in ('diff', 'pos', 'neg'):
+                    # Only the selected pins want a source; the others are DC-fed like an unused input.
                     contacts = []
                     for qi, q in enumerate(PADS):
-                        contacts.append('INPUT: In_%s_pos 1 0 left 0 %d' % (q, pad_y(qi, True)))
-                        contacts.append('INPUT: In_%s_neg 1 0 left 0 %d' % (q, pad_y(qi, False)))
+                        for half, top in (('pos', True), ('neg', False)):
+                            used = q == pad and dn in ('diff', half)
+                            kw = 'INPUT:' if used else 'NULL_INPUT:'
+                            contacts.append('%s In_%s_%s 1 0 left 0 %d' % (kw, q, half, pad_y(qi, top)))
                     contacts.append('OUTPUT: Out 0 1 right 24 %d' % (MUX_H // 2))
                     mux = 'KP40inputMux %s' % pad + (' flip' if dn == 'neg' else '')
                     line = 'KP40inputCell ' + opts(cw, fw, '' if dn == 'diff' else 'single')
@@ -129,7 +132,7 @@ def mux_netlists(output_mode):
         if output_mode:
             contacts = []
             for qi, q in enumerate(PADS):
-                kw = 'CHIP_OUTPUT:' if q == pad else 'INPUT:'
+                kw = 'CHIP_OUTPUT:' if q == pad else 'NULL_INPUT:'
                 io = 'Out' if q == pad else 'In'
                 flags = '0 1' if q == pad else '1 0'
                 contacts.append('%s %s_%s_pos %s left 0 %d' % (kw, io, q, flags, pad_y(qi, True)))

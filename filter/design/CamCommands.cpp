@@ -127,8 +127,9 @@ std::string MakeNetCommands(int c, int k, int s)
 
 std::string BuildCamCommands(const FilterDesign& d, int targetChip, const std::string& productVersion)
 {
+    // A design that was not built has no stages: never a text that only clears VEMO's circuit.
     const std::vector<PlannedStage> plan = BuildStagePlan(d);
-    if (plan.size() > std::size_t(kMaxSections))
+    if (plan.empty() || plan.size() > std::size_t(kMaxSections))
         return kDesignTooBig;
     CNumbers locale;
     std::string chips, cams, nets;

@@ -237,8 +237,8 @@ std::string FormatCamValues(double Fo, double G, double Q);
 std::string MakeChipCommands(const FilterDesign& d, int targetChip, int chip);
 // Nets of one chip holding camCount CAMs, whose last stage is nextStage - 1.
 std::string MakeNetCommands(int chip, int camCount, int nextStage);
-// The whole circuit in the automation command language, or kDesignTooBig for more than 80 sections
-// (the caller shows the message). Numbers are written in the C locale.
+// The whole circuit in the automation command language, or kDesignTooBig for more than 80 sections or
+// a design without stages (not built) (the caller shows the message). Numbers are written in the C locale.
 std::string BuildCamCommands(const FilterDesign& d, int targetChip, const std::string& productVersion);
 
 // ---- Parameter reply ----

@@ -180,8 +180,14 @@ void EllipticSections(FilterDesign& d)
     double eps2 = std::pow(10.0, d.PassbandRipple / 10) - 1;
     double eps = std::sqrt(eps2);
     double k = 1 / R;
-    double k1 = eps / std::sqrt(std::pow(10.0, d.StopbandAttenuation / 10) - 1);
     double K = CompleteEllipticK(k);
+    // The degree equation's k1 for order n (k at order 1): the loss at the corner is Ap at every order,
+    // and the stopband loss is at least As since n is at least the estimated order.
+    double k1 = std::pow(k, n);
+    for (int i = 1; i <= n / 2; ++i) {
+        double sn = JacobiSnCnDn((2 * i - 1) * K / n, k).sn;
+        k1 *= sn * sn * sn * sn;
+    }
     double K1 = CompleteEllipticK(k1);
     double u0 = K / (n * K1) * IncompleteEllipticF(1 / eps, k1);
     SnCnDn z0 = JacobiSnCnDn(u0, std::sqrt(1 - k * k));

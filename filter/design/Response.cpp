@@ -113,18 +113,21 @@ void ComputeResponse(FilterDesign& d)
             r.MagnitudeVV[i] = 1e-30;
         r.MagnitudeDb[i] = 20 * std::log10(r.MagnitudeVV[i]);
     }
-    for (int i = 1; i <= r.PointCount; ++i) {
+    for (int i = 1; i <= r.PointCount; ++i)
         phaseExtremes(r, i);
-        double delta = r.Phase[i] - r.Phase[i - 1];
-        if (std::fabs(delta) < 170)
-            r.GroupDelay[i] = -std::fabs(delta / ((r.Frequency[i] - r.Frequency[i - 1]) * 0.36));
-        else
-            r.GroupDelay[i] = r.GroupDelay[i - 1];
+    // The group delay from the sections' phase derivatives, exact on any grid; stored negative (ms).
+    for (int i = 0; i <= r.PointCount; ++i) {
+        double w = r.Frequency[i] * kTwoPi, w2 = w * w, tau = 0;
+        auto slope = [&](const SectionCoefficients& c) {
+            double re = c.s0 - w2 * c.s2, im = w * c.s1, mag2 = re * re + im * im;
+            return mag2 > 0 ? c.s1 * (c.s0 + w2 * c.s2) / mag2 : 0.0;
+        };
+        for (int s = 0; s < m; ++s)
+            tau += slope(D[s]) - slope(N[s]);
+        r.GroupDelay[i] = -std::fabs(tau * 1000);
         if (r.GroupDelay[i] < r.GroupDelayPeak)
             r.GroupDelayPeak = r.GroupDelay[i];
     }
-    if (r.PointCount >= 1)
-        r.GroupDelay[0] = r.GroupDelay[1];
     phaseUnits(r);
 }
 
@@ -133,7 +136,14 @@ void ComputeBesselResponse(const FilterPrototype& prototype, FrequencyResponse& 
     r.GroupDelayPeak = 1e-30;
     r.PhaseMaxUnits = -2000000000;
     r.PhaseMinUnits = 2000000000;
-    double peak = -100000.0;
+    // Normalised at s = 0 of the evaluation variable (DC for low-pass, infinite frequency for high-pass).
+    Complex num0 = 1, den0 = 1;
+    for (int z = 1; z <= prototype.ScaledZeroCount; ++z)
+        num0 = num0 * (Complex(0) - prototype.ScaledZeros[z]);
+    for (int p = 1; p <= prototype.ScaledPoleCount; ++p)
+        den0 = den0 * (Complex(0) - prototype.ScaledPoles[p]);
+    const Complex h0 = num0 / den0;
+    const double peak = 10 * std::log10(h0.re * h0.re + h0.im * h0.im);
     int count = r.PointCount;
     for (int i = 0; i < count; ++i) {
         double w = r.Frequency[i] * 6.283185307179586;
@@ -145,8 +155,6 @@ void ComputeBesselResponse(const FilterPrototype& prototype, FrequencyResponse& 
             den = den * (s - prototype.ScaledPoles[p]);
         Complex h = num / den;
         r.MagnitudeDb[i] = 10 * std::log10(h.re * h.re + h.im * h.im);
-        if (r.MagnitudeDb[i] > peak)
-            peak = r.MagnitudeDb[i];
         r.Phase[i] = std::atan2(h.im, h.re) * 57.29577951308232;
     }
     if (count > 0) {
@@ -157,10 +165,21 @@ void ComputeBesselResponse(const FilterPrototype& prototype, FrequencyResponse& 
     }
     for (int i = 1; i < count; ++i)
         phaseExtremes(r, i);
-    if (count > 1)
-        r.GroupDelay[0] = (r.Phase[0] - r.Phase[1]) / ((r.Frequency[1] - r.Frequency[0]) * 0.36);
-    for (int i = 1; i < count; ++i) {
-        r.GroupDelay[i] = (r.Phase[i - 1] - r.Phase[i]) / ((r.Frequency[i] - r.Frequency[i - 1]) * 0.36);
+    // The group delay from the poles and zeros, exact on any grid: the evaluation variable v is w for
+    // low-pass and -1/w for high-pass, whose slope dv/dw is 1/w^2. Stored positive (ms).
+    for (int i = 0; i < count; ++i) {
+        double w = r.Frequency[i] * 6.283185307179586;
+        double v = filterType == HighPass ? -1 / w : w, dv = filterType == HighPass ? 1 / (w * w) : 1.0;
+        auto slope = [v](const Complex& q) {
+            double a = v - q.im, d2 = q.re * q.re + a * a;
+            return d2 > 0 ? -q.re / d2 : 0.0;
+        };
+        double tau = 0;
+        for (int p = 1; p <= prototype.ScaledPoleCount; ++p)
+            tau += slope(prototype.ScaledPoles[p]);
+        for (int z = 1; z <= prototype.ScaledZeroCount; ++z)
+            tau -= slope(prototype.ScaledZeros[z]);
+        r.GroupDelay[i] = tau * dv * 1000;
         if (r.GroupDelay[i] > r.GroupDelayPeak)
             r.GroupDelayPeak = r.GroupDelay[i];
         if (r.GroupDelay[i] < 0)

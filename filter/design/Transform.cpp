@@ -176,7 +176,8 @@ StageQuantities SectionStage(const FilterDesign& d, int approximation, int i)
     StageQuantities q;
     int n = d.Orders[approximation];
     int m = (n + 1) / 2;
-    double K = std::pow(std::fabs(d.GainConstant), 1.0 / m) * std::pow(10.0, d.PassbandGain / 20);
+    // The stages share the gain: the cascade carries the plotted gain once.
+    double K = std::pow(std::fabs(d.GainConstant) * std::pow(10.0, d.PassbandGain / 20), 1.0 / m);
     const SectionCoefficients& N = d.Numerators[i];
     const SectionCoefficients& D = d.Denominators[i];
     if (i == 0 && n % 2 && (d.FilterType == LowPass || d.FilterType == HighPass)) {
@@ -269,8 +270,8 @@ void ScanSectionFrequencies(FilterDesign& d)
 
 void BuildBesselStages(FilterDesign& d, const FilterPrototype& prototype)
 {
-    double g = std::pow(10.0, d.PassbandGain / 20);
     BesselStageTable& t = d.BesselStages;
+    double g = t.Count > 0 ? std::pow(10.0, d.PassbandGain / (20.0 * t.Count)) : 1.0;
     for (int k = 0; k < t.Count && k < BesselStageTable::kCapacity; ++k) {
         Complex p = prototype.GetPole(k + 1);
         t.Q[k] = p.abs() / (2 * std::fabs(p.re));

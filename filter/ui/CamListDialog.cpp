@@ -4,12 +4,16 @@
 #include "platform/Cp1252.h"
 
 #include <QDialog>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 std::string CamListPrintText(const std::string& listText)
 {
@@ -17,6 +21,8 @@ std::string CamListPrintText(const std::string& listText)
 }
 
 namespace {
+
+constexpr int kTabColumns = 10;
 
 QString displayText(const std::string& text)
 {
@@ -86,7 +92,23 @@ void RunCamListDialog(QWidget* parent, const std::string& listText)
         edit->setReadOnly(true);
         edit->setLineWrapMode(QPlainTextEdit::NoWrap);
         edit->setPlainText(displayText(listText));
-        edit->setMinimumSize(640, 320);
+        // Fixed pitch with a tab stop every ten characters: a module name spans two stops, as the header's
+        // "Module" does, so every value sits under its heading; the window holds the widest line.
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        edit->setFont(fixed);
+        const QFontMetrics metrics(fixed);
+        edit->setTabStopDistance(kTabColumns * metrics.horizontalAdvance(QLatin1Char('x')));
+        int widest = 0;
+        for (const QString& line : displayText(listText).split('\n')) {
+            int column = 0;
+            for (QChar c : line)
+                column = c == '\t' ? (column / kTabColumns + 1) * kTabColumns : column + 1;
+            widest = std::max(widest, column);
+        }
+        const int margins = 2 * edit->frameWidth() + 2 * int(edit->document()->documentMargin()) +
+                            edit->verticalScrollBar()->sizeHint().width() + 4;
+        edit->setMinimumSize(std::max(640, widest * metrics.horizontalAdvance(QLatin1Char('x')) + margins),
+                             320);
         layout->addWidget(edit);
         auto* buttons = new QHBoxLayout;
         auto* print = new QPushButton("Print CAMs", &dialog);

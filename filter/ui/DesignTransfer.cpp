@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QKeyEvent>
 
 namespace {
@@ -47,6 +49,14 @@ protected:
         }
     }
 };
+
+// VEMO holds this name on the session bus while it runs, linked to the automation server or not.
+bool designerRunning()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QStringLiteral("QuorlexDesigner2.RunningObject"));
+}
 
 void drainInput()
 {
@@ -90,8 +100,12 @@ ForegroundRaiser SetForegroundRaiser(ForegroundRaiser r)
 int CheckDesignerIdentity(const std::string& version, const std::string& name, QWidget* parent)
 {
     if (name != "QuorlexDesigner2") {
+        // A running VEMO whose link to the automation server failed stays unlinked until it restarts.
         std::string text =
-            "No instance of QuorlexDesigner2 found.\r\nInvoke a copy QuorlexDesigner2 and try again.";
+            designerRunning()
+                ? "QuorlexDesigner2 is running, but it has no link to the automation server Quosvr.\r\n"
+                  "Run Regtool once, then restart QuorlexDesigner2 and QuorlexFilter and try again."
+                : "No instance of QuorlexDesigner2 found.\r\nInvoke a copy QuorlexDesigner2 and try again.";
         text += "\r\n\r\nDesign Transfer Aborted";
         VMMsgBox::Show(text.c_str(), parent, "ERROR: Can't find QuorlexDesigner2", MB_ICONERROR | MB_TOPMOST,
                        false, "");

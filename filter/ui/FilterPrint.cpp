@@ -157,13 +157,16 @@ void TazoView::PrintPage(QPrinter& printer, QPainter& p, int page, int pageCount
         plotSize = plotSize.expandedTo(QSize(1, 1));
         FixedGrafWindow window(plotSize);
         GrafUtil graph(&window, nullptr);
-        graph.SetZoom(0.94 * width / plotSize.width(), -1, -1);
         p.save();
         p.translate(0, 200 * u);
         CDC dc(&p, true);
+        // The printing state swaps the screen's black field and white lines for paper.
+        graph.BeginPrinting(&dc);
+        graph.SetZoom(0.94 * width / plotSize.width(), -1, -1);
         graph.SetTargetDC(&dc);
         RecomputeAndPlot(graph, true);
         graph.SetTargetDC(nullptr);
+        graph.EndPrinting();
         p.restore();
         return;
     }

@@ -45,12 +45,15 @@ bool saveWhole(QWidget* parent, const std::string& path, const std::string& text
 
 } // namespace
 
+// The document's path and title once an open or save succeeded: what the title bar then shows.
+void TazoView::TakeDocumentName(const std::string& path)
+{
+    DocumentPath = path;
+    DocumentTitle = QFileInfo(QString::fromLocal8Bit(path.c_str())).completeBaseName().toStdString();
+}
+
 bool TazoView::WriteParameterFile(const std::string& path)
 {
-    if (doc_) {
-        DocumentPath = doc_->GetPathName();
-        DocumentTitle = doc_->GetTitle();
-    }
     const FilterDesign& d = design;
     // The edges as entered: the estimation moves band edges in the record, and high-pass values are held
     // exchanged between the slots.
@@ -75,6 +78,7 @@ bool TazoView::WriteParameterFile(const std::string& path)
     t += strFormat("%g\n", MaxInputVoltage);
     if (!saveWhole(this, path, t))
         return false;
+    TakeDocumentName(path);
     if (doc_)
         doc_->SetModifiedFlag(false);
     return true;
@@ -82,10 +86,6 @@ bool TazoView::WriteParameterFile(const std::string& path)
 
 bool TazoView::ReadParameterFile(const std::string& path)
 {
-    if (doc_) {
-        DocumentPath = doc_->GetPathName();
-        DocumentTitle = doc_->GetTitle();
-    }
     QFile file(QString::fromLocal8Bit(path.c_str()));
     if (!file.open(QIODevice::ReadOnly)) {
         errorBox(this, "Unable to open file for reading");
@@ -126,7 +126,12 @@ bool TazoView::ReadParameterFile(const std::string& path)
                                 {Integer, 1}, {Integer, 1}, {Integer, 1}, {Integer, 1}, {Integer, 1},
                                 {Integer, 1}, {Integer, 1}, {Integer, 1}, {Integer, 1}, {Real, 0},
                                 {Integer, 1}, {Real, 0}};
-    for (std::size_t i = 0; i < values.size() && i + 1 < std::size_t(lines.size()); ++i) {
+    // Every value is required: a file cut short is as bad as a damaged line.
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i + 1 >= std::size_t(lines.size())) {
+            errorBox(this, strFormat("Bad save file\n%s line %d", path.c_str(), int(i) + 2));
+            return false;
+        }
         std::string text = lines[int(i) + 1].trimmed().toStdString();
         Slot& s = values[i];
         bool ok;
@@ -185,6 +190,7 @@ bool TazoView::ReadParameterFile(const std::string& path)
     UpdateData(false);
     EnableFrequencyFields();
     ParseAndValidateInputs();
+    TakeDocumentName(path);
     if (doc_)
         doc_->SetModifiedFlag(false);
     return true;

@@ -521,13 +521,16 @@ void TazoView::ParseAndValidateInputs()
                 ClearParameterError(id);
             }
         };
-        range(1019, gain, -10, 10);
-        range(1016, ripple, 0.01, 9.99);
-        range(1021, atten, 5, 80);
-        range(1038, cl, 0.00001, 4000);
-        range(1040, ch, 0.00001, 4000);
-        range(1036, sl, 0.00001, 4000);
-        range(1032, sh, 0.00001, 4000);
+        // The texts are read in single precision: so are the bounds of the table, so every bound is
+        // accepted as typed.
+        auto tableRange = [&](int id, const Parsed& p, float lo, float hi) { range(id, p, lo, hi); };
+        tableRange(1019, gain, -10, 10);
+        tableRange(1016, ripple, 0.01f, 9.99f);
+        tableRange(1021, atten, 5, 80);
+        tableRange(1038, cl, 0.00001f, 4000);
+        tableRange(1040, ch, 0.00001f, 4000);
+        tableRange(1036, sl, 0.00001f, 4000);
+        tableRange(1032, sh, 0.00001f, 4000);
         // No range of their own, but a clock must be a positive number and nothing may be NaN or infinite.
         range(1023, master, 1e-300, 1e300);
         if (!MaxInputText.empty())

@@ -46,6 +46,7 @@ public:
     void NewDesign();
     bool WriteParameterFile(const std::string& path);
     bool ReadParameterFile(const std::string& path);
+    void TakeDocumentName(const std::string& path);
     void SaveAnalysisCsv();
 
     // Form steps.

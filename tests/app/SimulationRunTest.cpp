@@ -4,6 +4,7 @@
 #include "DesignFileTestSupport.h"
 #include "ViewFixture.h"
 
+#include "app/CamPlacement.h"
 #include "cam/io_cells.h"
 #include "simulation/SimulationEquations.h"
 #include "simulation/instruments/sProbe.h"
@@ -204,6 +205,56 @@ TEST_F(SimulationRun, AZeroDelayLoopIsReportedAndADelayInItRuns)
                                  "CAM Gain_1 from  Amp\nCAM Gain_2 from  Amp\nCAM Gain_3 from  Amp\n";
         EXPECT_NE(text.find(tail), std::string::npos) << text;
     }
+}
+
+// The multiplexed input cell of both families, every pad in each input form: one generator on the
+// selected pin pair and nothing on the other pads simulates without a warning, and the cell passes the
+// pair's signal on.
+TEST_F(SimulationRun, TheMuxCellSimulatesWithOnlyItsSelectedPairDriven)
+{
+    const char* pads = "ABCD";
+    struct Form
+    {
+        int diff, pin;
+        const char* suffix;
+        const char* driven;
+    } forms[] = {{0, 0, "diff", "pos"}, {1, 0, "pos", "pos"}, {1, 1, "neg", "neg"}};
+    for (int type : {0, 2})
+        for (int pad = 0; pad < 4; ++pad)
+            for (const Form& f : forms) {
+                const std::string netlist = std::string(1, pads[pad]) + "_bypass_direct_" + f.suffix;
+                SCOPED_TRACE(std::to_string(type) + " " + netlist);
+                view->NewDesign();
+                amp = view->CreateChip(type, 0, 0);
+                amp->systemClock = 1000.0;
+                view->DrawWorkspace();
+                CAMg* cell = amp->FindCAM("InputCell4");
+                ASSERT_NE(cell, nullptr);
+                ASSERT_EQ(
+                    vemo::ChangeCAM(
+                        cell, {{"mux", pad}, {"chop", 0}, {"filt", 0}, {"diff", f.diff}, {"pin", f.pin}}),
+                    5);
+                ASSERT_EQ(cell->myCurrentNetlistName, netlist);
+                connect(contactOf(cell, "Out"), contactOf(amp->FindCAM("OutputCell1"), "In"));
+                view->DrawWorkspace();
+                auto* g = new sProbe(grafUtil.get());
+                g->GetGenerator().SetType(sigGen::kSine);
+                g->GetGenerator().frequency = 1000.0;
+                g->GetGenerator().amplitude = 0.5;
+                const std::string pin = std::string("In_") + pads[pad] + "_" + f.driven;
+                ASSERT_TRUE(g->AttachToContact(contactOf(cell, pin)));
+                view->AddSignalGenerator(g);
+                SimulationView run = settings(300e-6);
+                run.simulationOutputFileName = root + "mux.csv";
+                boxTexts.clear();
+                {
+                    simulator sim("sim1", nullptr, &run);
+                    EXPECT_EQ(sim.runSimulator(run.wires), "");
+                    EXPECT_EQ(sim.GetFinishedSteps(), 600);
+                }
+                EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
+                EXPECT_GT(std::fabs(contactOf(cell, "Out")->GetCachedValue()), 0.1) << "the sine passes";
+            }
 }
 
 namespace {

@@ -92,5 +92,26 @@ class RegtoolTest(unittest.TestCase):
                          open("/proc/%d/stat" % pid).read().split()[2] != "Z")
 
 
+class RunningBusTest(unittest.TestCase):
+    def test_the_running_bus_knows_the_names_at_once(self):
+        # A bus started before the service folder existed: Regtool with the real Quosvr tells it.
+        home = tempfile.mkdtemp(prefix="regtool-home-")
+        try:
+            env = dict(os.environ, XDG_DATA_HOME=home, XDG_RUNTIME_DIR=home)
+            listing = ("gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+                       "--method org.freedesktop.DBus.ListActivatableNames")
+            script = '%s; "$1" "$2" || exit 9; %s' % (listing, listing)
+            out = subprocess.run(["dbus-run-session", "--", "sh", "-c", script, "sh", REGTOOL,
+                                  os.path.dirname(os.environ["QUOSVR"])],
+                                 env=env, capture_output=True, text=True, timeout=60)
+            self.assertEqual(out.returncode, 0, out.stderr)
+            before, after = out.stdout.splitlines()
+            for name in ("KP40AutoServer.KP40Server", "KP40AutoServer.KP40Client"):
+                self.assertNotIn(name, before)
+                self.assertIn("'%s'" % name, after)
+        finally:
+            shutil.rmtree(home, ignore_errors=True)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -197,3 +197,32 @@ TEST_F(CamDialogChipTest, CancelPutsBackTheClaims)
     EXPECT_EQ(cam->GetOwner(), target);
     EXPECT_TRUE(boxes.empty());
 }
+
+// The clock check expects what the dialog stores: the chip's system clock over the chip clock's
+// divisor. OK in the dialog clears the warning whichever divisor is the larger; a later change warns.
+TEST_F(CamDialogChipTest, ClockCheckAfterTheDialogAndAfterARealChange)
+{
+    struct Case
+    {
+        int systemDivisor;
+        double clockDivisor;
+    } cases[] = {{314, 1}, {1, 314}, {2, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.systemDivisor);
+        target->masterClock = 16000;
+        target->SetSystemDivisor(c.systemDivisor);
+        target->systemClock = target->masterClock / c.systemDivisor;
+        target->SetClockDivisor(1, c.clockDivisor);
+        cam->SetIntVariable("clockb_chipClock_assignment", 1); // the netlist runs on clock B
+        cam->SetDoubleVariable("CAMa_ClockB", 16000.0 / c.clockDivisor * 1000.0); // the master clock's view
+        CAM_Dialog::SetDriver([](CAM_Dialog& dialog) { dialog.OnOK(); });
+        ASSERT_EQ(cam->DoModal(), IDOK);
+        const std::string warning = "due to a change in ClockB frequency";
+        cam->DesignRuleCheck();
+        EXPECT_EQ(cam->GetErrorText().find(warning), std::string::npos) << cam->GetErrorText();
+
+        target->SetClockDivisor(1, 2 * c.clockDivisor);
+        cam->DesignRuleCheck();
+        EXPECT_NE(cam->GetErrorText().find(warning), std::string::npos) << "a real change warns";
+    }
+}

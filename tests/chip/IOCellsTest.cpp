@@ -154,8 +154,10 @@ TEST_F(IOCellsTest, ContactsAndTerminals)
         {"OutputCell2", "Out_neg", 24, 8},  {"InputCell1", "In_pos", 17, 9},
         {"InputCell1", "In_neg", 17, 10},   {"InputCell1", "Out", 9, 99},
         {"InputCell2", "In_pos", 17, 11},   {"InputCell3", "In_neg", 17, 38},
-        {"InputCell4", "In_A_pos", 17, 1},  {"InputCell4", "In_B_neg", 17, 44},
-        {"InputCell4", "In_C_pos", 17, 41}, {"InputCell4", "In_D_neg", 17, 40},
+        // The mux cell's pads other than the selected pair A are DC-fed (18).
+        {"InputCell4", "In_A_pos", 17, 1},  {"InputCell4", "In_A_neg", 17, 2},
+        {"InputCell4", "In_B_neg", 18, 44}, {"InputCell4", "In_C_pos", 18, 41},
+        {"InputCell4", "In_D_neg", 18, 40},
         {"InputCell4", "Out", 9, 99},
     };
     for (io_cells* cell : cellsOf(c))

@@ -152,9 +152,42 @@ TEST(CamCommands, StructureBySectionCount)
               std::string::npos);
 }
 
-TEST(CamCommands, MoreThanEightySectionsIsTooBig)
+// No text that clears VEMO's circuit without building one: too many sections, or no design at all.
+TEST(CamCommands, TooBigOrNotBuiltGivesTheErrorText)
 {
-    EXPECT_EQ(BuildCamCommands(sections(81), 0, "2.2.7"), "ERROR Design is too big!");
+    auto lowPass = [](double ripple, double attenuation, double stop) {
+        FilterDesign d;
+        d.PassbandRipple = ripple, d.StopbandAttenuation = attenuation;
+        d.CornerLow = 5, d.StopLow = stop;
+        Recompute(d);
+        return d;
+    };
+    FilterDesign notBuilt = sections(3);
+    notBuilt.DesignValid = false;
+    FilterDesign huge = lowPass(0.011, 80, 5.01), large = lowPass(3, 80, 5.25);
+    ASSERT_EQ(huge.PolesText[Butterworth], "6106");
+    ASSERT_FALSE(huge.DesignValid) << "above the largest table";
+    ASSERT_TRUE(large.DesignValid);
+    ASSERT_GT(large.Orders[Butterworth], 2 * kMaxSections);
+    ASSERT_LE(large.Orders[Butterworth], kMaxTablePoles);
+    struct Case
+    {
+        const char* what;
+        FilterDesign d;
+        bool tooBig;
+    } cases[] = {
+        {"80 sections", sections(80), false}, {"81 sections", sections(81), true},
+        {"not built", notBuilt, true},        {"no sections", sections(0), true},
+        {"6106 poles", huge, true},           {"more than 80 sections within the table", large, true},
+    };
+    for (const Case& c : cases) {
+        const std::string t = BuildCamCommands(c.d, 0, "2.2.7");
+        if (c.tooBig) {
+            EXPECT_EQ(t, "ERROR Design is too big!") << c.what;
+        } else {
+            EXPECT_NE(t.find("ClearWorkspaceUnconditional;\nMakeChip"), std::string::npos) << c.what;
+        }
+    }
 }
 
 TEST(ParameterReply, WarningsAndMalformedReplies)

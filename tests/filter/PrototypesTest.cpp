@@ -2,6 +2,7 @@
 #include "FilterReference.h"
 
 #include <cmath>
+#include <set>
 
 using namespace filtertest;
 
@@ -43,12 +44,14 @@ TEST(Prototypes, WorkedValues)
     expectTriple(c.Denominators[0], 1, 0.170341, 0.903087, "Chebyshev D0");
     expectTriple(c.Denominators[1], 1, 0.411239, 0.19598, "Chebyshev D1");
 
+    // Elliptic with the degree equation's k1 of order 3 (scipy.special's ellipj, ellipk and ellipkinc
+    // give the same): the zeros stay, the poles move so that the loss at the corner is Ap.
     FilterDesign e = prototypeOf(Elliptic, 3, 3, 30, 2);
-    expectTriple(e.Numerators[0], 0, 0, 0.322447, "elliptic N0");
-    expectTriple(e.Denominators[0], 0, 1, 0.322447, "elliptic D0");
+    expectTriple(e.Numerators[0], 0, 0, 0.322569, "elliptic N0");
+    expectTriple(e.Denominators[0], 0, 1, 0.322569, "elliptic D0");
     expectTriple(e.Numerators[1], 1, 0, 5.153209, "elliptic N1");
-    expectTriple(e.Denominators[1], 1, 0.268461, 0.86278, "elliptic D1");
-    EXPECT_NEAR(e.GainConstant, 0.167426, 5e-7);
+    expectTriple(e.Denominators[1], 1, 0.268559, 0.862844, "elliptic D1");
+    EXPECT_NEAR(e.GainConstant, 0.167438, 5e-7);
 }
 
 TEST(Prototypes, EdgeCases)
@@ -152,7 +155,8 @@ TEST(Prototypes, EllipticRoutinesAgreeWithScipySpecial)
     }
 }
 
-TEST(Prototypes, EllipticMeetsTheStopbandBound)
+// The stopband bound holds and the loss at the corner is the ripple, at every order (1 and 2 too).
+TEST(Prototypes, EllipticMeetsTheStopbandBoundAndTheRippleAtTheCorner)
 {
     struct Row
     {
@@ -160,7 +164,8 @@ TEST(Prototypes, EllipticMeetsTheStopbandBound)
     };
     std::vector<Row> rows = {{3, 30, 2},      {0.01, 5, 1.05}, {9.99, 80, 100}, {0.1, 60, 1.5},
                              {1, 40, 1.2},    {0.5, 80, 3},    {2, 20, 10},     {0.01, 80, 1.05},
-                             {9.99, 5, 1.05}, {0.25, 45, 1.1}, {5, 70, 50},     {0.05, 25, 4}};
+                             {9.99, 5, 1.05}, {0.25, 45, 1.1}, {5, 70, 50},     {0.05, 25, 4},
+                             {3, 6, 10},      {1, 8, 10},      {1, 15, 10},     {0.5, 20, 5}};
     std::vector<std::string> requests;
     std::vector<FilterDesign> designs;
     for (const Row& r : rows) {
@@ -175,17 +180,28 @@ TEST(Prototypes, EllipticMeetsTheStopbandBound)
         std::string f = "[";
         for (int i = 0; i <= 300; ++i)
             f += (i ? "," : "") + num(r.R * std::pow(1000.0, i / 300.0) / (2 * M_PI));
+        // Then the passband from a hundredth of the corner up to the corner.
+        for (int i = 0; i <= 100; ++i)
+            f += "," + num(std::pow(100.0, i / 100.0 - 1) / (2 * M_PI));
         requests.push_back(zpkRequest("response", tableZpk(d, Elliptic), "\"f\":" + f + "]"));
     }
+    std::set<int> orders;
     std::vector<std::string> answers = runReference(requests);
     ASSERT_EQ(answers.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         std::vector<double> v = numbers(answers[i]);
-        ASSERT_GE(v.size(), 301u);
-        double worst = -1e9;
+        ASSERT_GE(v.size(), 402u);
+        SCOPED_TRACE(::testing::Message() << "Ap " << rows[i].ap << " As " << rows[i].as << " R " << rows[i].R
+                                          << " order " << designs[i].Orders[Elliptic]);
+        orders.insert(designs[i].Orders[Elliptic]);
+        double worst = -1e9, passLoss = 0;
         for (int k = 0; k <= 300; ++k)
             worst = std::max(worst, v[k]);
-        EXPECT_LE(worst, -rows[i].as + 0.001) << "Ap " << rows[i].ap << " As " << rows[i].as << " R "
-                                              << rows[i].R << " order " << designs[i].Orders[Elliptic];
+        for (int k = 301; k <= 401; ++k)
+            passLoss = std::max(passLoss, -v[k]);
+        EXPECT_LE(worst, -rows[i].as + 0.001);
+        EXPECT_NEAR(-v[401], rows[i].ap, 0.01) << "loss at the corner";
+        EXPECT_LE(passLoss, rows[i].ap + 0.01) << "loss within the passband";
     }
+    EXPECT_TRUE(orders.count(1) && orders.count(2)) << "orders 1 and 2 among the rows";
 }

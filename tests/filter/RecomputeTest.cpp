@@ -2,7 +2,9 @@
 #include "FilterReference.h"
 
 #include <cmath>
+#include <complex>
 #include <limits>
+#include <set>
 
 #include "foundation/core/StrFormat.h"
 
@@ -293,4 +295,84 @@ TEST(StagePlan, EqualKeysGoToTheHigherIndexAndRowForms)
         double mag = K * std::hypot(N.s0 - w * w * N.s2, w * N.s1) / std::hypot(D.s0 - w * w, w * D.s1);
         EXPECT_NEAR(s.values.G, mag, 1e-9 * mag);
     }
+}
+
+namespace {
+
+// One CAM's magnitude at f Hz as its parameters ask for it.
+double stageMagnitude(const PlannedStage& p, double f)
+{
+    const StageQuantities& q = p.values;
+    std::complex<double> s(0, kTwoPi * f);
+    double w = q.Fo * kRadPerKHz;
+    if (q.firstOrder)
+        return std::abs((q.filt == LowPass ? q.G * w : q.G * s) / (s + w));
+    std::complex<double> den = s * s + s * (w / q.Q) + w * w, num;
+    if (q.form == StageForm::Notch)
+        num = q.Ghigh * s * s + q.Glow * w * w;
+    else if (q.filt == LowPass)
+        num = q.G * w * w;
+    else if (q.filt == HighPass)
+        num = q.G * s * s;
+    else
+        num = q.G * (w / q.Q) * s;
+    return std::abs(num / den);
+}
+
+} // namespace
+
+// The stages share the passband gain: the cascade of the plan has the plotted response, gain included.
+TEST(StagePlan, CascadeHasThePlottedGain)
+{
+    struct Edges
+    {
+        int type;
+        double cl, ch, sl, sh;
+    } edges[] = {
+        {LowPass, 1, 0, 2, 0}, {HighPass, 2, 0, 1, 0}, {BandPass, 10, 20, 5, 40}, {BandStop, 1, 10, 2.5, 4}};
+    for (const Edges& e : edges)
+        for (int approx = Butterworth; approx <= Bessel; ++approx) {
+            if (approx == Bessel && e.type > HighPass)
+                continue;
+            for (double gain : {0.0, 6.0}) {
+                std::set<std::size_t> seen;
+                // Stop edges drawn towards the corners and rising attenuation raise the order.
+                for (int step = 0; step < 750 && seen.size() < 4; ++step) {
+                    double as = 5 + (step % 150) * 0.5, t = std::pow(0.5, step / 150 - 1);
+                    FilterDesign d;
+                    d.FilterType = e.type;
+                    d.Approximation = approx;
+                    d.CornerLow = e.cl, d.CornerHigh = e.ch;
+                    d.StopLow = e.cl * std::pow(e.sl / e.cl, t);
+                    d.StopHigh = e.ch > 0 ? e.ch * std::pow(e.sh / e.ch, t) : 0;
+                    if (e.type == BandStop && d.StopLow >= d.StopHigh)
+                        continue;
+                    d.PassbandRipple = 1;
+                    d.StopbandAttenuation = as;
+                    d.PassbandGain = gain;
+                    Recompute(d);
+                    std::vector<PlannedStage> plan = BuildStagePlan(d);
+                    if (plan.empty() || plan.size() > 4 || !seen.insert(plan.size()).second)
+                        continue;
+                    SCOPED_TRACE(vemo::strFormat("type %d approximation %d G %g, %zu stages", e.type, approx,
+                                                 gain, plan.size()));
+                    const FrequencyResponse& r = d.Response;
+                    int checked = 0;
+                    for (int i = 0; i < r.PointCount; ++i) {
+                        if (r.MagnitudeDb[i] < gain - 20)
+                            continue;
+                        double cascade = 1;
+                        for (const PlannedStage& p : plan)
+                            cascade *= stageMagnitude(p, r.Frequency[i]);
+                        ASSERT_NEAR(20 * std::log10(cascade), r.MagnitudeDb[i], 0.01)
+                            << r.Frequency[i] << " Hz";
+                        ++checked;
+                    }
+                    EXPECT_GT(checked, 10);
+                }
+                EXPECT_EQ(seen.size(), 4u) << "type " << e.type << " approximation " << approx << " lacks "
+                                           << (seen.count(1) ? "" : "1 ") << (seen.count(2) ? "" : "2 ")
+                                           << (seen.count(3) ? "" : "3 ") << (seen.count(4) ? "" : "4");
+            }
+        }
 }

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "foundation/core/StrFormat.h"
+
 using namespace filtertest;
 
 namespace {
@@ -60,22 +62,17 @@ TEST(ComputeResponse, AgreesWithScipyForEveryApproximationAndType)
         z.k *= std::pow(10.0, d.PassbandGain / 20);
         std::vector<double> f(d.Response.Frequency.begin(),
                               d.Response.Frequency.begin() + d.Response.PointCount + 1);
-        std::vector<double> mid;
-        for (std::size_t i = 1; i < f.size(); ++i)
-            mid.push_back(std::sqrt(f[i] * f[i - 1]));
         requests.push_back(zpkRequest("response", z, "\"f\":" + freqList(f)));
-        requests.push_back(zpkRequest("response", z, "\"f\":" + freqList(mid)));
     }
     std::vector<std::string> answers = runReference(requests);
     ASSERT_EQ(answers.size(), requests.size());
-    int delayDesigns = 0;
     for (std::size_t c = 0; c < designs.size(); ++c) {
         const FilterDesign& d = designs[c];
         const FrequencyResponse& r = d.Response;
         std::string name =
             "type " + std::to_string(d.FilterType) + " approximation " + std::to_string(d.Approximation);
         std::size_t count = r.PointCount + 1;
-        std::vector<double> v = numbers(answers[2 * c]);
+        std::vector<double> v = numbers(answers[c]);
         ASSERT_EQ(v.size(), 3 * count) << name;
         int m = (d.Orders[d.Approximation] + 1) / 2;
         double turn = m % 2 ? 180 : 0;
@@ -85,32 +82,15 @@ TEST(ComputeResponse, AgreesWithScipyForEveryApproximationAndType)
             EXPECT_NEAR(r.MagnitudeDb[i], v[i], 1e-6) << name << " point " << i;
             EXPECT_NEAR(wrap360(r.Phase[i] - v[count + i] - turn), 0, 1e-6) << name << " point " << i;
         }
-        // Group delay at each interval's geometric middle, where no zero lies in the interval.
-        bool lowQ = true;
-        for (int s = 0; s < m; ++s)
-            if (d.Denominators[s].s2 != 0 && SectionStage(d, d.Approximation, s).Q >= 5)
-                lowQ = false;
-        if (!lowQ)
-            continue;
-        ++delayDesigns;
-        std::vector<double> tau = numbers(answers[2 * c + 1]);
-        ASSERT_EQ(tau.size(), 3 * (count - 1)) << name;
-        Zpk z = tableZpk(d, d.Approximation);
-        double peak = std::fabs(r.GroupDelayPeak);
-        for (std::size_t i = 1; i < count; ++i) {
-            bool zeroInside = false;
-            for (const cplx& q : z.z) {
-                double fz = std::fabs(q.imag()) / (2 * M_PI);
-                if (fz > 0 && fz >= r.Frequency[i - 1] && fz <= r.Frequency[i])
-                    zeroInside = true;
-            }
-            if (zeroInside)
+        // The group delay at every grid point, high-Q sections included: exact, stored negative.
+        for (std::size_t i = 0; i < count; ++i) {
+            if (v[i] < -300)
                 continue;
-            double ref = -1000 * tau[2 * (count - 1) + i - 1];
-            EXPECT_NEAR(r.GroupDelay[i], ref, 0.02 * peak) << name << " interval " << i;
+            double ref = -1000 * std::fabs(v[2 * count + i]);
+            EXPECT_NEAR(r.GroupDelay[i], ref, 1e-6 * std::fabs(r.GroupDelayPeak)) << name << " point " << i;
+            EXPECT_LE(r.GroupDelayPeak, r.GroupDelay[i]) << name << " point " << i;
         }
     }
-    EXPECT_GE(delayDesigns, 4) << "too few designs had their group delay checked";
 }
 
 TEST(ComputeResponse, GridAndPartCases)
@@ -141,7 +121,8 @@ TEST(ComputeResponse, GridAndPartCases)
     double denPhase = -std::atan2(w * 1000, 1e7 - w * w) * 57.295779513082195;
     EXPECT_NEAR(z.Response.Phase[100], denPhase + 180, 1e-9) << "one section: odd count adds 180";
 
-    // Two sections: no 180; a jump of 170 degrees or more repeats the previous delay.
+    // Two sections: no 180; across the phase jump of the zero on the axis the delay is still the
+    // denominators' own (the zero adds no delay).
     FilterDesign two = d;
     two.Orders[Butterworth] = 4;
     two.Numerators = {{1, 0, w * w}, {0, 0, 1e7}};
@@ -153,7 +134,10 @@ TEST(ComputeResponse, GridAndPartCases)
     for (int i = 1; i <= r.PointCount; ++i)
         if (std::fabs(r.Phase[i] - r.Phase[i - 1]) >= 170) {
             ++jumps;
-            EXPECT_EQ(r.GroupDelay[i], r.GroupDelay[i - 1]) << "point " << i;
+            double wi = r.Frequency[i] * kTwoPi, tau = 0;
+            for (double b : {1.0, 1000.0})
+                tau += b * (1e7 + wi * wi) / (std::pow(1e7 - wi * wi, 2) + std::pow(b * wi, 2));
+            EXPECT_NEAR(r.GroupDelay[i], -1000 * tau, 1e-9 * 1000 * tau) << "point " << i;
         }
     EXPECT_GE(jumps, 1);
     double w1 = r.Frequency[1] * kTwoPi;
@@ -162,10 +146,19 @@ TEST(ComputeResponse, GridAndPartCases)
     EXPECT_NEAR(r.Phase[1], expected, 1e-9) << "even count: no 180";
 }
 
+// Normalised at s = 0 of the evaluation variable: DC for low-pass, infinite frequency for high-pass, also
+// when the axis ends at a high-pass corner.
 TEST(ComputeBesselResponse, AgreesWithScipyOnItsOwnPoles)
 {
-    for (int type : {LowPass, HighPass}) {
-        FilterDesign d = designOf(type, Bessel, 1, 20, type == LowPass ? 8 : 0.125, 10, 3, 30, 4);
+    struct Case
+    {
+        int type;
+        double corner, stop;
+    } cases[] = {{LowPass, 1, 8}, {HighPass, 1, 0.125}, {HighPass, 10, 1.25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(vemo::strFormat("type %d corner %g", c.type, c.corner));
+        const int type = c.type;
+        FilterDesign d = designOf(type, Bessel, c.corner, 20, c.stop, 10, 3, 30, 4);
         RecomputeResult res = Recompute(d);
         ASSERT_TRUE(res.curves);
         const FrequencyResponse& r = d.Response;
@@ -179,25 +172,35 @@ TEST(ComputeBesselResponse, AgreesWithScipyOnItsOwnPoles)
         std::vector<double> f;
         for (int i = 0; i < r.PointCount; ++i)
             f.push_back(type == HighPass ? 1 / (4 * M_PI * M_PI * r.Frequency[i]) : r.Frequency[i]);
+        f.push_back(0); // the passband end
         std::vector<std::string> answers =
             runReference({zpkRequest("response", z, "\"f\":" + freqList(f) + ",\"unwrap\":1")});
         std::vector<double> v = numbers(answers.at(0));
         std::size_t count = r.PointCount;
-        ASSERT_EQ(v.size(), 3 * count);
-        double peak = -1e9;
-        for (std::size_t i = 0; i < count; ++i)
-            peak = std::max(peak, v[i]);
-        double maxDb = -1e9;
+        ASSERT_EQ(v.size(), 3 * (count + 1));
+        const double passband = v[count];
         for (std::size_t i = 0; i < count; ++i) {
-            EXPECT_NEAR(r.MagnitudeDb[i], 4 + v[i] - peak, 1e-6) << "type " << type << " point " << i;
-            double phase = type == HighPass ? -v[count + i] : v[count + i];
-            EXPECT_NEAR(r.Phase[i] - r.Phase[0], phase - (type == HighPass ? -v[count] : v[count]), 1e-6)
-                << "type " << type << " point " << i;
-            EXPECT_GE(r.GroupDelay[i], 0) << "type " << type << " point " << i;
-            maxDb = std::max(maxDb, r.MagnitudeDb[i]);
+            EXPECT_NEAR(r.MagnitudeDb[i], 4 + v[i] - passband, 1e-6) << "point " << i;
+            double phase = type == HighPass ? -v[count + 1 + i] : v[count + 1 + i];
+            EXPECT_NEAR(r.Phase[i] - r.Phase[0], phase - (type == HighPass ? -v[count + 1] : v[count + 1]),
+                        1e-6)
+                << "point " << i;
+            // Exact from the poles: high-pass through v = -1/w, whose slope is 1/w^2.
+            double w = 2 * M_PI * r.Frequency[i];
+            double tau = 1000 * v[2 * (count + 1) + i] * (type == HighPass ? 1 / (w * w) : 1.0);
+            EXPECT_NEAR(r.GroupDelay[i], std::fabs(tau), 1e-6 * r.GroupDelayPeak) << "point " << i;
+            EXPECT_LE(r.GroupDelay[i], r.GroupDelayPeak) << "point " << i;
+            EXPECT_LE(r.MagnitudeDb[i], 4 + 1e-9) << "point " << i;
         }
-        EXPECT_EQ(maxDb, 4) << "the maximum is the passband gain";
         EXPECT_EQ(r.MagnitudeDb[r.PointCount], 0) << "the point the loop skips stays 0";
+        if (c.corner == 10) {
+            ASSERT_LT(r.Frequency[count - 1], 11000) << "the axis ends at the corner";
+            std::size_t corner = 0;
+            while (corner < count && r.Frequency[corner] < 10000 - 1e-6)
+                ++corner;
+            ASSERT_LT(corner, count);
+            EXPECT_LT(r.MagnitudeDb[corner], 4 - 2.5) << "the corner lies below the passband gain";
+        }
     }
 }
 

@@ -221,7 +221,7 @@ TEST(BuildBesselStages, OrderEightTakesPolesOneToFour)
             Complex pole = p.GetPole(k + 1);
             EXPECT_LT(pole.im, 0);
             EXPECT_NEAR(d.BesselStages.Q[k], pole.abs() / (2 * std::fabs(pole.re)), 1e-12);
-            EXPECT_NEAR(d.BesselStages.G[k], std::pow(10.0, 0.3), 1e-12);
+            EXPECT_NEAR(d.BesselStages.G[k], std::pow(10.0, 0.3 / 4), 1e-12) << "a quarter of the gain";
             double fo = type == LowPass ? pole.abs() * kKHzPerRad : kKHzPerRad / pole.abs();
             EXPECT_NEAR(d.BesselStages.Fo[k], fo, 1e-12 * fo);
         }

@@ -86,7 +86,7 @@ protected:
         ASSERT_TRUE(bus->isServiceRegistered(kClientName));
     }
     // VEMO in a program folder of its own (the program, its data, the libraries and components).
-    void startVemo()
+    void startVemo(bool linked = true)
     {
         const QString folder = dir.filePath(QStringLiteral("vemo"));
         const QDir bin(QStringLiteral(VEMO_BIN_DIR));
@@ -113,6 +113,13 @@ protected:
         vemo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         vemo.start(program, {"-nosplash", "-nocrashhandler"});
         ASSERT_TRUE(vemo.waitForStarted());
+        if (!linked) {
+            QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+            for (int i = 0; i < 6000 && !bus->isServiceRegistered("QuorlexDesigner2.RunningObject"); ++i)
+                QThread::msleep(10);
+            ASSERT_TRUE(bus->isServiceRegistered("QuorlexDesigner2.RunningObject")) << "VEMO never started";
+            return;
+        }
         ASSERT_TRUE(waitForCommandServer(60000)) << "VEMO never registered with Quosvr";
     }
     // Whether a command server registered with Quosvr (a client's status 2) within the time.
@@ -246,6 +253,24 @@ TEST_F(LiveTransfer, WithoutQuosvrTheLinksMessageAppearsAndTheFormStaysUsable)
     captions.clear();
     click(sendData());
     EXPECT_EQ(captions, std::vector<std::string>{"ERROR: Can't find QuorlexDesigner2"});
+}
+
+// VEMO started while no Quosvr could be reached keeps no link: Send Data names that cause and the way
+// out, not a missing VEMO.
+TEST_F(LiveTransfer, AVemoWithoutALinkIsNamedAsTheCause)
+{
+    startVemo(false);
+    startQuosvr();
+    startFilter();
+    ASSERT_NE(app->Link(), nullptr);
+    click(sendData());
+    ASSERT_EQ(captions, std::vector<std::string>{"ERROR: Can't find QuorlexDesigner2"});
+    EXPECT_EQ(
+        texts[0].rfind("QuorlexDesigner2 is running, but it has no link to the automation server Quosvr.\n"
+                       "Run Regtool once, then restart QuorlexDesigner2 and QuorlexFilter and try again.",
+                       0),
+        0u)
+        << texts[0];
 }
 
 } // namespace

@@ -93,19 +93,39 @@ TEST_F(FilterUi, OpenChecksTheVersionAndTheValues)
     EXPECT_EQ(boxes[0], "Bad save file\n" + file + " line 10");
     EXPECT_EQ(text(1019), "2.5");
 
-    // A file that ends after line 20 takes those lines, the rest keep their values.
-    std::string shortFile = "V200 x\n1\n5\n10\n2\n20\n3\n16000\n40\n         3\n         0\n         1\n";
-    shortFile +=
-        "         0\n         0\n         0\n         0\n         0\n         0\n         0\n         1\n";
-    file = path("short.tzo");
-    writeAll(file, shortFile);
-    std::string maxInput = text(1058);
-    EXPECT_TRUE(frame->OnOpenDocument(file));
-    EXPECT_EQ(text(1016), "1");
-    EXPECT_EQ(text(1021), "40");
-    EXPECT_TRUE(radio(1007)->isChecked());
-    EXPECT_TRUE(check(1042)->isChecked());
-    EXPECT_EQ(text(1058), maxInput) << "line 23 missing: max input V kept";
+    // A file cut short, opened by File > Open: "Bad save file" with its first missing line; the design,
+    // title and modified flag stay as they were.
+    std::string opened;
+    MainFrame::SetFileDialog(
+        [&](bool, const QString&, const QString&) { return QString::fromStdString(opened); });
+    for (int kept : {1, 6, 20, 22}) {
+        SCOPED_TRACE(kept);
+        std::string cut;
+        std::size_t at = 0;
+        for (int line = 0; line < kept; ++line)
+            at = defaultFile().find('\n', at) + 1;
+        opened = path("cut" + std::to_string(kept) + ".tzo");
+        writeAll(opened, defaultFile().substr(0, at));
+        const std::string title = frame->windowTitle().toStdString();
+        ASSERT_TRUE(frame->IsModified());
+        std::vector<std::string> texts;
+        auto previous = VMMsgBox::SetAutoAnswer([&](VMMsgBox& box) {
+            texts.push_back(box.RichEdit()->toPlainText().toStdString());
+            for (int p = 0; p < 4; ++p) // "Save changes to ...?": No
+                if (box.Button(p) && box.Button(p)->text().remove(QChar('&')) == "No")
+                    QTest::mouseClick(box.Button(p), Qt::LeftButton);
+        });
+        QTest::keyClick(frame.get(), Qt::Key_O, Qt::ControlModifier);
+        settle();
+        VMMsgBox::SetAutoAnswer(previous);
+        ASSERT_EQ(texts.size(), 2u) << (texts.empty() ? "" : texts[0]);
+        EXPECT_EQ(texts[0].rfind("Save changes to", 0), 0u) << texts[0];
+        EXPECT_EQ(texts[1].substr(0, texts[1].find_last_not_of('\n') + 1),
+                  "Bad save file\n" + opened + " line " + std::to_string(kept + 1));
+        EXPECT_EQ(text(1019), "2.5");
+        EXPECT_EQ(frame->windowTitle().toStdString(), title);
+        EXPECT_TRUE(frame->IsModified());
+    }
 }
 
 TEST_F(FilterUi, EveryFieldRoundTripsForEachFilterType)

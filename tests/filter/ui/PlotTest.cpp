@@ -137,3 +137,68 @@ TEST_F(FilterUi, DraggingTheRippleBelowItsFloor)
     settle();
     EXPECT_EQ(text(1016), "0.011");
 }
+
+// Every bound of the range table is accepted as typed (the texts are read in single precision), the
+// first value beyond it is refused, and a marker dragged to either edge of the plot leaves a valid form.
+TEST_F(FilterUi, RangeBoundsTypedAndDraggedToTheEdges)
+{
+    const std::string outOfRange = "INPUT PARAMETER OUT OF RANGE - UNABLE TO PLOT";
+    struct Case
+    {
+        int id;
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {1016, "0.01", true},    {1016, "9.99", true},       {1016, "0.0099", false}, {1016, "9.991", false},
+        {1038, "0.00001", true}, {1038, "0.0000099", false}, {1036, "4000", true},    {1036, "4000.1", false},
+        {1019, "-10", true},     {1019, "10", true},         {1021, "5", true},       {1021, "80", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.text);
+        newDesign();
+        type(1021, "30");
+        if (c.id == 1038)
+            type(1036, "0.00002");
+        if (c.id == 1036)
+            type(1038, "2000");
+        type(c.id, c.text);
+        EXPECT_EQ(messageLine() == outOfRange, !c.accepted) << messageLine();
+        EXPECT_EQ(form->design.DesignValid, c.accepted);
+    }
+
+    // The corner of a low-pass at the lowest frequency dragged to the plot's left edge, and the corner
+    // of a high-pass dragged to the right edge.
+    PlotView* plot = form->Plot();
+    const double sx = plot->width() / 100.0, sy = plot->height() / 100.0;
+    auto drag = [&](double fromX, int toPx) {
+        const int x = int(std::lround(fromX * sx)), y = int(60 * sy);
+        QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+        // A first step off the line may only bring the pointer back onto it (a new decade).
+        for (int px : {x + 1, x + 1, toPx}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(px, y), plot->mapToGlobal(QPointF(px, y)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(plot, &move);
+            settle();
+        }
+        QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, QPoint(toPx, y));
+        settle();
+    };
+    newDesign();
+    type(1036, "0.00002");
+    type(1038, "0.00001");
+    ASSERT_TRUE(form->design.DesignValid) << messageLine();
+    drag(form->TemplateCornerLowX, 1);
+    EXPECT_EQ(text(1038), "1e-05");
+    EXPECT_NE(messageLine(), outOfRange);
+    EXPECT_TRUE(form->design.DesignValid);
+
+    newDesign();
+    click(radio(1001));
+    type(1040, "4000");
+    type(1032, "2000");
+    ASSERT_TRUE(form->design.DesignValid) << messageLine();
+    drag(form->TemplateCornerHighX, plot->width() - 2);
+    EXPECT_EQ(text(1040), "4e+03");
+    EXPECT_NE(messageLine(), outOfRange);
+    EXPECT_TRUE(form->design.DesignValid);
+}

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <cmath>
@@ -89,13 +92,16 @@ TEST_F(FilterPrint, TwoPagesWithHeaderPlotAndParameters)
     run("pdftoppm -f 1 -l 1 -r 50 -png '" + pdf + "' '" + png + "'");
     QImage img(QString::fromStdString(png + "-1.png"));
     ASSERT_FALSE(img.isNull());
-    int green = 0;
+    int green = 0, dark = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             QColor c = img.pixelColor(x, y);
             green += c.green() > 180 && c.red() < 90 && c.blue() < 90;
+            dark += c.lightness() < 100;
         }
     EXPECT_GT(green, 50);
+    // Printed on paper: a white field with dark lines, not the screen's black field.
+    EXPECT_LT(dark, img.width() * img.height() / 20) << "dark pixels";
 }
 
 TEST_F(FilterPrint, BandPassPrintsBothEdgesAndAnErrorLeavesPageTwoEmpty)
@@ -188,4 +194,91 @@ TEST_F(FilterUi, CamListMarksValuesBeyondTheCams)
     EXPECT_EQ(list.rfind("Warning: CAM parameters marked * may not be achievable by the CAM!\r\n\r\n", 0),
               0u);
     EXPECT_NE(list.find("*\r\n"), std::string::npos) << "a Q with its asterisk ends a row";
+}
+
+// A design saved or opened under a name prints and exports under that name, as the title bar shows it.
+TEST_F(FilterPrint, ASavedOrOpenedDesignPrintsAndExportsUnderItsName)
+{
+    const std::string file = path("mine.tzo");
+    MainFrame::SetFileDialog(
+        [&](bool, const QString&, const QString&) { return QString::fromStdString(file); });
+    QString proposed;
+    TazoView::SetSaveDialog([&](const QString& name, const QString&, const QString&) {
+        proposed = name;
+        return QString();
+    });
+    for (const char* how : {"saved", "opened"}) {
+        SCOPED_TRACE(how);
+        if (std::string(how) == "saved") {
+            type(1019, "1"); // Save As waits for a change
+            trigger(57604);
+        } else {
+            newDesign();
+            QTest::keyClick(frame.get(), Qt::Key_O, Qt::ControlModifier);
+            settle();
+        }
+        ASSERT_EQ(frame->windowTitle().toStdString(), "mine - QuorlexFilter");
+        std::string pdf = print(std::string(how) + ".pdf");
+        EXPECT_NE(pageText(pdf, 1).find("Filter design: mine"), std::string::npos) << pageText(pdf, 1);
+        const std::string two = pageText(pdf, 2);
+        EXPECT_NE(two.find("The parameters for this filter are saved in file: mine.tzo"), std::string::npos)
+            << two;
+        EXPECT_EQ(two.find("NOT saved"), std::string::npos);
+        trigger(32773);
+        EXPECT_EQ(proposed.toStdString(), "mine");
+    }
+}
+
+// The CAM list window shows every column of its widest line, and each cell starts clear of the one
+// before it: low-pass with its bilinear stage, band-stop notches with both gains.
+TEST_F(FilterUi, CamListWindowShowsEveryColumnApart)
+{
+    for (int filterType : {0, 3}) {
+        SCOPED_TRACE(filterType);
+        newDesign();
+        click(radio(1000 + filterType));
+        if (filterType == 3)
+            click(radio(1007)); // elliptic: notch sections
+        int cut = -1, overlaps = 0, rows = 0;
+        QTimer::singleShot(50, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            auto* e = d->findChild<QPlainTextEdit*>("edit1021");
+            ASSERT_NE(e, nullptr);
+            cut = e->horizontalScrollBar()->maximum();
+            const QFontMetrics fm(e->font());
+            QTextDocument* doc = e->document();
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+                const QString line = b.text();
+                ++rows;
+                // The end of each cell against the start of the next.
+                int cellStart = 0;
+                for (int i = 0; i <= line.size(); ++i) {
+                    if (i < line.size() && line[i] != '\t')
+                        continue;
+                    const QString cell = line.mid(cellStart, i - cellStart).trimmed();
+                    if (!cell.isEmpty() && i < line.size()) {
+                        QTextCursor from(b);
+                        from.setPosition(b.position() + cellStart);
+                        const int end = e->cursorRect(from).x() +
+                                        fm.horizontalAdvance(line.mid(cellStart, i - cellStart));
+                        int next = i + 1;
+                        while (next < line.size() && line[next] == '\t')
+                            ++next;
+                        if (next < line.size()) {
+                            QTextCursor n(b);
+                            n.setPosition(b.position() + next);
+                            overlaps += e->cursorRect(n).x() < end + fm.horizontalAdvance(' ');
+                        }
+                    }
+                    cellStart = i + 1;
+                }
+            }
+            QTest::mouseClick(d->findChild<QPushButton*>("button2"), Qt::LeftButton);
+        });
+        click(button(1020));
+        EXPECT_GT(rows, 3);
+        EXPECT_EQ(cut, 0) << "a column beyond the window";
+        EXPECT_EQ(overlaps, 0);
+    }
 }

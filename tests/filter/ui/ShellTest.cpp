@@ -91,6 +91,8 @@ TEST_F(FilterUi, StartWithoutSessionBusAndWithAFileOnTheCommandLine)
     {
         std::ofstream out(file);
         out << "V200 Quorlex Filter Designer Parameters\n1.5\n2\n10\n1\n20\n0\n16000\n30\n";
+        for (const char* v : {"0", "0", "1", "0", "0", "0", "0", "0", "0", "0", "0", "50", "0", "4"})
+            out << v << "\n";
     }
     FilterApp::SetBusCheck([] { return false; });
     {

@@ -202,6 +202,25 @@ TEST_F(Transfer, TooLargeOrNoLinkSendsNothing)
               "Filter implemetation is too large\nQuorlex Designer can handle a maximum of 20 chips");
     EXPECT_TRUE(link.sent.empty());
 
+    // A design of more than 1000 poles is not built: the same box, nothing asked or sent, also with
+    // Existing Design Warning off.
+    for (bool warning : {true, false}) {
+        SCOPED_TRACE(warning);
+        newDesign();
+        form->ExistingDesignWarning = warning;
+        boxes.clear();
+        boxCaptions.clear();
+        type(1016, "0.011");
+        type(1021, "80");
+        type(1038, "5");
+        type(1036, "5.01");
+        ASSERT_EQ(edit(1026)->text(), "6106");
+        ASSERT_FALSE(form->design.DesignValid);
+        click(button(1048));
+        EXPECT_EQ(boxCaptions, std::vector<std::string>{"ERROR "});
+        EXPECT_TRUE(link.sent.empty());
+    }
+
     newDesign();
     form->SetDesignerLink(nullptr);
     boxes.clear();
