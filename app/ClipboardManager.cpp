@@ -15,7 +15,7 @@
 #include "foundation/EditableText.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/Singleton.h"
-#include "foundation/UniqueNames.h"
+#include "chip/UniqueNames.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"

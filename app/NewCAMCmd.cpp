@@ -10,7 +10,7 @@
 #include "foundation/GrafUtil.h"
 #include "foundation/RtfHeader.h"
 #include "foundation/Singleton.h"
-#include "foundation/UniqueNames.h"
+#include "chip/UniqueNames.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"

@@ -7,7 +7,7 @@
 #include "chip/chip.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/SheetHost.h"
-#include "foundation/UniqueNames.h"
+#include "chip/UniqueNames.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
 #include "mcucode/McuCode.h"

@@ -14,7 +14,7 @@
 #include "foundation/ModalDialog.h"
 #include "foundation/RtfHeader.h"
 #include "foundation/SheetHost.h"
-#include "foundation/UniqueNames.h"
+#include "chip/UniqueNames.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"

@@ -5,7 +5,7 @@
 #include "cam/ui/ListCellColours.h"
 #include "cam/ui/WindowPlacement.h"
 #include "foundation/SheetHost.h"
-#include "foundation/UniqueNames.h"
+#include "chip/UniqueNames.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"

@@ -5,7 +5,7 @@
 #include "cam/CamCommands.h"
 #include "cam/io_cells.h"
 #include "foundation/DialogLayout.h"
-#include "foundation/UniqueNames.h"
+#include "chip/UniqueNames.h"
 #include "foundation/core/NameNumber.h"
 
 #include <QAbstractButton>
