@@ -25,19 +25,6 @@ McuDisplayManager& display()
     return *Singleton<McuDisplayManager>::Instance();
 }
 
-template <class Dialog> typename Dialog::Driver& driverOf()
-{
-    static typename Dialog::Driver driver;
-    return driver;
-}
-
-template <class Dialog> typename Dialog::Driver exchangeDriver(typename Dialog::Driver driver)
-{
-    typename Dialog::Driver previous = std::move(driverOf<Dialog>());
-    driverOf<Dialog>() = std::move(driver);
-    return previous;
-}
-
 QPushButton* button(QWidget* parent, const char* text, int x, int y, int w = 90)
 {
     auto* b = new QPushButton(text, parent);
@@ -55,7 +42,7 @@ void help(unsigned context)
 
 // ---- McuDisplayDlg
 
-McuDisplayDlg::McuDisplayDlg(QWidget* parent) : QDialog(parent)
+McuDisplayDlg::McuDisplayDlg(QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle("C Code Display Options");
     setModal(true);
@@ -78,11 +65,6 @@ McuDisplayDlg::McuDisplayDlg(QWidget* parent) : QDialog(parent)
     connect(myHelp, &QPushButton::clicked, this, [] { help(kHelpContext); });
 }
 
-McuDisplayDlg::Driver McuDisplayDlg::SetDriver(Driver driver)
-{
-    return exchangeDriver<McuDisplayDlg>(std::move(driver));
-}
-
 int McuDisplayDlg::DoModal()
 {
     const McuDisplayManager& dm = display();
@@ -91,7 +73,7 @@ int McuDisplayDlg::DoModal()
     myArguments->setChecked(dm.ShowArguments);
     myHighlight->setChecked(dm.HighlightParams);
     myEnded = false;
-    return vemo::runModalLoop<McuDisplayDlg>(*this, driverOf<McuDisplayDlg>(), [this] { return myEnded; });
+    return vemo::runModalLoop<McuDisplayDlg>(*this, CurrentDriver(), [this] { return myEnded; });
 }
 
 void McuDisplayDlg::done(int result)
@@ -112,7 +94,7 @@ void McuDisplayDlg::onOk()
 
 // ---- McuSettingsDlg
 
-McuSettingsDlg::McuSettingsDlg(QWidget* parent) : QDialog(parent)
+McuSettingsDlg::McuSettingsDlg(QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle("CAM C Code Functions");
     setModal(true);
@@ -146,11 +128,6 @@ McuSettingsDlg::~McuSettingsDlg()
 {
     // The tree's items own panels that are children of this dialog: the tree goes first.
     delete myTree;
-}
-
-McuSettingsDlg::Driver McuSettingsDlg::SetDriver(Driver driver)
-{
-    return exchangeDriver<McuSettingsDlg>(std::move(driver));
 }
 
 void McuSettingsDlg::initDialog()
@@ -205,7 +182,7 @@ int McuSettingsDlg::DoModal()
 {
     initDialog();
     myEnded = false;
-    return vemo::runModalLoop<McuSettingsDlg>(*this, driverOf<McuSettingsDlg>(), [this] { return myEnded; });
+    return vemo::runModalLoop<McuSettingsDlg>(*this, CurrentDriver(), [this] { return myEnded; });
 }
 
 void McuSettingsDlg::done(int result)
@@ -249,7 +226,7 @@ void McuSettingsDlg::onDisplayOptions()
 
 // ---- McuModuleSettingsDlg
 
-McuModuleSettingsDlg::McuModuleSettingsDlg(CAMg& cam, QWidget* parent) : QDialog(parent), myCam(cam)
+McuModuleSettingsDlg::McuModuleSettingsDlg(CAMg& cam, QWidget* parent) : ModalDialog(parent), myCam(cam)
 {
     setModal(true);
     setFixedSize(600, 440);
@@ -270,11 +247,6 @@ McuModuleSettingsDlg::McuModuleSettingsDlg(CAMg& cam, QWidget* parent) : QDialog
     });
 }
 
-McuModuleSettingsDlg::Driver McuModuleSettingsDlg::SetDriver(Driver driver)
-{
-    return exchangeDriver<McuModuleSettingsDlg>(std::move(driver));
-}
-
 void McuModuleSettingsDlg::initDialog()
 {
     setWindowTitle(QString::fromStdString("\"" + myCam.GetInstanceName() + "\" C Code Functions"));
@@ -293,7 +265,7 @@ int McuModuleSettingsDlg::DoModal()
 {
     initDialog();
     myEnded = false;
-    return vemo::runModalLoop<McuModuleSettingsDlg>(*this, driverOf<McuModuleSettingsDlg>(),
+    return vemo::runModalLoop<McuModuleSettingsDlg>(*this, CurrentDriver(),
                                                     [this] { return myEnded; });
 }
 

@@ -1,0 +1,54 @@
+#include "foundation/ModalDialog.h"
+
+#include "foundation/SheetHost.h"
+
+#include <QBoxLayout>
+#include <QDialogButtonBox>
+#include <QProxyStyle>
+#include <QPushButton>
+
+namespace vemo {
+
+namespace {
+
+// The button order of the box: stretch, accept, reject, help, on every desktop.
+class FixedButtonOrder : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_DialogButtonLayout)
+            return QDialogButtonBox::WinLayout;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+DialogButtonRow addDialogButtonRow(QBoxLayout* layout, const char* acceptText, const char* rejectText,
+                                   std::function<unsigned()> helpContext)
+{
+    static FixedButtonOrder* order = new FixedButtonOrder;
+    DialogButtonRow row;
+    row.box = new QDialogButtonBox;
+    row.box->setStyle(order);
+    if (acceptText) {
+        row.accept = row.box->addButton(QString::fromLatin1(acceptText), QDialogButtonBox::AcceptRole);
+        row.accept->setDefault(true);
+    }
+    if (rejectText) {
+        row.reject = row.box->addButton(QString::fromLatin1(rejectText), QDialogButtonBox::RejectRole);
+        row.reject->setAutoDefault(false);
+    }
+    if (helpContext) {
+        row.help = row.box->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
+        row.help->setAutoDefault(false);
+        QObject::connect(row.help, &QPushButton::clicked, row.box,
+                         [context = std::move(helpContext)] { sheetHost().ShowHelpContext(context()); });
+    }
+    layout->addWidget(row.box);
+    return row;
+}
+
+} // namespace vemo
