@@ -24,10 +24,7 @@ public:
     }
 };
 
-} // namespace
-
-DialogButtonRow addDialogButtonRow(QBoxLayout* layout, const char* acceptText, const char* rejectText,
-                                   std::function<unsigned()> helpContext)
+DialogButtonRow makeRow(const char* acceptText, const char* rejectText, std::function<unsigned()> helpContext)
 {
     static FixedButtonOrder* order = new FixedButtonOrder;
     DialogButtonRow row;
@@ -47,7 +44,34 @@ DialogButtonRow addDialogButtonRow(QBoxLayout* layout, const char* acceptText, c
         QObject::connect(row.help, &QPushButton::clicked, row.box,
                          [context = std::move(helpContext)] { sheetHost().ShowHelpContext(context()); });
     }
+    return row;
+}
+
+} // namespace
+
+DialogButtonRow addDialogButtonRow(QBoxLayout* layout, const char* acceptText, const char* rejectText,
+                                   std::function<unsigned()> helpContext)
+{
+    DialogButtonRow row = makeRow(acceptText, rejectText, std::move(helpContext));
     layout->addWidget(row.box);
+    return row;
+}
+
+DialogButtonRow placeDialogButtonRow(QWidget* dialog, int x, int y, int buttonWidth, int buttonHeight, int gap,
+                                     const char* acceptText, const char* rejectText,
+                                     std::function<unsigned()> helpContext)
+{
+    DialogButtonRow row = makeRow(acceptText, rejectText, std::move(helpContext));
+    row.box->setParent(dialog);
+    row.box->layout()->setContentsMargins(0, 0, 0, 0);
+    row.box->layout()->setSpacing(gap);
+    int n = 0;
+    for (QPushButton* b : {row.accept, row.reject, row.help})
+        if (b) {
+            b->setFixedSize(buttonWidth, buttonHeight);
+            ++n;
+        }
+    row.box->setGeometry(x, y, n * buttonWidth + (n - 1) * gap, buttonHeight);
     return row;
 }
 

@@ -78,6 +78,11 @@ struct DialogButtonRow
 };
 DialogButtonRow addDialogButtonRow(QBoxLayout* layout, const char* acceptText, const char* rejectText,
                                    std::function<unsigned()> helpContext = {});
+// The same row at a fixed place of a dialog laid out by coordinates: buttons of one size, the gap
+// between them, the first at x, y.
+DialogButtonRow placeDialogButtonRow(QWidget* dialog, int x, int y, int buttonWidth, int buttonHeight, int gap,
+                                     const char* acceptText, const char* rejectText,
+                                     std::function<unsigned()> helpContext = {});
 
 } // namespace vemo
 

@@ -33,11 +33,6 @@ QPushButton* button(QWidget* parent, const char* text, int x, int y, int w = 90)
     return b;
 }
 
-void help(unsigned context)
-{
-    vemo::sheetHost().ShowHelpContext(context);
-}
-
 } // namespace
 
 // ---- McuDisplayDlg
@@ -56,13 +51,12 @@ McuDisplayDlg::McuDisplayDlg(QWidget* parent) : ModalDialog(parent)
     myDescription = check("Show function description.", 38);
     myArguments = check("Show parameter arguments.", 64);
     myHighlight = check("Highlight C data types.", 90);
-    myOk = button(this, "OK", 14, 130);
-    myOk->setDefault(true);
-    myCancel = button(this, "Cancel", 106, 130);
-    myHelp = button(this, "Help", 198, 130);
+    const auto row = vemo::placeDialogButtonRow(this, 14, 130, 90, 26, 2, "OK", "Cancel", [] { return kHelpContext; });
+    myOk = row.accept;
+    myCancel = row.reject;
+    myHelp = row.help;
     connect(myOk, &QPushButton::clicked, this, [this] { onOk(); });
     connect(myCancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(myHelp, &QPushButton::clicked, this, [] { help(kHelpContext); });
 }
 
 int McuDisplayDlg::DoModal()
@@ -113,14 +107,13 @@ McuSettingsDlg::McuSettingsDlg(QWidget* parent) : ModalDialog(parent)
     myOnlyProgrammable->setGeometry(18, 392, 232, 22);
     myPanelArea = new QWidget(this);
     myPanelArea->setGeometry(270, 10, 422, 414);
-    myOk = button(this, "OK", 270, 436);
-    myOk->setDefault(true);
-    myCancel = button(this, "Cancel", 366, 436);
-    myHelp = button(this, "Help", 462, 436);
+    const auto row = vemo::placeDialogButtonRow(this, 270, 436, 90, 26, 6, "OK", "Cancel", [] { return kHelpContext; });
+    myOk = row.accept;
+    myCancel = row.reject;
+    myHelp = row.help;
     myDisplay = button(this, "Display Options...", 558, 436, 134);
     connect(myOk, &QPushButton::clicked, this, [this] { onOk(); });
     connect(myCancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(myHelp, &QPushButton::clicked, this, [] { help(kHelpContext); });
     connect(myDisplay, &QPushButton::clicked, this, [this] { onDisplayOptions(); });
 }
 
@@ -232,14 +225,13 @@ McuModuleSettingsDlg::McuModuleSettingsDlg(CAMg& cam, QWidget* parent) : ModalDi
     setFixedSize(600, 440);
     myPanelArea = new QWidget(this);
     myPanelArea->setGeometry(8, 8, 584, 386);
-    myOk = button(this, "OK", 8, 404);
-    myOk->setDefault(true);
-    myCancel = button(this, "Cancel", 104, 404);
-    myHelp = button(this, "Help", 200, 404);
+    const auto row = vemo::placeDialogButtonRow(this, 8, 404, 90, 26, 6, "OK", "Cancel", [] { return kHelpContext; });
+    myOk = row.accept;
+    myCancel = row.reject;
+    myHelp = row.help;
     myDisplay = button(this, "Display Options...", 458, 404, 134);
     connect(myOk, &QPushButton::clicked, this, [this] { onOk(); });
     connect(myCancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(myHelp, &QPushButton::clicked, this, [] { help(kHelpContext); });
     connect(myDisplay, &QPushButton::clicked, this, [this] {
         McuDisplayDlg dialog(this);
         if (dialog.DoModal() == QDialog::Accepted)
