@@ -194,7 +194,8 @@ bool CVEMOApp::InitInstance(const std::vector<std::string>& args)
         vemo::installCrashHandler();
     if (cmdInfo.registerServer || cmdInfo.unregisterServer) {
         std::string error;
-        if (!vemo::automationHooks().RegisterServer(cmdInfo.registerServer, cmdInfo.unregisterServer, error)) {
+        if (!vemo::automationHooks().RegisterServer(cmdInfo.registerServer, cmdInfo.unregisterServer,
+                                                    error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             exitCode = 2;
         }

@@ -5,6 +5,10 @@ option(VEMO_LLD "Link with lld when it is installed" ON)
 option(VEMO_PCH "Precompiled headers for the standard library, Qt and GoogleTest" ON)
 option(VEMO_UNITY "Unity builds of the targets listed in VEMO_UNITY_TARGETS" ON)
 
+# moc reads only the target's own headers: it need not wait until the libraries the target links are
+# built, so a layer compiles beside the layers below it.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
 if(VEMO_LLD)
     include(CheckLinkerFlag)
     check_linker_flag(CXX -fuse-ld=lld VEMO_HAVE_LLD)
@@ -33,8 +37,8 @@ set(VEMO_PCH_SKIP_SOURCES tests/simulation/InterpreterTest.cpp)
 # Files that build on their own, outside the unity batches: the above, one that sets a QtTest option
 # before it includes QTest, and those whose file-scope names are a neighbour's too.
 set(VEMO_UNITY_SKIP_SOURCES
-    ${VEMO_PCH_SKIP_SOURCES} tests/statedriven/McuWidgetsTest.cpp
-    app/SelectionManager.cpp automation/QueryHandlers.cpp foundation/id_table.cpp cam/LineDrawing.cpp cam/McuProgrammable.cpp
+    ${VEMO_PCH_SKIP_SOURCES} tests/statedriven/McuWidgetsTest.cpp foundation/id_table.cpp
+    app/SelectionManager.cpp automation/QueryHandlers.cpp cam/LineDrawing.cpp cam/McuProgrammable.cpp
     cam/Netlist.cpp cam/anbitmap.cpp cam/ui/LookupTableDialog.cpp config/RouterNets.cpp eqnpack/Sets19to25.cpp
     eqnpack/Sets26to53.cpp filter/design/Prototypes.cpp filter/design/Recompute.cpp mcucode/McuApiOutput.cpp
     mcucode/McuApiTypes.cpp mcucode/McuFileCode.cpp simulation/EquationPrologue.cpp statedriven/ui/GenerateDlg.cpp

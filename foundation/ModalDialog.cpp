@@ -57,8 +57,8 @@ DialogButtonRow addDialogButtonRow(QBoxLayout* layout, const char* acceptText, c
     return row;
 }
 
-DialogButtonRow placeDialogButtonRow(QWidget* dialog, int x, int y, int buttonWidth, int buttonHeight, int gap,
-                                     const char* acceptText, const char* rejectText,
+DialogButtonRow placeDialogButtonRow(QWidget* dialog, int x, int y, int buttonWidth, int buttonHeight,
+                                     int gap, const char* acceptText, const char* rejectText,
                                      std::function<unsigned()> helpContext)
 {
     DialogButtonRow row = makeRow(acceptText, rejectText, std::move(helpContext));

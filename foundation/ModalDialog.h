@@ -1,9 +1,9 @@
 #pragma once
-// Running a dialog's modal loop, and the base of the program's modal dialogs. Tests install a driver instead: the dialog is shown without a loop,
-// the driver sets fields and presses buttons, and a dialog the driver leaves open is cancelled.
-// Without a screen (offscreen or minimal platform) and without a driver nobody could answer, so the
-// dialog is cancelled at once, unless a test that answers the real loop by mouse and keyboard has
-// asked for real loops (setModalLoopsWithoutScreen).
+// Running a dialog's modal loop, and the base of the program's modal dialogs. Tests install a driver
+// instead: the dialog is shown without a loop, the driver sets fields and presses buttons, and a dialog
+// the driver leaves open is cancelled. Without a screen (offscreen or minimal platform) and without a
+// driver nobody could answer, so the dialog is cancelled at once, unless a test that answers the real
+// loop by mouse and keyboard has asked for real loops (setModalLoopsWithoutScreen).
 #include <QApplication>
 #include <QDialog>
 #include <QWidget>
@@ -80,8 +80,8 @@ DialogButtonRow addDialogButtonRow(QBoxLayout* layout, const char* acceptText, c
                                    std::function<unsigned()> helpContext = {});
 // The same row at a fixed place of a dialog laid out by coordinates: buttons of one size, the gap
 // between them, the first at x, y.
-DialogButtonRow placeDialogButtonRow(QWidget* dialog, int x, int y, int buttonWidth, int buttonHeight, int gap,
-                                     const char* acceptText, const char* rejectText,
+DialogButtonRow placeDialogButtonRow(QWidget* dialog, int x, int y, int buttonWidth, int buttonHeight,
+                                     int gap, const char* acceptText, const char* rejectText,
                                      std::function<unsigned()> helpContext = {});
 
 } // namespace vemo

@@ -58,7 +58,8 @@ LoadChipsDlg::LoadChipsDlg(QWidget* parent) : ModalDialog(parent)
     myList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     myList->setSelectionBehavior(QAbstractItemView::SelectRows);
     layout->addWidget(myList);
-    const vemo::DialogButtonRow row = vemo::addDialogButtonRow(layout, "OK", "Cancel", [] { return kHelpContext; });
+    const vemo::DialogButtonRow row =
+        vemo::addDialogButtonRow(layout, "OK", "Cancel", [] { return kHelpContext; });
     myOk = row.accept;
     myCancel = row.reject;
     myHelp = row.help;

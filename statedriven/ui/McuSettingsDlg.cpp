@@ -51,7 +51,8 @@ McuDisplayDlg::McuDisplayDlg(QWidget* parent) : ModalDialog(parent)
     myDescription = check("Show function description.", 38);
     myArguments = check("Show parameter arguments.", 64);
     myHighlight = check("Highlight C data types.", 90);
-    const auto row = vemo::placeDialogButtonRow(this, 14, 130, 90, 26, 2, "OK", "Cancel", [] { return kHelpContext; });
+    const auto row =
+        vemo::placeDialogButtonRow(this, 14, 130, 90, 26, 2, "OK", "Cancel", [] { return kHelpContext; });
     myOk = row.accept;
     myCancel = row.reject;
     myHelp = row.help;
@@ -107,7 +108,8 @@ McuSettingsDlg::McuSettingsDlg(QWidget* parent) : ModalDialog(parent)
     myOnlyProgrammable->setGeometry(18, 392, 232, 22);
     myPanelArea = new QWidget(this);
     myPanelArea->setGeometry(270, 10, 422, 414);
-    const auto row = vemo::placeDialogButtonRow(this, 270, 436, 90, 26, 6, "OK", "Cancel", [] { return kHelpContext; });
+    const auto row =
+        vemo::placeDialogButtonRow(this, 270, 436, 90, 26, 6, "OK", "Cancel", [] { return kHelpContext; });
     myOk = row.accept;
     myCancel = row.reject;
     myHelp = row.help;
@@ -225,7 +227,8 @@ McuModuleSettingsDlg::McuModuleSettingsDlg(CAMg& cam, QWidget* parent) : ModalDi
     setFixedSize(600, 440);
     myPanelArea = new QWidget(this);
     myPanelArea->setGeometry(8, 8, 584, 386);
-    const auto row = vemo::placeDialogButtonRow(this, 8, 404, 90, 26, 6, "OK", "Cancel", [] { return kHelpContext; });
+    const auto row =
+        vemo::placeDialogButtonRow(this, 8, 404, 90, 26, 6, "OK", "Cancel", [] { return kHelpContext; });
     myOk = row.accept;
     myCancel = row.reject;
     myHelp = row.help;
@@ -257,8 +260,7 @@ int McuModuleSettingsDlg::DoModal()
 {
     initDialog();
     myEnded = false;
-    return vemo::runModalLoop<McuModuleSettingsDlg>(*this, CurrentDriver(),
-                                                    [this] { return myEnded; });
+    return vemo::runModalLoop<McuModuleSettingsDlg>(*this, CurrentDriver(), [this] { return myEnded; });
 }
 
 void McuModuleSettingsDlg::done(int result)

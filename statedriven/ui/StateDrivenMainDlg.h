@@ -1,8 +1,8 @@
 #pragma once
 // "State-driven Dynamic Configuration": the circuits of state-driven reconfiguration, added from
 // configuration hex files or from the design's chips, their primary marks, removal and generation.
-#include <QColor>
 #include "foundation/ModalDialog.h"
+#include <QColor>
 
 #include <QDialog>
 #include <functional>

@@ -22,7 +22,8 @@ OutputSettingsDlg::OutputSettingsDlg(QWidget* parent) : ModalDialog(parent)
     myGeneral = new McuPageGeneral;
     myTabs->addTab(myGeneral, myGeneral->GetCaption());
     layout->addWidget(myTabs);
-    const vemo::DialogButtonRow row = vemo::addDialogButtonRow(layout, "OK", "Cancel", [] { return kHelpContext; });
+    const vemo::DialogButtonRow row =
+        vemo::addDialogButtonRow(layout, "OK", "Cancel", [] { return kHelpContext; });
     myOk = row.accept;
     myCancel = row.reject;
     myHelp = row.help;

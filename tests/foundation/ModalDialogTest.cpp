@@ -34,7 +34,10 @@ public:
 class SecondDialog : public ModalDialog<SecondDialog>
 {
 public:
-    int DoModal() { return RunModalLoop([this] { return result() != 0; }); }
+    int DoModal()
+    {
+        return RunModalLoop([this] { return result() != 0; });
+    }
 };
 
 // A desktop whose dialogs put Help first and Cancel before OK.
