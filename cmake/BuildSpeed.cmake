@@ -35,9 +35,11 @@ set(VEMO_PCH_TEST <gtest/gtest.h> <QTemporaryDir>)
 # and on their own, outside the unity batches.
 set(VEMO_PCH_SKIP_SOURCES tests/simulation/InterpreterTest.cpp)
 # Files that build on their own, outside the unity batches: the above, one that sets a QtTest option
-# before it includes QTest, and those whose file-scope names are a neighbour's too.
+# before it includes QTest, those whose file-scope names are a neighbour's too, and VMMsgBox.cpp, in
+# which gcc 12 sees a false array-bounds fault when it is inlined beside its neighbours.
 set(VEMO_UNITY_SKIP_SOURCES
     ${VEMO_PCH_SKIP_SOURCES} tests/statedriven/McuWidgetsTest.cpp foundation/id_table.cpp
+    foundation/VMMsgBox.cpp
     app/SelectionManager.cpp automation/QueryHandlers.cpp cam/LineDrawing.cpp cam/McuProgrammable.cpp
     cam/Netlist.cpp cam/anbitmap.cpp cam/ui/LookupTableDialog.cpp config/RouterNets.cpp eqnpack/Sets19to25.cpp
     eqnpack/Sets26to53.cpp filter/design/Prototypes.cpp filter/design/Recompute.cpp mcucode/McuApiOutput.cpp
