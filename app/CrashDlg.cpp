@@ -91,18 +91,6 @@ bool writeTextFile(const std::string& path, const std::string& text)
     return file.commit();
 }
 
-CrashDlg::Driver& crashDriver()
-{
-    static CrashDlg::Driver d;
-    return d;
-}
-
-ErrorReportDlg::Driver& reportDriver()
-{
-    static ErrorReportDlg::Driver d;
-    return d;
-}
-
 std::string platformSaveDialog(const std::string& proposal, const std::string& filter)
 {
     // Qt asks before an existing file is replaced; the chosen folder must exist.
@@ -222,17 +210,17 @@ std::string PointerExceptionReport(const void*)
 
 // ---- the crash dialog
 
-CrashDlg::CrashDlg(const ExceptionPointers& pointers, QWidget* parent) : QDialog(parent)
+CrashDlg::CrashDlg(const ExceptionPointers& pointers, QWidget* parent) : ModalDialog(parent)
 {
     build(pointers.Report(baseName(CrashHandler::Instance().GetModuleFileName())));
 }
 
-CrashDlg::CrashDlg(const std::string& reportText, QWidget* parent) : QDialog(parent)
+CrashDlg::CrashDlg(const std::string& reportText, QWidget* parent) : ModalDialog(parent)
 {
     build(reportText);
 }
 
-CrashDlg::CrashDlg(const std::exception& exception, QWidget* parent) : QDialog(parent)
+CrashDlg::CrashDlg(const std::exception& exception, QWidget* parent) : ModalDialog(parent)
 {
     if (auto* seh = dynamic_cast<const SEHException*>(&exception))
         build(seh->pointers.Report(baseName(CrashHandler::Instance().GetModuleFileName())));
@@ -305,18 +293,11 @@ void CrashDlg::setUpControls()
     resize(520, 420);
 }
 
-CrashDlg::Driver CrashDlg::SetDriver(Driver driver)
-{
-    Driver previous = std::move(crashDriver());
-    crashDriver() = std::move(driver);
-    return previous;
-}
-
 int CrashDlg::DoModal()
 {
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
-    const Driver driver = crashDriver();
+    const Driver driver = CurrentDriver();
     return vemo::runModalLoop<CrashDlg>(*this, driver, [this] { return myEnded; });
 }
 
@@ -401,7 +382,7 @@ void CrashDlg::OnClose()
 
 // ---- the problem-report viewer
 
-ErrorReportDlg::ErrorReportDlg(QWidget* parent, const std::string& text) : QDialog(parent), myText(text)
+ErrorReportDlg::ErrorReportDlg(QWidget* parent, const std::string& text) : ModalDialog(parent), myText(text)
 {
     setObjectName(QString::number(IDD));
     setWindowTitle("QuorlexDesigner2 Problem Report");
@@ -424,13 +405,6 @@ ErrorReportDlg::ErrorReportDlg(QWidget* parent, const std::string& text) : QDial
     resize(560, 460);
 }
 
-ErrorReportDlg::Driver ErrorReportDlg::SetDriver(Driver driver)
-{
-    Driver previous = std::move(reportDriver());
-    reportDriver() = std::move(driver);
-    return previous;
-}
-
 ErrorReportDlg::SaveDialog ErrorReportDlg::SetSaveDialog(SaveDialog dialog)
 {
     SaveDialog previous = saveDialogHook();
@@ -440,7 +414,7 @@ ErrorReportDlg::SaveDialog ErrorReportDlg::SetSaveDialog(SaveDialog dialog)
 
 int ErrorReportDlg::DoModal()
 {
-    const Driver driver = reportDriver();
+    const Driver driver = CurrentDriver();
     return vemo::runModalLoop<ErrorReportDlg>(*this, driver, [this] { return myEnded; });
 }
 

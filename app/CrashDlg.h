@@ -2,6 +2,8 @@
 // The crash dialog with its report builders, and the problem-report viewer.
 #include "app/CrashHandler.h"
 
+#include "foundation/ModalDialog.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -63,7 +65,7 @@ public:
     ExceptionPointers pointers;
 };
 
-class CrashDlg : public QDialog
+class CrashDlg : public ModalDialog<CrashDlg>
 {
 public:
     static constexpr int IDD = 8001;
@@ -79,9 +81,6 @@ public:
     explicit CrashDlg(const std::exception& exception, QWidget* parent = nullptr);
 
     int DoModal();
-    // Tests drive the dialog instead of its modal loop (see runModalLoop).
-    using Driver = std::function<void(CrashDlg&)>;
-    static Driver SetDriver(Driver driver);
 
     const std::string& GetReportText() const { return myReportText; }
     bool RecoverySaved() const { return myRecoverySaved; }
@@ -109,7 +108,7 @@ private:
     QPlainTextEdit* myComments = nullptr;
 };
 
-class ErrorReportDlg : public QDialog
+class ErrorReportDlg : public ModalDialog<ErrorReportDlg>
 {
 public:
     static constexpr int IDD = 8002;
@@ -119,8 +118,6 @@ public:
     ErrorReportDlg(QWidget* parent, const std::string& text);
 
     int DoModal();
-    using Driver = std::function<void(ErrorReportDlg&)>;
-    static Driver SetDriver(Driver driver);
     // The save-file dialog: (proposed name, filter) -> chosen path, empty when cancelled.
     using SaveDialog = std::function<std::string(const std::string& proposal, const std::string& filter)>;
     static SaveDialog SetSaveDialog(SaveDialog dialog);

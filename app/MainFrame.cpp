@@ -2,11 +2,11 @@
 
 #include "app/AboutDlg.h"
 #include "app/AppResources.h"
+#include "app/AutomationHooks.h"
 #include "app/CommandIds.h"
 #include "app/DocManager.h"
 #include "app/VEMOView.h"
 #include "app/ViewCommands.h"
-#include "automation/Automation.h"
 #include "cam/ui/CheckSheet.h"
 #include "foundation/HelpWindow.h"
 #include "foundation/Singleton.h"
@@ -364,13 +364,13 @@ void CMainFrame::closeEvent(QCloseEvent* e)
 void CMainFrame::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
-    vemo::automation::SetWindowShownLock(true);
+    vemo::automationHooks().SetWindowShownLock(true);
 }
 
 void CMainFrame::hideEvent(QHideEvent* e)
 {
     QMainWindow::hideEvent(e);
-    vemo::automation::SetWindowShownLock(false);
+    vemo::automationHooks().SetWindowShownLock(false);
 }
 
 void CMainFrame::runMenuAction(QAction* a)

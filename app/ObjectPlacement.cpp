@@ -117,7 +117,7 @@ DPoint CamPlacement::FindNearestFreePosition(double x, double y)
     try {
         // The spiral starts at the sheet point given, the one just tested.
         return ObjectPlacement::FindNearestFreePosition(x, y);
-    } catch (...) {
+    } catch (const std::string&) {
         throw std::string("No available space for CAM placement.");
     }
 }
@@ -127,7 +127,7 @@ DPoint CamPlacement::FindFreePosition()
     repaintWorkspace();
     try {
         return ObjectPlacement::FindFreePosition();
-    } catch (...) {
+    } catch (const std::string&) {
         throw std::string("No available space for CAM placement.");
     }
 }
@@ -171,7 +171,7 @@ DPoint ChipPlacement::FindNearestFreePosition(double x, double y)
     repaintWorkspace();
     try {
         return ObjectPlacement::FindNearestFreePosition(x, y);
-    } catch (...) {
+    } catch (const std::string&) {
         throw std::string("No available space for chip placement.");
     }
 }
@@ -181,7 +181,7 @@ DPoint ChipPlacement::FindFreePosition()
     repaintWorkspace();
     try {
         return ObjectPlacement::FindFreePosition();
-    } catch (...) {
+    } catch (const std::string&) {
         throw std::string("No available space for chip placement.");
     }
 }

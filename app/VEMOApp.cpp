@@ -1,5 +1,6 @@
 #include "app/VEMOApp.h"
 
+#include "app/AutomationHooks.h"
 #include "app/ClipboardManager.h"
 #include "app/CommandIds.h"
 #include "app/CrashDlg.h"
@@ -7,7 +8,7 @@
 #include "app/MainFrame.h"
 #include "app/VEMODoc.h"
 #include "app/VEMOView.h"
-#include "automation/Automation.h"
+#include "automation/link/AutoServerLink.h"
 #include "cam/EquationStatements.h"
 #include "foundation/Singleton.h"
 #include "foundation/SplashScreen.h"
@@ -181,7 +182,7 @@ bool CVEMOApp::InitInstance(const std::vector<std::string>& args)
     Singleton<ClipboardManager>::Instance()->RegisterFormat();
 
     cmdInfo.Parse(args);
-    if (cmdInfo.runAutomated && !vemo::automation::SessionBusAvailable()) {
+    if (cmdInfo.runAutomated && !vemo::automationHooks().SessionBusAvailable()) {
         VMMsgBox::Show("Could not initialize COM. Aborting", nullptr, CVEMODoc::kCaption,
                        MB_OK | MB_ICONERROR, false, "");
         exitCode = 1;
@@ -194,13 +195,14 @@ bool CVEMOApp::InitInstance(const std::vector<std::string>& args)
         vemo::installCrashHandler();
     if (cmdInfo.registerServer || cmdInfo.unregisterServer) {
         std::string error;
-        if (!vemo::automation::RegisterServer(cmdInfo.registerServer, cmdInfo.unregisterServer, error)) {
+        if (!vemo::automationHooks().RegisterServer(cmdInfo.registerServer, cmdInfo.unregisterServer,
+                                                    error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             exitCode = 2;
         }
         return false;
     }
-    vemo::automation::InitModule();
+    vemo::automationHooks().InitModule();
 
     bool recoveryFound = false, openingRecovery = false;
     const std::string recovery = GetRecoveryFolder() + "Recover.vmo";
@@ -255,7 +257,7 @@ bool CVEMOApp::InitInstance(const std::vector<std::string>& args)
     }
     InitMainWindow(!cmdInfo.runAutomated);
     SplashScreen::HideSplash(frame.get());
-    vemo::automation::RegisterRunningObject(cmdInfo.runAutomated);
+    vemo::automationHooks().RegisterRunningObject(cmdInfo.runAutomated);
     if (openingRecovery && view->GetLastLoadReport().empty()) {
         // Saved under a name the user chooses: the recovery name is not the design's.
         doc.SetPathName(std::string(), false);
@@ -289,7 +291,7 @@ int CVEMOApp::ExitInstance()
         VMMsgBox::Show(equations.GetLastError().c_str(), nullptr, "", MB_OK, false, "");
     CrashHandler::Instance().DiscardRecoveryOnCleanExit();
     frame.reset();
-    vemo::automation::TermModule();
+    vemo::automationHooks().TermModule();
     link.reset();
     return exitCode;
 }

@@ -1,6 +1,7 @@
 #include "app/VEMOView.h"
 
 #include "app/AppResources.h"
+#include "app/AutomationHooks.h"
 #include "app/ClipboardManager.h"
 #include "app/CommandIds.h"
 #include "app/CommandManager.h"
@@ -15,7 +16,6 @@
 #include "app/ViewCommands.h"
 #include "app/ViewState.h"
 #include "app/WireState.h"
-#include "automation/Automation.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
 #include "cam/ui/CheckSheet.h"
@@ -178,7 +178,7 @@ CVEMOView::CVEMOView(QWidget* parent) : QAbstractScrollArea(parent)
     model.hasWindow = true;
     model.Install();
     vemo::installCamCodeFunctionsDialog();
-    commandProcessor = std::make_unique<AutomatedCommandProcessor>(this);
+    commandProcessor = vemo::automationHooks().MakeCommandProcessor(this);
     // Its Close and Esc come back here as the hide message.
     Singleton<oScope>::Instance()->SetNotifyWindow(this);
     theView = this;
@@ -289,7 +289,7 @@ void CVEMOView::OnInitialUpdate()
     }
     if (Singleton<CheckSheet>::Exists())
         Singleton<CheckSheet>::Instance()->RefreshCurrentPage();
-    ConnectAutomationLink(this, GetAutoServerLink());
+    vemo::automationHooks().ConnectAutomationLink(this, GetAutoServerLink());
     activateWindow();
     viewport()->update();
     if (doc)
@@ -824,10 +824,10 @@ void CVEMOView::onWindowMessage(WindowMessageEvent* e)
         Singleton<CommandManager>::Instance()->OnPendingComplete(e->wParam != 0, e->lParam);
         break;
     case WM_AUTOMATION_CONTINUE:
-        OnAutomationContinue(this);
+        vemo::automationHooks().OnAutomationContinue(this);
         break;
     case WM_AUTOMATION_WAKEUP:
-        OnAutomationWakeup(this, e->wParam);
+        vemo::automationHooks().OnAutomationWakeup(this, e->wParam);
         break;
     default:
         break;

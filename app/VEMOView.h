@@ -252,7 +252,7 @@ private:
     QPoint lastMousePoint;
     bool painted = false;
     bool scrolling = false;
-    std::unique_ptr<AutomatedCommandProcessor> commandProcessor;
+    std::shared_ptr<AutomatedCommandProcessor> commandProcessor;
 };
 
 // The one design view, null until it exists.

@@ -1,5 +1,6 @@
 #include "app/ViewCommands.h"
 
+#include "app/AutomationHooks.h"
 #include "app/ClipboardManager.h"
 #include "app/ConfigOutputCommands.h"
 #include "app/DeleteState.h"
@@ -11,7 +12,6 @@
 #include "app/VEMOView.h"
 #include "app/ViewState.h"
 #include "app/WireState.h"
-#include "automation/Automation.h"
 #include "cam/ui/CheckSheet.h"
 #include "cam/ui/SelectCamDlg.h"
 #include "chip/ChipManager.h"
@@ -215,7 +215,7 @@ void print(CVEMOView& v, unsigned id)
 
 void runLocalCommandFile(CVEMOView& v, unsigned)
 {
-    RunLocalCommandFile(&v);
+    vemo::automationHooks().RunLocalCommandFile(&v);
 }
 
 // Configuration data to files, the board and its flash; board information; the simulation set-up.

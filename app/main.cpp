@@ -1,5 +1,6 @@
 #include "app/CrashHandler.h"
 #include "app/VEMOApp.h"
+#include "automation/Automation.h"
 #include "eqnpack/Eqnpack.h"
 #include "foundation/GlobalObjects.h"
 #include "simulation/SimulationEquations.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
         return RunCrashReporter(args);
     // The compiled equation sets step the library CAMs they match.
     vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations});
+    vemo::automation::InstallHooks();
     int rc = 0;
     {
         CVEMOApp vemo;

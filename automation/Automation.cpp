@@ -1,5 +1,6 @@
 #include "automation/Automation.h"
 
+#include "app/AutomationHooks.h"
 #include "app/VEMOView.h"
 #include "automation/ObjectModel.h"
 #include "foundation/core/Compression.h"
@@ -152,3 +153,43 @@ void RunLocalCommandFile(QWidget* w)
     QCoreApplication::postEvent(view,
                                 new WindowMessageEvent(AutomatedCommandProcessor::kContinueMessage, 0, 0));
 }
+
+namespace vemo::automation {
+
+namespace {
+
+// The program's calls of the automation, as the main installs them.
+class Hooks final : public vemo::AutomationHooks
+{
+public:
+    bool RegisterServer(bool registerServer, bool unregisterServer, std::string& error) override
+    {
+        return automation::RegisterServer(registerServer, unregisterServer, error);
+    }
+    void InitModule() override { automation::InitModule(); }
+    void TermModule() override { automation::TermModule(); }
+    void RegisterRunningObject(bool automated) override { automation::RegisterRunningObject(automated); }
+    void SetWindowShownLock(bool shown) override { automation::SetWindowShownLock(shown); }
+    bool SessionBusAvailable() override { return automation::SessionBusAvailable(); }
+    std::shared_ptr<AutomatedCommandProcessor> MakeCommandProcessor(QWidget* view) override
+    {
+        return std::make_shared<AutomatedCommandProcessor>(asView(view));
+    }
+    void ConnectAutomationLink(QWidget* view, AutoServerLink* link) override
+    {
+        ::ConnectAutomationLink(view, link);
+    }
+    void OnAutomationContinue(QWidget* view) override { ::OnAutomationContinue(view); }
+    void OnAutomationWakeup(QWidget* view, long action) override { ::OnAutomationWakeup(view, action); }
+    void RunLocalCommandFile(QWidget* view) override { ::RunLocalCommandFile(view); }
+};
+
+} // namespace
+
+void InstallHooks()
+{
+    static Hooks hooks;
+    vemo::setAutomationHooks(&hooks);
+}
+
+} // namespace vemo::automation

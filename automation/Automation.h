@@ -23,6 +23,8 @@ void SetWindowShownLock(bool shown);
 bool SessionBusAvailable();
 // The handle the link registers: the main window's id cut to 32 bits, never 0.
 uint32_t WindowHandleOf(QWidget* view);
+// Installs the program's automation hooks: the main calls it at start.
+void InstallHooks();
 
 } // namespace vemo::automation
 

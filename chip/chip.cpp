@@ -9,12 +9,12 @@
 #include <QLineEdit>
 
 #include "chip/ChipManager.h"
+#include "chip/UniqueNames.h"
 #include "config/Router.h"
 #include "foundation/EditableText.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/SheetHost.h"
 #include "foundation/Singleton.h"
-#include "foundation/UniqueNames.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"

@@ -15,7 +15,7 @@
 class CAMg;
 class EditableText;
 class GrafUtil;
-#include "config/Router.h"
+class Router;
 class cStdioFileArray;
 class ip_parse;
 

@@ -5,6 +5,10 @@ option(VEMO_LLD "Link with lld when it is installed" ON)
 option(VEMO_PCH "Precompiled headers for the standard library, Qt and GoogleTest" ON)
 option(VEMO_UNITY "Unity builds of the targets listed in VEMO_UNITY_TARGETS" ON)
 
+# moc reads only the target's own headers: it need not wait until the libraries the target links are
+# built, so a layer compiles beside the layers below it.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
 if(VEMO_LLD)
     include(CheckLinkerFlag)
     check_linker_flag(CXX -fuse-ld=lld VEMO_HAVE_LLD)
@@ -31,9 +35,11 @@ set(VEMO_PCH_TEST <gtest/gtest.h> <QTemporaryDir>)
 # and on their own, outside the unity batches.
 set(VEMO_PCH_SKIP_SOURCES tests/simulation/InterpreterTest.cpp)
 # Files that build on their own, outside the unity batches: the above, one that sets a QtTest option
-# before it includes QTest, and those whose file-scope names are a neighbour's too.
+# before it includes QTest, those whose file-scope names are a neighbour's too, and VMMsgBox.cpp, in
+# which gcc 12 sees a false array-bounds fault when it is inlined beside its neighbours.
 set(VEMO_UNITY_SKIP_SOURCES
-    ${VEMO_PCH_SKIP_SOURCES} tests/statedriven/McuWidgetsTest.cpp
+    ${VEMO_PCH_SKIP_SOURCES} tests/statedriven/McuWidgetsTest.cpp foundation/id_table.cpp
+    foundation/VMMsgBox.cpp
     app/SelectionManager.cpp automation/QueryHandlers.cpp cam/LineDrawing.cpp cam/McuProgrammable.cpp
     cam/Netlist.cpp cam/anbitmap.cpp cam/ui/LookupTableDialog.cpp config/RouterNets.cpp eqnpack/Sets19to25.cpp
     eqnpack/Sets26to53.cpp filter/design/Prototypes.cpp filter/design/Recompute.cpp mcucode/McuApiOutput.cpp
@@ -45,7 +51,7 @@ set(VEMO_UNITY_SKIP_SOURCES
 # Targets whose sources build in batches of one unit each: no two of their files may share a name at
 # file scope (anonymous namespaces and statics included); the files that clash build on their own (above).
 # Every test program is one: shared test helpers live in headers.
-set(VEMO_UNITY_TARGETS platform foundation foundation_obj foundation_core chip_obj autoserver_link eqn_builtins
+set(VEMO_UNITY_TARGETS platform foundation foundation_core chip_obj autoserver_link eqn_builtins
                        zuzuririda app_obj automation_obj cam_obj config_obj eqnpack_obj filter_design filter_ui
                        mcucode_obj simulation_obj statedriven_obj wiring_obj
                        test_foundation_core test_app test_automation test_cam test_chip test_config

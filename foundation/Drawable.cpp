@@ -1,9 +1,8 @@
 #include "foundation/Drawable.h"
 
+#include "foundation/MeshHooks.h"
 #include "foundation/SheetHost.h"
-#include "foundation/Singleton.h"
 #include "foundation/id_table.h"
-#include "wiring/WireMeshManager.h"
 
 Drawable::Drawable()
 {
@@ -33,8 +32,8 @@ void Drawable::preDestroy()
     if (m_PreDestroyed)
         return;
     m_PreDestroyed = true;
-    if (m_MeshId != -1 && Singleton<WireMeshManager>::Exists())
-        Singleton<WireMeshManager>::Instance()->RemoveObjectFromMesh(this, m_MeshId);
+    if (m_MeshId != -1)
+        vemo::meshHooks().RemoveObjectFromMesh(this, m_MeshId);
     // Nothing is selected while the selection does not exist.
     vemo::SheetHost& host = vemo::sheetHost();
     if (host.IsSelected(this))

@@ -1,14 +1,18 @@
 #pragma once
-// Running a dialog's modal loop. Tests install a driver instead: the dialog is shown without a loop,
-// the driver sets fields and presses buttons, and a dialog the driver leaves open is cancelled.
-// Without a screen (offscreen or minimal platform) and without a driver nobody could answer, so the
-// dialog is cancelled at once, unless a test that answers the real loop by mouse and keyboard has
-// asked for real loops (setModalLoopsWithoutScreen).
+// Running a dialog's modal loop, and the base of the program's modal dialogs. Tests install a driver
+// instead: the dialog is shown without a loop, the driver sets fields and presses buttons, and a dialog
+// the driver leaves open is cancelled. Without a screen (offscreen or minimal platform) and without a
+// driver nobody could answer, so the dialog is cancelled at once, unless a test that answers the real
+// loop by mouse and keyboard has asked for real loops (setModalLoopsWithoutScreen).
 #include <QApplication>
 #include <QDialog>
 #include <QWidget>
 #include <functional>
 #include <utility>
+
+class QBoxLayout;
+class QDialogButtonBox;
+class QPushButton;
 
 namespace vemo {
 
@@ -61,4 +65,49 @@ int runModalLoop(Dialog& dialog, const std::function<void(Dialog&)>& driver,
     return dialog.exec();
 }
 
+// The OK/Cancel/Help row of a dialog, always in this order left to right after a stretch, whatever the
+// desktop's button order. A null text leaves a button out; without a help context there is no Help,
+// and Help calls the sheet host's help at the context it gives. The accept button is the default, the
+// others take no default.
+struct DialogButtonRow
+{
+    QDialogButtonBox* box = nullptr;
+    QPushButton* accept = nullptr;
+    QPushButton* reject = nullptr;
+    QPushButton* help = nullptr;
+};
+DialogButtonRow addDialogButtonRow(QBoxLayout* layout, const char* acceptText, const char* rejectText,
+                                   std::function<unsigned()> helpContext = {});
+// The same row at a fixed place of a dialog laid out by coordinates: buttons of one size, the gap
+// between them, the first at x, y.
+DialogButtonRow placeDialogButtonRow(QWidget* dialog, int x, int y, int buttonWidth, int buttonHeight,
+                                     int gap, const char* acceptText, const char* rejectText,
+                                     std::function<unsigned()> helpContext = {});
+
 } // namespace vemo
+
+// A modal dialog with its tests' driver: Derived::SetDriver installs one for every dialog of that
+// class, and RunModalLoop runs the loop with it.
+template <class Derived> class ModalDialog : public QDialog
+{
+public:
+    using Driver = std::function<void(Derived&)>;
+    // Returns the driver installed before.
+    static Driver SetDriver(Driver driver) { return std::exchange(driverSlot(), std::move(driver)); }
+
+protected:
+    using QDialog::QDialog;
+    static Driver CurrentDriver() { return driverSlot(); }
+    int RunModalLoop(const std::function<bool()>& ended)
+    {
+        const Driver driver = driverSlot();
+        return vemo::runModalLoop<Derived>(static_cast<Derived&>(*this), driver, ended);
+    }
+
+private:
+    static Driver& driverSlot()
+    {
+        static Driver driver;
+        return driver;
+    }
+};

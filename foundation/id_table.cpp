@@ -2,8 +2,8 @@
 
 #include "foundation/Drawable.h"
 #include "foundation/ExitSequence.h"
+#include "foundation/MeshHooks.h"
 #include "foundation/core/StrFormat.h"
-#include "wiring/WireMeshManager.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -216,7 +216,7 @@ void id_table::FinishLoading()
         }
         --referenceGuard_;
     }
-    Singleton<WireMeshManager>::Instance()->UpdateReferenceIds();
+    vemo::meshHooks().UpdateReferenceIds();
     loading_ = false;
     for (Drawable* d : objects_)
         if (d)

@@ -74,7 +74,17 @@ RECT unionRect(const RECT& a, const RECT& b)
 MeshEntry::MeshEntry() = default;
 MeshEntry::~MeshEntry() = default;
 
-WireMeshManager::~WireMeshManager() = default;
+WireMeshManager::WireMeshManager()
+{
+    vemo::setMeshHooks(this);
+}
+
+WireMeshManager::~WireMeshManager()
+{
+    // Before the meshes' labels go: nothing reaches a manager being destroyed.
+    if (&vemo::meshHooks() == this)
+        vemo::setMeshHooks(nullptr);
+}
 
 void WireMeshManager::prepareForExit()
 {

@@ -3,6 +3,7 @@
 // node, with the net's name label, colour, chip and driving contact. Reached through
 // Singleton<WireMeshManager>.
 #include "foundation/GrafUtilTypes.h"
+#include "foundation/MeshHooks.h"
 #include "foundation/core/DPoint.h"
 
 #include <list>
@@ -46,11 +47,12 @@ public:
     virtual void OnAllMeshesCleared() = 0;
 };
 
-class WireMeshManager
+// Installed as the drawables' mesh hooks while it exists.
+class WireMeshManager : public vemo::MeshHooks
 {
 public:
-    WireMeshManager() = default;
-    virtual ~WireMeshManager();
+    WireMeshManager();
+    ~WireMeshManager() override;
 
     // Queries
     int GetMeshCount() const { return int(m_Meshes.size()); }
@@ -85,7 +87,7 @@ public:
     int AddToMesh(int id, int i);
     int AddObjectToMesh(Drawable* object, int i);
     void RemoveFromMesh(int id, int i);
-    void RemoveObjectFromMesh(Drawable* object, int i);
+    void RemoveObjectFromMesh(Drawable* object, int i) override;
     int MergeMeshes(int i, int j);
     int SplitMesh(CompoundWire* removedWire, int i);
     void PruneMesh(int i);
@@ -106,7 +108,7 @@ public:
     bool AreDriverUpdatesSuspended() const { return m_SuspendDriverUpdates; }
     void AddObserver(MeshObserver* observer);
     void RemoveObserver(MeshObserver* observer);
-    void UpdateReferenceIds();
+    void UpdateReferenceIds() override;
     void RefreshMeshReferences(int i, bool skip);
     void OnCircuitLoaded() {}
 

@@ -10,12 +10,12 @@
 #include "cam/Netlist.h"
 #include "cam/anbitmap.h"
 #include "cam/ui/LookupTableDialog.h"
+#include "chip/UniqueNames.h"
 #include "chip/chip.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/ModalDialog.h"
 #include "foundation/RtfHeader.h"
 #include "foundation/SheetHost.h"
-#include "foundation/UniqueNames.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
@@ -54,12 +54,6 @@ const char* const kCorrectErrors = "Please Correct Errors Shown in Red Backgroun
 const char* const kOutOfRangeQuestion =
     "Out of range values have been detected.  \"Realized\" values may be substantially different from "
     "your requested values.  Do you wish to save them?";
-
-CAM_Dialog::Driver& driverHook()
-{
-    static CAM_Dialog::Driver d;
-    return d;
-}
 
 CAM_Dialog::DocumentOpener& openerHook()
 {
@@ -167,7 +161,7 @@ std::string resourceQuestion(const std::string& chipName, const std::string& cam
 
 // ---- construction ----
 
-CAM_Dialog::CAM_Dialog(CAMg* cam, QWidget* parent) : QDialog(parent), myCam(cam)
+CAM_Dialog::CAM_Dialog(CAMg* cam, QWidget* parent) : ModalDialog(parent), myCam(cam)
 {
     setWindowTitle("Set CAM Parameters");
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
@@ -325,13 +319,6 @@ bool CAM_Dialog::IsControlShown(int id) const
 
 // ---- running ----
 
-CAM_Dialog::Driver CAM_Dialog::SetDriver(Driver driver)
-{
-    Driver previous = std::move(driverHook());
-    driverHook() = std::move(driver);
-    return previous;
-}
-
 CAM_Dialog::DocumentOpener CAM_Dialog::SetDocumentOpener(DocumentOpener opener)
 {
     DocumentOpener previous = std::move(openerHook());
@@ -360,7 +347,7 @@ int CAM_Dialog::DoModal()
     OnInitDialog();
     int result = myResult;
     if (!myEnded) {
-        const Driver driver = driverHook();
+        const Driver driver = CurrentDriver();
         result = vemo::runModalLoop<CAM_Dialog>(*this, driver, [this] { return myEnded; });
         result = myEnded ? myResult : result;
     }

@@ -2,6 +2,8 @@
 // "Set CAM Parameters": the modal dialog in which the user sets one placed CAM's instance name, clock
 // assignments, radio groups, values and lookup table. Every change is committed to the CAM at once
 // and its dialog equations run; OK keeps the result, Cancel lets CAMg::DoModal put the CAM back.
+#include "foundation/ModalDialog.h"
+
 #include <QDialog>
 #include <array>
 #include <functional>
@@ -20,7 +22,7 @@ class QTextEdit;
 class QTimer;
 class QToolButton;
 
-class CAM_Dialog : public QDialog
+class CAM_Dialog : public ModalDialog<CAM_Dialog>
 {
     Q_OBJECT
 public:
@@ -92,9 +94,6 @@ public:
     // The documentation file under a root for the CAM, empty when the file is missing or lies outside it.
     static std::string DocumentationPathUnder(const std::string& root, CAMg& cam);
 
-    // Tests drive the dialog instead of a modal loop (see foundation/ModalDialog.h).
-    using Driver = std::function<void(CAM_Dialog&)>;
-    static Driver SetDriver(Driver driver);
     // Opens a documentation file; false when it cannot. The default opens it with the desktop.
     using DocumentOpener = std::function<bool(const std::string& path)>;
     static DocumentOpener SetDocumentOpener(DocumentOpener opener);

@@ -30,12 +30,6 @@ namespace {
 
 const char* const kCsvFilter = "Comma Delimited File (*.csv);;All Files (*.*)";
 
-CLUTDlg::Driver& driverHook()
-{
-    static CLUTDlg::Driver d;
-    return d;
-}
-
 CLUTDlg::FileChooser& chooserHook()
 {
     static CLUTDlg::FileChooser c = [](QWidget* parent, bool save) {
@@ -274,7 +268,7 @@ void LUT_ListCtrl::OnDividerDoubleClicked(int column)
 CLUTDlg::CLUTDlg(int entryCount, int interval, CAM_Dialog* owner, Entries* entries,
                  const std::string& description, const std::string& limits, const Dialog_LookupTable& table,
                  QWidget* parent)
-    : QDialog(parent), myOwner(owner), myEntryCount(entryCount),
+    : ModalDialog(parent), myOwner(owner), myEntryCount(entryCount),
       // An interval of 0 or less would never reach the end of the table.
       myInterval(interval < 1 ? 1 : interval), myEntries(entries), myLimits(limits),
       myDescription(description), myTableKind(table.kind), myTableSize(table.tableSize),
@@ -309,13 +303,6 @@ CLUTDlg::CLUTDlg(int entryCount, int interval, CAM_Dialog* owner, Entries* entri
 
 CLUTDlg::~CLUTDlg() = default;
 
-CLUTDlg::Driver CLUTDlg::SetDriver(Driver driver)
-{
-    Driver previous = std::move(driverHook());
-    driverHook() = std::move(driver);
-    return previous;
-}
-
 CLUTDlg::FileChooser CLUTDlg::SetFileChooser(FileChooser chooser)
 {
     FileChooser previous = std::move(chooserHook());
@@ -327,7 +314,7 @@ int CLUTDlg::DoModal()
 {
     myEnded = false;
     OnInitDialog();
-    const Driver driver = driverHook();
+    const Driver driver = CurrentDriver();
     const int result = vemo::runModalLoop<CLUTDlg>(*this, driver, [this] { return myEnded; });
     return myEnded ? myResult : result;
 }

@@ -5,6 +5,8 @@
 #include "cam/DialogItemList.h"
 #include "foundation/CListCtrlEx.h"
 
+#include "foundation/ModalDialog.h"
+
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -52,7 +54,7 @@ private:
     bool myAdjusting = false;
 };
 
-class CLUTDlg : public QDialog
+class CLUTDlg : public ModalDialog<CLUTDlg>
 {
     Q_OBJECT
 public:
@@ -98,9 +100,6 @@ public:
     double GetHighLimit() const { return myHigh; }
     const std::string& GetLimitsText() const { return myLimits; }
 
-    // Tests drive the dialog instead of a modal loop.
-    using Driver = std::function<void(CLUTDlg&)>;
-    static Driver SetDriver(Driver driver);
     // Chooses the file of an export (save) or import; empty when the user cancels.
     using FileChooser = std::function<std::string(QWidget* parent, bool save)>;
     static FileChooser SetFileChooser(FileChooser chooser);

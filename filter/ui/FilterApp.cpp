@@ -1,6 +1,6 @@
 #include "filter/ui/FilterApp.h"
 
-#include "automation/Automation.h"
+#include "automation/link/AutoServerLink.h"
 #include "filter/ui/MainFrame.h"
 #include "foundation/ModuleInfo.h"
 #include "foundation/VMMsgBox.h"

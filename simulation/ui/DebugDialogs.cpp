@@ -24,12 +24,6 @@ QRect dlu(int x, int y, int w, int h)
     return vemo::DialogUnitsToPixels(QApplication::font(), QRect(x, y, w, h));
 }
 
-Ip_debug_dialog::Driver& debugDriver()
-{
-    static Ip_debug_dialog::Driver d;
-    return d;
-}
-
 Ip_debug_dialog::FileChooser& traceChooser()
 {
     static Ip_debug_dialog::FileChooser c = [](QWidget* parent) {
@@ -41,12 +35,6 @@ Ip_debug_dialog::FileChooser& traceChooser()
         return dialog.selectedFiles().front().toStdString();
     };
     return c;
-}
-
-DisplayText::Driver& textDriver()
-{
-    static DisplayText::Driver d;
-    return d;
 }
 
 int intVariable(const CAMg& cam, const std::string& name)
@@ -75,7 +63,7 @@ const std::array<int, Ip_debug_dialog::kCheckCount>& Ip_debug_dialog::CheckIds()
     return ids;
 }
 
-Ip_debug_dialog::Ip_debug_dialog(CAMg* cam, QWidget* parent) : QDialog(parent), myCam(cam)
+Ip_debug_dialog::Ip_debug_dialog(CAMg* cam, QWidget* parent) : ModalDialog(parent), myCam(cam)
 {
     setWindowTitle("IP Debug Dialog");
     resize(dlu(0, 0, 533, 377).size());
@@ -112,13 +100,6 @@ Ip_debug_dialog::Ip_debug_dialog(CAMg* cam, QWidget* parent) : QDialog(parent), 
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
 }
 
-Ip_debug_dialog::Driver Ip_debug_dialog::SetDriver(Driver driver)
-{
-    Driver previous = std::move(debugDriver());
-    debugDriver() = std::move(driver);
-    return previous;
-}
-
 Ip_debug_dialog::FileChooser Ip_debug_dialog::SetFileChooser(FileChooser chooser)
 {
     FileChooser previous = std::move(traceChooser());
@@ -130,7 +111,7 @@ int Ip_debug_dialog::DoModal()
 {
     myEnded = false;
     OnInitDialog();
-    const Driver driver = debugDriver();
+    const Driver driver = CurrentDriver();
     const int result = vemo::runModalLoop<Ip_debug_dialog>(*this, driver, [this] { return myEnded; });
     return myEnded ? myResult : result;
 }
@@ -210,7 +191,7 @@ void Ip_debug_dialog::OnCancel()
 
 // ---- DisplayText ----
 
-DisplayText::DisplayText(QWidget* parent, const std::string& text) : QDialog(parent), myText(text)
+DisplayText::DisplayText(QWidget* parent, const std::string& text) : ModalDialog(parent), myText(text)
 {
     setWindowTitle("Text Display");
     resize(dlu(0, 0, 398, 252).size());
@@ -231,13 +212,6 @@ DisplayText::DisplayText(QWidget* parent, const std::string& text) : QDialog(par
     connect(step, &QPushButton::clicked, this, [this] { OnStep(); });
 }
 
-DisplayText::Driver DisplayText::SetDriver(Driver driver)
-{
-    Driver previous = std::move(textDriver());
-    textDriver() = std::move(driver);
-    return previous;
-}
-
 std::string DisplayText::FormatText(const std::string& text)
 {
     std::string out;
@@ -255,7 +229,7 @@ int DisplayText::DoModal()
 {
     myEnded = false;
     OnInitDialog();
-    const Driver driver = textDriver();
+    const Driver driver = CurrentDriver();
     if (!driver && vemo::isHeadlessPlatform())
         std::fprintf(stderr, "Text Display:\n%s\n", myText.c_str());
     const int result = vemo::runModalLoop<DisplayText>(*this, driver, [this] { return myEnded; });

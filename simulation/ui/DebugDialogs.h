@@ -1,6 +1,8 @@
 #pragma once
 // The equation debug dialogs: the debug settings of one CAM (stored as the CAM's variables) and the
 // text window that shows a program text with its returned data and lets the user step or run on.
+#include "foundation/ModalDialog.h"
+
 #include <QDialog>
 #include <array>
 #include <functional>
@@ -11,7 +13,7 @@ class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 
-class Ip_debug_dialog : public QDialog
+class Ip_debug_dialog : public ModalDialog<Ip_debug_dialog>
 {
     Q_OBJECT
 public:
@@ -38,8 +40,6 @@ public:
     // Whether the k-th netlist box would be visible with the dialog shown.
     bool IsBoxShown(int k) const { return myShown[size_t(k)]; }
 
-    using Driver = std::function<void(Ip_debug_dialog&)>;
-    static Driver SetDriver(Driver driver);
     // Chooses the traffic file; empty when the user cancels.
     using FileChooser = std::function<std::string(QWidget* parent)>;
     static FileChooser SetFileChooser(FileChooser chooser);
@@ -60,7 +60,7 @@ private:
     int myResult = 0;
 };
 
-class DisplayText : public QDialog
+class DisplayText : public ModalDialog<DisplayText>
 {
     Q_OBJECT
 public:
@@ -79,9 +79,6 @@ public:
     // The text as the edit control gets it: one CR LF ended line per line feed, each at most 4095
     // characters, the last line also without a line feed.
     static std::string FormatText(const std::string& text);
-
-    using Driver = std::function<void(DisplayText&)>;
-    static Driver SetDriver(Driver driver);
 
 protected:
     void done(int result) override;

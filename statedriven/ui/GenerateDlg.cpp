@@ -7,7 +7,7 @@
 #include "statedriven/CircuitManager.h"
 #include "statedriven/StateDrivenOptions.h"
 #include "statedriven/StateDrivenWriter.h"
-#include "statedriven/ui/McuFolderBrowser.h"
+#include "statedriven/ui/DestinationFolderBox.h"
 #include "statedriven/ui/StateDrivenSettingsDlg.h"
 
 #include <QGridLayout>
@@ -25,12 +25,6 @@ namespace {
 StateDrivenOptions& options()
 {
     return *Singleton<StateDrivenOptions>::Instance();
-}
-
-GenerateDlg::Driver& generateDriver()
-{
-    static GenerateDlg::Driver driver;
-    return driver;
 }
 
 QString q(const std::string& s)
@@ -51,28 +45,13 @@ GeneratePage::GeneratePage(QWidget* parent) : QWidget(parent)
 
 QWidget* GeneratePage::destinationBox()
 {
-    auto* box = new QGroupBox("Destination Directory");
-    auto* grid = new QGridLayout(box);
-    myUseCircuitDir = new QRadioButton("Directory of current circuit file (.vmo file)");
-    myCircuitFolder = new QLineEdit;
-    myCircuitFolder->setReadOnly(true);
-    mySpecifyDir = new QRadioButton("Specify directory");
-    mySpecified = new QLineEdit;
-    mySpecified->setReadOnly(true);
-    myBrowse = new QPushButton("...");
-    myBrowse->setAutoDefault(false);
-    grid->addWidget(myUseCircuitDir, 0, 0, 1, 2);
-    grid->addWidget(myCircuitFolder, 1, 0, 1, 2);
-    grid->addWidget(mySpecifyDir, 2, 0, 1, 2);
-    grid->addWidget(mySpecified, 3, 0);
-    grid->addWidget(myBrowse, 3, 1);
-    connect(myUseCircuitDir, &QRadioButton::toggled, this, [this] { updateEnabling(); });
-    connect(myBrowse, &QPushButton::clicked, this, [this] {
-        McuFolderBrowser browser(mySpecified->text().toStdString(), this);
-        if (browser.DoModal() == QDialog::Accepted)
-            mySpecified->setText(q(browser.GetFolder()));
-    });
-    return box;
+    myDestination = new DestinationFolderBox;
+    myUseCircuitDir = myDestination->CircuitDirRadio();
+    myCircuitFolder = myDestination->CircuitFolderEdit();
+    mySpecifyDir = myDestination->SpecifyDirRadio();
+    mySpecified = myDestination->SpecifiedEdit();
+    myBrowse = myDestination->BrowseButton();
+    return myDestination;
 }
 
 void GeneratePage::loadDestination()
@@ -86,10 +65,7 @@ void GeneratePage::loadDestination()
 
 void GeneratePage::updateEnabling()
 {
-    const bool specify = !myUseCircuitDir->isChecked();
-    myCircuitFolder->setEnabled(!specify);
-    mySpecified->setEnabled(specify);
-    myBrowse->setEnabled(specify);
+    myDestination->UpdateEnabling();
 }
 
 void GeneratePage::validate()
@@ -207,7 +183,7 @@ void GeneratePageRawData::OnGenerate()
 
 // ---- the sheet
 
-GenerateDlg::GenerateDlg(QWidget* parent) : QDialog(parent)
+GenerateDlg::GenerateDlg(QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle("Generate Configuration Files");
     setModal(true);
@@ -219,20 +195,13 @@ GenerateDlg::GenerateDlg(QWidget* parent) : QDialog(parent)
     myTabs->addTab(myCCode, "C Code");
     myTabs->addTab(myRaw, "Raw Data");
     layout->addWidget(myTabs);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    myClose = new QPushButton("Close");
-    myClose->setAutoDefault(false);
-    myHelp = new QPushButton("Help");
-    myHelp->setAutoDefault(false);
-    buttons->addWidget(myClose);
-    buttons->addWidget(myHelp);
-    layout->addLayout(buttons);
-    connect(myClose, &QPushButton::clicked, this, [this] { accept(); });
-    connect(myHelp, &QPushButton::clicked, this, [this] {
-        auto* page = static_cast<GeneratePage*>(myTabs->currentWidget());
-        vemo::sheetHost().ShowHelpContext(page->HelpContext());
+    // The help of the page shown.
+    const vemo::DialogButtonRow row = vemo::addDialogButtonRow(layout, nullptr, "Close", [this] {
+        return static_cast<GeneratePage*>(myTabs->currentWidget())->HelpContext();
     });
+    myClose = row.reject;
+    myHelp = row.help;
+    connect(myClose, &QPushButton::clicked, this, [this] { accept(); });
     // A page left stores its fields; the page shown reads them again.
     connect(myTabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (myShown >= 0)
@@ -242,20 +211,13 @@ GenerateDlg::GenerateDlg(QWidget* parent) : QDialog(parent)
     });
 }
 
-GenerateDlg::Driver GenerateDlg::SetDriver(Driver driver)
-{
-    Driver previous = std::move(generateDriver());
-    generateDriver() = std::move(driver);
-    return previous;
-}
-
 int GenerateDlg::DoModal()
 {
     myTabs->setCurrentIndex(0);
     myShown = 0;
     myCCode->LoadFields();
     myEnded = false;
-    const Driver driver = generateDriver();
+    const Driver driver = CurrentDriver();
     return vemo::runModalLoop<GenerateDlg>(*this, driver, [this] { return myEnded; });
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // "Generate Configuration Files": the state-driven generation options on a "C Code" and a "Raw Data"
 // page, each with its own "Generate".
+#include "foundation/ModalDialog.h"
+
 #include <QDialog>
 #include <QWidget>
 #include <functional>
 
+class DestinationFolderBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -43,6 +46,7 @@ protected:
     QLineEdit* myCircuitFolder = nullptr;
     QLineEdit* mySpecified = nullptr;
     QPushButton* myBrowse = nullptr;
+    DestinationFolderBox* myDestination = nullptr;
 };
 
 class GeneratePageCCode : public GeneratePage
@@ -81,14 +85,12 @@ private:
     QRadioButton* mySeparate = nullptr;
 };
 
-class GenerateDlg : public QDialog
+class GenerateDlg : public ModalDialog<GenerateDlg>
 {
 public:
     explicit GenerateDlg(QWidget* parent = nullptr);
 
     int DoModal();
-    using Driver = std::function<void(GenerateDlg&)>;
-    static Driver SetDriver(Driver driver);
 
     QTabWidget* Tabs() const { return myTabs; }
     GeneratePageCCode* CCodePage() const { return myCCode; }

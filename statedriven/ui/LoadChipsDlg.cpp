@@ -5,7 +5,6 @@
 #include "chip/chip.h"
 #include "foundation/CListCtrlEx.h"
 #include "foundation/ModalDialog.h"
-#include "foundation/SheetHost.h"
 #include "foundation/Singleton.h"
 #include "statedriven/Circuit.h"
 #include "statedriven/CircuitManager.h"
@@ -18,12 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-LoadChipsDlg::Driver& chipsDriver()
-{
-    static LoadChipsDlg::Driver driver;
-    return driver;
-}
 
 // The list's image 0: a small chip.
 QIcon chipIcon()
@@ -51,7 +44,7 @@ bool takenAsCircuit(const chip* c)
 
 } // namespace
 
-LoadChipsDlg::LoadChipsDlg(QWidget* parent) : QDialog(parent)
+LoadChipsDlg::LoadChipsDlg(QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle("Add Chips");
     setModal(true);
@@ -65,28 +58,13 @@ LoadChipsDlg::LoadChipsDlg(QWidget* parent) : QDialog(parent)
     myList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     myList->setSelectionBehavior(QAbstractItemView::SelectRows);
     layout->addWidget(myList);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    myOk = new QPushButton("OK");
-    myOk->setDefault(true);
-    myCancel = new QPushButton("Cancel");
-    myCancel->setAutoDefault(false);
-    myHelp = new QPushButton("Help");
-    myHelp->setAutoDefault(false);
-    buttons->addWidget(myOk);
-    buttons->addWidget(myCancel);
-    buttons->addWidget(myHelp);
-    layout->addLayout(buttons);
+    const vemo::DialogButtonRow row =
+        vemo::addDialogButtonRow(layout, "OK", "Cancel", [] { return kHelpContext; });
+    myOk = row.accept;
+    myCancel = row.reject;
+    myHelp = row.help;
     connect(myOk, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(myCancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(myHelp, &QPushButton::clicked, this, [] { vemo::sheetHost().ShowHelpContext(kHelpContext); });
-}
-
-LoadChipsDlg::Driver LoadChipsDlg::SetDriver(Driver driver)
-{
-    Driver previous = std::move(chipsDriver());
-    chipsDriver() = std::move(driver);
-    return previous;
 }
 
 void LoadChipsDlg::fillRows()
@@ -116,7 +94,7 @@ int LoadChipsDlg::DoModal()
     fillRows();
     myChosen.clear();
     myEnded = false;
-    const Driver driver = chipsDriver();
+    const Driver driver = CurrentDriver();
     return vemo::runModalLoop<LoadChipsDlg>(*this, driver, [this] { return myEnded; });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // "Add Chips": the reconfigurable chips of the design not yet taken as circuits, to choose from.
+#include "foundation/ModalDialog.h"
+
 #include <QDialog>
 #include <functional>
 #include <vector>
@@ -8,7 +10,7 @@ class CListCtrlEx;
 class QPushButton;
 class chip;
 
-class LoadChipsDlg : public QDialog
+class LoadChipsDlg : public ModalDialog<LoadChipsDlg>
 {
 public:
     static constexpr unsigned kHelpContext = 0x20000 + 105;
@@ -16,8 +18,6 @@ public:
     explicit LoadChipsDlg(QWidget* parent = nullptr);
 
     int DoModal();
-    using Driver = std::function<void(LoadChipsDlg&)>;
-    static Driver SetDriver(Driver driver);
 
     const std::vector<chip*>& GetChosenChips() const { return myChosen; }
     CListCtrlEx* ChipList() const { return myList; }

@@ -16,12 +16,6 @@
 
 namespace {
 
-McuFolderBrowser::Driver& browserDriver()
-{
-    static McuFolderBrowser::Driver driver;
-    return driver;
-}
-
 std::string withSeparator(std::string folder)
 {
     if (folder.empty() || folder.back() != '/')
@@ -63,7 +57,7 @@ void message(QWidget* parent, const std::string& text)
 
 } // namespace
 
-McuFolderBrowser::McuFolderBrowser(const std::string& initialFolder, QWidget* parent) : QDialog(parent)
+McuFolderBrowser::McuFolderBrowser(const std::string& initialFolder, QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle("Select Folder");
     setModal(true);
@@ -88,17 +82,10 @@ McuFolderBrowser::McuFolderBrowser(const std::string& initialFolder, QWidget* pa
     navigate(initialFolder.empty() ? QDir::currentPath().toStdString() : initialFolder);
 }
 
-McuFolderBrowser::Driver McuFolderBrowser::SetDriver(Driver driver)
-{
-    Driver previous = std::move(browserDriver());
-    browserDriver() = std::move(driver);
-    return previous;
-}
-
 int McuFolderBrowser::DoModal()
 {
     myEnded = false;
-    const Driver driver = browserDriver();
+    const Driver driver = CurrentDriver();
     return vemo::runModalLoop<McuFolderBrowser>(*this, driver, [this] { return myEnded; });
 }
 

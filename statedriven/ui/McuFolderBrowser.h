@@ -1,6 +1,8 @@
 #pragma once
 // "Select Folder": a folder picker with a typed "Folder:" field, the folders of the shown folder,
 // completion of typed names and the creation of missing folders.
+#include "foundation/ModalDialog.h"
+
 #include <QDialog>
 #include <functional>
 #include <string>
@@ -9,14 +11,12 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-class McuFolderBrowser : public QDialog
+class McuFolderBrowser : public ModalDialog<McuFolderBrowser>
 {
 public:
     McuFolderBrowser(const std::string& initialFolder, QWidget* parent = nullptr);
 
     int DoModal();
-    using Driver = std::function<void(McuFolderBrowser&)>;
-    static Driver SetDriver(Driver driver);
 
     // The chosen folder, ending with a separator, after the user confirmed.
     const std::string& GetFolder() const { return myFolder; }

@@ -13,15 +13,9 @@
 
 namespace {
 
-McuOutputSettingsDlg::Driver& sheetDriver()
-{
-    static McuOutputSettingsDlg::Driver driver;
-    return driver;
-}
-
 } // namespace
 
-McuOutputSettingsDlg::McuOutputSettingsDlg(QWidget* parent) : QDialog(parent)
+McuOutputSettingsDlg::McuOutputSettingsDlg(QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle("C Code Generation Options");
     setModal(true);
@@ -42,15 +36,9 @@ McuOutputSettingsDlg::McuOutputSettingsDlg(QWidget* parent) : QDialog(parent)
         myTabs->addTab(page, page->GetCaption());
 
     // No Apply button: OK and Cancel at the right.
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    myOk = new QPushButton("OK");
-    myOk->setDefault(true);
-    myCancel = new QPushButton("Cancel");
-    myCancel->setAutoDefault(false);
-    buttons->addWidget(myOk);
-    buttons->addWidget(myCancel);
-    layout->addLayout(buttons);
+    const vemo::DialogButtonRow row = vemo::addDialogButtonRow(layout, "OK", "Cancel");
+    myOk = row.accept;
+    myCancel = row.reject;
 
     connect(myOk, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(myCancel, &QPushButton::clicked, this, [this] { reject(); });
@@ -59,19 +47,12 @@ McuOutputSettingsDlg::McuOutputSettingsDlg(QWidget* parent) : QDialog(parent)
 
 McuOutputSettingsDlg::~McuOutputSettingsDlg() = default;
 
-McuOutputSettingsDlg::Driver McuOutputSettingsDlg::SetDriver(Driver driver)
-{
-    Driver previous = std::move(sheetDriver());
-    sheetDriver() = std::move(driver);
-    return previous;
-}
-
 int McuOutputSettingsDlg::DoModal()
 {
     myEnded = false;
     myActive = myTabs->currentIndex();
     myPages[myActive]->Activate();
-    const Driver driver = sheetDriver();
+    const Driver driver = CurrentDriver();
     return vemo::runModalLoop<McuOutputSettingsDlg>(*this, driver, [this] { return myEnded; });
 }
 

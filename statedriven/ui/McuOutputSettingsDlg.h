@@ -1,6 +1,8 @@
 #pragma once
 // "C Code Generation Options": the sheet of the identifier, reconfiguration-buffer, primary
 // configuration and clock options of C-code generation.
+#include "foundation/ModalDialog.h"
+
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -11,7 +13,7 @@
 class QPushButton;
 class QTabWidget;
 
-class McuOutputSettingsDlg : public QDialog
+class McuOutputSettingsDlg : public ModalDialog<McuOutputSettingsDlg>
 {
 public:
     static constexpr unsigned kHelpBase = 0x20000;
@@ -20,9 +22,6 @@ public:
     ~McuOutputSettingsDlg() override;
 
     int DoModal();
-    // Tests drive the sheet instead of its modal loop (see runModalLoop).
-    using Driver = std::function<void(McuOutputSettingsDlg&)>;
-    static Driver SetDriver(Driver driver);
 
     QTabWidget* Tabs() const { return myTabs; }
     QPushButton* OkButton() const { return myOk; }

@@ -25,19 +25,6 @@ McuDisplayManager& display()
     return *Singleton<McuDisplayManager>::Instance();
 }
 
-template <class Dialog> typename Dialog::Driver& driverOf()
-{
-    static typename Dialog::Driver driver;
-    return driver;
-}
-
-template <class Dialog> typename Dialog::Driver exchangeDriver(typename Dialog::Driver driver)
-{
-    typename Dialog::Driver previous = std::move(driverOf<Dialog>());
-    driverOf<Dialog>() = std::move(driver);
-    return previous;
-}
-
 QPushButton* button(QWidget* parent, const char* text, int x, int y, int w = 90)
 {
     auto* b = new QPushButton(text, parent);
@@ -46,16 +33,11 @@ QPushButton* button(QWidget* parent, const char* text, int x, int y, int w = 90)
     return b;
 }
 
-void help(unsigned context)
-{
-    vemo::sheetHost().ShowHelpContext(context);
-}
-
 } // namespace
 
 // ---- McuDisplayDlg
 
-McuDisplayDlg::McuDisplayDlg(QWidget* parent) : QDialog(parent)
+McuDisplayDlg::McuDisplayDlg(QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle("C Code Display Options");
     setModal(true);
@@ -69,18 +51,13 @@ McuDisplayDlg::McuDisplayDlg(QWidget* parent) : QDialog(parent)
     myDescription = check("Show function description.", 38);
     myArguments = check("Show parameter arguments.", 64);
     myHighlight = check("Highlight C data types.", 90);
-    myOk = button(this, "OK", 14, 130);
-    myOk->setDefault(true);
-    myCancel = button(this, "Cancel", 106, 130);
-    myHelp = button(this, "Help", 198, 130);
+    const auto row =
+        vemo::placeDialogButtonRow(this, 14, 130, 90, 26, 2, "OK", "Cancel", [] { return kHelpContext; });
+    myOk = row.accept;
+    myCancel = row.reject;
+    myHelp = row.help;
     connect(myOk, &QPushButton::clicked, this, [this] { onOk(); });
     connect(myCancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(myHelp, &QPushButton::clicked, this, [] { help(kHelpContext); });
-}
-
-McuDisplayDlg::Driver McuDisplayDlg::SetDriver(Driver driver)
-{
-    return exchangeDriver<McuDisplayDlg>(std::move(driver));
 }
 
 int McuDisplayDlg::DoModal()
@@ -91,7 +68,7 @@ int McuDisplayDlg::DoModal()
     myArguments->setChecked(dm.ShowArguments);
     myHighlight->setChecked(dm.HighlightParams);
     myEnded = false;
-    return vemo::runModalLoop<McuDisplayDlg>(*this, driverOf<McuDisplayDlg>(), [this] { return myEnded; });
+    return vemo::runModalLoop<McuDisplayDlg>(*this, CurrentDriver(), [this] { return myEnded; });
 }
 
 void McuDisplayDlg::done(int result)
@@ -112,7 +89,7 @@ void McuDisplayDlg::onOk()
 
 // ---- McuSettingsDlg
 
-McuSettingsDlg::McuSettingsDlg(QWidget* parent) : QDialog(parent)
+McuSettingsDlg::McuSettingsDlg(QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle("CAM C Code Functions");
     setModal(true);
@@ -131,14 +108,14 @@ McuSettingsDlg::McuSettingsDlg(QWidget* parent) : QDialog(parent)
     myOnlyProgrammable->setGeometry(18, 392, 232, 22);
     myPanelArea = new QWidget(this);
     myPanelArea->setGeometry(270, 10, 422, 414);
-    myOk = button(this, "OK", 270, 436);
-    myOk->setDefault(true);
-    myCancel = button(this, "Cancel", 366, 436);
-    myHelp = button(this, "Help", 462, 436);
+    const auto row =
+        vemo::placeDialogButtonRow(this, 270, 436, 90, 26, 6, "OK", "Cancel", [] { return kHelpContext; });
+    myOk = row.accept;
+    myCancel = row.reject;
+    myHelp = row.help;
     myDisplay = button(this, "Display Options...", 558, 436, 134);
     connect(myOk, &QPushButton::clicked, this, [this] { onOk(); });
     connect(myCancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(myHelp, &QPushButton::clicked, this, [] { help(kHelpContext); });
     connect(myDisplay, &QPushButton::clicked, this, [this] { onDisplayOptions(); });
 }
 
@@ -146,11 +123,6 @@ McuSettingsDlg::~McuSettingsDlg()
 {
     // The tree's items own panels that are children of this dialog: the tree goes first.
     delete myTree;
-}
-
-McuSettingsDlg::Driver McuSettingsDlg::SetDriver(Driver driver)
-{
-    return exchangeDriver<McuSettingsDlg>(std::move(driver));
 }
 
 void McuSettingsDlg::initDialog()
@@ -205,7 +177,7 @@ int McuSettingsDlg::DoModal()
 {
     initDialog();
     myEnded = false;
-    return vemo::runModalLoop<McuSettingsDlg>(*this, driverOf<McuSettingsDlg>(), [this] { return myEnded; });
+    return vemo::runModalLoop<McuSettingsDlg>(*this, CurrentDriver(), [this] { return myEnded; });
 }
 
 void McuSettingsDlg::done(int result)
@@ -249,30 +221,25 @@ void McuSettingsDlg::onDisplayOptions()
 
 // ---- McuModuleSettingsDlg
 
-McuModuleSettingsDlg::McuModuleSettingsDlg(CAMg& cam, QWidget* parent) : QDialog(parent), myCam(cam)
+McuModuleSettingsDlg::McuModuleSettingsDlg(CAMg& cam, QWidget* parent) : ModalDialog(parent), myCam(cam)
 {
     setModal(true);
     setFixedSize(600, 440);
     myPanelArea = new QWidget(this);
     myPanelArea->setGeometry(8, 8, 584, 386);
-    myOk = button(this, "OK", 8, 404);
-    myOk->setDefault(true);
-    myCancel = button(this, "Cancel", 104, 404);
-    myHelp = button(this, "Help", 200, 404);
+    const auto row =
+        vemo::placeDialogButtonRow(this, 8, 404, 90, 26, 6, "OK", "Cancel", [] { return kHelpContext; });
+    myOk = row.accept;
+    myCancel = row.reject;
+    myHelp = row.help;
     myDisplay = button(this, "Display Options...", 458, 404, 134);
     connect(myOk, &QPushButton::clicked, this, [this] { onOk(); });
     connect(myCancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(myHelp, &QPushButton::clicked, this, [] { help(kHelpContext); });
     connect(myDisplay, &QPushButton::clicked, this, [this] {
         McuDisplayDlg dialog(this);
         if (dialog.DoModal() == QDialog::Accepted)
             display().NotifyObservers();
     });
-}
-
-McuModuleSettingsDlg::Driver McuModuleSettingsDlg::SetDriver(Driver driver)
-{
-    return exchangeDriver<McuModuleSettingsDlg>(std::move(driver));
 }
 
 void McuModuleSettingsDlg::initDialog()
@@ -293,8 +260,7 @@ int McuModuleSettingsDlg::DoModal()
 {
     initDialog();
     myEnded = false;
-    return vemo::runModalLoop<McuModuleSettingsDlg>(*this, driverOf<McuModuleSettingsDlg>(),
-                                                    [this] { return myEnded; });
+    return vemo::runModalLoop<McuModuleSettingsDlg>(*this, CurrentDriver(), [this] { return myEnded; });
 }
 
 void McuModuleSettingsDlg::done(int result)

@@ -1,6 +1,8 @@
 #pragma once
 // The dialogs in which the user chooses the CAMs' C functions: "CAM C Code Functions" over the whole
 // design, the functions of one CAM, and "C Code Display Options".
+#include "foundation/ModalDialog.h"
+
 #include <QDialog>
 #include <functional>
 #include <map>
@@ -13,7 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QPushButton;
 
-class McuDisplayDlg : public QDialog
+class McuDisplayDlg : public ModalDialog<McuDisplayDlg>
 {
 public:
     static constexpr int kDialogId = 5004;
@@ -21,8 +23,6 @@ public:
 
     explicit McuDisplayDlg(QWidget* parent = nullptr);
     int DoModal();
-    using Driver = std::function<void(McuDisplayDlg&)>;
-    static Driver SetDriver(Driver driver);
 
     QCheckBox* BoldFaceCheck() const { return myBold; }
     QCheckBox* DescriptionCheck() const { return myDescription; }
@@ -48,7 +48,7 @@ private:
     bool myEnded = false;
 };
 
-class McuSettingsDlg : public QDialog
+class McuSettingsDlg : public ModalDialog<McuSettingsDlg>
 {
 public:
     static constexpr int kDialogId = 5002;
@@ -57,8 +57,6 @@ public:
     explicit McuSettingsDlg(QWidget* parent = nullptr);
     ~McuSettingsDlg() override;
     int DoModal();
-    using Driver = std::function<void(McuSettingsDlg&)>;
-    static Driver SetDriver(Driver driver);
 
     McuModuleTree* GetTree() const { return myTree; }
     QComboBox* GroupByCombo() const { return myGroupBy; }
@@ -90,7 +88,7 @@ private:
     bool myCleared = false;
 };
 
-class McuModuleSettingsDlg : public QDialog
+class McuModuleSettingsDlg : public ModalDialog<McuModuleSettingsDlg>
 {
 public:
     static constexpr int kDialogId = 5003;
@@ -98,8 +96,6 @@ public:
 
     McuModuleSettingsDlg(CAMg& cam, QWidget* parent = nullptr);
     int DoModal();
-    using Driver = std::function<void(McuModuleSettingsDlg&)>;
-    static Driver SetDriver(Driver driver);
 
     McuCodeView* GetCodeView() const { return myView; }
     QPushButton* OkButton() const { return myOk; }

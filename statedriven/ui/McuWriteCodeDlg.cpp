@@ -6,7 +6,7 @@
 #include "foundation/VMMsgBox.h"
 #include "platform/Folders.h"
 #include "statedriven/McuFileWriter.h"
-#include "statedriven/ui/McuFolderBrowser.h"
+#include "statedriven/ui/DestinationFolderBox.h"
 #include "statedriven/ui/McuOutputSettingsDlg.h"
 #include "statedriven/ui/McuSettingsDlg.h"
 
@@ -20,12 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-McuWriteCodeDlg::Driver& writeCodeDriver()
-{
-    static McuWriteCodeDlg::Driver driver;
-    return driver;
-}
 
 McuFileCodeOptions& options()
 {
@@ -48,28 +42,19 @@ bool sameFileSettings(const McuFileSettings& a, const McuFileSettings& b)
 
 } // namespace
 
-McuWriteCodeDlg::McuWriteCodeDlg(QWidget* parent) : QDialog(parent)
+McuWriteCodeDlg::McuWriteCodeDlg(QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle("Generate C Code");
     setModal(true);
     auto* layout = new QVBoxLayout(this);
 
-    auto* destination = new QGroupBox("Destination Directory");
-    auto* dest = new QGridLayout(destination);
-    myUseCircuitDir = new QRadioButton("Directory of current circuit file (.vmo file)");
-    myCircuitFolder = new QLineEdit;
-    myCircuitFolder->setReadOnly(true);
-    mySpecifyDir = new QRadioButton("Specify directory");
-    mySpecified = new QLineEdit;
-    mySpecified->setReadOnly(true);
-    myBrowse = new QPushButton("...");
-    myBrowse->setAutoDefault(false);
-    dest->addWidget(myUseCircuitDir, 0, 0, 1, 2);
-    dest->addWidget(myCircuitFolder, 1, 0, 1, 2);
-    dest->addWidget(mySpecifyDir, 2, 0, 1, 2);
-    dest->addWidget(mySpecified, 3, 0);
-    dest->addWidget(myBrowse, 3, 1);
-    layout->addWidget(destination);
+    myDestination = new DestinationFolderBox;
+    myUseCircuitDir = myDestination->CircuitDirRadio();
+    myCircuitFolder = myDestination->CircuitFolderEdit();
+    mySpecifyDir = myDestination->SpecifyDirRadio();
+    mySpecified = myDestination->SpecifiedEdit();
+    myBrowse = myDestination->BrowseButton();
+    layout->addWidget(myDestination);
 
     auto* files = new QHBoxLayout;
     auto* cam = new QGroupBox("CAM C Code Files");
@@ -98,27 +83,18 @@ McuWriteCodeDlg::McuWriteCodeDlg(QWidget* parent) : QDialog(parent)
     }
     layout->addLayout(buttons);
 
-    connect(myUseCircuitDir, &QRadioButton::toggled, this, [this] { updateEnabling(); });
     connect(myGenerate, &QPushButton::clicked, this, [this] { OnGenerate(); });
     connect(myClose, &QPushButton::clicked, this, [this] { OnClose(); });
-    connect(myBrowse, &QPushButton::clicked, this, [this] { OnBrowse(); });
     connect(myOptions, &QPushButton::clicked, this, [this] { OnOptions(); });
     connect(myFunctions, &QPushButton::clicked, this, [this] { OnFunctions(); });
     connect(myHelp, &QPushButton::clicked, this, [this] { OnHelp(); });
-}
-
-McuWriteCodeDlg::Driver McuWriteCodeDlg::SetDriver(Driver driver)
-{
-    Driver previous = std::move(writeCodeDriver());
-    writeCodeDriver() = std::move(driver);
-    return previous;
 }
 
 int McuWriteCodeDlg::DoModal()
 {
     initFields();
     myEnded = false;
-    const Driver driver = writeCodeDriver();
+    const Driver driver = CurrentDriver();
     const int result = vemo::runModalLoop<McuWriteCodeDlg>(*this, driver, [this] { return myEnded; });
     // However the dialog closed, the design is marked when its stored file settings changed.
     if (!sameFileSettings(myAtOpening, options().GetFileSettings()))
@@ -160,10 +136,7 @@ void McuWriteCodeDlg::initFields()
 
 void McuWriteCodeDlg::updateEnabling()
 {
-    const bool specify = !myUseCircuitDir->isChecked();
-    mySpecified->setEnabled(specify);
-    myBrowse->setEnabled(specify);
-    myCircuitFolder->setEnabled(!specify);
+    myDestination->UpdateEnabling();
 }
 
 void McuWriteCodeDlg::storeFields()
@@ -194,9 +167,7 @@ void McuWriteCodeDlg::OnClose()
 
 void McuWriteCodeDlg::OnBrowse()
 {
-    McuFolderBrowser browser(mySpecified->text().toStdString(), this);
-    if (browser.DoModal() == QDialog::Accepted)
-        mySpecified->setText(QString::fromStdString(browser.GetFolder()));
+    myDestination->Browse();
 }
 
 void McuWriteCodeDlg::OnOptions()

@@ -1,17 +1,20 @@
 #pragma once
 // "Generate C Code": the output base names and destination folder of the C-code generation, its
 // options and the generation itself.
+#include "foundation/ModalDialog.h"
+
 #include <QDialog>
 #include <functional>
 #include <string>
 
 #include "statedriven/McuFileCodeOptions.h"
 
+class DestinationFolderBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-class McuWriteCodeDlg : public QDialog
+class McuWriteCodeDlg : public ModalDialog<McuWriteCodeDlg>
 {
 public:
     static constexpr int kDialogId = 5001;
@@ -22,9 +25,6 @@ public:
     // The circuit folder of a design that was never saved.
     void SetLastFolder(const std::string& folder) { myLastFolder = folder; }
     int DoModal();
-    // Tests drive the dialog instead of its modal loop (see runModalLoop).
-    using Driver = std::function<void(McuWriteCodeDlg&)>;
-    static Driver SetDriver(Driver driver);
 
     QLineEdit* CircuitFolderEdit() const { return myCircuitFolder; }
     QLineEdit* SpecifiedEdit() const { return mySpecified; }
@@ -71,6 +71,7 @@ private:
     QPushButton* myOptions = nullptr;
     QPushButton* myFunctions = nullptr;
     QPushButton* myHelp = nullptr;
+    DestinationFolderBox* myDestination = nullptr;
     std::string myLastFolder;
     McuFileSettings myAtOpening;
     bool myEnded = false;

@@ -38,12 +38,6 @@ CircuitManager& manager()
     return *Singleton<CircuitManager>::Instance();
 }
 
-StateDrivenMainDlg::Driver& mainDriver()
-{
-    static StateDrivenMainDlg::Driver driver;
-    return driver;
-}
-
 std::vector<std::string> platformChooser(QWidget* parent)
 {
     std::vector<std::string> paths;
@@ -115,7 +109,7 @@ void CCircuitListCtrl::SortRows()
 
 // ---- the dialog
 
-StateDrivenMainDlg::StateDrivenMainDlg(QWidget* parent) : QDialog(parent)
+StateDrivenMainDlg::StateDrivenMainDlg(QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle("State-driven Dynamic Configuration");
     setModal(true);
@@ -176,13 +170,6 @@ StateDrivenMainDlg::StateDrivenMainDlg(QWidget* parent) : QDialog(parent)
     });
 }
 
-StateDrivenMainDlg::Driver StateDrivenMainDlg::SetDriver(Driver driver)
-{
-    Driver previous = std::move(mainDriver());
-    mainDriver() = std::move(driver);
-    return previous;
-}
-
 StateDrivenMainDlg::FileChooser StateDrivenMainDlg::SetFileChooser(FileChooser chooser)
 {
     FileChooser previous = std::move(fileChooser());
@@ -212,7 +199,7 @@ int StateDrivenMainDlg::DoModal()
         initDialog();
     }
     myEnded = false;
-    const Driver driver = mainDriver();
+    const Driver driver = CurrentDriver();
     return vemo::runModalLoop<StateDrivenMainDlg>(*this, driver, [this] { return myEnded; });
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // "State-driven Dynamic Configuration": the circuits of state-driven reconfiguration, added from
 // configuration hex files or from the design's chips, their primary marks, removal and generation.
+#include "foundation/ModalDialog.h"
 #include <QColor>
+
 #include <QDialog>
 #include <functional>
 #include <string>
@@ -27,7 +29,7 @@ public:
     void SortRows();
 };
 
-class StateDrivenMainDlg : public QDialog
+class StateDrivenMainDlg : public ModalDialog<StateDrivenMainDlg>
 {
 public:
     static constexpr unsigned kHelpContext = 0x20000 + 101;
@@ -35,8 +37,6 @@ public:
     explicit StateDrivenMainDlg(QWidget* parent = nullptr);
 
     int DoModal();
-    using Driver = std::function<void(StateDrivenMainDlg&)>;
-    static Driver SetDriver(Driver driver);
     // The paths chosen in the file dialog (empty when cancelled); tests answer it.
     using FileChooser = std::function<std::vector<std::string>(QWidget* parent)>;
     static FileChooser SetFileChooser(FileChooser chooser);

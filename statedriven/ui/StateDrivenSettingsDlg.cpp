@@ -1,7 +1,6 @@
 #include "statedriven/ui/StateDrivenSettingsDlg.h"
 
 #include "foundation/ModalDialog.h"
-#include "foundation/SheetHost.h"
 #include "statedriven/ui/McuOptionPages.h"
 
 #include <QHBoxLayout>
@@ -11,15 +10,9 @@
 
 namespace {
 
-OutputSettingsDlg::Driver& settingsDriver()
-{
-    static OutputSettingsDlg::Driver driver;
-    return driver;
-}
-
 } // namespace
 
-OutputSettingsDlg::OutputSettingsDlg(QWidget* parent) : QDialog(parent)
+OutputSettingsDlg::OutputSettingsDlg(QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle("State-driven Dynamic Configuration Options");
     setModal(true);
@@ -29,35 +22,20 @@ OutputSettingsDlg::OutputSettingsDlg(QWidget* parent) : QDialog(parent)
     myGeneral = new McuPageGeneral;
     myTabs->addTab(myGeneral, myGeneral->GetCaption());
     layout->addWidget(myTabs);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    myOk = new QPushButton("OK");
-    myOk->setDefault(true);
-    myCancel = new QPushButton("Cancel");
-    myHelp = new QPushButton("Help");
-    myCancel->setAutoDefault(false);
-    myHelp->setAutoDefault(false);
-    buttons->addWidget(myOk);
-    buttons->addWidget(myCancel);
-    buttons->addWidget(myHelp);
-    layout->addLayout(buttons);
+    const vemo::DialogButtonRow row =
+        vemo::addDialogButtonRow(layout, "OK", "Cancel", [] { return kHelpContext; });
+    myOk = row.accept;
+    myCancel = row.reject;
+    myHelp = row.help;
     connect(myOk, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(myCancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(myHelp, &QPushButton::clicked, this, [] { vemo::sheetHost().ShowHelpContext(kHelpContext); });
-}
-
-OutputSettingsDlg::Driver OutputSettingsDlg::SetDriver(Driver driver)
-{
-    Driver previous = std::move(settingsDriver());
-    settingsDriver() = std::move(driver);
-    return previous;
 }
 
 int OutputSettingsDlg::DoModal()
 {
     myGeneral->Activate();
     myEnded = false;
-    const Driver driver = settingsDriver();
+    const Driver driver = CurrentDriver();
     return vemo::runModalLoop<OutputSettingsDlg>(*this, driver, [this] { return myEnded; });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // "State-driven Dynamic Configuration Options": one page, the C-code naming options (the General page of
 // the C-code generation options sheet).
+#include "foundation/ModalDialog.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -8,7 +10,7 @@ class McuPageGeneral;
 class QPushButton;
 class QTabWidget;
 
-class OutputSettingsDlg : public QDialog
+class OutputSettingsDlg : public ModalDialog<OutputSettingsDlg>
 {
 public:
     static constexpr unsigned kHelpContext = 0x20000 + 103;
@@ -16,8 +18,6 @@ public:
     explicit OutputSettingsDlg(QWidget* parent = nullptr);
 
     int DoModal();
-    using Driver = std::function<void(OutputSettingsDlg&)>;
-    static Driver SetDriver(Driver driver);
 
     McuPageGeneral* GeneralPage() const { return myGeneral; }
     QTabWidget* Tabs() const { return myTabs; }

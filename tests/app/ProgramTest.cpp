@@ -42,8 +42,11 @@
 #include <QTextEdit>
 #include <QWheelEvent>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -288,6 +291,55 @@ TEST(ObjectPlacement, FarOrBrokenStartsEndWithNotEnoughSpace)
         EXPECT_LT(p.tested.size(), 1000u) << start;
         ASSERT_FALSE(p.tested.empty());
         EXPECT_TRUE(p.tested.front().x >= 0 && p.tested.front().x <= 10) << start;
+    }
+}
+
+namespace {
+
+// A CAM or chip placement whose every freedom test throws the given exception.
+template <class Placement> class ThrowingPlacement : public Placement
+{
+public:
+    template <class... Args>
+    ThrowingPlacement(std::function<void()> t, Args... args) : Placement(args...), toThrow(std::move(t))
+    {
+    }
+    bool IsPositionFree(double, double, bool) override
+    {
+        toThrow();
+        return false;
+    }
+    std::function<void()> toThrow;
+};
+
+} // namespace
+
+TEST(ObjectPlacement, OnlyPlacementTextBecomesNoAvailableSpace)
+{
+    using Search = std::function<void(ObjectPlacement&)>;
+    const std::vector<std::pair<const char*, Search>> searches = {
+        {"nearest", [](ObjectPlacement& p) { p.FindNearestFreePosition(50, 50); }},
+        {"scan", [](ObjectPlacement& p) { p.FindFreePosition(); }}};
+    for (const auto& [name, search] : searches) {
+        auto text = [] { throw std::string("Not enough space."); };
+        ThrowingPlacement<CamPlacement> cam(text, nullptr, nullptr);
+        ThrowingPlacement<ChipPlacement> chipPlacement(text, nullptr);
+        const std::vector<std::pair<ObjectPlacement*, std::string>> cases = {
+            {&cam, "No available space for CAM placement."},
+            {&chipPlacement, "No available space for chip placement."}};
+        for (const auto& [placement, expected] : cases) {
+            try {
+                search(*placement);
+                ADD_FAILURE() << name << ": " << expected;
+            } catch (const std::string& m) {
+                EXPECT_EQ(m, expected) << name;
+            }
+        }
+        // Any other exception is a fault, and goes on to the crash handler as it came.
+        ThrowingPlacement<CamPlacement> camFault([] { throw std::logic_error("broken"); }, nullptr, nullptr);
+        EXPECT_THROW(search(camFault), std::logic_error) << name;
+        ThrowingPlacement<ChipPlacement> chipFault([] { throw std::bad_alloc(); }, nullptr);
+        EXPECT_THROW(search(chipFault), std::bad_alloc) << name;
     }
 }
 

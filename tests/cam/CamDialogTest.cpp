@@ -4,8 +4,8 @@
 
 #include "cam/CamCommands.h"
 #include "cam/io_cells.h"
+#include "chip/UniqueNames.h"
 #include "foundation/DialogLayout.h"
-#include "foundation/UniqueNames.h"
 #include "foundation/core/NameNumber.h"
 
 #include <QAbstractButton>

@@ -4,6 +4,7 @@
 
 #include "ChipTestSupport.h"
 #include "cam/CAMg.h"
+#include "config/Router.h"
 #include "foundation/EditableText.h"
 
 using namespace vemo::test;

@@ -1,14 +1,12 @@
 // Shared main of the test programs: a QApplication on the offscreen platform, C numbers; the exit
 // sequence runs while the application is alive, as in the program's main.
-#include "foundation/GlobalObjects.h"
-
 #include <QApplication>
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-// Test programs of the text core alone do not link the exit sequence.
+// The exit sequence of foundation/GlobalObjects.h; test programs of the text core alone do not link it.
 namespace vemo {
 [[gnu::weak]] void runExitSequence();
 }

@@ -1,4 +1,4 @@
-#include "foundation/UniqueNames.h"
+#include "chip/UniqueNames.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "foundation/UniqueNames.h"
+#include "chip/UniqueNames.h"
 
 #include "foundation/Singleton.h"
 #include "foundation/core/NameNumber.h"
