@@ -1,5 +1,6 @@
 // The program driven as a user drives it, only by mouse and keyboard on the real window: a design
-// made from a new one with a library CAM, wires, a generator and a probe, simulated, written out in
+// made from a new one with a library CAM, wires, a generator and a probe, simulated (once before the
+// generator, meeting the error box and going on after it), written out in
 // every configuration format, saved, closed and opened again; and the places where a mouse or key
 // handler hands over to an editor or a dialog: Esc in a label editor, a CAM's dialog opened by a
 // double click.
@@ -208,6 +209,22 @@ TEST_F(UserWalk, FromANewDesignToItsReopeningByMouseAndKeyboard)
         wire(qp(at(contactOf(output, "In"))), qp(at(contactOf(filter, "Out"))));
         EXPECT_EQ(view->Model().wireList.size(), 2u);
         escape();
+    }
+
+    // Begin Simulation before the generator: the error box is answered and the walk goes on.
+    {
+        SCOPED_TRACE("simulation without a generator");
+        answers->expect(
+            "Simulation Error", [](QWidget* w) { return qobject_cast<VMMsgBox*>(w) != nullptr; },
+            [](QWidget* w) {
+                EXPECT_EQ(w->windowTitle(), "Simulation Error");
+                QTest::mouseClick(buttonNamed(w, "OK"), Qt::LeftButton);
+                EXPECT_FALSE(w->isVisible()) << "OK closes the box";
+            });
+        choose({"Simulation", "Begin Simulation"});
+        ASSERT_TRUE(answers->settle()) << answers->next();
+        EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+        EXPECT_EQ(view->Model().wireList.size(), 2u);
     }
 
     // A generator on the input pin and a probe on the output cell, each seen on the sheet.
