@@ -1,5 +1,5 @@
 // Begin Simulation through the real window on a small two-stage design, with the boxes a run opens
-// answered by clicking their buttons: an undriven input cell, a CAM whose clock changed (Yes goes
+// answered by clicking their buttons or keys on them: an undriven input cell, a CAM whose clock changed (Yes goes
 // on, No resets), and Esc pressed on the main window during a long run.
 #include "WalkSupport.h"
 
@@ -23,7 +23,8 @@ struct BoxCase
     bool longRun;        // Esc is pressed once the run shows its progress
     const char* caption; // the box the run opens
     const char* text;    // a line of its body
-    const char* button;  // clicked
+    const char* button;  // clicked, or focused and given the key
+    int key;             // 0: clicked
     bool traced;         // the run went to its end
 };
 
@@ -101,10 +102,12 @@ TEST_F(SimulationBoxes, EveryBoxOfARunIsAnsweredAndTheDesignStaysEditable)
     vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
     const BoxCase cases[] = {
         {"undriven input", false, false, false, "Simulation Error",
-         "Errors have been detected that prevent the simulator from running.", "OK", false},
-        {"clock changed, Yes", true, true, false, "", "Do you wish to Continue?", "Yes", true},
-        {"clock changed, No", true, true, false, "", "Do you wish to Continue?", "No", false},
-        {"Esc during a long run", true, false, true, "Simulation", "Simulation terminated.", "OK", false},
+         "Errors have been detected that prevent the simulator from running.", "OK", 0, false},
+        {"undriven input, Return", false, false, false, "Simulation Error",
+         "Errors have been detected that prevent the simulator from running.", "OK", Qt::Key_Return, false},
+        {"clock changed, Yes", true, true, false, "", "Do you wish to Continue?", "Yes", 0, true},
+        {"clock changed, No", true, true, false, "", "Do you wish to Continue?", "No", Qt::Key_Space, false},
+        {"Esc during a long run", true, false, true, "Simulation", "Simulation terminated.", "OK", 0, false},
     };
     startWindow();
     for (const BoxCase& c : cases) {
@@ -129,7 +132,12 @@ TEST_F(SimulationBoxes, EveryBoxOfARunIsAnsweredAndTheDesignStaysEditable)
                     << box->RichEdit()->toPlainText().toStdString();
                 QAbstractButton* b = buttonNamed(w, c.button);
                 ASSERT_NE(b, nullptr) << c.button;
-                QTest::mouseClick(b, Qt::LeftButton);
+                if (c.key) {
+                    b->setFocus();
+                    QTest::keyClick(b, Qt::Key(c.key));
+                } else {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                }
                 answered = !w->isVisible();
             });
         // Esc on the main window once the run reports its progress.
@@ -149,7 +157,7 @@ TEST_F(SimulationBoxes, EveryBoxOfARunIsAnsweredAndTheDesignStaysEditable)
         QTest::keyClick(view->viewport(), Qt::Key_F5);
         esc.stop();
         ASSERT_TRUE(answers->settle(2000)) << "no box came: " << answers->next();
-        EXPECT_TRUE(answered) << "the click on " << c.button << " closed the box";
+        EXPECT_TRUE(answered) << c.button << " closed the box";
         EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
         answers->unexpected.clear();
         EXPECT_EQ(pressed, c.longRun);
