@@ -1,6 +1,6 @@
 // Begin Simulation through the real window on a small two-stage design, with the boxes a run opens
-// answered by clicking their buttons or keys on them: an undriven input cell, a CAM whose clock changed (Yes goes
-// on, No resets), and Esc pressed on the main window during a long run.
+// answered by clicking their buttons or by keys on them: an undriven input cell, a CAM whose clock
+// changed (Yes goes on, No resets), and Esc pressed on the main window during a long run.
 #include "WalkSupport.h"
 
 #include "app/SelectionManager.h"
