@@ -123,8 +123,7 @@ TEST_F(SimulationBoxes, EveryBoxOfARunIsAnsweredAndTheDesignStaysEditable)
 
         bool answered = false;
         answers->expect(
-            c.caption,
-            [](QWidget* w) { return qobject_cast<VMMsgBox*>(w) != nullptr; },
+            c.caption, [](QWidget* w) { return qobject_cast<VMMsgBox*>(w) != nullptr; },
             [&](QWidget* w) {
                 auto* box = qobject_cast<VMMsgBox*>(w);
                 EXPECT_EQ(box->windowTitle().toStdString(), c.caption);
