@@ -399,3 +399,40 @@ TEST_F(UserWalk, CamDialogOpenedByADoubleClickTakesTheMouse)
     clickAt(centre);
     EXPECT_TRUE(Singleton<SelectionManager>::Instance()->IsSelected(cam));
 }
+
+// The library browser (M) first opens on the Standard library of the chip's family, later on the
+// library chosen last.
+TEST_F(UserWalk, TheLibraryBrowserOpensOnTheChipsFamilyThenOnTheLastLibrary)
+{
+    vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
+    ASSERT_TRUE(SelectCamDlg::GetCurrentLibrary().empty()) << "the session's first opening";
+    startWindow();
+    chip* c = onlyChip();
+    ASSERT_NE(c, nullptr);
+    const QString family = "KPx" + QString::fromStdString(c->GetChipTypeNameText()).mid(3, 2) + " Standard";
+    ASSERT_NE(family, "KPx10 Standard") << "the first library is not the family's";
+    struct Opening
+    {
+        QString shown;
+        QString chosen; // clicked before Close; empty: none
+    };
+    for (const Opening& o : {Opening{family, "KPx10 Standard"}, Opening{"KPx10 Standard", ""}}) {
+        SCOPED_TRACE(o.shown.toStdString());
+        QString selected;
+        answers->expect<SelectCamDlg>("library browser", [&](SelectCamDlg* d) {
+            CListCtrlEx* libraries = d->LibraryList();
+            const int row = libraries->GetSelectedRow();
+            selected = row >= 0 ? QString::fromStdString(libraries->GetItemText(row, 0)) : QString();
+            for (int i = 0; !o.chosen.isEmpty() && i < libraries->topLevelItemCount(); ++i)
+                if (libraries->topLevelItem(i)->text(0) == o.chosen)
+                    QTest::mouseClick(libraries->viewport(), Qt::LeftButton, {},
+                                      libraries->visualItemRect(libraries->topLevelItem(i)).center());
+            QTest::mouseClick(buttonNamed(d, "Close"), Qt::LeftButton);
+        });
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        QTest::keyClick(sheet(), Qt::Key_M);
+        ASSERT_TRUE(answers->settle()) << answers->next();
+        EXPECT_EQ(selected, o.shown);
+    }
+}
