@@ -436,3 +436,51 @@ TEST_F(UserWalk, TheLibraryBrowserOpensOnTheChipsFamilyThenOnTheLastLibrary)
         EXPECT_EQ(selected, o.shown);
     }
 }
+
+// The configuration-file dialog starts in the design's folder, and after a file was written in the
+// folder of that file.
+TEST_F(UserWalk, TheConfigurationFileDialogStartsInTheDesignsFolderThenInTheLastOne)
+{
+    startWindow();
+    const QString designs = QString::fromStdString(root + "designs"),
+                  out = QString::fromStdString(root + "out");
+    QDir().mkpath(designs);
+    QDir().mkpath(out);
+    CVEMODoc& doc = frame->GetDocument();
+    ASSERT_TRUE(doc.OnSaveDocument((designs + "/Design.vmo").toStdString()));
+    doc.SetPathName((designs + "/Design.vmo").toStdString(), true);
+    answers->tolerate([](QWidget* w) { return dynamic_cast<StartAddressDlg*>(w) != nullptr; },
+                      [](QWidget* w) { QTest::mouseClick(buttonNamed(w, "OK"), Qt::LeftButton); });
+    QMenu* configure = openByMouse("Configure");
+    ASSERT_NE(configure, nullptr);
+    QString item;
+    for (QAction* a : configure->actions())
+        if (item.isEmpty() && plainText(a->text()).contains(" file"))
+            item = plainText(a->text());
+    closeMenus();
+    ASSERT_FALSE(item.isEmpty());
+    for (const QString& expected : {designs, out}) {
+        SCOPED_TRACE(expected.toStdString());
+        QString shown;
+        answers->expect<QFileDialog>("configuration file", [&](QFileDialog* d) {
+            shown = d->directory().absolutePath();
+            auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(edit, nullptr);
+            auto* box = d->findChild<QDialogButtonBox*>("buttonBox");
+            ASSERT_NE(box, nullptr);
+            QPushButton* save = box->button(QDialogButtonBox::Save);
+            ASSERT_NE(save, nullptr);
+            d->setDirectory(out);
+            QApplication::processEvents();
+            typeInto(edit, "config");
+            if (QCompleter* c = edit->completer(); c && c->popup() && c->popup()->isVisible())
+                QTest::keyClick(c->popup(), Qt::Key_Escape);
+            waitUntil([save] { return save->isEnabled(); }, 3000);
+            QTest::mouseClick(save, Qt::LeftButton);
+        });
+        choose({"Configure", item});
+        ASSERT_TRUE(answers->settle()) << answers->next();
+        EXPECT_EQ(shown, expected);
+        EXPECT_FALSE(QDir(out).entryList({"config.*"}).isEmpty()) << "the file is written";
+    }
+}
