@@ -484,3 +484,26 @@ TEST_F(UserWalk, TheConfigurationFileDialogStartsInTheDesignsFolderThenInTheLast
         EXPECT_FALSE(QDir(out).entryList({"config.*"}).isEmpty()) << "the file is written";
     }
 }
+
+// An oscilloscope on the screen takes the name of the design created or opened.
+TEST_F(UserWalk, TheOscilloscopeNamesTheDesignOpenedOrCreated)
+{
+    startWindow();
+    const std::string saved = root + "Scoped.vmo";
+    CVEMODoc& doc = frame->GetDocument();
+    ASSERT_TRUE(doc.OnSaveDocument(saved));
+    view->Model().ShowOscilloscope();
+    oScope& scope = *Singleton<oScope>::Instance();
+    ASSERT_TRUE(scope.IsVisible());
+    const QString first = scope.GetWindow()->windowTitle();
+
+    answers->expectFile("Open", QString::fromStdString(saved));
+    choose({"File", "Open..."});
+    ASSERT_TRUE(answers->settle()) << answers->next();
+    EXPECT_EQ(scope.GetWindow()->windowTitle(), "Oscilloscope - Scoped.vmo");
+
+    choose({"File", "New"});
+    ASSERT_TRUE(answers->settle()) << answers->next();
+    EXPECT_EQ(scope.GetWindow()->windowTitle(), first);
+    view->Model().HideOscilloscope();
+}
