@@ -55,11 +55,24 @@ ConfigOutputUi::~ConfigOutputUi() = default;
 bool ConfigOutputUi::ChooseConfigFile(QWidget* parent, int& format, const std::string& defaultName,
                                       std::string& path)
 {
+    // The dialog starts in the folder last used this session, before that in the design's folder.
+    static QString lastFolder;
+    QString folder = lastFolder;
+    if (folder.isEmpty())
+        if (auto* view = qobject_cast<CVEMOView*>(parent))
+            if (CVEMODoc* doc = view->GetDocument(); doc && !doc->GetPathName().empty())
+                folder = QFileInfo(QString::fromStdString(doc->GetPathName())).absolutePath();
     CWriteConfigDataDlg dlg(format, defaultName, parent);
+    if (!folder.isEmpty()) {
+        dlg.setDirectory(folder);
+        dlg.selectFile(QString::fromStdString(defaultName));
+    }
     if (dlg.DoModal() != IDOK)
         return false;
     path = dlg.GetPathName();
     format = dlg.GetSelectedFormat();
+    if (!path.empty())
+        lastFolder = QFileInfo(QString::fromStdString(path)).absolutePath();
     return !path.empty();
 }
 

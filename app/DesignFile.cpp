@@ -383,6 +383,12 @@ std::string setUpContactsAndResources(const std::map<const CAMg*, int>& storedOw
     return failures;
 }
 
+// The refusal, with the file it is about.
+std::string notCompatible(const std::string& path)
+{
+    return std::string(vemo::kReportNotCompatible) + "\\par\n" + escaped(path);
+}
+
 std::string wrap(const std::string& body)
 {
     return body.empty() ? body : vemo::kStandardRtfHeader + body + vemo::kRtfBodyClosing;
@@ -405,7 +411,7 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
     std::string version = view.GetLoadedFileVersion();
     if (!haveVersion || CompareVersionStrings(version, vemo::kOldestDesignVersion) < 0) {
         Vu_timer_Object trace("TRACE1");
-        return wrap(vemo::kReportNotCompatible);
+        return wrap(notCompatible(path));
     }
     if (CompareVersionStrings(version, view.GetFileFormatVersion()) > 0) {
         Vu_timer_Object trace("TRACE3");
@@ -545,8 +551,8 @@ std::string LoadCircuitFile(VEMOViewModel& view, GrafUtil* grafUtil, const std::
         rc = vemo::readDesignLines(path, lines, error);
     }
     if (rc == -2)
-        return wrap(std::string(vemo::kReportNotCompatible) + "\\par\n" + escaped(error));
+        return wrap(notCompatible(path) + "\\par\n" + escaped(error));
     if (rc != 0)
-        return wrap(std::string(vemo::kReportNotCompatible));
+        return wrap(notCompatible(path));
     return LoadCircuitLines(view, grafUtil, path, lines, wireList);
 }

@@ -9,11 +9,31 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QObject>
+#include <QWindow>
 #include <chrono>
 
 namespace {
 
-// Esc requests the end of the run; painting goes on; other input waits for the end of the run.
+// The active modal window (a box the run opened) or one of its children, popups included.
+bool insideModal(QObject* target)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return false;
+    if (auto* window = qobject_cast<QWindow*>(target)) {
+        for (const QWindow* w = window; w; w = w->transientParent())
+            if (w == modal->windowHandle())
+                return true;
+        return false;
+    }
+    for (QObject* o = target; o; o = o->parent())
+        if (o == modal)
+            return true;
+    return false;
+}
+
+// Esc requests the end of the run; painting goes on; input to a box the run opened is its own;
+// other input waits for the end of the run.
 class EscapeWatcher : public QObject
 {
 public:
@@ -24,9 +44,6 @@ protected:
     {
         switch (e->type()) {
         case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
-                stop = true;
-            return true;
         case QEvent::KeyRelease:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -34,24 +51,41 @@ protected:
         case QEvent::Wheel:
         case QEvent::Shortcut:
         case QEvent::ShortcutOverride:
-            return true; // input during a run does not act
+            break;
         default:
             return QObject::eventFilter(watched, e);
         }
+        if (insideModal(watched))
+            return QObject::eventFilter(watched, e);
+        const bool esc = (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) &&
+                         static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape;
+        if (esc && e->type() == QEvent::ShortcutOverride)
+            e->accept(); // Esc comes as a key press, not as the shortcut of the edit-mode command
+        else if (esc)
+            stop = true;
+        return true;
     }
 };
+
+// Pending input is looked at, and the progress text painted, at most this often.
+constexpr std::chrono::milliseconds kPollInterval{50};
 
 class ViewSimulation : public SimulationView
 {
 public:
-    explicit ViewSimulation(CVEMOView& v) : view(v) {}
+    explicit ViewSimulation(CVEMOView& v) : view(v), lastPoll(std::chrono::steady_clock::now()) {}
     void SetStatusText(const std::string& text) override
     {
+        // Written now; painted with the next look at pending events.
         if (GrafUtil* g = view.GetGrafUtil())
-            g->SetStatusBarText(text, true);
+            g->SetStatusBarText(text, false);
     }
     bool PollStopRequest() override
     {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastPoll < kPollInterval)
+            return watcher.stop;
+        lastPoll = now;
         // Sockets (automation requests) are not served until the run ends.
         QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
         return watcher.stop;
@@ -59,6 +93,7 @@ public:
     void ShowScope() override { view.OnCommand(33108); }
     CVEMOView& view;
     EscapeWatcher watcher;
+    std::chrono::steady_clock::time_point lastPoll;
 };
 
 } // namespace

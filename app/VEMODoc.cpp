@@ -7,6 +7,10 @@
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/StrFormat.h"
+#include "platform/Cp1252.h"
+#include "simulation/ui/oScope.h"
+
+#include <QDialog>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -88,6 +92,10 @@ void CVEMODoc::SetTitle(const std::string& title)
 {
     myTitle = title;
     showTitle();
+    // An oscilloscope on the screen names the design opened or created, not the last one it ran.
+    if (Singleton<oScope>::Exists())
+        if (oScope* scope = Singleton<oScope>::Instance(); scope->IsVisible())
+            scope->GetWindow()->setWindowTitle(vemo::fromCp1252("Oscilloscope - " + myTitle));
 }
 
 void CVEMODoc::showTitle()

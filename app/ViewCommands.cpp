@@ -48,9 +48,16 @@ void zoomOut(CVEMOView& v, unsigned)
     v.ZoomOut();
 }
 
-void insertNewCam(CVEMOView&, unsigned)
+void insertNewCam(CVEMOView& v, unsigned)
 {
     SelectCamDlg dlg;
+    // The chip's family: "KP411R06" takes the CAMs of "KPx11 Standard".
+    chip* c = v.GetActiveChip(false);
+    if (!c && Singleton<ChipManager>::Instance()->GetChipCount() > 0)
+        c = Singleton<ChipManager>::Instance()->GetChips().front();
+    const std::string type = c ? c->GetChipTypeNameText() : std::string();
+    if (type.size() >= 5)
+        dlg.PreferLibrary("KPx" + type.substr(3, 2) + " Standard");
     dlg.DoModal();
 }
 

@@ -477,6 +477,9 @@ public:
 protected:
     // Appends a message to the error text and to the reader's error list at the current line.
     void report(const std::string& message);
+    // A block reader's messages, led by the definition file and the line of the first error it
+    // listed (errors before that one: firstError).
+    std::string locatedErrors(const std::string& messages, size_t firstError) const;
     int readLine(std::string& line, int max = 199);
     std::string fileName() const;
     int parseEntryBlock(int endToken, const std::vector<int>& entryTokens, const std::string& otherMessage);

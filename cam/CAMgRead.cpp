@@ -81,6 +81,14 @@ void CAMg::report(const std::string& message)
     myLineReader->AddError(message, -1);
 }
 
+std::string CAMg::locatedErrors(const std::string& messages, size_t firstError) const
+{
+    const auto& errors = myLineReader->GetErrors();
+    const int line =
+        firstError < errors.size() ? errors[firstError].lineNumber : myLineReader->GetLineNumber();
+    return strFormat("%s, line %d: ", myCurrentFileName.c_str(), line) + messages;
+}
+
 int CAMg::readLine(std::string& line, int max)
 {
     if (myLineReader->ReadNextLine(line, INT32_MAX) == 0)
@@ -657,8 +665,9 @@ int CAMg::ParseDialogItems()
 int CAMg::ReadDialogItemListEntry(const std::string& name)
 {
     auto list = std::make_unique<DialogItemList>(this, name);
+    const size_t known = myLineReader->GetErrors().size();
     if (list->ReadItems(*myLineReader) == -1) {
-        myErrorText += list->GetErrorText();
+        myErrorText += locatedErrors(list->GetErrorText(), known);
         return -1;
     }
     AddDialogItemList(std::move(list));
@@ -668,8 +677,9 @@ int CAMg::ReadDialogItemListEntry(const std::string& name)
 int CAMg::ReadNetlistEntry(const std::string& name)
 {
     auto netlist = std::make_unique<Netlist>(name, this);
+    const size_t known = myLineReader->GetErrors().size();
     if (netlist->ReadFromFile(*myLineReader) == -1) {
-        myErrorText += netlist->GetErrorText();
+        myErrorText += locatedErrors(netlist->GetErrorText(), known);
         return -1;
     }
     AddNetlist(std::move(netlist));
@@ -679,8 +689,9 @@ int CAMg::ReadNetlistEntry(const std::string& name)
 int CAMg::ReadLineDrawingEntry(const std::string& name)
 {
     auto drawing = std::make_unique<LineDrawing>(this, name);
+    const size_t known = myLineReader->GetErrors().size();
     if (drawing->readPolyLineTextFromFile(*myLineReader) == -1) {
-        myErrorText += drawing->GetErrorText();
+        myErrorText += locatedErrors(drawing->GetErrorText(), known);
         return -1;
     }
     AddLineDrawing(std::move(drawing));
@@ -690,8 +701,9 @@ int CAMg::ReadLineDrawingEntry(const std::string& name)
 int CAMg::ReadBitmapEntry(const std::string& name)
 {
     auto bitmap = std::make_unique<anbitmap>(name);
+    const size_t known = myLineReader->GetErrors().size();
     if (bitmap->readBitMapTextFromFile(*myLineReader) != 0) {
-        myErrorText += bitmap->GetErrorText();
+        myErrorText += locatedErrors(bitmap->GetErrorText(), known);
         return -1;
     }
     std::string word;
@@ -771,8 +783,9 @@ int CAMg::ParseSimEquations()
 
 int CAMg::CAMParseMcuProgrammable()
 {
+    const size_t known = myLineReader->GetErrors().size();
     if (!myMcuProgrammable->Parse(*myLineReader, *myParser)) {
-        myErrorText += myMcuProgrammable->GetErrorText();
+        myErrorText += locatedErrors(myMcuProgrammable->GetErrorText(), known);
         return -1;
     }
     McuFunctionBank* bank = Singleton<McuFunctionBank>::Instance();

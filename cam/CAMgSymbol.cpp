@@ -197,10 +197,13 @@ bool CAMg::BuildScaledSymbolBitmaps(bool force)
         CDC dc(work.get());
         dc.Painter()->drawImage(QRect(0, 0, w, h), src);
         if (LineDrawing* lines = GetCombinedLineDrawing()) {
-            // The drawing utility draws into the work image while the lines go in.
+            // The drawing utility draws into the work image while the lines go in, in the
+            // colours of the screen also when the symbol is built for the printout.
             myGrafUtil->SetTargetDC(&dc);
+            const bool paper = myGrafUtil->SetPaperColours(false);
             const DPoint origin = myGrafUtil->DeviceToLogical(0, 0, true);
             lines->display(origin.x, origin.y, 1);
+            myGrafUtil->SetPaperColours(paper);
             myGrafUtil->SetTargetDC(nullptr);
         }
     }

@@ -31,10 +31,10 @@ bool CamWordStream::Next(std::string& word)
     return true;
 }
 
-void reportReadError(std::string& errors, cStdioFileArray& reader, const std::string& message)
+void reportReadError(std::string& errors, cStdioFileArray& reader, const std::string& message, int line)
 {
     errors += message;
-    reader.AddError(message, -1);
+    reader.AddError(message, line);
 }
 
 std::string trimBlanksAndLineEnds(const std::string& s)

@@ -36,7 +36,8 @@ private:
 };
 
 // Appends a message to an error text and records it in the reader's error list at the current line.
-void reportReadError(std::string& errors, cStdioFileArray& reader, const std::string& message);
+void reportReadError(std::string& errors, cStdioFileArray& reader, const std::string& message,
+                     int line = -1);
 
 // Trims blanks, tabs and line ends on both sides.
 std::string trimBlanksAndLineEnds(const std::string& s);

@@ -76,9 +76,10 @@ public:
 
 private:
     bool IsKeyword(const std::string& w) const { return itemParser().GetTokenCodeOfString(w) != -1; }
+    // Listed at the line of the item's keyword, where the item that ran short starts.
     void Fail(const std::string& message)
     {
-        vemo::reportReadError(myList.myErrorText, myWs.Reader(), message);
+        vemo::reportReadError(myList.myErrorText, myWs.Reader(), message, myItemLine);
     }
     // A text is written back between quotes, so one that holds a quote would read back split
     // differently: it is refused with its line.
@@ -94,6 +95,7 @@ private:
     // Reads n field words; false (after the message) when one of them is a keyword or holds a quote.
     bool ReadFields(std::string* fields, int n, const std::string& message, int keyword)
     {
+        myItemLine = myWs.LineOfLastWord();
         for (int i = 0; i < n; ++i) {
             myWs.Next(fields[i]);
             if (IsKeyword(fields[i])) {
@@ -108,6 +110,7 @@ private:
 
     DialogItemList& myList;
     vemo::CamWordStream& myWs;
+    int myItemLine = -1;
 };
 
 bool DialogItemList::ItemReader::ReadValue(std::string& word)
@@ -146,6 +149,7 @@ bool DialogItemList::ItemReader::ReadValue(std::string& word)
 
 bool DialogItemList::ItemReader::ReadRadio(std::string& word)
 {
+    myItemLine = myWs.LineOfLastWord();
     const std::string message =
         vemo::strFormat("%s %s  incorrect token. Correct format is %s \"Name\" \"Description\" Choice1 "
                         "\"Choice2\"...\"Choicen\"",

@@ -356,6 +356,13 @@ int GrafUtil::EndPrinting()
 
 // ---- target DC
 
+bool GrafUtil::SetPaperColours(bool on)
+{
+    const bool was = m_printing;
+    m_printing = on;
+    return was;
+}
+
 void GrafUtil::SetTargetDC(CDC* dc)
 {
     if (dc) {

@@ -117,6 +117,10 @@ public:
     QSize GetScreenSize() const;
     bool SetAlwaysDraw(bool on);
     bool IsPrinting() const { return m_printing; }
+    // While printing, colours are swapped for paper (black and white, yellow to black). An object's
+    // own picture drawn into its bitmap keeps its screen colours: false suspends the swap; returns the
+    // previous state.
+    bool SetPaperColours(bool on);
     int GetBaseFontHeight() const { return m_baseFontHeight; }
     DPoint GetScale() const { return m_scale; }
 

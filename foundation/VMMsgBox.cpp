@@ -216,6 +216,8 @@ void VMMsgBox::OnInitDialog()
     QTextDocument* doc = richEdit_->document();
     vemo::readRtf(body_, *doc);
     body_.clear();
+    // Filling the document moved the caret to its end: the box opens at the first line.
+    richEdit_->moveCursor(QTextCursor::Start);
 
     checkBox_->setVisible(showCheck_);
     checkBox_->setChecked(false);

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <set>
@@ -52,6 +54,40 @@ std::string itemText(const QAction* a)
 }
 
 } // namespace
+
+void BCMenu::keyPressEvent(QKeyEvent* e)
+{
+    const QString typed = e->text();
+    const Qt::KeyboardModifiers mods =
+        e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::AltModifier);
+    if (typed.size() == 1 && typed[0].isLetterOrNumber() && mods == Qt::NoModifier) {
+        const int key = typed[0].toUpper().unicode();
+        std::vector<QAction*> holders, enabled;
+        for (QAction* a : actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            const QKeySequence mnemonic = QKeySequence::mnemonic(a->text());
+            if (mnemonic.isEmpty() || mnemonic[0].key() != key)
+                continue;
+            holders.push_back(a);
+            if (a->isEnabled())
+                enabled.push_back(a);
+        }
+        if (!enabled.empty() && enabled.size() < holders.size()) {
+            e->accept();
+            if (enabled.size() == 1) {
+                setActiveAction(enabled.front());
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QMenu::keyPressEvent(&enter);
+                return;
+            }
+            auto at = std::find(enabled.begin(), enabled.end(), activeAction());
+            setActiveAction(at == enabled.end() || at + 1 == enabled.end() ? enabled.front() : *(at + 1));
+            return;
+        }
+    }
+    QMenu::keyPressEvent(e);
+}
 
 BCMenu::BCMenu(QWidget* parent) : QMenu(parent)
 {

@@ -102,6 +102,11 @@ public:
     // The action of the first item with the command id (sub-menus searched), or null.
     QAction* FindAction(int commandId) const;
 
+protected:
+    // A letter shared by several items' mnemonics goes to the enabled ones only: one enabled holder
+    // runs at once, several are stepped through (Return runs the highlighted one).
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     void build(const std::vector<BCMenuItemDef>& items);
     void collect(int commandId, std::vector<QAction*>& out) const;

@@ -438,8 +438,11 @@ bool CAM_Dialog::UpdateData(bool save)
         myValueEdits[size_t(v)]->setText(qs(myCommittedValues[size_t(v)]));
     }
     for (int k = 0; k < 4; ++k) {
-        static_cast<QLineEdit*>(Control(kClockFrequencyIds[k]))
-            ->setText(qs(formatDouble(m_clockFrequency[size_t(k)])));
+        // A frequency longer than its field shows its leading digits; the whole of it is the tip.
+        auto* frequency = static_cast<QLineEdit*>(Control(kClockFrequencyIds[k]));
+        frequency->setText(qs(formatDouble(m_clockFrequency[size_t(k)])));
+        frequency->setCursorPosition(0);
+        frequency->setToolTip(frequency->text());
         static_cast<QLabel*>(Control(kClockNumberIds[k]))
             ->setText(QString::number(m_clockAssignment[size_t(k)]));
     }

@@ -13,8 +13,11 @@
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -79,10 +82,30 @@ bool CAMVersionCheckSheet::Lists(CAMg* cam) const
 void CAMVersionCheckSheet::OnInitDialog()
 {
     myList->SetEmptyText(EmptyText());
+    // Each column its share of the width, but never narrower than its title; what the titles need
+    // beyond their share is taken from the columns wider than theirs.
     const int client = myList->ClientWidth();
+    const QFontMetrics titles(myList->header()->font());
+    std::vector<int> widths, least;
+    for (const auto& [heading, share] : Columns()) {
+        least.push_back(titles.horizontalAdvance(QString::fromLatin1(heading)) + 16);
+        widths.push_back(std::max(int(client * share), least.back()));
+    }
+    int excess = -client, slack = 0;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        excess += widths[i];
+        slack += widths[i] - least[i];
+    }
+    if (excess > 0 && slack > 0) {
+        const int cut = std::min(excess, slack);
+        for (size_t i = 0; i < widths.size(); ++i)
+            widths[i] -= int(double(cut) * (widths[i] - least[i]) / slack + 0.5);
+    }
     int column = 0;
-    for (const auto& [heading, share] : Columns())
-        myList->InsertColumn(column++, heading, int(client * share));
+    for (const auto& [heading, share] : Columns()) {
+        myList->InsertColumn(column, heading, widths[size_t(column)]);
+        ++column;
+    }
     myList->RecordColumnFractions();
     myList->DisableLiveColumnDrag();
     // The layout: the list's margin and the legend's size.
@@ -261,11 +284,24 @@ void CAMVersionCheckSheet::OnItemSelectionChanged(const QItemSelection& selected
 
 QPixmap CAMVersionCheckSheet::LegendPixmap()
 {
-    QPixmap pixmap(282, 50);
+    // The entries' boxes as drawn for the 10-pixel font, widened where a text needs more.
+    QFont font = QApplication::font();
+    font.setPixelSize(10);
+    const QFontMetrics fm(font);
+    auto need = [&fm](std::initializer_list<const char*> texts, int least) {
+        int w = least;
+        for (const char* t : texts)
+            w = std::max(w, fm.horizontalAdvance(QString::fromLatin1(t)) + 6);
+        return w;
+    };
+    const int status = need({"Approved", "Not Approved"}, 82);
+    const int version = need({"Older version available", "Newer version available"}, 100);
+    const int found = need({"Not found", "Up to date"}, 74);
+    const int second = status + 15; // left edge of the second box
+    const int width = second + version + found + 13;
+    QPixmap pixmap(width, 50);
     pixmap.fill(QColor(212, 208, 200));
     QPainter p(&pixmap);
-    QFont font = p.font();
-    font.setPixelSize(10);
     p.setFont(font);
     auto box = [&](const QRect& r, const char* title) {
         p.setPen(QColor(128, 128, 128));
@@ -281,16 +317,18 @@ QPixmap CAMVersionCheckSheet::LegendPixmap()
         p.setPen(textColour);
         p.drawText(r, Qt::AlignCenter, text);
     };
-    box(QRect(1, 0, 92, 50), "Approval Status");
-    entry(QRect(6, 16, 82, 13), "Approved", Qt::black, CAMVersion_ListCtrl::kApprovedBackground);
-    entry(QRect(6, 32, 82, 13), "Not Approved", Qt::black, CAMVersion_ListCtrl::kNotApprovedBackground);
-    box(QRect(97, 0, 184, 50), "Version Status");
-    entry(QRect(101, 16, 100, 13), "Older version available", CAMVersion_ListCtrl::kOlderAvailableText,
+    box(QRect(1, 0, status + 10, 50), "Approval Status");
+    entry(QRect(6, 16, status, 13), "Approved", Qt::black, CAMVersion_ListCtrl::kApprovedBackground);
+    entry(QRect(6, 32, status, 13), "Not Approved", Qt::black, CAMVersion_ListCtrl::kNotApprovedBackground);
+    box(QRect(second, 0, version + found + 10, 50), "Version Status");
+    entry(QRect(second + 4, 16, version, 13), "Older version available",
+          CAMVersion_ListCtrl::kOlderAvailableText, QColor());
+    entry(QRect(second + 6 + version, 16, found, 13), "Not found", CAMVersion_ListCtrl::kNotFoundText,
           QColor());
-    entry(QRect(203, 16, 74, 13), "Not found", CAMVersion_ListCtrl::kNotFoundText, QColor());
-    entry(QRect(101, 32, 100, 13), "Newer version available", CAMVersion_ListCtrl::kNewerAvailableText,
+    entry(QRect(second + 4, 32, version, 13), "Newer version available",
+          CAMVersion_ListCtrl::kNewerAvailableText, QColor());
+    entry(QRect(second + 6 + version, 32, found, 13), "Up to date", CAMVersion_ListCtrl::kUpToDateText,
           QColor());
-    entry(QRect(203, 32, 74, 13), "Up to date", CAMVersion_ListCtrl::kUpToDateText, QColor());
     return pixmap;
 }
 

@@ -248,9 +248,10 @@ void SelectCamDlg::SelectLastLibrary()
     const int n = myLibraryList->GetItemCount();
     if (n == 0)
         return;
+    const std::string& wanted = currentLibrary().empty() ? myPreferredLibrary : currentLibrary();
     int match = -1;
     for (int row = 0; row < n; ++row)
-        if (myLibraryList->GetItemText(row, 0) == currentLibrary())
+        if (myLibraryList->GetItemText(row, 0) == wanted)
             match = row;
     if (match < 0)
         match = 0;

@@ -59,7 +59,11 @@ public:
     int DoModal();
 
     void FillLibraryList();
+    // The library last selected; at the first opening of the session the preferred one (when listed),
+    // else the first.
     void SelectLastLibrary();
+    // The library the first opening of the session selects (the Standard library of the chip's family).
+    void PreferLibrary(const std::string& library) { myPreferredLibrary = library; }
     void FillCamList(const std::string& libraryName);
     // Creates the selected CAM; false when none is selected or nothing was done.
     bool CreateSelectedCam(bool openDialogAfterInsert);
@@ -122,6 +126,7 @@ private:
     QPushButton* myCreateButton = nullptr;
     std::string myLibrariesFolder;
     bool myInitialised = false;
+    std::string myPreferredLibrary;
     bool myPlacementSaved = false;
     int myLastCamRow = -1;
 

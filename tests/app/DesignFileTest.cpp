@@ -318,6 +318,7 @@ TEST_F(DesignFile, SaveKeepsPermissionsAndFollowsALink)
     ASSERT_EQ(load(link), "");
 }
 
+// Damaged, truncated or not a design at all: refused with the file named.
 TEST_F(DesignFile, DamagedOrTruncatedStoredFileIsRefused)
 {
     addCam("Gain_1", 10, 10);
@@ -338,6 +339,7 @@ TEST_F(DesignFile, DamagedOrTruncatedStoredFileIsRefused)
                  b[i] = static_cast<char>(b[i] ^ 0x55);
              return b;
          }()},
+        {"a text file renamed", "Shopping list\nmilk\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,6 +347,8 @@ TEST_F(DesignFile, DamagedOrTruncatedStoredFileIsRefused)
         writeBytes(p, c.bytes);
         std::string report = load(p);
         EXPECT_NE(report.find(vemo::kReportNotCompatible), std::string::npos) << report;
+        EXPECT_NE(report.find(vemo::kReportNotCompatible + std::string("\\par\n") + p), std::string::npos)
+            << report;
         EXPECT_TRUE(cams().empty());
     }
 }

@@ -4,6 +4,7 @@
 #include "WalkSupport.h"
 
 #include "app/AboutDlg.h"
+#include "app/ClipboardFormat.h"
 #include "app/CommandIds.h"
 #include "app/ConfigDialogs.h"
 #include "app/DeleteState.h"
@@ -20,8 +21,10 @@
 #include "foundation/ModuleInfo.h"
 #include "platform/BCMenu.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -437,6 +440,45 @@ TEST_F(MainMenuBar, AltLetterOpensThePopupAndTheItemsLetterRunsIt)
         closeMenus();
     }
     QTest::keyClick(view->viewport(), Qt::Key_Escape);
+
+    // Alt+E, P: Paste and Preferences share the letter. With Paste greyed, P runs Preferences at
+    // once; with Paste enabled, P steps from one to the other and Return runs the highlighted one.
+    for (bool canPaste : {false, true}) {
+        SCOPED_TRACE(canPaste ? "Paste enabled" : "Paste greyed");
+        if (canPaste) {
+            auto* data = new QMimeData;
+            data->setData(vemo::clip::kMimeType, "design");
+            QGuiApplication::clipboard()->setMimeData(data);
+        }
+        bool opened = false;
+        answers->expect<CPreferenceDialog>("Preferences", [&opened](CPreferenceDialog* d) {
+            opened = true;
+            QTest::mouseClick(buttonNamed(d, "Cancel"), Qt::LeftButton);
+        });
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        QMenu* edit = openByKey("Edit", Qt::Key_E);
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClick(edit, Qt::Key_P);
+        if (canPaste) {
+            auto highlighted = [edit] {
+                return edit->activeAction() ? plainText(edit->activeAction()->text()) : QString();
+            };
+            const QString once = highlighted();
+            QTest::keyClick(edit, Qt::Key_P);
+            EXPECT_EQ(QSet<QString>({once, highlighted()}), QSet<QString>({"Paste", "Preferences..."}));
+            if (highlighted() != "Preferences...")
+                QTest::keyClick(edit, Qt::Key_P);
+            EXPECT_FALSE(opened);
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+        EXPECT_TRUE(answers->settle()) << answers->next();
+        EXPECT_TRUE(opened);
+        closeMenus();
+    }
+    QGuiApplication::clipboard()->clear();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
 
     // File > Open by keys alone.
     answers->expect("Open", is<QFileDialog>(), click("Cancel"));

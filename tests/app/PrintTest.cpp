@@ -2,6 +2,7 @@
 // and a job printed to PDF whose pages are rendered back.
 #include "ViewFixture.h"
 
+#include "app/CamPlacement.h"
 #include "app/PrintLayout.h"
 
 #include <QFile>
@@ -44,11 +45,11 @@ int pdfPages(const QString& path)
 }
 
 // Page n rendered at a low resolution; null when it cannot be rendered.
-QImage renderPage(const QString& pdf, int n, const QString& stem)
+QImage renderPage(const QString& pdf, int n, const QString& stem, int dpi = 40)
 {
     QProcess p;
-    p.start("pdftoppm", {"-f", QString::number(n), "-l", QString::number(n), "-r", "40", "-singlefile",
-                         "-png", pdf, stem});
+    p.start("pdftoppm", {"-f", QString::number(n), "-l", QString::number(n), "-r", QString::number(dpi),
+                         "-singlefile", "-png", pdf, stem});
     if (!p.waitForFinished(20000) || p.exitCode() != 0)
         return QImage();
     return QImage(stem + ".png");
@@ -189,6 +190,49 @@ TEST_F(PrintTest, DesignPrintsToPdfWithAPicturePageAndTextPages)
     const QImage text = renderPage(pdf, 2, QString::fromStdString(root + "page2"));
     ASSERT_FALSE(text.isNull());
     EXPECT_GT(nonWhitePixels(text), 50) << "the chip report is printed";
+}
+
+// A library CAM prints as the screen shows it: its yellow symbol with the black line drawing on it.
+TEST_F(PrintTest, ALibraryCamPrintsWithItsLineDrawing)
+{
+    if (!haveRenderer())
+        GTEST_SKIP() << "pdftoppm and pdfinfo (poppler-utils) are not installed";
+    start();
+    ASSERT_EQ(chips().size(), 1u);
+    vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
+    std::string error;
+    ASSERT_NE(vemo::MakeCAM(chips().front(), view->GetGrafUtil(), "GainInv", "Gain_1", 50, 50,
+                            {0, -1, -1, -1}, error),
+              nullptr)
+        << error;
+    view->viewport()->repaint();
+    const QString pdf = QString::fromStdString(root + "cam.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    view->OnPreparePrinting();
+    ASSERT_TRUE(view->PrintDesign(printer));
+    const QImage page = renderPage(pdf, 1, QString::fromStdString(root + "cam1"), 200);
+    ASSERT_FALSE(page.isNull());
+    // The symbol's body: the box around its yellow pixels.
+    QRect body;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb c = page.pixel(x, y);
+            if (qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < qGreen(c) - 30)
+                body |= QRect(x, y, 1, 1);
+        }
+    ASSERT_TRUE(body.isValid()) << "the symbol is printed";
+    ASSERT_GT(body.width(), 10);
+    ASSERT_GT(body.height(), 10);
+    int dark = 0;
+    // Inside the frame the drawing's own lines (black on the screen too) are all that is dark.
+    const QRect inside =
+        body.adjusted(body.width() / 8, body.height() / 8, -body.width() / 8, -body.height() / 8);
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            dark += qGray(page.pixel(x, y)) < 100;
+    EXPECT_GT(dark, inside.width()) << "the line drawing is on the printed symbol";
 }
 
 TEST_F(PrintTest, DesignWithoutChipsPrintsThePictureAndOneEmptyPage)

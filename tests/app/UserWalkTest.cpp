@@ -1,5 +1,6 @@
 // The program driven as a user drives it, only by mouse and keyboard on the real window: a design
-// made from a new one with a library CAM, wires, a generator and a probe, simulated, written out in
+// made from a new one with a library CAM, wires, a generator and a probe, simulated (once before the
+// generator, meeting the error box and going on after it), written out in
 // every configuration format, saved, closed and opened again; and the places where a mouse or key
 // handler hands over to an editor or a dialog: Esc in a label editor, a CAM's dialog opened by a
 // double click.
@@ -210,6 +211,22 @@ TEST_F(UserWalk, FromANewDesignToItsReopeningByMouseAndKeyboard)
         escape();
     }
 
+    // Begin Simulation before the generator: the error box is answered and the walk goes on.
+    {
+        SCOPED_TRACE("simulation without a generator");
+        answers->expect(
+            "Simulation Error", [](QWidget* w) { return qobject_cast<VMMsgBox*>(w) != nullptr; },
+            [](QWidget* w) {
+                EXPECT_EQ(w->windowTitle(), "Simulation Error");
+                QTest::mouseClick(buttonNamed(w, "OK"), Qt::LeftButton);
+                EXPECT_FALSE(w->isVisible()) << "OK closes the box";
+            });
+        choose({"Simulation", "Begin Simulation"});
+        ASSERT_TRUE(answers->settle()) << answers->next();
+        EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+        EXPECT_EQ(view->Model().wireList.size(), 2u);
+    }
+
     // A generator on the input pin and a probe on the output cell, each seen on the sheet.
     {
         SCOPED_TRACE("generator and probe");
@@ -381,4 +398,112 @@ TEST_F(UserWalk, CamDialogOpenedByADoubleClickTakesTheMouse)
     Singleton<SelectionManager>::Instance()->ClearSelection();
     clickAt(centre);
     EXPECT_TRUE(Singleton<SelectionManager>::Instance()->IsSelected(cam));
+}
+
+// The library browser (M) first opens on the Standard library of the chip's family, later on the
+// library chosen last.
+TEST_F(UserWalk, TheLibraryBrowserOpensOnTheChipsFamilyThenOnTheLastLibrary)
+{
+    vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
+    ASSERT_TRUE(SelectCamDlg::GetCurrentLibrary().empty()) << "the session's first opening";
+    startWindow();
+    chip* c = onlyChip();
+    ASSERT_NE(c, nullptr);
+    const QString family = "KPx" + QString::fromStdString(c->GetChipTypeNameText()).mid(3, 2) + " Standard";
+    ASSERT_NE(family, "KPx10 Standard") << "the first library is not the family's";
+    struct Opening
+    {
+        QString shown;
+        QString chosen; // clicked before Close; empty: none
+    };
+    for (const Opening& o : {Opening{family, "KPx10 Standard"}, Opening{"KPx10 Standard", ""}}) {
+        SCOPED_TRACE(o.shown.toStdString());
+        QString selected;
+        answers->expect<SelectCamDlg>("library browser", [&](SelectCamDlg* d) {
+            CListCtrlEx* libraries = d->LibraryList();
+            const int row = libraries->GetSelectedRow();
+            selected = row >= 0 ? QString::fromStdString(libraries->GetItemText(row, 0)) : QString();
+            for (int i = 0; !o.chosen.isEmpty() && i < libraries->topLevelItemCount(); ++i)
+                if (libraries->topLevelItem(i)->text(0) == o.chosen)
+                    QTest::mouseClick(libraries->viewport(), Qt::LeftButton, {},
+                                      libraries->visualItemRect(libraries->topLevelItem(i)).center());
+            QTest::mouseClick(buttonNamed(d, "Close"), Qt::LeftButton);
+        });
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        QTest::keyClick(sheet(), Qt::Key_M);
+        ASSERT_TRUE(answers->settle()) << answers->next();
+        EXPECT_EQ(selected, o.shown);
+    }
+}
+
+// The configuration-file dialog starts in the design's folder, and after a file was written in the
+// folder of that file.
+TEST_F(UserWalk, TheConfigurationFileDialogStartsInTheDesignsFolderThenInTheLastOne)
+{
+    startWindow();
+    const QString designs = QString::fromStdString(root + "designs"),
+                  out = QString::fromStdString(root + "out");
+    QDir().mkpath(designs);
+    QDir().mkpath(out);
+    CVEMODoc& doc = frame->GetDocument();
+    ASSERT_TRUE(doc.OnSaveDocument((designs + "/Design.vmo").toStdString()));
+    doc.SetPathName((designs + "/Design.vmo").toStdString(), true);
+    answers->tolerate([](QWidget* w) { return dynamic_cast<StartAddressDlg*>(w) != nullptr; },
+                      [](QWidget* w) { QTest::mouseClick(buttonNamed(w, "OK"), Qt::LeftButton); });
+    QMenu* configure = openByMouse("Configure");
+    ASSERT_NE(configure, nullptr);
+    QString item;
+    for (QAction* a : configure->actions())
+        if (item.isEmpty() && plainText(a->text()).contains(" file"))
+            item = plainText(a->text());
+    closeMenus();
+    ASSERT_FALSE(item.isEmpty());
+    for (const QString& expected : {designs, out}) {
+        SCOPED_TRACE(expected.toStdString());
+        QString shown;
+        answers->expect<QFileDialog>("configuration file", [&](QFileDialog* d) {
+            shown = d->directory().absolutePath();
+            auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(edit, nullptr);
+            auto* box = d->findChild<QDialogButtonBox*>("buttonBox");
+            ASSERT_NE(box, nullptr);
+            QPushButton* save = box->button(QDialogButtonBox::Save);
+            ASSERT_NE(save, nullptr);
+            d->setDirectory(out);
+            QApplication::processEvents();
+            typeInto(edit, "config");
+            if (QCompleter* c = edit->completer(); c && c->popup() && c->popup()->isVisible())
+                QTest::keyClick(c->popup(), Qt::Key_Escape);
+            waitUntil([save] { return save->isEnabled(); }, 3000);
+            QTest::mouseClick(save, Qt::LeftButton);
+        });
+        choose({"Configure", item});
+        ASSERT_TRUE(answers->settle()) << answers->next();
+        EXPECT_EQ(shown, expected);
+        EXPECT_FALSE(QDir(out).entryList({"config.*"}).isEmpty()) << "the file is written";
+    }
+}
+
+// An oscilloscope on the screen takes the name of the design created or opened.
+TEST_F(UserWalk, TheOscilloscopeNamesTheDesignOpenedOrCreated)
+{
+    startWindow();
+    const std::string saved = root + "Scoped.vmo";
+    CVEMODoc& doc = frame->GetDocument();
+    ASSERT_TRUE(doc.OnSaveDocument(saved));
+    view->Model().ShowOscilloscope();
+    oScope& scope = *Singleton<oScope>::Instance();
+    ASSERT_TRUE(scope.IsVisible());
+    const QString first = scope.GetWindow()->windowTitle();
+
+    answers->expectFile("Open", QString::fromStdString(saved));
+    choose({"File", "Open..."});
+    ASSERT_TRUE(answers->settle()) << answers->next();
+    EXPECT_EQ(scope.GetWindow()->windowTitle(), "Oscilloscope - Scoped.vmo");
+
+    choose({"File", "New"});
+    ASSERT_TRUE(answers->settle()) << answers->next();
+    EXPECT_EQ(scope.GetWindow()->windowTitle(), first);
+    view->Model().HideOscilloscope();
 }

@@ -87,11 +87,12 @@ protected:
 
     std::string statusText() const { return frame->statusBar()->currentMessage().toStdString(); }
 
-    // A CAM of the definition fixture placed into the chip at a window-pixel offset from its corner.
-    CAMg* placeCam(chip* on, const std::string& name, int dx, int dy)
+    // A CAM of a definition fixture placed into the chip at a window-pixel offset from its corner.
+    CAMg* placeCam(chip* on, const std::string& name, int dx, int dy,
+                   const std::string& definition = std::string(VEMO_FIXTURES_DIR) + "/cam/standard.cam")
     {
         auto* cam = new CAMg("cam");
-        EXPECT_EQ(cam->readloadDatafromFile(std::string(VEMO_FIXTURES_DIR) + "/cam/standard.cam"), 0);
+        EXPECT_EQ(cam->readloadDatafromFile(definition), 0);
         cam->SetUserVisibleInstanceName(name);
         cam->SetGrafUtil(view->GetGrafUtil());
         RECT r = normalized(on->GetDeviceRect());

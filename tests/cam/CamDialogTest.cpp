@@ -433,3 +433,21 @@ TEST_F(CamDialogTest, DialogLaysOutToHoldItsTexts)
         EXPECT_GT(size.width(), 0);
     }
 }
+
+// A clock frequency longer than its field shows its leading digits, the whole of it as the tip.
+TEST_F(CamDialogTest, ALongClockFrequencyShowsItsLeadingDigits)
+{
+    CamPtr cam = loadText(generatedCam({}, 1), "L");
+    runDialog(*cam, [&](CAM_Dialog& d) {
+        d.m_clockFrequency[0] = 16000.0 / 167.467;
+        d.UpdateData(false);
+        auto* field = static_cast<QLineEdit*>(d.Control(CAM_Dialog::kClockFrequencyIds[0]));
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->text().startsWith("95.54")) << field->text().toStdString();
+        EXPECT_GT(QFontMetrics(field->font()).horizontalAdvance(field->text()), field->width())
+            << "the text is longer than the field";
+        EXPECT_EQ(field->cursorPosition(), 0) << "the field shows the start of the text";
+        EXPECT_EQ(field->toolTip(), field->text());
+        d.OnCancel();
+    });
+}

@@ -421,3 +421,30 @@ TEST_F(Sheet, ACellOfAChipIsListedUnderItsChipAndLeavesTheSelectionWithIt)
     EXPECT_NE(cell, nullptr);
     DrawableDeleter()(c);
 }
+
+// At the program's font every column title fits its column on both pages, and the legend is wide
+// enough for its longest texts side by side.
+TEST_F(Sheet, TitlesAndTheLegendFitAtTheDefaultFont)
+{
+    place("Basic", "Gain");
+    CheckSheetDialog& w = show();
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page);
+        w.Tabs()->setCurrentIndex(page);
+        settle();
+        CAMVersion_ListCtrl& list = page == 0 ? camList() : *w.Tabs()->IOCellPage()->List();
+        const QFontMetrics fm(list.header()->font());
+        for (int c = 0; c < list.columnCount(); ++c) {
+            const QString title = list.headerItem()->text(c);
+            EXPECT_GE(list.columnWidth(c), fm.horizontalAdvance(title) + 8) << title.toStdString();
+        }
+    }
+    auto* legend = w.findChild<QLabel*>("legend");
+    ASSERT_NE(legend, nullptr);
+    QFont small = QApplication::font();
+    small.setPixelSize(10);
+    const QFontMetrics fm(small);
+    EXPECT_GE(legend->width(), fm.horizontalAdvance("Not Approved") +
+                                   fm.horizontalAdvance("Older version available") +
+                                   fm.horizontalAdvance("Up to date") + 30);
+}

@@ -280,3 +280,41 @@ TEST(DamagedDefinition, DialogTextHoldingAQuoteIsRefusedWithItsLine)
         EXPECT_NE(cam->GetErrorText().find("holds a quote"), std::string::npos) << cam->GetErrorText();
     }
 }
+
+// A broken line inside a block names the definition file and the line, before the block reader's own
+// message.
+TEST(DamagedDefinition, ABrokenBlockLineNamesTheFileAndTheLine)
+{
+    QuietMessages quiet;
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/broken.cam";
+    struct LineCase
+    {
+        const char* block;
+        std::string line;
+        std::string broken;
+        std::string message;
+    };
+    const LineCase cases[] = {
+        {"dialog item", "VALUE: \"offset\" \"Offset (V)\" 0 \"-1 to 1\"", "VALUE: \"offset\" \"Offset (V)\"",
+         "incorrect token. Correct format is VALUE: \"Name\" \"Description\" value \"limits\""},
+        {"line drawing", "POLYLINE: \"RGB(0,0,255)\" 1 2 3 4", "POLYLINE: \"RGB(0,0,255\" 1 2 3 4",
+         "incorrect Color token"},
+        {"netlist", "CLOCKRATIO: CLOCKB: CLOCKA: 2", "CLOCKRATIO: CLOCKB: CLOCKA: 0",
+         "Clock Ratio Must be  >= 1"},
+    };
+    const std::string text = standardText();
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.block);
+        const size_t at = text.find(c.line);
+        ASSERT_NE(at, std::string::npos);
+        const int line = int(std::count(text.begin(), text.begin() + long(at), '\n')) + 1;
+        writeFileText(path, replaced(text, c.line, c.broken));
+        int r = 0;
+        CamPtr cam = loadCam(path, r);
+        EXPECT_NE(r, 0);
+        const std::string errors = cam->GetErrorText();
+        EXPECT_EQ(errors.rfind(path + ", line " + std::to_string(line) + ": ", 0), 0u) << errors;
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    }
+}

@@ -3,13 +3,16 @@
 #include "foundation/ModuleInfo.h"
 #include "foundation/RtfHeader.h"
 #include "foundation/core/MessageHook.h"
+#include "foundation/core/StrFormat.h"
 #include "platform/ProfileFile.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -370,4 +373,43 @@ TEST_F(MsgBoxTest, EscapeDoesNotCloseARunningBox)
     EXPECT_EQ(VMMsgBox::Show("Really?", nullptr, "c", MB_YESNO, false, ""), IDNO);
     VMMsgBox::SetModalWithoutScreen(wasAllowed);
     EXPECT_TRUE(stillOpenAfterEsc);
+}
+
+// A body longer than the box opens at its first line, plain or rich text; the last line is reached by
+// scrolling.
+TEST_F(MsgBoxTest, ALongBodyOpensAtItsFirstLine)
+{
+    const bool wasAllowed = VMMsgBox::SetModalWithoutScreen(true);
+    std::string plainBody = "Do you wish to Continue?";
+    std::string rtfBody = std::string(vemo::kStandardRtfHeader) + "\\b Do you wish to Continue?\\b0\\par\n";
+    for (int i = 1; i <= 40; ++i) {
+        plainBody += vemo::strFormat("\nDetail line %d", i);
+        rtfBody += vemo::strFormat("Detail line %d\\par\n", i);
+    }
+    rtfBody += "}";
+    struct BodyCase
+    {
+        const char* name;
+        const std::string& body;
+        bool isRtf;
+    };
+    for (const BodyCase& c : {BodyCase{"plain", plainBody, false}, BodyCase{"rtf", rtfBody, true}}) {
+        SCOPED_TRACE(c.name);
+        std::string firstShown;
+        int scrolled = -1, scrollRange = 0;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<VMMsgBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            QTextEdit* edit = box->RichEdit();
+            scrolled = edit->verticalScrollBar()->value();
+            scrollRange = edit->verticalScrollBar()->maximum();
+            firstShown = edit->cursorForPosition(QPoint(4, 4)).block().text().toStdString();
+            QTest::mouseClick(box->Button(3), Qt::LeftButton);
+        });
+        EXPECT_EQ(VMMsgBox::Show(c.body.c_str(), nullptr, "c", MB_OK, c.isRtf, ""), IDOK);
+        EXPECT_GT(scrollRange, 0) << "the body is longer than the box";
+        EXPECT_EQ(scrolled, 0);
+        EXPECT_EQ(firstShown, "Do you wish to Continue?");
+    }
+    VMMsgBox::SetModalWithoutScreen(wasAllowed);
 }
