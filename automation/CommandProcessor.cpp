@@ -1,7 +1,5 @@
 #include "automation/CommandProcessor.h"
 
-#include "app/CrashHandler.h"
-#include "app/DesignFile.h"
 #include "app/VEMOView.h"
 #include "automation/link/AutoServerLink.h"
 #include "foundation/core/KeywordTable.h"
@@ -34,6 +32,7 @@ AutomatedCommandProcessor::AutomatedCommandProcessor(CVEMOView* view)
 int AutomatedCommandProcessor::AppendCommands(const std::vector<std::string>& lines)
 {
     queue.insert(queue.end(), lines.begin(), lines.end());
+    halted = false;
     PreSortCommands();
     return 1;
 }
@@ -88,7 +87,7 @@ int AutomatedCommandProcessor::re_paint()
 int AutomatedCommandProcessor::MainCommandProcessor()
 {
     ReentryGuard guard(&reentryDepth, 1);
-    if (!guard.CanEnter())
+    if (!guard.CanEnter() || halted)
         return 0;
     guard.Enter();
     // Only the batch's size is ever read: no copy of its lines.
@@ -183,12 +182,14 @@ int AutomatedCommandProcessor::MainCommandProcessor()
             continue;
         }
         if (!result) {
-            // The client hears of the failure and the relay is free again; the rest stays queued.
+            // The client hears of the failure and the relay is free again; the rest stays queued
+            // until the next batch, so that no later reply joins this one.
+            halted = true;
             if (link) {
                 std::string line = currentLine;
                 while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
                     line.pop_back();
-                link->SendResponseArray({"KP40_AUTO_COMMAND_ERROR: Command failed: " + line});
+                link->SendResponseArray({"KP40_AUTO_COMMAND_ERROR: Command failed: " + line + "\n"});
                 link->SendCommandProcessed(kCompletion);
             }
             return 0;
@@ -251,16 +252,7 @@ int AutomatedCommandProcessor::sendQueryResponse(const std::vector<std::string>&
 
 void AutomatedCommandProcessor::FatalCommandError(const std::string& reason)
 {
-    // The user's unsaved design goes to the recovery file the next start offers.
-    bool saved = false;
-    if (view) {
-        std::vector<std::string> lines;
-        BuildCircuitLines(view->Model(), lines);
-        saved = vemo::ensureFolderExists(GetRecoveryFolder()) &&
-                vemo::writeStoredDesign(GetRecoveryFolder() + "Recover.vmo", lines);
-    }
-    if (!saved)
-        CrashHandler::SaveRecoveryDesign();
+    // No saving and no clean-up: the message, then the end.
     vemo::showMessage(vemo::MessageKind::Error,
                       "Command line: " + currentLine +
                           " Fatal Error. QuorlexDesigner2  will Abort: " + reason,
@@ -285,7 +277,10 @@ AutomatedCommandProcessor::ParseNameValueList(const std::string& text)
                 std::string base;
                 ParseArrayRange(name, first, last, base);
                 std::vector<double> values{std::atof(value.c_str())};
+                // The elements are the line's next words: a line that runs out first fails.
                 for (int i = first; i < last; ++i) {
+                    if (pos >= size || text[size_t(pos)] == '\0')
+                        return nullptr;
                     std::string element;
                     parser.GetNextWordString(text, pos, element);
                     values.push_back(std::atof(element.c_str()));

@@ -35,10 +35,15 @@ public:
     int re_paint();
     void SendResponseDirectly(const std::string& text);
     static void WriteResponseFile(const std::string& path, const std::vector<std::string>& lines);
-    // Writes the recovery design, shows the reason and ends the program with exit code 3.
+    // Shows the reason and ends the program at once with exit code 3.
     [[noreturn]] void FatalCommandError(const std::string& reason);
+    // The name-value list of a line; none when an array name's elements run past the line.
     std::unique_ptr<GenericVariableCollection> ParseNameValueList(const std::string& text);
-    void EmptyQueue() { queue.clear(); }
+    void EmptyQueue()
+    {
+        queue.clear();
+        halted = false;
+    }
 
     // The link completion and responses go through (the application's, borrowed).
     void SetLink(AutoServerLink* l) { link = l; }
@@ -92,6 +97,8 @@ protected:
 
     CVEMOView* view;
     AutoServerLink* link = nullptr;
+    // Set by a failed command: the lines left run with the next batch.
+    bool halted = false;
     // How often each "setWireName:" line went back to the queue.
     std::map<std::string, int> wireNameReturns;
 };

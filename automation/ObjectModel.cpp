@@ -20,6 +20,7 @@
 #include "foundation/core/GenericVariable.h"
 #include "platform/Cp1252.h"
 #include "platform/Folders.h"
+#include "platform/IntrospectionData.h"
 #include "wiring/ContactTypes.h"
 #include "wiring/WireMeshManager.h"
 
@@ -41,6 +42,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -141,6 +143,60 @@ const char* interfaceOf(Kind k)
         return "IWireMesh";
     }
     return "";
+}
+
+// The model interfaces an object of the kind has: its own, and for an IO cell the CAM interface it
+// derives from; every object also has the release interface.
+QStringList interfacesOf(Kind k)
+{
+    QStringList out{kPrefix + QLatin1String("Object"), kPrefix + QLatin1String(interfaceOf(k))};
+    if (k == Kind::IOCell)
+        out << kPrefix + QLatin1String("ICam");
+    return out;
+}
+
+// A property of the data file: readable, writable.
+struct PropertyAccess
+{
+    bool read = false;
+    bool write = false;
+};
+
+// The properties of each interface of the data file, in member order.
+using PropertyTable = std::map<QString, std::vector<std::pair<QString, PropertyAccess>>>;
+
+const PropertyTable& properties()
+{
+    static const PropertyTable table = [] {
+        PropertyTable t;
+        QXmlStreamReader xml(QByteArray::fromStdString(ModelIntrospectionXml()));
+        QString iface;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const auto a = xml.attributes();
+            if (xml.name() == QLatin1String("interface")) {
+                iface = a.value(QLatin1String("name")).toString();
+            } else if (xml.name() == QLatin1String("property")) {
+                const QString access = a.value(QLatin1String("access")).toString();
+                t[iface].push_back({a.value(QLatin1String("name")).toString(),
+                                    {access != QLatin1String("write"), access != QLatin1String("read")}});
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+const PropertyAccess* findProperty(const QString& iface, const QString& name)
+{
+    const auto it = properties().find(iface);
+    if (it == properties().end())
+        return nullptr;
+    for (const auto& [n, access] : it->second)
+        if (n == name)
+            return &access;
+    return nullptr;
 }
 
 // A failure of a member: the error name and its text.
@@ -492,6 +548,10 @@ public:
     QDBusMessage Answer(const QDBusMessage& message);
 
     QString introspect(const QString&) const override { return {}; }
+    // The introspection data of a path: its object's interfaces and its child nodes; empty when
+    // there is nothing at or below the path.
+    QString introspection(const QString& path) const;
+    QDBusMessage answerProperties(const QDBusMessage& message, Object& o);
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
@@ -823,12 +883,23 @@ bool Model::addChip(const QVariantList& args, QVariantList& out, Failure& f)
     return true;
 }
 
-// The clock type argument: 0 to 6, anything else (or no number) gives -1.
+// The clock type argument: a text held directly names the clock (exact case); any other argument is a
+// number of the clock-type enumeration. Anything else gives -1.
 int clockType(const QVariant& arg)
 {
     bool byRef = false;
+    const QVariant v = unwrap(arg, byRef);
+    if (!byRef && v.userType() == QMetaType::QString) {
+        static const std::pair<const char*, int> kNames[] = {
+            {"MasterClock", 0}, {"Master", 0}, {"ChopperClock", 1}, {"Chopper", 1}, {"SystemClock", 2},
+            {"System", 2},      {"Clock0", 3}, {"Clock1", 4},       {"Clock2", 5},  {"Clock3", 6}};
+        for (const auto& [name, type] : kNames)
+            if (v.toString() == QLatin1String(name))
+                return type;
+        return -1;
+    }
     double d = 0;
-    if (!toNumber(unwrap(arg, byRef), d) || d != std::floor(d) || d < 0 || d > 6)
+    if (!toNumber(v, d) || d != std::floor(d) || d < 0 || d > 6)
         return -1;
     return int(d);
 }
@@ -967,7 +1038,7 @@ bool Model::get(Object& o, const QString& name, QVariant& out, Failure& f)
             return true;
         }
         if (name == QLatin1String("Caption")) {
-            out = fr ? toText(fr->GetDocument().GetTitle()) : QString();
+            out = fr ? toText(fr->GetDocument().GetDisplayedTitle()) : QString();
             return true;
         }
         const QRect r = restoreRect();
@@ -2627,6 +2698,86 @@ bool Model::handleMessage(const QDBusMessage& message, const QDBusConnection& co
     return true;
 }
 
+QString Model::introspection(const QString& path) const
+{
+    using namespace vemo::introspection;
+    const bool root = path == QLatin1String(kModelRoot);
+    const auto it = objects_.find(path);
+    std::set<QString> below;
+    const QString prefix = (path == QLatin1String("/") ? QString() : path) + QLatin1Char('/');
+    for (auto o = objects_.lower_bound(prefix); o != objects_.end() && o->first.startsWith(prefix); ++o)
+        below.insert(o->first.mid(prefix.size()).section(QLatin1Char('/'), 0, 0));
+    if (!root && it == objects_.end() && below.empty())
+        return {};
+    QStringList interfaces, standard{QLatin1String(kIntrospectable)};
+    if (root) {
+        interfaces << kPrefix + QLatin1String("ClassFactory");
+    } else if (it != objects_.end()) {
+        interfaces = interfacesOf(it->second.kind);
+        standard << QLatin1String(kProperties);
+    }
+    return ObjectIntrospection(QByteArray::fromStdString(ModelIntrospectionXml()), interfaces, standard,
+                               QStringList(below.begin(), below.end()));
+}
+
+QDBusMessage Model::answerProperties(const QDBusMessage& message, Object& o)
+{
+    const QVariantList args = message.arguments();
+    const QString member = message.member();
+    const bool texts = !args.isEmpty() && args[0].userType() == QMetaType::QString &&
+                       (args.size() < 2 || args[1].userType() == QMetaType::QString);
+    const bool isGet = member == QLatin1String("Get") && args.size() == 2 && texts;
+    const bool isSet = member == QLatin1String("Set") && args.size() == 3 && texts &&
+                     args[2].userType() == qMetaTypeId<QDBusVariant>();
+    const bool isAll = member == QLatin1String("GetAll") && args.size() == 1 && texts;
+    if (!isGet && !isSet && !isAll)
+        return message.createErrorReply(kUnknownMethod, QStringLiteral("No method %1").arg(member));
+    const QString iface = args[0].toString();
+    const QStringList mine = interfacesOf(o.kind);
+    if (!iface.isEmpty() && !mine.contains(iface))
+        return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
+                                        QStringLiteral("No interface %1 at %2").arg(iface, message.path()));
+    Failure f;
+    if (isAll) {
+        QVariantMap values;
+        for (const QString& i : iface.isEmpty() ? mine : QStringList{iface}) {
+            const auto p = properties().find(i);
+            if (p == properties().end())
+                continue;
+            for (const auto& [name, access] : p->second) {
+                QVariant v;
+                if (access.read && get(o, name, v, f))
+                    values.insert(name, v);
+            }
+        }
+        return message.createReply(QVariant::fromValue(values));
+    }
+    const QString name = args[1].toString();
+    const PropertyAccess* access = nullptr;
+    for (const QString& i : iface.isEmpty() ? mine : QStringList{iface})
+        if (!access)
+            access = findProperty(i, name);
+    if (!access)
+        return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
+                                        QStringLiteral("No property %1 in %2").arg(name, iface));
+    if (isGet) {
+        QVariant out;
+        if (!access->read)
+            return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.PropertyWriteOnly"),
+                                            QStringLiteral("No readable property %1").arg(name));
+        if (!get(o, name, out, f))
+            return message.createErrorReply(f.name, f.text);
+        return message.createReply(QVariant::fromValue(QDBusVariant(out)));
+    }
+    if (!access->write)
+        return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"),
+                                        QStringLiteral("No writable property %1").arg(name));
+    bool byRef = false;
+    if (!put(o, name, unwrap(args[2], byRef), f))
+        return message.createErrorReply(f.name, f.text);
+    return message.createReply();
+}
+
 QDBusMessage Model::Answer(const QDBusMessage& message)
 {
     const QString path = message.path();
@@ -2636,9 +2787,11 @@ QDBusMessage Model::Answer(const QDBusMessage& message)
         return message.createErrorReply(n, t);
     };
     if (member == QLatin1String("Introspect") &&
-        (iface.isEmpty() || iface == QLatin1String("org.freedesktop.DBus.Introspectable")) &&
-        (path == QLatin1String(kModelRoot) || objects_.count(path)))
-        return message.createReply(QString::fromStdString(ModelIntrospectionXml()));
+        (iface.isEmpty() || iface == QLatin1String("org.freedesktop.DBus.Introspectable"))) {
+        const QString xml = introspection(path);
+        if (!xml.isEmpty())
+            return message.createReply(xml);
+    }
     caller_ = message.service();
     if (path == QLatin1String(kModelRoot)) {
         if (member == QLatin1String("CreateInstance") && message.signature().isEmpty()) {
@@ -2667,26 +2820,8 @@ QDBusMessage Model::Answer(const QDBusMessage& message)
     Object& o = it->second;
     const QVariantList args = message.arguments();
     Failure f;
-    if (iface == kProps) {
-        const bool texts = !args.isEmpty() && args[0].userType() == QMetaType::QString &&
-                           (args.size() < 2 || args[1].userType() == QMetaType::QString);
-        if (member == QLatin1String("Get") && args.size() == 2 && texts) {
-            QVariant out;
-            if (!get(o, args[1].toString(), out, f))
-                return replyError(f.name, f.text);
-            return message.createReply(QVariant::fromValue(QDBusVariant(out)));
-        }
-        if (member == QLatin1String("Set") && args.size() == 3 && texts &&
-            args[2].userType() == qMetaTypeId<QDBusVariant>()) {
-            bool byRef = false;
-            if (!put(o, args[1].toString(), unwrap(args[2], byRef), f))
-                return replyError(f.name, f.text);
-            return message.createReply();
-        }
-        if (member == QLatin1String("GetAll") && args.size() == 1 && texts)
-            return message.createReply(QVariant::fromValue(QVariantMap()));
-        return replyError(kUnknownMethod, QStringLiteral("No method %1").arg(member));
-    }
+    if (iface == kProps)
+        return answerProperties(message, o);
     QVariantList out;
     if (!call(o, path, member, args, out, f))
         return replyError(f.name, f.text);
