@@ -232,6 +232,13 @@ int AutomatedCommandProcessor::MakeCAM(std::string line)
     p.x = int(std::clamp<long long>(centreX - w / 2, INT_MIN, INT_MAX));
     p.y = int(std::clamp<long long>(centreY - h / 2, INT_MIN, INT_MAX));
     cam->MoveToDevicePoint(p);
+    // A CAM off the sheet would be dropped when the design opens again: the command fails instead.
+    const DPoint origin = cam->GetOrigin();
+    if (!(origin.x >= 0 && origin.y >= 0)) {
+        Singleton<CAMManager>::Instance()->DeleteCAM(cam);
+        re_paint();
+        return 0;
+    }
     cam->PlaceMeInChip(on);
     cam->Draw();
     re_paint();

@@ -261,6 +261,24 @@ void AutomatedCommandProcessor::FatalCommandError(const std::string& reason)
     std::_Exit(3);
 }
 
+namespace {
+
+// True when the text from the position holds fewer than count words.
+bool hasFewerWords(const std::string& text, size_t from, size_t count)
+{
+    size_t words = 0;
+    bool inWord = false;
+    for (size_t i = from; i < text.size() && text[i] != '\0' && words < count; ++i) {
+        const bool blank = text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r';
+        if (!blank && !inWord)
+            ++words;
+        inWord = !blank;
+    }
+    return words < count;
+}
+
+} // namespace
+
 std::unique_ptr<GenericVariableCollection>
 AutomatedCommandProcessor::ParseNameValueList(const std::string& text)
 {
@@ -276,11 +294,11 @@ AutomatedCommandProcessor::ParseNameValueList(const std::string& text)
                 int first = 0, last = 0;
                 std::string base;
                 ParseArrayRange(name, first, last, base);
+                // The elements are the value and the line's next words: a line with fewer fails.
+                if (last > first && hasFewerWords(text, size_t(pos), size_t(last) - size_t(first)))
+                    return nullptr;
                 std::vector<double> values{std::atof(value.c_str())};
-                // The elements are the line's next words: a line that runs out first fails.
                 for (int i = first; i < last; ++i) {
-                    if (pos >= size || text[size_t(pos)] == '\0')
-                        return nullptr;
                     std::string element;
                     parser.GetNextWordString(text, pos, element);
                     values.push_back(std::atof(element.c_str()));
