@@ -13,6 +13,9 @@
 #include "foundation/core/cStdioFileArray.h"
 #include "simulation/instruments/sProbe.h"
 
+#include <filesystem>
+#include <fstream>
+
 using autotest::AutomationFixture;
 
 namespace {
@@ -136,6 +139,42 @@ TEST_F(DamagedCommands, ArrayNamesWhoseElementsRunPastTheLine)
         EXPECT_EQ(list != nullptr, r.runs);
         EXPECT_EQ(runs({chip, camLine("GainInv", "A", "g1"), r.line}), r.runs);
     }
+}
+
+// The command files kept in tests/fixtures/damaged/commands/ (what the command-file fuzz target
+// found): each runs to its end or to a fatal command error, and a design it builds opens again whole.
+TEST_F(DamagedCommands, CommandFiles)
+{
+    struct FatalEnd
+    {
+    };
+    const auto previous = vemo::setMessageHook([](vemo::MessageKind, const std::string& text, const std::string&) {
+        if (text.find("Fatal Error. QuorlexDesigner2  will Abort") != std::string::npos)
+            throw FatalEnd{};
+    });
+    const std::filesystem::path dir = std::string(VEMO_FIXTURES_DIR) + "/damaged/commands";
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_FALSE(files.empty());
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        std::ifstream in(file, std::ios::binary);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l + "\n");
+        bool fatal = false;
+        try {
+            runs(lines);
+        } catch (const FatalEnd&) {
+            fatal = true;
+            processor->EmptyQueue();
+        }
+        if (!fatal && Singleton<ChipManager>::Instance()->GetChipCount() > 0)
+            expectSameAfterReopen();
+    }
+    vemo::setMessageHook(previous);
 }
 
 // A chip made by a command lies wholly on the sheet, so the design it is in opens with it.
