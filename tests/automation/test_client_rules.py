@@ -40,6 +40,16 @@ def wait_status(client, wanted, timeout):
     return False
 
 
+def send_when_ready(link, text, timeout=60):
+    """The text once the server takes commands: it is live before its command file and window are."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if link.SendMessageToServerNoWait(text.encode()) == 1:
+            return True
+        time.sleep(0.05)
+    return False
+
+
 def read_response(link):
     out = b""
     while True:
@@ -78,7 +88,7 @@ class ClientRulesTest(unittest.TestCase):
 
     def send(self, text):
         """A command text as the link sends it; the response once the command is done."""
-        self.assertEqual(self.link.SendMessageToServerNoWait(text.encode()), 1)
+        self.assertTrue(send_when_ready(self.link, text))
         self.assertTrue(wait_status(self.link, 2, 60), "no completion")
         return read_response(self.link)
 
@@ -195,7 +205,7 @@ class FatalCommandTest(unittest.TestCase):
             link = Obj(quosvr.bus, "KP40Client")
             self.assertTrue(wait_status(link, 2, 60), "VEMO never registered with Quosvr")
             text = CHIP_LINE + "\nMakeCAM CAMType GainInv ChipInstance Nobody CAMInstance g1 PosX 50 PosY 50\nEND\n"
-            self.assertEqual(link.SendMessageToServerNoWait(text.encode()), 1)
+            self.assertTrue(send_when_ready(link, text))
             self.assertEqual(vemo.wait(60), 3)
             found = [os.path.join(d, f) for d, _, files in os.walk(folder) for f in files if f.startswith("Recover")]
             self.assertEqual(found, [])
