@@ -12,6 +12,7 @@
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "foundation/Singleton.h"
+#include "foundation/core/ChipTypeNames.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/NameNumber.h"
@@ -111,13 +112,7 @@ int AutomatedCommandProcessor::BuildChip_v1(std::string line)
     std::string type, name, power;
     if (!list->GetString("ChipType", type))
         return 0;
-    int typeIndex = 3;
-    if (type == "KP410R06")
-        typeIndex = 0;
-    else if (type == "KP310R06")
-        typeIndex = 1;
-    else if (type == "KP411R06")
-        typeIndex = 2;
+    const int typeIndex = ChipTypeIndex(type, 3); // an unknown type makes a KP311R06
     double x, y, master, systemDivisor, clocks[4];
     if (!list->GetString("ChipInstance", name) || !getNumber(*list, "PosX", x) ||
         !getNumber(*list, "PosY", y) || !getNumber(*list, "MasterClockFreqInKhz", master) ||
@@ -338,7 +333,7 @@ int AutomatedCommandProcessor::ConnectWires(std::string line)
         vemo::showMessage(vemo::MessageKind::Warning, refusal, "QuorlexDesigner2");
     }
     re_paint();
-    queue.push_back(parser.GetKeywordText(207) + " " + w[3] + " " + w[2] + " " + w[4] + " " + w[1] + " \n");
+    queue.push_back(parser.GetKeywordText(cmdtok::SET_WIRE_NAME) + " " + w[3] + " " + w[2] + " " + w[4] + " " + w[1] + " \n");
     return 1;
 }
 

@@ -94,6 +94,12 @@ protected:
     chip* findChip(const std::string& name) const;
     Contact* findContactOrDie(const GenericVariableCollection& list, int& result);
     void invalidateView();
+    // What the call does after a command: end, end after a repaint, go on, go on after a repaint.
+    enum class Run { EndsCall, EndsCallRepaint, Continues, ContinuesRepaint };
+    // Runs one command line of a keyword in cmdtok's range; its handler's answer.
+    int runCommand(int code, const std::string& line, Run& run);
+    // A failed command: the reply to the client, and the rest waits for the next batch.
+    void reportFailure();
 
     CVEMOView* view;
     AutoServerLink* link = nullptr;

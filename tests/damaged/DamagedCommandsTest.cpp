@@ -108,8 +108,9 @@ TEST_F(DamagedCommands, NumbersAtAndPastTheIntRange)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.lines.back());
         EXPECT_EQ(runs(r.lines), r.runs);
-        if (r.lines.back().rfind("MakeGen", 0) == 0)
+        if (r.lines.back().rfind("MakeGen", 0) == 0) {
             EXPECT_EQ(view->Model().generatorList.size(), r.runs ? 1u : 0u); // nothing made on a failure
+        }
     }
     // A refused radio value changes nothing of the CAM.
     ASSERT_TRUE(runs({chip, allpass, "ChangeCAM ChipInstance A CAMInstance ap filt 1\n"}));
