@@ -148,6 +148,35 @@ int AutomatedCommandProcessor::BuildChip_v1(std::string line)
     return 1;
 }
 
+CAMg* AutomatedCommandProcessor::loadCam(const std::string& type, const std::string& camName, const chip& on)
+{
+    const QString before = QDir::currentPath();
+    const std::string libraries = GetLibrariesFolder();
+    QDir::setCurrent(QString::fromStdString(libraries));
+    const std::string path =
+        FindFileInFolderTree(type + ".cam", on.GetChipType() <= 1 ? "KPx10 Standard" : "KPx11 Standard");
+    QDir::setCurrent(before);
+    if (path.empty())
+        FatalCommandError("Can't find file " + type + ".cam in path " + libraries +
+                          ". Aborting processing of Create CAM command");
+
+    auto* cam = new CAMg(camName, 6);
+    // The CAM knows its view before it reads its file.
+    if (view)
+        cam->SetGrafUtil(view->GetGrafUtil());
+    cam->readloadDatafromFile(path);
+    const std::string errors = cam->GetAndClearLoadErrors();
+    if (!errors.empty()) {
+        vemo::showMessage(vemo::MessageKind::Warning, errors, "");
+        cam->WriteLoadErrorFile("load_error.txt");
+        delete cam;
+        return nullptr;
+    }
+    if (view)
+        cam->SetGrafUtil(view->GetGrafUtil());
+    return cam;
+}
+
 int AutomatedCommandProcessor::MakeCAM(std::string line)
 {
     const auto list = ParseNameValueList(afterKeyword(parser, line));
@@ -178,30 +207,9 @@ int AutomatedCommandProcessor::MakeCAM(std::string line)
         !truncated(y * 0.01 * (ws.bottom - ws.top) + d.top, centreY))
         return 0;
 
-    const QString before = QDir::currentPath();
-    const std::string libraries = GetLibrariesFolder();
-    QDir::setCurrent(QString::fromStdString(libraries));
-    const std::string path =
-        FindFileInFolderTree(type + ".cam", on->GetChipType() <= 1 ? "KPx10 Standard" : "KPx11 Standard");
-    QDir::setCurrent(before);
-    if (path.empty())
-        FatalCommandError("Can't find file " + type + ".cam in path " + libraries +
-                          ". Aborting processing of Create CAM command");
-
-    auto* cam = new CAMg(camName, 6);
-    // The CAM knows its view before it reads its file.
-    if (view)
-        cam->SetGrafUtil(view->GetGrafUtil());
-    cam->readloadDatafromFile(path);
-    const std::string errors = cam->GetAndClearLoadErrors();
-    if (!errors.empty()) {
-        vemo::showMessage(vemo::MessageKind::Warning, errors, "");
-        cam->WriteLoadErrorFile("load_error.txt");
-        delete cam;
+    CAMg* cam = loadCam(type, camName, *on);
+    if (!cam)
         return 0;
-    }
-    if (view)
-        cam->SetGrafUtil(view->GetGrafUtil());
     cam->SetUserVisibleInstanceName(camName);
     cam->runDialogEquations();
     Singleton<CAMManager>::Instance()->AddCAM(cam);

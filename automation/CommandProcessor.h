@@ -93,6 +93,9 @@ protected:
     int groupOf(const std::string& line);
     chip* findChip(const std::string& name) const;
     Contact* findContactOrDie(const GenericVariableCollection& list, int& result);
+    // A CAM of the type read from the libraries for the chip; none (with the load errors shown) when
+    // its file does not read. No file of the type ends the program.
+    CAMg* loadCam(const std::string& type, const std::string& camName, const chip& on);
     void invalidateView();
     // What the call does after a command: end, end after a repaint, go on, go on after a repaint.
     enum class Run { EndsCall, EndsCallRepaint, Continues, ContinuesRepaint };
