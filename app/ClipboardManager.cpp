@@ -34,6 +34,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 namespace {
@@ -445,6 +446,24 @@ bool ClipboardManager::PasteLines(const std::vector<std::string>& lines, POINT p
     return true;
 }
 
+namespace {
+
+// The index of the first line at or after from that starts a CAM record ("MODULE:"); -1 when none.
+// The reader found no whole record there, so such a line begins one that never ends.
+int unendedRecordLine(const std::vector<std::string>& lines, int from)
+{
+    for (size_t i = size_t(std::max(from, 0)); i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        const size_t start = l.find_first_not_of(" \t");
+        if (start != std::string::npos && l.compare(start, 7, "MODULE:") == 0 &&
+            (start + 7 == l.size() || std::isspace(static_cast<unsigned char>(l[start + 7]))))
+            return int(i);
+    }
+    return -1;
+}
+
+} // namespace
+
 std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines,
                                            std::vector<Drawable*>& objects)
 {
@@ -471,8 +490,18 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
     for (;;) {
         const int before = pos;
         CAMg* cam = GetNextCAMaFromStringArray(lines, pos);
-        if (!cam)
-            break;
+        if (!cam) {
+            const int cut = unendedRecordLine(lines, pos);
+            if (cut < 0)
+                break;
+            for (Drawable* d : objects)
+                deleteDrawable(d);
+            objects.clear();
+            Drawable::FinishPaste();
+            return vemo::strFormat("Paste Error - the CAM record that starts at line %d of the clipboard text "
+                                   "never ends.",
+                                   cut + 1);
+        }
         if (cam->myDefinitionLoaded != 0) {
             const std::string errors = cam->GetAndClearLoadErrors();
             cam->WriteLoadErrorFile("paste.err");

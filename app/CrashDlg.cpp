@@ -146,30 +146,39 @@ bool CodeLocation::InKnownModule(std::uint64_t address, int processId)
            !vemo::moduleFileNameAt(reinterpret_cast<const void*>(std::uintptr_t(address)), processId).empty();
 }
 
+StackEngine::StackEngine(const CrashRecord& record)
+    : context_{record.address}, processId_(record.processId), symbols_(record.processId)
+{
+    context_.insert(context_.end(), record.frames.begin(), record.frames.end());
+}
+
+bool StackEngine::Next()
+{
+    if (next_ >= context_.size() || !CodeLocation::InKnownModule(context_[next_], processId_)) {
+        next_ = context_.size();
+        return false;
+    }
+    current_ = CodeLocation::Of(context_[next_], processId_);
+    vemo::SymbolInfo info;
+    // Every frame after the first holds a return address.
+    if (symbols_.Query(current_.address, next_ > 0, info)) {
+        current_.symbol = cut(info.symbol, 255);
+        current_.displacement = info.displacement;
+        current_.sourceFile = cut(info.file, 259);
+        current_.sourceLine = info.line;
+    }
+    ++next_;
+    return true;
+}
+
 ExceptionPointers::ExceptionPointers(const CrashRecord& record)
     : code(record.code), name(ExceptionName(record.code, record.signalNumber)),
       location(CodeLocation::Of(record.address, record.processId))
 {
-    // The walk starts at the faulting instruction and stops outside every known module.
-    std::vector<std::uint64_t> frames{record.address};
-    frames.insert(frames.end(), record.frames.begin(), record.frames.end());
-    for (std::uint64_t f : frames) {
-        if (!CodeLocation::InKnownModule(f, record.processId))
-            break;
-        stack.push_back(f);
-    }
-    const vemo::SymbolEngine symbols(record.processId);
-    for (std::size_t i = 0; i < stack.size(); ++i) {
-        CodeLocation l = CodeLocation::Of(stack[i], record.processId);
-        vemo::SymbolInfo info;
-        // Every frame after the first holds a return address.
-        if (symbols.Query(stack[i], i > 0, info)) {
-            l.symbol = cut(info.symbol, 255);
-            l.displacement = info.displacement;
-            l.sourceFile = cut(info.file, 259);
-            l.sourceLine = info.line;
-        }
-        this->frames.push_back(std::move(l));
+    StackEngine walk(record);
+    while (walk.Next()) {
+        stack.push_back(walk.Current().address);
+        frames.push_back(walk.Current());
     }
 }
 

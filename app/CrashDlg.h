@@ -1,6 +1,7 @@
 #pragma once
 // The crash dialog with its report builders, and the problem-report viewer.
 #include "app/CrashHandler.h"
+#include "platform/SymbolEngine.h"
 
 #include "foundation/ModalDialog.h"
 
@@ -32,6 +33,28 @@ struct CodeLocation
     // "module!symbol+0xdisplacement file:line", as much as is known.
     std::string Describe() const;
     static bool InKnownModule(std::uint64_t address, int processId = 0);
+};
+
+// The walk of a crashed process's call stack: the faulting instruction, then the return addresses
+// the handler captured, each frame's CodeLocation with its symbols. It stops at a frame whose address
+// is 0 or lies in no known module.
+class StackEngine
+{
+public:
+    explicit StackEngine(const CrashRecord& record);
+    StackEngine(const StackEngine&) = delete;
+    StackEngine& operator=(const StackEngine&) = delete;
+
+    // Moves to the next frame; false at the end of the walk.
+    bool Next();
+    const CodeLocation& Current() const { return current_; }
+
+private:
+    std::vector<std::uint64_t> context_; // the addresses the walk goes through
+    std::size_t next_ = 0;
+    int processId_;
+    CodeLocation current_;
+    vemo::SymbolEngine symbols_;
 };
 
 // The report of a processor fault: exception code and name, where it happened and the call stack.

@@ -360,13 +360,53 @@ void VEMOViewModel::SaveStateDrivenBlock(std::vector<std::string>& lines) const
 
 // ---- loading ----
 
+namespace {
+
+// The text that names a block whose begin line (at or after from) has no end line; empty when the
+// block is absent or whole.
+std::string unendedBlock(const std::vector<std::string>& lines, int from, int beginToken, int endToken)
+{
+    ip_parse parser(KeywordTable, " \t");
+    const auto token = [&](const std::string& line) {
+        int pos = 0;
+        const std::string word = parser.ExtractNextWord(line, pos);
+        return word.empty() ? -1 : parser.GetTokenCodeOfString(word);
+    };
+    int begin = -1;
+    for (int i = std::max(from, 0); i < int(lines.size()); ++i) {
+        const int code = token(lines[size_t(i)]);
+        if (begin < 0 && code == beginToken)
+            begin = i;
+        else if (begin >= 0 && code == endToken)
+            return {};
+    }
+    if (begin < 0)
+        return {};
+    return vemo::strFormat("The block \"%s\" at line %d has no \"%s\" line: it was not read, and saving "
+                           "the design writes it empty.",
+                           parser.GetKeywordText(beginToken).c_str(), begin + 1,
+                           parser.GetKeywordText(endToken).c_str());
+}
+
+constexpr int kTokBeginMcuSave = 146, kTokEndMcuSave = 147;
+constexpr int kTokBeginStateDrivenSave = 148, kTokEndStateDrivenSave = 149;
+
+} // namespace
+
 bool VEMOViewModel::LoadMcuBlock(const std::vector<std::string>& lines, int& position)
 {
+    const std::string unread = unendedBlock(lines, position, kTokBeginMcuSave, kTokEndMcuSave);
+    if (!unread.empty())
+        unreadBlocks.push_back(unread);
     return Singleton<McuGlobalPersist>::Instance()->Load(lines, position);
 }
 
 bool VEMOViewModel::LoadStateDrivenBlock(const std::vector<std::string>& lines, int& position)
 {
+    const std::string unread =
+        unendedBlock(lines, position, kTokBeginStateDrivenSave, kTokEndStateDrivenSave);
+    if (!unread.empty())
+        unreadBlocks.push_back(unread);
     return Singleton<StateDrivenPersist>::Instance()->Load(lines, position);
 }
 
@@ -580,6 +620,7 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
         return "Invalid file type.";
     }
     NewDesign();
+    unreadBlocks.clear();
     std::string report = LoadCircuitFile(*this, grafUtil, path, wireList);
     if (!report.empty()) {
         if (showMessages)
@@ -587,7 +628,8 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
         NewDesign(); // an empty design follows
         return report;
     }
-    std::vector<std::string> losses;
+    std::vector<std::string> losses = std::move(unreadBlocks);
+    unreadBlocks.clear();
     WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
     // The nets of the wires with an open end, which the next step drops.
     std::vector<std::string> openNets;

@@ -177,8 +177,11 @@ public:
     // Blocks of later subsystems kept as read, written back unchanged.
     void SaveMcuBlock(std::vector<std::string>& lines) const;
     void SaveStateDrivenBlock(std::vector<std::string>& lines) const;
+    // A block whose begin line stands but whose end line is missing is not read: its name goes to
+    // the unread blocks, which the open reports.
     bool LoadMcuBlock(const std::vector<std::string>& lines, int& position);
     bool LoadStateDrivenBlock(const std::vector<std::string>& lines, int& position);
+    std::vector<std::string> unreadBlocks;
 
     // Accessors of the versions and settings.
     std::string GetProgramVersion() const { return programVersion; }

@@ -12,6 +12,7 @@
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "foundation/Singleton.h"
+#include "foundation/core/ChipTypeNames.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/NameNumber.h"
@@ -22,6 +23,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -42,6 +46,24 @@ int getNumber(const GenericVariableCollection& list, const char* name, double& o
 {
     const GenericVariable* v = list.Find(name);
     return v && v->myType == kGvDouble ? list.GetDouble(name, out) : 0;
+}
+
+// A number truncated to an integer; false when the truncation does not fit an int.
+bool truncated(double value, int& out)
+{
+    const double t = std::trunc(value);
+    if (!(t >= double(INT_MIN) && t <= double(INT_MAX)))
+        return false;
+    out = int(t);
+    return true;
+}
+
+// A chip's top-left corner held on the sheet: the chip's square (its side as a chip is made) lies
+// wholly on the sheet, as every other placement keeps it.
+double heldOnSheet(double corner)
+{
+    constexpr double kSheet = 100.0, kChipSide = 20.0;
+    return std::clamp(corner, 0.0, kSheet - kChipSide);
 }
 
 } // namespace
@@ -85,16 +107,12 @@ int AutomatedCommandProcessor::DeleteAllChips(std::string)
 int AutomatedCommandProcessor::BuildChip_v1(std::string line)
 {
     const auto list = ParseNameValueList(afterKeyword(parser, line));
+    if (!list)
+        return 0;
     std::string type, name, power;
     if (!list->GetString("ChipType", type))
         return 0;
-    int typeIndex = 3;
-    if (type == "KP410R06")
-        typeIndex = 0;
-    else if (type == "KP310R06")
-        typeIndex = 1;
-    else if (type == "KP411R06")
-        typeIndex = 2;
+    const int typeIndex = ChipTypeIndex(type, 3); // an unknown type makes a KP311R06
     double x, y, master, systemDivisor, clocks[4];
     if (!list->GetString("ChipInstance", name) || !getNumber(*list, "PosX", x) ||
         !getNumber(*list, "PosY", y) || !getNumber(*list, "MasterClockFreqInKhz", master) ||
@@ -103,17 +121,18 @@ int AutomatedCommandProcessor::BuildChip_v1(std::string line)
         !getNumber(*list, "Clock2_Divisor", clocks[2]) || !getNumber(*list, "Clock3_Divisor", clocks[3]))
         return 0;
     list->GetString("Power_Settings", power);
-    if (!view)
+    int divisor = 0;
+    if (!view || !truncated(systemDivisor, divisor) || std::isnan(x) || std::isnan(y))
         return 0;
     chip* c = nullptr;
     try {
-        c = view->CreateChip(typeIndex, x, y);
+        c = view->CreateChip(typeIndex, heldOnSheet(x), heldOnSheet(y));
     } catch (const std::string& refusal) {
         vemo::showMessage(vemo::MessageKind::Warning, refusal, "QuorlexDesigner2");
     }
     if (!c)
         return 0;
-    c->SetSystemDivisor(int(systemDivisor));
+    c->SetSystemDivisor(divisor);
     c->SetChipName(name);
     const double m = RoundToDecimals(master, 5);
     c->masterClock = m;
@@ -129,29 +148,13 @@ int AutomatedCommandProcessor::BuildChip_v1(std::string line)
     return 1;
 }
 
-int AutomatedCommandProcessor::MakeCAM(std::string line)
+CAMg* AutomatedCommandProcessor::loadCam(const std::string& type, const std::string& camName, const chip& on)
 {
-    const auto list = ParseNameValueList(afterKeyword(parser, line));
-    std::string type, chipName, camName;
-    double x, y;
-    if (!list->GetString("CAMType", type) || !list->GetString("ChipInstance", chipName) ||
-        !list->GetString("CAMInstance", camName) || !getNumber(*list, "PosX", x) ||
-        !getNumber(*list, "PosY", y))
-        return 0;
-    double clocks[4];
-    const char* const keys[4] = {"ClockA", "ClockB", "ClockC", "ClockD"};
-    for (int k = 0; k < 4; ++k)
-        if (!getNumber(*list, keys[k], clocks[k]))
-            clocks[k] = -1.0;
-    chip* on = findChip(chipName);
-    if (!on)
-        FatalCommandError("Chip " + chipName + " is not found");
-
     const QString before = QDir::currentPath();
     const std::string libraries = GetLibrariesFolder();
     QDir::setCurrent(QString::fromStdString(libraries));
     const std::string path =
-        FindFileInFolderTree(type + ".cam", on->GetChipType() <= 1 ? "KPx10 Standard" : "KPx11 Standard");
+        FindFileInFolderTree(type + ".cam", on.GetChipType() <= 1 ? "KPx10 Standard" : "KPx11 Standard");
     QDir::setCurrent(before);
     if (path.empty())
         FatalCommandError("Can't find file " + type + ".cam in path " + libraries +
@@ -167,10 +170,46 @@ int AutomatedCommandProcessor::MakeCAM(std::string line)
         vemo::showMessage(vemo::MessageKind::Warning, errors, "");
         cam->WriteLoadErrorFile("load_error.txt");
         delete cam;
-        return 0;
+        return nullptr;
     }
     if (view)
         cam->SetGrafUtil(view->GetGrafUtil());
+    return cam;
+}
+
+int AutomatedCommandProcessor::MakeCAM(std::string line)
+{
+    const auto list = ParseNameValueList(afterKeyword(parser, line));
+    if (!list)
+        return 0;
+    std::string type, chipName, camName;
+    double x, y;
+    if (!list->GetString("CAMType", type) || !list->GetString("ChipInstance", chipName) ||
+        !list->GetString("CAMInstance", camName) || !getNumber(*list, "PosX", x) ||
+        !getNumber(*list, "PosY", y))
+        return 0;
+    double clocks[4];
+    int assigned[4];
+    const char* const keys[4] = {"ClockA", "ClockB", "ClockC", "ClockD"};
+    for (int k = 0; k < 4; ++k) {
+        if (!getNumber(*list, keys[k], clocks[k]))
+            clocks[k] = -1.0;
+        if (!truncated(clocks[k], assigned[k]))
+            return 0;
+    }
+    chip* on = findChip(chipName);
+    if (!on)
+        FatalCommandError("Chip " + chipName + " is not found");
+    const RECT d = on->GetDeviceRect();
+    const RECT ws = on->GetPositionRect();
+    int centreX = 0, centreY = 0;
+    if (!truncated(x * 0.01 * (ws.right - ws.left) + d.left, centreX) ||
+        !truncated(y * 0.01 * (ws.bottom - ws.top) + d.top, centreY))
+        return 0;
+
+    CAMg* cam = loadCam(type, camName, *on);
+    if (!cam)
+        return 0;
     cam->SetUserVisibleInstanceName(camName);
     cam->runDialogEquations();
     Singleton<CAMManager>::Instance()->AddCAM(cam);
@@ -178,10 +217,9 @@ int AutomatedCommandProcessor::MakeCAM(std::string line)
     for (int k = 0; k < 4; ++k) {
         if (clocks[k] == -1.0)
             continue;
-        const int assigned = int(clocks[k]);
-        cam->SetIntVariable(std::string(kClockNames[k]) + "_chipClock_assignment", assigned);
+        cam->SetIntVariable(std::string(kClockNames[k]) + "_chipClock_assignment", assigned[k]);
         cam->SetIntVariable(std::string(kClockNames[k]) + "_systemClock_divisor",
-                            int(on->GetClockDivisor(assigned)));
+                            int(on->GetClockDivisor(assigned[k])));
     }
     {
         CAM_Dialog dialog(cam, nullptr);
@@ -191,14 +229,19 @@ int AutomatedCommandProcessor::MakeCAM(std::string line)
     cam->runDialogEquations();
     cam->BuildScaledSymbolBitmaps(true);
     cam->CreateContacts();
-    const RECT d = on->GetDeviceRect();
-    const RECT ws = on->GetPositionRect();
     const RECT b = cam->GetBoundingRect();
-    const int w = b.right - b.left, h = b.bottom - b.top;
+    const long long w = b.right - b.left, h = b.bottom - b.top;
     POINT p;
-    p.x = int(x * 0.01 * (ws.right - ws.left) + d.left) - w / 2;
-    p.y = int(y * 0.01 * (ws.bottom - ws.top) + d.top) - h / 2;
+    p.x = int(std::clamp<long long>(centreX - w / 2, INT_MIN, INT_MAX));
+    p.y = int(std::clamp<long long>(centreY - h / 2, INT_MIN, INT_MAX));
     cam->MoveToDevicePoint(p);
+    // A CAM off the sheet would be dropped when the design opens again: the command fails instead.
+    const DPoint origin = cam->GetOrigin();
+    if (!(origin.x >= 0 && origin.y >= 0)) {
+        Singleton<CAMManager>::Instance()->DeleteCAM(cam);
+        re_paint();
+        return 0;
+    }
     cam->PlaceMeInChip(on);
     cam->Draw();
     re_paint();
@@ -208,6 +251,8 @@ int AutomatedCommandProcessor::MakeCAM(std::string line)
 int AutomatedCommandProcessor::ChangeCAM(std::string line)
 {
     const auto list = ParseNameValueList(afterKeyword(parser, line));
+    if (!list)
+        return 0;
     std::string chipName, camName;
     if (!list->GetString("ChipInstance", chipName) || !list->GetString("CAMInstance", camName))
         return 0;
@@ -217,6 +262,14 @@ int AutomatedCommandProcessor::ChangeCAM(std::string line)
     CAMg* cam = on ? on->FindCAM(camName) : nullptr;
     if (!cam)
         FatalCommandError("CAM  " + chipName + "/" + camName + " is not found");
+    // A radio value whose truncation is no int fails the command before anything changes.
+    for (int i = list->GetFirstIndex(); i != 0; list->GetNextIndex(i)) {
+        const GenericVariable* v = list->GetAt(i);
+        int selected = 0;
+        if (v && v->myType == kGvDouble && cam->GetDialogItemType(v->GetName()) == 0 &&
+            !truncated(v->myDouble, selected))
+            return 0;
+    }
 
     const std::string table = cam->GetLookUpTableName();
     std::vector<double> entries;
@@ -234,8 +287,9 @@ int AutomatedCommandProcessor::ChangeCAM(std::string line)
         // A text value has no number: writing the unset value would spoil the CAM.
         const bool number = v->myType == kGvDouble;
         const int type = cam->GetDialogItemType(name);
-        if (number && type == 0) {
-            cam->SetIntVariable(name, int(v->myDouble));
+        int selected = 0;
+        if (number && type == 0 && truncated(v->myDouble, selected)) {
+            cam->SetIntVariable(name, selected);
             cam->SetIntVariable("circuit_restore", 1);
             cam->runDialogEquations();
         } else if (number && type == 3) {
@@ -287,7 +341,7 @@ int AutomatedCommandProcessor::ConnectWires(std::string line)
         vemo::showMessage(vemo::MessageKind::Warning, refusal, "QuorlexDesigner2");
     }
     re_paint();
-    queue.push_back(parser.GetKeywordText(207) + " " + w[3] + " " + w[2] + " " + w[4] + " " + w[1] + " \n");
+    queue.push_back(parser.GetKeywordText(cmdtok::SET_WIRE_NAME) + " " + w[3] + " " + w[2] + " " + w[4] + " " + w[1] + " \n");
     return 1;
 }
 

@@ -1,7 +1,5 @@
 #include "automation/CommandProcessor.h"
 
-#include "app/CrashHandler.h"
-#include "app/DesignFile.h"
 #include "app/VEMOView.h"
 #include "automation/link/AutoServerLink.h"
 #include "foundation/core/KeywordTable.h"
@@ -21,9 +19,34 @@ int AutomatedCommandProcessor::repaintCounter = 0;
 int AutomatedCommandProcessor::clearCounter = 0;
 
 namespace {
-// Queue group by token code minus 192, codes 192 to 210; every other line is group 6.
-constexpr std::array<int, 19> kGroups = {0, 6, 0, 6, 6, 1, 6, 2, 3, 3, 4, 4, 6, 6, 6, 6, 6, 5, 5};
+// The order in which the queue's groups run.
 constexpr std::array<int, 7> kGroupOrder = {0, 3, 1, 2, 4, 5, 6};
+
+// The queue group of a keyword: clearing, CAMs, CAM changes, chips, nets, generators and probes;
+// every other line is group 6.
+int groupOfCode(int code)
+{
+    switch (code) {
+    case cmdtok::CLEAR_WORKSPACE_HEADER:
+    case cmdtok::CLEAR_WORKSPACE_UNCONDITIONAL:
+        return 0;
+    case cmdtok::MAKE_CAM:
+        return 1;
+    case cmdtok::CHANGE_CAM:
+        return 2;
+    case cmdtok::CHIP_HEADER:
+    case cmdtok::MAKE_CHIP:
+        return 3;
+    case cmdtok::MAKE_NET_HEADER:
+    case cmdtok::MAKE_NET:
+        return 4;
+    case cmdtok::MAKE_GEN:
+    case cmdtok::MAKE_OPROBE:
+        return 5;
+    default:
+        return 6;
+    }
+}
 } // namespace
 
 AutomatedCommandProcessor::AutomatedCommandProcessor(CVEMOView* view)
@@ -34,6 +57,7 @@ AutomatedCommandProcessor::AutomatedCommandProcessor(CVEMOView* view)
 int AutomatedCommandProcessor::AppendCommands(const std::vector<std::string>& lines)
 {
     queue.insert(queue.end(), lines.begin(), lines.end());
+    halted = false;
     PreSortCommands();
     return 1;
 }
@@ -45,8 +69,7 @@ int AutomatedCommandProcessor::groupOf(const std::string& line)
     parser.GetNextWordString(line, pos, word);
     if (word.empty())
         return -1;
-    const int code = parser.GetTokenCodeOfString(word);
-    return code >= 192 && code <= 210 ? kGroups[size_t(code - 192)] : 6;
+    return groupOfCode(parser.GetTokenCodeOfString(word));
 }
 
 int AutomatedCommandProcessor::PreSortCommands()
@@ -85,10 +108,81 @@ int AutomatedCommandProcessor::re_paint()
     return repaintCounter;
 }
 
+int AutomatedCommandProcessor::runCommand(int code, const std::string& line, Run& run)
+{
+    run = Run::EndsCall;
+    switch (code) {
+    case cmdtok::MAKE_CAM_HEADER:
+        return AcceptCamHeader(line);
+    case cmdtok::MAKE_CAM_HEADER1:
+        return AcceptCamHeader1(line);
+    case cmdtok::MAKE_CAM:
+        return MakeCAM(line);
+    case cmdtok::SET_CAM:
+        return SetCAM(line);
+    case cmdtok::CHANGE_CAM:
+        return ChangeCAM(line);
+    case cmdtok::CHIP_HEADER:
+        return AcceptChipHeader(line);
+    case cmdtok::MAKE_CHIP:
+        return BuildChip_v1(line);
+    case cmdtok::DELETE_ALL_CHIPS:
+        return DeleteAllChips(line);
+    case cmdtok::MAKE_NET_HEADER:
+    case cmdtok::MAKE_NET:
+        run = Run::EndsCallRepaint;
+        return ConnectWires(line);
+    case cmdtok::SAVE_SIMULATOR_OUTPUT:
+        run = Run::Continues;
+        return SaveSimulatorOutput(line);
+    case cmdtok::CAM_QUERY_PARAMETERS:
+        run = Run::Continues;
+        return QueryCAMParameters(line);
+    case cmdtok::CAM_QUERY_DIRTY_FLAG:
+        run = Run::Continues;
+        return QueryDirtyFlag(line);
+    default:
+        break;
+    }
+    run = Run::ContinuesRepaint;
+    switch (code) {
+    case cmdtok::CHANGE_INPUT_CELL:
+        return ChangeIOCell(line);
+    case cmdtok::CHANGE_OUTPUT_CELL:
+        return ChangeOutputCell(line);
+    case cmdtok::SET_WIRE_NAME:
+        return SetContactWireMeshName(line);
+    case cmdtok::DOWNLOAD_CHIP:
+        return DownLoadChip(line);
+    case cmdtok::MAKE_GEN:
+        return MakeSignalGenerator(line);
+    case cmdtok::MAKE_OPROBE:
+        return MakeOProbe(line);
+    case cmdtok::CREATE_SIM_EQUATIONS:
+        return MakeSimEquations(line);
+    default: // cmdtok::RUN_SIMULATION
+        return RunSimulation(line);
+    }
+}
+
+void AutomatedCommandProcessor::reportFailure()
+{
+    // The client hears of the failure and the relay is free again; the rest stays queued until the
+    // next batch, so that no later reply joins this one.
+    halted = true;
+    if (!link)
+        return;
+    std::string line = currentLine;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    link->SendResponseArray({"KP40_AUTO_COMMAND_ERROR: Command failed: " + line + "\n"});
+    link->SendCommandProcessed(kCompletion);
+}
+
 int AutomatedCommandProcessor::MainCommandProcessor()
 {
     ReentryGuard guard(&reentryDepth, 1);
-    if (!guard.CanEnter())
+    if (!guard.CanEnter() || halted)
         return 0;
     guard.Enter();
     // Only the batch's size is ever read: no copy of its lines.
@@ -103,104 +197,26 @@ int AutomatedCommandProcessor::MainCommandProcessor()
         if (word.empty())
             continue;
         const int code = parser.GetTokenCodeOfString(word);
-        if (code < 192 || code > 216)
+        if (code < cmdtok::FIRST || code > cmdtok::LAST || code == cmdtok::CLEAR_WORKSPACE ||
+            code == cmdtok::EXIT_KP40)
             continue;
-        int result = 1;
-        enum { EndsCall, EndsCallRepaint, Continues, ContinuesRepaint } run = EndsCall;
-        switch (code) {
-        case 192:
-        case 194:
+        if (code == cmdtok::CLEAR_WORKSPACE_HEADER || code == cmdtok::CLEAR_WORKSPACE_UNCONDITIONAL) {
             ClearWorkSpace(currentLine);
-            queue.insert(queue.begin(), "MakeAutoDeleteAllChips: \n");
+            queue.insert(queue.begin(), parser.GetKeywordText(cmdtok::DELETE_ALL_CHIPS) + " \n");
             PostContinueMessage();
             return 1;
-        case 193:
-        case 214:
-            continue;
-        case 195:
-            result = AcceptCamHeader(currentLine);
-            break;
-        case 196:
-            result = AcceptCamHeader1(currentLine);
-            break;
-        case 197:
-            result = MakeCAM(currentLine);
-            break;
-        case 198:
-            result = SetCAM(currentLine);
-            break;
-        case 199:
-            result = ChangeCAM(currentLine);
-            break;
-        case 200:
-            result = AcceptChipHeader(currentLine);
-            break;
-        case 201:
-            result = BuildChip_v1(currentLine);
-            break;
-        case 204:
-            result = DeleteAllChips(currentLine);
-            break;
-        case 202:
-        case 203:
-            result = ConnectWires(currentLine);
-            run = EndsCallRepaint;
-            break;
-        case 205:
-            result = ChangeIOCell(currentLine), run = ContinuesRepaint;
-            break;
-        case 206:
-            result = ChangeOutputCell(currentLine), run = ContinuesRepaint;
-            break;
-        case 207:
-            result = SetContactWireMeshName(currentLine), run = ContinuesRepaint;
-            break;
-        case 208:
-            result = DownLoadChip(currentLine), run = ContinuesRepaint;
-            break;
-        case 209:
-            result = MakeSignalGenerator(currentLine), run = ContinuesRepaint;
-            break;
-        case 210:
-            result = MakeOProbe(currentLine), run = ContinuesRepaint;
-            break;
-        case 211:
-            result = MakeSimEquations(currentLine), run = ContinuesRepaint;
-            break;
-        case 213:
-            result = RunSimulation(currentLine), run = ContinuesRepaint;
-            break;
-        case 212:
-            result = SaveSimulatorOutput(currentLine), run = Continues;
-            break;
-        case 215:
-            result = QueryCAMParameters(currentLine), run = Continues;
-            break;
-        case 216:
-            result = QueryDirtyFlag(currentLine), run = Continues;
-            break;
-        default:
-            continue;
         }
-        if (!result) {
-            // The client hears of the failure and the relay is free again; the rest stays queued.
-            if (link) {
-                std::string line = currentLine;
-                while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-                    line.pop_back();
-                link->SendResponseArray({"KP40_AUTO_COMMAND_ERROR: Command failed: " + line});
-                link->SendCommandProcessed(kCompletion);
-            }
+        Run run = Run::EndsCall;
+        if (!runCommand(code, currentLine, run)) {
+            reportFailure();
             return 0;
         }
         PostContinueMessage();
-        if (run == EndsCall)
-            return 1;
-        if (run == EndsCallRepaint) {
+        if (run == Run::EndsCallRepaint)
             re_paint();
+        if (run == Run::EndsCall || run == Run::EndsCallRepaint)
             return 1;
-        }
-        if (run == ContinuesRepaint)
+        if (run == Run::ContinuesRepaint)
             re_paint();
     }
     if (queue.empty() && batchSize != 0 && link) {
@@ -251,16 +267,7 @@ int AutomatedCommandProcessor::sendQueryResponse(const std::vector<std::string>&
 
 void AutomatedCommandProcessor::FatalCommandError(const std::string& reason)
 {
-    // The user's unsaved design goes to the recovery file the next start offers.
-    bool saved = false;
-    if (view) {
-        std::vector<std::string> lines;
-        BuildCircuitLines(view->Model(), lines);
-        saved = vemo::ensureFolderExists(GetRecoveryFolder()) &&
-                vemo::writeStoredDesign(GetRecoveryFolder() + "Recover.vmo", lines);
-    }
-    if (!saved)
-        CrashHandler::SaveRecoveryDesign();
+    // No saving and no clean-up: the message, then the end.
     vemo::showMessage(vemo::MessageKind::Error,
                       "Command line: " + currentLine +
                           " Fatal Error. QuorlexDesigner2  will Abort: " + reason,
@@ -268,6 +275,24 @@ void AutomatedCommandProcessor::FatalCommandError(const std::string& reason)
     std::fflush(nullptr);
     std::_Exit(3);
 }
+
+namespace {
+
+// True when the text from the position holds fewer than count words.
+bool hasFewerWords(const std::string& text, size_t from, size_t count)
+{
+    size_t words = 0;
+    bool inWord = false;
+    for (size_t i = from; i < text.size() && text[i] != '\0' && words < count; ++i) {
+        const bool blank = text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r';
+        if (!blank && !inWord)
+            ++words;
+        inWord = !blank;
+    }
+    return words < count;
+}
+
+} // namespace
 
 std::unique_ptr<GenericVariableCollection>
 AutomatedCommandProcessor::ParseNameValueList(const std::string& text)
@@ -284,6 +309,9 @@ AutomatedCommandProcessor::ParseNameValueList(const std::string& text)
                 int first = 0, last = 0;
                 std::string base;
                 ParseArrayRange(name, first, last, base);
+                // The elements are the value and the line's next words: a line with fewer fails.
+                if (last > first && hasFewerWords(text, size_t(pos), size_t(last) - size_t(first)))
+                    return nullptr;
                 std::vector<double> values{std::atof(value.c_str())};
                 for (int i = first; i < last; ++i) {
                     std::string element;

@@ -35,10 +35,15 @@ public:
     int re_paint();
     void SendResponseDirectly(const std::string& text);
     static void WriteResponseFile(const std::string& path, const std::vector<std::string>& lines);
-    // Writes the recovery design, shows the reason and ends the program with exit code 3.
+    // Shows the reason and ends the program at once with exit code 3.
     [[noreturn]] void FatalCommandError(const std::string& reason);
+    // The name-value list of a line; none when an array name's elements run past the line.
     std::unique_ptr<GenericVariableCollection> ParseNameValueList(const std::string& text);
-    void EmptyQueue() { queue.clear(); }
+    void EmptyQueue()
+    {
+        queue.clear();
+        halted = false;
+    }
 
     // The link completion and responses go through (the application's, borrowed).
     void SetLink(AutoServerLink* l) { link = l; }
@@ -88,10 +93,21 @@ protected:
     int groupOf(const std::string& line);
     chip* findChip(const std::string& name) const;
     Contact* findContactOrDie(const GenericVariableCollection& list, int& result);
+    // A CAM of the type read from the libraries for the chip; none (with the load errors shown) when
+    // its file does not read. No file of the type ends the program.
+    CAMg* loadCam(const std::string& type, const std::string& camName, const chip& on);
     void invalidateView();
+    // What the call does after a command: end, end after a repaint, go on, go on after a repaint.
+    enum class Run { EndsCall, EndsCallRepaint, Continues, ContinuesRepaint };
+    // Runs one command line of a keyword in cmdtok's range; its handler's answer.
+    int runCommand(int code, const std::string& line, Run& run);
+    // A failed command: the reply to the client, and the rest waits for the next batch.
+    void reportFailure();
 
     CVEMOView* view;
     AutoServerLink* link = nullptr;
+    // Set by a failed command: the lines left run with the next batch.
+    bool halted = false;
     // How often each "setWireName:" line went back to the queue.
     std::map<std::string, int> wireNameReturns;
 };

@@ -13,6 +13,8 @@
 #include "foundation/Singleton.h"
 #include "simulation/instruments/sProbe.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -57,6 +59,8 @@ Contact* AutomatedCommandProcessor::findContactOrDie(const GenericVariableCollec
 int AutomatedCommandProcessor::MakeOProbe(std::string line)
 {
     const auto list = ParseNameValueList(afterKeyword(parser, line));
+    if (!list)
+        return 0;
     int result = 0;
     Contact* contact = findContactOrDie(*list, result);
     if (!contact || !view)
@@ -70,9 +74,16 @@ int AutomatedCommandProcessor::MakeOProbe(std::string line)
 int AutomatedCommandProcessor::MakeSignalGenerator(std::string line)
 {
     const auto list = ParseNameValueList(afterKeyword(parser, line));
+    if (!list)
+        return 0;
     int result = 0;
     Contact* contact = findContactOrDie(*list, result);
-    if (!contact || !view)
+    // The settings reader takes the differential flag as an integer: the number, truncated; one whose
+    // truncation is no int fails the command.
+    double differential = 0.0;
+    const bool hasDifferential = list->GetDouble("SG_differentialSignal", differential);
+    const double flag = std::trunc(differential);
+    if (!contact || !view || !(flag >= double(INT_MIN) && flag <= double(INT_MAX)))
         return 0;
     auto* generator = new sProbe(view->GetGrafUtil());
     generator->AttachToContact(contact, false);
@@ -93,11 +104,9 @@ int AutomatedCommandProcessor::MakeSignalGenerator(std::string line)
     else if (waveform == "SINE")
         type = 4;
     list->SetInt("SG_signalType", type);
-    // The settings reader takes the differential flag as an integer: the number, truncated.
-    double differential = 0.0;
-    if (list->GetDouble("SG_differentialSignal", differential)) {
+    if (hasDifferential) {
         list->Remove("SG_differentialSignal");
-        list->SetInt("SG_differentialSignal", int(differential));
+        list->SetInt("SG_differentialSignal", int(flag));
     }
     generator->RestoreGeneratorSettings(*list, 4);
     // A waveform word the table does not hold (it is matched by case) leaves signal type 0, which the
@@ -111,6 +120,8 @@ int AutomatedCommandProcessor::MakeSignalGenerator(std::string line)
 int AutomatedCommandProcessor::MakeSimEquations(std::string line)
 {
     const auto list = ParseNameValueList(afterKeyword(parser, line));
+    if (!list)
+        return 0;
     std::string name;
     if (!list->GetString("OutputFileName", name) || !view)
         return 0;

@@ -4,6 +4,7 @@
 #include "autoserver/KP40Server.h"
 #include "autoserver/ServerModule.h"
 #include "autoserver/ServerTable.h"
+#include "platform/IntrospectionData.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusError>
@@ -117,7 +118,13 @@ bool BusService::handleMessage(const QDBusMessage& message, const QDBusConnectio
     }
 
     if (member == QLatin1String("Introspect") && (iface.isEmpty() || iface == kIntrospectIface)) {
-        reply(message, {QString::fromUtf8(TypeLibraryXml())});
+        reply(message, {introspection(path, isServerObject || isClientObject)});
+        return true;
+    }
+    // An object answers its creator alone.
+    if (entry && entry->creator != message.service()) {
+        replyError(message, QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                   QStringLiteral("The object at %1 belongs to another connection").arg(path));
         return true;
     }
     if (!entry) {
@@ -141,6 +148,22 @@ bool BusService::handleMessage(const QDBusMessage& message, const QDBusConnectio
                QStringLiteral("No method %1.%2 with signature \"%3\" at %4")
                    .arg(iface, member, message.signature(), path));
     return true;
+}
+
+QString BusService::introspection(const QString& path, bool object) const
+{
+    using namespace vemo::introspection;
+    QStringList interfaces, children;
+    if (path == kRootPath) {
+        children = {QStringLiteral("KP40Server"), QStringLiteral("KP40Client")};
+    } else if (!object) {
+        interfaces = {kFactoryIface};
+        for (const auto& [id, e] : path == kServerPath ? servers_ : clients_)
+            children << QString::number(id);
+    } else {
+        interfaces = {kObjectIface, path.startsWith(kServerPath) ? kServerIface : kClientIface};
+    }
+    return ObjectIntrospection(TypeLibraryXml(), interfaces, {QLatin1String(kIntrospectable)}, children);
 }
 
 void BusService::createInstance(const QDBusMessage& message, bool server)

@@ -39,6 +39,8 @@ private:
         std::unique_ptr<CKP40Client> client;
         QString creator;
     };
+    // The introspection data of a path: the interfaces of its object or factory, its child nodes.
+    QString introspection(const QString& path, bool object) const;
     void createInstance(const QDBusMessage& message, bool server);
     void release(std::map<quint64, Entry>& objects, quint64 id, const QDBusMessage* call);
     void creatorGone(const QString& name);

@@ -52,7 +52,10 @@ int ServerTableClass::RemoveClient(CKP40Client* client)
 
 CKP40Client* ServerTableClass::GetClient(int i) const
 {
-    return i >= 0 && i < kSlots ? clients_[i] : nullptr;
+    if (i < 0 || i >= kSlots)
+        return nullptr;
+    std::lock_guard lock(mutex_);
+    return clients_[i];
 }
 
 CKP40Server* ServerTableClass::FirstLiveServer() const

@@ -247,6 +247,8 @@ int CAMg::FindCabOfSubnetNode(const std::string& nodeName)
 std::vector<std::string>* CAMg::BuildSubNetConnectionList()
 {
     auto* out = new std::vector<std::string>;
+    // The reader (the MODULE_NAME: line in CAMgRead.cpp) keeps a blank after the last word; routing
+    // trims it here, so a routed design saves the name without it. Neither is changed alone.
     myModuleName = trimmed(myModuleName);
     for (const std::string& line : contactConnectionLines(*this))
         out->push_back(line);

@@ -364,6 +364,9 @@ int CAMg::InCAMDefinition()
         case camtok::MODULE_NAME:
             if (params < minimum)
                 return countError("CAMg");
+            // Each word is kept with a blank after it, the last one too; the routing step's connection
+            // list (CAMg::BuildSubNetConnectionList) trims the name. The two belong together: the saved
+            // name keeps its blank until the design is routed.
             myModuleName.clear();
             for (size_t i = 1; i < words.size(); ++i)
                 myModuleName += words[i] + " ";

@@ -202,9 +202,10 @@ int chip::LoadFromStringArray(cStdioFileArray& reader)
         if (vars.GetLong("ChipName_weight", iv))
             f.weight = iv;
         nameLabel->SetLogFont(f);
+        // Held as the shared label reader holds them.
         if (vars.GetInt("ChipName_align", iv))
-            nameLabel->SetAlignment(iv);
-        if (vars.GetDouble("ChipName_scale", dv))
+            nameLabel->SetAlignment(vemo::heldLabelAlignment(iv));
+        if (vars.GetDouble("ChipName_scale", dv) && vemo::usableLabelScale(dv))
             nameLabel->SetScale(dv);
         if (vars.GetInt("ChipName_visible", iv))
             nameLabel->SetVisible(iv != 0);

@@ -1,24 +1,16 @@
 #include "chip/ChipTypes.h"
 
-#include <array>
-
-namespace {
-const std::array<const char*, kChipTypeCount> kNames = {"KP410R06", "KP310R06", "KP411R06", "KP311R06"};
-}
 
 std::string GetChipTypeName(int type)
 {
     if (type < 0 || type >= kChipTypeCount)
         return {};
-    return kNames[size_t(type)];
+    return kChipTypeNames[size_t(type)];
 }
 
 int ChipTypeFromName(const std::string& name)
 {
-    for (int i = 0; i < kChipTypeCount; ++i)
-        if (name == kNames[size_t(i)])
-            return i;
-    return kChipTypeCount;
+    return ChipTypeIndex(name, kChipTypeCount);
 }
 
 bool IsReconfigurableChipType(int type)

@@ -1,8 +1,8 @@
 #pragma once
 // The four chip types by index and the family of each.
-#include <string>
+#include "foundation/core/ChipTypeNames.h"
 
-inline constexpr int kChipTypeCount = 4;
+#include <string>
 
 // The name at an index 0..3; empty for any other index (it names no type).
 std::string GetChipTypeName(int type);

@@ -854,6 +854,16 @@ void writeLabelRecord(const EditableText& label, const std::string& prefix, Gene
     vars.SetInt(prefix + "_visible", label.IsVisible() ? 1 : 0);
 }
 
+int heldLabelAlignment(int stored)
+{
+    return std::clamp(stored, 0, 8);
+}
+
+bool usableLabelScale(double stored)
+{
+    return std::isfinite(stored) && stored > 0 && stored < 1000;
+}
+
 void readLabelRecord(EditableText& label, const std::string& prefix, const GenericVariableCollection& vars)
 {
     std::string s;
@@ -882,9 +892,9 @@ void readLabelRecord(EditableText& label, const std::string& prefix, const Gener
     if (fontChanged)
         label.SetLogFont(f);
     if (vars.GetInt(prefix + "_align", v))
-        label.SetAlignment(std::clamp(int(v), 0, 8));
+        label.SetAlignment(heldLabelAlignment(v));
     double scale = 0;
-    if (vars.GetDouble(prefix + "_scale", scale) && std::isfinite(scale) && scale > 0 && scale < 1000)
+    if (vars.GetDouble(prefix + "_scale", scale) && usableLabelScale(scale))
         label.SetScale(scale);
     if (vars.GetInt(prefix + "_visible", v))
         label.SetVisible(v != 0);

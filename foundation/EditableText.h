@@ -238,6 +238,10 @@ namespace vemo {
 // The label record in an owner's variables: the text under the prefix, then "_x", "_y", "_font",
 // "_italic", "_weight", "_align", "_scale" and "_visible".
 void writeLabelRecord(const EditableText& label, const std::string& prefix, GenericVariableCollection& vars);
+// The stored alignment and scale as a label reader takes them: the alignment held to 0..8, a scale
+// used only when finite and between 0 and 1000 (both exclusive).
+int heldLabelAlignment(int stored);
+bool usableLabelScale(double stored);
 // Applies the variables present through the label's setters, in the record's order.
 void readLabelRecord(EditableText& label, const std::string& prefix, const GenericVariableCollection& vars);
 } // namespace vemo

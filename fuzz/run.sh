@@ -10,7 +10,8 @@ seconds=${1:?usage: fuzz/run.sh <seconds per target> [target ...]}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_cam fuzz_design fuzz_chipdata fuzz_bmp fuzz_profile fuzz_rtf fuzz_lines
-                                     fuzz_clipboard fuzz_signal fuzz_serial fuzz_library fuzz_camrecord)
+                                     fuzz_clipboard fuzz_signal fuzz_serial fuzz_library fuzz_camrecord
+                                     fuzz_commands)
 jobs=${FUZZ_JOBS:-4}
 
 if [ -z "${FUZZ_NO_BUILD:-}" ]; then
@@ -34,6 +35,7 @@ seed fuzz_lines data/VMdata/* tests/fixtures/cam/*.txt tests/fixtures/textcore/*
 seed fuzz_library data/VMdata/*.cam tests/fixtures/cam/*.cam
 seed fuzz_signal data/VMdata/*.wav data/VMdata/*.WAV tests/fixtures/simulation/*.csv fuzz/seeds/signal/*
 seed fuzz_serial fuzz/seeds/serial/*
+seed fuzz_commands fuzz/seeds/commands/* tests/fixtures/damaged/commands/*
 mkdir -p $out/corpus/fuzz_design $out/corpus/fuzz_camrecord $out/corpus/fuzz_clipboard
 for d in data/Circuits/*.vmo; do
     name=$(basename "$d" .vmo)

@@ -115,16 +115,14 @@ void McuMethodState::Read(const std::string& text)
 {
     size_t pos = 0;
     int n = std::atoi(nextWord(text, pos).c_str());
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && pos < text.size(); ++i) {
         std::string setName = decodeBlanks(nextWord(text, pos));
         std::string functionName = decodeBlanks(nextWord(text, pos));
         int state = std::atoi(nextWord(text, pos).c_str());
+        // A mend of the reading rule, which stores an entry with two empty names: a count larger
+        // than the entries gives no such entry, so that the record reads back as it was written.
+        if (setName.empty() && functionName.empty())
+            continue;
         myStates[VarAssoc(setName, functionName)] = state;
-        // Once the words run out every further entry is (empty, empty) = 0: store it once.
-        size_t rest = pos;
-        if (i + 1 < n && nextWord(text, rest).empty() && rest >= text.size()) {
-            myStates[VarAssoc(std::string(), std::string())] = 0;
-            break;
-        }
     }
 }

@@ -11,6 +11,7 @@
 #include "foundation/core/ip_parse.h"
 #include "simulation/builtins/EqnBuiltins.h"
 
+#include <climits>
 #include <cctype>
 #include <cmath>
 
@@ -109,6 +110,14 @@ void CAMg::MakeDoubleDeclaration(double value, const std::string& name, std::str
     out += ";\n";
 }
 
+namespace {
+// A radio selection counted from 1, held at the largest int.
+int oneBased(int selected)
+{
+    return selected < INT_MAX ? selected + 1 : INT_MAX;
+}
+} // namespace
+
 void CAMg::MakeIntDeclaration(int value, const std::string& name, std::string& out)
 {
     out = "int " + name + " = ";
@@ -205,14 +214,14 @@ int CAMg::BuildDialogPrologue(const GenericVariableCollection& dialogValues)
                 GetIntVariable(r->name, v);
             if (declared(names, r->name))
                 continue;
-            MakeIntDeclaration(v + 1, r->name, line);
+            MakeIntDeclaration(oneBased(v), r->name, line);
             text += line;
             enter(names, r->name);
             ++count;
         }
     }
     for (const auto& r : current.GetRadios()) {
-        MakeIntDeclaration(r->selected + 1, r->name, line);
+        MakeIntDeclaration(oneBased(r->selected), r->name, line);
         text += line;
         ++count;
         enter(names, r->name);

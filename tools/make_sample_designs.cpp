@@ -4,8 +4,8 @@
 //   make_sample_designs <CAM definition folder> <data folder> <output folder> [<test design folder>]
 // The shipped designs are built from the standard library; the designs of the test definition CAM
 // are written only into the test design folder, when one is named.
-// The CAMs are read by paths relative to the definition folder, so the designs name no machine's
-// folders.
+// The CAMs are read by paths relative to the definition folder; the C-code and state-driven output
+// options name the Circuits folder of the program folder the tool lies in (beside VEMO).
 #include "app/CamPlacement.h"
 #include "app/DesignFile.h"
 #include "app/VEMOViewModel.h"
@@ -349,10 +349,11 @@ int main(int argc, char** argv)
         return 2;
     }
     // Private folders and settings: the developer's own are never touched. The program folder stays
-    // the tool's own, where the interpreter component lies.
+    // the tool's own, beside the program that ships the designs (and the interpreter component): its
+    // Circuits folder is the one the designs' untouched output options name.
     QTemporaryDir temp;
     const std::string folder = temp.path().toStdString();
-    vemo::setFolderOverride(vemo::FolderKind::Circuits, folder + "/Circuits");
+    std::printf("make_sample_designs: output options name the Circuits folder %s\n", GetCircuitsFolder().c_str());
     vemo::setFolderOverride(vemo::FolderKind::Libraries, data + "/Libraries");
     vemo::setFolderOverride(vemo::FolderKind::Log, folder + "/Log");
     vemo::setFolderOverride(vemo::FolderKind::Recovery, folder + "/Recovery");

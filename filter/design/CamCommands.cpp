@@ -1,5 +1,6 @@
 // The stage plan as one text in the automation command language.
 #include "filter/design/FilterDesign.h"
+#include "foundation/core/ChipTypeNames.h"
 
 #include <algorithm>
 #include <clocale>
@@ -73,8 +74,7 @@ std::string parameterText(const StageQuantities& q)
 
 const char* TargetChipName(int targetChip)
 {
-    static const char* names[4] = {"KP410R06", "KP310R06", "KP411R06", "KP311R06"};
-    return names[std::clamp(targetChip, 0, 3)];
+    return ClampedChipTypeName(targetChip);
 }
 
 std::string CamClockPrefix()

@@ -4,6 +4,7 @@
 #include "filter/ui/TazoView.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/ModuleInfo.h"
+#include "foundation/core/ChipTypeNames.h"
 #include "foundation/core/StrFormat.h"
 #include "platform/Cp1252.h"
 
@@ -84,8 +85,7 @@ std::string TazoView::PrintParameterText() const
     else
         t += "\tThe parameters for this filter are NOT saved!";
     t += "\r\n\r\n";
-    const char* chips[4] = {"KP410R06", "KP310R06", "KP411R06", "KP311R06"};
-    t += std::string("Target Chip type:\t\t") + chips[std::clamp(TargetChip, 0, 3)] + "\r\n";
+    t += std::string("Target Chip type:\t\t") + ClampedChipTypeName(TargetChip) + "\r\n";
     const char* types[4] = {"Low Pass", "High Pass", "Band Pass", "Band Stop"};
     t += std::string("Filter Type:\t\t\t") + types[std::clamp(d.FilterType, 0, 3)] + "\r\n";
     const char* approx[5] = {"Butterworth", "Chebyshev", "Inverse Chebyshev", "Elliptic", "Bessel"};

@@ -3,6 +3,7 @@
 #include "foundation/HelpWindow.h"
 #include "foundation/ModuleInfo.h"
 #include "foundation/VMMsgBox.h"
+#include "foundation/core/ChipTypeNames.h"
 #include "foundation/core/StrFormat.h"
 
 #include <QApplication>
@@ -129,12 +130,11 @@ void MainFrame::buildMenus()
                                   [this] { form_->ToggleExistingDesignWarning(); });
     warning->setCheckable(true);
     QMenu* chips = prefs->addMenu("Select Target Chip ...");
-    const std::pair<int, const char*> chipItems[4] = {
-        {137, "KP410R06"}, {138, "KP310R06"}, {140, "KP411R06"}, {141, "KP311R06"}};
-    for (int i = 0; i < 4; ++i) {
+    const int chipIds[kChipTypeCount] = {137, 138, 140, 141};
+    for (int i = 0; i < kChipTypeCount; ++i) {
         if (i == 2)
             chips->addSeparator();
-        QAction* a = addCommand(chips, chipItems[i].first, chipItems[i].second,
+        QAction* a = addCommand(chips, chipIds[i], kChipTypeNames[size_t(i)],
                                 [this, i] { form_->SetTargetChip(i); });
         a->setCheckable(true);
     }

@@ -81,7 +81,7 @@ protected:
         ASSERT_NE(probe, nullptr);
         // Clock A is taken from the chip's first clock; a stale frequency asks whether to go on.
         first->SetIntVariable("clocka_chipClock_assignment", 0);
-        const double given = amp->masterClock / amp->GetClockDivisor(0) * 1000.0;
+        const double given = amp->GetSystemClockFrequency() / amp->GetClockDivisor(0) * 1000.0;
         first->SetDoubleVariable("CAMa_ClockA", c.clockChanged ? given / 2 : given);
         model.simulationStartTime = 0;
         model.simulationEndTime = c.longRun ? 0.5 : 0.0005;

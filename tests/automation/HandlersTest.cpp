@@ -87,7 +87,7 @@ TEST_F(AutomationFixture, MakeCAMCentresAndAssignsClocks)
     EXPECT_EQ(link.completions(), 1);
 }
 
-TEST_F(AutomationFixture, MissingChipOrCamFileEndsTheProgramAfterTheRecoveryFile)
+TEST_F(AutomationFixture, MissingChipOrCamFileEndsTheProgramWithoutSaving)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
     run({chipLine("A"), "END\n"});
@@ -115,7 +115,7 @@ TEST_F(AutomationFixture, MissingChipOrCamFileEndsTheProgramAfterTheRecoveryFile
                 processor->MainCommandProcessor();
             },
             testing::ExitedWithCode(3), "Fatal Error. QuorlexDesigner2  will Abort: ");
-        EXPECT_TRUE(QFile::exists(QString::fromStdString(recovery)));
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(recovery)));
     }
 }
 
@@ -181,7 +181,7 @@ TEST_F(AutomationFixture, WireNameWithoutANetFailsAfterItsReturns)
     link.calls.clear();
     run({"setWireName: g1 A Out lonely\n"});
     ASSERT_EQ(link.responses().size(), 1u);
-    EXPECT_EQ(link.responses()[0], "KP40_AUTO_COMMAND_ERROR: Command failed: setWireName: g1 A Out lonely");
+    EXPECT_EQ(link.responses()[0], "KP40_AUTO_COMMAND_ERROR: Command failed: setWireName: g1 A Out lonely\n");
     EXPECT_EQ(link.completions(), 1);
     EXPECT_TRUE(processor->queue.empty());
     // Too few words, or a word over its limit, fail without cutting.

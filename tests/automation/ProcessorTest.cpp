@@ -49,11 +49,16 @@ TEST_F(AutomationFixture, FailedCommandAnswersAndLeavesTheRestQueued)
     processor->AppendCommands({"SetCAM\n", "CAMQueryDirtyFlag\n", "END\n"});
     EXPECT_EQ(processor->MainCommandProcessor(), 0);
     EXPECT_EQ(link.responses(),
-              (std::vector<std::string>{"KP40_AUTO_COMMAND_ERROR: Command failed: SetCAM"}));
+              (std::vector<std::string>{"KP40_AUTO_COMMAND_ERROR: Command failed: SetCAM\n"}));
     EXPECT_EQ(link.completions(), 1);
     EXPECT_EQ(processor->queue, (std::vector<std::string>{"CAMQueryDirtyFlag\n", "END\n"}));
-    // The leftovers run with the next batch.
+    // A continue message runs nothing, so no reply joins the error's; the leftovers run with the
+    // next batch.
     pump();
+    processor->MainCommandProcessor();
+    EXPECT_EQ(link.completions(), 1);
+    EXPECT_EQ(link.responses().size(), 1u);
+    processor->AppendCommands({});
     processor->MainCommandProcessor();
     EXPECT_EQ(link.completions(), 2);
     ASSERT_EQ(link.responses().size(), 2u);

@@ -91,6 +91,22 @@ def described(iface):
     return out
 
 
+def model_interfaces(xml_text):
+    """The model interfaces an introspection answer names, each as the data file has it."""
+    def text(i):
+        i.tail = None
+        return ET.tostring(i)
+
+    with open(XML) as f:
+        data = {i.get("name"): text(i) for i in ET.parse(f).getroot().findall("interface")}
+    out = []
+    for i in ET.fromstring(xml_text).findall("interface"):
+        if i.get("name").startswith(P):
+            assert text(i) == data[i.get("name")], i.get("name")
+            out.append(i.get("name")[len(P):])
+    return out
+
+
 def session():
     return kp40bus.bus_connection()
 
@@ -177,7 +193,7 @@ class TypeLibraryTest(unittest.TestCase):
                 self.assertEqual(a["Dual"], "true")
                 if name in IIDS:
                     self.assertEqual(a["IID"], IIDS[name])
-        top = annotations(root)
+        top = annotations(ifaces["ClassFactory"])
         self.assertEqual(top["LIBID"], "{84ED560C-5659-43D5-B077-E601E47F1172}")
         self.assertEqual(top["Application.CLSID"], "{C9A2537C-A466-4AD4-9ABE-5A9BAF64B8C7}")
         self.assertEqual(top["AppID"], "{041D9555-6099-414A-A87C-5FCBDF21A862}")
@@ -224,16 +240,15 @@ class ModuleTest(unittest.TestCase):
         self.assertEqual(first.get(first.app, "IApplication", "Name"), "QuorlexDesigner2")
         self.assertEqual(first.get(first.app, "IApplication", "FullName"), os.path.join(self.folder, "VEMO"))
         self.assertEqual(first.get(first.app, "IApplication", "Path"), self.folder)
-        # Introspection of every fixed path is the data file.
-        with open(XML) as f:
-            xml = f.read()
-        for sub in ("", "/Workspace", "/Workspace/Chips", "/Document", "/CamLibraries"):
+        # Each fixed path introspects as its object's interfaces, cut from the data file.
+        for sub, iface in (("", "IApplication"), ("/Workspace", "IWorkspace"), ("/Workspace/Chips", "IChips"),
+                           ("/Document", "IDocument"), ("/CamLibraries", "ICamLibraries")):
             out = subprocess.run(["gdbus", "call", "--session", "-d", first.owner, "-o", first.app + sub, "-m",
                                   "org.freedesktop.DBus.Introspectable.Introspect"], capture_output=True, text=True)
             self.assertEqual(out.returncode, 0, out.stderr)
             self.assertEqual(ET.fromstring(eval(out.stdout.strip().rstrip(",)").lstrip("("))).tag, "node")
             raw = first.obj(first.app + sub).Introspect(dbus_interface="org.freedesktop.DBus.Introspectable")
-            self.assertEqual(str(raw), xml)
+            self.assertEqual(model_interfaces(str(raw)), ["Object", iface])
 
         # The first client leaves: its VEMO ends with 0 about a second later, asking nothing.
         second.put(second.app, "IApplication", "Visible", True)
@@ -347,8 +362,9 @@ class MembersTest(unittest.TestCase):
         c.put(app, "IApplication", "WindowState", 0)
         title = c.get(app, "IApplication", "Caption")
         c.put(app, "IApplication", "Caption", "First")
+        self.assertEqual(c.get(app, "IApplication", "Caption"), "First")
         c.put(app, "IApplication", "Caption", "Second")
-        self.assertEqual(c.get(app, "IApplication", "Caption"), title)  # the document keeps its title
+        self.assertEqual(c.get(app, "IApplication", "Caption"), "Second")
         c.put(app, "IApplication", "Caption", "")
         self.assertEqual(c.get(app, "IApplication", "Caption"), title)
         c.put(app, "IApplication", "StatusBar", "Working")
@@ -426,13 +442,12 @@ class MembersTest(unittest.TestCase):
         types = c.get(lib, "ICamLibrary", "CamTypes")
         divider = c.call(types, "ICamTypes", "Item", "Divider")
         enum = c.get(self.chips(), "IChips", "_NewEnum")
-        with open(XML) as f:
-            xml = f.read()
-        for path in (first, first + "/Cams", lib, types, divider, enum):
+        for path, iface in ((first, "IChip"), (first + "/Cams", "ICams"), (lib, "ICamLibrary"),
+                            (types, "ICamTypes"), (divider, "ICamType"), (enum, "IEnumVARIANT")):
             with self.subTest(introspect=str(path)):
                 rc, out, err = gdbus(c.owner, path, "org.freedesktop.DBus.Introspectable.Introspect")
                 self.assertEqual(rc, 0, err)
-                self.assertEqual(eval(out.rstrip(",)").lstrip("(")), xml)
+                self.assertEqual(model_interfaces(eval(out.rstrip(",)").lstrip("("))), ["Object", iface])
         name = c.get(first, "IChip", "Name")
         rows = [
             # (path, interface, member: property or method with busctl signature and arguments, busctl, gdbus)

@@ -204,15 +204,15 @@ TEST(McuMethodStateTest, TextFormAndCombinations)
 
     McuMethodState shortText;
     shortText.Read("2 A B 1");
-    EXPECT_EQ(shortText.GetCount(), 2u);
+    EXPECT_EQ(shortText.GetCount(), 1u);
     EXPECT_EQ(shortText.GetState("A", "B"), 1);
-    EXPECT_EQ(shortText.GetState("", ""), 0);
+    EXPECT_EQ(shortText.GetState("", ""), -1);
     McuMethodState notNumber;
     notNumber.Read("x A B 1");
     EXPECT_EQ(notNumber.GetCount(), 0u);
     McuMethodState huge;
     huge.Read("2000000000 A B 1");
-    EXPECT_EQ(huge.GetCount(), 2u);
+    EXPECT_EQ(huge.GetCount(), 1u);
 
     McuMethodState c;
     EXPECT_EQ(c.GetCombinedState(), -1);

@@ -1,0 +1,89 @@
+// Command files: the input's lines queued in the design view's command processor over the shipped
+// CAM library and run as the event loop runs them; a design they build saves and opens again with
+// every chip and CAM. A fatal command error (a named chip, CAM or file that does not exist) is an
+// ordinary end of such a text: its message ends the input here instead of the process.
+#include "FuzzSupport.h"
+#include "app/DesignFile.h"
+#include "app/MainFrame.h"
+#include "app/VEMOView.h"
+#include "automation/CommandProcessor.h"
+#include "cam/CAMManager.h"
+#include "chip/ChipManager.h"
+#include "foundation/Singleton.h"
+
+#include <memory>
+
+namespace {
+
+struct FatalEnd
+{
+};
+
+std::unique_ptr<CMainFrame> gFrame;
+CVEMOView* gView = nullptr;
+
+void runQueued(AutomatedCommandProcessor& p)
+{
+    p.MainCommandProcessor();
+    for (int i = 0; i < 20000 && !p.queue.empty(); ++i)
+        QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    vemofuzz::setUp(argc, argv);
+    static vemo::ScopedProgramFolder program(VEMO_BIN_DIR);
+    vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries/");
+    vemo::setMessageHook([](vemo::MessageKind, const std::string& text, const std::string&) {
+        if (text.find("Fatal Error. QuorlexDesigner2  will Abort") != std::string::npos)
+            throw FatalEnd{};
+    });
+    gFrame = std::make_unique<CMainFrame>();
+    gFrame->OnCreate();
+    gFrame->resize(1024, 768);
+    gView = new CVEMOView(gFrame.get());
+    gFrame->SetView(gView);
+    gFrame->show();
+    gFrame->FileNew(gFrame->GetDocument());
+    QApplication::processEvents();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    AutomatedCommandProcessor& p = *gView->GetCommandProcessor();
+    p.EmptyQueue();
+    std::vector<std::string> lines{"ClearWorkspaceUnconditional\n"};
+    for (std::string& l : vemofuzz::splitLines(text))
+        lines.push_back(std::move(l));
+    lines.push_back("END\n");
+    try {
+        p.AppendCommands(lines);
+        runQueued(p);
+    } catch (const FatalEnd&) {
+        p.EmptyQueue();
+        return 0;
+    }
+    const int chips = Singleton<ChipManager>::Instance()->GetChipCount();
+    const int cams = Singleton<CAMManager>::Instance()->GetCount();
+    if (chips == 0)
+        return 0;
+    const std::string saved = vemofuzz::path("commands.vmo");
+    std::vector<std::string> first;
+    if (!BuildAndWriteCircuitFile(saved, gView->Model(), &first))
+        vemofuzz::mismatch("the built design cannot be saved", "", "");
+    const std::string report = gView->Model().OpenDesign(saved, false);
+    if (!report.empty())
+        vemofuzz::mismatch("the built design does not open", "", report);
+    if (Singleton<ChipManager>::Instance()->GetChipCount() != chips ||
+        Singleton<CAMManager>::Instance()->GetCount() != cams)
+        vemofuzz::mismatch("the built design lost objects when it opened", std::to_string(chips) + " " +
+                                                                               std::to_string(cams),
+                           std::to_string(Singleton<ChipManager>::Instance()->GetChipCount()) + " " +
+                               std::to_string(Singleton<CAMManager>::Instance()->GetCount()));
+    return 0;
+}
