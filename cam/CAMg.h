@@ -456,6 +456,29 @@ public:
     // The step's declarations and program text, kept so each step reuses their buffers.
     std::string mySimStepText;
     std::string mySimStepProgram;
+    // What a run's steps would otherwise look up by name at every step: positions in the collections,
+    // each answer word's variable, contact and clocked set, each input's set. Dropped whenever the
+    // run's variables, sets or contacts are made anew.
+    struct SimAnswerSlot
+    {
+        std::string name;
+        int hint = 0;
+        Contact* contact = nullptr;
+        ClockedVariableSet* set = nullptr;
+    };
+    struct SimStepCache
+    {
+        const GenericVariableCollection* runVariables = nullptr;
+        std::vector<SimAnswerSlot> answers;
+        std::vector<std::pair<bool, ClockedVariableSet*>> inputSets;
+        std::vector<std::pair<int, int>> stringHints;
+        std::vector<int> phaseHints;
+        int fixedHints[3] = {0, 0, 0};
+    };
+    SimStepCache mySimStepCache;
+    void DropSimStepCache() { mySimStepCache = SimStepCache(); }
+    SimStepCache& simStepCache();
+    std::string mySimAnswer;
 
     // Members named by the instance record and other subsystems.
     std::string UserVisibleInstanceName;

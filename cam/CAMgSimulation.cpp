@@ -32,6 +32,7 @@ bool CAMg::TraceContactSources(simulator* sim)
 
 bool CAMg::CheckContactConnections()
 {
+    DropSimStepCache();
     for (auto& c : myContacts)
         if (carriesSimulationVariables(c->GetContactType()) && !c->CreateSimulationVariables())
             myErrorText += c->GetTraceText();
@@ -40,6 +41,7 @@ bool CAMg::CheckContactConnections()
 
 bool CAMg::ResetContactSources()
 {
+    DropSimStepCache();
     for (auto& c : myContacts)
         if (carriesSimulationVariables(c->GetContactType()) && !c->ReleaseSimulationVariables())
             myErrorText += c->GetTraceText();
@@ -60,6 +62,7 @@ void CAMg::ResetSimulationState()
 
 GenericVariableCollection& CAMg::CreateSimEquationVariables()
 {
+    DropSimStepCache();
     mySimEquationVariables = std::make_unique<GenericVariableCollection>();
     return *mySimEquationVariables;
 }
@@ -96,6 +99,7 @@ bool CAMg::BuildClockedVariableSets()
     // The run variables come from the simulation preparation; without them there is nothing to build.
     if (!mySimEquationVariables)
         return false;
+    DropSimStepCache();
     mySimStringNames.clear();
     for (int i = 1; i <= mySimVariables.GetCount(); ++i) {
         GenericVariable* v = mySimVariables.GetAt(i);

@@ -235,16 +235,32 @@ int ClockedVariableSet::AppendVariableNames(GenericVariableCollection& collectio
                                             int first, int end, const std::string& nameOverride) const
 {
     const std::string& base = nameOverride.empty() ? myName : nameOverride;
+    if (!myHistoryNamesMade || base != myHistoryBase) {
+        myHistoryBase = base;
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 3; ++j)
+                myHistoryNames[k * 3 + j] = {vemo::strFormat("%s_%s_%d", base.c_str(), kClockNames[k], j), 0};
+        myHistoryNamesMade = true;
+    }
     int added = 0;
     for (int k = 0; k < 4; ++k) {
         if (!enabled[k])
             continue;
         for (int j = first; j < end; ++j) {
-            const std::string name = vemo::strFormat("%s_%s_%d", base.c_str(), kClockNames[k], j);
+            if (!validSample(j)) {
+                const std::string name = vemo::strFormat("%s_%s_%d", base.c_str(), kClockNames[k], j);
+                if (myIsDouble)
+                    collection.SetDouble(name, 0.0);
+                else
+                    collection.SetInt(name, 0);
+                ++added;
+                continue;
+            }
+            HistoryName& h = myHistoryNames[k * 3 + j];
             if (myIsDouble)
-                collection.SetDouble(name, myVariables[k]->GetDoubleAt(j));
+                collection.SetDouble(h.name, myVariables[k]->GetDoubleAt(j), h.hint);
             else
-                collection.SetInt(name, myVariables[k]->GetIntAt(j));
+                collection.SetInt(h.name, myVariables[k]->GetIntAt(j), h.hint);
             ++added;
         }
     }

@@ -239,6 +239,17 @@ GenericVariable* GenericVariableCollection::Find(const std::string& name) const
     return i ? myVariables[static_cast<size_t>(i)].get() : nullptr;
 }
 
+GenericVariable* GenericVariableCollection::Find(const std::string& name, int& hint) const
+{
+    if (hint > 0 && static_cast<size_t>(hint) < myVariables.size()) {
+        GenericVariable* v = myVariables[static_cast<size_t>(hint)].get();
+        if (v->myName == name)
+            return v;
+    }
+    hint = IndexOf(name);
+    return hint ? myVariables[static_cast<size_t>(hint)].get() : nullptr;
+}
+
 GenericVariable* GenericVariableCollection::GetAt(int index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= myVariables.size())
@@ -256,6 +267,35 @@ GenericVariable* GenericVariableCollection::findOrAppend(const std::string& name
     }
     v->myType = type;
     return v;
+}
+
+GenericVariable* GenericVariableCollection::findOrAppend(const std::string& name, int32_t type, int& hint)
+{
+    GenericVariable* v = Find(name, hint);
+    if (!v) {
+        v = findOrAppend(name, type);
+        hint = GetCount();
+    }
+    v->myType = type;
+    return v;
+}
+
+int GenericVariableCollection::SetInt(const std::string& name, int32_t value, int& hint)
+{
+    findOrAppend(name, kGvInt, hint)->myInt = value;
+    return 1;
+}
+
+int GenericVariableCollection::SetDouble(const std::string& name, double value, int& hint)
+{
+    findOrAppend(name, kGvDouble, hint)->myDouble = value;
+    return 1;
+}
+
+int GenericVariableCollection::SetString(const std::string& name, const std::string& text, int& hint)
+{
+    findOrAppend(name, kGvString, hint)->myString = text;
+    return 1;
 }
 
 int GenericVariableCollection::SetInt(const std::string& name, int32_t value)

@@ -76,6 +76,9 @@ public:
     int GetNextIndex(int& index) const;
     int IndexOf(const std::string& name) const;
     GenericVariable* Find(const std::string& name) const;
+    // Find that tries position hint first; hint is left at the variable's position, 0 when absent.
+    // A caller that keeps the hint from step to step finds its variable without a search.
+    GenericVariable* Find(const std::string& name, int& hint) const;
     GenericVariable* GetAt(int index) const;
     int GetCount() const { return static_cast<int>(myVariables.size()) - 1; }
 
@@ -84,6 +87,10 @@ public:
     int SetDouble(const std::string& name, double value);
     int SetString(const std::string& name, std::string text);
     int SetDoubleArray(const std::string& name, const std::vector<double>& values);
+    // The same through a position hint (see Find).
+    int SetInt(const std::string& name, int32_t value, int& hint);
+    int SetDouble(const std::string& name, double value, int& hint);
+    int SetString(const std::string& name, const std::string& text, int& hint);
 
     // 1 and the member whatever the type; 0 and out untouched when absent.
     int GetInt(const std::string& name, int32_t& out) const;
@@ -134,6 +141,7 @@ public:
 
 private:
     GenericVariable* findOrAppend(const std::string& name, int32_t type);
+    GenericVariable* findOrAppend(const std::string& name, int32_t type, int& hint);
 };
 
 // Appends the lines of source after the line at index, up to and including the first whose first word
