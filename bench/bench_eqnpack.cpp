@@ -190,6 +190,20 @@ void BM_CompiledAgainstInterpreted(benchmark::State& state)
 }
 BENCHMARK(BM_CompiledAgainstInterpreted)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
+// One CAM's compiled steps alone (for a profile of the step around the set).
+void BM_CompiledStepAlone(benchmark::State& state)
+{
+    static Setup setup;
+    LibraryCam cam(kCams[state.range(0)]);
+    if (!cam.ok) {
+        state.SkipWithError("the CAM did not choose its set");
+        return;
+    }
+    for (auto _ : state)
+        cam.step();
+}
+BENCHMARK(BM_CompiledStepAlone)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+
 // The chooser on a 5.5 KB text that matches no set (both passes), and on a first-pass hit.
 void BM_ChooseEquations(benchmark::State& state)
 {
