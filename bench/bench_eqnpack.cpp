@@ -186,11 +186,14 @@ void BM_CompiledAgainstInterpreted(benchmark::State& state)
     state.counters["step_compiled_us"] = micros(compiledStep, n);
     state.counters["step_interpreted_us"] = micros(interpretedStep, n);
     state.counters["step_x"] = micros(interpretedStep, n) / micros(compiledStep, n);
+    // The whole compiled step over its set alone (the goal: at most 1.5).
+    state.counters["step_over_set"] = micros(compiledStep, n) / micros(execute, n);
     state.SetLabel(std::string(id).substr(std::string(id).rfind('/') + 1) + " set " + std::to_string(set));
 }
 BENCHMARK(BM_CompiledAgainstInterpreted)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
-// One CAM's compiled steps alone (for a profile of the step around the set).
+// One CAM's compiled steps alone, without the interpreter between them (and for a profile of the step
+// around its set).
 void BM_CompiledStepAlone(benchmark::State& state)
 {
     static Setup setup;

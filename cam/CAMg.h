@@ -474,6 +474,8 @@ public:
         std::vector<std::pair<int, int>> stringHints;
         std::vector<int> phaseHints;
         int fixedHints[3] = {0, 0, 0};
+        int traceHint = 0;
+        int traceAbsentAt = -1;
     };
     SimStepCache mySimStepCache;
     void DropSimStepCache() { mySimStepCache = SimStepCache(); }

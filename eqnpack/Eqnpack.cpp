@@ -65,6 +65,9 @@ bool MatchesNormalised(const CompiledSet& set, const std::vector<Declaration>& d
 
 void appendDouble(std::string& answer, const char* literal, double value)
 {
+    // Room for a few numbers at once, so that an answer grows in one step.
+    if (answer.capacity() < 128)
+        answer.reserve(128);
     answer += literal;
     // The bytes of "%2.10f" in the C locale: every answer is at least 12 characters, wider than 2.
     vemo::appendFixed(answer, value, 10);
@@ -72,6 +75,8 @@ void appendDouble(std::string& answer, const char* literal, double value)
 
 void appendInt(std::string& answer, const char* literal, int value)
 {
+    if (answer.capacity() < 128)
+        answer.reserve(128);
     answer += literal;
     vemo::appendInt(answer, value);
 }

@@ -319,8 +319,17 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
         answer = interpreter->Execute(text);
     }
 
+    // GetIntVariable("m_simulation_trace") through a kept position; while the CAM has no such variable,
+    // the search is made again only when its variables change in number or the last is that one.
+    static const std::string kTrace = "m_simulation_trace";
     int trace = 0;
-    GetIntVariable("m_simulation_trace", trace);
+    const int variables = myGenericVariables.GetCount();
+    if (cache.traceAbsentAt != variables || (variables > 0 && myGenericVariables.GetAt(variables)->myName == kTrace)) {
+        const GenericVariable* v = myGenericVariables.Find(kTrace, cache.traceHint);
+        if (v && v->myType == kGvInt)
+            trace = v->myInt;
+        cache.traceAbsentAt = v ? -1 : variables;
+    }
     if ((showEquations && *showEquations) || trace) {
         const std::string shown =
             "\n\n--------------------------\nEquations Plus return Data displayed:\n\nreturn "

@@ -239,11 +239,36 @@ GenericVariable* GenericVariableCollection::Find(const std::string& name) const
     return i ? myVariables[static_cast<size_t>(i)].get() : nullptr;
 }
 
+namespace {
+
+// a == b for the short names of variables, compared in place eight bytes at a time.
+bool sameName(const std::string& a, const std::string& b)
+{
+    size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    for (; n >= 8; n -= 8, p += 8, q += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, p, 8);
+        std::memcpy(&y, q, 8);
+        if (x != y)
+            return false;
+    }
+    for (; n > 0; --n)
+        if (*p++ != *q++)
+            return false;
+    return true;
+}
+
+} // namespace
+
 GenericVariable* GenericVariableCollection::Find(const std::string& name, int& hint) const
 {
     if (hint > 0 && static_cast<size_t>(hint) < myVariables.size()) {
         GenericVariable* v = myVariables[static_cast<size_t>(hint)].get();
-        if (v->myName == name)
+        if (sameName(v->myName, name))
             return v;
     }
     hint = IndexOf(name);

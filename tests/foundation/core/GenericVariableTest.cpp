@@ -192,6 +192,46 @@ TEST(GenericVariableCollection, IndexesRemoveAndCopies)
     EXPECT_EQ(c.AddCopy(nullptr), 0);
 }
 
+// A kept position finds the variable while it is there and is corrected when the variable moved, left
+// or belongs to another collection; a Set through it appends when the name is absent.
+TEST(GenericVariableCollection, KeptPositionsNeverFindAnotherVariable)
+{
+    GenericVariableCollection c;
+    c.SetInt("a", 1);
+    c.SetDouble("bb_CLOCKA_1", 2.0);
+    c.SetString("ccccccccccc", "x");
+    int hint = 0;
+    ASSERT_NE(c.Find("ccccccccccc", hint), nullptr);
+    EXPECT_EQ(hint, 3);
+    c.Remove("a");
+    GenericVariable* v = c.Find("ccccccccccc", hint);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->myString, "x");
+    EXPECT_EQ(hint, 2);
+    // Same length, another name at the kept position.
+    int other = 1;
+    EXPECT_EQ(c.Find("bb_CLOCKA_2", other), nullptr);
+    EXPECT_EQ(other, 0);
+    GenericVariableCollection d;
+    d.SetInt("ccccccccccc", 7);
+    EXPECT_EQ(d.Find("ccccccccccc", hint)->myInt, 7);
+    EXPECT_EQ(hint, 1);
+    // Set through a stale position: the named variable changes type and value, or is appended.
+    int at = 1;
+    c.SetInt("ccccccccccc", 5, at);
+    EXPECT_EQ(at, 2);
+    EXPECT_EQ(c.GetAt(2)->myType, kGvInt);
+    EXPECT_EQ(c.GetAt(2)->myInt, 5);
+    EXPECT_EQ(c.GetAt(1)->myDouble, 2.0);
+    c.SetDouble("new", 0.5, at);
+    EXPECT_EQ(at, 3);
+    EXPECT_EQ(c.GetCount(), 3);
+    c.RemoveAll();
+    c.SetString("s", "t", at);
+    EXPECT_EQ(at, 1);
+    EXPECT_EQ(c.GetAt(1)->myString, "t");
+}
+
 TEST(GenericVariableCollection, IsContainedInComparesNamesAndTypes)
 {
     GenericVariableCollection a, b;
