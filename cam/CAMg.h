@@ -563,7 +563,8 @@ protected:
     int32_t mySimEquationSet = 0;
     uint32_t mySimRunCount = 0;
     simulator* mySimulator = nullptr;
-    // The values every step hands to the equations; kept for the CAM's whole life.
+    // The values every step hands to the equations; kept for the CAM's whole life, emptied when a run
+    // is prepared.
     GenericVariableCollection myEquationVariables;
     int32_t myClockEnabled[4] = {0, 0, 0, 0};
     int32_t mySimStepMode = 0;

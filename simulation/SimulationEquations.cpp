@@ -139,7 +139,11 @@ int CAMg::prepareSimulationEquations(const std::vector<CompoundWire*>* wires, si
     mySimRunCount = 0;
     mySimEvaluated = 0;
     CreateSimEquationVariables();
-    // A run starts from its own values: none of an earlier run's step values reach the chooser.
+    // The equation variable collection is described as "part of the CAM for its whole life and never
+    // emptied". It is emptied here, at every preparation, on purpose: a run starts from its own values,
+    // and none of an earlier run's step values reach this run's chooser. (The output mode of the
+    // multiplexed input cells declares names that only a kept collection would hold; those cells run
+    // interpreted.)
     myEquationVariables.RemoveAll();
     myErrorText.clear();
     if (!sim)
