@@ -421,11 +421,12 @@ public:
     // CapacitorReport.cpp). Declaration lines, the dialog and simulation prologues:
     static void MakeDoubleDeclaration(double value, const std::string& name, std::string& out);
     static void MakeIntDeclaration(int value, const std::string& name, std::string& out);
-    // With compiled set only the collection gets the value; otherwise the line is appended as well.
+    // With compiled set only the collection gets the value; otherwise the line is appended as well. A
+    // hint is the variable's kept position in the collection (GenericVariableCollection::Find).
     static void AddIntDeclaration(int value, const std::string& name, std::string& text,
-                                  GenericVariableCollection& collection, bool compiled);
+                                  GenericVariableCollection& collection, bool compiled, int* hint = nullptr);
     static void AddDoubleDeclaration(double value, const std::string& name, std::string& text,
-                                     GenericVariableCollection& collection, bool compiled);
+                                     GenericVariableCollection& collection, bool compiled, int* hint = nullptr);
     static void AddStringDeclaration(const std::string& value, const std::string& name, std::string& text,
                                      GenericVariableCollection& collection, bool compiled);
     // Builds the dialog prologue into myDialogEquationProgram and myLastDialogPrologue; returns the

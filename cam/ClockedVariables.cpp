@@ -231,17 +231,26 @@ bool ClockedVariableSet::HoldByName(const std::string& clockName)
     return holdIndex(ClockIndexOfName(clockName));
 }
 
+void ClockedVariableSet::makeHistoryNames(const std::string& base) const
+{
+    if (myHistoryNamesMade && base == myHistoryBase)
+        return;
+    myHistoryBase = base;
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 3; ++j) {
+            HistoryName& h = myHistoryNames[k * 3 + j];
+            h.name = vemo::strFormat("%s_%s_%d", base.c_str(), kClockNames[k], j);
+            h.hint = 0;
+            h.declaration = "double " + h.name + " = ";
+        }
+    myHistoryNamesMade = true;
+}
+
 int ClockedVariableSet::AppendVariableNames(GenericVariableCollection& collection, const int enabled[4],
                                             int first, int end, const std::string& nameOverride) const
 {
     const std::string& base = nameOverride.empty() ? myName : nameOverride;
-    if (!myHistoryNamesMade || base != myHistoryBase) {
-        myHistoryBase = base;
-        for (int k = 0; k < 4; ++k)
-            for (int j = 0; j < 3; ++j)
-                myHistoryNames[k * 3 + j] = {vemo::strFormat("%s_%s_%d", base.c_str(), kClockNames[k], j), 0};
-        myHistoryNamesMade = true;
-    }
+    makeHistoryNames(base);
     int added = 0;
     for (int k = 0; k < 4; ++k) {
         if (!enabled[k])
@@ -269,23 +278,57 @@ int ClockedVariableSet::AppendVariableNames(GenericVariableCollection& collectio
 
 int ClockedVariableSet::AppendDeclarations(std::string& text, const int enabled[4], int first, int end) const
 {
+    makeHistoryNames(myName);
     int lines = 0;
     for (int k = 0; k < 4; ++k) {
         if (!enabled[k])
             continue;
         for (int j = first; j < end; ++j) {
             // "double %s_%s_%d = %f;\n" (or "%d" for an integer set)
-            text += "double ";
-            text += myName;
-            text += '_';
-            text += kClockNames[k];
-            text += '_';
-            vemo::appendInt(text, j);
-            text += " = ";
+            if (validSample(j)) {
+                text += myHistoryNames[k * 3 + j].declaration;
+            } else {
+                text += "double ";
+                text += myName;
+                text += '_';
+                text += kClockNames[k];
+                text += '_';
+                vemo::appendInt(text, j);
+                text += " = ";
+            }
             if (myIsDouble)
                 vemo::appendEquationDouble(text, myVariables[k]->GetDoubleAt(j));
             else
                 vemo::appendInt(text, myVariables[k]->GetIntAt(j));
+            text += ";\n";
+            ++lines;
+        }
+    }
+    return lines;
+}
+
+int ClockedVariableSet::AppendDeclarationsAs(std::string& text, const int enabled[4], int first, int end,
+                                             const std::string& base) const
+{
+    makeHistoryNames(base);
+    int lines = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (!enabled[k])
+            continue;
+        for (int j = first; j < end; ++j) {
+            if (validSample(j)) {
+                text += myHistoryNames[k * 3 + j].declaration;
+            } else {
+                text += "double ";
+                text += base;
+                text += '_';
+                text += kClockNames[k];
+                text += '_';
+                vemo::appendInt(text, j);
+                text += " = ";
+            }
+            const ClockedVariables* v = myVariables[k].get();
+            vemo::appendEquationDouble(text, myIsDouble ? v->GetDoubleAt(j) : v->GetIntAt(j));
             text += ";\n";
             ++lines;
         }

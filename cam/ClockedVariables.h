@@ -80,18 +80,25 @@ public:
                             const std::string& nameOverride = std::string()) const;
     // The same walk as declaration lines "double <name>_<clock>_<j> = <value>;\n"; answers the count.
     int AppendDeclarations(std::string& text, const int enabled[4], int first, int end) const;
+    // The same lines named after base, every value written as a double ("%f", NaN and infinities as the
+    // divisions that give them).
+    int AppendDeclarationsAs(std::string& text, const int enabled[4], int first, int end,
+                             const std::string& base) const;
 
     ClockedVariables* GetVariables(int clockIndex) const;
 
 private:
     bool holdIndex(int k);
 
-    // "<base>_<clock>_<j>" for clock k and sample j at k * 3 + j, with its collection position.
+    // "<base>_<clock>_<j>" for clock k and sample j at k * 3 + j, with its collection position and its
+    // declaration's start "double <name> = ".
     struct HistoryName
     {
         std::string name;
         int hint = 0;
+        std::string declaration;
     };
+    void makeHistoryNames(const std::string& base) const;
     mutable std::string myHistoryBase;
     mutable bool myHistoryNamesMade = false;
     mutable std::array<HistoryName, 12> myHistoryNames;

@@ -62,33 +62,6 @@ bool isSeparator(char c)
     return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r';
 }
 
-// Declarations of history entries first..end-1 of a set, named after base.
-int appendNamedDeclarations(const ClockedVariableSet& set, const std::string& base, std::string& text,
-                            const int enabled[4], int first, int end)
-{
-    int lines = 0;
-    for (int k = 0; k < 4; ++k) {
-        if (!enabled[k])
-            continue;
-        ClockedVariables* v = set.GetVariables(k);
-        for (int j = first; j < end; ++j) {
-            const double value = v ? (set.IsDouble() ? v->GetDoubleAt(j) : v->GetIntAt(j)) : 0.0;
-            // "double %s_%s_%d = %f;\n"
-            text += "double ";
-            text += base;
-            text += '_';
-            text += ClockedVariableSet::ClockName(k);
-            text += '_';
-            vemo::appendInt(text, j);
-            text += " = ";
-            vemo::appendEquationDouble(text, value);
-            text += ";\n";
-            ++lines;
-        }
-    }
-    return lines;
-}
-
 } // namespace
 
 namespace vemo {
@@ -177,26 +150,16 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
 
     SimStepCache& cache = simStepCache();
     static const std::string kTZero = "TZERO", kTime = "currentSimulationTime";
-    if (compiled)
-        eq.SetInt(kTZero, firstStep, cache.fixedHints[0]);
-    else
-        AddIntDeclaration(firstStep, kTZero, text, eq, compiled);
+    AddIntDeclaration(firstStep, kTZero, text, eq, compiled, &cache.fixedHints[0]);
     count = 1;
     if (firstStep)
         AppendSimulationDeclarations(mySimulationPrologue);
-    if (compiled)
-        eq.SetDouble(kTime, time, cache.fixedHints[1]);
-    else
-        AddDoubleDeclaration(time, kTime, text, eq, compiled);
+    AddDoubleDeclaration(time, kTime, text, eq, compiled, &cache.fixedHints[1]);
     cache.phaseHints.resize(myClockCounters.size());
     for (size_t i = 0; i < myClockCounters.size(); ++i) {
         auto& counter = myClockCounters[i];
-        if (const std::string* name = phaseName(counter->myClockToken)) {
-            if (compiled)
-                eq.SetInt(*name, counter->myPhase, cache.phaseHints[i]);
-            else
-                AddIntDeclaration(counter->myPhase, *name, text, eq, compiled);
-        }
+        if (const std::string* name = phaseName(counter->myClockToken))
+            AddIntDeclaration(counter->myPhase, *name, text, eq, compiled, &cache.phaseHints[i]);
         ++count;
         if (counter->IsExpired()) {
             const int k = counter->myClockToken - camtok::CLOCKA;
@@ -237,7 +200,7 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
                 count += source->AppendVariableNames(eq, used, 0, 3, c->GetName());
                 continue;
             }
-            count += appendNamedDeclarations(*source, c->GetName(), text, used, 0, 3);
+            count += source->AppendDeclarationsAs(text, used, 0, 3, c->GetName());
             if (firstRun)
                 source->AppendVariableNames(eq, used, 0, 3, c->GetName());
         }
