@@ -69,7 +69,9 @@ GenericVariableCollection& CAMg::CreateSimEquationVariables()
 
 bool CAMg::LatchInputContactValues(double t)
 {
-    for (auto& c : myContacts) {
+    SimStepCache& cache = simStepCache();
+    for (size_t ci = 0; ci < myContacts.size(); ++ci) {
+        Contact* c = myContacts[ci].get();
         const int type = c->GetContactType();
         if (!((type >= 0 && type <= 3) || type == 17))
             continue;
@@ -78,10 +80,16 @@ bool CAMg::LatchInputContactValues(double t)
         // Without a source set there is no set to name.
         if (!source)
             continue;
-        const std::string name = source->GetName();
-        for (int k = 0; k < 4; ++k)
-            if (myClockEnabled[k])
-                SetClockedDoubleVariable(name, camtok::CLOCKA + k, value);
+        // The set named after the source, found once a run (as the step finds it).
+        auto& target = cache.inputSets[ci];
+        for (int k = 0; k < 4; ++k) {
+            if (!myClockEnabled[k])
+                continue;
+            if (!target.first)
+                target = {true, FindClockedVariableSet(source->GetName())};
+            if (target.second)
+                target.second->SetDouble(camtok::CLOCKA + k, value);
+        }
     }
     return true;
 }

@@ -233,8 +233,10 @@ bool ClockedVariableSet::HoldByName(const std::string& clockName)
 
 void ClockedVariableSet::makeHistoryNames(const std::string& base) const
 {
-    if (myHistoryNamesMade && base == myHistoryBase)
+    // The set's own name is compared by place: it never changes.
+    if (myHistoryNamesMade && (&base == &myName ? myHistoryOwnName : base == myHistoryBase))
         return;
+    myHistoryOwnName = &base == &myName;
     myHistoryBase = base;
     for (int k = 0; k < 4; ++k)
         for (int j = 0; j < 3; ++j) {

@@ -101,6 +101,7 @@ private:
     void makeHistoryNames(const std::string& base) const;
     mutable std::string myHistoryBase;
     mutable bool myHistoryNamesMade = false;
+    mutable bool myHistoryOwnName = false;
     mutable std::array<HistoryName, 12> myHistoryNames;
 
     int mySerial;

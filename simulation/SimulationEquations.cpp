@@ -15,6 +15,7 @@
 #include "simulation/ui/DebugDialogs.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -349,6 +350,35 @@ int answerInt(std::string_view word)
 
 double answerDouble(std::string_view word)
 {
+    // A plain decimal of at most 15 digits (what the compiled sets write): its digits as an integer
+    // and the power of ten are both exact, so their quotient is the correctly rounded value strtod
+    // gives.
+    static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    {
+        const char* p = word.data();
+        const char* const e = p + word.size();
+        const bool negative = p < e && *p == '-';
+        if (negative)
+            ++p;
+        uint64_t digits = 0;
+        int count = 0, decimals = 0;
+        bool point = false, plain = p < e;
+        for (; p < e && plain; ++p) {
+            if (*p >= '0' && *p <= '9') {
+                digits = digits * 10 + uint64_t(*p - '0');
+                decimals += point ? 1 : 0;
+                plain = ++count <= 15;
+            } else {
+                plain = *p == '.' && !point;
+                point = true;
+            }
+        }
+        if (plain && count > 0) {
+            const double v = double(digits) / kPow10[decimals];
+            return negative ? -v : v;
+        }
+    }
     double value = 0.0;
     const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
     if (r.ec == std::errc() && r.ptr == word.data() + word.size())
