@@ -424,9 +424,11 @@ public:
     // With compiled set only the collection gets the value; otherwise the line is appended as well. A
     // hint is the variable's kept position in the collection (GenericVariableCollection::Find).
     static void AddIntDeclaration(int value, const std::string& name, std::string& text,
-                                  GenericVariableCollection& collection, bool compiled, int* hint = nullptr);
+                                  GenericVariableCollection& collection, bool compiled,
+                                  GenericVariableCollection::Position* hint = nullptr);
     static void AddDoubleDeclaration(double value, const std::string& name, std::string& text,
-                                     GenericVariableCollection& collection, bool compiled, int* hint = nullptr);
+                                     GenericVariableCollection& collection, bool compiled,
+                                     GenericVariableCollection::Position* hint = nullptr);
     static void AddStringDeclaration(const std::string& value, const std::string& name, std::string& text,
                                      GenericVariableCollection& collection, bool compiled);
     // Builds the dialog prologue into myDialogEquationProgram and myLastDialogPrologue; returns the
@@ -463,7 +465,7 @@ public:
     struct SimAnswerSlot
     {
         std::string name;
-        int hint = 0;
+        GenericVariableCollection::Position hint;
         Contact* contact = nullptr;
         ClockedVariableSet* set = nullptr;
     };
@@ -472,9 +474,11 @@ public:
         const GenericVariableCollection* runVariables = nullptr;
         std::vector<SimAnswerSlot> answers;
         std::vector<std::pair<bool, ClockedVariableSet*>> inputSets;
-        std::vector<std::pair<int, int>> stringHints;
-        std::vector<int> phaseHints;
-        int fixedHints[3] = {0, 0, 0};
+        std::vector<std::pair<GenericVariableCollection::Position, GenericVariableCollection::Position>>
+            stringHints;
+        // Per clock counter: its token and the position of its phase variable.
+        std::vector<std::pair<int, GenericVariableCollection::Position>> phaseHints;
+        GenericVariableCollection::Position fixedHints[3];
         int traceHint = 0;
         int traceAbsentAt = -1;
     };

@@ -242,7 +242,7 @@ void ClockedVariableSet::makeHistoryNames(const std::string& base) const
         for (int j = 0; j < 3; ++j) {
             HistoryName& h = myHistoryNames[k * 3 + j];
             h.name = vemo::strFormat("%s_%s_%d", base.c_str(), kClockNames[k], j);
-            h.hint = 0;
+            h.hint = {};
             h.declaration = "double " + h.name + " = ";
         }
     myHistoryNamesMade = true;

@@ -1,11 +1,11 @@
 #pragma once
 // Simulated quantities on the four CAM clocks, each with its last three samples, and the equation
 // variables ("<name>_CLOCKx_<sample>") built from them.
+#include "foundation/core/GenericVariable.h"
+
 #include <array>
 #include <memory>
 #include <string>
-
-class GenericVariableCollection;
 
 // One quantity on one clock: sample 0 is the current one, 1 the previous, 2 the one before.
 class ClockedVariables
@@ -95,7 +95,7 @@ private:
     struct HistoryName
     {
         std::string name;
-        int hint = 0;
+        GenericVariableCollection::Position hint;
         std::string declaration;
     };
     void makeHistoryNames(const std::string& base) const;

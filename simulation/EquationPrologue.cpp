@@ -117,7 +117,8 @@ void CAMg::MakeIntDeclaration(int value, const std::string& name, std::string& o
 }
 
 void CAMg::AddIntDeclaration(int value, const std::string& name, std::string& text,
-                             GenericVariableCollection& collection, bool compiled, int* hint)
+                             GenericVariableCollection& collection, bool compiled,
+                             GenericVariableCollection::Position* hint)
 {
     if (!compiled) {
         text += "int ";
@@ -133,7 +134,8 @@ void CAMg::AddIntDeclaration(int value, const std::string& name, std::string& te
 }
 
 void CAMg::AddDoubleDeclaration(double value, const std::string& name, std::string& text,
-                                GenericVariableCollection& collection, bool compiled, int* hint)
+                                GenericVariableCollection& collection, bool compiled,
+                                GenericVariableCollection::Position* hint)
 {
     if (!compiled) {
         text += "double ";

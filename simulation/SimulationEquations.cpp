@@ -159,8 +159,12 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     cache.phaseHints.resize(myClockCounters.size());
     for (size_t i = 0; i < myClockCounters.size(); ++i) {
         auto& counter = myClockCounters[i];
-        if (const std::string* name = phaseName(counter->myClockToken))
-            AddIntDeclaration(counter->myPhase, *name, text, eq, compiled, &cache.phaseHints[i]);
+        if (const std::string* name = phaseName(counter->myClockToken)) {
+            auto& hint = cache.phaseHints[i];
+            if (hint.first != counter->myClockToken)
+                hint = {counter->myClockToken, {}};
+            AddIntDeclaration(counter->myPhase, *name, text, eq, compiled, &hint.second);
+        }
         ++count;
         if (counter->IsExpired()) {
             const int k = counter->myClockToken - camtok::CLOCKA;
@@ -417,7 +421,7 @@ int CAMg::StoreSimulationResults(const std::string& answerText, const int usedCl
         SimAnswerSlot& slot = cache.answers[word];
         if (slot.name != name) {
             slot.name.assign(name);
-            slot.hint = 0;
+            slot.hint = {};
             slot.contact = FindContactByName(slot.name);
             slot.set = FindClockedVariableSet(slot.name);
         }

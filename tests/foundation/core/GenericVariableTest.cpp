@@ -216,20 +216,38 @@ TEST(GenericVariableCollection, KeptPositionsNeverFindAnotherVariable)
     d.SetInt("ccccccccccc", 7);
     EXPECT_EQ(d.Find("ccccccccccc", hint)->myInt, 7);
     EXPECT_EQ(hint, 1);
-    // Set through a stale position: the named variable changes type and value, or is appended.
-    int at = 1;
+    // Kept positions with the layout: Set through a stale one changes the named variable or appends it;
+    // a copy, a removal, an emptying or an added variable elsewhere is never taken for the same layout.
+    GenericVariableCollection::Position at;
+    at.index = 1;
     c.SetInt("ccccccccccc", 5, at);
-    EXPECT_EQ(at, 2);
+    EXPECT_EQ(at.index, 2);
     EXPECT_EQ(c.GetAt(2)->myType, kGvInt);
     EXPECT_EQ(c.GetAt(2)->myInt, 5);
     EXPECT_EQ(c.GetAt(1)->myDouble, 2.0);
-    c.SetDouble("new", 0.5, at);
-    EXPECT_EQ(at, 3);
+    c.SetInt("ccccccccccc", 6, at);
+    EXPECT_EQ(c.GetAt(2)->myInt, 6);
+    GenericVariableCollection::Position added;
+    c.SetDouble("new", 0.5, added);
+    EXPECT_EQ(added.index, 3);
     EXPECT_EQ(c.GetCount(), 3);
+    EXPECT_EQ(c.Find("ccccccccccc", at)->myInt, 6);
+    GenericVariableCollection copy(c);
+    copy.Remove("bb_CLOCKA_1");
+    EXPECT_EQ(copy.Find("ccccccccccc", at)->myInt, 6);
+    EXPECT_EQ(at.index, 1);
+    EXPECT_EQ(c.Find("ccccccccccc", at), c.GetAt(2));
+    c.Remove("bb_CLOCKA_1");
+    EXPECT_EQ(c.Find("new", added)->myDouble, 0.5);
+    EXPECT_EQ(added.index, 2);
     c.RemoveAll();
+    EXPECT_EQ(c.Find("new", added), nullptr);
     c.SetString("s", "t", at);
-    EXPECT_EQ(at, 1);
+    EXPECT_EQ(at.index, 1);
     EXPECT_EQ(c.GetAt(1)->myString, "t");
+    c.SetString("other", "u");
+    EXPECT_EQ(c.Find("s", at)->myString, "t");
+    EXPECT_EQ(c.Find("new", added), nullptr);
 }
 
 TEST(GenericVariableCollection, IsContainedInComparesNamesAndTypes)
