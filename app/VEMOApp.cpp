@@ -20,8 +20,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTimer>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -232,6 +234,16 @@ bool CVEMOApp::InitInstance(const std::vector<std::string>& args)
     frame->resize(1024, 768);
     auto* view = new CVEMOView(frame.get());
     frame->SetView(view);
+    // The start-up bench: the moment of the first paint (steady clock, nanoseconds) into the named file.
+    if (qEnvironmentVariableIsSet("VEMO_FIRST_PAINT_MARKER"))
+        connect(view, &CVEMOView::firstPaint, qApp, [] {
+            QSaveFile marker(qEnvironmentVariable("VEMO_FIRST_PAINT_MARKER"));
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            if (marker.open(QIODevice::WriteOnly)) {
+                marker.write(QByteArray::number(qint64(std::chrono::nanoseconds(now).count())));
+                marker.commit();
+            }
+        });
     if (qEnvironmentVariableIsSet("VEMO_QUIT_AFTER_FIRST_PAINT"))
         connect(view, &CVEMOView::firstPaint, qApp,
                 [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); });

@@ -1,9 +1,11 @@
 // The yardstick of the start-up benchmark: a bare Qt Widgets main window that quits right after its
-// first paint, started the same way as VEMO.
+// first paint, started the same way as VEMO, and writes the same first-paint marker.
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
+#include <QSaveFile>
 #include <QTimer>
+#include <chrono>
 
 namespace {
 
@@ -15,6 +17,15 @@ protected:
         bool r = QMainWindow::event(e);
         if (e->type() == QEvent::Paint && !painted) {
             painted = true;
+            // The same first-paint marker as VEMO's.
+            if (qEnvironmentVariableIsSet("VEMO_FIRST_PAINT_MARKER")) {
+                QSaveFile marker(qEnvironmentVariable("VEMO_FIRST_PAINT_MARKER"));
+                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                if (marker.open(QIODevice::WriteOnly)) {
+                    marker.write(QByteArray::number(qint64(std::chrono::nanoseconds(now).count())));
+                    marker.commit();
+                }
+            }
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
         return r;

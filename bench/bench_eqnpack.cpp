@@ -186,9 +186,26 @@ void BM_CompiledAgainstInterpreted(benchmark::State& state)
     state.counters["step_compiled_us"] = micros(compiledStep, n);
     state.counters["step_interpreted_us"] = micros(interpretedStep, n);
     state.counters["step_x"] = micros(interpretedStep, n) / micros(compiledStep, n);
+    // The whole compiled step over its set alone (the goal: at most 1.5).
+    state.counters["step_over_set"] = micros(compiledStep, n) / micros(execute, n);
     state.SetLabel(std::string(id).substr(std::string(id).rfind('/') + 1) + " set " + std::to_string(set));
 }
 BENCHMARK(BM_CompiledAgainstInterpreted)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+
+// One CAM's compiled steps alone, without the interpreter between them (and for a profile of the step
+// around its set).
+void BM_CompiledStepAlone(benchmark::State& state)
+{
+    static Setup setup;
+    LibraryCam cam(kCams[state.range(0)]);
+    if (!cam.ok) {
+        state.SkipWithError("the CAM did not choose its set");
+        return;
+    }
+    for (auto _ : state)
+        cam.step();
+}
+BENCHMARK(BM_CompiledStepAlone)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 // The chooser on a 5.5 KB text that matches no set (both passes), and on a first-pass hit.
 void BM_ChooseEquations(benchmark::State& state)

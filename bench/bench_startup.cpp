@@ -1,5 +1,7 @@
-// Whole-process start of VEMO until the first paint of a sample design, timed from outside, beside a
-// bare Qt Widgets window started the same way; and the repaint of a 4-chip design at zoom 1.
+// Start of VEMO until the first paint of a sample design, beside a bare Qt Widgets window started the
+// same way: the time from the spawn to the moment the program writes in its first-paint marker
+// (first_paint_ms), and the whole process to its exit (which includes the automation module's stop).
+// And the repaint of a 4-chip design at zoom 1.
 #include "app/MainFrame.h"
 #include "app/VEMOView.h"
 #include "chip/ChipManager.h"
@@ -14,8 +16,11 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -25,19 +30,32 @@ extern char** environ;
 
 namespace {
 
-// Runs the program to its end; false when it could not start or failed.
-bool runProcess(const std::string& program, const std::vector<std::string>& args)
+using Clock = std::chrono::steady_clock;
+
+// Runs the program to its end and reads its first-paint marker; false when it could not start, failed
+// or painted nothing.
+bool runProcess(const std::string& program, const std::vector<std::string>& args, const std::string& marker,
+                double& firstPaintMs)
 {
+    std::remove(marker.c_str());
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
+    const Clock::time_point spawned = Clock::now();
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
         return false;
     int status = 0;
     waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    std::ifstream in(marker);
+    long long paintedNs = 0;
+    if (!(in >> paintedNs))
+        return false;
+    firstPaintMs = double(paintedNs - std::chrono::nanoseconds(spawned.time_since_epoch()).count()) / 1e6;
+    return true;
 }
 
 void setUpEnvironment(QTemporaryDir& home)
@@ -46,30 +64,37 @@ void setUpEnvironment(QTemporaryDir& home)
     // The program keeps its registry under the configuration folder: a private one.
     setenv("XDG_CONFIG_HOME", home.path().toLocal8Bit().constData(), 1);
     setenv("VEMO_QUIT_AFTER_FIRST_PAINT", "1", 1);
+    setenv("VEMO_FIRST_PAINT_MARKER", (home.path() + "/first-paint").toLocal8Bit().constData(), 1);
+}
+
+// Real time is the process to its exit; first_paint_ms the mean spawn-to-first-paint.
+void timeStart(benchmark::State& state, const std::string& program, const std::vector<std::string>& args)
+{
+    QTemporaryDir home;
+    setUpEnvironment(home);
+    const std::string marker = (home.path() + "/first-paint").toStdString();
+    double total = 0.0;
+    for (auto _ : state) {
+        double ms = 0.0;
+        if (!runProcess(program, args, marker, ms)) {
+            state.SkipWithError("the program did not start, or did not paint");
+            break;
+        }
+        total += ms;
+    }
+    state.counters["first_paint_ms"] = state.iterations() ? total / double(state.iterations()) : 0.0;
 }
 
 void BM_StartToFirstPaint_VEMO(benchmark::State& state)
 {
-    QTemporaryDir home;
-    setUpEnvironment(home);
-    const std::string design = std::string(VEMO_DATA_DIR) + "/Circuits/TwoChips.vmo";
-    for (auto _ : state)
-        if (!runProcess(std::string(VEMO_BIN_DIR) + "/VEMO", {"-nosplash", design})) {
-            state.SkipWithError("VEMO did not start");
-            break;
-        }
+    timeStart(state, std::string(VEMO_BIN_DIR) + "/VEMO",
+              {"-nosplash", std::string(VEMO_DATA_DIR) + "/Circuits/TwoChips.vmo"});
 }
 BENCHMARK(BM_StartToFirstPaint_VEMO)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 void BM_StartToFirstPaint_BareWindow(benchmark::State& state)
 {
-    QTemporaryDir home;
-    setUpEnvironment(home);
-    for (auto _ : state)
-        if (!runProcess(std::string(VEMO_BENCH_DIR) + "/bench_bare_window", {})) {
-            state.SkipWithError("the bare window did not start");
-            break;
-        }
+    timeStart(state, std::string(VEMO_BENCH_DIR) + "/bench_bare_window", {});
 }
 BENCHMARK(BM_StartToFirstPaint_BareWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -421,11 +421,14 @@ public:
     // CapacitorReport.cpp). Declaration lines, the dialog and simulation prologues:
     static void MakeDoubleDeclaration(double value, const std::string& name, std::string& out);
     static void MakeIntDeclaration(int value, const std::string& name, std::string& out);
-    // With compiled set only the collection gets the value; otherwise the line is appended as well.
+    // With compiled set only the collection gets the value; otherwise the line is appended as well. A
+    // hint is the variable's kept position in the collection (GenericVariableCollection::Find).
     static void AddIntDeclaration(int value, const std::string& name, std::string& text,
-                                  GenericVariableCollection& collection, bool compiled);
+                                  GenericVariableCollection& collection, bool compiled,
+                                  GenericVariableCollection::Position* hint = nullptr);
     static void AddDoubleDeclaration(double value, const std::string& name, std::string& text,
-                                     GenericVariableCollection& collection, bool compiled);
+                                     GenericVariableCollection& collection, bool compiled,
+                                     GenericVariableCollection::Position* hint = nullptr);
     static void AddStringDeclaration(const std::string& value, const std::string& name, std::string& text,
                                      GenericVariableCollection& collection, bool compiled);
     // Builds the dialog prologue into myDialogEquationProgram and myLastDialogPrologue; returns the
@@ -456,6 +459,33 @@ public:
     // The step's declarations and program text, kept so each step reuses their buffers.
     std::string mySimStepText;
     std::string mySimStepProgram;
+    // What a run's steps would otherwise look up by name at every step: positions in the collections,
+    // each answer word's variable, contact and clocked set, each input's set. Dropped whenever the
+    // run's variables, sets or contacts are made anew.
+    struct SimAnswerSlot
+    {
+        std::string name;
+        GenericVariableCollection::Position hint;
+        Contact* contact = nullptr;
+        ClockedVariableSet* set = nullptr;
+    };
+    struct SimStepCache
+    {
+        const GenericVariableCollection* runVariables = nullptr;
+        std::vector<SimAnswerSlot> answers;
+        std::vector<std::pair<bool, ClockedVariableSet*>> inputSets;
+        std::vector<std::pair<GenericVariableCollection::Position, GenericVariableCollection::Position>>
+            stringHints;
+        // Per clock counter: its token and the position of its phase variable.
+        std::vector<std::pair<int, GenericVariableCollection::Position>> phaseHints;
+        GenericVariableCollection::Position fixedHints[3];
+        int traceHint = 0;
+        int traceAbsentAt = -1;
+    };
+    SimStepCache mySimStepCache;
+    void DropSimStepCache() { mySimStepCache = SimStepCache(); }
+    SimStepCache& simStepCache();
+    std::string mySimAnswer;
 
     // Members named by the instance record and other subsystems.
     std::string UserVisibleInstanceName;
@@ -541,7 +571,8 @@ protected:
     int32_t mySimEquationSet = 0;
     uint32_t mySimRunCount = 0;
     simulator* mySimulator = nullptr;
-    // The values every step hands to the equations; kept for the CAM's whole life.
+    // The values every step hands to the equations; kept for the CAM's whole life, emptied when a run
+    // is prepared.
     GenericVariableCollection myEquationVariables;
     int32_t myClockEnabled[4] = {0, 0, 0, 0};
     int32_t mySimStepMode = 0;

@@ -32,6 +32,7 @@ bool CAMg::TraceContactSources(simulator* sim)
 
 bool CAMg::CheckContactConnections()
 {
+    DropSimStepCache();
     for (auto& c : myContacts)
         if (carriesSimulationVariables(c->GetContactType()) && !c->CreateSimulationVariables())
             myErrorText += c->GetTraceText();
@@ -40,6 +41,7 @@ bool CAMg::CheckContactConnections()
 
 bool CAMg::ResetContactSources()
 {
+    DropSimStepCache();
     for (auto& c : myContacts)
         if (carriesSimulationVariables(c->GetContactType()) && !c->ReleaseSimulationVariables())
             myErrorText += c->GetTraceText();
@@ -60,13 +62,16 @@ void CAMg::ResetSimulationState()
 
 GenericVariableCollection& CAMg::CreateSimEquationVariables()
 {
+    DropSimStepCache();
     mySimEquationVariables = std::make_unique<GenericVariableCollection>();
     return *mySimEquationVariables;
 }
 
 bool CAMg::LatchInputContactValues(double t)
 {
-    for (auto& c : myContacts) {
+    SimStepCache& cache = simStepCache();
+    for (size_t ci = 0; ci < myContacts.size(); ++ci) {
+        Contact* c = myContacts[ci].get();
         const int type = c->GetContactType();
         if (!((type >= 0 && type <= 3) || type == 17))
             continue;
@@ -75,10 +80,16 @@ bool CAMg::LatchInputContactValues(double t)
         // Without a source set there is no set to name.
         if (!source)
             continue;
-        const std::string name = source->GetName();
-        for (int k = 0; k < 4; ++k)
-            if (myClockEnabled[k])
-                SetClockedDoubleVariable(name, camtok::CLOCKA + k, value);
+        // The set named after the source, found once a run (as the step finds it).
+        auto& target = cache.inputSets[ci];
+        for (int k = 0; k < 4; ++k) {
+            if (!myClockEnabled[k])
+                continue;
+            if (!target.first)
+                target = {true, FindClockedVariableSet(source->GetName())};
+            if (target.second)
+                target.second->SetDouble(camtok::CLOCKA + k, value);
+        }
     }
     return true;
 }
@@ -96,6 +107,7 @@ bool CAMg::BuildClockedVariableSets()
     // The run variables come from the simulation preparation; without them there is nothing to build.
     if (!mySimEquationVariables)
         return false;
+    DropSimStepCache();
     mySimStringNames.clear();
     for (int i = 1; i <= mySimVariables.GetCount(); ++i) {
         GenericVariable* v = mySimVariables.GetAt(i);

@@ -151,14 +151,13 @@ bool CAMg::CreateClockCounters()
 
 bool CAMg::TickClockCounters()
 {
-    std::vector<ipClockDownCounter*> expired;
-    for (auto& c : myClockCounters) {
+    for (auto& c : myClockCounters)
         c->Tick(1);
-        if (c->IsExpired())
-            expired.push_back(c.get());
-    }
+    // Holding the samples touches no counter: the expired ones are still those the ticks left.
     bool used = false;
-    for (ipClockDownCounter* c : expired) {
+    for (auto& c : myClockCounters) {
+        if (!c->IsExpired())
+            continue;
         if (c->myUsed)
             used = true;
         for (auto& set : myClockedVariableSets)

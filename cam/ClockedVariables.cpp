@@ -231,20 +231,47 @@ bool ClockedVariableSet::HoldByName(const std::string& clockName)
     return holdIndex(ClockIndexOfName(clockName));
 }
 
+void ClockedVariableSet::makeHistoryNames(const std::string& base) const
+{
+    // The set's own name is compared by place: it never changes.
+    if (myHistoryNamesMade && (&base == &myName ? myHistoryOwnName : base == myHistoryBase))
+        return;
+    myHistoryOwnName = &base == &myName;
+    myHistoryBase = base;
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 3; ++j) {
+            HistoryName& h = myHistoryNames[k * 3 + j];
+            h.name = vemo::strFormat("%s_%s_%d", base.c_str(), kClockNames[k], j);
+            h.hint = {};
+            h.declaration = "double " + h.name + " = ";
+        }
+    myHistoryNamesMade = true;
+}
+
 int ClockedVariableSet::AppendVariableNames(GenericVariableCollection& collection, const int enabled[4],
                                             int first, int end, const std::string& nameOverride) const
 {
     const std::string& base = nameOverride.empty() ? myName : nameOverride;
+    makeHistoryNames(base);
     int added = 0;
     for (int k = 0; k < 4; ++k) {
         if (!enabled[k])
             continue;
         for (int j = first; j < end; ++j) {
-            const std::string name = vemo::strFormat("%s_%s_%d", base.c_str(), kClockNames[k], j);
+            if (!validSample(j)) {
+                const std::string name = vemo::strFormat("%s_%s_%d", base.c_str(), kClockNames[k], j);
+                if (myIsDouble)
+                    collection.SetDouble(name, 0.0);
+                else
+                    collection.SetInt(name, 0);
+                ++added;
+                continue;
+            }
+            HistoryName& h = myHistoryNames[k * 3 + j];
             if (myIsDouble)
-                collection.SetDouble(name, myVariables[k]->GetDoubleAt(j));
+                collection.SetDouble(h.name, myVariables[k]->GetDoubleAt(j), h.hint);
             else
-                collection.SetInt(name, myVariables[k]->GetIntAt(j));
+                collection.SetInt(h.name, myVariables[k]->GetIntAt(j), h.hint);
             ++added;
         }
     }
@@ -253,23 +280,57 @@ int ClockedVariableSet::AppendVariableNames(GenericVariableCollection& collectio
 
 int ClockedVariableSet::AppendDeclarations(std::string& text, const int enabled[4], int first, int end) const
 {
+    makeHistoryNames(myName);
     int lines = 0;
     for (int k = 0; k < 4; ++k) {
         if (!enabled[k])
             continue;
         for (int j = first; j < end; ++j) {
             // "double %s_%s_%d = %f;\n" (or "%d" for an integer set)
-            text += "double ";
-            text += myName;
-            text += '_';
-            text += kClockNames[k];
-            text += '_';
-            vemo::appendInt(text, j);
-            text += " = ";
+            if (validSample(j)) {
+                text += myHistoryNames[k * 3 + j].declaration;
+            } else {
+                text += "double ";
+                text += myName;
+                text += '_';
+                text += kClockNames[k];
+                text += '_';
+                vemo::appendInt(text, j);
+                text += " = ";
+            }
             if (myIsDouble)
                 vemo::appendEquationDouble(text, myVariables[k]->GetDoubleAt(j));
             else
                 vemo::appendInt(text, myVariables[k]->GetIntAt(j));
+            text += ";\n";
+            ++lines;
+        }
+    }
+    return lines;
+}
+
+int ClockedVariableSet::AppendDeclarationsAs(std::string& text, const int enabled[4], int first, int end,
+                                             const std::string& base) const
+{
+    makeHistoryNames(base);
+    int lines = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (!enabled[k])
+            continue;
+        for (int j = first; j < end; ++j) {
+            if (validSample(j)) {
+                text += myHistoryNames[k * 3 + j].declaration;
+            } else {
+                text += "double ";
+                text += base;
+                text += '_';
+                text += kClockNames[k];
+                text += '_';
+                vemo::appendInt(text, j);
+                text += " = ";
+            }
+            const ClockedVariables* v = myVariables[k].get();
+            vemo::appendEquationDouble(text, myIsDouble ? v->GetDoubleAt(j) : v->GetIntAt(j));
             text += ";\n";
             ++lines;
         }

@@ -1,11 +1,11 @@
 #pragma once
 // Simulated quantities on the four CAM clocks, each with its last three samples, and the equation
 // variables ("<name>_CLOCKx_<sample>") built from them.
+#include "foundation/core/GenericVariable.h"
+
 #include <array>
 #include <memory>
 #include <string>
-
-class GenericVariableCollection;
 
 // One quantity on one clock: sample 0 is the current one, 1 the previous, 2 the one before.
 class ClockedVariables
@@ -24,7 +24,7 @@ public:
     void SetIntAt(int v, int index);
     double GetDoubleAt(int index) const;
     int GetIntAt(int index) const;
-    std::string GetName() const { return myName; }
+    const std::string& GetName() const { return myName; }
 
 private:
     std::string myName;
@@ -43,7 +43,7 @@ public:
     ClockedVariableSet(const std::string& name, int initial);
     virtual ~ClockedVariableSet() = default;
 
-    std::string GetName() const { return myName; }
+    const std::string& GetName() const { return myName; }
     bool IsDouble() const { return myIsDouble != 0; }
     int GetSerial() const { return mySerial; }
     double GetLastDoubleValue() const { return myLastDouble; }
@@ -74,16 +74,35 @@ public:
     bool HoldByName(const std::string& clockName);
 
     // For each enabled clock and each sample first..end-1, adds "<name>_<clock>_<j>" with the sample's
-    // value (name override when not empty); answers the number added.
+    // value (name override when not empty); answers the number added. The names are made on the first
+    // call for a name and kept with each one's position in the collection last written.
     int AppendVariableNames(GenericVariableCollection& collection, const int enabled[4], int first, int end,
                             const std::string& nameOverride = std::string()) const;
     // The same walk as declaration lines "double <name>_<clock>_<j> = <value>;\n"; answers the count.
     int AppendDeclarations(std::string& text, const int enabled[4], int first, int end) const;
+    // The same lines named after base, every value written as a double ("%f", NaN and infinities as the
+    // divisions that give them).
+    int AppendDeclarationsAs(std::string& text, const int enabled[4], int first, int end,
+                             const std::string& base) const;
 
     ClockedVariables* GetVariables(int clockIndex) const;
 
 private:
     bool holdIndex(int k);
+
+    // "<base>_<clock>_<j>" for clock k and sample j at k * 3 + j, with its collection position and its
+    // declaration's start "double <name> = ".
+    struct HistoryName
+    {
+        std::string name;
+        GenericVariableCollection::Position hint;
+        std::string declaration;
+    };
+    void makeHistoryNames(const std::string& base) const;
+    mutable std::string myHistoryBase;
+    mutable bool myHistoryNamesMade = false;
+    mutable bool myHistoryOwnName = false;
+    mutable std::array<HistoryName, 12> myHistoryNames;
 
     int mySerial;
     double myLastDouble = 0.0;

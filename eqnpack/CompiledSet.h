@@ -3,6 +3,7 @@
 // the script it was made from, and the step that computes one simulation step of its CAM.
 #include "foundation/core/GenericVariable.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -39,24 +40,36 @@ const std::vector<CompiledSet>& CompiledSets();
 // The reference lengths of sets 1 to 53.
 extern const int kReferenceLengths[53];
 
-// Reads of one step: a variable that is absent keeps the start value.
-inline int readInt(const GenericVariableCollection& v, const std::string& name)
+// Reads of one step: a variable that is absent keeps the start value. Each read keeps the position
+// where it last found its name and looks there first.
+using ReadHint = std::atomic<int>;
+inline const GenericVariable* findHinted(const GenericVariableCollection& v, const std::string& name,
+                                         ReadHint& hint)
 {
-    int x = 0;
-    v.Get(name, x);
-    return x;
+    int at = hint.load(std::memory_order_relaxed);
+    const GenericVariable* g = v.Find(name, at);
+    hint.store(at, std::memory_order_relaxed);
+    return g;
 }
-inline double readDouble(const GenericVariableCollection& v, const std::string& name)
+inline int readInt(const GenericVariableCollection& v, const std::string& name, ReadHint& hint)
 {
-    double x = 0.0;
-    v.Get(name, x);
-    return x;
+    const GenericVariable* g = findHinted(v, name, hint);
+    return g ? g->myInt : 0;
 }
-inline std::string readText(const GenericVariableCollection& v, const std::string& name)
+inline double readDouble(const GenericVariableCollection& v, const std::string& name, ReadHint& hint)
 {
-    std::string x;
-    v.Get(name, x);
-    return x;
+    const GenericVariable* g = findHinted(v, name, hint);
+    return g ? g->myDouble : 0.0;
+}
+// The text stays the collection's own for the step.
+inline const std::string& readText(const GenericVariableCollection& v, const std::string& name,
+                                   ReadHint& hint)
+{
+    static const std::string none;
+    const GenericVariable* g = findHinted(v, name, hint);
+    if (!g || g->myString == kGvEmptyString)
+        return none;
+    return g->myString;
 }
 
 // A limit to +-bound; a NaN keeps its value.
@@ -89,6 +102,12 @@ double CornerFrequency(double faa);
         static const std::string s(#n);                                                                      \
         return s;                                                                                            \
     }())
-#define READ_INT(n) const int n = eqnpack::readInt(myVar, EQN_NAME(n))
-#define READ_DOUBLE(n) const double n = eqnpack::readDouble(myVar, EQN_NAME(n))
-#define READ_TEXT(n) const std::string n = eqnpack::readText(myVar, EQN_NAME(n))
+#define READ_INT(n)                                                                                          \
+    static eqnpack::ReadHint n##_hint{0};                                                                    \
+    const int n = eqnpack::readInt(myVar, EQN_NAME(n), n##_hint)
+#define READ_DOUBLE(n)                                                                                       \
+    static eqnpack::ReadHint n##_hint{0};                                                                    \
+    const double n = eqnpack::readDouble(myVar, EQN_NAME(n), n##_hint)
+#define READ_TEXT(n)                                                                                         \
+    static eqnpack::ReadHint n##_hint{0};                                                                    \
+    const std::string& n = eqnpack::readText(myVar, EQN_NAME(n), n##_hint)

@@ -3,6 +3,7 @@
 #include "eqnpack/Eqnpack.h"
 
 #include "eqnpack/CompiledSet.h"
+#include "foundation/core/StrFormat.h"
 #include "simulation/builtins/EqnBuiltins.h"
 
 #include <cstdlib>
@@ -64,14 +65,20 @@ bool MatchesNormalised(const CompiledSet& set, const std::vector<Declaration>& d
 
 void appendDouble(std::string& answer, const char* literal, double value)
 {
+    // Room for a few numbers at once, so that an answer grows in one step.
+    if (answer.capacity() < 128)
+        answer.reserve(128);
     answer += literal;
-    answer += StrMake(value, 10);
+    // The bytes of "%2.10f" in the C locale: every answer is at least 12 characters, wider than 2.
+    vemo::appendFixed(answer, value, 10);
 }
 
 void appendInt(std::string& answer, const char* literal, int value)
 {
+    if (answer.capacity() < 128)
+        answer.reserve(128);
     answer += literal;
-    answer += StrMake(value);
+    vemo::appendInt(answer, value);
 }
 
 const std::vector<CompiledSet>& CompiledSets()
@@ -118,8 +125,9 @@ int chooseEquations(GenericVariableCollection& variables, const std::string& sim
 {
     const int length = static_cast<int>(simEquations.size());
     const std::vector<CompiledSet>& sets = CompiledSets();
-    // Every matcher compares the same normalised text: it is made once.
-    const std::string normalised = formDiaglogEqCompareString(simEquations, true);
+    // Every matcher compares the same normalised text: it is made once, in buffers kept between calls.
+    thread_local std::string normalised, scratch;
+    formNormalisedCompareString(simEquations, normalised, scratch);
     for (size_t k = 0; k < sets.size(); ++k)
         if (ProximityCheck(sets[k].referenceLength, length, 10) &&
             MatchesNormalised(sets[k], declarationsOf(static_cast<int>(k)), variables, normalised))

@@ -126,7 +126,8 @@ void CAMg::MakeIntDeclaration(int value, const std::string& name, std::string& o
 }
 
 void CAMg::AddIntDeclaration(int value, const std::string& name, std::string& text,
-                             GenericVariableCollection& collection, bool compiled)
+                             GenericVariableCollection& collection, bool compiled,
+                             GenericVariableCollection::Position* hint)
 {
     if (!compiled) {
         text += "int ";
@@ -135,11 +136,15 @@ void CAMg::AddIntDeclaration(int value, const std::string& name, std::string& te
         vemo::appendInt(text, value);
         text += ";\n";
     }
-    collection.SetInt(name, value);
+    if (hint)
+        collection.SetInt(name, value, *hint);
+    else
+        collection.SetInt(name, value);
 }
 
 void CAMg::AddDoubleDeclaration(double value, const std::string& name, std::string& text,
-                                GenericVariableCollection& collection, bool compiled)
+                                GenericVariableCollection& collection, bool compiled,
+                                GenericVariableCollection::Position* hint)
 {
     if (!compiled) {
         text += "double ";
@@ -148,7 +153,10 @@ void CAMg::AddDoubleDeclaration(double value, const std::string& name, std::stri
         appendDeclarationValue(text, value);
         text += ";\n";
     }
-    collection.SetDouble(name, value);
+    if (hint)
+        collection.SetDouble(name, value, *hint);
+    else
+        collection.SetDouble(name, value);
 }
 
 void CAMg::AddStringDeclaration(const std::string& value, const std::string& name, std::string& text,

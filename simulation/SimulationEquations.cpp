@@ -14,9 +14,12 @@
 #include "simulation/simulator.h"
 #include "simulation/ui/DebugDialogs.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 using vemo::strFormat;
 
@@ -58,44 +61,6 @@ const std::string* phaseName(int token)
 bool isSeparator(char c)
 {
     return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r';
-}
-
-// The next word of the answer from pos; empty at the end.
-std::string nextWord(const std::string& text, size_t& pos)
-{
-    while (pos < text.size() && isSeparator(text[pos]))
-        ++pos;
-    const size_t start = pos;
-    while (pos < text.size() && !isSeparator(text[pos]))
-        ++pos;
-    return text.substr(start, pos - start);
-}
-
-// Declarations of history entries first..end-1 of a set, named after base.
-int appendNamedDeclarations(const ClockedVariableSet& set, const std::string& base, std::string& text,
-                            const int enabled[4], int first, int end)
-{
-    int lines = 0;
-    for (int k = 0; k < 4; ++k) {
-        if (!enabled[k])
-            continue;
-        ClockedVariables* v = set.GetVariables(k);
-        for (int j = first; j < end; ++j) {
-            const double value = v ? (set.IsDouble() ? v->GetDoubleAt(j) : v->GetIntAt(j)) : 0.0;
-            // "double %s_%s_%d = %f;\n"
-            text += "double ";
-            text += base;
-            text += '_';
-            text += ClockedVariableSet::ClockName(k);
-            text += '_';
-            vemo::appendInt(text, j);
-            text += " = ";
-            vemo::appendEquationDouble(text, value);
-            text += ";\n";
-            ++lines;
-        }
-    }
-    return lines;
 }
 
 } // namespace
@@ -148,7 +113,11 @@ int CAMg::prepareSimulationEquations(const std::vector<CompoundWire*>* wires, si
     mySimRunCount = 0;
     mySimEvaluated = 0;
     CreateSimEquationVariables();
-    // A run starts from its own values: none of an earlier run's step values reach the chooser.
+    // The equation variable collection is described as "part of the CAM for its whole life and never
+    // emptied". It is emptied here, at every preparation, on purpose: a run starts from its own values,
+    // and none of an earlier run's step values reach this run's chooser. (The output mode of the
+    // multiplexed input cells declares names that only a kept collection would hold; those cells run
+    // interpreted.)
     myEquationVariables.RemoveAll();
     myErrorText.clear();
     if (!sim)
@@ -180,15 +149,22 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     GenericVariableCollection& eq = myEquationVariables;
     int count = 0;
 
+    SimStepCache& cache = simStepCache();
     static const std::string kTZero = "TZERO", kTime = "currentSimulationTime";
-    AddIntDeclaration(firstStep, kTZero, text, eq, compiled);
+    AddIntDeclaration(firstStep, kTZero, text, eq, compiled, &cache.fixedHints[0]);
     count = 1;
     if (firstStep)
         AppendSimulationDeclarations(mySimulationPrologue);
-    AddDoubleDeclaration(time, kTime, text, eq, compiled);
-    for (auto& counter : myClockCounters) {
-        if (const std::string* name = phaseName(counter->myClockToken))
-            AddIntDeclaration(counter->myPhase, *name, text, eq, compiled);
+    AddDoubleDeclaration(time, kTime, text, eq, compiled, &cache.fixedHints[1]);
+    cache.phaseHints.resize(myClockCounters.size());
+    for (size_t i = 0; i < myClockCounters.size(); ++i) {
+        auto& counter = myClockCounters[i];
+        if (const std::string* name = phaseName(counter->myClockToken)) {
+            auto& hint = cache.phaseHints[i];
+            if (hint.first != counter->myClockToken)
+                hint = {counter->myClockToken, {}};
+            AddIntDeclaration(counter->myPhase, *name, text, eq, compiled, &hint.second);
+        }
         ++count;
         if (counter->IsExpired()) {
             const int k = counter->myClockToken - camtok::CLOCKA;
@@ -196,7 +172,8 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
                 myClockEnabled[k] = 1;
         }
     }
-    for (auto& c : myContacts) {
+    for (size_t ci = 0; ci < myContacts.size(); ++ci) {
+        Contact* c = myContacts[ci].get();
         const int type = c->GetContactType();
         if (isOutputType(type)) {
             ClockedVariableSet* set = c->GetOutputVariableSet();
@@ -214,14 +191,21 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
             ClockedVariableSet* source = c->GetSourceVariableSet();
             if (!source)
                 continue;
-            for (int k = 0; k < 4; ++k)
-                if (myClockEnabled[k])
-                    SetClockedDoubleVariable(source->GetName(), camtok::CLOCKA + k, value);
+            // The set the value goes to is found by the source's name once a run.
+            auto& target = cache.inputSets[ci];
+            for (int k = 0; k < 4; ++k) {
+                if (!myClockEnabled[k])
+                    continue;
+                if (!target.first)
+                    target = {true, FindClockedVariableSet(source->GetName())};
+                if (target.second)
+                    target.second->SetDouble(camtok::CLOCKA + k, value);
+            }
             if (compiled) {
                 count += source->AppendVariableNames(eq, used, 0, 3, c->GetName());
                 continue;
             }
-            count += appendNamedDeclarations(*source, c->GetName(), text, used, 0, 3);
+            count += source->AppendDeclarationsAs(text, used, 0, 3, c->GetName());
             if (firstRun)
                 source->AppendVariableNames(eq, used, 0, 3, c->GetName());
         }
@@ -235,18 +219,27 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
         if (firstRun)
             set->AppendVariableNames(eq, used, 1, 3);
     }
-    for (const std::string& name : mySimStringNames) {
-        GenericVariable* v = mySimEquationVariables ? mySimEquationVariables->Find(name) : nullptr;
-        if (v && v->myType == kGvString)
+    cache.stringHints.resize(mySimStringNames.size());
+    for (size_t i = 0; i < mySimStringNames.size(); ++i) {
+        const std::string& name = mySimStringNames[i];
+        auto& hints = cache.stringHints[i];
+        GenericVariable* v = mySimEquationVariables ? mySimEquationVariables->Find(name, hints.first) : nullptr;
+        if (!v || v->myType != kGvString)
+            continue;
+        if (compiled)
+            eq.SetString(name, v->myString, hints.second);
+        else
             AddStringDeclaration(v->myString, name, text, eq, compiled);
     }
 
     const int parameters = count + mySimulationDeclarationCount;
-    std::string answer;
+    std::string& answer = mySimAnswer;
+    answer.clear();
     std::string failure;
     Interpret* interpreter = nullptr;
     if (compiled) {
-        eq.SetInt("NumberOfParameters", parameters);
+        static const std::string kParameters = "NumberOfParameters";
+        eq.SetInt(kParameters, parameters, cache.fixedHints[2]);
         char* buffer = mySimulator->GetAnswerBuffer();
         const int size = simulator::kAnswerBufferSize;
         // A set that writes nothing leaves the marker; one that fills the buffer leaves no terminator.
@@ -298,8 +291,17 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
         answer = interpreter->Execute(text);
     }
 
+    // GetIntVariable("m_simulation_trace") through a kept position; while the CAM has no such variable,
+    // the search is made again only when its variables change in number or the last is that one.
+    static const std::string kTrace = "m_simulation_trace";
     int trace = 0;
-    GetIntVariable("m_simulation_trace", trace);
+    const int variables = myGenericVariables.GetCount();
+    if (cache.traceAbsentAt != variables || (variables > 0 && myGenericVariables.GetAt(variables)->myName == kTrace)) {
+        const GenericVariable* v = myGenericVariables.Find(kTrace, cache.traceHint);
+        if (v && v->myType == kGvInt)
+            trace = v->myInt;
+        cache.traceAbsentAt = v ? -1 : variables;
+    }
     if ((showEquations && *showEquations) || trace) {
         const std::string shown =
             "\n\n--------------------------\nEquations Plus return Data displayed:\n\nreturn "
@@ -326,41 +328,132 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     return StoreSimulationResults(answer, used);
 }
 
-int CAMg::StoreSimulationResults(const std::string& answer, const int usedClocks[4])
+CAMg::SimStepCache& CAMg::simStepCache()
 {
+    SimStepCache& cache = mySimStepCache;
+    if (cache.runVariables != mySimEquationVariables.get() || cache.inputSets.size() != myContacts.size()) {
+        DropSimStepCache();
+        cache.runVariables = mySimEquationVariables.get();
+        cache.inputSets.resize(myContacts.size());
+    }
+    return cache;
+}
+
+namespace {
+
+// The number a word gives std::atoi or std::atof (the C locale): read in place when the whole word is a
+// plain number, through the C library for anything else.
+int answerInt(std::string_view word)
+{
+    int value = 0;
+    const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (r.ec == std::errc() && r.ptr == word.data() + word.size())
+        return value;
+    return std::atoi(std::string(word).c_str());
+}
+
+double answerDouble(std::string_view word)
+{
+    // A plain decimal of at most 15 digits (what the compiled sets write): its digits as an integer
+    // and the power of ten are both exact, so their quotient is the correctly rounded value strtod
+    // gives.
+    static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    {
+        const char* p = word.data();
+        const char* const e = p + word.size();
+        const bool negative = p < e && *p == '-';
+        if (negative)
+            ++p;
+        uint64_t digits = 0;
+        int count = 0, decimals = 0;
+        bool point = false, plain = p < e;
+        for (; p < e && plain; ++p) {
+            if (*p >= '0' && *p <= '9') {
+                digits = digits * 10 + uint64_t(*p - '0');
+                decimals += point ? 1 : 0;
+                plain = ++count <= 15;
+            } else {
+                plain = *p == '.' && !point;
+                point = true;
+            }
+        }
+        if (plain && count > 0) {
+            const double v = double(digits) / kPow10[decimals];
+            return negative ? -v : v;
+        }
+    }
+    double value = 0.0;
+    const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (r.ec == std::errc() && r.ptr == word.data() + word.size())
+        return value;
+    return std::atof(std::string(word).c_str());
+}
+
+// The next word of the answer from pos; empty at the end.
+std::string_view nextWordView(std::string_view text, size_t& pos)
+{
+    while (pos < text.size() && isSeparator(text[pos]))
+        ++pos;
+    const size_t start = pos;
+    while (pos < text.size() && !isSeparator(text[pos]))
+        ++pos;
+    return text.substr(start, pos - start);
+}
+
+} // namespace
+
+int CAMg::StoreSimulationResults(const std::string& answerText, const int usedClocks[4])
+{
+    // The answer names the same variables in the same order step after step: the k-th word's variable,
+    // contact and clocked set are looked up once and then checked by name.
+    SimStepCache& cache = simStepCache();
+    const std::string_view answer(answerText);
     size_t pos = 0;
-    for (;;) {
-        std::string name = nextWord(answer, pos);
+    for (size_t word = 0;; ++word) {
+        std::string_view name = nextWordView(answer, pos);
         if (name.empty())
             return 1;
         if (name.size() > kMaxNameLength)
-            name.resize(kMaxNameLength);
-        GenericVariable* v = mySimEquationVariables ? mySimEquationVariables->Find(name) : nullptr;
+            name = name.substr(0, kMaxNameLength);
+        if (word >= cache.answers.size())
+            cache.answers.resize(word + 1);
+        SimAnswerSlot& slot = cache.answers[word];
+        if (slot.name != name) {
+            slot.name.assign(name);
+            slot.hint = {};
+            slot.contact = FindContactByName(slot.name);
+            slot.set = FindClockedVariableSet(slot.name);
+        }
+        GenericVariable* v = mySimEquationVariables ? mySimEquationVariables->Find(slot.name, slot.hint) : nullptr;
         if (!v) {
             const std::string msg = strFormat(
                 "Simulation Error: Variable %s was returned from simulation equations but is not defined\n",
-                name.c_str());
+                slot.name.c_str());
+            slot.name.clear();
             VMMsgBox::Show(msg.c_str(), nullptr, "", MB_OK, false, "");
             return 0;
         }
         switch (v->myType) {
         case kGvInt:
         case kGvLong: {
-            const int value = std::atoi(nextWord(answer, pos).c_str());
+            const int value = answerInt(nextWordView(answer, pos));
             v->myInt = value;
-            for (int k = 0; k < 4; ++k)
-                if (usedClocks[k])
-                    SetClockedVariableValue(name, camtok::CLOCKA + k, value);
+            if (slot.set)
+                for (int k = 0; k < 4; ++k)
+                    if (usedClocks[k])
+                        slot.set->SetInt(camtok::CLOCKA + k, value);
             break;
         }
         case kGvDouble: {
-            const double value = std::atof(nextWord(answer, pos).c_str());
-            if (Contact* c = FindContactByName(name))
-                c->SetSimulationOutputValue(value);
+            const double value = answerDouble(nextWordView(answer, pos));
+            if (slot.contact)
+                slot.contact->SetSimulationOutputValue(value);
             v->myDouble = value;
-            for (int k = 0; k < 4; ++k)
-                if (usedClocks[k])
-                    SetClockedDoubleVariable(name, camtok::CLOCKA + k, value);
+            if (slot.set)
+                for (int k = 0; k < 4; ++k)
+                    if (usedClocks[k])
+                        slot.set->SetDouble(camtok::CLOCKA + k, value);
             break;
         }
         case kGvString: {
@@ -368,21 +461,21 @@ int CAMg::StoreSimulationResults(const std::string& answer, const int usedClocks
                 ++pos;
             // A value without its markers keeps the string and reads on after the word.
             if (answer.compare(pos, std::strlen(kStringBegin), kStringBegin) != 0) {
-                nextWord(answer, pos);
+                nextWordView(answer, pos);
                 break;
             }
             const size_t start = pos + std::strlen(kStringBegin);
             const size_t end = answer.find(kStringEnd, start);
             if (end == std::string::npos) {
-                v->myString = answer.substr(start);
+                v->myString.assign(answer.substr(start));
                 return 1;
             }
-            v->myString = answer.substr(start, end - start);
+            v->myString.assign(answer.substr(start, end - start));
             pos = end + std::strlen(kStringEnd);
             break;
         }
         default:
-            nextWord(answer, pos);
+            nextWordView(answer, pos);
             break;
         }
     }

@@ -167,6 +167,7 @@ void simulator::writeOutputFile(const std::vector<std::string>& lines, const std
 void simulator::AppendOutputLines(std::vector<std::string>& lines, bool& headerWritten, int stepIndex,
                                   const std::vector<ProbeSample>& probes)
 {
+    // "%d," and "%f," written without a format pass: a row per step.
     std::string row, header;
     std::string values[5], names[5];
     for (size_t k = 0; k < probes.size(); ++k) {
@@ -174,13 +175,16 @@ void simulator::AppendOutputLines(std::vector<std::string>& lines, bool& headerW
         if (!p.active)
             continue;
         if (k == 0) {
-            row = strFormat("%d,", stepIndex);
+            vemo::appendInt(row, stepIndex);
+            row += ',';
             if (!headerWritten)
                 header = "Step_num,";
         }
         if (p.channel < 1 || p.channel > 4)
             continue;
-        values[p.channel] = strFormat("%f,", p.value);
+        values[p.channel].clear();
+        vemo::appendFixed(values[p.channel], p.value, 6);
+        values[p.channel] += ',';
         if (!headerWritten)
             names[p.channel] = strFormat("%s,", p.path.c_str());
     }
@@ -188,7 +192,10 @@ void simulator::AppendOutputLines(std::vector<std::string>& lines, bool& headerW
         lines.push_back(header + names[1] + names[2] + names[3] + names[4] + "\n");
         headerWritten = true;
     }
-    lines.push_back(row + values[1] + values[2] + values[3] + values[4] + "\n");
+    for (int c = 1; c <= 4; ++c)
+        row += values[c];
+    row += '\n';
+    lines.push_back(std::move(row));
 }
 
 std::string simulator::stopRun(const std::string& text)

@@ -3,7 +3,9 @@
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/StrFormat.h"
 
+#include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -187,6 +189,23 @@ void GenericVariable::Trace() const
 GenericVariableCollection::GenericVariableCollection()
 {
     myVariables.emplace_back();
+    renewLayout();
+}
+
+uint64_t GenericVariableCollection::layoutStamp() const
+{
+    uint64_t stamp = 0;
+    std::memcpy(&stamp, &myReserved[1], sizeof stamp);
+    return stamp;
+}
+
+void GenericVariableCollection::renewLayout()
+{
+    // Each copy of this code (the program's, the equation library's) counts from its own far-apart
+    // start, so that no two layouts share a stamp.
+    static std::atomic<uint64_t> next{static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&next)) << 16};
+    const uint64_t stamp = next.fetch_add(1, std::memory_order_relaxed) + 1;
+    std::memcpy(&myReserved[1], &stamp, sizeof stamp);
 }
 
 GenericVariableCollection::GenericVariableCollection(const GenericVariableCollection& other)
@@ -239,6 +258,52 @@ GenericVariable* GenericVariableCollection::Find(const std::string& name) const
     return i ? myVariables[static_cast<size_t>(i)].get() : nullptr;
 }
 
+namespace {
+
+// a == b for the short names of variables, compared in place eight bytes at a time.
+bool sameName(const std::string& a, const std::string& b)
+{
+    size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    for (; n >= 8; n -= 8, p += 8, q += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, p, 8);
+        std::memcpy(&y, q, 8);
+        if (x != y)
+            return false;
+    }
+    for (; n > 0; --n)
+        if (*p++ != *q++)
+            return false;
+    return true;
+}
+
+} // namespace
+
+GenericVariable* GenericVariableCollection::Find(const std::string& name, int& hint) const
+{
+    if (hint > 0 && static_cast<size_t>(hint) < myVariables.size()) {
+        GenericVariable* v = myVariables[static_cast<size_t>(hint)].get();
+        if (sameName(v->myName, name))
+            return v;
+    }
+    hint = IndexOf(name);
+    return hint ? myVariables[static_cast<size_t>(hint)].get() : nullptr;
+}
+
+GenericVariable* GenericVariableCollection::Find(const std::string& name, Position& hint) const
+{
+    const uint64_t layout = layoutStamp();
+    if (hint.layout == layout && hint.index > 0 && static_cast<size_t>(hint.index) < myVariables.size())
+        return myVariables[static_cast<size_t>(hint.index)].get();
+    GenericVariable* v = Find(name, hint.index);
+    hint.layout = v ? layout : 0;
+    return v;
+}
+
 GenericVariable* GenericVariableCollection::GetAt(int index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= myVariables.size())
@@ -251,11 +316,41 @@ GenericVariable* GenericVariableCollection::findOrAppend(const std::string& name
     GenericVariable* v = Find(name);
     if (!v) {
         myVariables.push_back(std::make_unique<GenericVariable>());
+        renewLayout();
         v = myVariables.back().get();
         v->myName = name;
     }
     v->myType = type;
     return v;
+}
+
+GenericVariable* GenericVariableCollection::findOrAppend(const std::string& name, int32_t type, Position& hint)
+{
+    GenericVariable* v = Find(name, hint);
+    if (!v) {
+        v = findOrAppend(name, type);
+        hint = {layoutStamp(), GetCount()};
+    }
+    v->myType = type;
+    return v;
+}
+
+int GenericVariableCollection::SetInt(const std::string& name, int32_t value, Position& hint)
+{
+    findOrAppend(name, kGvInt, hint)->myInt = value;
+    return 1;
+}
+
+int GenericVariableCollection::SetDouble(const std::string& name, double value, Position& hint)
+{
+    findOrAppend(name, kGvDouble, hint)->myDouble = value;
+    return 1;
+}
+
+int GenericVariableCollection::SetString(const std::string& name, const std::string& text, Position& hint)
+{
+    findOrAppend(name, kGvString, hint)->myString = text;
+    return 1;
 }
 
 int GenericVariableCollection::SetInt(const std::string& name, int32_t value)
@@ -346,12 +441,14 @@ int GenericVariableCollection::Remove(const std::string& name)
     if (!i)
         return 0;
     myVariables.erase(myVariables.begin() + i);
+    renewLayout();
     return 1;
 }
 
 void GenericVariableCollection::RemoveAll()
 {
     myVariables.resize(1);
+    renewLayout();
 }
 
 int GenericVariableCollection::AddCopy(const GenericVariable* variable)
@@ -368,6 +465,7 @@ int GenericVariableCollection::AddCopy(const GenericVariable* variable)
     for (int i = 0; i < variable->GetArraySize(); ++i)
         copy->SetArrayValue(i, variable->GetArrayValue(i));
     myVariables.push_back(std::move(copy));
+    renewLayout();
     return 1;
 }
 

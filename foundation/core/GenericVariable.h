@@ -76,6 +76,18 @@ public:
     int GetNextIndex(int& index) const;
     int IndexOf(const std::string& name) const;
     GenericVariable* Find(const std::string& name) const;
+    // Find that tries position hint first; hint is left at the variable's position, 0 when absent.
+    // A caller that keeps the hint from step to step finds its variable without a search.
+    GenericVariable* Find(const std::string& name, int& hint) const;
+    // A kept position that also remembers the collection's layout (which variables at which
+    // positions): while the layout is unchanged the position holds the same variable, found without
+    // comparing its name. For one name only; reset it before using it for another.
+    struct Position
+    {
+        uint64_t layout = 0;
+        int index = 0;
+    };
+    GenericVariable* Find(const std::string& name, Position& hint) const;
     GenericVariable* GetAt(int index) const;
     int GetCount() const { return static_cast<int>(myVariables.size()) - 1; }
 
@@ -84,6 +96,10 @@ public:
     int SetDouble(const std::string& name, double value);
     int SetString(const std::string& name, std::string text);
     int SetDoubleArray(const std::string& name, const std::vector<double>& values);
+    // The same through a kept position (see Find).
+    int SetInt(const std::string& name, int32_t value, Position& hint);
+    int SetDouble(const std::string& name, double value, Position& hint);
+    int SetString(const std::string& name, const std::string& text, Position& hint);
 
     // 1 and the member whatever the type; 0 and out untouched when absent.
     int GetInt(const std::string& name, int32_t& out) const;
@@ -126,6 +142,8 @@ public:
     bool IsChecksumValid() const { return myChecksumValid != 0; }
     void SetTraceFlag(int32_t on) { myTraceFlag = on; }
 
+    // The first word is the equation library's; the other two hold the layout stamp: a value never
+    // given to another collection or layout, renewed whenever a variable is added or removed.
     int32_t myReserved[3] = {0, 0, 0};
     int32_t myTraceFlag = 0;
     int32_t myChecksumValid = 1;
@@ -134,6 +152,9 @@ public:
 
 private:
     GenericVariable* findOrAppend(const std::string& name, int32_t type);
+    GenericVariable* findOrAppend(const std::string& name, int32_t type, Position& hint);
+    uint64_t layoutStamp() const;
+    void renewLayout();
 };
 
 // Appends the lines of source after the line at index, up to and including the first whose first word

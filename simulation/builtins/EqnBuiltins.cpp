@@ -183,6 +183,36 @@ std::string RemoveLineComments(const std::string& text)
     return out;
 }
 
+void formNormalisedCompareString(const std::string& text, std::string& normalised, std::string& scratch)
+{
+    // Line comments out, blanks, tabs and line ends out, quotes as Q; then "string" as "CString". No
+    // quote is left, so no doubled quote to collapse.
+    std::string& packed = scratch;
+    packed.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            const size_t nl = text.find('\n', i);
+            if (nl == std::string::npos)
+                break;
+            i = nl;
+            continue;
+        }
+        if (c == '\n' || c == ' ' || c == '\t')
+            continue;
+        packed += c == '"' ? 'Q' : c;
+    }
+    normalised.clear();
+    for (size_t i = 0; i < packed.size();) {
+        if (packed.compare(i, 6, "string") == 0) {
+            normalised += "CString";
+            i += 6;
+        } else {
+            normalised += packed[i++];
+        }
+    }
+}
+
 std::string formDiaglogEqCompareString(const std::string& text, bool normalisedOnly)
 {
     std::string t = RemoveLineComments(text);
@@ -213,8 +243,11 @@ std::string formDiaglogEqCompareString(const std::string& text, bool normalisedO
         }
         return r;
     };
-    if (normalisedOnly)
-        return collapseQuotes(n);
+    if (normalisedOnly) {
+        std::string normalised, scratch;
+        formNormalisedCompareString(text, normalised, scratch);
+        return normalised;
+    }
     std::string d = "\nCString dEq;\n";
     for (size_t i = 0; i < n.size(); i += 80)
         d += "dEq = dEq + \"" + n.substr(i, 80) + "\";\n";

@@ -24,6 +24,9 @@ std::string StrPadLeft(std::string s, int n, const std::string& pad);
 std::string StrOverwrite(std::string s, const std::string& ins, int pos, int count);
 std::string RemoveLineComments(const std::string& text);
 std::string formDiaglogEqCompareString(const std::string& text, bool normalisedOnly);
+// The normalised text (normalisedOnly true) into buffers the caller keeps, so that a caller that keeps
+// them allocates nothing once they are large enough.
+void formNormalisedCompareString(const std::string& text, std::string& normalised, std::string& scratch);
 
 std::string StrMake(double value, int precision = 5);
 std::string StrMake(int value);

@@ -81,6 +81,19 @@ TEST(ClockedVariables, VariableNamesInClockThenSampleOrder)
     ASSERT_EQ(o.GetCount(), 1);
     EXPECT_EQ(o.GetAt(1)->GetName(), "alias_CLOCKD_1");
     EXPECT_EQ(o.GetAt(1)->myType, kGvInt);
+
+    // The names made once follow a new override, and go to a collection emptied in between.
+    i.PushInt(105, 9);
+    EXPECT_EQ(i.AppendVariableNames(o, onlyD, 0, 1, "other"), 1);
+    EXPECT_EQ(o.GetAt(2)->GetName(), "other_CLOCKD_0");
+    EXPECT_EQ(o.GetAt(2)->myInt, 9);
+    o.RemoveAll();
+    o.SetInt("first", 0);
+    EXPECT_EQ(i.AppendVariableNames(o, onlyD, 0, 2), 2);
+    ASSERT_EQ(o.GetCount(), 3);
+    EXPECT_EQ(o.GetAt(2)->GetName(), "n_CLOCKD_0");
+    EXPECT_EQ(o.GetAt(3)->GetName(), "n_CLOCKD_1");
+    EXPECT_EQ(o.GetAt(3)->myInt, 4);
 }
 
 TEST(ClockedVariables, Declarations)

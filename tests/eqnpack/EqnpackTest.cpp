@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 #include <functional>
 #include <limits>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -543,6 +544,51 @@ TEST(EqnpackSteps, NonFiniteValuesPassOrMeetTheLimits)
     vars.SetDouble("Cin", 1.0);
     vars.SetDouble("Cout", 1.0);
     EXPECT_EQ(answerOf(vars, 4), "Out 4.0000000000");
+}
+
+// The answers' numbers are the bytes "%2.10f" and "%d" give: signs, values that round to zero, exact
+// halves of the tenth decimal (which go to the even digit), large and tiny values, NaN and infinities.
+TEST(EqnpackSteps, AnswerNumbersAreWhatPrintfWrites)
+{
+    auto printed = [](const char* format, auto value) {
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, format, value);
+        return std::string("v ") + buffer;
+    };
+    auto written = [](double value) {
+        std::string answer;
+        eqnpack::appendDouble(answer, "v ", value);
+        return answer;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double tie = std::ldexp(1.0, -11); // 0.00048828125: its eleventh decimal is a 5
+    const double cases[] = {0.0,          -0.0,         1.0,         -1.0,        0.5,         -2.5,
+                            1e-11,        -1e-11,       4.9e-11,     -5.1e-11,    tie,         -tie,
+                            3 * tie,      1 + tie,      -7 * tie,    0.1,         -0.3,        2.675,
+                            123456.78901, 1e15,         -1e15,       4.5e16,      1e20,        1e300,
+                            -1e300,       1e-300,       5e-324,      -5e-324,     1.7976931348623157e308,
+                            9.99999999995, 0.99999999995, nan,       -nan,        inf,         -inf};
+    for (double v : cases)
+        EXPECT_EQ(written(v), printed("%2.10f", v)) << v;
+    // Random values over the magnitudes the cells and CAMs meet and beyond, and the grid of exact
+    // halves of the tenth decimal.
+    std::mt19937_64 random(64);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-14, 22);
+    for (int i = 0; i < 200000; ++i) {
+        const double v = mantissa(random) * std::pow(10.0, exponent(random));
+        ASSERT_EQ(written(v), printed("%2.10f", v)) << v;
+    }
+    for (int k = -20000; k <= 20000; ++k) {
+        const double v = k * tie;
+        ASSERT_EQ(written(v), printed("%2.10f", v)) << v;
+    }
+    for (int v : {0, 7, -7, 2147483647, -2147483647 - 1}) {
+        std::string answer;
+        eqnpack::appendInt(answer, "v ", v);
+        EXPECT_EQ(answer, printed("%d", v));
+    }
 }
 
 // A number that is no set, or a buffer too short for the answer, gives 0 and leaves the buffer alone.

@@ -126,6 +126,21 @@ TEST(EqnBuiltins, CompareStringNormalises)
 {
     EXPECT_EQ(formDiaglogEqCompareString("a = 1; // set a\n", true), "a=1;");
     EXPECT_EQ(formDiaglogEqCompareString("string s = \"x\";\n\tCString t;", true), "CStrings=QxQ;CStringt;");
+    // Kept buffers give the same text, and keep no trace of a longer earlier one.
+    std::string normalised = "left over from an earlier, longer call", scratch = normalised;
+    const struct
+    {
+        const char* text;
+        const char* normalised;
+    } cases[] = {{"a = 1; // set a\n", "a=1;"},
+                 {"x = 2; // no line end", "x=2;"},
+                 {"str ing\nstringstring \"\"q\"\"", "CStringCStringCStringQQqQQ"},
+                 {"s = \"// in quotes\";\nt = 1;", "s=Qt=1;"},
+                 {"", ""}};
+    for (const auto& k : cases) {
+        formNormalisedCompareString(k.text, normalised, scratch);
+        EXPECT_EQ(normalised, k.normalised) << k.text;
+    }
     EXPECT_EQ(formDiaglogEqCompareString("a = 1;", false), "\nCString dEq;\ndEq = dEq + \"a=1;\";\n");
     EXPECT_EQ(formDiaglogEqCompareString("", false), "\nCString dEq;\n");
     std::string text(200, 'x');

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <cmath>
 
@@ -213,6 +214,39 @@ TEST_F(SimulationStep, AnInterpreterErrorFailsTheStepAndIsLogged)
     EXPECT_EQ(flag, 1);
     EXPECT_NE(readWholeFile(logFolder() + "simulation_error.txt").find("Simulation  Run Error"),
               std::string::npos);
+}
+
+// A number of the answer is the value atof (or atoi) reads from its word, whatever its form; the
+// same answer again is stored the same.
+TEST_F(SimulationStep, AnswerNumbersReadAsTheCLibraryReadsThem)
+{
+    cam.GetSimVariables().SetDouble("level", 0.0);
+    cam.GetSimVariables().SetInt("count", 0);
+    ready();
+    GenericVariableCollection& run = *cam.GetSimEquationVariables();
+    const int used[4] = {1, 0, 0, 0};
+    const char* doubles[] = {"0.5",          "-1.2500000000",     "-0.0000000000",    "12345.6789012345",
+                             "0.1",          "3.0000000001",      "1234567890123456.5", "99999999999999999",
+                             "1e3",          "+2",                ".5",               "5.",
+                             "0x10",         "nan",               "-inf",             "1.5.2",
+                             "-",            "2.5e-320",          "0.0000000000000000000001"};
+    for (const char* word : doubles)
+        for (int again = 0; again < 2; ++again) {
+            ASSERT_EQ(cam.StoreSimulationResults(std::string("level ") + word + " count 1", used), 1) << word;
+            double level = 0.0;
+            run.GetDouble("level", level);
+            const double expected = std::atof(word);
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(level)) << word;
+            else
+                EXPECT_EQ(std::memcmp(&level, &expected, sizeof level), 0) << word << " read as " << level;
+        }
+    for (const char* word : {"7", "-7", "+3", "12x", "2147483648", "-2147483649", "0x1f", "1e2"}) {
+        ASSERT_EQ(cam.StoreSimulationResults(std::string("count ") + word, used), 1) << word;
+        int count = 0;
+        run.GetInt("count", count);
+        EXPECT_EQ(count, std::atoi(word)) << word;
+    }
 }
 
 TEST_F(SimulationStep, AnswersAreStoredByTheirDeclaredType)

@@ -192,6 +192,64 @@ TEST(GenericVariableCollection, IndexesRemoveAndCopies)
     EXPECT_EQ(c.AddCopy(nullptr), 0);
 }
 
+// A kept position finds the variable while it is there and is corrected when the variable moved, left
+// or belongs to another collection; a Set through it appends when the name is absent.
+TEST(GenericVariableCollection, KeptPositionsNeverFindAnotherVariable)
+{
+    GenericVariableCollection c;
+    c.SetInt("a", 1);
+    c.SetDouble("bb_CLOCKA_1", 2.0);
+    c.SetString("ccccccccccc", "x");
+    int hint = 0;
+    ASSERT_NE(c.Find("ccccccccccc", hint), nullptr);
+    EXPECT_EQ(hint, 3);
+    c.Remove("a");
+    GenericVariable* v = c.Find("ccccccccccc", hint);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->myString, "x");
+    EXPECT_EQ(hint, 2);
+    // Same length, another name at the kept position.
+    int other = 1;
+    EXPECT_EQ(c.Find("bb_CLOCKA_2", other), nullptr);
+    EXPECT_EQ(other, 0);
+    GenericVariableCollection d;
+    d.SetInt("ccccccccccc", 7);
+    EXPECT_EQ(d.Find("ccccccccccc", hint)->myInt, 7);
+    EXPECT_EQ(hint, 1);
+    // Kept positions with the layout: Set through a stale one changes the named variable or appends it;
+    // a copy, a removal, an emptying or an added variable elsewhere is never taken for the same layout.
+    GenericVariableCollection::Position at;
+    at.index = 1;
+    c.SetInt("ccccccccccc", 5, at);
+    EXPECT_EQ(at.index, 2);
+    EXPECT_EQ(c.GetAt(2)->myType, kGvInt);
+    EXPECT_EQ(c.GetAt(2)->myInt, 5);
+    EXPECT_EQ(c.GetAt(1)->myDouble, 2.0);
+    c.SetInt("ccccccccccc", 6, at);
+    EXPECT_EQ(c.GetAt(2)->myInt, 6);
+    GenericVariableCollection::Position added;
+    c.SetDouble("new", 0.5, added);
+    EXPECT_EQ(added.index, 3);
+    EXPECT_EQ(c.GetCount(), 3);
+    EXPECT_EQ(c.Find("ccccccccccc", at)->myInt, 6);
+    GenericVariableCollection copy(c);
+    copy.Remove("bb_CLOCKA_1");
+    EXPECT_EQ(copy.Find("ccccccccccc", at)->myInt, 6);
+    EXPECT_EQ(at.index, 1);
+    EXPECT_EQ(c.Find("ccccccccccc", at), c.GetAt(2));
+    c.Remove("bb_CLOCKA_1");
+    EXPECT_EQ(c.Find("new", added)->myDouble, 0.5);
+    EXPECT_EQ(added.index, 2);
+    c.RemoveAll();
+    EXPECT_EQ(c.Find("new", added), nullptr);
+    c.SetString("s", "t", at);
+    EXPECT_EQ(at.index, 1);
+    EXPECT_EQ(c.GetAt(1)->myString, "t");
+    c.SetString("other", "u");
+    EXPECT_EQ(c.Find("s", at)->myString, "t");
+    EXPECT_EQ(c.Find("new", added), nullptr);
+}
+
 TEST(GenericVariableCollection, IsContainedInComparesNamesAndTypes)
 {
     GenericVariableCollection a, b;
