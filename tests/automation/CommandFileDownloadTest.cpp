@@ -4,6 +4,7 @@
 // The decoder names a lambda B0, which <termios.h> defines as a macro: it comes first.
 #include "FileListUi.h"
 #include "tests/common/ImageDecoder.h"
+#include "tests/common/PrimaryStream.h"
 
 #include "AutomationFixture.h"
 
@@ -30,45 +31,6 @@ std::string hexToBytes(const std::string& hex)
     for (size_t k = 0; k + 1 < hex.size(); k += 2)
         out += char(std::stoi(hex.substr(k, 2), nullptr, 16));
     return out;
-}
-
-// The chip image a primary stream carries: the seven header bytes, then update blocks (start byte 0x80 +
-// byte, 0x40 set while more blocks follow; bank; count; data; error byte). Empty on a malformed stream.
-std::optional<imagedecode::Image> imageOfStream(const std::string& s, std::string& why)
-{
-    imagedecode::Image im{};
-    size_t i = 7;
-    if (s.size() < 7 || uint8_t(s[0]) == 0) {
-        why = "short header";
-        return std::nullopt;
-    }
-    for (;;) {
-        if (i + 3 > s.size()) {
-            why = "block header past the end at " + std::to_string(i);
-            return std::nullopt;
-        }
-        const uint8_t start = uint8_t(s[i]);
-        const int byte = start & 0x3F, bank = uint8_t(s[i + 1]);
-        const int count = uint8_t(s[i + 2]) == 0 ? 256 : uint8_t(s[i + 2]);
-        if (!(start & 0x80) || 32 * bank + byte + count > int(im.size()) || i + 3 + count + 1 > s.size()) {
-            why = "bad block at " + std::to_string(i);
-            return std::nullopt;
-        }
-        for (int k = 0; k < count; ++k)
-            im[size_t(32 * bank + byte + k)] = uint8_t(s[i + 3 + size_t(k)]);
-        if (uint8_t(s[i + 3 + size_t(count)]) != 0x2A) {
-            why = "error byte missing at " + std::to_string(i + 3 + size_t(count));
-            return std::nullopt;
-        }
-        i += 4 + size_t(count);
-        if (!(start & 0x40))
-            break;
-    }
-    if (i != s.size()) {
-        why = std::to_string(s.size() - i) + " bytes after the last block";
-        return std::nullopt;
-    }
-    return im;
 }
 
 class CommandFileDownload : public AutomationFixture
@@ -176,7 +138,7 @@ TEST_F(CommandFileDownload, TwoChipDesignFromF7ReachesTheBoardAsTheViewWritesIt)
         EXPECT_EQ(file.back(), '\0');
 
         std::string why;
-        const auto image = imageOfStream(stream, why);
+        const auto image = imagedecode::imageOfPrimaryStream(stream, why);
         ASSERT_TRUE(image) << why;
         const imagedecode::Decoded d = imagedecode::decode(*image);
         // Bits the decoder names no row for are the chip-level settings beside the routed image.
