@@ -46,17 +46,10 @@ public:
 protected:
     bool members(Object& o, std::vector<QString>& paths, std::vector<QString>* names, Failure&) override
     {
-        for (CamRecord* r : module.Cams().CamsOf(o.c)) {
-            paths.push_back(r->path);
-            if (names)
-                names->push_back(toText(r->cam->GetInstanceName()));
-        }
+        recordMembers(module.Cams().CamsOf(o.c), paths, names);
         return true;
     }
-    QString parent(const Object& o) override
-    {
-        return o.c ? module.ChipByName(o.c) : module.PathOf(Kind::Workspace);
-    }
+    QString parent(const Object& o) override { return chipOrWorkspace(o); }
 
 private:
     bool add(chip* target, const QVariantList& a, QVariantList& out, Failure& f)

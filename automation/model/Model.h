@@ -107,6 +107,7 @@ bool dialogActive();
 void redrawNow();
 
 class AutomationModule;
+struct CamRecord;
 
 // An object kind: the members of its interface. Every kind answers "Application".
 class ModelObject
@@ -158,6 +159,11 @@ protected:
     virtual bool members(Object& o, std::vector<QString>& paths, std::vector<QString>* names, Failure& f) = 0;
     virtual QString parent(const Object& o) = 0;
     virtual QString notFoundText(const Object&) const { return notFound; }
+    // The paths and instance names of CAM or cell records.
+    static void recordMembers(const std::vector<CamRecord*>& records, std::vector<QString>& paths,
+                              std::vector<QString>* names);
+    // The collection's chip, or the workspace when it holds the whole design's.
+    QString chipOrWorkspace(const Object& o);
 
 private:
     QString notFound;

@@ -268,6 +268,21 @@ bool AutoCollection::get(Object& o, const QString& name, QVariant& out, Failure&
     return unknownProperty(name, f);
 }
 
+void AutoCollection::recordMembers(const std::vector<CamRecord*>& records, std::vector<QString>& paths,
+                                   std::vector<QString>* names)
+{
+    for (CamRecord* r : records) {
+        paths.push_back(r->path);
+        if (names)
+            names->push_back(toText(r->cam->GetInstanceName()));
+    }
+}
+
+QString AutoCollection::chipOrWorkspace(const Object& o)
+{
+    return o.c ? module.ChipByName(o.c) : module.PathOf(Kind::Workspace);
+}
+
 bool AutoCollection::Call(Object& o, const QString& p, const QString& name, const QVariantList& args,
                           QVariantList& out, Failure& f)
 {
