@@ -1,6 +1,7 @@
 // A whole design saved and loaded again headless: two chips with their cells and labels, CAMs placed
 // in them, nets with a wire node, routed wires and net labels; and the routed wires of older files.
 #include "DesignFileTestSupport.h"
+#include "ViewFixture.h"
 #include "tests/common/CamLookup.h"
 
 #include "cam/Netlist.h"
@@ -99,16 +100,7 @@ protected:
         return cam;
     }
 
-    void connect(Contact* a, Contact* b)
-    {
-        ASSERT_NE(a, nullptr);
-        ASSERT_NE(b, nullptr);
-        try {
-            Singleton<WireMeshManager>::Instance()->ConnectContacts(a, b);
-        } catch (const std::string& e) {
-            FAIL() << e;
-        }
-    }
+    void connect(Contact* a, Contact* b) { viewtest::connectContacts(a, b); }
 
     int meshOf(Contact* c)
     {

@@ -39,14 +39,8 @@ protected:
     }
     void connect(Contact* a, Contact* b)
     {
-        ASSERT_NE(a, nullptr);
-        ASSERT_NE(b, nullptr);
         view->DrawWorkspace();
-        try {
-            Singleton<WireMeshManager>::Instance()->ConnectContacts(a, b);
-        } catch (const std::string& e) {
-            FAIL() << e;
-        }
+        viewtest::connectContacts(a, b);
     }
     // Input cell, two inverting stages, output cell; a probe on the second stage's output.
     void build(const BoxCase& c)

@@ -84,14 +84,8 @@ protected:
     }
     void connect(Contact* a, Contact* b)
     {
-        ASSERT_NE(a, nullptr);
-        ASSERT_NE(b, nullptr);
         view->DrawWorkspace();
-        try {
-            Singleton<WireMeshManager>::Instance()->ConnectContacts(a, b);
-        } catch (const std::string& e) {
-            FAIL() << e;
-        }
+        viewtest::connectContacts(a, b);
     }
     // A sine generator on the input cell's pin pair.
     void sine(double hz, double amplitude)

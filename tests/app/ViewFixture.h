@@ -123,4 +123,16 @@ protected:
     QString previousCwd;
 };
 
+// Wires two contacts as the wiring tool does; a refusal fails the test.
+inline void connectContacts(Contact* a, Contact* b)
+{
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    try {
+        Singleton<WireMeshManager>::Instance()->ConnectContacts(a, b);
+    } catch (const std::string& e) {
+        FAIL() << e;
+    }
+}
+
 } // namespace viewtest
