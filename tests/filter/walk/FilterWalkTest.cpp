@@ -210,8 +210,16 @@ TEST_F(FilterWalk, FromRegtoolThroughTheToolsMenuToASimulatedChebyshevFilter)
     // Regtool, as the README tells a new user, before either program starts.
     ASSERT_EQ(QProcess::execute(QString(VEMO_BIN_DIR) + "/Regtool", {QString(VEMO_BIN_DIR)}), 0);
 
-    // VEMO, linked to Quosvr through the bus.
+    // VEMO, linked to Quosvr through the bus. The oscilloscope stays open beside the sheet.
     answers = std::make_unique<Answers>();
+    answers->tolerate(
+        [](QWidget* w) {
+            if (!Singleton<oScope>::Exists())
+                return false;
+            oScope& scope = *Singleton<oScope>::Instance();
+            return scope.IsVisible() && w == scope.GetWindow();
+        },
+        [](QWidget*) {});
     app = std::make_unique<CVEMOApp>();
     ASSERT_TRUE(app->InitInstance({"-nosplash", "-nocrashhandler"}));
     EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
