@@ -9,8 +9,8 @@
 #include "foundation/VMMsgBox.h"
 #include "platform/Registry.h"
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QProcess>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -92,6 +92,23 @@ int place(const std::vector<uint32_t>& order, uint32_t w)
     return -1;
 }
 
+// The manager announces itself before it takes windows, and a window mapped in between may stay
+// unmanaged: a window of ours is shown (again if need be) until the manager lists it.
+bool managerTakesWindows(Server& x)
+{
+    if (!QTest::qWaitFor([&] { return !x.windows("_NET_SUPPORTING_WM_CHECK").empty(); }, 15000))
+        return false;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        QWidget probe;
+        probe.resize(50, 50);
+        probe.show();
+        const uint32_t id = uint32_t(probe.winId());
+        if (QTest::qWaitFor([&] { return place(x.windows("_NET_CLIENT_LIST"), id) >= 0; }, 2000))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(ForeignWindow, AnotherProgramsWindowComesToTheFront)
@@ -99,8 +116,7 @@ TEST(ForeignWindow, AnotherProgramsWindowComesToTheFront)
     Server x;
     ASSERT_FALSE(xcb_connection_has_error(x.c));
     if (managed()) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !x.windows("_NET_SUPPORTING_WM_CHECK").empty(); }, 15000))
-            << "no window manager came up";
+        ASSERT_TRUE(managerTakesWindows(x)) << "no window manager came up";
     }
     QProcess other;
     other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-window")});
@@ -172,8 +188,7 @@ TEST(ForeignWindow, SendDataLeavesTheDesignToolInFrontOfTheFilterDesigner)
     Server x;
     ASSERT_FALSE(xcb_connection_has_error(x.c));
     if (managed()) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !x.windows("_NET_SUPPORTING_WM_CHECK").empty(); }, 15000))
-            << "no window manager came up";
+        ASSERT_TRUE(managerTakesWindows(x)) << "no window manager came up";
     }
     QTemporaryDir dir;
     vemo::setRegistryFile(dir.filePath("registry.ini").toStdString());
