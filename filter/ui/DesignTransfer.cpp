@@ -170,15 +170,19 @@ void SendDesignToDesigner(DesignerLink* link, const FilterDesign& design, int ta
     }
     uint32_t window = 0;
     link->GetServerWindowHandle(window);
-    if (window != 0 && raiser())
+    const bool raised = window != 0 && raiser();
+    if (raised)
         raiser()(window);
+    // With VEMO in front, the boxes that follow have no owner: a window manager that raises a box's
+    // owner with it (openbox) would lift this window over VEMO again.
+    QWidget* boxParent = raised ? nullptr : parent;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     link->SendCommandAndWait(commands, kDesignerTimeoutMs);
     std::string reply;
     link->SendCommandGetResponse(kParameterQuery, kDesignerTimeoutMs, reply);
     QApplication::restoreOverrideCursor();
     drainInput();
-    if (CheckParameterReply(reply, parent) < 0)
-        VMMsgBox::Show("Parameter value response from QuorlexDesigner is corrupted!", parent, "QuorlexFilter",
-                       MB_ICONERROR, false, "");
+    if (CheckParameterReply(reply, boxParent) < 0)
+        VMMsgBox::Show("Parameter value response from QuorlexDesigner is corrupted!", boxParent,
+                       "QuorlexFilter", MB_ICONERROR, false, "");
 }

@@ -1,8 +1,10 @@
 // A new user's road from the filter designer to a simulated filter, on a session bus of its own whose
 // data folder starts empty: Regtool, VEMO (the program's application object, driven through its window
 // by QTest events), QuorlexFilter started from VEMO's Tools menu (it drives its own window, see
-// FilterWalkDriver.cpp), a 5th-order Chebyshev low-pass sent; in VEMO one generator on the selected
-// pin pair and a probe on the output; the simulated gain against the plotted one.
+// FilterWalkDriver.cpp), a 5th-order Chebyshev low-pass sent; in VEMO the configuration written through
+// the Configure menu, one generator on the selected pin pair set in its own dialog and a probe on the
+// output, the run set up and begun through the Simulation menu; the gain the oscilloscope's trace shows
+// against the plotted one.
 #include "WalkSupport.h"
 
 #include "app/ConfigDialogs.h"
@@ -11,8 +13,15 @@
 #include "config/Router.h"
 #include "foundation/GlobalObjects.h"
 #include "simulation/instruments/sProbe.h"
+#include "simulation/instruments/sigGen.h"
+#include "simulation/oProbe.h"
+#include "simulation/ui/CHoverButton.h"
+#include "simulation/ui/SigGenDialog.h"
+#include "simulation/ui/oScope.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QTextStream>
 
@@ -115,46 +124,78 @@ protected:
         QTest::keyClick(sheet(), Qt::Key_Escape);
     }
 
-    // Runs Begin Simulation with the generator at hz and returns the output's gain in dB: the sine's
-    // amplitude over the last half of the run against the generator's.
-    double simulatedGain(chip* c, double hz, double amplitude, double seconds)
+    // The configuration written to a hex file through the Configure menu: the chip is routed on the
+    // way, and a chip the router fails on would say so in a box.
+    void writeConfiguration(chip* c, const std::string& name)
+    {
+        const QString path = QString::fromStdString(root + name);
+        answers->expectFile("the configuration file", path);
+        choose({"Configure", "Write configuration data to hex file (.qcf)..."});
+        ASSERT_TRUE(answers->settle()) << answers->next();
+        QTest::qWait(200);
+        EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+        answers->unexpected.clear();
+        EXPECT_GT(QFileInfo(path + ".qcf").size(), 0) << "the configuration file is written";
+        ASSERT_NE(c->GetRouter(), nullptr) << "the chip is routed";
+        EXPECT_FALSE(c->GetRouter()->HasRoutingFailed());
+    }
+
+    // The generator's dialog by a double click on it: a sine of the frequency and amplitude typed into
+    // its fields, then Done.
+    void setGenerator(double hz, double amplitude)
     {
         auto* g = static_cast<sProbe*>(view->Model().generatorList.front());
-        g->GetGenerator().SetType(sigGen::kSine);
-        g->GetGenerator().frequency = hz;
-        g->GetGenerator().amplitude = amplitude;
+        const RECT r = normalized(g->GetPictureRect());
+        const QPoint centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        bool closed = false;
+        answers->expect<SigGenDialog>("Signal Generator Control", [&](SigGenDialog* d) {
+            QPointer<SigGenDialog> dialog = d;
+            QTest::mouseClick(d->TypeButton(sigGen::kSine), Qt::LeftButton);
+            typeInto(d->Edit(4005), QString::number(hz, 'g', 10));
+            typeInto(d->Edit(4002), QString::number(amplitude, 'g', 10));
+            QTest::mouseClick(buttonNamed(d, "Done"), Qt::LeftButton);
+            closed = !dialog || !dialog->isVisible();
+        });
+        QTest::mouseMove(sheet(), centre);
+        QTest::mouseDClick(sheet(), Qt::LeftButton, {}, centre);
+        ASSERT_TRUE(answers->settle()) << answers->next();
+        EXPECT_TRUE(closed) << "Done closes the generator's dialog";
+        EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+        answers->unexpected.clear();
+    }
+
+    // The run's length typed into Setup Simulation, the run begun by the menu bar or by F5; the
+    // output's gain in dB from the oscilloscope's trace: the sine's amplitude over the last half of
+    // the run against the generator's.
+    double simulatedGain(double hz, double amplitude, double seconds, bool byKey)
+    {
+        setGenerator(hz, amplitude);
         answers->expect<SetupSimulation>("Setup Simulation", [seconds](SetupSimulation* d) {
             typeInto(d->EndTimeEdit(), QString::number(seconds));
             QTest::mouseClick(buttonNamed(d, "OK"), Qt::LeftButton);
         });
         choose({"Simulation", "Setup Simulation..."});
         EXPECT_TRUE(answers->settle()) << answers->next();
-        const std::string csv = root + "walk.csv";
-        QFile::remove(QString::fromStdString(csv));
-        view->Model().SetSimulatorOutputFileName(csv);
-        choose({"Simulation", "Begin Simulation"});
+        oScope& scope = *Singleton<oScope>::Instance();
+        const int channel = static_cast<oProbe*>(view->Model().probeList.front())->GetChannel();
+        const oScopeChannel& trace = scope.GetChannel(channel);
+        // The run ends before the command returns.
+        if (byKey)
+            QTest::keyClick(frame.get(), Qt::Key_F5);
+        else
+            choose({"Simulation", "Begin Simulation"});
         EXPECT_TRUE(answers->settle());
-        EXPECT_TRUE(waitUntil([&] { return QFile::exists(QString::fromStdString(csv)); }, 60000));
-        QTest::qWait(500);
+        QTest::qWait(200);
         EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
         answers->unexpected.clear();
-        // One row per half period of the system clock.
-        const double step = 1.0 / (2.0 * c->GetSystemClockFrequency() * 1000.0);
-        std::ifstream in(csv);
-        std::string line;
-        std::getline(in, line);
+        EXPECT_TRUE(scope.IsVisible()) << "the oscilloscope shows the run";
+        const double step = trace.GetSampleInterval() / 1000.0;
+        EXPECT_EQ(trace.GetCount(), unsigned(std::lround(seconds / step))) << "the whole run is traced";
+        const std::vector<float>& samples = trace.GetSamples();
         std::complex<double> sum = 0;
         int n = 0;
-        while (std::getline(in, line)) {
-            const size_t comma = line.find(',');
-            if (comma == std::string::npos)
-                continue;
-            const double t = std::atof(line.c_str()) * step;
-            if (t < seconds / 2)
-                continue;
-            sum += std::atof(line.c_str() + comma + 1) * std::polar(1.0, -2 * M_PI * hz * t);
-            ++n;
-        }
+        for (size_t i = samples.size() / 2; i < samples.size(); ++i, ++n)
+            sum += double(samples[i]) * std::polar(1.0, -2 * M_PI * hz * step * double(i));
         EXPECT_GT(n, 100);
         return n ? 20 * std::log10(2 * std::abs(sum) / n / amplitude) : std::nan("");
     }
@@ -169,8 +210,16 @@ TEST_F(FilterWalk, FromRegtoolThroughTheToolsMenuToASimulatedChebyshevFilter)
     // Regtool, as the README tells a new user, before either program starts.
     ASSERT_EQ(QProcess::execute(QString(VEMO_BIN_DIR) + "/Regtool", {QString(VEMO_BIN_DIR)}), 0);
 
-    // VEMO, linked to Quosvr through the bus.
+    // VEMO, linked to Quosvr through the bus. The oscilloscope stays open beside the sheet.
     answers = std::make_unique<Answers>();
+    answers->tolerate(
+        [](QWidget* w) {
+            if (!Singleton<oScope>::Exists())
+                return false;
+            oScope& scope = *Singleton<oScope>::Instance();
+            return scope.IsVisible() && w == scope.GetWindow();
+        },
+        [](QWidget*) {});
     app = std::make_unique<CVEMOApp>();
     ASSERT_TRUE(app->InitInstance({"-nosplash", "-nocrashhandler"}));
     EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
@@ -196,14 +245,12 @@ TEST_F(FilterWalk, FromRegtoolThroughTheToolsMenuToASimulatedChebyshevFilter)
     for (const char* stage : {"Stage0", "Stage1", "Stage2"})
         EXPECT_NE(c->FindCAM(stage), nullptr) << stage;
     // It routes.
-    c->RouteCircuit();
-    ASSERT_NE(c->GetRouter(), nullptr);
-    EXPECT_FALSE(c->GetRouter()->HasRoutingFailed());
+    writeConfiguration(c, "filter0");
     placeInstruments(c);
     const double corner = plot["corner"] * 1000, stop = plot["stop"] * 1000;
-    const double half = simulatedGain(c, corner / 2, 0.2, 0.02);
+    const double half = simulatedGain(corner / 2, 0.2, 0.02, false);
     EXPECT_NEAR(half, plot["half"], 1.0) << "at half the corner";
-    const double far = simulatedGain(c, 2 * stop, 0.5, 0.01);
+    const double far = simulatedGain(2 * stop, 0.5, 0.01, true);
     EXPECT_LE(far, plot["gain"] - plot["as"]) << "at twice the stop edge";
     std::printf("[ figures  ] G 0: %.3f dB simulated, %.3f dB plotted at %g Hz; %.1f dB at %g Hz\n", half,
                 plot["half"], corner / 2, far, 2 * stop);
@@ -224,10 +271,8 @@ TEST_F(FilterWalk, FromRegtoolThroughTheToolsMenuToASimulatedChebyshevFilter)
     c = chips().front();
     if (view->Model().generatorList.empty())
         placeInstruments(c);
-    c->RouteCircuit();
-    ASSERT_NE(c->GetRouter(), nullptr);
-    EXPECT_FALSE(c->GetRouter()->HasRoutingFailed());
-    const double six = simulatedGain(c, corner / 2, 0.1, 0.02);
+    writeConfiguration(c, "filter6");
+    const double six = simulatedGain(corner / 2, 0.1, 0.02, true);
     EXPECT_NEAR(six, plot["half"], 1.0) << "G = +6 dB";
     std::printf("[ figures  ] G +6: %.3f dB simulated, %.3f dB plotted\n", six, plot["half"]);
 }
