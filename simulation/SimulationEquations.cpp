@@ -421,6 +421,43 @@ std::string_view nextWordView(std::string_view text, size_t& pos)
     return text.substr(start, pos - start);
 }
 
+// The next word read in the same pass as answerDouble's plain decimal: true with pos after the word;
+// false, pos unchanged, when the word is not one.
+bool readPlainDecimal(std::string_view text, size_t& pos, double& value)
+{
+    static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t p = pos;
+    const size_t e = text.size();
+    while (p < e && isSeparator(text[p]))
+        ++p;
+    const bool negative = p < e && text[p] == '-';
+    if (negative)
+        ++p;
+    uint64_t digits = 0;
+    int count = 0, decimals = 0;
+    bool point = false;
+    for (; p < e && !isSeparator(text[p]); ++p) {
+        const char c = text[p];
+        if (c >= '0' && c <= '9') {
+            if (++count > 15)
+                return false;
+            digits = digits * 10 + uint64_t(c - '0');
+            decimals += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0)
+        return false;
+    const double v = double(digits) / kPow10[decimals];
+    value = negative ? -v : v;
+    pos = p;
+    return true;
+}
+
 } // namespace
 
 int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4])
@@ -465,7 +502,9 @@ int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4
             break;
         }
         case kGvDouble: {
-            const double value = answerDouble(nextWordView(answer, pos));
+            double value = 0.0;
+            if (!readPlainDecimal(answer, pos, value))
+                value = answerDouble(nextWordView(answer, pos));
             if (slot.contact)
                 slot.contact->SetSimulationOutputValue(value);
             v->myDouble = value;
