@@ -16,6 +16,7 @@
 #include <QImage>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class anbitmap;
@@ -293,7 +294,7 @@ public:
     // step when due, the answer stored. The wire list may be null (then the simulator's is used).
     int prepareSimulationEquations(const std::vector<CompoundWire*>* wires, simulator* sim);
     int runSimulationEquations(int firstStep, int* showEquations, double time);
-    int StoreSimulationResults(const std::string& answer, const int usedClocks[4]);
+    int StoreSimulationResults(std::string_view answer, const int usedClocks[4]);
     unsigned GetSimRunCount() const { return mySimRunCount; }
     GenericVariableCollection& GetEquationVariables() { return myEquationVariables; }
     simulator* GetSimulator() const { return mySimulator; }

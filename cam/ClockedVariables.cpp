@@ -50,28 +50,6 @@ void ClockedVariables::PushInt(int v)
     myInts[0] = v;
 }
 
-void ClockedVariables::SetDoubleAt(double v, int index)
-{
-    if (validSample(index))
-        myDoubles[index] = v;
-}
-
-void ClockedVariables::SetIntAt(int v, int index)
-{
-    if (validSample(index))
-        myInts[index] = v;
-}
-
-double ClockedVariables::GetDoubleAt(int index) const
-{
-    return validSample(index) ? myDoubles[index] : 0.0;
-}
-
-int ClockedVariables::GetIntAt(int index) const
-{
-    return validSample(index) ? myInts[index] : 0;
-}
-
 // ---- ClockedVariableSet ----
 
 ClockedVariableSet::ClockedVariableSet(const std::string& name, double initial)
@@ -88,11 +66,6 @@ ClockedVariableSet::ClockedVariableSet(const std::string& name, int initial)
         v = std::make_unique<ClockedVariables>(name, initial);
 }
 
-int ClockedVariableSet::ClockIndexOfToken(int token)
-{
-    return token >= kClockTokenA && token < kClockTokenA + 4 ? token - kClockTokenA : -1;
-}
-
 int ClockedVariableSet::ClockIndexOfName(const std::string& clockName)
 {
     for (int k = 0; k < 4; ++k)
@@ -104,11 +77,6 @@ int ClockedVariableSet::ClockIndexOfName(const std::string& clockName)
 const char* ClockedVariableSet::ClockName(int index)
 {
     return index >= 0 && index < 4 ? kClockNames[index] : "";
-}
-
-ClockedVariables* ClockedVariableSet::GetVariables(int clockIndex) const
-{
-    return clockIndex >= 0 && clockIndex < 4 ? myVariables[clockIndex].get() : nullptr;
 }
 
 bool ClockedVariableSet::PushDouble(int token, double v)
@@ -126,24 +94,6 @@ bool ClockedVariableSet::PushInt(int token, int v)
     if (!c)
         return false;
     c->PushInt(v);
-    return true;
-}
-
-bool ClockedVariableSet::SetDouble(int token, double v)
-{
-    ClockedVariables* c = GetVariables(ClockIndexOfToken(token));
-    if (!c)
-        return false;
-    c->SetDoubleAt(v, 0);
-    return true;
-}
-
-bool ClockedVariableSet::SetInt(int token, int v)
-{
-    ClockedVariables* c = GetVariables(ClockIndexOfToken(token));
-    if (!c)
-        return false;
-    c->SetIntAt(v, 0);
     return true;
 }
 

@@ -20,10 +20,18 @@ public:
     void PushDouble(double v);
     void PushInt(int v);
     // Index 0..2; others are ignored (set) or read as 0 (get).
-    void SetDoubleAt(double v, int index);
-    void SetIntAt(int v, int index);
-    double GetDoubleAt(int index) const;
-    int GetIntAt(int index) const;
+    void SetDoubleAt(double v, int index)
+    {
+        if (index >= 0 && index < 3)
+            myDoubles[index] = v;
+    }
+    void SetIntAt(int v, int index)
+    {
+        if (index >= 0 && index < 3)
+            myInts[index] = v;
+    }
+    double GetDoubleAt(int index) const { return index >= 0 && index < 3 ? myDoubles[index] : 0.0; }
+    int GetIntAt(int index) const { return index >= 0 && index < 3 ? myInts[index] : 0; }
     const std::string& GetName() const { return myName; }
 
 private:
@@ -50,15 +58,30 @@ public:
     int GetLastIntValue() const { return myLastInt; }
 
     // The clock index of a token code 102..105 or of a name "CLOCKA".."CLOCKD"; -1 for anything else.
-    static int ClockIndexOfToken(int token);
+    static int ClockIndexOfToken(int token)
+    {
+        return token >= kClockTokenA && token < kClockTokenA + 4 ? token - kClockTokenA : -1;
+    }
     static int ClockIndexOfName(const std::string& clockName);
     static const char* ClockName(int index);
 
     // By clock token code. An invalid code changes nothing: the setters answer false and the getters 0.
     bool PushDouble(int token, double v);
     bool PushInt(int token, int v);
-    bool SetDouble(int token, double v);
-    bool SetInt(int token, int v);
+    bool SetDouble(int token, double v)
+    {
+        ClockedVariables* c = GetVariables(ClockIndexOfToken(token));
+        if (c)
+            c->SetDoubleAt(v, 0);
+        return c != nullptr;
+    }
+    bool SetInt(int token, int v)
+    {
+        ClockedVariables* c = GetVariables(ClockIndexOfToken(token));
+        if (c)
+            c->SetIntAt(v, 0);
+        return c != nullptr;
+    }
     double GetDouble(int token, int index) const;
     int GetInt(int token, int index) const;
     // Pushes the clock's current sample again, so that samples 0 and 1 become equal.
@@ -85,7 +108,10 @@ public:
     int AppendDeclarationsAs(std::string& text, const int enabled[4], int first, int end,
                              const std::string& base) const;
 
-    ClockedVariables* GetVariables(int clockIndex) const;
+    ClockedVariables* GetVariables(int clockIndex) const
+    {
+        return clockIndex >= 0 && clockIndex < 4 ? myVariables[clockIndex].get() : nullptr;
+    }
 
 private:
     bool holdIndex(int k);

@@ -58,9 +58,21 @@ const std::string* phaseName(int token)
     return k >= 0 && k < 4 ? &names[k] : nullptr;
 }
 
+// ' ', '\t', ',', '\n' and '\r', by table.
+struct SeparatorTable
+{
+    bool is[256] = {};
+    constexpr SeparatorTable()
+    {
+        for (unsigned char c : {' ', '\t', ',', '\n', '\r'})
+            is[c] = true;
+    }
+};
+constexpr SeparatorTable kSeparators;
+
 bool isSeparator(char c)
 {
-    return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r';
+    return kSeparators.is[static_cast<unsigned char>(c)];
 }
 
 } // namespace
@@ -235,6 +247,8 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     const int parameters = count + mySimulationDeclarationCount;
     std::string& answer = mySimAnswer;
     answer.clear();
+    // A compiled set's answer is read where the set wrote it.
+    std::string_view answerText;
     std::string failure;
     Interpret* interpreter = nullptr;
     if (compiled) {
@@ -255,7 +269,7 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
             failure = strFormat("The answer of the compiled equation set %d is longer than %d characters.",
                                 mySimEquationSet, size - 1);
         else
-            answer = buffer;
+            answerText = buffer;
         buffer[size - 1] = '\0';
     } else {
         if (firstRun)
@@ -289,6 +303,7 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
         text += mySimEquations;
         interpreter = &vemo::SimulationInterpreter();
         answer = interpreter->Execute(text);
+        answerText = answer;
     }
 
     // GetIntVariable("m_simulation_trace") through a kept position; while the CAM has no such variable,
@@ -303,10 +318,15 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
         cache.traceAbsentAt = v ? -1 : variables;
     }
     if ((showEquations && *showEquations) || trace) {
+        // The display may run events: the answer is kept apart from the shared buffer first.
+        if (answerText.data() != answer.data()) {
+            answer.assign(answerText);
+            answerText = answer;
+        }
         const std::string shown =
             "\n\n--------------------------\nEquations Plus return Data displayed:\n\nreturn "
             "Data:\n" +
-            answer + "\n\n--------------------------\nInput equations:\n\n" + text +
+            std::string(answerText) + "\n\n--------------------------\nInput equations:\n\n" + text +
             "\n\n--------------------------\n";
         if (vemo::showDisplayText(nullptr, shown)) {
             if (showEquations)
@@ -315,7 +335,7 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
         }
     }
 
-    if (!failure.empty() || answer == "ERROR") {
+    if (!failure.empty() || answerText == "ERROR") {
         SetIntVariable("RunTimeErrors_detected", 1);
         const std::string report = "\n****************Simulation  Run Error**********\n" +
                                    (interpreter ? interpreter->GetErrorMessage() : failure + "\n") + text;
@@ -325,7 +345,7 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
             *showEquations = 0;
         return 0;
     }
-    return StoreSimulationResults(answer, used);
+    return StoreSimulationResults(answerText, used);
 }
 
 CAMg::SimStepCache& CAMg::simStepCache()
@@ -401,14 +421,50 @@ std::string_view nextWordView(std::string_view text, size_t& pos)
     return text.substr(start, pos - start);
 }
 
+// The next word read in the same pass as answerDouble's plain decimal: true with pos after the word;
+// false, pos unchanged, when the word is not one.
+bool readPlainDecimal(std::string_view text, size_t& pos, double& value)
+{
+    static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t p = pos;
+    const size_t e = text.size();
+    while (p < e && isSeparator(text[p]))
+        ++p;
+    const bool negative = p < e && text[p] == '-';
+    if (negative)
+        ++p;
+    uint64_t digits = 0;
+    int count = 0, decimals = 0;
+    bool point = false;
+    for (; p < e && !isSeparator(text[p]); ++p) {
+        const char c = text[p];
+        if (c >= '0' && c <= '9') {
+            if (++count > 15)
+                return false;
+            digits = digits * 10 + uint64_t(c - '0');
+            decimals += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0)
+        return false;
+    const double v = double(digits) / kPow10[decimals];
+    value = negative ? -v : v;
+    pos = p;
+    return true;
+}
+
 } // namespace
 
-int CAMg::StoreSimulationResults(const std::string& answerText, const int usedClocks[4])
+int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4])
 {
     // The answer names the same variables in the same order step after step: the k-th word's variable,
     // contact and clocked set are looked up once and then checked by name.
     SimStepCache& cache = simStepCache();
-    const std::string_view answer(answerText);
     size_t pos = 0;
     for (size_t word = 0;; ++word) {
         std::string_view name = nextWordView(answer, pos);
@@ -446,7 +502,9 @@ int CAMg::StoreSimulationResults(const std::string& answerText, const int usedCl
             break;
         }
         case kGvDouble: {
-            const double value = answerDouble(nextWordView(answer, pos));
+            double value = 0.0;
+            if (!readPlainDecimal(answer, pos, value))
+                value = answerDouble(nextWordView(answer, pos));
             if (slot.contact)
                 slot.contact->SetSimulationOutputValue(value);
             v->myDouble = value;

@@ -192,13 +192,6 @@ GenericVariableCollection::GenericVariableCollection()
     renewLayout();
 }
 
-uint64_t GenericVariableCollection::layoutStamp() const
-{
-    uint64_t stamp = 0;
-    std::memcpy(&stamp, &myReserved[1], sizeof stamp);
-    return stamp;
-}
-
 void GenericVariableCollection::renewLayout()
 {
     // Each copy of this code (the program's, the equation library's) counts from its own far-apart
@@ -294,11 +287,9 @@ GenericVariable* GenericVariableCollection::Find(const std::string& name, int& h
     return hint ? myVariables[static_cast<size_t>(hint)].get() : nullptr;
 }
 
-GenericVariable* GenericVariableCollection::Find(const std::string& name, Position& hint) const
+GenericVariable* GenericVariableCollection::findAndKeep(const std::string& name, Position& hint) const
 {
     const uint64_t layout = layoutStamp();
-    if (hint.layout == layout && hint.index > 0 && static_cast<size_t>(hint.index) < myVariables.size())
-        return myVariables[static_cast<size_t>(hint.index)].get();
     GenericVariable* v = Find(name, hint.index);
     hint.layout = v ? layout : 0;
     return v;
@@ -324,27 +315,12 @@ GenericVariable* GenericVariableCollection::findOrAppend(const std::string& name
     return v;
 }
 
-GenericVariable* GenericVariableCollection::findOrAppend(const std::string& name, int32_t type, Position& hint)
+GenericVariable* GenericVariableCollection::appendAndKeep(const std::string& name, int32_t type,
+                                                          Position& hint)
 {
-    GenericVariable* v = Find(name, hint);
-    if (!v) {
-        v = findOrAppend(name, type);
-        hint = {layoutStamp(), GetCount()};
-    }
-    v->myType = type;
+    GenericVariable* v = findOrAppend(name, type);
+    hint = {layoutStamp(), GetCount()};
     return v;
-}
-
-int GenericVariableCollection::SetInt(const std::string& name, int32_t value, Position& hint)
-{
-    findOrAppend(name, kGvInt, hint)->myInt = value;
-    return 1;
-}
-
-int GenericVariableCollection::SetDouble(const std::string& name, double value, Position& hint)
-{
-    findOrAppend(name, kGvDouble, hint)->myDouble = value;
-    return 1;
 }
 
 int GenericVariableCollection::SetString(const std::string& name, const std::string& text, Position& hint)

@@ -3,6 +3,7 @@
 // The precompiled equation library is built from these same definitions and works on collections in
 // place, so member order, widths and unset values are fixed; keep this header free of Qt.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,7 +88,13 @@ public:
         uint64_t layout = 0;
         int index = 0;
     };
-    GenericVariable* Find(const std::string& name, Position& hint) const;
+    GenericVariable* Find(const std::string& name, Position& hint) const
+    {
+        if (hint.layout == layoutStamp() && hint.index > 0 &&
+            static_cast<size_t>(hint.index) < myVariables.size())
+            return myVariables[static_cast<size_t>(hint.index)].get();
+        return findAndKeep(name, hint);
+    }
     GenericVariable* GetAt(int index) const;
     int GetCount() const { return static_cast<int>(myVariables.size()) - 1; }
 
@@ -97,8 +104,16 @@ public:
     int SetString(const std::string& name, std::string text);
     int SetDoubleArray(const std::string& name, const std::vector<double>& values);
     // The same through a kept position (see Find).
-    int SetInt(const std::string& name, int32_t value, Position& hint);
-    int SetDouble(const std::string& name, double value, Position& hint);
+    int SetInt(const std::string& name, int32_t value, Position& hint)
+    {
+        findOrAppend(name, kGvInt, hint)->myInt = value;
+        return 1;
+    }
+    int SetDouble(const std::string& name, double value, Position& hint)
+    {
+        findOrAppend(name, kGvDouble, hint)->myDouble = value;
+        return 1;
+    }
     int SetString(const std::string& name, const std::string& text, Position& hint);
 
     // 1 and the member whatever the type; 0 and out untouched when absent.
@@ -152,8 +167,22 @@ public:
 
 private:
     GenericVariable* findOrAppend(const std::string& name, int32_t type);
-    GenericVariable* findOrAppend(const std::string& name, int32_t type, Position& hint);
-    uint64_t layoutStamp() const;
+    GenericVariable* findOrAppend(const std::string& name, int32_t type, Position& hint)
+    {
+        GenericVariable* v = Find(name, hint);
+        if (!v)
+            v = appendAndKeep(name, type, hint);
+        v->myType = type;
+        return v;
+    }
+    GenericVariable* findAndKeep(const std::string& name, Position& hint) const;
+    GenericVariable* appendAndKeep(const std::string& name, int32_t type, Position& hint);
+    uint64_t layoutStamp() const
+    {
+        uint64_t stamp = 0;
+        std::memcpy(&stamp, &myReserved[1], sizeof stamp);
+        return stamp;
+    }
     void renewLayout();
 };
 
