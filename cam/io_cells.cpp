@@ -62,29 +62,31 @@ struct Terminal
     const char* altPos; // used when pos is missing; null: no alternative
     const char* altNeg;
     int pinPos, pinNeg;
-    double dx;
 };
 
 const Terminal kTerminals[] = {
-    {"InputCell1", "In_pos", "In_neg", "Out_pos", "Out_neg", 9, 10, -0.29},
-    {"InputCell2", "In_pos", "In_neg", "Out_pos", "Out_neg", 11, 12, -0.29},
-    {"InputCell3", "In_pos", "In_neg", "Out_pos", "Out_neg", 37, 38, -0.29},
-    {"InputCell4", "In_A_pos", "In_A_neg", "Out_A_pos", "Out_A_neg", 1, 2, -0.29},
-    {"InputCell4", "In_B_pos", "In_B_neg", "Out_B_pos", "Out_B_neg", 43, 44, -0.29},
-    {"InputCell4", "In_C_pos", "In_C_neg", "Out_C_pos", "Out_C_neg", 41, 42, -0.29},
-    {"InputCell4", "In_D_pos", "In_D_neg", "Out_D_pos", "Out_D_neg", 39, 40, -0.29},
-    {"OutputCell1", "Out_pos", "Out_neg", nullptr, nullptr, 3, 4, -0.04},
-    {"OutputCell2", "Out_pos", "Out_neg", nullptr, nullptr, 7, 8, -0.04},
+    {"InputCell1", "In_pos", "In_neg", "Out_pos", "Out_neg", 9, 10},
+    {"InputCell2", "In_pos", "In_neg", "Out_pos", "Out_neg", 11, 12},
+    {"InputCell3", "In_pos", "In_neg", "Out_pos", "Out_neg", 37, 38},
+    {"InputCell4", "In_A_pos", "In_A_neg", "Out_A_pos", "Out_A_neg", 1, 2},
+    {"InputCell4", "In_B_pos", "In_B_neg", "Out_B_pos", "Out_B_neg", 43, 44},
+    {"InputCell4", "In_C_pos", "In_C_neg", "Out_C_pos", "Out_C_neg", 41, 42},
+    {"InputCell4", "In_D_pos", "In_D_neg", "Out_D_pos", "Out_D_neg", 39, 40},
+    {"OutputCell1", "Out_pos", "Out_neg", nullptr, nullptr, 3, 4},
+    {"OutputCell2", "Out_pos", "Out_neg", nullptr, nullptr, 7, 8},
 };
 
-// Sheet units: half a laid-out terminal contact, a gap, and a two-digit label at text scale 1.7.
+// Sheet units (20 pixels across and 15 down at zoom 1): half a laid-out terminal contact, a gap, and the
+// width of a two-digit label at text scale 1.7. A label's origin is its left end, level with its middle.
 constexpr double kContactHalfWidth = 0.175;
 constexpr double kLabelGap = 0.05;
 constexpr double kLabelWidth = 0.75;
-// The multiplexed cell's pins: a pair every 8 bitmap pixels (15 pixels a sheet unit at zoom 1). Its
-// labels stand a label's height and a bit apart in each column; the right column, over the cell, keeps
-// clear of the cell's frame lines.
+constexpr double kLeftOfContact = -(kContactHalfWidth + kLabelGap + kLabelWidth);
+constexpr double kRightOfContact = kContactHalfWidth + kLabelGap;
+// The multiplexed cell's pins: a pair every 8 bitmap pixels, each pin 4 below the last; its rows of
+// labels stand a label's height and a gap apart.
 constexpr double kPixel = 1.0 / 15.0;
+constexpr double kRowPitch = 0.75;
 
 void setTerminal(Contact* c, int pin, double dx, double dy)
 {
@@ -227,19 +229,15 @@ void io_cells::CreateSpecialContacts()
             pos = FindContactByName(t.altPos);
             neg = FindContactByName(t.altNeg);
         }
-        // The multiplexed cell's eight terminals lie closer than a label is tall and their contacts
-        // touch: its labels stand in two columns beside the contacts, positive ones right (over the
-        // cell), negative ones left, each column a label's height apart. The third cell's positive label
-        // would stand over the multiplexed cell's lowest pins: it goes beside its contact, over its cell.
-        double posDx = t.dx, negDx = t.dx, posDy = -0.5, negDy = 0.5;
+        // Every label stands outside the chip, beside its contact and level with it: left of an input
+        // cell's, right of an output cell's. The multiplexed cell's contacts touch: its labels stand in
+        // rows, one a pair, positive ones next to the contacts and negative ones left of them; the lowest
+        // row is level with the lowest pins and the others rise above them.
+        double posDx = myCellType == kOutputCell ? kRightOfContact : kLeftOfContact, negDx = posDx, posDy = 0.0, negDy = 0.0;
         if (name == "InputCell4") {
-            posDx = kContactHalfWidth + kLabelGap;
-            negDx = -(kContactHalfWidth + kLabelGap + kLabelWidth);
-            posDy = kPixel * (-7.0 + 2.5 * pair);
-            negDy = kPixel * (-1.0 + 2.0 * pair);
-        } else if (name == "InputCell3") {
-            posDx = kContactHalfWidth + kLabelGap;
-            posDy = kPixel;
+            negDx = kLeftOfContact - kLabelWidth - 2 * kLabelGap;
+            posDy = 3 * kPixel - (3 - pair) * (kRowPitch - 8 * kPixel);
+            negDy = posDy - 4 * kPixel;
         }
         ++pair;
         setTerminal(pos, t.pinPos, posDx, posDy);

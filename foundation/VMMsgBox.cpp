@@ -19,11 +19,15 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QUrl>
+#include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -343,11 +347,45 @@ void VMMsgBox::keyPressEvent(QKeyEvent* e)
 
 bool VMMsgBox::event(QEvent* e)
 {
+    // Fitted once shown: the text is measured as the shown box lays it out.
+    if (e->type() == QEvent::Show && fitText_ && !fitted_) {
+        fitted_ = true;
+        fitToText();
+    }
     if (e->type() == QEvent::WhatsThis) {
         OnHelp();
         return true;
     }
     return QDialog::event(e);
+}
+
+void VMMsgBox::fitToText()
+{
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect avail = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    QTextDocument* doc = richEdit_->document();
+    // The frame and room for a scroll bar, so that the text wraps as measured.
+    const int chrome = 2 * richEdit_->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    const int around = width() - richEdit_->width(), below = height() - richEdit_->height();
+    // As wide as the text needs to keep its lines whole (as tall as unwrapped), then as tall as it is.
+    const int maxW = std::max(richEdit_->width(), avail.width() * 2 / 3 - around);
+    doc->setTextWidth(maxW - chrome);
+    const double unwrapped = doc->size().height();
+    int editW = richEdit_->width();
+    for (;; editW = std::min(maxW, editW + 16)) {
+        doc->setTextWidth(editW - chrome);
+        if (doc->size().height() <= unwrapped || editW == maxW)
+            break;
+    }
+    const int editH = std::max(richEdit_->height(), std::min(int(std::ceil(doc->size().height())) + chrome,
+                                                             avail.height() * 2 / 3 - below));
+    const int dw = editW - richEdit_->width(), dh = editH - richEdit_->height();
+    setFixedSize(width() + dw, height() + dh);
+    richEdit_->resize(editW, editH);
+    for (QWidget* w : {static_cast<QWidget*>(checkBox_), static_cast<QWidget*>(icon_)})
+        w->move(w->x(), w->y() + dh);
+    for (QPushButton* b : buttons_)
+        b->move(b->x() + dw, b->y() + dh);
 }
 
 int VMMsgBox::DoModal()
@@ -388,9 +426,10 @@ int VMMsgBox::DoModal()
 }
 
 int VMMsgBox::RunBox(QWidget* parent, const char* caption, std::string body, unsigned style, int helpContext,
-                     std::string helpFile, bool showCheck, int predefined)
+                     std::string helpFile, bool showCheck, int predefined, bool fitText)
 {
     VMMsgBox box(parent);
+    box.fitText_ = fitText;
     box.style_ = style;
     box.helpContext_ = helpContext;
     box.helpFile_ = std::move(helpFile);
@@ -419,6 +458,11 @@ int VMMsgBox::Show(const char* text, QWidget* parent, const char* caption, unsig
                    std::string helpFile)
 {
     return RunBox(parent, caption, bodyDocument(text, isRtf), style, 0, std::move(helpFile), false, -1);
+}
+
+int VMMsgBox::ShowFitted(const char* text, QWidget* parent, const char* caption, unsigned style)
+{
+    return RunBox(parent, caption, bodyDocument(text, false), style, 0, std::string(), false, -1, true);
 }
 
 int VMMsgBox::ShowPredefined(int number, QWidget* parent, const char* text, const char* caption,

@@ -67,6 +67,9 @@ public:
 
     static int Show(const char* text, QWidget* parent, const char* caption, unsigned style, bool isRtf,
                     std::string helpFile);
+    // As Show with a plain text and no help, in a box that grows (up to two thirds of the screen) until
+    // its text area holds the whole text.
+    static int ShowFitted(const char* text, QWidget* parent, const char* caption, unsigned style);
     // -1 without a window when the entry is suppressed.
     static int ShowPredefined(int number, QWidget* parent, const char* text, const char* caption,
                               unsigned style, bool isRtf, std::string helpFile);
@@ -122,7 +125,8 @@ private:
     bool OnHelp();
     int HelpPosition() const;
     static int RunBox(QWidget* parent, const char* caption, std::string body, unsigned style, int helpContext,
-                      std::string helpFile, bool showCheck, int predefined);
+                      std::string helpFile, bool showCheck, int predefined, bool fitText = false);
+    void fitToText();
 
     unsigned style_ = 0;
     int helpContext_ = 0;
@@ -134,6 +138,8 @@ private:
     int checkState_ = 0;
     int endedWith_ = 0;
     bool ended_ = false;
+    bool fitText_ = false;
+    bool fitted_ = false;
 
     QCheckBox* checkBox_ = nullptr;
     QLabel* icon_ = nullptr;

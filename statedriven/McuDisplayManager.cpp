@@ -1,5 +1,6 @@
 #include "statedriven/McuDisplayManager.h"
 
+#include <QGuiApplication>
 #include <algorithm>
 
 McuDisplayManager::McuDisplayManager()
@@ -85,6 +86,13 @@ QColor McuQColor(COLORREF color)
 
 QFont McuQFont(const McuFontRecord& font)
 {
+    // "System" is a raster font of one size, that of dialog text, whatever height is asked: the
+    // application's font stands for it.
+    if (font.faceName == "System") {
+        QFont f = QGuiApplication::font();
+        f.setWeight(font.weight >= 700 ? QFont::Bold : QFont::Normal);
+        return f;
+    }
     QFont f(QString::fromStdString(font.faceName));
     f.setPointSizeF(font.height / 10.0);
     f.setWeight(font.weight >= 700 ? QFont::Bold : QFont::Normal);

@@ -130,8 +130,8 @@ int CheckParameterReply(const std::string& reply, QWidget* parent)
     if (ParseParameterReply(reply, warnings) < 0)
         return -1;
     if (!warnings.empty())
-        VMMsgBox::Show(warnings.c_str(), parent, "QuorlexDesigner has detected Parameter Errors",
-                       MB_ICONWARNING | MB_TOPMOST | MB_OK, false, "");
+        VMMsgBox::ShowFitted(warnings.c_str(), parent, "QuorlexDesigner has detected Parameter Errors",
+                             MB_ICONWARNING | MB_TOPMOST | MB_OK);
     return 1;
 }
 

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -188,6 +189,9 @@ void SigGenDialog::build()
     mySingleRadio = new QRadioButton("Single-ended", output);
     mySingleRadio->move(8, 40);
     setId(mySingleRadio, kSingleEnded);
+    // Wide enough for its buttons at the font in use.
+    output->resize(std::max(output->width(), mySingleRadio->x() + mySingleRadio->sizeHint().width() + 4),
+                   output->height());
     connect(myDiffRadio, &QRadioButton::clicked, this, [this] { SetOutputMode(true); });
     connect(mySingleRadio, &QRadioButton::clicked, this, [this] { SetOutputMode(false); });
 
@@ -228,7 +232,7 @@ void SigGenDialog::build()
         box->move(-1000, -1000); // outside the visible area until laid out
         setId(box, d.box);
         auto* edit = new QLineEdit(box);
-        edit->setGeometry(8, 20, file ? 220 : 80, 22);
+        edit->setGeometry(8, 20, 220, 22);
         setId(edit, d.edit);
         if (file) {
             edit->setReadOnly(true);
@@ -240,8 +244,12 @@ void SigGenDialog::build()
         } else {
             edit->setToolTip(d.tip);
             edit->installEventFilter(this);
+            // The unit at the box's right edge as wide as its text; the field takes the rest.
             auto* unit = new QLabel(d.unit, box);
-            unit->setGeometry(94, 22, 40, 18);
+            const int unitWidth = unit->fontMetrics().horizontalAdvance(d.unit) + 2;
+            const int unitLeft = box->width() - 6 - unitWidth;
+            unit->setGeometry(unitLeft, 22, unitWidth, 18);
+            edit->resize(std::min(80, unitLeft - 4 - edit->x()), edit->height());
             setId(unit, d.label);
         }
         myGroups[size_t(g)] = Group{d.edit, d.label, d.box, box};

@@ -148,45 +148,53 @@ TEST_F(DrawFixture, MoveCarriesLabelAndPanel)
     EXPECT_DOUBLE_EQ(paths[0]->first.x, c->GetOrigin().x + c->GetOffset().x);
 }
 
-// Every pin label on the chip's left edge, at zoom 1 and 2, on every chip type: the box of its cyan pixels
-// (drawn alone) meets no other label and no contact of any cell on that edge, and no two cell bitmaps
-// overlap.
+// Every pin label of every cell, at zoom 1 and 2, on every chip type, as the sheet shows it: the chip and
+// all its cells drawn (their bitmaps too), each label's box (its cyan pixels, drawn alone) grown by a pixel
+// holds nothing but the label and the sheet; it meets no cell body, no other label and not the chip.
 TEST_F(DrawFixture, MultiplexedCellPinLabelsDoNotOverlap)
 {
+    // A client area, or every bitmap would be left out as off-screen; the sheet black as the view's.
+    gu->OnSize(0, image.width(), image.height());
+    constexpr QRgb kSheet = 0x000000, kLabel = 0x00FFFF;
+    auto text = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    };
     for (int type = 0; type < 4; ++type) {
         SCOPED_TRACE(type);
         chip* c = addChip(type, 10, 10);
         std::vector<io_cells*> cells;
         CAMManager* m = Singleton<CAMManager>::Instance();
         for (auto it = m->Begin(); it != m->End(); ++it)
-            if (auto* cell = dynamic_cast<io_cells*>(*it);
-                cell && cell->GetOwnerId() == c->GetId() && cell->GetOrientation() == "left")
+            if (auto* cell = dynamic_cast<io_cells*>(*it); cell && cell->GetOwnerId() == c->GetId())
                 cells.push_back(cell);
-        ASSERT_EQ(cells.size(), 4u);
+        ASSERT_EQ(cells.size(), 6u);
         for (double zoom : {1.0, 2.0}) {
             SCOPED_TRACE(zoom);
             gu->SetZoom(zoom);
             render(c);
             {
+                image.fill(kSheet);
                 CDC dc(&image);
                 gu->SetTargetDC(&dc);
+                c->Draw();
                 for (io_cells* cell : cells)
                     cell->Draw();
                 gu->SetTargetDC(nullptr);
             }
-            std::vector<QRect> boxes, contacts, bitmaps;
-            std::vector<std::string> names, contactNames, cellNames;
+            const QImage sheet = image.copy();
+            const RECT d = c->GetDeviceRect();
+            const QRect chipRect(QPoint(d.left, d.top), QPoint(d.right, d.bottom));
+            std::vector<QRect> boxes, bodies;
+            std::vector<std::string> names, bodyNames;
+            std::vector<QImage> alone;
             for (io_cells* cell : cells) {
                 const RECT b = cell->GetBoundingRect();
-                bitmaps.push_back(QRect(QPoint(b.left, b.top), QPoint(b.right - 1, b.bottom - 1)));
-                cellNames.push_back(cell->GetName());
+                const QRect body(QPoint(b.left, b.top), QPoint(b.right - 1, b.bottom - 1));
+                ASSERT_FALSE(body.isEmpty()) << cell->GetName();
+                bodies.push_back(body);
+                bodyNames.push_back(cell->GetName());
                 for (const auto& k : cell->GetContacts()) {
-                    const DRect r = k->GetRect();
-                    const POINT a = gu->LogicalToDevice(DPoint(r.left, r.top), true);
-                    const POINT e = gu->LogicalToDevice(DPoint(r.right, r.bottom), true);
-                    contacts.push_back(QRect(QPoint(std::min(a.x, e.x), std::min(a.y, e.y)),
-                                             QPoint(std::max(a.x, e.x), std::max(a.y, e.y))));
-                    contactNames.push_back(cell->GetName() + "." + k->GetName());
                     if (!k->GetDisplayPinNumber())
                         continue;
                     image.fill(qRgb(0, 0, 0));
@@ -197,36 +205,45 @@ TEST_F(DrawFixture, MultiplexedCellPinLabelsDoNotOverlap)
                     QRect box;
                     for (int y = 0; y < image.height(); ++y)
                         for (int x = 0; x < image.width(); ++x)
-                            if ((image.pixel(x, y) & 0xFFFFFF) == 0x00FFFFu)
+                            if ((image.pixel(x, y) & 0xFFFFFF) == kLabel)
                                 box |= QRect(x, y, 1, 1);
                     const std::string name = cell->GetName() + "." + k->GetName();
                     ASSERT_FALSE(box.isEmpty()) << name;
                     EXPECT_GE(box.height(), 4) << name;
                     boxes.push_back(box);
                     names.push_back(name);
+                    alone.push_back(image.copy());
                 }
             }
-            ASSERT_EQ(boxes.size(), 14u);
-            auto text = [](const QRect& r) {
-                return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
-                       "x" + std::to_string(r.height());
-            };
-            // Contacts are drawn over what came before them, so a label must stay clear of all of them.
-            // (A label is drawn after its own contact.)
-            for (size_t i = 0; i < boxes.size(); ++i)
-                for (size_t j = 0; j < contacts.size(); ++j)
-                    EXPECT_TRUE(names[i] == contactNames[j] || !boxes[i].intersects(contacts[j]))
-                        << names[i] << " at " << text(boxes[i]) << " under " << contactNames[j] << " at "
-                        << text(contacts[j]);
-            for (size_t i = 0; i < boxes.size(); ++i)
+            ASSERT_EQ(boxes.size(), 18u);
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                // What the sheet shows around the label: its own pixels (and its own contact), else the sheet.
+                const QRect around = boxes[i].adjusted(-1, -1, 1, 1);
+                int foreign = 0;
+                QPoint first;
+                for (int y = around.top(); y <= around.bottom(); ++y)
+                    for (int x = around.left(); x <= around.right(); ++x) {
+                        const QRgb own = alone[i].pixel(x, y) & 0xFFFFFF;
+                        const QRgb want = own ? own : kSheet;
+                        if ((sheet.pixel(x, y) & 0xFFFFFF) != want && !foreign++)
+                            first = QPoint(x, y);
+                    }
+                EXPECT_EQ(foreign, 0) << names[i] << " at " << text(boxes[i]) << ": first drawn over at "
+                                      << first.x() << "," << first.y();
+                EXPECT_FALSE(around.intersects(chipRect)) << names[i] << " at " << text(boxes[i]) << " on the chip";
+                for (size_t j = 0; j < bodies.size(); ++j)
+                    EXPECT_FALSE(around.intersects(bodies[j]))
+                        << names[i] << " at " << text(boxes[i]) << " over " << bodyNames[j] << " at "
+                        << text(bodies[j]);
                 for (size_t j = i + 1; j < boxes.size(); ++j)
-                    EXPECT_FALSE(boxes[i].intersects(boxes[j]))
+                    EXPECT_FALSE(around.intersects(boxes[j]))
                         << names[i] << " " << text(boxes[i]) << " / " << names[j] << " " << text(boxes[j]);
-            for (size_t i = 0; i < bitmaps.size(); ++i)
-                for (size_t j = i + 1; j < bitmaps.size(); ++j)
-                    EXPECT_FALSE(bitmaps[i].intersects(bitmaps[j]))
-                        << cellNames[i] << " " << text(bitmaps[i]) << " / " << cellNames[j] << " "
-                        << text(bitmaps[j]);
+            }
+            for (size_t i = 0; i < bodies.size(); ++i)
+                for (size_t j = i + 1; j < bodies.size(); ++j)
+                    EXPECT_FALSE(bodies[i].intersects(bodies[j]))
+                        << bodyNames[i] << " " << text(bodies[i]) << " / " << bodyNames[j] << " "
+                        << text(bodies[j]);
         }
     }
 }

@@ -413,3 +413,63 @@ TEST_F(MsgBoxTest, ALongBodyOpensAtItsFirstLine)
     }
     VMMsgBox::SetModalWithoutScreen(wasAllowed);
 }
+
+// A fitted box grows until its text area holds its text: no scrolling, every line whole; the same text
+// in a plain box keeps the standard size and scrolls, and a short text keeps it in both. Beyond two
+// thirds of the screen a fitted box scrolls too.
+TEST_F(MsgBoxTest, AFittedBoxHoldsItsWholeText)
+{
+    const bool wasAllowed = VMMsgBox::SetModalWithoutScreen(true);
+    auto body = [](int lines) {
+        std::string text;
+        for (int i = 1; i <= lines; ++i)
+            text += vemo::strFormat(
+                "ChipInstance:   \"Filter0\"   CAMInstance   \"Stage%d\"    Parameter: \"Fo\" "
+                "Requested: 10 Actual: 10.2\n",
+                i);
+        return text;
+    };
+    struct Case
+    {
+        const char* name;
+        int lines;
+        bool fitted;
+        bool scrolls;
+        bool standardSize;
+    } cases[] = {{"plain, short", 0, false, false, true},
+                 {"fitted, short", 0, true, false, true},
+                 {"plain", 12, false, true, true},
+                 {"fitted", 12, true, false, false},
+                 {"fitted, beyond the screen", 400, true, true, false}};
+    QSize standard;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.lines ? body(c.lines) : "Done.";
+        int scrollRange = -1, hScrollRange = -1;
+        QSize size;
+        QRect edit, button;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<VMMsgBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            scrollRange = box->RichEdit()->verticalScrollBar()->maximum();
+            hScrollRange = box->RichEdit()->horizontalScrollBar()->maximum();
+            size = box->size();
+            edit = box->RichEdit()->geometry();
+            button = box->Button(3)->geometry();
+            QTest::mouseClick(box->Button(3), Qt::LeftButton);
+        });
+        const int answer =
+            c.fitted ? VMMsgBox::ShowFitted(text.c_str(), nullptr, "c", MB_OK | MB_ICONWARNING)
+                     : VMMsgBox::Show(text.c_str(), nullptr, "c", MB_OK | MB_ICONWARNING, false, "");
+        EXPECT_EQ(answer, IDOK);
+        EXPECT_EQ(scrollRange > 0, c.scrolls) << scrollRange;
+        EXPECT_EQ(hScrollRange, 0);
+        // The button stays below the text, inside the box.
+        EXPECT_GT(button.top(), edit.bottom());
+        EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(button));
+        if (standard.isEmpty())
+            standard = size;
+        EXPECT_EQ(size == standard, c.standardSize) << size.width() << "x" << size.height();
+    }
+    VMMsgBox::SetModalWithoutScreen(wasAllowed);
+}

@@ -6,6 +6,7 @@
 
 #include <QEnterEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -233,3 +234,24 @@ TEST(HoverButton, LooksFollowCheckAndMouse)
 }
 
 } // namespace
+
+// At the program's default font every unit text fits its label, every label lies inside its box, and the
+// output buttons fit theirs.
+TEST_F(GeneratorDialog, UnitTextsFitTheirBoxes)
+{
+    sigGen g;
+    SigGenDialog d(g);
+    int labels = 0;
+    for (QLabel* label : d.findChildren<QLabel*>()) {
+        if (label->text().isEmpty())
+            continue;
+        ++labels;
+        const std::string text = label->text().toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << text;
+        EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry())) << text;
+    }
+    EXPECT_GE(labels, 9);
+    for (QRadioButton* radio : d.findChildren<QRadioButton*>())
+        EXPECT_LE(radio->x() + radio->sizeHint().width(), radio->parentWidget()->contentsRect().right())
+            << radio->text().toStdString();
+}

@@ -3,6 +3,11 @@
 #include "McuDisplayTestSupport.h"
 #include "statedriven/ui/McuCheckBox.h"
 #include "statedriven/ui/McuGroupBox.h"
+#include "statedriven/ui/McuCheckView.h"
+#include "statedriven/ui/McuOptionPages.h"
+#include "statedriven/ui/McuOutputSettingsDlg.h"
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <QFontMetrics>
 #include <QImage>
@@ -293,4 +298,24 @@ TEST(McuGroupBoxTest, FrameOpenBehindTitleAndMessageCentred)
     EXPECT_GT(rightInk, 0);
     EXPECT_EQ(cornerInk, 0);
     display().SetScheme(McuDisplayManager::kGeneralScheme, false);
+}
+
+// The check-list pages of the options sheet at the program's default font: each title fits its box,
+// with the frame line's gap and end beside it, and stands no taller than a line of the dialog's text.
+TEST(McuOptionPagesTitles, FitTheirBoxes)
+{
+    McuOutputSettingsDlg sheet;
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    for (McuChipListPage* page : {static_cast<McuChipListPage*>(sheet.Primary()),
+                                  static_cast<McuChipListPage*>(sheet.Clocks())}) {
+        QTabBar* bar = sheet.Tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(sheet.Tabs()->indexOf(page)).center());
+        ASSERT_NE(page->CheckList(), nullptr);
+        const McuGroupBox* group = page->CheckList()->GetGroupBox();
+        const QString title = QString::fromStdString(group->GetWindowText());
+        const QFont font = McuQFont(display().GetFont(0));
+        EXPECT_LE(10 + QFontMetrics(font).horizontalAdvance(title) + 14, group->width()) << title.toStdString();
+        EXPECT_LE(QFontMetrics(font).height(), QFontMetrics(sheet.font()).height() * 3 / 2) << title.toStdString();
+    }
 }

@@ -4,6 +4,8 @@
 #include "filter/ui/DesignTransfer.h"
 
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextEdit>
 
 namespace {
 
@@ -260,4 +262,33 @@ TEST_F(Transfer, AutomaticResendSendsAfterSmallSignalAndAChangedParameter)
     trigger(32774);
     EXPECT_EQ(form->AutoResend, 0);
     form->SetDesignerLink(nullptr);
+}
+
+// A reply with many parameter errors: the box shows every one of them without scrolling.
+TEST_F(Transfer, TheParameterErrorBoxHoldsEveryError)
+{
+    std::string reply = "//Response to:\nCAMQueryParameters\n;\n";
+    for (int stage = 0; stage < 10; ++stage)
+        reply +=
+            "ChipInstance Filter0 CAMInstance Stage" + std::to_string(stage) + " \nFo 10 -1 -1 10.2 ;\n\n";
+    ScriptedLink link;
+    link.parameterAnswer = reply;
+    form->SetDesignerLink(&link);
+    int shown = 0, scrollRange = -1, lines = 0;
+    auto previous = VMMsgBox::SetAutoAnswer([&](VMMsgBox& box) {
+        if (box.windowTitle() != "QuorlexDesigner has detected Parameter Errors")
+            return;
+        ++shown;
+        box.show();
+        QCoreApplication::processEvents();
+        scrollRange = box.RichEdit()->verticalScrollBar()->maximum();
+        lines = box.RichEdit()->toPlainText().count("Parameter: \"Fo\"");
+        box.hide();
+    });
+    click(button(1048));
+    VMMsgBox::SetAutoAnswer(previous);
+    form->SetDesignerLink(nullptr);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(lines, 10);
+    EXPECT_EQ(scrollRange, 0);
 }
