@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <functional>
 
 namespace {
@@ -26,15 +27,23 @@ Item popup(const char* text, std::vector<Item> items)
     return Item{text, 0, std::move(items), 0};
 }
 
-// A 16 x 15 button image drawn by the painter function.
+// A 16 x 15 button image drawn by the painter function, once: the toolbar and the menus share it.
 std::function<QPixmap()> image(std::function<void(QPainter&)> draw)
 {
-    return [draw] {
-        QPixmap pm(16, 15);
+    static int images = 0;
+    const QString key = QStringLiteral("vemo-button-%1").arg(++images);
+    return [draw, key] {
+        QPixmap pm;
+        if (QPixmapCache::find(key, &pm))
+            return pm;
+        pm = QPixmap(16, 15);
         pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        draw(p);
+        {
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            draw(p);
+        }
+        QPixmapCache::insert(key, pm);
         return pm;
     };
 }

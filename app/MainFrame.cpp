@@ -75,6 +75,14 @@ void RecentFileList::ReadList()
 
 void RecentFileList::WriteList() const
 {
+    // The registry already holds exactly this list: nothing is written (a write waits for the disk).
+    const std::vector<std::string> entries = vemo::GetProfileEntries(kRecentSection);
+    bool same = entries.size() == files.size();
+    for (size_t i = 0; same && i < files.size(); ++i)
+        same = std::find(entries.begin(), entries.end(), "File" + std::to_string(i + 1)) != entries.end() &&
+               vemo::GetProfileString(kRecentSection, "File" + std::to_string(i + 1), std::string()) == files[i];
+    if (same)
+        return;
     vemo::RegistryWriteBatch batch;
     vemo::DeleteProfileSection(kRecentSection);
     for (size_t i = 0; i < files.size(); ++i)

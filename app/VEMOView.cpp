@@ -34,6 +34,7 @@
 #include "mcucode/McuNameChecker.h"
 #include "platform/Cp1252.h"
 #include "platform/Folders.h"
+#include "platform/SoundEffect.h"
 #include "platform/WindowTimers.h"
 #include "simulation/Interpret.h"
 #include "simulation/instruments/sProbe.h"
@@ -55,7 +56,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QSoundEffect>
 #include <QStatusBar>
 #include <QToolTip>
 #include <QUrl>
@@ -1049,15 +1049,8 @@ void CVEMOView::UpdateMainWindow()
 bool CVEMOView::PlaySoundPath(const std::string& path)
 {
     if (!sound)
-        sound = std::make_unique<QSoundEffect>();
-    // Busy: the new sound is dropped, as the device would.
-    if (sound->isPlaying())
-        return true;
-    sound->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
-    if (sound->status() == QSoundEffect::Error)
-        return false;
-    sound->play();
-    return true;
+        sound = std::make_unique<vemo::SoundEffect>();
+    return sound->Play(path);
 }
 
 bool CVEMOView::StartWireMode(const POINT* at)

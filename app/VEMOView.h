@@ -22,10 +22,12 @@ class AutomatedCommandProcessor;
 class CVEMODoc;
 class QPainter;
 class QPrinter;
-class QSoundEffect;
 class ViewState;
 class WindowTimers;
 class chip;
+namespace vemo {
+class SoundEffect;
+}
 
 // A window message of the view or a thread message of the application, posted as an event whose type
 // is the message number.
@@ -240,7 +242,7 @@ private:
     CPreferenceSheet sheet;
     std::unique_ptr<ViewState> currentState;
     std::unique_ptr<GrafUtil> grafUtil;
-    std::unique_ptr<QSoundEffect> sound;
+    std::unique_ptr<vemo::SoundEffect> sound;
     QSize totalSize{0, 0};
     std::string lastLoadReport;
     std::unique_ptr<WindowTimers> timers;

@@ -5,7 +5,7 @@ set(VEMO_INSTALL_COMPONENTS lib/vemo)
 set(VEMO_INSTALL_DATA share/vemo)
 
 install(TARGETS VEMO QuorlexFilter Quosvr Regtool RUNTIME DESTINATION bin)
-install(TARGETS Eqnpack LIBRARY DESTINATION ${VEMO_INSTALL_COMPONENTS})
+install(TARGETS Eqnpack vemo_sound LIBRARY DESTINATION ${VEMO_INSTALL_COMPONENTS})
 if(TARGET zuzuririda)
     install(TARGETS zuzuririda LIBRARY DESTINATION ${VEMO_INSTALL_COMPONENTS})
 endif()
@@ -38,6 +38,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Opened by name when a crash report names its frames, so no link records it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libdw1")
 # Loaded only when a problem report is sent; the automation needs a session bus.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcurl4, dbus-user-session | dbus-x11")
 include(CPack)

@@ -90,7 +90,6 @@ AutomationModule::AutomationModule()
     AddFixed(Kind::Document, "/Application/Document");
     AddFixed(Kind::CamLibraries, "/Application/CamLibraries");
     AddFixed(Kind::Cams, "/Application/Workspace/Cams");
-    libraries_.Read(objects_);
     AddApplicationKinds(*this, kinds_);
     AddLibraryKinds(*this, kinds_);
     AddEnumeratorKind(*this, kinds_);
@@ -140,8 +139,17 @@ void AutomationModule::DisconnectAll()
         bus.unregisterObject(QString::fromLatin1(kModelRoot), QDBusConnection::UnregisterTree);
     }
     served_ = false;
+    librariesRead_ = true;
     objects_.clear();
     holds_.clear();
+}
+
+void AutomationModule::ReadLibraries()
+{
+    if (librariesRead_)
+        return;
+    librariesRead_ = true;
+    libraries_.Read(objects_);
 }
 
 void AutomationModule::Unlock()
@@ -437,6 +445,7 @@ QDBusMessage AutomationModule::answerRoot(const QDBusMessage& message)
 
 QDBusMessage AutomationModule::Answer(const QDBusMessage& message)
 {
+    ReadLibraries();
     const QString path = message.path();
     const QString iface = message.interface();
     const QString member = message.member();

@@ -60,7 +60,13 @@ public:
                  QVariant& out);
 
     ModelObject& Of(Kind k) { return *kinds_.at(k); }
-    CamLibraryList& Libraries() { return libraries_; }
+    CamLibraryList& Libraries()
+    {
+        ReadLibraries();
+        return libraries_;
+    }
+    // The library folders are read once, when the first call comes (not at the module's start).
+    void ReadLibraries();
     CamObjectRegistry& Cams() { return cams_; }
     MeshObjectRegistry& Meshes() { return meshes_; }
 
@@ -87,6 +93,7 @@ private:
     bool served_ = false;
     bool singleUse_ = false;
     bool released_ = false;
+    bool librariesRead_ = false;
     quint64 nextEnum_ = 1;
 };
 

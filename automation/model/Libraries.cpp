@@ -1,5 +1,5 @@
-// The CAM libraries and CAM types: the library folders and definition files read once at the
-// module's start, the library collection, each library with its CAM-type collection, each CAM type
+// The CAM libraries and CAM types: the library folders and definition files read once, at the
+// module's first call, the library collection, each library with its CAM-type collection, each CAM type
 // with the facts of its file.
 #include "automation/model/AutomationModule.h"
 

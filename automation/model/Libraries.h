@@ -1,6 +1,6 @@
 #pragma once
 // The CAM libraries of the model: the library folders and their CAM definition files as they were
-// when the module started, each with its path on the bus.
+// at the module's first call, each with its path on the bus.
 #include "cam/CamFileInfo.h"
 
 #include <QString>
