@@ -486,6 +486,9 @@ public:
     SimStepCache mySimStepCache;
     void DropSimStepCache() { mySimStepCache = SimStepCache(); }
     SimStepCache& simStepCache();
+    // Writes an input contact's value into the set named after its source, on every enabled clock; the
+    // set is found once a run.
+    void latchIntoSourceSet(SimStepCache& cache, size_t contact, const ClockedVariableSet& source, double value);
     std::string mySimAnswer;
 
     // Members named by the instance record and other subsystems.

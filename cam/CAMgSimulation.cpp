@@ -67,6 +67,19 @@ GenericVariableCollection& CAMg::CreateSimEquationVariables()
     return *mySimEquationVariables;
 }
 
+void CAMg::latchIntoSourceSet(SimStepCache& cache, size_t contact, const ClockedVariableSet& source, double value)
+{
+    auto& target = cache.inputSets[contact];
+    for (int k = 0; k < 4; ++k) {
+        if (!myClockEnabled[k])
+            continue;
+        if (!target.first)
+            target = {true, FindClockedVariableSet(source.GetName())};
+        if (target.second)
+            target.second->SetDouble(camtok::CLOCKA + k, value);
+    }
+}
+
 bool CAMg::LatchInputContactValues(double t)
 {
     SimStepCache& cache = simStepCache();
@@ -80,16 +93,7 @@ bool CAMg::LatchInputContactValues(double t)
         // Without a source set there is no set to name.
         if (!source)
             continue;
-        // The set named after the source, found once a run (as the step finds it).
-        auto& target = cache.inputSets[ci];
-        for (int k = 0; k < 4; ++k) {
-            if (!myClockEnabled[k])
-                continue;
-            if (!target.first)
-                target = {true, FindClockedVariableSet(source->GetName())};
-            if (target.second)
-                target.second->SetDouble(camtok::CLOCKA + k, value);
-        }
+        latchIntoSourceSet(cache, ci, *source, value);
     }
     return true;
 }

@@ -203,16 +203,7 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
             ClockedVariableSet* source = c->GetSourceVariableSet();
             if (!source)
                 continue;
-            // The set the value goes to is found by the source's name once a run.
-            auto& target = cache.inputSets[ci];
-            for (int k = 0; k < 4; ++k) {
-                if (!myClockEnabled[k])
-                    continue;
-                if (!target.first)
-                    target = {true, FindClockedVariableSet(source->GetName())};
-                if (target.second)
-                    target.second->SetDouble(camtok::CLOCKA + k, value);
-            }
+            latchIntoSourceSet(cache, ci, *source, value);
             if (compiled) {
                 count += source->AppendVariableNames(eq, used, 0, 3, c->GetName());
                 continue;
