@@ -72,8 +72,22 @@ public:
         ipClockDownCounter(int reload, int clockToken, int used);
         virtual ~ipClockDownCounter() = default;
         int Tick(int n);
+        // Tick(1).
+        int TickOnce()
+        {
+            if (myCount == 1) {
+                myPhase = myPhase ? 0 : 1;
+                myExpired = 1;
+            }
+            --myCount;
+            return myExpired;
+        }
         int IsExpired() const { return myExpired; }
-        void Reload();
+        void Reload()
+        {
+            myCount = myReload;
+            myExpired = 0;
+        }
         void ExpireNext() { myCount = 1; }
 
         int32_t myReload;
@@ -470,6 +484,36 @@ public:
         Contact* contact = nullptr;
         ClockedVariableSet* set = nullptr;
     };
+    // A compiled step's writes into the step collection, resolved on a compiled step that wrote them by
+    // name: the variables of TZERO, the time, the phases and NumberOfParameters, and per contact and
+    // own clocked set the set it read (an input's by the contact's name) and its writes. It holds while
+    // the collection keeps its layout and the clocks their counters; a part whose set or name is no
+    // longer the one it was made with is written by name again, and the plan made anew.
+    struct SimStepPart
+    {
+        bool input = false;
+        const ClockedVariableSet* set = nullptr;
+        std::string base;
+        uint32_t begin = 0, end = 0;
+    };
+    struct SimStepPlan
+    {
+        uint64_t layout = 0; // 0: none made
+        int32_t used[4] = {0, 0, 0, 0};
+        GenericVariable* tzero = nullptr;
+        GenericVariable* time = nullptr;
+        GenericVariable* parameters = nullptr;
+        struct Phase
+        {
+            const ipClockDownCounter* counter;
+            int token;
+            GenericVariable* target; // null for a clock without a phase variable
+        };
+        std::vector<Phase> phases;
+        std::vector<SimStepPart> contacts;
+        std::vector<SimStepPart> sets;
+        std::vector<ClockedSampleWrite> writes;
+    };
     struct SimStepCache
     {
         const GenericVariableCollection* runVariables = nullptr;
@@ -482,13 +526,37 @@ public:
         GenericVariableCollection::Position fixedHints[3];
         int traceHint = 0;
         int traceAbsentAt = -1;
+        SimStepPlan plan;
+        // Per clock counter, the clocked variables its expiry holds, in TickClockCounters' order.
+        struct Hold
+        {
+            const ipClockDownCounter* counter;
+            int token;
+            uint32_t begin, end;
+        };
+        std::vector<Hold> holds;
+        std::vector<ClockedVariables*> holdTargets;
+        size_t holdSets = 0;
+        bool holdsMade = false;
     };
     SimStepCache mySimStepCache;
     void DropSimStepCache() { mySimStepCache = SimStepCache(); }
-    SimStepCache& simStepCache();
+    SimStepCache& simStepCache()
+    {
+        if (mySimStepCache.runVariables != mySimEquationVariables.get() ||
+            mySimStepCache.inputSets.size() != myContacts.size())
+            renewSimStepCache();
+        return mySimStepCache;
+    }
+    void renewSimStepCache();
+    void makeHoldLists(SimStepCache& cache);
     // Writes an input contact's value into the set named after its source, on every enabled clock; the
     // set is found once a run.
     void latchIntoSourceSet(SimStepCache& cache, size_t contact, const ClockedVariableSet& source, double value);
+    // The compiled step's writes through its plan; false when the plan does not hold (nothing written).
+    bool writeCompiledStep(SimStepCache& cache, int firstStep, double time, int& count);
+    // The plan of the writes just made by name; none when a variable is missing.
+    void makeCompiledStepPlan(SimStepCache& cache);
     std::string mySimAnswer;
 
     // Members named by the instance record and other subsystems.

@@ -41,6 +41,10 @@ std::string& interpreterFolder()
     return folder;
 }
 
+const std::string kTZero = "TZERO";
+const std::string kTime = "currentSimulationTime";
+const std::string kParameters = "NumberOfParameters";
+
 bool isOutputType(int t)
 {
     return t == 8 || t == 9 || t == 10 || t == 11 || t == 24 || t == 25;
@@ -162,79 +166,84 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     int count = 0;
 
     SimStepCache& cache = simStepCache();
-    static const std::string kTZero = "TZERO", kTime = "currentSimulationTime";
-    AddIntDeclaration(firstStep, kTZero, text, eq, compiled, &cache.fixedHints[0]);
-    count = 1;
-    if (firstStep)
-        AppendSimulationDeclarations(mySimulationPrologue);
-    AddDoubleDeclaration(time, kTime, text, eq, compiled, &cache.fixedHints[1]);
-    cache.phaseHints.resize(myClockCounters.size());
-    for (size_t i = 0; i < myClockCounters.size(); ++i) {
-        auto& counter = myClockCounters[i];
-        if (const std::string* name = phaseName(counter->myClockToken)) {
-            auto& hint = cache.phaseHints[i];
-            if (hint.first != counter->myClockToken)
-                hint = {counter->myClockToken, {}};
-            AddIntDeclaration(counter->myPhase, *name, text, eq, compiled, &hint.second);
-        }
-        ++count;
-        if (counter->IsExpired()) {
-            const int k = counter->myClockToken - camtok::CLOCKA;
-            if (k >= 0 && k < 4)
-                myClockEnabled[k] = 1;
-        }
+    // A compiled step writes through the plan made on an earlier one; a compiled step without one
+    // writes by name and makes it.
+    const bool planned = compiled && writeCompiledStep(cache, firstStep, time, count);
+    SimStepPlan& plan = cache.plan;
+    const bool record = compiled && !planned;
+    if (record) {
+        plan.layout = 0;
+        plan.contacts.assign(myContacts.size(), SimStepPart());
+        plan.sets.assign(myClockedVariableSets.size(), SimStepPart());
     }
-    for (size_t ci = 0; ci < myContacts.size(); ++ci) {
-        Contact* c = myContacts[ci].get();
-        const int type = c->GetContactType();
-        if (isOutputType(type)) {
-            ClockedVariableSet* set = c->GetOutputVariableSet();
-            if (!set)
-                continue;
+    if (!planned) {
+        AddIntDeclaration(firstStep, kTZero, text, eq, compiled, &cache.fixedHints[0]);
+        count = 1;
+        if (firstStep)
+            AppendSimulationDeclarations(mySimulationPrologue);
+        AddDoubleDeclaration(time, kTime, text, eq, compiled, &cache.fixedHints[1]);
+        cache.phaseHints.resize(myClockCounters.size());
+        for (size_t i = 0; i < myClockCounters.size(); ++i) {
+            auto& counter = myClockCounters[i];
+            if (const std::string* name = phaseName(counter->myClockToken)) {
+                auto& hint = cache.phaseHints[i];
+                if (hint.first != counter->myClockToken)
+                    hint = {counter->myClockToken, {}};
+                AddIntDeclaration(counter->myPhase, *name, text, eq, compiled, &hint.second);
+            }
+            ++count;
+            if (counter->IsExpired()) {
+                const int k = counter->myClockToken - camtok::CLOCKA;
+                if (k >= 0 && k < 4)
+                    myClockEnabled[k] = 1;
+            }
+        }
+        for (size_t ci = 0; ci < myContacts.size(); ++ci) {
+            Contact* c = myContacts[ci].get();
+            const int type = c->GetContactType();
+            if (isOutputType(type)) {
+                ClockedVariableSet* set = c->GetOutputVariableSet();
+                if (!set)
+                    continue;
+                if (compiled) {
+                    count += set->AppendVariableNames(eq, used, 1, 3);
+                    plan.contacts[ci].set = set;
+                    continue;
+                }
+                count += set->AppendDeclarations(text, used, 1, 3);
+                if (firstRun)
+                    set->AppendVariableNames(eq, used, 1, 3);
+            } else if (isInputType(type)) {
+                const double value = c->GetSourceValue(time);
+                ClockedVariableSet* source = c->GetSourceVariableSet();
+                if (record)
+                    plan.contacts[ci].input = true;
+                if (!source)
+                    continue;
+                latchIntoSourceSet(cache, ci, *source, value);
+                if (compiled) {
+                    count += source->AppendVariableNames(eq, used, 0, 3, c->GetName());
+                    plan.contacts[ci].set = source;
+                    plan.contacts[ci].base = c->GetNameRef();
+                    continue;
+                }
+                count += source->AppendDeclarationsAs(text, used, 0, 3, c->GetName());
+                if (firstRun)
+                    source->AppendVariableNames(eq, used, 0, 3, c->GetName());
+            }
+        }
+        for (size_t i = 0; i < myClockedVariableSets.size(); ++i) {
+            ClockedVariableSet* set = myClockedVariableSets[i].get();
             if (compiled) {
                 count += set->AppendVariableNames(eq, used, 1, 3);
+                plan.sets[i].set = set;
                 continue;
             }
             count += set->AppendDeclarations(text, used, 1, 3);
             if (firstRun)
                 set->AppendVariableNames(eq, used, 1, 3);
-        } else if (isInputType(type)) {
-            const double value = c->GetSourceValue(time);
-            ClockedVariableSet* source = c->GetSourceVariableSet();
-            if (!source)
-                continue;
-            latchIntoSourceSet(cache, ci, *source, value);
-            if (compiled) {
-                count += source->AppendVariableNames(eq, used, 0, 3, c->GetName());
-                continue;
-            }
-            count += source->AppendDeclarationsAs(text, used, 0, 3, c->GetName());
-            if (firstRun)
-                source->AppendVariableNames(eq, used, 0, 3, c->GetName());
         }
     }
-    for (auto& set : myClockedVariableSets) {
-        if (compiled) {
-            count += set->AppendVariableNames(eq, used, 1, 3);
-            continue;
-        }
-        count += set->AppendDeclarations(text, used, 1, 3);
-        if (firstRun)
-            set->AppendVariableNames(eq, used, 1, 3);
-    }
-    cache.stringHints.resize(mySimStringNames.size());
-    for (size_t i = 0; i < mySimStringNames.size(); ++i) {
-        const std::string& name = mySimStringNames[i];
-        auto& hints = cache.stringHints[i];
-        GenericVariable* v = mySimEquationVariables ? mySimEquationVariables->Find(name, hints.first) : nullptr;
-        if (!v || v->myType != kGvString)
-            continue;
-        if (compiled)
-            eq.SetString(name, v->myString, hints.second);
-        else
-            AddStringDeclaration(v->myString, name, text, eq, compiled);
-    }
-
     const int parameters = count + mySimulationDeclarationCount;
     std::string& answer = mySimAnswer;
     answer.clear();
@@ -243,8 +252,13 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     std::string failure;
     Interpret* interpreter = nullptr;
     if (compiled) {
-        static const std::string kParameters = "NumberOfParameters";
-        eq.SetInt(kParameters, parameters, cache.fixedHints[2]);
+        if (planned) {
+            plan.parameters->myType = kGvInt;
+            plan.parameters->myInt = parameters;
+        } else {
+            eq.SetInt(kParameters, parameters, cache.fixedHints[2]);
+            makeCompiledStepPlan(cache);
+        }
         char* buffer = mySimulator->GetAnswerBuffer();
         const int size = simulator::kAnswerBufferSize;
         // A set that writes nothing leaves the marker; one that fills the buffer leaves no terminator.
@@ -302,7 +316,7 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     static const std::string kTrace = "m_simulation_trace";
     int trace = 0;
     const int variables = myGenericVariables.GetCount();
-    if (cache.traceAbsentAt != variables || (variables > 0 && myGenericVariables.GetAt(variables)->myName == kTrace)) {
+    if (cache.traceAbsentAt != variables || (variables > 0 && myGenericVariables.myVariables[size_t(variables)]->myName == kTrace)) {
         const GenericVariable* v = myGenericVariables.Find(kTrace, cache.traceHint);
         if (v && v->myType == kGvInt)
             trace = v->myInt;
@@ -339,15 +353,137 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     return StoreSimulationResults(answerText, used);
 }
 
-CAMg::SimStepCache& CAMg::simStepCache()
+bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, int& count)
 {
-    SimStepCache& cache = mySimStepCache;
-    if (cache.runVariables != mySimEquationVariables.get() || cache.inputSets.size() != myContacts.size()) {
-        DropSimStepCache();
-        cache.runVariables = mySimEquationVariables.get();
-        cache.inputSets.resize(myContacts.size());
+    SimStepPlan& plan = cache.plan;
+    GenericVariableCollection& eq = myEquationVariables;
+    if (plan.layout == 0 || plan.layout != eq.GetLayout() ||
+        std::memcmp(plan.used, myClockHasCounter, sizeof plan.used) != 0 ||
+        plan.phases.size() != myClockCounters.size() || plan.contacts.size() != myContacts.size() ||
+        plan.sets.size() != myClockedVariableSets.size())
+        return false;
+    for (size_t i = 0; i < myClockCounters.size(); ++i)
+        if (plan.phases[i].counter != myClockCounters[i].get() ||
+            plan.phases[i].token != myClockCounters[i]->myClockToken)
+            return false;
+    const int* used = myClockHasCounter;
+    const ClockedSampleWrite* const writes = plan.writes.data();
+    plan.tzero->myType = kGvInt;
+    plan.tzero->myInt = firstStep;
+    count = 1;
+    if (firstStep)
+        AppendSimulationDeclarations(mySimulationPrologue);
+    plan.time->myType = kGvDouble;
+    plan.time->myDouble = time;
+    for (const SimStepPlan::Phase& phase : plan.phases) {
+        const ipClockDownCounter& counter = *phase.counter;
+        if (phase.target) {
+            phase.target->myType = kGvInt;
+            phase.target->myInt = counter.myPhase;
+        }
+        ++count;
+        if (counter.IsExpired()) {
+            const int k = counter.myClockToken - camtok::CLOCKA;
+            if (k >= 0 && k < 4)
+                myClockEnabled[k] = 1;
+        }
     }
-    return cache;
+    // A part whose set or name changed is written by name, as a step without a plan writes it.
+    bool holds = true;
+    for (size_t ci = 0; ci < myContacts.size(); ++ci) {
+        Contact* c = myContacts[ci].get();
+        const int type = c->GetContactType();
+        const SimStepPart& part = plan.contacts[ci];
+        if (isOutputType(type)) {
+            ClockedVariableSet* set = c->GetOutputVariableSet();
+            if (!set)
+                continue;
+            if (part.input || part.set != set) {
+                count += set->AppendVariableNames(eq, used, 1, 3);
+                holds = false;
+                continue;
+            }
+        } else if (isInputType(type)) {
+            const double value = c->GetSourceValue(time);
+            ClockedVariableSet* source = c->GetSourceVariableSet();
+            if (!source)
+                continue;
+            latchIntoSourceSet(cache, ci, *source, value);
+            if (!part.input || part.set != source || part.base != c->GetNameRef()) {
+                count += source->AppendVariableNames(eq, used, 0, 3, c->GetName());
+                holds = false;
+                continue;
+            }
+        } else {
+            continue;
+        }
+        for (uint32_t w = part.begin; w < part.end; ++w)
+            writes[w].Apply();
+        count += int(part.end - part.begin);
+    }
+    for (size_t i = 0; i < myClockedVariableSets.size(); ++i) {
+        ClockedVariableSet* set = myClockedVariableSets[i].get();
+        const SimStepPart& part = plan.sets[i];
+        if (part.set != set) {
+            count += set->AppendVariableNames(eq, used, 1, 3);
+            holds = false;
+            continue;
+        }
+        for (uint32_t w = part.begin; w < part.end; ++w)
+            writes[w].Apply();
+        count += int(part.end - part.begin);
+    }
+    // NumberOfParameters is written through the plan still; the next step makes it anew.
+    if (!holds)
+        plan.layout = 0;
+    return true;
+}
+
+void CAMg::makeCompiledStepPlan(SimStepCache& cache)
+{
+    SimStepPlan& plan = cache.plan;
+    const GenericVariableCollection& eq = myEquationVariables;
+    plan.layout = 0;
+    plan.writes.clear();
+    plan.phases.clear();
+    plan.tzero = eq.Find(kTZero);
+    plan.time = eq.Find(kTime);
+    plan.parameters = eq.Find(kParameters);
+    if (!plan.tzero || !plan.time || !plan.parameters)
+        return;
+    for (const auto& counter : myClockCounters) {
+        const std::string* name = phaseName(counter->myClockToken);
+        GenericVariable* target = name ? eq.Find(*name) : nullptr;
+        if (name && !target)
+            return;
+        plan.phases.push_back({counter.get(), counter->myClockToken, target});
+    }
+    auto resolve = [&](SimStepPart& part, int first) {
+        part.begin = part.end = uint32_t(plan.writes.size());
+        if (!part.set)
+            return true;
+        // An input's history is named after the contact, or after its set when the contact has no name.
+        const std::string& base = part.base.empty() ? part.set->GetName() : part.base;
+        if (!part.set->AppendVariableWrites(eq, myClockHasCounter, first, 3, base, plan.writes))
+            return false;
+        part.end = uint32_t(plan.writes.size());
+        return true;
+    };
+    for (SimStepPart& part : plan.contacts)
+        if (!resolve(part, part.input ? 0 : 1))
+            return;
+    for (SimStepPart& part : plan.sets)
+        if (!resolve(part, 1))
+            return;
+    std::memcpy(plan.used, myClockHasCounter, sizeof plan.used);
+    plan.layout = eq.GetLayout();
+}
+
+void CAMg::renewSimStepCache()
+{
+    DropSimStepCache();
+    mySimStepCache.runVariables = mySimEquationVariables.get();
+    mySimStepCache.inputSets.resize(myContacts.size());
 }
 
 namespace {
@@ -449,6 +585,45 @@ bool readPlainDecimal(std::string_view text, size_t& pos, double& value)
     return true;
 }
 
+// readPlainDecimal for the form the compiled sets write ("%2.10f" of a value below 1e5): an optional
+// '-', one to five digits, '.', ten digits, then a separator or the end. The same digits and power of
+// ten give the same quotient; any other word is left to readPlainDecimal (false, pos unchanged).
+bool readFixedTen(std::string_view text, size_t& pos, double& value)
+{
+    size_t p = pos;
+    const size_t e = text.size();
+    while (p < e && isSeparator(text[p]))
+        ++p;
+    const bool negative = p < e && text[p] == '-';
+    if (negative)
+        ++p;
+    const char* const s = text.data();
+    uint64_t digits = 0;
+    size_t q = p;
+    for (; q < e && q - p < 6; ++q) {
+        const unsigned d = unsigned(s[q]) - '0';
+        if (d > 9)
+            break;
+        digits = digits * 10 + d;
+    }
+    const size_t whole = q - p;
+    if (whole == 0 || whole > 5 || e - q < 11 || s[q] != '.')
+        return false;
+    ++q;
+    for (const size_t last = q + 10; q < last; ++q) {
+        const unsigned d = unsigned(s[q]) - '0';
+        if (d > 9)
+            return false;
+        digits = digits * 10 + d;
+    }
+    if (q < e && !isSeparator(s[q]))
+        return false;
+    const double v = double(digits) / 1e10;
+    value = negative ? -v : v;
+    pos = q;
+    return true;
+}
+
 } // namespace
 
 int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4])
@@ -458,20 +633,32 @@ int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4
     SimStepCache& cache = simStepCache();
     size_t pos = 0;
     for (size_t word = 0;; ++word) {
-        std::string_view name = nextWordView(answer, pos);
-        if (name.empty())
+        while (pos < answer.size() && isSeparator(answer[pos]))
+            ++pos;
+        if (pos == answer.size())
             return 1;
-        if (name.size() > kMaxNameLength)
-            name = name.substr(0, kMaxNameLength);
-        if (word >= cache.answers.size())
-            cache.answers.resize(word + 1);
-        SimAnswerSlot& slot = cache.answers[word];
-        if (slot.name != name) {
-            slot.name.assign(name);
-            slot.hint = {};
-            slot.contact = FindContactByName(slot.name);
-            slot.set = FindClockedVariableSet(slot.name);
+        // The word the slot expects is compared in place: its bytes, then the separator or end after.
+        SimAnswerSlot* expected = word < cache.answers.size() ? &cache.answers[word] : nullptr;
+        const size_t length = expected ? expected->name.size() : 0;
+        if (length > 0 && answer.size() - pos >= length &&
+            std::memcmp(answer.data() + pos, expected->name.data(), length) == 0 &&
+            (pos + length == answer.size() || isSeparator(answer[pos + length]))) {
+            pos += length;
+        } else {
+            std::string_view name = nextWordView(answer, pos);
+            if (name.size() > kMaxNameLength)
+                name = name.substr(0, kMaxNameLength);
+            if (word >= cache.answers.size())
+                cache.answers.resize(word + 1);
+            SimAnswerSlot& slot = cache.answers[word];
+            if (slot.name != name) {
+                slot.name.assign(name);
+                slot.hint = {};
+                slot.contact = FindContactByName(slot.name);
+                slot.set = FindClockedVariableSet(slot.name);
+            }
         }
+        SimAnswerSlot& slot = cache.answers[word];
         GenericVariable* v = mySimEquationVariables ? mySimEquationVariables->Find(slot.name, slot.hint) : nullptr;
         if (!v) {
             const std::string msg = strFormat(
@@ -494,7 +681,7 @@ int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4
         }
         case kGvDouble: {
             double value = 0.0;
-            if (!readPlainDecimal(answer, pos, value))
+            if (!readFixedTen(answer, pos, value) && !readPlainDecimal(answer, pos, value))
                 value = answerDouble(nextWordView(answer, pos));
             if (slot.contact)
                 slot.contact->SetSimulationOutputValue(value);
