@@ -477,12 +477,17 @@ public:
     // What a run's steps would otherwise look up by name at every step: positions in the collections,
     // each answer word's variable, contact and clocked set, each input's set. Dropped whenever the
     // run's variables, sets or contacts are made anew.
+    static constexpr int32_t kNoClocks = -2147483647 - 1;
     struct SimAnswerSlot
     {
         std::string name;
         GenericVariableCollection::Position hint;
         Contact* contact = nullptr;
         ClockedVariableSet* set = nullptr;
+        // The set's variables of the used clocks, for the clock flags in clocksFor.
+        int32_t clocksFor[4] = {kNoClocks, 0, 0, 0};
+        ClockedVariables* clocks[4] = {};
+        int clockCount = 0;
     };
     // A compiled step's writes into the step collection, resolved on a compiled step that wrote them by
     // name: the variables of TZERO, the time, the phases and NumberOfParameters, and per contact and
@@ -552,7 +557,18 @@ public:
     void makeHoldLists(SimStepCache& cache);
     // Writes an input contact's value into the set named after its source, on every enabled clock; the
     // set is found once a run.
-    void latchIntoSourceSet(SimStepCache& cache, size_t contact, const ClockedVariableSet& source, double value);
+    void latchIntoSourceSet(SimStepCache& cache, size_t contact, const ClockedVariableSet& source, double value)
+    {
+        auto& target = cache.inputSets[contact];
+        for (int k = 0; k < 4; ++k) {
+            if (!myClockEnabled[k])
+                continue;
+            if (!target.first)
+                target = {true, FindClockedVariableSet(source.GetName())};
+            if (target.second)
+                target.second->SetDouble(camtok::CLOCKA + k, value);
+        }
+    }
     // The compiled step's writes through its plan; false when the plan does not hold (nothing written).
     bool writeCompiledStep(SimStepCache& cache, int firstStep, double time, int& count);
     // The plan of the writes just made by name; none when a variable is missing.

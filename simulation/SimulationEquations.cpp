@@ -14,6 +14,7 @@
 #include "simulation/simulator.h"
 #include "simulation/ui/DebugDialogs.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -244,6 +245,20 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
                 set->AppendVariableNames(eq, used, 1, 3);
         }
     }
+    if (cache.stringHints.size() != mySimStringNames.size())
+        cache.stringHints.resize(mySimStringNames.size());
+    for (size_t i = 0; i < mySimStringNames.size(); ++i) {
+        const std::string& name = mySimStringNames[i];
+        auto& hints = cache.stringHints[i];
+        GenericVariable* v = mySimEquationVariables ? mySimEquationVariables->Find(name, hints.first) : nullptr;
+        if (!v || v->myType != kGvString)
+            continue;
+        if (compiled)
+            eq.SetString(name, v->myString, hints.second);
+        else
+            AddStringDeclaration(v->myString, name, text, eq, compiled);
+    }
+
     const int parameters = count + mySimulationDeclarationCount;
     std::string& answer = mySimAnswer;
     answer.clear();
@@ -537,6 +552,22 @@ double answerDouble(std::string_view word)
     return std::atof(std::string(word).c_str());
 }
 
+// memcmp(a, b, n) == 0 without a call, for the short names answers use.
+bool sameBytes(const char* a, const char* b, size_t n)
+{
+    for (; n >= 8; n -= 8, a += 8, b += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return false;
+    }
+    for (; n > 0; --n)
+        if (*a++ != *b++)
+            return false;
+    return true;
+}
+
 // The next word of the answer from pos; empty at the end.
 std::string_view nextWordView(std::string_view text, size_t& pos)
 {
@@ -610,12 +641,23 @@ bool readFixedTen(std::string_view text, size_t& pos, double& value)
     if (whole == 0 || whole > 5 || e - q < 11 || s[q] != '.')
         return false;
     ++q;
-    for (const size_t last = q + 10; q < last; ++q) {
-        const unsigned d = unsigned(s[q]) - '0';
-        if (d > 9)
-            return false;
-        digits = digits * 10 + d;
-    }
+    // The first eight decimals at once (eight bytes, each '0'..'9'), then the last two.
+    uint64_t eight = 0;
+    std::memcpy(&eight, s + q, sizeof eight);
+    if (((eight & 0xF0F0F0F0F0F0F0F0ull) | (((eight + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) !=
+        0x3333333333333333ull)
+        return false;
+    const unsigned d8 = unsigned(s[q + 8]) - '0', d9 = unsigned(s[q + 9]) - '0';
+    if (d8 > 9 || d9 > 9)
+        return false;
+    // The bytes are read in memory order, lowest first: pairs, then fours, then the eight digits' value.
+    eight -= 0x3030303030303030ull;
+    eight = eight * 10 + (eight >> 8);
+    eight = (((eight & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+             (((eight >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+            32;
+    digits = digits * 10000000000ull + (eight & 0xFFFFFFFFull) * 100 + d8 * 10 + d9;
+    q += 10;
     if (q < e && !isSeparator(s[q]))
         return false;
     const double v = double(digits) / 1e10;
@@ -640,8 +682,7 @@ int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4
         // The word the slot expects is compared in place: its bytes, then the separator or end after.
         SimAnswerSlot* expected = word < cache.answers.size() ? &cache.answers[word] : nullptr;
         const size_t length = expected ? expected->name.size() : 0;
-        if (length > 0 && answer.size() - pos >= length &&
-            std::memcmp(answer.data() + pos, expected->name.data(), length) == 0 &&
+        if (length > 0 && answer.size() - pos >= length && sameBytes(answer.data() + pos, expected->name.data(), length) &&
             (pos + length == answer.size() || isSeparator(answer[pos + length]))) {
             pos += length;
         } else {
@@ -656,9 +697,20 @@ int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4
                 slot.hint = {};
                 slot.contact = FindContactByName(slot.name);
                 slot.set = FindClockedVariableSet(slot.name);
+                slot.clocksFor[0] = kNoClocks;
             }
         }
         SimAnswerSlot& slot = cache.answers[word];
+        // The set's clocks the value goes to (ClockedVariableSet::SetDouble and SetInt on every used clock).
+        if (slot.set && !std::equal(usedClocks, usedClocks + 4, slot.clocksFor)) {
+            std::copy(usedClocks, usedClocks + 4, slot.clocksFor);
+            slot.clockCount = 0;
+            for (int k = 0; k < 4; ++k)
+                if (usedClocks[k])
+                    if (ClockedVariables* c = slot.set->GetVariables(k))
+                        slot.clocks[slot.clockCount++] = c;
+        }
+        const int clocks = slot.set ? slot.clockCount : 0;
         GenericVariable* v = mySimEquationVariables ? mySimEquationVariables->Find(slot.name, slot.hint) : nullptr;
         if (!v) {
             const std::string msg = strFormat(
@@ -673,10 +725,8 @@ int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4
         case kGvLong: {
             const int value = answerInt(nextWordView(answer, pos));
             v->myInt = value;
-            if (slot.set)
-                for (int k = 0; k < 4; ++k)
-                    if (usedClocks[k])
-                        slot.set->SetInt(camtok::CLOCKA + k, value);
+            for (int i = 0; i < clocks; ++i)
+                slot.clocks[i]->SetIntAt(value, 0);
             break;
         }
         case kGvDouble: {
@@ -686,10 +736,8 @@ int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4
             if (slot.contact)
                 slot.contact->SetSimulationOutputValue(value);
             v->myDouble = value;
-            if (slot.set)
-                for (int k = 0; k < 4; ++k)
-                    if (usedClocks[k])
-                        slot.set->SetDouble(camtok::CLOCKA + k, value);
+            for (int i = 0; i < clocks; ++i)
+                slot.clocks[i]->SetDoubleAt(value, 0);
             break;
         }
         case kGvString: {
