@@ -28,7 +28,12 @@ class McuCode;
 class CAM_Dialog;
 class ClockedVariableSet;
 class simulator;
+class SimulationView;
+class Interpret;
 class CompoundWire;
+namespace vemo {
+struct EquationLibrary;
+}
 
 // Token codes of the keyword table used by the CAM readers.
 namespace camtok {
@@ -309,6 +314,7 @@ public:
     int prepareSimulationEquations(const std::vector<CompoundWire*>* wires, simulator* sim);
     int runSimulationEquations(int firstStep, int* showEquations, double time);
     int StoreSimulationResults(std::string_view answer, const int usedClocks[4]);
+    [[gnu::noinline]] int storeAnswerWord(std::string_view answer, size_t& pos, size_t word, const int usedClocks[4]);
     unsigned GetSimRunCount() const { return mySimRunCount; }
     GenericVariableCollection& GetEquationVariables() { return myEquationVariables; }
     simulator* GetSimulator() const { return mySimulator; }
@@ -569,6 +575,11 @@ public:
                 target.second->SetDouble(camtok::CLOCKA + k, value);
         }
     }
+    // Parts of a step kept out of the compiled step's path (simulation/SimulationEquations.cpp).
+    void writeStepByName(SimStepCache& cache, int firstStep, double time, bool compiled, int& count);
+    void runStepInterpreted(int parameters, const SimulationView* view, const vemo::EquationLibrary& library);
+    void showStep(std::string_view& answerText, int* showEquations);
+    int reportStepError(Interpret* interpreter, const std::string& failure, int* showEquations);
     // The compiled step's writes through its plan; false when the plan does not hold (nothing written).
     bool writeCompiledStep(SimStepCache& cache, int firstStep, double time, int& count);
     // The plan of the writes just made by name; none when a variable is missing.

@@ -161,7 +161,6 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     const vemo::EquationLibrary& library = vemo::GetEquationLibrary();
     const bool compiled = mySimEquationSet >= 1 && mySimRunCount >= 2 && !(view && view->doNotRunCompiledSimEq) &&
                           !(showEquations && *showEquations) && library.executeEquations && mySimulator;
-    const bool firstRun = mySimRunCount == 1;
     const int* used = myClockHasCounter;
     GenericVariableCollection& eq = myEquationVariables;
     int count = 0;
@@ -171,80 +170,8 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     // writes by name and makes it.
     const bool planned = compiled && writeCompiledStep(cache, firstStep, time, count);
     SimStepPlan& plan = cache.plan;
-    const bool record = compiled && !planned;
-    if (record) {
-        plan.layout = 0;
-        plan.contacts.assign(myContacts.size(), SimStepPart());
-        plan.sets.assign(myClockedVariableSets.size(), SimStepPart());
-    }
-    if (!planned) {
-        AddIntDeclaration(firstStep, kTZero, text, eq, compiled, &cache.fixedHints[0]);
-        count = 1;
-        if (firstStep)
-            AppendSimulationDeclarations(mySimulationPrologue);
-        AddDoubleDeclaration(time, kTime, text, eq, compiled, &cache.fixedHints[1]);
-        cache.phaseHints.resize(myClockCounters.size());
-        for (size_t i = 0; i < myClockCounters.size(); ++i) {
-            auto& counter = myClockCounters[i];
-            if (const std::string* name = phaseName(counter->myClockToken)) {
-                auto& hint = cache.phaseHints[i];
-                if (hint.first != counter->myClockToken)
-                    hint = {counter->myClockToken, {}};
-                AddIntDeclaration(counter->myPhase, *name, text, eq, compiled, &hint.second);
-            }
-            ++count;
-            if (counter->IsExpired()) {
-                const int k = counter->myClockToken - camtok::CLOCKA;
-                if (k >= 0 && k < 4)
-                    myClockEnabled[k] = 1;
-            }
-        }
-        for (size_t ci = 0; ci < myContacts.size(); ++ci) {
-            Contact* c = myContacts[ci].get();
-            const int type = c->GetContactType();
-            if (isOutputType(type)) {
-                ClockedVariableSet* set = c->GetOutputVariableSet();
-                if (!set)
-                    continue;
-                if (compiled) {
-                    count += set->AppendVariableNames(eq, used, 1, 3);
-                    plan.contacts[ci].set = set;
-                    continue;
-                }
-                count += set->AppendDeclarations(text, used, 1, 3);
-                if (firstRun)
-                    set->AppendVariableNames(eq, used, 1, 3);
-            } else if (isInputType(type)) {
-                const double value = c->GetSourceValue(time);
-                ClockedVariableSet* source = c->GetSourceVariableSet();
-                if (record)
-                    plan.contacts[ci].input = true;
-                if (!source)
-                    continue;
-                latchIntoSourceSet(cache, ci, *source, value);
-                if (compiled) {
-                    count += source->AppendVariableNames(eq, used, 0, 3, c->GetName());
-                    plan.contacts[ci].set = source;
-                    plan.contacts[ci].base = c->GetNameRef();
-                    continue;
-                }
-                count += source->AppendDeclarationsAs(text, used, 0, 3, c->GetName());
-                if (firstRun)
-                    source->AppendVariableNames(eq, used, 0, 3, c->GetName());
-            }
-        }
-        for (size_t i = 0; i < myClockedVariableSets.size(); ++i) {
-            ClockedVariableSet* set = myClockedVariableSets[i].get();
-            if (compiled) {
-                count += set->AppendVariableNames(eq, used, 1, 3);
-                plan.sets[i].set = set;
-                continue;
-            }
-            count += set->AppendDeclarations(text, used, 1, 3);
-            if (firstRun)
-                set->AppendVariableNames(eq, used, 1, 3);
-        }
-    }
+    if (!planned)
+        writeStepByName(cache, firstStep, time, compiled, count);
     if (cache.stringHints.size() != mySimStringNames.size())
         cache.stringHints.resize(mySimStringNames.size());
     for (size_t i = 0; i < mySimStringNames.size(); ++i) {
@@ -292,37 +219,8 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
             answerText = buffer;
         buffer[size - 1] = '\0';
     } else {
-        if (firstRun)
-            ParseVariableDeclarations(mySimulationPrologue, eq);
-        // "//CAMg name =  %s; \n", "int simulationRunCount = %d; \n", "int NumberOfParameters = %d; \n",
-        // the step values, the prologue and (below) the equations, built in one buffer.
-        std::string& program = mySimStepProgram;
-        program.clear();
-        program.reserve(text.size() + mySimulationPrologue.size() + mySimEquations.size() + 128);
-        program += "//CAMg name =  ";
-        program += GetInstanceName();
-        program += "; \nint simulationRunCount = ";
-        vemo::appendInt(program, static_cast<int>(mySimRunCount));
-        program += "; \nint NumberOfParameters = ";
-        vemo::appendInt(program, parameters);
-        program += "; \n";
-        program += text;
-        program += mySimulationPrologue;
-        text.swap(program);
-        // The chooser runs on the first step of every run, so a changed CAM never keeps a stale set.
-        if (firstRun) {
-            if (mySimEquationSet == 0 && view && view->makeSimEquations) {
-                Vu_timer_Object timer("formCompilableEquations");
-                SimEquationCompiler& generator = GetSimEquationCompiler();
-                generator.SetOutputFileName(view->simEquationsFileName);
-                generator.AddEquationSet(eq, mySimEquations, GetId(), GetModuleName());
-            }
-            Vu_timer_Object timer("chooseEquations");
-            mySimEquationSet = library.chooseEquations ? library.chooseEquations(eq, mySimEquations) : 0;
-        }
-        text += mySimEquations;
+        runStepInterpreted(parameters, view, library);
         interpreter = &vemo::SimulationInterpreter();
-        answer = interpreter->Execute(text);
         answerText = answer;
     }
 
@@ -337,35 +235,170 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
             trace = v->myInt;
         cache.traceAbsentAt = v ? -1 : variables;
     }
-    if ((showEquations && *showEquations) || trace) {
-        // The display may run events: the answer is kept apart from the shared buffer first.
-        if (answerText.data() != answer.data()) {
-            answer.assign(answerText);
-            answerText = answer;
-        }
-        const std::string shown =
-            "\n\n--------------------------\nEquations Plus return Data displayed:\n\nreturn "
-            "Data:\n" +
-            std::string(answerText) + "\n\n--------------------------\nInput equations:\n\n" + text +
-            "\n\n--------------------------\n";
-        if (vemo::showDisplayText(nullptr, shown)) {
-            if (showEquations)
-                *showEquations = 0;
-            SetIntVariable("m_simulation_trace", 0);
-        }
-    }
-
-    if (!failure.empty() || answerText == "ERROR") {
-        SetIntVariable("RunTimeErrors_detected", 1);
-        const std::string report = "\n****************Simulation  Run Error**********\n" +
-                                   (interpreter ? interpreter->GetErrorMessage() : failure + "\n") + text;
-        std::string path;
-        AppendToLogFile(path, report, "simulation_error.txt");
-        if (vemo::showDisplayText(nullptr, report) && showEquations)
-            *showEquations = 0;
-        return 0;
-    }
+    if ((showEquations && *showEquations) || trace)
+        showStep(answerText, showEquations);
+    if (!failure.empty() || answerText == "ERROR")
+        return reportStepError(interpreter, failure, showEquations);
     return StoreSimulationResults(answerText, used);
+}
+
+// A step's values written by name (and, for a compiled step, recorded for its plan), as every step
+// wrote them before plans.
+void CAMg::writeStepByName(SimStepCache& cache, int firstStep, double time, bool compiled, int& count)
+{
+    std::string& text = mySimStepText;
+    GenericVariableCollection& eq = myEquationVariables;
+    const int* used = myClockHasCounter;
+    const bool firstRun = mySimRunCount == 1;
+    SimStepPlan& plan = cache.plan;
+    const bool record = compiled;
+    if (record) {
+        plan.layout = 0;
+        plan.contacts.assign(myContacts.size(), SimStepPart());
+        plan.sets.assign(myClockedVariableSets.size(), SimStepPart());
+    }
+    AddIntDeclaration(firstStep, kTZero, text, eq, compiled, &cache.fixedHints[0]);
+    count = 1;
+    if (firstStep)
+        AppendSimulationDeclarations(mySimulationPrologue);
+    AddDoubleDeclaration(time, kTime, text, eq, compiled, &cache.fixedHints[1]);
+    cache.phaseHints.resize(myClockCounters.size());
+    for (size_t i = 0; i < myClockCounters.size(); ++i) {
+        auto& counter = myClockCounters[i];
+        if (const std::string* name = phaseName(counter->myClockToken)) {
+            auto& hint = cache.phaseHints[i];
+            if (hint.first != counter->myClockToken)
+                hint = {counter->myClockToken, {}};
+            AddIntDeclaration(counter->myPhase, *name, text, eq, compiled, &hint.second);
+        }
+        ++count;
+        if (counter->IsExpired()) {
+            const int k = counter->myClockToken - camtok::CLOCKA;
+            if (k >= 0 && k < 4)
+                myClockEnabled[k] = 1;
+        }
+    }
+    for (size_t ci = 0; ci < myContacts.size(); ++ci) {
+        Contact* c = myContacts[ci].get();
+        const int type = c->GetContactType();
+        if (isOutputType(type)) {
+            ClockedVariableSet* set = c->GetOutputVariableSet();
+            if (!set)
+                continue;
+            if (compiled) {
+                count += set->AppendVariableNames(eq, used, 1, 3);
+                plan.contacts[ci].set = set;
+                continue;
+            }
+            count += set->AppendDeclarations(text, used, 1, 3);
+            if (firstRun)
+                set->AppendVariableNames(eq, used, 1, 3);
+        } else if (isInputType(type)) {
+            const double value = c->GetSourceValue(time);
+            ClockedVariableSet* source = c->GetSourceVariableSet();
+            if (record)
+                plan.contacts[ci].input = true;
+            if (!source)
+                continue;
+            latchIntoSourceSet(cache, ci, *source, value);
+            if (compiled) {
+                count += source->AppendVariableNames(eq, used, 0, 3, c->GetName());
+                plan.contacts[ci].set = source;
+                plan.contacts[ci].base = c->GetNameRef();
+                continue;
+            }
+            count += source->AppendDeclarationsAs(text, used, 0, 3, c->GetName());
+            if (firstRun)
+                source->AppendVariableNames(eq, used, 0, 3, c->GetName());
+        }
+    }
+    for (size_t i = 0; i < myClockedVariableSets.size(); ++i) {
+        ClockedVariableSet* set = myClockedVariableSets[i].get();
+        if (compiled) {
+            count += set->AppendVariableNames(eq, used, 1, 3);
+            plan.sets[i].set = set;
+            continue;
+        }
+        count += set->AppendDeclarations(text, used, 1, 3);
+        if (firstRun)
+            set->AppendVariableNames(eq, used, 1, 3);
+    }
+}
+
+// The interpreted step: the program text (declarations, prologue, equations) run by the interpreter,
+// its answer in mySimAnswer; on a run's first step the chooser picks the compiled set.
+void CAMg::runStepInterpreted(int parameters, const SimulationView* view, const vemo::EquationLibrary& library)
+{
+    std::string& text = mySimStepText;
+    std::string& answer = mySimAnswer;
+    GenericVariableCollection& eq = myEquationVariables;
+    const bool firstRun = mySimRunCount == 1;
+    if (firstRun)
+        ParseVariableDeclarations(mySimulationPrologue, eq);
+    // "//CAMg name =  %s; \n", "int simulationRunCount = %d; \n", "int NumberOfParameters = %d; \n",
+    // the step values, the prologue and (below) the equations, built in one buffer.
+    std::string& program = mySimStepProgram;
+    program.clear();
+    program.reserve(text.size() + mySimulationPrologue.size() + mySimEquations.size() + 128);
+    program += "//CAMg name =  ";
+    program += GetInstanceName();
+    program += "; \nint simulationRunCount = ";
+    vemo::appendInt(program, static_cast<int>(mySimRunCount));
+    program += "; \nint NumberOfParameters = ";
+    vemo::appendInt(program, parameters);
+    program += "; \n";
+    program += text;
+    program += mySimulationPrologue;
+    text.swap(program);
+    // The chooser runs on the first step of every run, so a changed CAM never keeps a stale set.
+    if (firstRun) {
+        if (mySimEquationSet == 0 && view && view->makeSimEquations) {
+            Vu_timer_Object timer("formCompilableEquations");
+            SimEquationCompiler& generator = GetSimEquationCompiler();
+            generator.SetOutputFileName(view->simEquationsFileName);
+            generator.AddEquationSet(eq, mySimEquations, GetId(), GetModuleName());
+        }
+        Vu_timer_Object timer("chooseEquations");
+        mySimEquationSet = library.chooseEquations ? library.chooseEquations(eq, mySimEquations) : 0;
+    }
+    text += mySimEquations;
+    answer = vemo::SimulationInterpreter().Execute(text);
+}
+
+// The step's text and answer shown (the trace or the step display), the answer kept apart first.
+void CAMg::showStep(std::string_view& answerText, int* showEquations)
+{
+    std::string& text = mySimStepText;
+    std::string& answer = mySimAnswer;
+    // The display may run events: the answer is kept apart from the shared buffer first.
+    if (answerText.data() != answer.data()) {
+        answer.assign(answerText);
+        answerText = answer;
+    }
+    const std::string shown =
+        "\n\n--------------------------\nEquations Plus return Data displayed:\n\nreturn "
+        "Data:\n" +
+        std::string(answerText) + "\n\n--------------------------\nInput equations:\n\n" + text +
+        "\n\n--------------------------\n";
+    if (vemo::showDisplayText(nullptr, shown)) {
+        if (showEquations)
+            *showEquations = 0;
+        SetIntVariable("m_simulation_trace", 0);
+    }
+}
+
+// A failed step: the flag, the log and the display of the error.
+int CAMg::reportStepError(Interpret* interpreter, const std::string& failure, int* showEquations)
+{
+    const std::string& text = mySimStepText;
+    SetIntVariable("RunTimeErrors_detected", 1);
+    const std::string report = "\n****************Simulation  Run Error**********\n" +
+                               (interpreter ? interpreter->GetErrorMessage() : failure + "\n") + text;
+    std::string path;
+    AppendToLogFile(path, report, "simulation_error.txt");
+    if (vemo::showDisplayText(nullptr, report) && showEquations)
+        *showEquations = 0;
+    return 0;
 }
 
 bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, int& count)
@@ -679,88 +712,122 @@ int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4
             ++pos;
         if (pos == answer.size())
             return 1;
-        // The word the slot expects is compared in place: its bytes, then the separator or end after.
-        SimAnswerSlot* expected = word < cache.answers.size() ? &cache.answers[word] : nullptr;
-        const size_t length = expected ? expected->name.size() : 0;
-        if (length > 0 && answer.size() - pos >= length && sameBytes(answer.data() + pos, expected->name.data(), length) &&
-            (pos + length == answer.size() || isSeparator(answer[pos + length]))) {
-            pos += length;
-        } else {
-            std::string_view name = nextWordView(answer, pos);
-            if (name.size() > kMaxNameLength)
-                name = name.substr(0, kMaxNameLength);
-            if (word >= cache.answers.size())
-                cache.answers.resize(word + 1);
+        // The expected name with a number the compiled sets write is stored here; any other word as
+        // storeAnswerWord stores it.
+        if (word < cache.answers.size() && mySimEquationVariables) {
             SimAnswerSlot& slot = cache.answers[word];
-            if (slot.name != name) {
-                slot.name.assign(name);
-                slot.hint = {};
-                slot.contact = FindContactByName(slot.name);
-                slot.set = FindClockedVariableSet(slot.name);
-                slot.clocksFor[0] = kNoClocks;
+            const size_t length = slot.name.size();
+            if (length > 0 && answer.size() - pos >= length && sameBytes(answer.data() + pos, slot.name.data(), length) &&
+                (pos + length == answer.size() || isSeparator(answer[pos + length])) &&
+                (!slot.set || std::equal(usedClocks, usedClocks + 4, slot.clocksFor))) {
+                GenericVariable* v = mySimEquationVariables->Find(slot.name, slot.hint);
+                const int clocks = slot.set ? slot.clockCount : 0;
+                size_t after = pos + length;
+                double value = 0.0;
+                if (v && v->myType == kGvDouble && readFixedTen(answer, after, value)) {
+                    if (slot.contact)
+                        slot.contact->SetSimulationOutputValue(value);
+                    v->myDouble = value;
+                    for (int c = 0; c < clocks; ++c)
+                        slot.clocks[c]->SetDoubleAt(value, 0);
+                    pos = after;
+                    continue;
+                }
             }
         }
+        const int stored = storeAnswerWord(answer, pos, word, usedClocks);
+        if (stored >= 0)
+            return stored;
+    }
+}
+
+// One word of the answer and its value from pos: -1 when stored, else what StoreSimulationResults
+// answers (0 for an undeclared name, 1 at an unterminated string).
+int CAMg::storeAnswerWord(std::string_view answer, size_t& pos, size_t word, const int usedClocks[4])
+{
+    SimStepCache& cache = mySimStepCache;
+    // The word the slot expects is compared in place: its bytes, then the separator or end after.
+    SimAnswerSlot* expected = word < cache.answers.size() ? &cache.answers[word] : nullptr;
+    const size_t length = expected ? expected->name.size() : 0;
+    if (length > 0 && answer.size() - pos >= length && sameBytes(answer.data() + pos, expected->name.data(), length) &&
+        (pos + length == answer.size() || isSeparator(answer[pos + length]))) {
+        pos += length;
+    } else {
+        std::string_view name = nextWordView(answer, pos);
+        if (name.size() > kMaxNameLength)
+            name = name.substr(0, kMaxNameLength);
+        if (word >= cache.answers.size())
+            cache.answers.resize(word + 1);
         SimAnswerSlot& slot = cache.answers[word];
-        // The set's clocks the value goes to (ClockedVariableSet::SetDouble and SetInt on every used clock).
-        if (slot.set && !std::equal(usedClocks, usedClocks + 4, slot.clocksFor)) {
-            std::copy(usedClocks, usedClocks + 4, slot.clocksFor);
-            slot.clockCount = 0;
-            for (int k = 0; k < 4; ++k)
-                if (usedClocks[k])
-                    if (ClockedVariables* c = slot.set->GetVariables(k))
-                        slot.clocks[slot.clockCount++] = c;
+        if (slot.name != name) {
+            slot.name.assign(name);
+            slot.hint = {};
+            slot.contact = FindContactByName(slot.name);
+            slot.set = FindClockedVariableSet(slot.name);
+            slot.clocksFor[0] = kNoClocks;
         }
-        const int clocks = slot.set ? slot.clockCount : 0;
-        GenericVariable* v = mySimEquationVariables ? mySimEquationVariables->Find(slot.name, slot.hint) : nullptr;
-        if (!v) {
-            const std::string msg = strFormat(
-                "Simulation Error: Variable %s was returned from simulation equations but is not defined\n",
-                slot.name.c_str());
-            slot.name.clear();
-            VMMsgBox::Show(msg.c_str(), nullptr, "", MB_OK, false, "");
-            return 0;
-        }
-        switch (v->myType) {
-        case kGvInt:
-        case kGvLong: {
-            const int value = answerInt(nextWordView(answer, pos));
-            v->myInt = value;
-            for (int i = 0; i < clocks; ++i)
-                slot.clocks[i]->SetIntAt(value, 0);
-            break;
-        }
-        case kGvDouble: {
-            double value = 0.0;
-            if (!readFixedTen(answer, pos, value) && !readPlainDecimal(answer, pos, value))
-                value = answerDouble(nextWordView(answer, pos));
-            if (slot.contact)
-                slot.contact->SetSimulationOutputValue(value);
-            v->myDouble = value;
-            for (int i = 0; i < clocks; ++i)
-                slot.clocks[i]->SetDoubleAt(value, 0);
-            break;
-        }
-        case kGvString: {
-            while (pos < answer.size() && isSeparator(answer[pos]))
-                ++pos;
-            // A value without its markers keeps the string and reads on after the word.
-            if (answer.compare(pos, std::strlen(kStringBegin), kStringBegin) != 0) {
-                nextWordView(answer, pos);
-                break;
-            }
-            const size_t start = pos + std::strlen(kStringBegin);
-            const size_t end = answer.find(kStringEnd, start);
-            if (end == std::string::npos) {
-                v->myString.assign(answer.substr(start));
-                return 1;
-            }
-            v->myString.assign(answer.substr(start, end - start));
-            pos = end + std::strlen(kStringEnd);
-            break;
-        }
-        default:
+    }
+    SimAnswerSlot& slot = cache.answers[word];
+    // The set's clocks the value goes to (ClockedVariableSet::SetDouble and SetInt on every used clock).
+    if (slot.set && !std::equal(usedClocks, usedClocks + 4, slot.clocksFor)) {
+        std::copy(usedClocks, usedClocks + 4, slot.clocksFor);
+        slot.clockCount = 0;
+        for (int k = 0; k < 4; ++k)
+            if (usedClocks[k])
+                if (ClockedVariables* c = slot.set->GetVariables(k))
+                    slot.clocks[slot.clockCount++] = c;
+    }
+    const int clocks = slot.set ? slot.clockCount : 0;
+    GenericVariable* v = mySimEquationVariables ? mySimEquationVariables->Find(slot.name, slot.hint) : nullptr;
+    if (!v) {
+        const std::string msg = strFormat(
+            "Simulation Error: Variable %s was returned from simulation equations but is not defined\n",
+            slot.name.c_str());
+        slot.name.clear();
+        VMMsgBox::Show(msg.c_str(), nullptr, "", MB_OK, false, "");
+        return 0;
+    }
+    switch (v->myType) {
+    case kGvInt:
+    case kGvLong: {
+        const int value = answerInt(nextWordView(answer, pos));
+        v->myInt = value;
+        for (int i = 0; i < clocks; ++i)
+            slot.clocks[i]->SetIntAt(value, 0);
+        break;
+    }
+    case kGvDouble: {
+        double value = 0.0;
+        if (!readFixedTen(answer, pos, value) && !readPlainDecimal(answer, pos, value))
+            value = answerDouble(nextWordView(answer, pos));
+        if (slot.contact)
+            slot.contact->SetSimulationOutputValue(value);
+        v->myDouble = value;
+        for (int i = 0; i < clocks; ++i)
+            slot.clocks[i]->SetDoubleAt(value, 0);
+        break;
+    }
+    case kGvString: {
+        while (pos < answer.size() && isSeparator(answer[pos]))
+            ++pos;
+        // A value without its markers keeps the string and reads on after the word.
+        if (answer.compare(pos, std::strlen(kStringBegin), kStringBegin) != 0) {
             nextWordView(answer, pos);
             break;
         }
+        const size_t start = pos + std::strlen(kStringBegin);
+        const size_t end = answer.find(kStringEnd, start);
+        if (end == std::string::npos) {
+            v->myString.assign(answer.substr(start));
+            return 1;
+        }
+        v->myString.assign(answer.substr(start, end - start));
+        pos = end + std::strlen(kStringEnd);
+        break;
     }
+    default:
+        nextWordView(answer, pos);
+        break;
+    }
+    return -1;
 }
