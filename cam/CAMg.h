@@ -580,6 +580,7 @@ public:
     void runStepInterpreted(int parameters, const SimulationView* view, const vemo::EquationLibrary& library);
     void showStep(std::string_view& answerText, int* showEquations);
     int reportStepError(Interpret* interpreter, const std::string& failure, int* showEquations);
+    [[gnu::noinline]] int writeSetByName(const ClockedVariableSet& set, int first, const std::string& name);
     // The compiled step's writes through its plan; false when the plan does not hold (nothing written).
     bool writeCompiledStep(SimStepCache& cache, int firstStep, double time, int& count);
     // The plan of the writes just made by name; none when a variable is missing.

@@ -80,6 +80,22 @@ bool isSeparator(char c)
     return kSeparators.is[static_cast<unsigned char>(c)];
 }
 
+// memcmp(a, b, n) == 0 without a call, for the short names answers use.
+bool sameBytes(const char* a, const char* b, size_t n)
+{
+    for (; n >= 8; n -= 8, a += 8, b += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return false;
+    }
+    for (; n > 0; --n)
+        if (*a++ != *b++)
+            return false;
+    return true;
+}
+
 } // namespace
 
 namespace vemo {
@@ -401,6 +417,13 @@ int CAMg::reportStepError(Interpret* interpreter, const std::string& failure, in
     return 0;
 }
 
+// One part of a compiled step written by name (ClockedVariableSet::AppendVariableNames from sample
+// first), where its plan no longer holds.
+int CAMg::writeSetByName(const ClockedVariableSet& set, int first, const std::string& name)
+{
+    return set.AppendVariableNames(myEquationVariables, myClockHasCounter, first, 3, name);
+}
+
 bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, int& count)
 {
     SimStepPlan& plan = cache.plan;
@@ -414,7 +437,6 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
         if (plan.phases[i].counter != myClockCounters[i].get() ||
             plan.phases[i].token != myClockCounters[i]->myClockToken)
             return false;
-    const int* used = myClockHasCounter;
     const ClockedSampleWrite* const writes = plan.writes.data();
     plan.tzero->myType = kGvInt;
     plan.tzero->myInt = firstStep;
@@ -447,7 +469,7 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
             if (!set)
                 continue;
             if (part.input || part.set != set) {
-                count += set->AppendVariableNames(eq, used, 1, 3);
+                count += writeSetByName(*set, 1, std::string());
                 holds = false;
                 continue;
             }
@@ -457,8 +479,9 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
             if (!source)
                 continue;
             latchIntoSourceSet(cache, ci, *source, value);
-            if (!part.input || part.set != source || part.base != c->GetNameRef()) {
-                count += source->AppendVariableNames(eq, used, 0, 3, c->GetName());
+            if (!part.input || part.set != source || part.base.size() != c->GetNameRef().size() ||
+                !sameBytes(part.base.data(), c->GetNameRef().data(), part.base.size())) {
+                count += writeSetByName(*source, 0, c->GetName());
                 holds = false;
                 continue;
             }
@@ -473,7 +496,7 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
         ClockedVariableSet* set = myClockedVariableSets[i].get();
         const SimStepPart& part = plan.sets[i];
         if (part.set != set) {
-            count += set->AppendVariableNames(eq, used, 1, 3);
+            count += writeSetByName(*set, 1, std::string());
             holds = false;
             continue;
         }
@@ -583,22 +606,6 @@ double answerDouble(std::string_view word)
     if (r.ec == std::errc() && r.ptr == word.data() + word.size())
         return value;
     return std::atof(std::string(word).c_str());
-}
-
-// memcmp(a, b, n) == 0 without a call, for the short names answers use.
-bool sameBytes(const char* a, const char* b, size_t n)
-{
-    for (; n >= 8; n -= 8, a += 8, b += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        if (x != y)
-            return false;
-    }
-    for (; n > 0; --n)
-        if (*a++ != *b++)
-            return false;
-    return true;
 }
 
 // The next word of the answer from pos; empty at the end.
