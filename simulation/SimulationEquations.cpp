@@ -706,6 +706,32 @@ bool readFixedTen(std::string_view text, size_t& pos, double& value)
     return true;
 }
 
+// answerInt's value of the next word when it is an optional '-' and one to nine digits (what the
+// compiled sets write for an integer): true with pos after the word; false, pos unchanged, otherwise.
+bool readShortInt(std::string_view text, size_t& pos, int& value)
+{
+    size_t p = pos;
+    const size_t e = text.size();
+    while (p < e && isSeparator(text[p]))
+        ++p;
+    const bool negative = p < e && text[p] == '-';
+    if (negative)
+        ++p;
+    const size_t first = p;
+    int digits = 0;
+    for (; p < e && p - first < 10; ++p) {
+        const unsigned d = unsigned(text[p]) - '0';
+        if (d > 9)
+            break;
+        digits = digits * 10 + int(d);
+    }
+    if (p == first || p - first > 9 || (p < e && !isSeparator(text[p])))
+        return false;
+    value = negative ? -digits : digits;
+    pos = p;
+    return true;
+}
+
 } // namespace
 
 int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4])
@@ -731,12 +757,20 @@ int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4
                 const int clocks = slot.set ? slot.clockCount : 0;
                 size_t after = pos + length;
                 double value = 0.0;
+                int number = 0;
                 if (v && v->myType == kGvDouble && readFixedTen(answer, after, value)) {
                     if (slot.contact)
                         slot.contact->SetSimulationOutputValue(value);
                     v->myDouble = value;
                     for (int c = 0; c < clocks; ++c)
                         slot.clocks[c]->SetDoubleAt(value, 0);
+                    pos = after;
+                    continue;
+                }
+                if (v && (v->myType == kGvInt || v->myType == kGvLong) && readShortInt(answer, after, number)) {
+                    v->myInt = number;
+                    for (int c = 0; c < clocks; ++c)
+                        slot.clocks[c]->SetIntAt(number, 0);
                     pos = after;
                     continue;
                 }

@@ -243,7 +243,8 @@ TEST_F(SimulationStep, AnswerNumbersReadAsTheCLibraryReadsThem)
             else
                 EXPECT_EQ(std::memcmp(&level, &expected, sizeof level), 0) << word << " read as " << level;
         }
-    for (const char* word : {"7", "-7", "+3", "12x", "2147483648", "-2147483649", "0x1f", "1e2"}) {
+    for (const char* word : {"7", "-7", "+3", "12x", "2147483648", "-2147483649", "0x1f", "1e2", "123456789",
+                             "-000000012", "1234567890", "-", "5,"}) {
         ASSERT_EQ(cam.StoreSimulationResults(std::string("count ") + word, used), 1) << word;
         int count = 0;
         run.GetInt("count", count);
