@@ -1,10 +1,12 @@
-// Compiled equation sets against the interpreter, for library CAMs stepped as a simulation steps them:
-// ExecuteEquations on a step's collection beside the interpreter on the same step's program text, the
-// whole simulator step compiled beside interpreted, and the chooser on a hit and on a miss.
+// Compiled equation sets against the interpreter, for every library CAM and every input/output cell
+// stepped as a simulation steps them (one row each): ExecuteEquations on a step's collection beside the
+// interpreter on the same step's program text, the whole simulator step compiled beside interpreted, and
+// the chooser on a hit and on a miss.
 #include <benchmark/benchmark.h>
 
 #include "cam/CAMg.h"
 #include "cam/Contact.h"
+#include "cam/io_cells.h"
 #include "eqnpack/Eqnpack.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/GenericVariable.h"
@@ -19,69 +21,141 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <clocale>
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
 
-const char* const kInputs[] = {"In", "Input1", "Input2", "Input3", "Input4", "Control", "Reference", "Rin"};
+// The inputs a CAM or cell may have, as the library tests name them.
+const char* const kInputs[] = {"In",       "Input1",   "Input2",   "Input3",   "Input4",   "Control",  "Reference",
+                               "Rin",      "X",        "Y",        "In2",      "In_pos",   "In_neg",   "In_A_pos",
+                               "In_A_neg", "In_B_pos", "In_B_neg", "In_C_pos", "In_C_neg", "In_D_pos", "In_D_neg"};
 
-// A library CAM read from its definition file, its dialog equations run, its inputs driven by a sine.
-struct LibraryCam : CAMg
+// One row: a library CAM (data/Libraries/<family>/<name>.cam) or a cell file (data/VMdata).
+struct CamFile
 {
-    explicit LibraryCam(const std::string& file) : CAMg("lib"), source("src"), sim("bench", nullptr, &view)
+    std::string label;
+    std::string path;
+    int cellType; // io_cells::kInputCell or kOutputCell; -1 for a library CAM
+};
+
+const std::vector<CamFile>& camFiles()
+{
+    static const std::vector<CamFile> files = [] {
+        namespace fs = std::filesystem;
+        std::vector<CamFile> out;
+        const fs::path libraries = fs::path(VEMO_DATA_DIR) / "Libraries";
+        for (const auto& family : fs::directory_iterator(libraries))
+            if (family.is_directory())
+                for (const auto& f : fs::directory_iterator(family.path()))
+                    if (f.path().extension() == ".cam")
+                        out.push_back({family.path().filename().string() + "/" + f.path().stem().string(),
+                                       f.path().string(), -1});
+        std::sort(out.begin(), out.end(), [](const CamFile& a, const CamFile& b) { return a.label < b.label; });
+        for (const char* family : {"KPx10", "KPx11"})
+            for (const char* kind : {"output", "input", "inmux"}) {
+                const std::string name = std::string(family) + "_" + kind;
+                const fs::path path = fs::path(VEMO_DATA_DIR) / "VMdata" / (name + ".cam");
+                out.push_back({"cell/" + name, path.string(),
+                               std::string(kind) == "output" ? io_cells::kOutputCell : io_cells::kInputCell});
+            }
+        return out;
+    }();
+    return files;
+}
+
+// The inputs' drive at each event: a sine, the bench's own work, computed once outside the timed steps.
+const std::vector<double>& stimulus()
+{
+    static const std::vector<double> values = [] {
+        std::vector<double> v(4096);
+        for (size_t e = 0; e < v.size(); ++e)
+            v[e] = 1.5 * std::sin(0.21 * double(e));
+        return v;
+    }();
+    return values;
+}
+
+// A library CAM or cell read from its definition file, its dialog equations run, its inputs driven by
+// a sine.
+template <class Base>
+struct SteppedCam : Base
+{
+    explicit SteppedCam(const CamFile& file) : Base("lib"), source("src"), sim("bench", nullptr, &view)
     {
-        const std::string path = std::string(VEMO_DATA_DIR) + "/" + file;
-        ok = readloadDatafromFile(path) == 0;
-        runDialogEquations();
-        DeleteContacts();
-        CreateContacts();
-        for (const char* clock : {"CLOCKA:", "CLOCKB:"}) {
-            SetIntVariable(clock, 1);
+        // A cell lays out its contacts on its chip's edge: an owner of the chip's kind serves.
+        if constexpr (std::is_same_v<Base, io_cells>) {
+            this->SetCellType(file.cellType);
+            this->SetOwner(&owner);
         }
-        SetIntVariable("clocka_systemClock_divisor", 1);
-        SetIntVariable("clockb_systemClock_divisor", 1);
+        ok = this->readloadDatafromFile(file.path) == 0;
+        this->runDialogEquations();
+        // Radio items never given a value take their first choice, as a committed dialog has them.
+        for (const auto& radio : this->GetDialogRadios()) {
+            int unused = 0;
+            if (!this->GetIntVariable(radio->name, unused))
+                this->SetIntVariable(radio->name, 1);
+        }
+        this->runDialogEquations();
+        this->DeleteContacts();
+        this->CreateContacts();
+        // Clocks A and B at every event; a CAM whose netlist uses no clock steps at every event without.
+        bool clocked = false;
+        for (int k = 0; k < 4; ++k)
+            clocked = clocked || this->IsClockUsed(camtok::CLOCKA + k);
+        if (clocked) {
+            for (const char* clock : {"CLOCKA:", "CLOCKB:"})
+                this->SetIntVariable(clock, 1);
+            this->SetIntVariable("clocka_systemClock_divisor", 1);
+            this->SetIntVariable("clockb_systemClock_divisor", 1);
+        }
         for (const char* name : kInputs) {
-            Contact* in = FindContactByName(name);
+            Contact* in = this->FindContactByName(name);
             if (!in)
                 continue;
             auto* drive = new Contact(nullptr);
             drive->SetName(std::string("drive_") + name);
             drive->SetContactType(9);
             drive->SetOwnerCAM(&source);
-            source.AddContact(ContactPtr(drive));
+            source.AddContact(CAMg::ContactPtr(drive));
             in->SetDrivingObject(drive);
             drives.push_back(drive);
         }
-        CreateClockCounters();
-        CreateSimEquationVariables();
-        mySimulationPrologue = BuildSimulationPrologue();
-        CheckContactConnections();
-        BuildClockedVariableSets();
-        mySimulator = &sim;
-        ok = ok && step() && GetSimEquationSet() > 0;
+        // The cells' sample rate follows the fastest system clock (kHz); any positive one serves here.
+        sim.SetFastestSystemClock(4000.0);
+        this->CreateClockCounters();
+        this->CreateSimEquationVariables();
+        this->mySimulationPrologue = this->BuildSimulationPrologue();
+        this->CheckContactConnections();
+        this->BuildClockedVariableSets();
+        this->mySimulator = &sim;
+        ok = ok && step() && this->GetSimEquationSet() > 0;
         for (int i = 0; i < 8 && ok; ++i)
             ok = step();
     }
-    ~LibraryCam() override { ResetSimulationState(); }
+    ~SteppedCam() override { this->ResetSimulationState(); }
 
     bool step()
     {
         for (int guard = 0; guard < 1000; ++guard) {
-            const bool fired = TickClockCounters() || GetClockCounters().empty();
+            const bool fired = this->TickClockCounters() || this->GetClockCounters().empty();
             if (fired) {
                 ++events;
+                const double v = stimulus()[size_t(events) % stimulus().size()];
                 for (Contact* d : drives)
-                    d->SetSimulationOutputValue(1.5 * std::sin(0.21 * events));
+                    d->SetSimulationOutputValue(v);
                 int show = 0;
-                const int r = runSimulationEquations(first, &show, events * 1e-6);
+                const int r = this->runSimulationEquations(first, &show, events * 1e-6);
                 first = 0;
-                ReloadExpiredClockCounters();
+                this->ReloadExpiredClockCounters();
                 return r != 0;
             }
-            ReloadExpiredClockCounters();
+            this->ReloadExpiredClockCounters();
         }
         return false;
     }
@@ -93,10 +167,10 @@ struct LibraryCam : CAMg
             shown = d.TextControl()->toPlainText().toStdString();
             d.OnRun();
         });
-        TickClockCounters();
+        this->TickClockCounters();
         int show = 1;
-        runSimulationEquations(0, &show, events * 1e-6);
-        ReloadExpiredClockCounters();
+        this->runSimulationEquations(0, &show, events * 1e-6);
+        this->ReloadExpiredClockCounters();
         DisplayText::SetDriver(previous);
         const std::string marker = "Input equations:\n\n";
         const std::string rule = "\n\n--------------------------";
@@ -107,6 +181,10 @@ struct LibraryCam : CAMg
         return shown.substr(from + marker.size(), to - from - marker.size());
     }
 
+    struct Owner : Drawable
+    {
+        Owner() { SetObjectType(DRAWABLE_CHIP); }
+    } owner;
     CAMg source;
     SimulationView view;
     simulator sim;
@@ -116,13 +194,9 @@ struct LibraryCam : CAMg
     bool ok = false;
 };
 
-const char* const kCams[] = {
-    "Libraries/KPx10 Standard/SarAdc.cam",   "Libraries/KPx10 Standard/FILTERBIQUAD.cam",
-    "Libraries/KPx10 Standard/GainInv.cam",  "Libraries/KPx10 Standard/LutOsc.cam",
-    "Libraries/KPx10 Standard/CompHyst.cam", "Libraries/KPx10 Standard/LutTransfer.cam"};
-
 struct Setup
 {
+    static void once() { static const Setup setup; }
     QTemporaryDir dir;
     std::unique_ptr<vemo::ScopedProgramFolder> folder;
     Setup()
@@ -143,13 +217,13 @@ double micros(Clock::duration d, double n)
 
 // One CAM: ExecuteEquations on its step collection against the interpreter on that step's program text,
 // and the whole step compiled against interpreted, all in one loop under the same load.
-void BM_CompiledAgainstInterpreted(benchmark::State& state)
+template <class Base>
+void compiledAgainstInterpreted(benchmark::State& state, const CamFile& file)
 {
-    static Setup setup;
-    const char* id = kCams[state.range(0)];
-    LibraryCam cam(id);
+    Setup::once();
+    SteppedCam<Base> cam(file);
     if (!cam.ok) {
-        state.SkipWithError("the CAM did not choose its set");
+        state.SkipWithError("the CAM did not choose a set");
         return;
     }
     const std::string text = cam.stepText();
@@ -188,30 +262,56 @@ void BM_CompiledAgainstInterpreted(benchmark::State& state)
     state.counters["step_x"] = micros(interpretedStep, n) / micros(compiledStep, n);
     // The whole compiled step over its set alone (the goal: at most 1.5).
     state.counters["step_over_set"] = micros(compiledStep, n) / micros(execute, n);
-    state.SetLabel(std::string(id).substr(std::string(id).rfind('/') + 1) + " set " + std::to_string(set));
+    state.SetLabel("set " + std::to_string(set));
 }
-BENCHMARK(BM_CompiledAgainstInterpreted)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 // One CAM's compiled steps alone, without the interpreter between them (and for a profile of the step
 // around its set).
-void BM_CompiledStepAlone(benchmark::State& state)
+template <class Base>
+void compiledStepAlone(benchmark::State& state, const CamFile& file)
 {
-    static Setup setup;
-    LibraryCam cam(kCams[state.range(0)]);
+    Setup::once();
+    SteppedCam<Base> cam(file);
     if (!cam.ok) {
-        state.SkipWithError("the CAM did not choose its set");
+        state.SkipWithError("the CAM did not choose a set");
         return;
     }
     for (auto _ : state)
         cam.step();
 }
-BENCHMARK(BM_CompiledStepAlone)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+
+// A row per library CAM and cell file.
+void registerRows()
+{
+    for (const CamFile& f : camFiles()) {
+        const bool cell = f.cellType >= 0;
+        void (*run)(benchmark::State&, const CamFile&) =
+            cell ? &compiledAgainstInterpreted<io_cells> : &compiledAgainstInterpreted<CAMg>;
+        benchmark::RegisterBenchmark(("BM_CompiledAgainstInterpreted/" + f.label).c_str(), run, f)
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(0.2);
+    }
+    for (const CamFile& f : camFiles()) {
+        const bool cell = f.cellType >= 0;
+        void (*run)(benchmark::State&, const CamFile&) = cell ? &compiledStepAlone<io_cells> : &compiledStepAlone<CAMg>;
+        benchmark::RegisterBenchmark(("BM_CompiledStepAlone/" + f.label).c_str(), run, f)
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(0.1);
+    }
+}
 
 // The chooser on a 5.5 KB text that matches no set (both passes), and on a first-pass hit.
 void BM_ChooseEquations(benchmark::State& state)
 {
-    static Setup setup;
-    LibraryCam cam("Libraries/KPx10 Standard/FILTERBIQUAD.cam");
+    Setup::once();
+    const auto& files = camFiles();
+    const auto biquad = std::find_if(files.begin(), files.end(),
+                                     [](const CamFile& f) { return f.label == "KPx10 Standard/FILTERBIQUAD"; });
+    if (biquad == files.end()) {
+        state.SkipWithError("no FILTERBIQUAD");
+        return;
+    }
+    SteppedCam<CAMg> cam(*biquad);
     if (!cam.ok) {
         state.SkipWithError("the CAM did not choose its set");
         return;
@@ -239,6 +339,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    registerRows();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -56,12 +56,6 @@ int CAMg::ipClockDownCounter::Tick(int n)
     return myExpired;
 }
 
-void CAMg::ipClockDownCounter::Reload()
-{
-    myCount = myReload;
-    myExpired = 0;
-}
-
 // ---- construction ----
 
 CAMg::CAMg(const std::string& name, int typeCode) : myCurrentDialogItemList(this, kUnselectedDialogListName)

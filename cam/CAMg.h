@@ -28,7 +28,12 @@ class McuCode;
 class CAM_Dialog;
 class ClockedVariableSet;
 class simulator;
+class SimulationView;
+class Interpret;
 class CompoundWire;
+namespace vemo {
+struct EquationLibrary;
+}
 
 // Token codes of the keyword table used by the CAM readers.
 namespace camtok {
@@ -72,8 +77,22 @@ public:
         ipClockDownCounter(int reload, int clockToken, int used);
         virtual ~ipClockDownCounter() = default;
         int Tick(int n);
+        // Tick(1).
+        int TickOnce()
+        {
+            if (myCount == 1) {
+                myPhase = myPhase ? 0 : 1;
+                myExpired = 1;
+            }
+            --myCount;
+            return myExpired;
+        }
         int IsExpired() const { return myExpired; }
-        void Reload();
+        void Reload()
+        {
+            myCount = myReload;
+            myExpired = 0;
+        }
         void ExpireNext() { myCount = 1; }
 
         int32_t myReload;
@@ -295,6 +314,7 @@ public:
     int prepareSimulationEquations(const std::vector<CompoundWire*>* wires, simulator* sim);
     int runSimulationEquations(int firstStep, int* showEquations, double time);
     int StoreSimulationResults(std::string_view answer, const int usedClocks[4]);
+    [[gnu::noinline]] int storeAnswerWord(std::string_view answer, size_t& pos, size_t word, const int usedClocks[4]);
     unsigned GetSimRunCount() const { return mySimRunCount; }
     GenericVariableCollection& GetEquationVariables() { return myEquationVariables; }
     simulator* GetSimulator() const { return mySimulator; }
@@ -463,12 +483,47 @@ public:
     // What a run's steps would otherwise look up by name at every step: positions in the collections,
     // each answer word's variable, contact and clocked set, each input's set. Dropped whenever the
     // run's variables, sets or contacts are made anew.
+    static constexpr int32_t kNoClocks = -2147483647 - 1;
     struct SimAnswerSlot
     {
         std::string name;
         GenericVariableCollection::Position hint;
         Contact* contact = nullptr;
         ClockedVariableSet* set = nullptr;
+        // The set's variables of the used clocks, for the clock flags in clocksFor.
+        int32_t clocksFor[4] = {kNoClocks, 0, 0, 0};
+        ClockedVariables* clocks[4] = {};
+        int clockCount = 0;
+    };
+    // A compiled step's writes into the step collection, resolved on a compiled step that wrote them by
+    // name: the variables of TZERO, the time, the phases and NumberOfParameters, and per contact and
+    // own clocked set the set it read (an input's by the contact's name) and its writes. It holds while
+    // the collection keeps its layout and the clocks their counters; a part whose set or name is no
+    // longer the one it was made with is written by name again, and the plan made anew.
+    struct SimStepPart
+    {
+        bool input = false;
+        const ClockedVariableSet* set = nullptr;
+        std::string base;
+        uint32_t begin = 0, end = 0;
+    };
+    struct SimStepPlan
+    {
+        uint64_t layout = 0; // 0: none made
+        int32_t used[4] = {0, 0, 0, 0};
+        GenericVariable* tzero = nullptr;
+        GenericVariable* time = nullptr;
+        GenericVariable* parameters = nullptr;
+        struct Phase
+        {
+            const ipClockDownCounter* counter;
+            int token;
+            GenericVariable* target; // null for a clock without a phase variable
+        };
+        std::vector<Phase> phases;
+        std::vector<SimStepPart> contacts;
+        std::vector<SimStepPart> sets;
+        std::vector<ClockedSampleWrite> writes;
     };
     struct SimStepCache
     {
@@ -482,13 +537,54 @@ public:
         GenericVariableCollection::Position fixedHints[3];
         int traceHint = 0;
         int traceAbsentAt = -1;
+        SimStepPlan plan;
+        // Per clock counter, the clocked variables its expiry holds, in TickClockCounters' order.
+        struct Hold
+        {
+            const ipClockDownCounter* counter;
+            int token;
+            uint32_t begin, end;
+        };
+        std::vector<Hold> holds;
+        std::vector<ClockedVariables*> holdTargets;
+        size_t holdSets = 0;
+        bool holdsMade = false;
     };
     SimStepCache mySimStepCache;
     void DropSimStepCache() { mySimStepCache = SimStepCache(); }
-    SimStepCache& simStepCache();
+    SimStepCache& simStepCache()
+    {
+        if (mySimStepCache.runVariables != mySimEquationVariables.get() ||
+            mySimStepCache.inputSets.size() != myContacts.size())
+            renewSimStepCache();
+        return mySimStepCache;
+    }
+    void renewSimStepCache();
+    void makeHoldLists(SimStepCache& cache);
     // Writes an input contact's value into the set named after its source, on every enabled clock; the
     // set is found once a run.
-    void latchIntoSourceSet(SimStepCache& cache, size_t contact, const ClockedVariableSet& source, double value);
+    void latchIntoSourceSet(SimStepCache& cache, size_t contact, const ClockedVariableSet& source, double value)
+    {
+        auto& target = cache.inputSets[contact];
+        for (int k = 0; k < 4; ++k) {
+            if (!myClockEnabled[k])
+                continue;
+            if (!target.first)
+                target = {true, FindClockedVariableSet(source.GetName())};
+            if (target.second)
+                target.second->SetDouble(camtok::CLOCKA + k, value);
+        }
+    }
+    // Parts of a step kept out of the compiled step's path (simulation/SimulationEquations.cpp).
+    void writeStepByName(SimStepCache& cache, int firstStep, double time, bool compiled, int& count);
+    void runStepInterpreted(int parameters, const SimulationView* view, const vemo::EquationLibrary& library);
+    void showStep(std::string_view& answerText, int* showEquations);
+    int reportStepError(Interpret* interpreter, const std::string& failure, int* showEquations);
+    [[gnu::noinline]] int writeSetByName(const ClockedVariableSet& set, int first, const std::string& name);
+    // The compiled step's writes through its plan; false when the plan does not hold (nothing written).
+    bool writeCompiledStep(SimStepCache& cache, int firstStep, double time, int& count);
+    // The plan of the writes just made by name; none when a variable is missing.
+    void makeCompiledStepPlan(SimStepCache& cache);
     std::string mySimAnswer;
 
     // Members named by the instance record and other subsystems.

@@ -67,19 +67,6 @@ GenericVariableCollection& CAMg::CreateSimEquationVariables()
     return *mySimEquationVariables;
 }
 
-void CAMg::latchIntoSourceSet(SimStepCache& cache, size_t contact, const ClockedVariableSet& source, double value)
-{
-    auto& target = cache.inputSets[contact];
-    for (int k = 0; k < 4; ++k) {
-        if (!myClockEnabled[k])
-            continue;
-        if (!target.first)
-            target = {true, FindClockedVariableSet(source.GetName())};
-        if (target.second)
-            target.second->SetDouble(camtok::CLOCKA + k, value);
-    }
-}
-
 bool CAMg::LatchInputContactValues(double t)
 {
     SimStepCache& cache = simStepCache();

@@ -152,23 +152,70 @@ bool CAMg::CreateClockCounters()
 bool CAMg::TickClockCounters()
 {
     for (auto& c : myClockCounters)
-        c->Tick(1);
+        c->TickOnce();
+    SimStepCache& cache = simStepCache();
+    bool current = cache.holdsMade && cache.holds.size() == myClockCounters.size() &&
+                   cache.holdSets == myClockedVariableSets.size();
+    for (size_t i = 0; current && i < myClockCounters.size(); ++i)
+        current = cache.holds[i].counter == myClockCounters[i].get() &&
+                  cache.holds[i].token == myClockCounters[i]->myClockToken;
+    if (!current)
+        makeHoldLists(cache);
     // Holding the samples touches no counter: the expired ones are still those the ticks left.
     bool used = false;
-    for (auto& c : myClockCounters) {
-        if (!c->IsExpired())
+    for (const SimStepCache::Hold& h : cache.holds) {
+        if (!h.counter->IsExpired())
             continue;
-        if (c->myUsed)
+        if (h.counter->myUsed)
             used = true;
-        for (auto& set : myClockedVariableSets)
-            set->Hold(c->myClockToken);
-        for (auto& contact : myContacts) {
-            const int t = contact->GetContactType();
-            if ((t >= 0 && t <= 3) || (t >= 8 && t <= 11) || t == 17 || t == 18 || t == 24 || t == 25)
-                contact->HoldClockedValue(c->myClockToken);
-        }
+        for (uint32_t i = h.begin; i < h.end; ++i)
+            cache.holdTargets[i]->Hold();
     }
     return used;
+}
+
+void CAMg::makeHoldLists(SimStepCache& cache)
+{
+    // An expired clock holds every own set, then the set of every contact that carries simulation
+    // variables (Contact::HoldClockedValue): the output set of an output, the input set of an input.
+    cache.holds.clear();
+    cache.holdTargets.clear();
+    for (auto& c : myClockCounters) {
+        const int k = ClockedVariableSet::ClockIndexOfToken(c->myClockToken);
+        SimStepCache::Hold h{c.get(), c->myClockToken, uint32_t(cache.holdTargets.size()), 0};
+        auto add = [&](const ClockedVariableSet* set) {
+            if (ClockedVariables* v = set ? set->GetVariables(k) : nullptr)
+                cache.holdTargets.push_back(v);
+        };
+        for (auto& set : myClockedVariableSets)
+            add(set.get());
+        for (auto& contact : myContacts) {
+            switch (contact->GetContactType()) {
+            case 8:
+            case 9:
+            case 10:
+            case 11:
+            case 24:
+            case 25:
+                add(contact->GetOutputVariableSet());
+                break;
+            case 0:
+            case 1:
+            case 2:
+            case 3:
+            case 17:
+            case 18:
+                add(contact->GetInputVariableSet());
+                break;
+            default:
+                break;
+            }
+        }
+        h.end = uint32_t(cache.holdTargets.size());
+        cache.holds.push_back(h);
+    }
+    cache.holdSets = myClockedVariableSets.size();
+    cache.holdsMade = true;
 }
 
 bool CAMg::ScaleClockCounters(int factor)

@@ -109,23 +109,6 @@ int ClockedVariableSet::GetInt(int token, int index) const
     return c ? c->GetIntAt(index) : 0;
 }
 
-bool ClockedVariableSet::holdIndex(int k)
-{
-    ClockedVariables* c = GetVariables(k);
-    if (!c)
-        return false;
-    if (myIsDouble)
-        c->PushDouble(c->GetDoubleAt(0));
-    else
-        c->PushInt(c->GetIntAt(0));
-    return true;
-}
-
-bool ClockedVariableSet::Hold(int token)
-{
-    return holdIndex(ClockIndexOfToken(token));
-}
-
 bool ClockedVariableSet::PushDoubleByName(const std::string& clockName, double v)
 {
     ClockedVariables* c = GetVariables(ClockIndexOfName(clockName));
@@ -226,6 +209,28 @@ int ClockedVariableSet::AppendVariableNames(GenericVariableCollection& collectio
         }
     }
     return added;
+}
+
+bool ClockedVariableSet::AppendVariableWrites(const GenericVariableCollection& collection, const int enabled[4],
+                                              int first, int end, const std::string& base,
+                                              std::vector<ClockedSampleWrite>& out) const
+{
+    const size_t start = out.size();
+    for (int k = 0; k < 4; ++k) {
+        if (!enabled[k])
+            continue;
+        for (int j = first; j < end; ++j) {
+            GenericVariable* v = validSample(j) ? collection.Find(vemo::strFormat("%s_%s_%d", base.c_str(), kClockNames[k], j))
+                                                : nullptr;
+            if (!v) {
+                out.resize(start);
+                return false;
+            }
+            const ClockedVariables& c = *myVariables[k];
+            out.push_back({v, myIsDouble ? c.DoubleSample(j) : nullptr, myIsDouble ? nullptr : c.IntSample(j)});
+        }
+    }
+    return true;
 }
 
 int ClockedVariableSet::AppendDeclarations(std::string& text, const int enabled[4], int first, int end) const

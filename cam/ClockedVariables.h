@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 // One quantity on one clock: sample 0 is the current one, 1 the previous, 2 the one before.
 class ClockedVariables
@@ -33,12 +34,45 @@ public:
     double GetDoubleAt(int index) const { return index >= 0 && index < 3 ? myDoubles[index] : 0.0; }
     int GetIntAt(int index) const { return index >= 0 && index < 3 ? myInts[index] : 0; }
     const std::string& GetName() const { return myName; }
+    // The current sample pushed again (PushDouble or PushInt of sample 0, by kind).
+    void Hold()
+    {
+        if (myIsDouble) {
+            myDoubles[2] = myDoubles[1];
+            myDoubles[1] = myDoubles[0];
+        } else {
+            myInts[2] = myInts[1];
+            myInts[1] = myInts[0];
+        }
+    }
+    // Where sample index (0..2) is kept, for readers that take it at every step.
+    const double* DoubleSample(int index) const { return &myDoubles[index]; }
+    const int* IntSample(int index) const { return &myInts[index]; }
 
 private:
     std::string myName;
     int myIsDouble;
     double myDoubles[3] = {0.0, 0.0, 0.0};
     int myInts[3] = {0, 0, 0};
+};
+
+// A step-collection variable and the sample it is given at every step: the variable becomes a double
+// of *fromDouble or, without one, an int of *fromInt.
+struct ClockedSampleWrite
+{
+    GenericVariable* target;
+    const double* fromDouble;
+    const int* fromInt;
+    void Apply() const
+    {
+        if (fromDouble) {
+            target->myType = kGvDouble;
+            target->myDouble = *fromDouble;
+        } else {
+            target->myType = kGvInt;
+            target->myInt = *fromInt;
+        }
+    }
 };
 
 // One quantity on all four clocks A..D.
@@ -85,7 +119,7 @@ public:
     double GetDouble(int token, int index) const;
     int GetInt(int token, int index) const;
     // Pushes the clock's current sample again, so that samples 0 and 1 become equal.
-    bool Hold(int token);
+    bool Hold(int token) { return holdIndex(ClockIndexOfToken(token)); }
 
     // By clock name (exact); a name that matches no clock does nothing.
     bool PushDoubleByName(const std::string& clockName, double v);
@@ -101,6 +135,11 @@ public:
     // call for a name and kept with each one's position in the collection last written.
     int AppendVariableNames(GenericVariableCollection& collection, const int enabled[4], int first, int end,
                             const std::string& nameOverride = std::string()) const;
+    // The writes AppendVariableNames makes with the same arguments, in its order, appended to out as
+    // the collection's variables paired with the samples they take; false, out unchanged, when a name
+    // is not in the collection or a sample is outside 0..2.
+    bool AppendVariableWrites(const GenericVariableCollection& collection, const int enabled[4], int first,
+                              int end, const std::string& base, std::vector<ClockedSampleWrite>& out) const;
     // The same walk as declaration lines "double <name>_<clock>_<j> = <value>;\n"; answers the count.
     int AppendDeclarations(std::string& text, const int enabled[4], int first, int end) const;
     // The same lines named after base, every value written as a double ("%f", NaN and infinities as the
@@ -114,7 +153,14 @@ public:
     }
 
 private:
-    bool holdIndex(int k);
+    bool holdIndex(int k)
+    {
+        ClockedVariables* c = GetVariables(k);
+        if (!c)
+            return false;
+        c->Hold();
+        return true;
+    }
 
     // "<base>_<clock>_<j>" for clock k and sample j at k * 3 + j, with its collection position and its
     // declaration's start "double <name> = ".

@@ -57,6 +57,8 @@ public:
     int BuildContextMenu(BCMenu* menu) override;
     bool OnContextMenuCommand(unsigned int commandId) override;
     std::string GetName() override { return m_Name; }
+    // The name GetName gives, without a copy.
+    const std::string& GetNameRef() const { return m_Name; }
     void SetName(std::string name) override { m_Name = std::move(name); }
     Drawable* HitTest(int x, int y) override;
     bool ContainsPoint(int x, int y) override;

@@ -192,6 +192,9 @@ bool Contact::HoldClockedValue(int clockToken)
 
 bool Contact::CreateSimulationVariables()
 {
+    // What the owner kept of the sets a run's steps use is made again.
+    if (m_OwnerCAM)
+        m_OwnerCAM->DropSimStepCache();
     m_CachedSourceValue = 0.0;
     if (isOutputSide(m_ContactType)) {
         m_OutputSet = std::make_unique<ClockedVariableSet>(m_Name, 0.0);
@@ -217,6 +220,8 @@ bool Contact::CreateSimulationVariables()
 
 bool Contact::ReleaseSimulationVariables()
 {
+    if (m_OwnerCAM)
+        m_OwnerCAM->DropSimStepCache();
     m_OutputSet.reset();
     m_InputSet.reset();
     if (m_VoltageSource) {

@@ -14,6 +14,7 @@
 #include "simulation/simulator.h"
 #include "simulation/ui/DebugDialogs.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -40,6 +41,10 @@ std::string& interpreterFolder()
     static std::string folder;
     return folder;
 }
+
+const std::string kTZero = "TZERO";
+const std::string kTime = "currentSimulationTime";
+const std::string kParameters = "NumberOfParameters";
 
 bool isOutputType(int t)
 {
@@ -73,6 +78,22 @@ constexpr SeparatorTable kSeparators;
 bool isSeparator(char c)
 {
     return kSeparators.is[static_cast<unsigned char>(c)];
+}
+
+// memcmp(a, b, n) == 0 without a call, for the short names answers use.
+bool sameBytes(const char* a, const char* b, size_t n)
+{
+    for (; n >= 8; n -= 8, a += 8, b += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return false;
+    }
+    for (; n > 0; --n)
+        if (*a++ != *b++)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -156,13 +177,102 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     const vemo::EquationLibrary& library = vemo::GetEquationLibrary();
     const bool compiled = mySimEquationSet >= 1 && mySimRunCount >= 2 && !(view && view->doNotRunCompiledSimEq) &&
                           !(showEquations && *showEquations) && library.executeEquations && mySimulator;
-    const bool firstRun = mySimRunCount == 1;
     const int* used = myClockHasCounter;
     GenericVariableCollection& eq = myEquationVariables;
     int count = 0;
 
     SimStepCache& cache = simStepCache();
-    static const std::string kTZero = "TZERO", kTime = "currentSimulationTime";
+    // A compiled step writes through the plan made on an earlier one; a compiled step without one
+    // writes by name and makes it.
+    const bool planned = compiled && writeCompiledStep(cache, firstStep, time, count);
+    SimStepPlan& plan = cache.plan;
+    if (!planned)
+        writeStepByName(cache, firstStep, time, compiled, count);
+    if (cache.stringHints.size() != mySimStringNames.size())
+        cache.stringHints.resize(mySimStringNames.size());
+    for (size_t i = 0; i < mySimStringNames.size(); ++i) {
+        const std::string& name = mySimStringNames[i];
+        auto& hints = cache.stringHints[i];
+        GenericVariable* v = mySimEquationVariables ? mySimEquationVariables->Find(name, hints.first) : nullptr;
+        if (!v || v->myType != kGvString)
+            continue;
+        if (compiled)
+            eq.SetString(name, v->myString, hints.second);
+        else
+            AddStringDeclaration(v->myString, name, text, eq, compiled);
+    }
+
+    const int parameters = count + mySimulationDeclarationCount;
+    std::string& answer = mySimAnswer;
+    answer.clear();
+    // A compiled set's answer is read where the set wrote it.
+    std::string_view answerText;
+    std::string failure;
+    Interpret* interpreter = nullptr;
+    if (compiled) {
+        if (planned) {
+            plan.parameters->myType = kGvInt;
+            plan.parameters->myInt = parameters;
+        } else {
+            eq.SetInt(kParameters, parameters, cache.fixedHints[2]);
+            makeCompiledStepPlan(cache);
+        }
+        char* buffer = mySimulator->GetAnswerBuffer();
+        const int size = simulator::kAnswerBufferSize;
+        // A set that writes nothing leaves the marker; one that fills the buffer leaves no terminator.
+        buffer[0] = '\x01';
+        buffer[1] = '\0';
+        buffer[size - 1] = '\0';
+        eq.myReserved[0] = 1;
+        const int result = library.executeEquations(eq, mySimEquationSet, buffer, size);
+        eq.myReserved[0] = 0;
+        if (result != 1 || buffer[0] == '\x01')
+            failure = strFormat("The compiled equation set %d gave no answer.", mySimEquationSet);
+        else if (buffer[size - 1] != '\0')
+            failure = strFormat("The answer of the compiled equation set %d is longer than %d characters.",
+                                mySimEquationSet, size - 1);
+        else
+            answerText = buffer;
+        buffer[size - 1] = '\0';
+    } else {
+        runStepInterpreted(parameters, view, library);
+        interpreter = &vemo::SimulationInterpreter();
+        answerText = answer;
+    }
+
+    // GetIntVariable("m_simulation_trace") through a kept position; while the CAM has no such variable,
+    // the search is made again only when its variables change in number or the last is that one.
+    static const std::string kTrace = "m_simulation_trace";
+    int trace = 0;
+    const int variables = myGenericVariables.GetCount();
+    if (cache.traceAbsentAt != variables || (variables > 0 && myGenericVariables.myVariables[size_t(variables)]->myName == kTrace)) {
+        const GenericVariable* v = myGenericVariables.Find(kTrace, cache.traceHint);
+        if (v && v->myType == kGvInt)
+            trace = v->myInt;
+        cache.traceAbsentAt = v ? -1 : variables;
+    }
+    if ((showEquations && *showEquations) || trace)
+        showStep(answerText, showEquations);
+    if (!failure.empty() || answerText == "ERROR")
+        return reportStepError(interpreter, failure, showEquations);
+    return StoreSimulationResults(answerText, used);
+}
+
+// A step's values written by name (and, for a compiled step, recorded for its plan), as every step
+// wrote them before plans.
+void CAMg::writeStepByName(SimStepCache& cache, int firstStep, double time, bool compiled, int& count)
+{
+    std::string& text = mySimStepText;
+    GenericVariableCollection& eq = myEquationVariables;
+    const int* used = myClockHasCounter;
+    const bool firstRun = mySimRunCount == 1;
+    SimStepPlan& plan = cache.plan;
+    const bool record = compiled;
+    if (record) {
+        plan.layout = 0;
+        plan.contacts.assign(myContacts.size(), SimStepPart());
+        plan.sets.assign(myClockedVariableSets.size(), SimStepPart());
+    }
     AddIntDeclaration(firstStep, kTZero, text, eq, compiled, &cache.fixedHints[0]);
     count = 1;
     if (firstStep)
@@ -193,6 +303,7 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
                 continue;
             if (compiled) {
                 count += set->AppendVariableNames(eq, used, 1, 3);
+                plan.contacts[ci].set = set;
                 continue;
             }
             count += set->AppendDeclarations(text, used, 1, 3);
@@ -201,11 +312,15 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
         } else if (isInputType(type)) {
             const double value = c->GetSourceValue(time);
             ClockedVariableSet* source = c->GetSourceVariableSet();
+            if (record)
+                plan.contacts[ci].input = true;
             if (!source)
                 continue;
             latchIntoSourceSet(cache, ci, *source, value);
             if (compiled) {
                 count += source->AppendVariableNames(eq, used, 0, 3, c->GetName());
+                plan.contacts[ci].set = source;
+                plan.contacts[ci].base = c->GetNameRef();
                 continue;
             }
             count += source->AppendDeclarationsAs(text, used, 0, 3, c->GetName());
@@ -213,141 +328,233 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
                 source->AppendVariableNames(eq, used, 0, 3, c->GetName());
         }
     }
-    for (auto& set : myClockedVariableSets) {
+    for (size_t i = 0; i < myClockedVariableSets.size(); ++i) {
+        ClockedVariableSet* set = myClockedVariableSets[i].get();
         if (compiled) {
             count += set->AppendVariableNames(eq, used, 1, 3);
+            plan.sets[i].set = set;
             continue;
         }
         count += set->AppendDeclarations(text, used, 1, 3);
         if (firstRun)
             set->AppendVariableNames(eq, used, 1, 3);
     }
-    cache.stringHints.resize(mySimStringNames.size());
-    for (size_t i = 0; i < mySimStringNames.size(); ++i) {
-        const std::string& name = mySimStringNames[i];
-        auto& hints = cache.stringHints[i];
-        GenericVariable* v = mySimEquationVariables ? mySimEquationVariables->Find(name, hints.first) : nullptr;
-        if (!v || v->myType != kGvString)
-            continue;
-        if (compiled)
-            eq.SetString(name, v->myString, hints.second);
-        else
-            AddStringDeclaration(v->myString, name, text, eq, compiled);
-    }
-
-    const int parameters = count + mySimulationDeclarationCount;
-    std::string& answer = mySimAnswer;
-    answer.clear();
-    // A compiled set's answer is read where the set wrote it.
-    std::string_view answerText;
-    std::string failure;
-    Interpret* interpreter = nullptr;
-    if (compiled) {
-        static const std::string kParameters = "NumberOfParameters";
-        eq.SetInt(kParameters, parameters, cache.fixedHints[2]);
-        char* buffer = mySimulator->GetAnswerBuffer();
-        const int size = simulator::kAnswerBufferSize;
-        // A set that writes nothing leaves the marker; one that fills the buffer leaves no terminator.
-        buffer[0] = '\x01';
-        buffer[1] = '\0';
-        buffer[size - 1] = '\0';
-        eq.myReserved[0] = 1;
-        const int result = library.executeEquations(eq, mySimEquationSet, buffer, size);
-        eq.myReserved[0] = 0;
-        if (result != 1 || buffer[0] == '\x01')
-            failure = strFormat("The compiled equation set %d gave no answer.", mySimEquationSet);
-        else if (buffer[size - 1] != '\0')
-            failure = strFormat("The answer of the compiled equation set %d is longer than %d characters.",
-                                mySimEquationSet, size - 1);
-        else
-            answerText = buffer;
-        buffer[size - 1] = '\0';
-    } else {
-        if (firstRun)
-            ParseVariableDeclarations(mySimulationPrologue, eq);
-        // "//CAMg name =  %s; \n", "int simulationRunCount = %d; \n", "int NumberOfParameters = %d; \n",
-        // the step values, the prologue and (below) the equations, built in one buffer.
-        std::string& program = mySimStepProgram;
-        program.clear();
-        program.reserve(text.size() + mySimulationPrologue.size() + mySimEquations.size() + 128);
-        program += "//CAMg name =  ";
-        program += GetInstanceName();
-        program += "; \nint simulationRunCount = ";
-        vemo::appendInt(program, static_cast<int>(mySimRunCount));
-        program += "; \nint NumberOfParameters = ";
-        vemo::appendInt(program, parameters);
-        program += "; \n";
-        program += text;
-        program += mySimulationPrologue;
-        text.swap(program);
-        // The chooser runs on the first step of every run, so a changed CAM never keeps a stale set.
-        if (firstRun) {
-            if (mySimEquationSet == 0 && view && view->makeSimEquations) {
-                Vu_timer_Object timer("formCompilableEquations");
-                SimEquationCompiler& generator = GetSimEquationCompiler();
-                generator.SetOutputFileName(view->simEquationsFileName);
-                generator.AddEquationSet(eq, mySimEquations, GetId(), GetModuleName());
-            }
-            Vu_timer_Object timer("chooseEquations");
-            mySimEquationSet = library.chooseEquations ? library.chooseEquations(eq, mySimEquations) : 0;
-        }
-        text += mySimEquations;
-        interpreter = &vemo::SimulationInterpreter();
-        answer = interpreter->Execute(text);
-        answerText = answer;
-    }
-
-    // GetIntVariable("m_simulation_trace") through a kept position; while the CAM has no such variable,
-    // the search is made again only when its variables change in number or the last is that one.
-    static const std::string kTrace = "m_simulation_trace";
-    int trace = 0;
-    const int variables = myGenericVariables.GetCount();
-    if (cache.traceAbsentAt != variables || (variables > 0 && myGenericVariables.GetAt(variables)->myName == kTrace)) {
-        const GenericVariable* v = myGenericVariables.Find(kTrace, cache.traceHint);
-        if (v && v->myType == kGvInt)
-            trace = v->myInt;
-        cache.traceAbsentAt = v ? -1 : variables;
-    }
-    if ((showEquations && *showEquations) || trace) {
-        // The display may run events: the answer is kept apart from the shared buffer first.
-        if (answerText.data() != answer.data()) {
-            answer.assign(answerText);
-            answerText = answer;
-        }
-        const std::string shown =
-            "\n\n--------------------------\nEquations Plus return Data displayed:\n\nreturn "
-            "Data:\n" +
-            std::string(answerText) + "\n\n--------------------------\nInput equations:\n\n" + text +
-            "\n\n--------------------------\n";
-        if (vemo::showDisplayText(nullptr, shown)) {
-            if (showEquations)
-                *showEquations = 0;
-            SetIntVariable("m_simulation_trace", 0);
-        }
-    }
-
-    if (!failure.empty() || answerText == "ERROR") {
-        SetIntVariable("RunTimeErrors_detected", 1);
-        const std::string report = "\n****************Simulation  Run Error**********\n" +
-                                   (interpreter ? interpreter->GetErrorMessage() : failure + "\n") + text;
-        std::string path;
-        AppendToLogFile(path, report, "simulation_error.txt");
-        if (vemo::showDisplayText(nullptr, report) && showEquations)
-            *showEquations = 0;
-        return 0;
-    }
-    return StoreSimulationResults(answerText, used);
 }
 
-CAMg::SimStepCache& CAMg::simStepCache()
+// The interpreted step: the program text (declarations, prologue, equations) run by the interpreter,
+// its answer in mySimAnswer; on a run's first step the chooser picks the compiled set.
+void CAMg::runStepInterpreted(int parameters, const SimulationView* view, const vemo::EquationLibrary& library)
 {
-    SimStepCache& cache = mySimStepCache;
-    if (cache.runVariables != mySimEquationVariables.get() || cache.inputSets.size() != myContacts.size()) {
-        DropSimStepCache();
-        cache.runVariables = mySimEquationVariables.get();
-        cache.inputSets.resize(myContacts.size());
+    std::string& text = mySimStepText;
+    std::string& answer = mySimAnswer;
+    GenericVariableCollection& eq = myEquationVariables;
+    const bool firstRun = mySimRunCount == 1;
+    if (firstRun)
+        ParseVariableDeclarations(mySimulationPrologue, eq);
+    // "//CAMg name =  %s; \n", "int simulationRunCount = %d; \n", "int NumberOfParameters = %d; \n",
+    // the step values, the prologue and (below) the equations, built in one buffer.
+    std::string& program = mySimStepProgram;
+    program.clear();
+    program.reserve(text.size() + mySimulationPrologue.size() + mySimEquations.size() + 128);
+    program += "//CAMg name =  ";
+    program += GetInstanceName();
+    program += "; \nint simulationRunCount = ";
+    vemo::appendInt(program, static_cast<int>(mySimRunCount));
+    program += "; \nint NumberOfParameters = ";
+    vemo::appendInt(program, parameters);
+    program += "; \n";
+    program += text;
+    program += mySimulationPrologue;
+    text.swap(program);
+    // The chooser runs on the first step of every run, so a changed CAM never keeps a stale set.
+    if (firstRun) {
+        if (mySimEquationSet == 0 && view && view->makeSimEquations) {
+            Vu_timer_Object timer("formCompilableEquations");
+            SimEquationCompiler& generator = GetSimEquationCompiler();
+            generator.SetOutputFileName(view->simEquationsFileName);
+            generator.AddEquationSet(eq, mySimEquations, GetId(), GetModuleName());
+        }
+        Vu_timer_Object timer("chooseEquations");
+        mySimEquationSet = library.chooseEquations ? library.chooseEquations(eq, mySimEquations) : 0;
     }
-    return cache;
+    text += mySimEquations;
+    answer = vemo::SimulationInterpreter().Execute(text);
+}
+
+// The step's text and answer shown (the trace or the step display), the answer kept apart first.
+void CAMg::showStep(std::string_view& answerText, int* showEquations)
+{
+    std::string& text = mySimStepText;
+    std::string& answer = mySimAnswer;
+    // The display may run events: the answer is kept apart from the shared buffer first.
+    if (answerText.data() != answer.data()) {
+        answer.assign(answerText);
+        answerText = answer;
+    }
+    const std::string shown =
+        "\n\n--------------------------\nEquations Plus return Data displayed:\n\nreturn "
+        "Data:\n" +
+        std::string(answerText) + "\n\n--------------------------\nInput equations:\n\n" + text +
+        "\n\n--------------------------\n";
+    if (vemo::showDisplayText(nullptr, shown)) {
+        if (showEquations)
+            *showEquations = 0;
+        SetIntVariable("m_simulation_trace", 0);
+    }
+}
+
+// A failed step: the flag, the log and the display of the error.
+int CAMg::reportStepError(Interpret* interpreter, const std::string& failure, int* showEquations)
+{
+    const std::string& text = mySimStepText;
+    SetIntVariable("RunTimeErrors_detected", 1);
+    const std::string report = "\n****************Simulation  Run Error**********\n" +
+                               (interpreter ? interpreter->GetErrorMessage() : failure + "\n") + text;
+    std::string path;
+    AppendToLogFile(path, report, "simulation_error.txt");
+    if (vemo::showDisplayText(nullptr, report) && showEquations)
+        *showEquations = 0;
+    return 0;
+}
+
+// One part of a compiled step written by name (ClockedVariableSet::AppendVariableNames from sample
+// first), where its plan no longer holds.
+int CAMg::writeSetByName(const ClockedVariableSet& set, int first, const std::string& name)
+{
+    return set.AppendVariableNames(myEquationVariables, myClockHasCounter, first, 3, name);
+}
+
+bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, int& count)
+{
+    SimStepPlan& plan = cache.plan;
+    GenericVariableCollection& eq = myEquationVariables;
+    if (plan.layout == 0 || plan.layout != eq.GetLayout() ||
+        std::memcmp(plan.used, myClockHasCounter, sizeof plan.used) != 0 ||
+        plan.phases.size() != myClockCounters.size() || plan.contacts.size() != myContacts.size() ||
+        plan.sets.size() != myClockedVariableSets.size())
+        return false;
+    for (size_t i = 0; i < myClockCounters.size(); ++i)
+        if (plan.phases[i].counter != myClockCounters[i].get() ||
+            plan.phases[i].token != myClockCounters[i]->myClockToken)
+            return false;
+    const ClockedSampleWrite* const writes = plan.writes.data();
+    plan.tzero->myType = kGvInt;
+    plan.tzero->myInt = firstStep;
+    count = 1;
+    if (firstStep)
+        AppendSimulationDeclarations(mySimulationPrologue);
+    plan.time->myType = kGvDouble;
+    plan.time->myDouble = time;
+    for (const SimStepPlan::Phase& phase : plan.phases) {
+        const ipClockDownCounter& counter = *phase.counter;
+        if (phase.target) {
+            phase.target->myType = kGvInt;
+            phase.target->myInt = counter.myPhase;
+        }
+        ++count;
+        if (counter.IsExpired()) {
+            const int k = counter.myClockToken - camtok::CLOCKA;
+            if (k >= 0 && k < 4)
+                myClockEnabled[k] = 1;
+        }
+    }
+    // A part whose set or name changed is written by name, as a step without a plan writes it.
+    bool holds = true;
+    for (size_t ci = 0; ci < myContacts.size(); ++ci) {
+        Contact* c = myContacts[ci].get();
+        const int type = c->GetContactType();
+        const SimStepPart& part = plan.contacts[ci];
+        if (isOutputType(type)) {
+            ClockedVariableSet* set = c->GetOutputVariableSet();
+            if (!set)
+                continue;
+            if (part.input || part.set != set) {
+                count += writeSetByName(*set, 1, std::string());
+                holds = false;
+                continue;
+            }
+        } else if (isInputType(type)) {
+            const double value = c->GetSourceValue(time);
+            ClockedVariableSet* source = c->GetSourceVariableSet();
+            if (!source)
+                continue;
+            latchIntoSourceSet(cache, ci, *source, value);
+            if (!part.input || part.set != source || part.base.size() != c->GetNameRef().size() ||
+                !sameBytes(part.base.data(), c->GetNameRef().data(), part.base.size())) {
+                count += writeSetByName(*source, 0, c->GetName());
+                holds = false;
+                continue;
+            }
+        } else {
+            continue;
+        }
+        for (uint32_t w = part.begin; w < part.end; ++w)
+            writes[w].Apply();
+        count += int(part.end - part.begin);
+    }
+    for (size_t i = 0; i < myClockedVariableSets.size(); ++i) {
+        ClockedVariableSet* set = myClockedVariableSets[i].get();
+        const SimStepPart& part = plan.sets[i];
+        if (part.set != set) {
+            count += writeSetByName(*set, 1, std::string());
+            holds = false;
+            continue;
+        }
+        for (uint32_t w = part.begin; w < part.end; ++w)
+            writes[w].Apply();
+        count += int(part.end - part.begin);
+    }
+    // NumberOfParameters is written through the plan still; the next step makes it anew.
+    if (!holds)
+        plan.layout = 0;
+    return true;
+}
+
+void CAMg::makeCompiledStepPlan(SimStepCache& cache)
+{
+    SimStepPlan& plan = cache.plan;
+    const GenericVariableCollection& eq = myEquationVariables;
+    plan.layout = 0;
+    plan.writes.clear();
+    plan.phases.clear();
+    plan.tzero = eq.Find(kTZero);
+    plan.time = eq.Find(kTime);
+    plan.parameters = eq.Find(kParameters);
+    if (!plan.tzero || !plan.time || !plan.parameters)
+        return;
+    for (const auto& counter : myClockCounters) {
+        const std::string* name = phaseName(counter->myClockToken);
+        GenericVariable* target = name ? eq.Find(*name) : nullptr;
+        if (name && !target)
+            return;
+        plan.phases.push_back({counter.get(), counter->myClockToken, target});
+    }
+    auto resolve = [&](SimStepPart& part, int first) {
+        part.begin = part.end = uint32_t(plan.writes.size());
+        if (!part.set)
+            return true;
+        // An input's history is named after the contact, or after its set when the contact has no name.
+        const std::string& base = part.base.empty() ? part.set->GetName() : part.base;
+        if (!part.set->AppendVariableWrites(eq, myClockHasCounter, first, 3, base, plan.writes))
+            return false;
+        part.end = uint32_t(plan.writes.size());
+        return true;
+    };
+    for (SimStepPart& part : plan.contacts)
+        if (!resolve(part, part.input ? 0 : 1))
+            return;
+    for (SimStepPart& part : plan.sets)
+        if (!resolve(part, 1))
+            return;
+    std::memcpy(plan.used, myClockHasCounter, sizeof plan.used);
+    plan.layout = eq.GetLayout();
+}
+
+void CAMg::renewSimStepCache()
+{
+    DropSimStepCache();
+    mySimStepCache.runVariables = mySimEquationVariables.get();
+    mySimStepCache.inputSets.resize(myContacts.size());
 }
 
 namespace {
@@ -449,6 +656,82 @@ bool readPlainDecimal(std::string_view text, size_t& pos, double& value)
     return true;
 }
 
+// readPlainDecimal for the form the compiled sets write ("%2.10f" of a value below 1e5): an optional
+// '-', one to five digits, '.', ten digits, then a separator or the end. The same digits and power of
+// ten give the same quotient; any other word is left to readPlainDecimal (false, pos unchanged).
+bool readFixedTen(std::string_view text, size_t& pos, double& value)
+{
+    size_t p = pos;
+    const size_t e = text.size();
+    while (p < e && isSeparator(text[p]))
+        ++p;
+    const bool negative = p < e && text[p] == '-';
+    if (negative)
+        ++p;
+    const char* const s = text.data();
+    uint64_t digits = 0;
+    size_t q = p;
+    for (; q < e && q - p < 6; ++q) {
+        const unsigned d = unsigned(s[q]) - '0';
+        if (d > 9)
+            break;
+        digits = digits * 10 + d;
+    }
+    const size_t whole = q - p;
+    if (whole == 0 || whole > 5 || e - q < 11 || s[q] != '.')
+        return false;
+    ++q;
+    // The first eight decimals at once (eight bytes, each '0'..'9'), then the last two.
+    uint64_t eight = 0;
+    std::memcpy(&eight, s + q, sizeof eight);
+    if (((eight & 0xF0F0F0F0F0F0F0F0ull) | (((eight + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) !=
+        0x3333333333333333ull)
+        return false;
+    const unsigned d8 = unsigned(s[q + 8]) - '0', d9 = unsigned(s[q + 9]) - '0';
+    if (d8 > 9 || d9 > 9)
+        return false;
+    // The bytes are read in memory order, lowest first: pairs, then fours, then the eight digits' value.
+    eight -= 0x3030303030303030ull;
+    eight = eight * 10 + (eight >> 8);
+    eight = (((eight & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+             (((eight >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+            32;
+    digits = digits * 10000000000ull + (eight & 0xFFFFFFFFull) * 100 + d8 * 10 + d9;
+    q += 10;
+    if (q < e && !isSeparator(s[q]))
+        return false;
+    const double v = double(digits) / 1e10;
+    value = negative ? -v : v;
+    pos = q;
+    return true;
+}
+
+// answerInt's value of the next word when it is an optional '-' and one to nine digits (what the
+// compiled sets write for an integer): true with pos after the word; false, pos unchanged, otherwise.
+bool readShortInt(std::string_view text, size_t& pos, int& value)
+{
+    size_t p = pos;
+    const size_t e = text.size();
+    while (p < e && isSeparator(text[p]))
+        ++p;
+    const bool negative = p < e && text[p] == '-';
+    if (negative)
+        ++p;
+    const size_t first = p;
+    int digits = 0;
+    for (; p < e && p - first < 10; ++p) {
+        const unsigned d = unsigned(text[p]) - '0';
+        if (d > 9)
+            break;
+        digits = digits * 10 + int(d);
+    }
+    if (p == first || p - first > 9 || (p < e && !isSeparator(text[p])))
+        return false;
+    value = negative ? -digits : digits;
+    pos = p;
+    return true;
+}
+
 } // namespace
 
 int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4])
@@ -458,9 +741,60 @@ int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4
     SimStepCache& cache = simStepCache();
     size_t pos = 0;
     for (size_t word = 0;; ++word) {
-        std::string_view name = nextWordView(answer, pos);
-        if (name.empty())
+        while (pos < answer.size() && isSeparator(answer[pos]))
+            ++pos;
+        if (pos == answer.size())
             return 1;
+        // The expected name with a number the compiled sets write is stored here; any other word as
+        // storeAnswerWord stores it.
+        if (word < cache.answers.size() && mySimEquationVariables) {
+            SimAnswerSlot& slot = cache.answers[word];
+            const size_t length = slot.name.size();
+            if (length > 0 && answer.size() - pos >= length && sameBytes(answer.data() + pos, slot.name.data(), length) &&
+                (pos + length == answer.size() || isSeparator(answer[pos + length])) &&
+                (!slot.set || std::equal(usedClocks, usedClocks + 4, slot.clocksFor))) {
+                GenericVariable* v = mySimEquationVariables->Find(slot.name, slot.hint);
+                const int clocks = slot.set ? slot.clockCount : 0;
+                size_t after = pos + length;
+                double value = 0.0;
+                int number = 0;
+                if (v && v->myType == kGvDouble && readFixedTen(answer, after, value)) {
+                    if (slot.contact)
+                        slot.contact->SetSimulationOutputValue(value);
+                    v->myDouble = value;
+                    for (int c = 0; c < clocks; ++c)
+                        slot.clocks[c]->SetDoubleAt(value, 0);
+                    pos = after;
+                    continue;
+                }
+                if (v && (v->myType == kGvInt || v->myType == kGvLong) && readShortInt(answer, after, number)) {
+                    v->myInt = number;
+                    for (int c = 0; c < clocks; ++c)
+                        slot.clocks[c]->SetIntAt(number, 0);
+                    pos = after;
+                    continue;
+                }
+            }
+        }
+        const int stored = storeAnswerWord(answer, pos, word, usedClocks);
+        if (stored >= 0)
+            return stored;
+    }
+}
+
+// One word of the answer and its value from pos: -1 when stored, else what StoreSimulationResults
+// answers (0 for an undeclared name, 1 at an unterminated string).
+int CAMg::storeAnswerWord(std::string_view answer, size_t& pos, size_t word, const int usedClocks[4])
+{
+    SimStepCache& cache = mySimStepCache;
+    // The word the slot expects is compared in place: its bytes, then the separator or end after.
+    SimAnswerSlot* expected = word < cache.answers.size() ? &cache.answers[word] : nullptr;
+    const size_t length = expected ? expected->name.size() : 0;
+    if (length > 0 && answer.size() - pos >= length && sameBytes(answer.data() + pos, expected->name.data(), length) &&
+        (pos + length == answer.size() || isSeparator(answer[pos + length]))) {
+        pos += length;
+    } else {
+        std::string_view name = nextWordView(answer, pos);
         if (name.size() > kMaxNameLength)
             name = name.substr(0, kMaxNameLength);
         if (word >= cache.answers.size())
@@ -471,61 +805,70 @@ int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4
             slot.hint = {};
             slot.contact = FindContactByName(slot.name);
             slot.set = FindClockedVariableSet(slot.name);
+            slot.clocksFor[0] = kNoClocks;
         }
-        GenericVariable* v = mySimEquationVariables ? mySimEquationVariables->Find(slot.name, slot.hint) : nullptr;
-        if (!v) {
-            const std::string msg = strFormat(
-                "Simulation Error: Variable %s was returned from simulation equations but is not defined\n",
-                slot.name.c_str());
-            slot.name.clear();
-            VMMsgBox::Show(msg.c_str(), nullptr, "", MB_OK, false, "");
-            return 0;
-        }
-        switch (v->myType) {
-        case kGvInt:
-        case kGvLong: {
-            const int value = answerInt(nextWordView(answer, pos));
-            v->myInt = value;
-            if (slot.set)
-                for (int k = 0; k < 4; ++k)
-                    if (usedClocks[k])
-                        slot.set->SetInt(camtok::CLOCKA + k, value);
-            break;
-        }
-        case kGvDouble: {
-            double value = 0.0;
-            if (!readPlainDecimal(answer, pos, value))
-                value = answerDouble(nextWordView(answer, pos));
-            if (slot.contact)
-                slot.contact->SetSimulationOutputValue(value);
-            v->myDouble = value;
-            if (slot.set)
-                for (int k = 0; k < 4; ++k)
-                    if (usedClocks[k])
-                        slot.set->SetDouble(camtok::CLOCKA + k, value);
-            break;
-        }
-        case kGvString: {
-            while (pos < answer.size() && isSeparator(answer[pos]))
-                ++pos;
-            // A value without its markers keeps the string and reads on after the word.
-            if (answer.compare(pos, std::strlen(kStringBegin), kStringBegin) != 0) {
-                nextWordView(answer, pos);
-                break;
-            }
-            const size_t start = pos + std::strlen(kStringBegin);
-            const size_t end = answer.find(kStringEnd, start);
-            if (end == std::string::npos) {
-                v->myString.assign(answer.substr(start));
-                return 1;
-            }
-            v->myString.assign(answer.substr(start, end - start));
-            pos = end + std::strlen(kStringEnd);
-            break;
-        }
-        default:
+    }
+    SimAnswerSlot& slot = cache.answers[word];
+    // The set's clocks the value goes to (ClockedVariableSet::SetDouble and SetInt on every used clock).
+    if (slot.set && !std::equal(usedClocks, usedClocks + 4, slot.clocksFor)) {
+        std::copy(usedClocks, usedClocks + 4, slot.clocksFor);
+        slot.clockCount = 0;
+        for (int k = 0; k < 4; ++k)
+            if (usedClocks[k])
+                if (ClockedVariables* c = slot.set->GetVariables(k))
+                    slot.clocks[slot.clockCount++] = c;
+    }
+    const int clocks = slot.set ? slot.clockCount : 0;
+    GenericVariable* v = mySimEquationVariables ? mySimEquationVariables->Find(slot.name, slot.hint) : nullptr;
+    if (!v) {
+        const std::string msg = strFormat(
+            "Simulation Error: Variable %s was returned from simulation equations but is not defined\n",
+            slot.name.c_str());
+        slot.name.clear();
+        VMMsgBox::Show(msg.c_str(), nullptr, "", MB_OK, false, "");
+        return 0;
+    }
+    switch (v->myType) {
+    case kGvInt:
+    case kGvLong: {
+        const int value = answerInt(nextWordView(answer, pos));
+        v->myInt = value;
+        for (int i = 0; i < clocks; ++i)
+            slot.clocks[i]->SetIntAt(value, 0);
+        break;
+    }
+    case kGvDouble: {
+        double value = 0.0;
+        if (!readFixedTen(answer, pos, value) && !readPlainDecimal(answer, pos, value))
+            value = answerDouble(nextWordView(answer, pos));
+        if (slot.contact)
+            slot.contact->SetSimulationOutputValue(value);
+        v->myDouble = value;
+        for (int i = 0; i < clocks; ++i)
+            slot.clocks[i]->SetDoubleAt(value, 0);
+        break;
+    }
+    case kGvString: {
+        while (pos < answer.size() && isSeparator(answer[pos]))
+            ++pos;
+        // A value without its markers keeps the string and reads on after the word.
+        if (answer.compare(pos, std::strlen(kStringBegin), kStringBegin) != 0) {
             nextWordView(answer, pos);
             break;
         }
+        const size_t start = pos + std::strlen(kStringBegin);
+        const size_t end = answer.find(kStringEnd, start);
+        if (end == std::string::npos) {
+            v->myString.assign(answer.substr(start));
+            return 1;
+        }
+        v->myString.assign(answer.substr(start, end - start));
+        pos = end + std::strlen(kStringEnd);
+        break;
     }
+    default:
+        nextWordView(answer, pos);
+        break;
+    }
+    return -1;
 }

@@ -96,6 +96,9 @@ public:
         return findAndKeep(name, hint);
     }
     GenericVariable* GetAt(int index) const;
+    // The layout stamp (see myReserved): while it is unchanged, every variable found before is still
+    // in the collection at its place.
+    uint64_t GetLayout() const { return layoutStamp(); }
     int GetCount() const { return static_cast<int>(myVariables.size()) - 1; }
 
     int SetInt(const std::string& name, int32_t value);

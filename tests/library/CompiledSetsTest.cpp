@@ -483,6 +483,97 @@ TEST_F(CompiledSets, CompiledStepsAnswerAsTheInterpreterDoes)
         ADD_FAILURE() << f;
 }
 
+// Everything a step leaves behind, exactly: both collections, the contacts' values and every sample
+// of every clocked set.
+std::string stepState(CAMg* cam)
+{
+    std::string s;
+    auto collection = [&](const GenericVariableCollection& c) {
+        for (int i = 1; i <= c.GetCount(); ++i) {
+            const GenericVariable* v = c.GetAt(i);
+            s += vemo::strFormat("%s %d %d %a %s\n", v->myName.c_str(), v->myType, v->myInt, v->myDouble,
+                                 v->myString.c_str());
+        }
+        s += "--\n";
+    };
+    auto samples = [&](const char* what, const ClockedVariableSet* set) {
+        if (!set)
+            return;
+        s += what;
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 3; ++j)
+                s += vemo::strFormat(" %a/%d", set->GetDouble(ClockedVariableSet::kClockTokenA + k, j),
+                                     set->GetInt(ClockedVariableSet::kClockTokenA + k, j));
+        s += "\n";
+    };
+    collection(cam->GetEquationVariables());
+    collection(*cam->GetSimEquationVariables());
+    for (const auto& c : cam->GetContacts()) {
+        s += vemo::strFormat("%s %a\n", c->GetName().c_str(), c->GetCachedValue());
+        samples(" out", c->GetOutputVariableSet());
+        samples(" in", c->GetInputVariableSet());
+    }
+    for (const auto& set : cam->GetClockedVariableSets())
+        samples(set->GetName().c_str(), set.get());
+    return s;
+}
+
+// A compiled step writes the collection through the plan an earlier step made; it leaves exactly what
+// a compiled step that writes every value by name leaves, also when the collection changes its layout
+// during the run (the plan is made again).
+TEST_F(CompiledSets, PlannedStepsLeaveWhatStepsByNameLeave)
+{
+    SimulationView view;
+    simulator sim("sim", nullptr, &view);
+    constexpr int kEvents = 30;
+    auto run = [&](CAMg* cam, const std::string& name) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> inputs = inputsOf(cam);
+        std::vector<std::string> planned;
+        for (bool byName : {false, true}) {
+            CamBench bench(cam, inputs);
+            bench.attach(&sim);
+            ASSERT_TRUE(bench.ready);
+            for (int e = 0; e < kEvents; ++e) {
+                // Layout changes between steps: a variable added, one taken away.
+                if (e == 10)
+                    cam->GetEquationVariables().SetInt("unrelated", 5);
+                if (e == 20)
+                    cam->GetEquationVariables().Remove("currentSimulationTime");
+                if (byName)
+                    cam->DropSimStepCache();
+                std::vector<double> v;
+                for (size_t i = 0; i < inputs.size(); ++i)
+                    v.push_back(drive(i, e));
+                ASSERT_TRUE(bench.event(v)) << "event " << e;
+                if (!byName)
+                    planned.push_back(stepState(cam));
+                else
+                    ASSERT_EQ(stepState(cam), planned[size_t(e)]) << "event " << e;
+            }
+            EXPECT_NE(cam->GetSimEquationSet(), 0);
+            if (!byName) {
+                EXPECT_NE(cam->mySimStepCache.plan.layout, 0u) << "no plan was made";
+            }
+        }
+    };
+    for (const Carrier& k : kLibraryCarriers) {
+        chip* c = newChip(0);
+        CAMg* cam = make(c, k.id, "P");
+        ASSERT_NE(cam, nullptr);
+        run(cam, k.id);
+        removeAll();
+    }
+    for (const CellCarrier& k : kCellCarriers) {
+        chip* c = newChip(k.chipType);
+        sim.SetFastestSystemClock(simulator::FindFastestSystemClock());
+        CAMg* cell = c->FindCAM(k.cell);
+        ASSERT_NE(cell, nullptr);
+        run(cell, k.file);
+        removeAll();
+    }
+}
+
 // The sample designs of the library (a gain stage, a filter, a comparator-driven rectifier) simulated
 // with compiled equations and with the interpreter give the same probe values; on the compiled run
 // every CAM and cell that runs has its set.

@@ -229,7 +229,9 @@ TEST_F(SimulationStep, AnswerNumbersReadAsTheCLibraryReadsThem)
                              "0.1",          "3.0000000001",      "1234567890123456.5", "99999999999999999",
                              "1e3",          "+2",                ".5",               "5.",
                              "0x10",         "nan",               "-inf",             "1.5.2",
-                             "-",            "2.5e-320",          "0.0000000000000000000001"};
+                             "-",            "2.5e-320",          "0.0000000000000000000001",
+                             "99999.9999999999", "-00000.0000000001", "123456.0000000000", "1.00000000009",
+                             "1.000000000",  "1.00000000x0",      "1.0000000000x",    "7.1234567890,"};
     for (const char* word : doubles)
         for (int again = 0; again < 2; ++again) {
             ASSERT_EQ(cam.StoreSimulationResults(std::string("level ") + word + " count 1", used), 1) << word;
@@ -241,7 +243,8 @@ TEST_F(SimulationStep, AnswerNumbersReadAsTheCLibraryReadsThem)
             else
                 EXPECT_EQ(std::memcmp(&level, &expected, sizeof level), 0) << word << " read as " << level;
         }
-    for (const char* word : {"7", "-7", "+3", "12x", "2147483648", "-2147483649", "0x1f", "1e2"}) {
+    for (const char* word : {"7", "-7", "+3", "12x", "2147483648", "-2147483649", "0x1f", "1e2", "123456789",
+                             "-000000012", "1234567890", "-", "5,"}) {
         ASSERT_EQ(cam.StoreSimulationResults(std::string("count ") + word, used), 1) << word;
         int count = 0;
         run.GetInt("count", count);
@@ -412,5 +415,40 @@ TEST_F(SimulationStep, CompiledSetsAreChosenEachRunAndTheirAnswersChecked)
     EXPECT_EQ(cam.GetEquationVariables().Find("stale"), nullptr);
     EXPECT_EQ(cam.GetSimEquationSet(), 3);
     DisplayText::SetDriver(shown);
+    vemo::SetEquationLibrary(previous);
+}
+
+// A compiled step hands the set the run's string values: what an answer stored in one step is in the
+// step collection of the next, step after step.
+TEST_F(SimulationStep, CompiledStepsPassTheRunsStringsOn)
+{
+    vemo::EquationLibrary fake;
+    fake.chooseEquations = &FakeLibrary::choose;
+    fake.executeEquations = &FakeLibrary::execute;
+    const vemo::EquationLibrary previous = vemo::SetEquationLibrary(fake);
+    FakeLibrary::chosen = 3;
+    FakeLibrary::writes = true;
+    SimulationView view;
+    simulator sim("sim", nullptr, &view);
+    add(cam, "out", 9);
+    cam.GetSimVariables().SetString("label", "");
+    cam.SetEquations("return \"out 2.0 label INTELLSTRING:firstINTELLSTRINGEND:\";\n");
+    ready();
+    cam.AttachSimulator(&sim);
+    cam.ResetSimRunCount();
+    ASSERT_EQ(step(1, 0.0), 1);
+    for (const char* text : {"second", "third", "fourth"}) {
+        FakeLibrary::answer = std::string("out 1.5 label INTELLSTRING:") + text + "INTELLSTRINGEND:";
+        ASSERT_EQ(step(0, 1e-6), 1) << text;
+        std::string seen;
+        ASSERT_TRUE(cam.GetEquationVariables().GetString("label", seen)) << text;
+        EXPECT_NE(seen, text) << "the step collection holds what the step before stored";
+        std::string stored;
+        cam.GetSimEquationVariables()->GetString("label", stored);
+        EXPECT_EQ(stored, text);
+    }
+    std::string seen;
+    cam.GetEquationVariables().GetString("label", seen);
+    EXPECT_EQ(seen, "third");
     vemo::SetEquationLibrary(previous);
 }
