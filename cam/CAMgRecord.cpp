@@ -15,6 +15,8 @@
 #include "mcucode/McuCode.h"
 #include "mcucode/McuMethodState.h"
 
+#include <array>
+
 using vemo::strFormat;
 
 namespace {
@@ -36,10 +38,17 @@ const char* const kRecordRule = "//---------------------------------------------
 
 int32_t CamChecksumCharacterSum(const std::string& text)
 {
+    // Each character's signed value; blanks, tabs and newlines count nothing.
+    static const auto weight = [] {
+        std::array<uint32_t, 256> w{};
+        for (int c = 0; c < 256; ++c)
+            if (c != ' ' && c != '\t' && c != '\n')
+                w[size_t(c)] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+        return w;
+    }();
     uint32_t sum = 0;
-    for (char c : text)
-        if (c != ' ' && c != '\t' && c != '\n')
-            sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+    for (unsigned char c : text)
+        sum += weight[c];
     return static_cast<int32_t>(sum);
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/core/ip_parse.h"
 #include "simulation/builtins/EqnBuiltins.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -68,13 +69,14 @@ bool isOutputKeyword(int code)
 }
 
 // The words of a text (blank and tab separators, newlines end words, at most 99 characters each);
-// the scan stops when it no longer advances. Empty words are passed over.
-std::vector<std::string> wordsOf(const std::string& text)
+// the scan stops when it no longer advances, or when it has the first limit words. Empty words are
+// passed over.
+std::vector<std::string> wordsOf(const std::string& text, size_t limit = SIZE_MAX)
 {
     std::vector<std::string> words;
     ip_parse& p = netParser();
     int pos = 0;
-    for (;;) {
+    while (words.size() < limit) {
         int before = pos;
         char buf[kWordLimit + 1];
         p.GetNextWord(text, pos, buf, sizeof buf);
@@ -201,7 +203,7 @@ int Netlist::Reader::ReadContact(int code)
         text += myWord + " ";
     }
     // The contact's place on the symbol (the fifth and sixth words) is a number within the sheet.
-    const std::vector<std::string> words = wordsOf(text);
+    const std::vector<std::string> words = wordsOf(text, 6);
     for (size_t i = 4; i < 6 && i < words.size(); ++i)
         if (!IsSheetCoordinate(std::strtod(words[i].c_str(), nullptr)))
             return Fail(vemo::strFormat("%s %s  contact %s: the position %s is outside the sheet, line %d\n",
