@@ -27,7 +27,10 @@
 #include <QString>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <map>
+#include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -110,42 +113,150 @@ void setDesignWriteFailureForTesting(long long afterBytes)
     gFailAfterBytes = afterBytes;
 }
 
-int readDesignLines(const std::string& path, std::vector<std::string>& lines, std::string& error,
-                    size_t maxInflated)
+namespace {
+
+// Which message a failed read shows.
+enum class ReadFailure { None, NoName, NotReadable, TooLarge, OpenFailed, Damaged };
+
+struct DesignRead
 {
-    error.clear();
+    ReadFailure failure = ReadFailure::None;
+    std::string error;
+    std::vector<std::string> lines;
+};
+
+// The read without its messages, so that it may run on another thread.
+DesignRead readQuietly(const std::string& path, size_t maxInflated)
+{
+    DesignRead r;
     if (path.empty()) {
-        error = "You did not specify an input file name.\n";
-        showMessage(MessageKind::Error, "Error detected:   " + error);
-        return -1;
+        r.failure = ReadFailure::NoName;
+        r.error = "You did not specify an input file name.\n";
+        return r;
     }
     if (!FileReadable(path)) {
-        error = strFormat("Cannot find file:  %s \n", path.c_str());
-        showMessage(MessageKind::Warning, "Warning:   " + error);
-        return -1;
+        r.failure = ReadFailure::NotReadable;
+        r.error = strFormat("Cannot find file:  %s \n", path.c_str());
+        return r;
     }
     cStdioFileArray reader;
     if (reader.IsCompressedFile(path) == 1 && measureStoredForm(path, maxInflated) == 1) {
-        error = strFormat("The compressed data of file %s inflates to more than %d MB; it is not a design "
-                          "file.\n",
-                          path.c_str(), static_cast<int>(maxInflated >> 20));
-        return -2;
+        r.failure = ReadFailure::TooLarge;
+        r.error = strFormat("The compressed data of file %s inflates to more than %d MB; it is not a design "
+                            "file.\n",
+                            path.c_str(), static_cast<int>(maxInflated >> 20));
+        return r;
     }
     if (reader.Open(path) != 1) {
-        error = reader.GetErrorText();
-        showMessage(MessageKind::Error,
-                    strFormat("Can't open file %s error code = %s\n", path.c_str(), error.c_str()));
-        return -1;
+        r.failure = ReadFailure::OpenFailed;
+        r.error = reader.GetErrorText();
+        return r;
     }
     // A damaged or truncated stream opens with what could be inflated: refuse it.
     if (!reader.GetErrorText().empty()) {
-        error = reader.GetErrorText();
-        return -2;
+        r.failure = ReadFailure::Damaged;
+        r.error = reader.GetErrorText();
+        return r;
     }
-    std::vector<std::string>& read = reader;
-    for (std::string& l : read)
-        lines.push_back(std::move(l));
-    return 0;
+    r.lines = std::move(static_cast<std::vector<std::string>&>(reader));
+    return r;
+}
+
+// The file as it was when a read began; a read of a file changed since is not used.
+struct FileStamp
+{
+    bool exists = false;
+    struct stat st{};
+    bool operator==(const FileStamp& o) const
+    {
+        return exists == o.exists && (!exists || (st.st_ino == o.st.st_ino && st.st_dev == o.st.st_dev &&
+                                                   st.st_size == o.st.st_size &&
+                                                   st.st_mtim.tv_sec == o.st.st_mtim.tv_sec &&
+                                                   st.st_mtim.tv_nsec == o.st.st_mtim.tv_nsec));
+    }
+};
+
+FileStamp stampOf(const std::string& path)
+{
+    FileStamp s;
+    s.exists = ::stat(path.c_str(), &s.st) == 0;
+    return s;
+}
+
+struct PrefetchedDesign
+{
+    std::mutex lock;
+    std::string path;
+    FileStamp stamp;
+    std::future<DesignRead> read;
+};
+
+PrefetchedDesign& prefetched()
+{
+    static PrefetchedDesign p;
+    return p;
+}
+
+} // namespace
+
+void prefetchDesignLines(const std::string& path)
+{
+    PrefetchedDesign& p = prefetched();
+    std::lock_guard<std::mutex> hold(p.lock);
+    if (p.read.valid())
+        return;
+    p.path = path;
+    p.stamp = stampOf(path);
+    p.read = std::async(std::launch::async, [path] { return readQuietly(path, kMaxInflatedDesignBytes); });
+}
+
+void discardPrefetchedDesign()
+{
+    PrefetchedDesign& p = prefetched();
+    std::lock_guard<std::mutex> hold(p.lock);
+    if (p.read.valid())
+        p.read.get();
+}
+
+int readDesignLines(const std::string& path, std::vector<std::string>& lines, std::string& error,
+                    size_t maxInflated)
+{
+    DesignRead r;
+    bool done = false;
+    {
+        PrefetchedDesign& p = prefetched();
+        std::lock_guard<std::mutex> hold(p.lock);
+        if (p.read.valid()) {
+            DesignRead early = p.read.get();
+            if (p.path == path && maxInflated == kMaxInflatedDesignBytes && p.stamp == stampOf(path)) {
+                r = std::move(early);
+                done = true;
+            }
+        }
+    }
+    if (!done)
+        r = readQuietly(path, maxInflated);
+    error = r.error;
+    switch (r.failure) {
+    case ReadFailure::None:
+        for (std::string& l : r.lines)
+            lines.push_back(std::move(l));
+        return 0;
+    case ReadFailure::NoName:
+        showMessage(MessageKind::Error, "Error detected:   " + error);
+        return -1;
+    case ReadFailure::NotReadable:
+        showMessage(MessageKind::Warning, "Warning:   " + error);
+        return -1;
+    case ReadFailure::OpenFailed:
+        showMessage(MessageKind::Error,
+                    strFormat("Can't open file %s error code = %s\n", path.c_str(), error.c_str()));
+        return -1;
+    case ReadFailure::TooLarge:
+    case ReadFailure::Damaged:
+        break;
+    }
+    return -2;
 }
 
 bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines)

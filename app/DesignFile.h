@@ -28,6 +28,11 @@ extern const char* const kReportCannotLoad;
 // compressed data, or data that would inflate beyond the limit.
 int readDesignLines(const std::string& path, std::vector<std::string>& lines, std::string& error,
                     size_t maxInflated = kMaxInflatedDesignBytes);
+// Starts reading a design on another thread; the next readDesignLines takes the result when it reads
+// the same unchanged file with the default limit, and drops it otherwise.
+void prefetchDesignLines(const std::string& path);
+// Waits for a read started by prefetchDesignLines that no reader took, and drops it.
+void discardPrefetchedDesign();
 
 // Writes the stored form through a temporary file in the same folder that replaces the file only
 // when everything was written (keeping the old file's permissions and following a link to it).

@@ -142,7 +142,7 @@ bool CMainFrame::OnCreate()
             toolBar->addSeparator();
             continue;
         }
-        QAction* a = toolBar->addAction(QIcon(b.image()), QString());
+        QAction* a = toolBar->addAction(BCMenu::ButtonIcon(b.image), QString());
         a->setProperty("vemoCommandId", b.commandId);
         const unsigned id = unsigned(b.commandId);
         connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });

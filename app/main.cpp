@@ -1,13 +1,37 @@
 #include "app/CrashHandler.h"
+#include "app/DesignFile.h"
 #include "app/VEMOApp.h"
 #include "automation/Automation.h"
 #include "eqnpack/Eqnpack.h"
 #include "foundation/GlobalObjects.h"
 #include "simulation/SimulationEquations.h"
 
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QThread>
 #include <clocale>
 #include <string>
 #include <vector>
+
+namespace {
+
+// Reads the font database, and the fallbacks of the fonts the window shows first, on a thread of its
+// own while the main thread builds the window and loads the design.
+QThread* startFontWarmUp()
+{
+    const QString family = QGuiApplication::font().family();
+    QThread* thread = QThread::create([family] {
+        QFontDatabase::families();
+        for (const QString& f : {family, QStringLiteral("Sans")})
+            QFontMetrics(QFont(f, 8, QFont::Bold)).height();
+    });
+    thread->start();
+    return thread;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -18,13 +42,23 @@ int main(int argc, char** argv)
     // Started again by the crash handler of a faulting process.
     if (!args.empty() && args[0] == CrashHandler::kReporterSwitch)
         return RunCrashReporter(args);
+    // The design named on the command line is read while the window is built.
+    CommandLineParser command;
+    command.Parse(args);
+    if (command.shellCommand == CommandLineParser::FileOpen)
+        vemo::prefetchDesignLines(command.fileName);
     // The compiled equation sets step the library CAMs they match.
     vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations});
     vemo::automation::InstallHooks();
+    QThread* fontWarmUp = startFontWarmUp();
     int rc = 0;
     {
         CVEMOApp vemo;
-        if (vemo.InitInstance(args))
+        const bool started = vemo.InitInstance(args);
+        fontWarmUp->wait();
+        delete fontWarmUp;
+        vemo::discardPrefetchedDesign();
+        if (started)
             rc = vemo.Run();
         else
             rc = vemo.GetExitCode();

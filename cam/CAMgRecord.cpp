@@ -15,6 +15,8 @@
 #include "mcucode/McuCode.h"
 #include "mcucode/McuMethodState.h"
 
+#include <array>
+
 using vemo::strFormat;
 
 namespace {
@@ -36,10 +38,17 @@ const char* const kRecordRule = "//---------------------------------------------
 
 int32_t CamChecksumCharacterSum(const std::string& text)
 {
+    // Each character's signed value; blanks, tabs and newlines count nothing.
+    static const auto weight = [] {
+        std::array<uint32_t, 256> w{};
+        for (int c = 0; c < 256; ++c)
+            if (c != ' ' && c != '\t' && c != '\n')
+                w[size_t(c)] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+        return w;
+    }();
     uint32_t sum = 0;
-    for (char c : text)
-        if (c != ' ' && c != '\t' && c != '\n')
-            sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+    for (unsigned char c : text)
+        sum += weight[c];
     return static_cast<int32_t>(sum);
 }
 
@@ -59,8 +68,10 @@ bool ComputeCamChecksum(std::vector<std::string>& lines, int start, bool writing
         const std::string& l = lines[i];
         if (l.size() <= 1)
             continue;
+        // "MODULE:", "MODULE_NAME:" and "ENDMODULE:" all hold this text.
+        const bool module = l.find("MODULE") != std::string::npos;
         if (moduleLine < 0) {
-            if (!lineHasWord(l, "MODULE:"))
+            if (!module || !lineHasWord(l, "MODULE:"))
                 continue;
             moduleLine = static_cast<int>(i);
         }
@@ -68,10 +79,10 @@ bool ComputeCamChecksum(std::vector<std::string>& lines, int start, bool writing
             checksumLine = static_cast<int>(i);
             continue;
         }
-        if (lineHasWord(l, "MODULE_NAME:"))
+        if (module && lineHasWord(l, "MODULE_NAME:"))
             nameLine = static_cast<int>(i);
         sum += static_cast<uint32_t>(CamChecksumCharacterSum(l));
-        if (static_cast<int>(i) != moduleLine && lineHasWord(l, "ENDMODULE:")) {
+        if (module && static_cast<int>(i) != moduleLine && lineHasWord(l, "ENDMODULE:")) {
             endLine = static_cast<int>(i);
             break;
         }
@@ -332,6 +343,9 @@ CAMg* GetNextCAMaFromStringArray(const std::vector<std::string>& lines, int& ind
     static ip_parse parser(KeywordTable, " \t");
     auto firstWord = [](const std::string& line, size_t max, int& pos) {
         pos = 0;
+        // Every keyword looked for here holds this text: a line without it is not tokenized.
+        if (line.find("MODULE") == std::string::npos)
+            return std::string();
         std::string w = parser.ExtractNextWord(line, pos);
         if (w.size() > max)
             w.resize(max);

@@ -9,6 +9,7 @@
 #include "foundation/core/ip_parse.h"
 #include "simulation/builtins/EqnBuiltins.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -68,13 +69,14 @@ bool isOutputKeyword(int code)
 }
 
 // The words of a text (blank and tab separators, newlines end words, at most 99 characters each);
-// the scan stops when it no longer advances. Empty words are passed over.
-std::vector<std::string> wordsOf(const std::string& text)
+// the scan stops when it no longer advances, or when it has the first limit words. Empty words are
+// passed over.
+std::vector<std::string> wordsOf(const std::string& text, size_t limit = SIZE_MAX)
 {
     std::vector<std::string> words;
     ip_parse& p = netParser();
     int pos = 0;
-    for (;;) {
+    while (words.size() < limit) {
         int before = pos;
         char buf[kWordLimit + 1];
         p.GetNextWord(text, pos, buf, sizeof buf);
@@ -84,6 +86,18 @@ std::vector<std::string> wordsOf(const std::string& text)
             break;
     }
     return words;
+}
+
+// A word that the scan of wordsOf gives back unchanged from a text of words joined by blanks: no
+// blank, tab, line end, quote or comment in it, and not longer than a word is kept.
+bool isPlainWord(const std::string& w)
+{
+    if (w.empty() || w.size() > size_t(kWordLimit))
+        return false;
+    for (char c : w)
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\0' || c == '"')
+            return false;
+    return w.find("//") == std::string::npos;
 }
 
 std::string firstWordOf(const std::string& text)
@@ -194,14 +208,21 @@ int Netlist::Reader::Run()
 int Netlist::Reader::ReadContact(int code)
 {
     std::string text;
+    // The first words as read; when all are plain they are the words of the text.
+    std::vector<std::string> first;
+    bool plain = true;
     for (;;) {
         Next();
         if (myWs.AtEnd() || Code() != -1)
             break;
-        text += myWord + " ";
+        text += myWord;
+        text += ' ';
+        plain = plain && isPlainWord(myWord);
+        if (plain && first.size() < 6)
+            first.push_back(myWord);
     }
     // The contact's place on the symbol (the fifth and sixth words) is a number within the sheet.
-    const std::vector<std::string> words = wordsOf(text);
+    const std::vector<std::string> words = plain ? std::move(first) : wordsOf(text, 6);
     for (size_t i = 4; i < 6 && i < words.size(); ++i)
         if (!IsSheetCoordinate(std::strtod(words[i].c_str(), nullptr)))
             return Fail(vemo::strFormat("%s %s  contact %s: the position %s is outside the sheet, line %d\n",

@@ -67,12 +67,6 @@ const std::vector<ChopperDivisor>& chip::ChopperDivisorTable()
     return table;
 }
 
-void chip::BuildChopperDivisorTable()
-{
-    // The table is the same for every chip: it is built once and shared.
-    (void)ChopperDivisorTable();
-}
-
 ChopperDivisor chip::FindChopperDivisorCodes(int divisor) const
 {
     int i = FindChopperDivisorIndex(divisor);
@@ -131,19 +125,22 @@ void chip::InitDefaults()
 {
     nameLabel = id1Label = id2Label = loadOrderLabel = nullptr;
     SetObjectType(DRAWABLE_CHIP);
-    BuildChopperDivisorTable();
     corrupted = false;
     SetLoadOrder(GetNextLoadOrder());
     id1 = FindUnusedId1();
     id2 = 255;
     nameLabel = Singleton<CNameEdit>::Instance()->CreateText(grafUtil);
-    nameLabel->SetAlignment(3);
-    nameLabel->SetScale(1.0);
-    nameLabel->SetMaxLength(40);
-    nameLabel->SetValidator([](const std::string& text, int id) { return IsChipNameValid(text, id) != 0; });
-    nameLabel->SetValidatorData(GetId());
-    nameLabel->SetHelpId(1515);
-    nameLabel->SetPosition(GetOrigin() + GetOffset() + DPoint(0.0, GetSize().y / 2 + 0.2));
+    {
+        EditableText::MeasureOnce once(*nameLabel);
+        nameLabel->SetAlignment(3);
+        nameLabel->SetScale(1.0);
+        nameLabel->SetMaxLength(40);
+        nameLabel->SetValidator(
+            [](const std::string& text, int id) { return IsChipNameValid(text, id) != 0; });
+        nameLabel->SetValidatorData(GetId());
+        nameLabel->SetHelpId(1515);
+        nameLabel->SetPosition(GetOrigin() + GetOffset() + DPoint(0.0, GetSize().y / 2 + 0.2));
+    }
     lowPower = false;
     dinEnable = false;
     cfgflgActivateEnable = true;
@@ -176,6 +173,7 @@ chip::~chip()
 EditableText* chip::makeNumberLabel(int value, int helpId, bool (*validator)(const std::string&, int))
 {
     EditableText* label = Singleton<CNameEdit>::Instance()->CreateText(grafUtil);
+    EditableText::MeasureOnce once(*label);
     label->SetAlignment(1);
     label->SetScale(2.0 / 3.0);
     label->SetMaxLength(3);

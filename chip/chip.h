@@ -91,7 +91,7 @@ public:
     ChopperDivisor FindChopperDivisorCodes(int divisor) const;
     int FindChopperDivisorIndex(int divisor) const;
     ChopperDivisor GetDivisorTableEntry(int index) const;
-    // The shared table of the 17706 filled records.
+    // The shared table of the 17706 filled records, built at its first use.
     static const std::vector<ChopperDivisor>& ChopperDivisorTable();
 
     void SetHighlight(int v) { highlighted = (v == 1); }
@@ -168,7 +168,6 @@ public:
 
 private:
     void InitDefaults();
-    void BuildChopperDivisorTable();
     void UpdateNameLabelRect();
     void LayoutIdLabels();
     void PositionIdLabels();

@@ -449,6 +449,11 @@ DRect EditableText::measureSheetBox(GrafUtil* gu)
 
 void EditableText::Remeasure()
 {
+    if (measureHeld_ > 0) {
+        measurePending_ = true;
+        return;
+    }
+    measurePending_ = false;
     if (!grafUtil_)
         return;
     LogPen pen = grafUtil_->SetPen(textColor_, 1);

@@ -125,6 +125,23 @@ public:
     RECT GetBoundingRect(GrafUtil* grafUtil = nullptr);
     // Computes the box without drawing.
     void Remeasure();
+    // The setters called while one lives measure the label once, when it ends: a label set up in
+    // several steps is measured in its final state only.
+    class MeasureOnce
+    {
+    public:
+        explicit MeasureOnce(EditableText& label) : myLabel(label) { ++myLabel.measureHeld_; }
+        ~MeasureOnce()
+        {
+            if (--myLabel.measureHeld_ == 0 && myLabel.measurePending_)
+                myLabel.Remeasure();
+        }
+        MeasureOnce(const MeasureOnce&) = delete;
+        MeasureOnce& operator=(const MeasureOnce&) = delete;
+
+    private:
+        EditableText& myLabel;
+    };
     // After an in-place edit: false (text restored) when the validator refuses the text.
     bool ValidateEdit();
 
@@ -160,6 +177,8 @@ private:
     std::string text_ = "no name";
     std::string previousText_;
     RECT rect_{};
+    int measureHeld_ = 0;         // open MeasureOnce scopes
+    bool measurePending_ = false; // a setter asked for a measure inside one
     COLORREF backgroundColor_ = 0;
     COLORREF textColor_ = 255;
     bool transparent_ = true;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <algorithm>
 #include <cctype>
@@ -11,6 +12,41 @@
 #include <set>
 
 namespace {
+
+// Draws its image at the first request and from then on answers as an icon of that pixmap.
+class ButtonIconEngine : public QIconEngine
+{
+public:
+    explicit ButtonIconEngine(std::function<QPixmap()> image) : myImage(std::move(image)) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new ButtonIconEngine(*this); }
+    QString key() const override { return QStringLiteral("ButtonIconEngine"); }
+
+private:
+    QIcon& drawn()
+    {
+        if (myIcon.isNull())
+            myIcon = QIcon(myImage());
+        return myIcon;
+    }
+    std::function<QPixmap()> myImage;
+    QIcon myIcon;
+};
 
 std::map<int, std::vector<BCMenuItemDef>>& menuResources()
 {
@@ -184,6 +220,11 @@ QAction* BCMenu::FindAction(int commandId) const
     return found.empty() ? nullptr : found.front();
 }
 
+QIcon BCMenu::ButtonIcon(const std::function<QPixmap()>& image)
+{
+    return QIcon(new ButtonIconEngine(image));
+}
+
 bool BCMenu::LoadToolbarImages(int toolbarId)
 {
     auto it = toolbarResources().find(toolbarId);
@@ -196,7 +237,7 @@ bool BCMenu::LoadToolbarImages(int toolbarId)
         collect(b.commandId, found);
         if (found.empty())
             continue;
-        QIcon icon(b.image());
+        const QIcon icon = ButtonIcon(b.image);
         for (QAction* a : found)
             a->setIcon(icon);
     }

@@ -3,6 +3,7 @@
 // (the menu resources of the program); their images are drawn by code. Each item is a QAction that
 // carries its command id; a chosen item reaches the owner through QMenu::triggered (sub-menus
 // included), and BCMenu::CommandIdOf gives its command.
+#include <QIcon>
 #include <QMenu>
 #include <QPixmap>
 #include <functional>
@@ -50,6 +51,8 @@ public:
     static void RegisterToolbarResource(int id, std::vector<BCToolbarButtonDef> buttons);
     static void RegisterBitmapResource(int id, std::function<QPixmap()> image);
     static QPixmap BitmapResource(int id); // null when not registered
+    // An icon of a button's image, drawn when the icon is first shown.
+    static QIcon ButtonIcon(const std::function<QPixmap()>& image);
 
     // Builds the menu from a registered resource, pop-ups included; false (menu empty) when unknown.
     virtual bool LoadMenuById(int id);

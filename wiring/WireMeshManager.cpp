@@ -110,6 +110,7 @@ void WireMeshManager::setUpNewLabel(MeshEntry& e)
     if (!e.nameLabel)
         e.nameLabel = Singleton<CNameEdit>::Instance()->CreateText(vemo::sheetHost().GetGrafUtil());
     const WirePreferences& p = wirePreferences();
+    EditableText::MeasureOnce once(*e.nameLabel);
     e.nameLabel->SetLogFont(p.labelFont);
     e.nameLabel->SetScale(p.labelScale);
     e.nameLabel->SetMaxLength(20);

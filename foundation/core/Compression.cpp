@@ -25,7 +25,7 @@ struct Stream
 
 Stream& theStream()
 {
-    static Stream s;
+    static thread_local Stream s;
     return s;
 }
 

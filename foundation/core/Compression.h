@@ -1,6 +1,6 @@
 #pragma once
 // Compression wrapper over zlib and the byte scrambler of design files and clipboard data.
-// One stream for the whole process: one compression or decompression at a time.
+// One stream for each thread: one compression or decompression at a time on a thread.
 // Output strings are grown as needed and hold exactly the bytes produced by the call.
 #include <cstdint>
 #include <string>

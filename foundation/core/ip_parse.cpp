@@ -70,6 +70,8 @@ void ip_parse::SetSeparators(const char* text)
     std::fill(std::begin(mySeparatorSet), std::end(mySeparatorSet), false);
     for (char c : mySeparators)
         mySeparatorSet[static_cast<unsigned char>(c)] = true;
+    for (int c = 0; c < 256; ++c)
+        myWordStop[c] = mySeparatorSet[c] || c == '\0' || c == '\n' || c == '/' || c == '"';
 }
 
 std::string ip_parse::GetSeparators() const
@@ -145,64 +147,88 @@ int ip_parse::IsKeywordInList(int code, std::string_view list)
     return IsWordInList(list, keyword);
 }
 
-std::string ip_parse::ExtractNextWord(std::string_view text, int& position)
+std::string_view ip_parse::scanNextWord(std::string_view text, int& position)
 {
+    const char* t = text.data();
     const size_t len = text.size();
     size_t pos = position < 0 ? 0 : static_cast<size_t>(position);
     const size_t start = pos;
+    const bool single = mySingleCharKeywordMode;
+    const bool* keywordChar = myIndex->keywordChar;
     // A word is always one contiguous run of the text.
     size_t wordBegin = 0, wordEnd = 0;
-    int state = 0; // 0 between words, 1 quoted, 2 in a word, 3 done
-    while (state != 3 && pos < len) {
-        char c = text[pos];
-        if (c == '\0' || c == '\n')
-            break;
-        if (state != 1 && c == '/' && pos + 1 < len && text[pos + 1] == '/') {
-            while (pos < len && text[pos] != '\n' && text[pos] != '\0')
-                ++pos;
-            break;
-        }
-        if (state == 0) {
+    auto at = [t](size_t i) { return static_cast<unsigned char>(t[i]); };
+    // A comment runs to the end of the line.
+    auto skipComment = [t, len, &pos]() {
+        if (t[pos] != '/' || pos + 1 >= len || t[pos + 1] != '/')
+            return false;
+        while (pos < len && t[pos] != '\n' && t[pos] != '\0')
+            ++pos;
+        return true;
+    };
+    while (pos < len) {
+        const unsigned char c = at(pos);
+        if (myWordStop[c]) {
+            if (c == '\0' || c == '\n' || skipComment())
+                break;
             if (c == '"') {
-                state = 1;
+                // A quoted word: up to the closing quote, or the end of the line.
                 ++pos;
                 myLastWordStart = static_cast<int>(pos);
                 wordBegin = wordEnd = pos;
-            } else if (IsSeparator(c)) {
-                ++pos;
-            } else {
-                myLastWordStart = static_cast<int>(pos);
-                wordBegin = pos;
-                wordEnd = ++pos;
-                state = (mySingleCharKeywordMode && IsSingleCharKeyword(c)) ? 3 : 2;
+                while (pos < len) {
+                    const char d = t[pos];
+                    if (d == '\0' || d == '\n')
+                        break;
+                    ++pos;
+                    if (d == '"')
+                        break;
+                    wordEnd = pos;
+                }
+                break;
             }
-        } else if (state == 1) {
-            ++pos;
-            if (c == '"')
-                state = 3;
-            else
-                wordEnd = pos;
-        } else {
-            if (IsSeparator(c)) {
+            if (mySeparatorSet[c]) {
                 ++pos;
-                state = 3;
-            } else if (mySingleCharKeywordMode && IsSingleCharKeyword(c)) {
-                state = 3; // returned as a word of its own by the next extraction
-            } else {
-                wordEnd = ++pos;
+                continue;
             }
         }
+        // A word: up to a separator (taken with it), a line end, a comment or a one-character keyword.
+        myLastWordStart = static_cast<int>(pos);
+        wordBegin = pos;
+        wordEnd = ++pos;
+        if (single && keywordChar[c])
+            break;
+        while (pos < len) {
+            const unsigned char d = at(pos);
+            if (myWordStop[d]) {
+                if (d == '\0' || d == '\n' || skipComment())
+                    break;
+                if (mySeparatorSet[d]) {
+                    ++pos;
+                    break;
+                }
+            }
+            if (single && keywordChar[d])
+                break; // returned as a word of its own by the next extraction
+            wordEnd = ++pos;
+        }
+        break;
     }
-    if (pos == start && pos < len && text[pos] == '\n')
+    if (pos == start && pos < len && t[pos] == '\n')
         ++pos;
     position = static_cast<int>(pos);
-    myLastWord.assign(text.data() + wordBegin, wordEnd - wordBegin);
+    myLastWord.assign(t + wordBegin, wordEnd - wordBegin);
     return myLastWord;
+}
+
+std::string ip_parse::ExtractNextWord(std::string_view text, int& position)
+{
+    return std::string(scanNextWord(text, position));
 }
 
 int ip_parse::GetNextWord(std::string_view text, int& position, char* buffer, int size)
 {
-    std::string word = ExtractNextWord(text, position);
+    const std::string_view word = scanNextWord(text, position);
     if (!buffer || size <= 0)
         return 0;
     size_t n = std::min(word.size(), static_cast<size_t>(size - 1));
@@ -213,7 +239,7 @@ int ip_parse::GetNextWord(std::string_view text, int& position, char* buffer, in
 
 int ip_parse::GetNextWordString(std::string_view text, int& position, std::string& out)
 {
-    out = ExtractNextWord(text, position);
+    out.assign(scanNextWord(text, position));
     return static_cast<int>(out.size());
 }
 
@@ -310,7 +336,7 @@ int ip_parse::ReadKeywordLine(std::string& word, cStdioFileArray& reader, std::s
             continue;
         }
         int pos = 0;
-        word = ExtractNextWord(pending, pos);
+        word.assign(scanNextWord(pending, pos));
         myPendingPos += static_cast<size_t>(pos);
         return static_cast<int>(word.size());
     }

@@ -77,6 +77,8 @@ private:
     };
     const Entry* findByCode(int code) const;
     int countWordsUpTo(std::string_view text, int limit) const;
+    // The next word, kept as the last word; the view is of that copy.
+    std::string_view scanNextWord(std::string_view text, int& position);
 
     struct WordHash
     {
@@ -95,6 +97,8 @@ private:
 
     std::string mySeparators;
     bool mySeparatorSet[256] = {};
+    // The characters a word scan stops at to look closer: separators, line ends, '/' and '"'.
+    bool myWordStop[256] = {};
     std::shared_ptr<const TableIndex> myIndex;
     std::string myPendingLine;
     size_t myPendingPos = 0; // the pending line is myPendingLine from here on

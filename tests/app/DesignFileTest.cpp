@@ -369,6 +369,56 @@ TEST_F(DesignFile, InflatedSizeIsCapped)
     EXPECT_EQ(read.size(), lines.size());
 }
 
+// A read started early is taken only by a read of the same unchanged file with the default limit.
+TEST_F(DesignFile, PrefetchedReadIsTakenOnlyForTheSameUnchangedFile)
+{
+    const std::string a = root + "a.vmo", b = root + "b.vmo";
+    const std::vector<std::string> first = {"VEMO_VERSION: \"2.2.3\" \n", "first\n"};
+    const std::vector<std::string> second = {"VEMO_VERSION: \"2.2.3\" \n", "second, longer\n", "x\n"};
+    std::vector<std::string> big = {"VEMO_VERSION: \"2.2.3\" \n"};
+    for (int i = 0; i < 200; ++i)
+        big.push_back(std::string(1000, 'z') + "\n");
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> prefetched;     // a's content when the early read starts
+        std::vector<std::string> changedTo;      // a's content after it, when not empty
+        std::string readPath;                    // the file then read
+        size_t limit;                            // the reader's limit
+        int rc;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"same file", first, {}, a, vemo::kMaxInflatedDesignBytes, 0, first},
+        {"changed since", first, second, a, vemo::kMaxInflatedDesignBytes, 0, second},
+        {"another file", first, {}, b, vemo::kMaxInflatedDesignBytes, 0, second},
+        {"a lower limit", big, {}, a, 100000, -2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(vemo::writeStoredDesign(a, c.prefetched));
+        ASSERT_TRUE(vemo::writeStoredDesign(b, second));
+        vemo::prefetchDesignLines(a);
+        if (!c.changedTo.empty())
+            ASSERT_TRUE(vemo::writeStoredDesign(a, c.changedTo));
+        std::vector<std::string> read;
+        std::string error;
+        EXPECT_EQ(vemo::readDesignLines(c.readPath, read, error, c.limit), c.rc) << error;
+        EXPECT_EQ(read, c.lines);
+        // Nothing of the early read is left for a later one.
+        read.clear();
+        EXPECT_EQ(vemo::readDesignLines(a, read, error), 0);
+        EXPECT_EQ(read, c.changedTo.empty() ? c.prefetched : c.changedTo);
+    }
+    // A file missing when read early: the reader shows the message.
+    messages.clear();
+    vemo::prefetchDesignLines(root + "none.vmo");
+    std::vector<std::string> read;
+    std::string error;
+    EXPECT_EQ(vemo::readDesignLines(root + "none.vmo", read, error), -1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Warning:   Cannot find file:  " + root + "none.vmo \n");
+}
+
 TEST_F(DesignFile, MissingFileMessages)
 {
     std::vector<std::string> read;

@@ -104,6 +104,32 @@ TEST_F(LabelTest, Defaults)
     EXPECT_EQ(l->GetToolTipText(), "no name");
 }
 
+// A label set up inside a MeasureOnce scope gets, when the scope ends, the box the same steps give
+// one by one; inside the scope the box is not measured.
+TEST_F(LabelTest, MeasureOnceGivesTheBoxOfTheFinalState)
+{
+    auto setUp = [](EditableText* l) {
+        l->SetAlignment(3);
+        l->SetScale(2.0 / 3.0);
+        l->SetText("Chip name");
+        l->SetPosition(DPoint(12.5, 7.25));
+    };
+    EditableText* stepwise = label();
+    setUp(stepwise);
+    EditableText* once = label();
+    const RECT before = once->GetRect();
+    {
+        EditableText::MeasureOnce scope(*once);
+        setUp(once);
+        EXPECT_EQ(once->GetRect().left, before.left);
+        EXPECT_EQ(once->GetRect().right, before.right);
+    }
+    const RECT a = stepwise->GetRect(), b = once->GetRect();
+    EXPECT_GT(a.right - a.left, 0);
+    EXPECT_EQ(std::vector<int>({a.left, a.top, a.right, a.bottom}),
+              std::vector<int>({b.left, b.top, b.right, b.bottom}));
+}
+
 TEST_F(LabelTest, RecordRoundTrip)
 {
     EditableText* l = label();
