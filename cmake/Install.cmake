@@ -38,8 +38,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Opened by name when a crash report names its frames, so no link records it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libdw1")
+# Opened by name when a crash report names its frames (libdw) or a wave file is read (libsndfile), so no
+# link records them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libdw1, libsndfile1")
 # Loaded only when a problem report is sent; the automation needs a session bus.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcurl4, dbus-user-session | dbus-x11")
 include(CPack)

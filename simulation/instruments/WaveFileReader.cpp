@@ -1,6 +1,33 @@
 #include "simulation/instruments/WaveFileReader.h"
 
+#include "platform/SharedLibrary.h"
+
 #include <sndfile.h>
+
+namespace {
+
+// libsndfile and the codec libraries it brings are opened at the first wave file read.
+struct SndFile
+{
+    decltype(&::sf_open) open = nullptr;
+    decltype(&::sf_readf_short) readShort = nullptr;
+    decltype(&::sf_close) close = nullptr;
+};
+
+// Null when the library or one of its functions is missing: no wave file opens.
+const SndFile* sndfile()
+{
+    static const SndFile* found = []() -> const SndFile* {
+        static const vemo::SharedLibrary lib({"libsndfile.so.1", "libsndfile.so"});
+        static SndFile f;
+        const bool all = lib.Bind(f.open, "sf_open") && lib.Bind(f.readShort, "sf_readf_short") &&
+                         lib.Bind(f.close, "sf_close");
+        return all ? &f : nullptr;
+    }();
+    return found;
+}
+
+} // namespace
 
 WaveFileReader::~WaveFileReader()
 {
@@ -10,15 +37,18 @@ WaveFileReader::~WaveFileReader()
 bool WaveFileReader::Open(const std::string& path)
 {
     Close();
+    const SndFile* lib = sndfile();
+    if (!lib)
+        return false;
     SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* f = lib->open(path.c_str(), SFM_READ, &info);
     if (!f)
         return false;
     const int container = info.format & SF_FORMAT_TYPEMASK;
     // Only a RIFF "WAVE" file; libsndfile recognises other containers by their content.
     if ((container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX) || info.channels <= 0 ||
         info.samplerate <= 0) {
-        sf_close(f);
+        lib->close(f);
         return false;
     }
     myFile = f;
@@ -55,7 +85,7 @@ long WaveFileReader::Read(short* buffer, long count)
 {
     if (!myFile || count <= 0)
         return 0;
-    const sf_count_t n = sf_readf_short(static_cast<SNDFILE*>(myFile), buffer, count);
+    const sf_count_t n = sndfile()->readShort(static_cast<SNDFILE*>(myFile), buffer, count);
     if (n <= 0)
         return 0;
     myFramesRead += n;
@@ -65,6 +95,6 @@ long WaveFileReader::Read(short* buffer, long count)
 void WaveFileReader::Close()
 {
     if (myFile)
-        sf_close(static_cast<SNDFILE*>(myFile));
+        sndfile()->close(static_cast<SNDFILE*>(myFile));
     myFile = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "platform/SoundEffect.h"
+#include "simulation/instruments/WaveFileReader.h"
 
 #include <link.h>
 #include <string>
@@ -43,4 +44,17 @@ TEST(SoundComponent, TheAudioLibrariesAreLoadedForTheFirstSoundOnly)
     EXPECT_TRUE(libraryLoaded(vemo::SoundEffect::kComponentName));
     EXPECT_TRUE(libraryLoaded("libQt6Multimedia"));
     vemo::clearFolderOverrides();
+}
+
+// The wave file reader opens libsndfile, and the codec libraries it brings, at the first file it reads.
+TEST(SoundComponent, TheWaveFileLibraryIsLoadedForTheFirstWaveFileOnly)
+{
+    EXPECT_FALSE(libraryLoaded("libsndfile"));
+    EXPECT_FALSE(libraryLoaded("libFLAC"));
+    WaveFileReader reader;
+    ASSERT_TRUE(reader.Open(std::string(VEMO_BIN_DIR) + "/VMdata/ERROR.WAV"));
+    EXPECT_TRUE(libraryLoaded("libsndfile"));
+    EXPECT_GT(reader.GetChannels(), 0);
+    short frames[64] = {};
+    EXPECT_GT(reader.Read(frames, 64 / reader.GetChannels()), 0);
 }

@@ -184,7 +184,7 @@ class PackageTest(InstallTest):
         self.assertEqual(wanted - paths, set())
         depends = subprocess.run(["dpkg-deb", "-f", debs[0], "Depends"], capture_output=True, text=True,
                                  check=True).stdout
-        for package in ("libqt6widgets6", "libqt6dbus6", "libdw1", "zlib1g"):
+        for package in ("libqt6widgets6", "libqt6dbus6", "libdw1", "libsndfile1", "zlib1g"):
             self.assertIn(package, depends)
 
         # The files that name the programs name them where the package puts them.
