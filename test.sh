@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test; GUI tests on the offscreen platform, inside a private D-Bus session.
-# Without arguments the damaged-input tests then run once more under the sanitizers; arguments go to ctest
+# Without arguments the damaged-input and simulation tests then run once more under the sanitizers; arguments go to ctest
 # and skip that step. VEMO_FREE_BUILD_OBJECTS=1 (CI sets it) deletes the ordinary build's objects first, to
 # save disk.
 set -euo pipefail
@@ -13,5 +13,5 @@ if [ $# -eq 0 ]; then
     if [ -n "${VEMO_FREE_BUILD_OBJECTS:-}" ]; then
         find build \( -name '*.o' -o -name '*.gch' \) -delete
     fi
-    scripts/asan-damaged.sh
+    scripts/sanitized-tests.sh
 fi

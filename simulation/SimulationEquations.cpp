@@ -718,16 +718,17 @@ bool readShortInt(std::string_view text, size_t& pos, int& value)
     if (negative)
         ++p;
     const size_t first = p;
-    int digits = 0;
+    // A tenth digit is read to refuse the word: the sum is kept wide enough for it.
+    int64_t digits = 0;
     for (; p < e && p - first < 10; ++p) {
         const unsigned d = unsigned(text[p]) - '0';
         if (d > 9)
             break;
-        digits = digits * 10 + int(d);
+        digits = digits * 10 + int64_t(d);
     }
     if (p == first || p - first > 9 || (p < e && !isSeparator(text[p])))
         return false;
-    value = negative ? -digits : digits;
+    value = int(negative ? -digits : digits);
     pos = p;
     return true;
 }
