@@ -1,6 +1,7 @@
 // Typed variables, clock counters and the dialog values of a CAM.
 #include "cam/CAMg.h"
 #include "cam/Netlist.h"
+#include "wiring/ContactTypes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -190,26 +191,11 @@ void CAMg::makeHoldLists(SimStepCache& cache)
         for (auto& set : myClockedVariableSets)
             add(set.get());
         for (auto& contact : myContacts) {
-            switch (contact->GetContactType()) {
-            case 8:
-            case 9:
-            case 10:
-            case 11:
-            case 24:
-            case 25:
+            const int type = contact->GetContactType();
+            if (HasClockedOutputSet(type))
                 add(contact->GetOutputVariableSet());
-                break;
-            case 0:
-            case 1:
-            case 2:
-            case 3:
-            case 17:
-            case 18:
+            else if (HasClockedInputSet(type))
                 add(contact->GetInputVariableSet());
-                break;
-            default:
-                break;
-            }
         }
         h.end = uint32_t(cache.holdTargets.size());
         cache.holds.push_back(h);

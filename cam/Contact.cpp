@@ -387,26 +387,10 @@ std::vector<Contact*> Contact::CollectNetContacts(Contact** driver)
         Contact* c = static_cast<Contact*>(d);
         if (!c->GetOwnerCAM())
             continue;
-        switch (c->GetContactType()) {
-        case 8:
-        case 9:
-        case 10:
-        case 11:
-        case 24:
-        case 25:
+        if (HasClockedOutputSet(c->GetContactType()))
             outputs.push_back(c);
-            break;
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-        case 17:
-        case 18:
+        else if (HasClockedInputSet(c->GetContactType()))
             inputs.push_back(c);
-            break;
-        default:
-            break;
-        }
     }
     if (driver)
         *driver = outputs.empty() ? nullptr : outputs.back();

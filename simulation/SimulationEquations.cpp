@@ -13,6 +13,7 @@
 #include "simulation/SimulationEquations.h"
 #include "simulation/simulator.h"
 #include "simulation/ui/DebugDialogs.h"
+#include "wiring/ContactTypes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -46,15 +47,6 @@ const std::string kTZero = "TZERO";
 const std::string kTime = "currentSimulationTime";
 const std::string kParameters = "NumberOfParameters";
 
-bool isOutputType(int t)
-{
-    return t == 8 || t == 9 || t == 10 || t == 11 || t == 24 || t == 25;
-}
-
-bool isInputType(int t)
-{
-    return t == 0 || t == 1 || t == 2 || t == 3 || t == 17 || t == 18;
-}
 
 const std::string* phaseName(int token)
 {
@@ -297,7 +289,7 @@ void CAMg::writeStepByName(SimStepCache& cache, int firstStep, double time, bool
     for (size_t ci = 0; ci < myContacts.size(); ++ci) {
         Contact* c = myContacts[ci].get();
         const int type = c->GetContactType();
-        if (isOutputType(type)) {
+        if (HasClockedOutputSet(type)) {
             ClockedVariableSet* set = c->GetOutputVariableSet();
             if (!set)
                 continue;
@@ -309,7 +301,7 @@ void CAMg::writeStepByName(SimStepCache& cache, int firstStep, double time, bool
             count += set->AppendDeclarations(text, used, 1, 3);
             if (firstRun)
                 set->AppendVariableNames(eq, used, 1, 3);
-        } else if (isInputType(type)) {
+        } else if (HasClockedInputSet(type)) {
             const double value = c->GetSourceValue(time);
             ClockedVariableSet* source = c->GetSourceVariableSet();
             if (record)
@@ -464,7 +456,7 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
         Contact* c = myContacts[ci].get();
         const int type = c->GetContactType();
         const SimStepPart& part = plan.contacts[ci];
-        if (isOutputType(type)) {
+        if (HasClockedOutputSet(type)) {
             ClockedVariableSet* set = c->GetOutputVariableSet();
             if (!set)
                 continue;
@@ -473,7 +465,7 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
                 holds = false;
                 continue;
             }
-        } else if (isInputType(type)) {
+        } else if (HasClockedInputSet(type)) {
             const double value = c->GetSourceValue(time);
             ClockedVariableSet* source = c->GetSourceVariableSet();
             if (!source)

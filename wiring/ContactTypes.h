@@ -20,3 +20,13 @@ int GetContactTypeFromName(const std::string& name);
 bool IsOutputContactType(unsigned code);
 // 17..29.
 bool IsOutsideChipContactType(unsigned code);
+// The types whose values a simulation step carries in a clocked set: the outputs 8..11, 24 and 25 (the
+// contact's own set) and the inputs 0..3, 17 and 18 (the set of the source).
+constexpr bool HasClockedOutputSet(int code)
+{
+    return (code >= 8 && code <= 11) || code == 24 || code == 25;
+}
+constexpr bool HasClockedInputSet(int code)
+{
+    return (code >= 0 && code <= 3) || code == 17 || code == 18;
+}
