@@ -611,19 +611,24 @@ std::string_view nextWordView(std::string_view text, size_t& pos)
     return text.substr(start, pos - start);
 }
 
+// Where the next word's digits start: after the separators from pos and an optional '-' (negative).
+size_t signedWordStart(std::string_view text, size_t pos, bool& negative)
+{
+    while (pos < text.size() && isSeparator(text[pos]))
+        ++pos;
+    negative = pos < text.size() && text[pos] == '-';
+    return negative ? pos + 1 : pos;
+}
+
 // The next word read in the same pass as answerDouble's plain decimal: true with pos after the word;
 // false, pos unchanged, when the word is not one.
 bool readPlainDecimal(std::string_view text, size_t& pos, double& value)
 {
     static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    size_t p = pos;
+    bool negative = false;
+    size_t p = signedWordStart(text, pos, negative);
     const size_t e = text.size();
-    while (p < e && isSeparator(text[p]))
-        ++p;
-    const bool negative = p < e && text[p] == '-';
-    if (negative)
-        ++p;
     uint64_t digits = 0;
     int count = 0, decimals = 0;
     bool point = false;
@@ -653,13 +658,9 @@ bool readPlainDecimal(std::string_view text, size_t& pos, double& value)
 // ten give the same quotient; any other word is left to readPlainDecimal (false, pos unchanged).
 bool readFixedTen(std::string_view text, size_t& pos, double& value)
 {
-    size_t p = pos;
+    bool negative = false;
+    size_t p = signedWordStart(text, pos, negative);
     const size_t e = text.size();
-    while (p < e && isSeparator(text[p]))
-        ++p;
-    const bool negative = p < e && text[p] == '-';
-    if (negative)
-        ++p;
     const char* const s = text.data();
     uint64_t digits = 0;
     size_t q = p;
@@ -702,13 +703,9 @@ bool readFixedTen(std::string_view text, size_t& pos, double& value)
 // compiled sets write for an integer): true with pos after the word; false, pos unchanged, otherwise.
 bool readShortInt(std::string_view text, size_t& pos, int& value)
 {
-    size_t p = pos;
+    bool negative = false;
+    size_t p = signedWordStart(text, pos, negative);
     const size_t e = text.size();
-    while (p < e && isSeparator(text[p]))
-        ++p;
-    const bool negative = p < e && text[p] == '-';
-    if (negative)
-        ++p;
     const size_t first = p;
     // A tenth digit is read to refuse the word: the sum is kept wide enough for it.
     int64_t digits = 0;
