@@ -13,20 +13,16 @@ CamWordStream::CamWordStream(ip_parse& parser, cStdioFileArray& reader, std::str
 bool CamWordStream::Next(std::string& word)
 {
     word.clear();
-    if (myAtEnd) {
-        myLastWord.clear();
+    if (myAtEnd)
         return false;
-    }
     // An empty quoted word also has length 0: only the premature-end message marks the end.
     size_t before = myErrors.size();
     myParser.ReadKeywordLine(word, myReader, myErrors, myFirst);
     myFirst = false;
     if (word.empty() && myErrors.size() != before) {
         myAtEnd = true;
-        myLastWord.clear();
         return false;
     }
-    myLastWord = word;
     myLastLine = myReader.GetLineNumber();
     return true;
 }

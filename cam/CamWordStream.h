@@ -20,7 +20,6 @@ public:
     bool AtEnd() const { return myAtEnd; }
     // Line number of the line that held the last word.
     int LineOfLastWord() const { return myLastLine; }
-    const std::string& LastWord() const { return myLastWord; }
 
     ip_parse& Parser() { return myParser; }
     cStdioFileArray& Reader() { return myReader; }
@@ -29,7 +28,6 @@ private:
     ip_parse& myParser;
     cStdioFileArray& myReader;
     std::string& myErrors;
-    std::string myLastWord;
     bool myFirst = true;
     bool myAtEnd = false;
     int myLastLine = 0;

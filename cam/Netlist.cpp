@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -130,10 +133,16 @@ public:
     Reader(Netlist& net, cStdioFileArray& reader) : myNet(net), myWs(netParser(), reader, net.myErrorText) {}
 
     int Run();
+    // The clock words met, in order.
+    const std::vector<std::string>& ClockWords() const { return myClockWords; }
 
 private:
-    int Code() const { return netParser().GetTokenCodeOfString(myWord); }
-    void Next() { myWs.Next(myWord); }
+    int Code() const { return myCode; }
+    void Next()
+    {
+        myWs.Next(myWord);
+        myCode = netParser().GetTokenCodeOfString(myWord);
+    }
     int Fail(const std::string& message)
     {
         vemo::reportReadError(myNet.myErrorText, myWs.Reader(), message);
@@ -147,6 +156,8 @@ private:
     Netlist& myNet;
     vemo::CamWordStream myWs;
     std::string myWord;
+    int myCode = -1; // the token code of myWord
+    std::vector<std::string> myClockWords;
 };
 
 int Netlist::Reader::FailTwelve()
@@ -192,6 +203,7 @@ int Netlist::Reader::Run()
             r = ReadContact(code);
         } else if (isClock(code)) {
             myNet.myClockTokens.push_back(code);
+            myClockWords.push_back(myWord);
             if (myNet.myCam)
                 myNet.myCam->SetIntVariable(myWord, 0);
             Next();
@@ -208,35 +220,43 @@ int Netlist::Reader::Run()
 int Netlist::Reader::ReadContact(int code)
 {
     std::string text;
-    // The first words as read; when all are plain they are the words of the text.
-    std::vector<std::string> first;
+    // Where the first words lie in the text; when all are plain they are the words of the text.
+    size_t firstAt[6];
+    size_t firstCount = 0;
     bool plain = true;
     for (;;) {
         Next();
         if (myWs.AtEnd() || Code() != -1)
             break;
+        plain = plain && isPlainWord(myWord);
+        if (plain && firstCount < 6)
+            firstAt[firstCount++] = text.size();
         text += myWord;
         text += ' ';
-        plain = plain && isPlainWord(myWord);
-        if (plain && first.size() < 6)
-            first.push_back(myWord);
     }
     // The contact's place on the symbol (the fifth and sixth words) is a number within the sheet.
-    const std::vector<std::string> words = plain ? std::move(first) : wordsOf(text, 6);
-    for (size_t i = 4; i < 6 && i < words.size(); ++i)
-        if (!IsSheetCoordinate(std::strtod(words[i].c_str(), nullptr)))
+    std::vector<std::string> scanned;
+    const size_t count = plain ? firstCount : (scanned = wordsOf(text, 6)).size();
+    // A plain word is followed by a blank in the text, which ends the number as its own end would.
+    auto wordAt = [&](size_t i) {
+        return plain ? text.substr(firstAt[i], text.find(' ', firstAt[i]) - firstAt[i]) : scanned[i];
+    };
+    for (size_t i = 4; i < 6 && i < count; ++i) {
+        const char* start = plain ? text.c_str() + firstAt[i] : scanned[i].c_str();
+        if (!IsSheetCoordinate(std::strtod(start, nullptr)))
             return Fail(vemo::strFormat("%s %s  contact %s: the position %s is outside the sheet, line %d\n",
-                                        kw(tokNETLIST).c_str(), myNet.myName.c_str(), words[0].c_str(),
-                                        words[i].c_str(), myWs.Reader().GetLineNumber()));
+                                        kw(tokNETLIST).c_str(), myNet.myName.c_str(), wordAt(0).c_str(),
+                                        wordAt(i).c_str(), myWs.Reader().GetLineNumber()));
+    }
     if (isInputKeyword(code)) {
         auto in = std::make_unique<Input>();
         in->myType = code;
-        in->myText = text;
+        in->myText = std::move(text);
         myNet.myInputs.push_front(std::move(in));
     } else {
         auto out = std::make_unique<Output>();
         out->myType = code;
-        out->myText = text;
+        out->myText = std::move(text);
         myNet.myOutputs.push_front(std::move(out));
     }
     int next = Code();
@@ -321,11 +341,119 @@ Netlist::Netlist(const std::string& name, vemo::CamHost* cam) : myName(name), my
 
 Netlist::~Netlist() = default;
 
+namespace {
+
+// A body read without error: the lines it took and what it gave. The reader is a function of those
+// lines alone (its tokenizer starts afresh on the line after the NETLIST: line), so the same lines
+// give the same netlist.
+struct ReadBody
+{
+    std::vector<std::string> lines;
+    std::vector<std::string> clockWords; // in the order they were met
+    std::vector<int> clockTokens;
+    std::vector<std::pair<std::string, std::vector<std::string>>> cells; // text, inputs then outputs
+    std::vector<std::vector<std::string>> cellOutputs;
+    std::vector<std::pair<int, std::string>> inputs, outputs;
+    std::vector<std::tuple<int, int, double>> clockRatios;
+};
+
+// The bodies read, by netlist name and first line; a design holds many CAMs of one kind with the same definition.
+std::unordered_multimap<std::string, ReadBody>& readBodies()
+{
+    thread_local std::unordered_multimap<std::string, ReadBody> bodies;
+    return bodies;
+}
+constexpr size_t kKeptBodies = 1024;
+
+// Every kept line has characters, so a line past the end (read as empty) never matches.
+bool sameLines(const cStdioFileArray& reader, int start, const std::vector<std::string>& lines)
+{
+    std::string line;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        reader.GetLineText(line, INT32_MAX, start + 1 + static_cast<int>(i));
+        if (line != lines[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int Netlist::ReadFromFile(cStdioFileArray& reader)
 {
     myErrorText.clear();
+    const int start = reader.GetLineNumber();
+    std::string key;
+    reader.GetLineText(key, INT32_MAX, start + 1);
+    key.insert(0, myName + '\n');
+    auto [from, to] = readBodies().equal_range(key);
+    for (auto it = from; it != to; ++it) {
+        const ReadBody& b = it->second;
+        if (!sameLines(reader, start, b.lines))
+            continue;
+        for (const std::string& w : b.clockWords)
+            if (myCam)
+                myCam->SetIntVariable(w, 0);
+        myClockTokens = b.clockTokens;
+        for (size_t i = 0; i < b.cells.size(); ++i) {
+            auto cell = std::make_unique<Cell>(b.cells[i].first);
+            cell->mySubNetInputs = b.cells[i].second;
+            cell->mySubNetOutputs = b.cellOutputs[i];
+            myCells.push_back(std::move(cell));
+        }
+        for (const auto& [type, text] : b.inputs) {
+            auto in = std::make_unique<Input>();
+            in->myType = type;
+            in->myText = text;
+            myInputs.push_back(std::move(in));
+        }
+        for (const auto& [type, text] : b.outputs) {
+            auto out = std::make_unique<Output>();
+            out->myType = type;
+            out->myText = text;
+            myOutputs.push_back(std::move(out));
+        }
+        for (const auto& [first, second, ratio] : b.clockRatios)
+            myClockRatios.push_back(std::make_unique<ClockRatio>(first, second, ratio));
+        reader.SetLineNumber(start + static_cast<int>(b.lines.size()));
+        return 0;
+    }
+    const size_t errors = reader.GetErrors().size();
+    const size_t cellsBefore = myCells.size(), inputsBefore = myInputs.size(),
+                 outputsBefore = myOutputs.size(), ratiosBefore = myClockRatios.size(),
+                 clocksBefore = myClockTokens.size();
     Reader r(*this, reader);
-    return r.Run();
+    const int result = r.Run();
+    const int end = reader.GetLineNumber();
+    // Only a body read afresh into an empty netlist, without a word of error, is kept.
+    if (result != 0 || reader.GetErrors().size() != errors || end <= start || cellsBefore || inputsBefore ||
+        outputsBefore || ratiosBefore || clocksBefore)
+        return result;
+    ReadBody b;
+    for (int n = start + 1; n <= end; ++n) {
+        std::string line;
+        reader.GetLineText(line, INT32_MAX, n);
+        if (line.empty())
+            return result;
+        b.lines.push_back(std::move(line));
+    }
+    b.clockTokens = myClockTokens;
+    b.clockWords = r.ClockWords();
+    for (const auto& c : myCells) {
+        b.cells.emplace_back(c->myText, c->mySubNetInputs);
+        b.cellOutputs.push_back(c->mySubNetOutputs);
+    }
+    for (const auto& in : myInputs)
+        b.inputs.emplace_back(in->myType, in->myText);
+    for (const auto& out : myOutputs)
+        b.outputs.emplace_back(out->myType, out->myText);
+    for (const auto& cr : myClockRatios)
+        b.clockRatios.emplace_back(cr->myFirstClock, cr->mySecondClock, cr->myRatio);
+    auto& bodies = readBodies();
+    if (bodies.size() >= kKeptBodies)
+        bodies.clear();
+    bodies.emplace(myName + '\n' + b.lines.front(), std::move(b));
+    return result;
 }
 
 void Netlist::WriteToStringArray(std::vector<std::string>& out) const

@@ -285,3 +285,41 @@ TEST(NetlistTest, LoadValuesAndShoppingList)
     EXPECT_EQ(net.BuildLoadValues(), 1);
     EXPECT_TRUE(net.GetLoadValues()->empty());
 }
+
+// A body read again from the same lines, elsewhere in another file, gives what the first read gave, with
+// the same side effects and the reader left on the same line of the body; a body that differs from an
+// earlier one in a later line only is read for itself.
+TEST(NetlistTest, SameBodyReadAgainGivesTheSameNetlist)
+{
+    const std::string body = "CLOCKB:\nINPUT: in1 1 0 left 0 10\nSUBNET:\nopamp x\nENDSUBNET:\n"
+                             "OUTPUT: out1 2 0 right 4 10\nCLOCKRATIO: CLOCKA: CLOCKB: 2\nENDNETLIST:\n";
+    std::string changed = body;
+    changed.replace(changed.find("opamp x"), 7, "opamp y");
+    struct Case
+    {
+        std::string before, body;
+    };
+    const Case cases[] = {{"", body}, {"// a\n// b\nNOTES:\n", body}, {"// c\n", changed}};
+    std::vector<std::string> texts;
+    std::vector<int> linesAfter;
+    for (const Case& c : cases) {
+        FakeCamHost cam;
+        Netlist net("again", &cam);
+        cStdioFileArray reader;
+        loadText(reader, c.before + "NETLIST: again\n" + c.body + "ENDCIRCUIT:\n");
+        ASSERT_TRUE(skipPast(reader, "NETLIST:"));
+        const int start = reader.GetLineNumber();
+        ASSERT_EQ(net.ReadFromFile(reader), 0) << net.GetErrorText();
+        linesAfter.push_back(reader.GetLineNumber() - start);
+        EXPECT_EQ(cam.ints.count("CLOCKB:"), 1u);
+        EXPECT_EQ(cam.ints["again_available"], 1);
+        std::vector<std::string> written;
+        net.WriteToStringArray(written);
+        texts.push_back(join(written));
+    }
+    EXPECT_EQ(texts[1], texts[0]);
+    EXPECT_EQ(linesAfter[1], linesAfter[0]);
+    EXPECT_EQ(linesAfter[2], linesAfter[0]);
+    EXPECT_NE(texts[2].find("opamp y"), std::string::npos) << texts[2];
+    EXPECT_EQ(texts[2].find("opamp x"), std::string::npos) << texts[2];
+}
