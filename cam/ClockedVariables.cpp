@@ -235,37 +235,17 @@ bool ClockedVariableSet::AppendVariableWrites(const GenericVariableCollection& c
 
 int ClockedVariableSet::AppendDeclarations(std::string& text, const int enabled[4], int first, int end) const
 {
-    makeHistoryNames(myName);
-    int lines = 0;
-    for (int k = 0; k < 4; ++k) {
-        if (!enabled[k])
-            continue;
-        for (int j = first; j < end; ++j) {
-            // "double %s_%s_%d = %f;\n" (or "%d" for an integer set)
-            if (validSample(j)) {
-                text += myHistoryNames[k * 3 + j].declaration;
-            } else {
-                text += "double ";
-                text += myName;
-                text += '_';
-                text += kClockNames[k];
-                text += '_';
-                vemo::appendInt(text, j);
-                text += " = ";
-            }
-            if (myIsDouble)
-                vemo::appendEquationDouble(text, myVariables[k]->GetDoubleAt(j));
-            else
-                vemo::appendInt(text, myVariables[k]->GetIntAt(j));
-            text += ";\n";
-            ++lines;
-        }
-    }
-    return lines;
+    return appendDeclarationLines(text, enabled, first, end, myName, false);
 }
 
 int ClockedVariableSet::AppendDeclarationsAs(std::string& text, const int enabled[4], int first, int end,
                                              const std::string& base) const
+{
+    return appendDeclarationLines(text, enabled, first, end, base, true);
+}
+
+int ClockedVariableSet::appendDeclarationLines(std::string& text, const int enabled[4], int first, int end,
+                                               const std::string& base, bool intsAsDoubles) const
 {
     makeHistoryNames(base);
     int lines = 0;
@@ -273,6 +253,7 @@ int ClockedVariableSet::AppendDeclarationsAs(std::string& text, const int enable
         if (!enabled[k])
             continue;
         for (int j = first; j < end; ++j) {
+            // "double %s_%s_%d = %f;\n" (or "%d" for an integer set written as it is)
             if (validSample(j)) {
                 text += myHistoryNames[k * 3 + j].declaration;
             } else {
@@ -285,7 +266,12 @@ int ClockedVariableSet::AppendDeclarationsAs(std::string& text, const int enable
                 text += " = ";
             }
             const ClockedVariables* v = myVariables[k].get();
-            vemo::appendEquationDouble(text, myIsDouble ? v->GetDoubleAt(j) : v->GetIntAt(j));
+            if (myIsDouble)
+                vemo::appendEquationDouble(text, v->GetDoubleAt(j));
+            else if (intsAsDoubles)
+                vemo::appendEquationDouble(text, v->GetIntAt(j));
+            else
+                vemo::appendInt(text, v->GetIntAt(j));
             text += ";\n";
             ++lines;
         }

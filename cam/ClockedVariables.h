@@ -171,6 +171,10 @@ private:
         std::string declaration;
     };
     void makeHistoryNames(const std::string& base) const;
+    // The declaration lines of both Append forms, named after base; an integer set's values as doubles
+    // or as integers.
+    int appendDeclarationLines(std::string& text, const int enabled[4], int first, int end,
+                               const std::string& base, bool intsAsDoubles) const;
     mutable std::string myHistoryBase;
     mutable bool myHistoryNamesMade = false;
     mutable bool myHistoryOwnName = false;
