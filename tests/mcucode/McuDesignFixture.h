@@ -237,6 +237,17 @@ protected:
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         return p.readAll().toStdString();
     }
+    // gcc's output for a host program built from the generated ApiCode.c and CAMCode.c in folder out
+    // (ending in '/') and the host source into exe; exitCode is gcc's.
+    static std::string buildHostProgram(const std::string& out, const std::string& host, const QString& exe,
+                                        int* exitCode)
+    {
+        const QString o = QString::fromStdString(out);
+        return run("gcc",
+                   {"-Wall", "-Werror", "-std=c99", "-I", o, o + "ApiCode.c", o + "CAMCode.c",
+                    QString::fromStdString(host), "-lm", "-o", exe},
+                   exitCode);
+    }
     // Each CRC block of an update stream (hex bytes, from the header on) checked by Python's CRC-CCITT:
     // "ok" or "bad" per block, over the block with 0x20 and 0x40 cleared (the first from the device
     // identifier on); blocks ending in 0x2A are passed over.

@@ -198,13 +198,8 @@ TEST_F(McuGoldenTest, TwoReconfigurableChipsWithLibraryCams)
                             << "    p = kp_GetReconfigData(" << fc->GetIdentifier() << ", &n);\n"
                             << "    for (i = 0; i < n; i++)\n        printf(\" %02X\", p[i]);\n"
                             << "    printf(\"\\n\");\n    return 0;\n}\n";
-        const QString o = QString::fromStdString(out);
         int rc = -1;
-        const std::string built =
-            run("gcc",
-                {"-Wall", "-Werror", "-std=c99", "-I", o, o + "ApiCode.c", o + "CAMCode.c",
-                 QString::fromStdString(host), "-lm", "-o", tmp.path() + "/host"},
-                &rc);
+        const std::string built = buildHostProgram(out, host, tmp.path() + "/host", &rc);
         ASSERT_EQ(rc, 0) << built;
         const std::string text = run(tmp.path() + "/host", {}, &rc);
         ASSERT_EQ(rc, 0) << text;

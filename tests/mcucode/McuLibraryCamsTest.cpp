@@ -332,15 +332,11 @@ TEST_F(McuLibraryCamsTest, EachFunctionAppendsWhatTheDialogGivesForItsSetting)
                             << calls << "    p = kp_GetReconfigData(" << chipId << ", &n);\n"
                             << "    for (i = 0; i < n; i++)\n        printf(\" %02X\", p[i]);\n"
                             << "    printf(\"\\n\");\n    return 0;\n}\n";
-        const QString o = QString::fromStdString(out);
         int rc = -1;
-        const std::string built =
-            run("gcc",
-                {"-Wall", "-Werror", "-std=c99", "-I", o, o + "ApiCode.c", o + "CAMCode.c",
-                 QString::fromStdString(host), "-lm", "-o", dir.path() + "/host"},
-                &rc);
+        const std::string built = buildHostProgram(out, host, dir.path() + "/host", &rc);
         ASSERT_EQ(rc, 0) << built;
         // The generated sources are ANSI C, clean under every warning.
+        const QString o = QString::fromStdString(out);
         for (const char* file : {"ApiCode.c", "CAMCode.c"}) {
             const std::string strict = run("gcc",
                                            {"-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-I", o,
@@ -509,13 +505,8 @@ TEST_F(McuLibraryCamsTest, ABufferTooSmallForTwoTuningCallsIsWarnedOf)
             << "    kp_SetFoHqLp(kp_Chip1_A, 3.0, 5.0, 1.0);\n"
             << "    kp_GetReconfigData(kp_Chip1, &n);\n    printf(\"%d\\n\", n);\n"
             << "    return 0;\n}\n";
-        const QString o = QString::fromStdString(out);
         int rc = -1;
-        const std::string built =
-            run("gcc",
-                {"-Wall", "-Werror", "-std=c99", "-I", o, o + "ApiCode.c", o + "CAMCode.c",
-                 QString::fromStdString(host), "-lm", "-o", dir.path() + "/host"},
-                &rc);
+        const std::string built = buildHostProgram(out, host, dir.path() + "/host", &rc);
         ASSERT_EQ(rc, 0) << built;
         EXPECT_EQ(run(dir.path() + "/host", {}, &rc), std::to_string(k.hostCount) + "\n") << what;
     }
