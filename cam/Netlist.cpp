@@ -383,11 +383,16 @@ int Netlist::ReadFromFile(cStdioFileArray& reader)
 {
     myErrorText.clear();
     const int start = reader.GetLineNumber();
+    // Bodies are kept and reused only for a netlist that holds nothing yet.
+    const bool empty = myCells.empty() && myInputs.empty() && myOutputs.empty() && myClockRatios.empty() &&
+                       myClockTokens.empty();
     std::string key;
     reader.GetLineText(key, INT32_MAX, start + 1);
     key.insert(0, myName + '\n');
-    auto [from, to] = readBodies().equal_range(key);
-    for (auto it = from; it != to; ++it) {
+    auto range = readBodies().equal_range(key);
+    if (!empty)
+        range.first = range.second;
+    for (auto it = range.first; it != range.second; ++it) {
         const ReadBody& b = it->second;
         if (!sameLines(reader, start, b.lines))
             continue;
@@ -419,15 +424,11 @@ int Netlist::ReadFromFile(cStdioFileArray& reader)
         return 0;
     }
     const size_t errors = reader.GetErrors().size();
-    const size_t cellsBefore = myCells.size(), inputsBefore = myInputs.size(),
-                 outputsBefore = myOutputs.size(), ratiosBefore = myClockRatios.size(),
-                 clocksBefore = myClockTokens.size();
     Reader r(*this, reader);
     const int result = r.Run();
     const int end = reader.GetLineNumber();
     // Only a body read afresh into an empty netlist, without a word of error, is kept.
-    if (result != 0 || reader.GetErrors().size() != errors || end <= start || cellsBefore || inputsBefore ||
-        outputsBefore || ratiosBefore || clocksBefore)
+    if (result != 0 || reader.GetErrors().size() != errors || end <= start || !empty)
         return result;
     ReadBody b;
     for (int n = start + 1; n <= end; ++n) {

@@ -323,3 +323,29 @@ TEST(NetlistTest, SameBodyReadAgainGivesTheSameNetlist)
     EXPECT_NE(texts[2].find("opamp y"), std::string::npos) << texts[2];
     EXPECT_EQ(texts[2].find("opamp x"), std::string::npos) << texts[2];
 }
+
+// A body read into a netlist that already holds one is read afresh and added to it, as the first was.
+TEST(NetlistTest, SameBodyReadIntoAFilledNetlistIsAdded)
+{
+    const std::string body = "CLOCKB:\nINPUT: twice1 1 0 left 0 10\nOUTPUT: twice2 2 0 right 4 10\nENDNETLIST:\n";
+    FakeCamHost cam;
+    Netlist net("twice", &cam);
+    cStdioFileArray reader;
+    loadText(reader, "NETLIST: twice\n" + body + "NETLIST: twice\n" + body + "ENDCIRCUIT:\n");
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(skipPast(reader, "NETLIST:"));
+        ASSERT_EQ(net.ReadFromFile(reader), 0) << net.GetErrorText();
+    }
+    std::vector<std::string> written;
+    net.WriteToStringArray(written);
+    const std::string text = join(written);
+    auto count = [&text](const std::string& word) {
+        size_t n = 0;
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("CLOCKB:"), 2u) << text;
+    EXPECT_EQ(count("twice1"), 2u) << text;
+    EXPECT_EQ(count("twice2"), 2u) << text;
+}
