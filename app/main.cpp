@@ -4,6 +4,7 @@
 #include "automation/Automation.h"
 #include "eqnpack/Eqnpack.h"
 #include "foundation/GlobalObjects.h"
+#include "foundation/GrafUtil.h"
 #include "simulation/SimulationEquations.h"
 
 #include <QFont>
@@ -17,8 +18,9 @@
 
 namespace {
 
-// Reads the font database, and the fallbacks of the fonts the window shows first, on a thread of its
-// own while the main thread builds the window and loads the design.
+// Reads the font database, and the fallbacks of the fonts the window and the sheet show first, on a
+// thread of its own while the main thread builds the window and loads the design (the fallbacks are
+// kept for every thread; a thread's font engines are its own).
 QThread* startFontWarmUp()
 {
     const QString family = QGuiApplication::font().family();
@@ -26,6 +28,8 @@ QThread* startFontWarmUp()
         QFontDatabase::families();
         for (const QString& f : {family, QStringLiteral("Sans")})
             QFontMetrics(QFont(f, 8, QFont::Bold)).height();
+        for (const QFont& f : GrafUtil::SheetFonts())
+            QFontMetrics(f).height();
     });
     thread->start();
     return thread;

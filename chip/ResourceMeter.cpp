@@ -427,7 +427,7 @@ void ResourceMeter::Draw()
         int dpi = 96;
         if (gu->GetWindow() && gu->GetWindow()->Widget())
             dpi = gu->GetWindow()->Widget()->logicalDpiY();
-        gu->SetFontByFace(0, 0, "Arial", -((8 * dpi + 36) / 72));
+        gu->SetFontByFace(0, 0, vemo::kMeterFace, -((8 * dpi + 36) / 72));
         QImage closeImg = imageOf(hl ? meterres::kCloseActive : meterres::kCloseInactive);
         auto drawClose = [&] {
             return gu->DrawBitmapDevice(&closeImg, openRect.right - closeImg.width(), openRect.top,

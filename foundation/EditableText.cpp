@@ -171,7 +171,7 @@ EditableText::EditableText(GrafUtil* grafUtil) : grafUtil_(grafUtil)
     font_.weight = 400;
     font_.charSet = 1; // DEFAULT_CHARSET
     font_.quality = 4; // ANTIALIASED_QUALITY
-    std::strncpy(font_.faceName, "Times New Roman", sizeof font_.faceName - 1);
+    std::strncpy(font_.faceName, vemo::kLabelFace, sizeof font_.faceName - 1);
     backgroundBrush_ = LogBrush{gdi::BS_HOLLOW, backgroundColor_, 0};
 }
 

@@ -58,7 +58,7 @@ GrafUtil::GrafUtil(GrafWindow* view, GrafScrollView* scrollView) : m_view(view),
     lf.weight = gdi::FW_NORMAL;
     lf.charSet = 0;
     lf.pitchAndFamily = gdi::FF_ROMAN;
-    std::strcpy(lf.faceName, "Roman");
+    std::strcpy(lf.faceName, vemo::kSheetFace);
     m_logFont = lf;
     makeFont();
 

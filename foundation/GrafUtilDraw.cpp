@@ -265,7 +265,11 @@ void GrafUtil::makeBrush()
 void GrafUtil::makeFont()
 {
     ++m_objectsMade;
-    const LogFont& lf = m_logFont;
+    m_font = FontOf(m_logFont, m_baseFontHeight);
+}
+
+QFont GrafUtil::FontOf(const LogFont& lf, int baseFontHeight)
+{
     QFont f(QString::fromLatin1(lf.faceName));
     switch (lf.pitchAndFamily & 0xF0) {
     case 16:
@@ -288,13 +292,29 @@ void GrafUtil::makeFont()
     }
     // negative heights are character heights, positive ones cell heights
     int px = lf.height < 0 ? -lf.height
-                           : (lf.height > 0 ? std::max(1, RoundToInt(lf.height * 0.8)) : -m_baseFontHeight);
+                           : (lf.height > 0 ? std::max(1, RoundToInt(lf.height * 0.8)) : -baseFontHeight);
     f.setPixelSize(std::max(1, px));
     f.setWeight(QFont::Weight(std::clamp(lf.weight == 0 ? 400 : lf.weight, 1, 1000)));
     f.setItalic(lf.italic != 0);
     f.setUnderline(lf.underline != 0);
     f.setStrikeOut(lf.strikeOut != 0);
-    m_font = f;
+    return f;
+}
+
+std::vector<QFont> GrafUtil::SheetFonts()
+{
+    const std::pair<const char*, unsigned char> faces[] = {
+        {vemo::kSheetFace, gdi::FF_ROMAN}, {vemo::kLabelFace, 0}, {vemo::kMeterFace, 0}};
+    std::vector<QFont> fonts;
+    for (const auto& [face, family] : faces)
+        for (unsigned char italic : {0, 1}) {
+            LogFont lf;
+            lf.pitchAndFamily = family;
+            lf.italic = italic;
+            std::strncpy(lf.faceName, face, sizeof lf.faceName - 1);
+            fonts.push_back(FontOf(lf, -16));
+        }
+    return fonts;
 }
 
 int GrafUtil::SetDrawMode(int mode)

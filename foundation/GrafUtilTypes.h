@@ -83,6 +83,13 @@ struct LogBrush
     }
 };
 
+namespace vemo {
+// The faces the sheet writes with: the window's own text, labels and net names, the resource meter.
+inline constexpr char kSheetFace[] = "Roman";
+inline constexpr char kLabelFace[] = "Times New Roman";
+inline constexpr char kMeterFace[] = "Arial";
+} // namespace vemo
+
 struct LogFont
 {
     int height = 0;

@@ -9,7 +9,7 @@
 
 namespace {
 constexpr const char* kSection = "Settings";
-constexpr const char* kDefaultFace = "Times New Roman";
+constexpr const char* kDefaultFace = vemo::kLabelFace;
 } // namespace
 
 WirePreferences::WirePreferences()
