@@ -6,7 +6,10 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -27,22 +30,46 @@ Item popup(const char* text, std::vector<Item> items)
     return Item{text, 0, std::move(items), 0};
 }
 
+// A button image: drawn once, by whichever thread asks first.
+struct ButtonImage
+{
+    std::function<void(QPainter&)> draw;
+    std::once_flag once;
+    QImage image;
+
+    const QImage& drawn()
+    {
+        std::call_once(once, [this] {
+            image = QImage(16, 15, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            draw(p);
+        });
+        return image;
+    }
+};
+
+// Filled while the toolbar's list is made (a function-local static), read once it is made.
+std::vector<std::shared_ptr<ButtonImage>>& buttonImages()
+{
+    static std::vector<std::shared_ptr<ButtonImage>> images;
+    return images;
+}
+
 // A 16 x 15 button image drawn by the painter function, once: the toolbar and the menus share it.
 std::function<QPixmap()> image(std::function<void(QPainter&)> draw)
 {
-    static int images = 0;
+    static std::atomic<int> images = 0;
     const QString key = QStringLiteral("vemo-button-%1").arg(++images);
-    return [draw, key] {
+    auto button = std::make_shared<ButtonImage>();
+    button->draw = std::move(draw);
+    buttonImages().push_back(button);
+    return [button, key] {
         QPixmap pm;
         if (QPixmapCache::find(key, &pm))
             return pm;
-        pm = QPixmap(16, 15);
-        pm.fill(Qt::transparent);
-        {
-            QPainter p(&pm);
-            p.setRenderHint(QPainter::Antialiasing);
-            draw(p);
-        }
+        pm = QPixmap::fromImage(button->drawn());
         QPixmapCache::insert(key, pm);
         return pm;
     };
@@ -212,6 +239,13 @@ const std::vector<BCToolbarButtonDef>& mainToolbar()
          })},
     };
     return buttons;
+}
+
+void drawToolbarImages()
+{
+    mainToolbar();
+    for (const std::shared_ptr<ButtonImage>& b : buttonImages())
+        b->drawn();
 }
 
 void registerMainResources()

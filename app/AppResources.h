@@ -16,6 +16,9 @@ void registerMainResources();
 const std::vector<BCMenuItemDef>& mainMenu();
 // The main toolbar's buttons (0 = separator).
 const std::vector<BCToolbarButtonDef>& mainToolbar();
+// Draws the main toolbar's button images now, on any thread (the start draws them on its warm-up
+// thread while the window is built); each is drawn once, by whichever thread asks first.
+void drawToolbarImages();
 
 struct Accelerator
 {

@@ -1,3 +1,4 @@
+#include "app/AppResources.h"
 #include "app/CrashHandler.h"
 #include "app/DesignFile.h"
 #include "app/VEMOApp.h"
@@ -6,6 +7,7 @@
 #include "foundation/GlobalObjects.h"
 #include "foundation/GrafUtil.h"
 #include "simulation/SimulationEquations.h"
+#include "simulation/oProbe.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -18,9 +20,9 @@
 
 namespace {
 
-// Reads the font database, and the fallbacks of the fonts the window and the sheet show first, on a
-// thread of its own while the main thread builds the window and loads the design (the fallbacks are
-// kept for every thread; a thread's font engines are its own).
+// Reads the font database and the fallbacks of the fonts the window and the sheet show first, and draws
+// the toolbar's and the probes' pictures, on a thread of its own while the main thread builds the window
+// and loads the design (the fallbacks are kept for every thread; a thread's font engines are its own).
 QThread* startFontWarmUp()
 {
     const QString family = QGuiApplication::font().family();
@@ -30,6 +32,8 @@ QThread* startFontWarmUp()
             QFontMetrics(QFont(f, 8, QFont::Bold)).height();
         for (const QFont& f : GrafUtil::SheetFonts())
             QFontMetrics(f).height();
+        vemo::resources::drawToolbarImages();
+        oProbe::DrawPictures();
     });
     thread->start();
     return thread;

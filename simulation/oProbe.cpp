@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QPolygon>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
@@ -87,14 +89,30 @@ unsigned oProbe::HighlightBitmapId(int channel)
 
 QImage oProbe::LoadBitmap(unsigned id)
 {
+    // Each picture is made once, by whichever thread asks first.
+    static std::mutex lock;
+    static std::map<unsigned, QImage> made;
+    const std::lock_guard<std::mutex> hold(lock);
+    auto it = made.find(id);
+    if (it != made.end())
+        return it->second;
     QImage img(QString(":/bitmaps/%1.bmp").arg(id));
-    if (!img.isNull())
-        return img;
-    bool highlighted = false;
-    const int channel = channelOfBitmap(id, highlighted);
-    if (channel == 0)
-        return QImage();
-    return drawProbePicture(channel, highlighted);
+    if (img.isNull()) {
+        bool highlighted = false;
+        const int channel = channelOfBitmap(id, highlighted);
+        if (channel != 0)
+            img = drawProbePicture(channel, highlighted);
+    }
+    made.emplace(id, img);
+    return img;
+}
+
+void oProbe::DrawPictures()
+{
+    for (int n = 1; n <= 4; ++n) {
+        LoadBitmap(kNormalIds[n]);
+        LoadBitmap(kHighlightIds[n]);
+    }
 }
 
 oProbe::oProbe(GrafUtil* util, int channel, oScope* scope)

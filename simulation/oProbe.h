@@ -78,6 +78,8 @@ public:
     static unsigned HighlightBitmapId(int channel);
     // The picture of a bitmap id: the compiled-in resource, else the probe drawn in its channel colour.
     static QImage LoadBitmap(unsigned id);
+    // Draws every channel's pictures now, on any thread (the start draws them while the window is built).
+    static void DrawPictures();
     // The scaled bitmap for dragging, made again when the zoom or the bitmap changed (or when forced).
     const QImage& GetScaledBitmap(bool force = false);
 

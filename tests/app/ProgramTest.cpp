@@ -40,6 +40,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QThread>
 #include <QWheelEvent>
 #include <fstream>
 #include <functional>
@@ -252,6 +253,33 @@ public:
 };
 
 } // namespace
+
+// The toolbar's images drawn on another thread, while the main thread asks for them too, are drawn
+// pictures of the button's size.
+TEST(ToolbarImages, DrawnOnAnotherThreadAsOnTheMainThread)
+{
+    std::unique_ptr<QThread> ahead(QThread::create([] { vemo::resources::drawToolbarImages(); }));
+    ahead->start();
+    std::vector<QImage> asked;
+    const std::vector<BCToolbarButtonDef>& buttons = vemo::resources::mainToolbar();
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it)
+        if (it->image)
+            asked.push_back(it->image().toImage());
+    ahead->wait();
+    size_t i = asked.size();
+    for (const BCToolbarButtonDef& b : buttons) {
+        if (!b.image)
+            continue;
+        const QImage img = b.image().toImage();
+        EXPECT_EQ(img, asked[--i]) << b.commandId;
+        EXPECT_EQ(img.size(), QSize(16, 15)) << b.commandId;
+        int drawn = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                drawn += qAlpha(img.pixel(x, y)) != 0;
+        EXPECT_GT(drawn, 4) << b.commandId;
+    }
+}
 
 TEST(ObjectPlacement, SpiralGoesLeftUpRightDown)
 {

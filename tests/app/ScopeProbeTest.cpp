@@ -8,6 +8,8 @@
 #include "wiring/ContactTypes.h"
 
 #include <QImage>
+#include <QThread>
+#include <memory>
 
 using namespace designtest;
 
@@ -307,6 +309,35 @@ TEST_F(ScopeProbes, DrawingAndHighlight)
     grafUtil->SetTargetDC(nullptr);
     EXPECT_EQ(probe.BuildContextMenu(nullptr), -1);
     EXPECT_FALSE(probe.OnContextMenuCommand(oProbe::kCmdOscilloscope));
+}
+
+// The pictures drawn ahead on another thread, while the main thread asks for them too, are each
+// channel's own: its colour, a white body when highlighted.
+TEST_F(ScopeProbes, PicturesDrawnOnAnotherThreadAreTheChannels)
+{
+    std::unique_ptr<QThread> ahead(QThread::create([] { oProbe::DrawPictures(); }));
+    ahead->start();
+    std::vector<QImage> asked;
+    for (int n = 4; n >= 1; --n)
+        asked.push_back(oProbe::LoadBitmap(oProbe::NormalBitmapId(n)));
+    ahead->wait();
+    auto count = [](const QImage& img, QRgb rgb) {
+        int found = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                found += (img.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF);
+        return found;
+    };
+    for (int n = 1; n <= 4; ++n) {
+        const QImage normal = oProbe::LoadBitmap(oProbe::NormalBitmapId(n));
+        const QImage lit = oProbe::LoadBitmap(oProbe::HighlightBitmapId(n));
+        EXPECT_EQ(normal, asked[size_t(4 - n)]) << n;
+        EXPECT_EQ(normal.size(), QSize(oProbe::kBitmapSize, oProbe::kBitmapSize)) << n;
+        const QRgb colour = gdi::toQColor(oScope::ChannelColor(n)).rgb();
+        EXPECT_GT(count(normal, colour), 20) << n;
+        EXPECT_GT(count(lit, qRgb(255, 255, 255)), 20) << n;
+        EXPECT_LT(count(lit, colour), count(normal, colour)) << n;
+    }
 }
 
 // A dragged probe offers the contact within 3.0 sheet units of its tip, never one that has a probe.
