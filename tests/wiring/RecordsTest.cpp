@@ -199,7 +199,8 @@ TEST(WirePreferencesTest, SettingsKeys)
     const QFont label = GrafUtil::FontOf(p.labelFont, -16);
     const std::vector<QFont> sheet = GrafUtil::SheetFonts();
     EXPECT_TRUE(std::any_of(sheet.begin(), sheet.end(), [&label](const QFont& f) {
-        return f.family() == label.family() && f.styleHint() == label.styleHint() && f.italic() == label.italic();
+        return f.family() == label.family() && f.styleHint() == label.styleHint() &&
+               f.italic() == label.italic();
     }));
     ASSERT_TRUE(p.SaveSettings(file, true));
     EXPECT_EQ(vemo::GetPrivateProfileString("Settings", "Wire", "", file), "2 2 ffffff 1 400 1 8");
