@@ -20,9 +20,10 @@
 
 namespace {
 
-// Reads the font database and the fallbacks of the fonts the window and the sheet show first, and draws
-// the toolbar's and the probes' pictures, on a thread of its own while the main thread builds the window
-// and loads the design (the fallbacks are kept for every thread; a thread's font engines are its own).
+// On a thread of its own while the main thread builds the window and loads the design: reads the font
+// database, draws the toolbar's and the probes' pictures, and reads the fallbacks of the sheet's fonts
+// last (the database and the fallbacks are kept for every thread, a thread's font engines are its own;
+// while this thread loads a font the main thread waits for the database).
 QThread* startFontWarmUp()
 {
     const QString family = QGuiApplication::font().family();
@@ -30,10 +31,10 @@ QThread* startFontWarmUp()
         QFontDatabase::families();
         for (const QString& f : {family, QStringLiteral("Sans")})
             QFontMetrics(QFont(f, 8, QFont::Bold)).height();
-        for (const QFont& f : GrafUtil::SheetFonts())
-            QFontMetrics(f).height();
         vemo::resources::drawToolbarImages();
         oProbe::DrawPictures();
+        for (const QFont& f : GrafUtil::SheetFonts())
+            QFontMetrics(f).height();
     });
     thread->start();
     return thread;
