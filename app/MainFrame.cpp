@@ -573,6 +573,9 @@ bool CMainFrame::FileNew(CVEMODoc& doc)
 
 bool CMainFrame::OpenDocumentFile(CVEMODoc& doc, const std::string& path)
 {
+    // What the open changes in the registry (the recent files, the tools' paths) is written once, at
+    // its end (a write waits for the disk).
+    vemo::RegistryWriteBatch batch;
     std::string absolute = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
     doc.SetModifiedFlag(false);
     doc.SetPathName(absolute, !doc.GetNoRecentFile());

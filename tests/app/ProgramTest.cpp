@@ -33,11 +33,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QImage>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
@@ -147,6 +149,45 @@ TEST_F(ProgramFixture, SampleDesignSavesAndOpensAgain)
     EXPECT_EQ(Singleton<CAMManager>::Instance()->GetCount(), cams);
     EXPECT_EQ(view->Model().wireList.size(), wires);
     EXPECT_EQ(frame->GetRecentFiles().Files().front(), copy);
+}
+
+// An open writes the registry once, at its end: what it changed is in the file, read as it is stored.
+TEST_F(ProgramFixture, AnOpenWritesWhatItChangedToTheRegistryFile)
+{
+    start();
+    const std::string registry = root + "registry.conf";
+    const std::string good =
+        QFileInfo(QString::fromStdString(sample("OneChip.vmo"))).absoluteFilePath().toStdString();
+    const std::string damaged = root + "damaged.vmo";
+    {
+        QFile f(QString::fromStdString(damaged));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a design\n");
+    }
+    struct Case
+    {
+        std::string path;
+        bool opens;
+        std::vector<std::string> recent;
+    };
+    const Case cases[] = {
+        {good, true, {good}},
+        // a design that does not load leaves the list as it was
+        {damaged, false, {good}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(frame->OpenDocumentFile(frame->GetDocument(), c.path), c.opens);
+        QSettings stored(QString::fromStdString(registry), QSettings::IniFormat);
+        stored.beginGroup("Recent File List");
+        std::vector<std::string> recent;
+        for (const QString& key : stored.childKeys())
+            recent.push_back(stored.value(key).toString().toStdString());
+        stored.endGroup();
+        EXPECT_EQ(recent, c.recent);
+        EXPECT_EQ(stored.value("App Paths/QuorlexFilter.exe").toString().toStdString(),
+                  std::string(VEMO_BIN_DIR) + "/QuorlexFilter");
+    }
 }
 
 TEST_F(ProgramFixture, WrongExtensionStartsAnEmptyDesign)
