@@ -814,7 +814,8 @@ int CAMg::ReadSavedVariables()
             return -1;
         }
         lines.push_back(line);
-        if (myParser->CountWords(line) > 0) {
+        // A word is a run of its line: a line without the end keyword's text is not tokenized.
+        if (line.find("ENDSAVED_VARIABLES:") != std::string::npos && myParser->CountWords(line) > 0) {
             int pos = 0;
             std::string first = myParser->ExtractNextWord(line, pos);
             if (myParser->GetTokenCode(first.c_str()) == camtok::ENDSAVED_VARIABLES)
