@@ -16,6 +16,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string_view>
+#include <unordered_map>
 
 using vemo::strFormat;
 
@@ -165,6 +167,82 @@ bool CAMg::readWordBlock(ip_parse& parser, int endToken, int maxLine, std::vecto
         lines.push_back(std::move(l));
     }
     return true;
+}
+
+// ---- sections read before ----
+
+struct CAMg::KeptSection
+{
+    std::vector<std::string> lines;
+    std::string text;                                   // equations
+    std::vector<std::unique_ptr<anbitmap>> bitmaps;     // symbol
+    std::vector<std::unique_ptr<LineDrawing>> drawings; // symbol
+    std::unique_ptr<McuProgrammable> program;           // CCODE
+};
+
+namespace {
+
+// The sections read, by keyword and first line: a design holds many CAMs of one kind, whose
+// definitions differ only in their saved variables and approval digest.
+std::unordered_multimap<std::string, CAMg::KeptSection>& keptSections()
+{
+    thread_local std::unordered_multimap<std::string, CAMg::KeptSection> sections;
+    return sections;
+}
+constexpr size_t kKeptSections = 512;
+
+// Every kept line has characters, so a line past the end (read as empty) never matches.
+bool sameLines(const cStdioFileArray& reader, int start, const std::vector<std::string>& lines)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (reader.GetLineView(start + 1 + static_cast<int>(i)) != lines[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+// A section reader is a function of the lines it takes after its keyword line: its tokenizer starts
+// afresh on the line after the keyword, it looks at no line past the last it takes, and what it
+// gives depends on nothing the CAM held before. So the same lines give the same section.
+int CAMg::readKeptSection(int token, const std::function<int()>& read,
+                          const std::function<void(KeptSection&)>& keep,
+                          const std::function<void(const KeptSection&)>& reuse)
+{
+    cStdioFileArray& reader = *myLineReader;
+    const int start = reader.GetLineNumber();
+    std::string key = std::to_string(token);
+    key += '\n';
+    key += reader.GetLineView(start + 1);
+    auto& sections = keptSections();
+    auto [from, to] = sections.equal_range(key);
+    for (auto it = from; it != to; ++it) {
+        const KeptSection& k = it->second;
+        if (!sameLines(reader, start, k.lines))
+            continue;
+        reuse(k);
+        reader.SetLineNumber(start + static_cast<int>(k.lines.size()));
+        return 0;
+    }
+    const size_t errors = reader.GetErrors().size();
+    const size_t errorText = myErrorText.size();
+    const int result = read();
+    const int end = reader.GetLineNumber();
+    // Only a section read without a word of error is kept.
+    if (result != 0 || reader.GetErrors().size() != errors || myErrorText.size() != errorText || end <= start)
+        return result;
+    KeptSection k;
+    for (int n = start + 1; n <= end; ++n) {
+        const std::string_view line = reader.GetLineView(n);
+        if (line.empty())
+            return result;
+        k.lines.emplace_back(line);
+    }
+    keep(k);
+    if (sections.size() >= kKeptSections)
+        sections.clear();
+    sections.emplace(std::move(key), std::move(k));
+    return result;
 }
 
 // ---- file and version ----
@@ -652,7 +730,24 @@ int CAMg::ParseRevisionHistory()
 
 int CAMg::ParseSymbol()
 {
-    return parseEntryBlock(camtok::ENDSYMBOL, {camtok::BITMAP, camtok::LINEDRAWING}, "SYMBOL");
+    const size_t bitmaps = myBitmaps.size(), drawings = myLineDrawings.size();
+    return readKeptSection(
+        camtok::SYMBOL,
+        [this] { return parseEntryBlock(camtok::ENDSYMBOL, {camtok::BITMAP, camtok::LINEDRAWING}, "SYMBOL"); },
+        [this, bitmaps, drawings](KeptSection& k) {
+            for (size_t i = bitmaps; i < myBitmaps.size(); ++i)
+                k.bitmaps.push_back(myBitmaps[i]->Copy());
+            for (size_t i = drawings; i < myLineDrawings.size(); ++i) {
+                const LineDrawing& d = *myLineDrawings[i];
+                k.drawings.push_back(std::make_unique<LineDrawing>(nullptr, d.GetName(), d));
+            }
+        },
+        [this](const KeptSection& k) {
+            for (const auto& b : k.bitmaps)
+                AddBitmap(b->Copy());
+            for (const auto& d : k.drawings)
+                AddLineDrawing(std::make_unique<LineDrawing>(this, d->GetName(), *d));
+        });
 }
 
 int CAMg::ParseCircuit()
@@ -776,21 +871,41 @@ int CAMg::readEquationText(int endToken, std::string& target)
 
 int CAMg::ParseDialogEquations()
 {
-    return readEquationText(camtok::ENDDIALOGEQUATIONS, myDialogEquations);
+    return readKeptSection(
+        camtok::DIALOGEQUATIONS, [this] { return readEquationText(camtok::ENDDIALOGEQUATIONS, myDialogEquations); },
+        [this](KeptSection& k) { k.text = myDialogEquations; },
+        [this](const KeptSection& k) { myDialogEquations = k.text; });
 }
 
 int CAMg::ParseSimEquations()
 {
-    return readEquationText(camtok::ENDSIMEQUATIONS, mySimEquations);
+    return readKeptSection(
+        camtok::SIMEQUATIONS, [this] { return readEquationText(camtok::ENDSIMEQUATIONS, mySimEquations); },
+        [this](KeptSection& k) { k.text = mySimEquations; },
+        [this](const KeptSection& k) { mySimEquations = k.text; });
 }
 
 int CAMg::CAMParseMcuProgrammable()
 {
-    const size_t known = myLineReader->GetErrors().size();
-    if (!myMcuProgrammable->Parse(*myLineReader, *myParser)) {
-        myErrorText += locatedErrors(myMcuProgrammable->GetErrorText(), known);
+    const int groups = myMcuProgrammable->GetCodeGroupCount();
+    const int functions = myMcuProgrammable->GetUtilityFunctionCount();
+    const int read = readKeptSection(
+        camtok::CCODE,
+        [this] {
+            const size_t known = myLineReader->GetErrors().size();
+            if (!myMcuProgrammable->Parse(*myLineReader, *myParser)) {
+                myErrorText += locatedErrors(myMcuProgrammable->GetErrorText(), known);
+                return -1;
+            }
+            return 0;
+        },
+        [this, groups, functions](KeptSection& k) {
+            k.program = std::make_unique<McuProgrammable>();
+            k.program->AppendParsed(*myMcuProgrammable, groups, functions);
+        },
+        [this](const KeptSection& k) { myMcuProgrammable->AppendParsed(*k.program, 0, 0); });
+    if (read == -1)
         return -1;
-    }
     McuFunctionBank* bank = Singleton<McuFunctionBank>::Instance();
     bank->SetCurrentCam(GetLibraryQualifiedId('_'));
     bank->AddCamFunctions(*myMcuProgrammable);
