@@ -184,12 +184,19 @@ namespace {
 
 // The sections read, by keyword and first line: a design holds many CAMs of one kind, whose
 // definitions differ only in their saved variables and approval digest.
-std::unordered_multimap<std::string, CAMg::KeptSection>& keptSections()
+struct KeptSections
 {
-    thread_local std::unordered_multimap<std::string, CAMg::KeptSection> sections;
+    std::unordered_multimap<std::string, CAMg::KeptSection> byKey;
+    size_t characters = 0; // of the kept lines
+};
+KeptSections& keptSections()
+{
+    thread_local KeptSections sections;
     return sections;
 }
+// The store is emptied when it would hold more.
 constexpr size_t kKeptSections = 512;
+constexpr size_t kKeptCharacters = size_t(16) << 20;
 
 // Every kept line has characters, so a line past the end (read as empty) never matches.
 bool sameLines(const cStdioFileArray& reader, int start, const std::vector<std::string>& lines)
@@ -214,8 +221,8 @@ int CAMg::readKeptSection(int token, const std::function<int()>& read,
     std::string key = std::to_string(token);
     key += '\n';
     key += reader.GetLineView(start + 1);
-    auto& sections = keptSections();
-    auto [from, to] = sections.equal_range(key);
+    KeptSections& sections = keptSections();
+    auto [from, to] = sections.byKey.equal_range(key);
     for (auto it = from; it != to; ++it) {
         const KeptSection& k = it->second;
         if (!sameLines(reader, start, k.lines))
@@ -232,16 +239,23 @@ int CAMg::readKeptSection(int token, const std::function<int()>& read,
     if (result != 0 || reader.GetErrors().size() != errors || myErrorText.size() != errorText || end <= start)
         return result;
     KeptSection k;
+    size_t characters = 0;
     for (int n = start + 1; n <= end; ++n) {
         const std::string_view line = reader.GetLineView(n);
         if (line.empty())
             return result;
         k.lines.emplace_back(line);
+        characters += line.size();
     }
+    if (characters > kKeptCharacters)
+        return result;
     keep(k);
-    if (sections.size() >= kKeptSections)
-        sections.clear();
-    sections.emplace(std::move(key), std::move(k));
+    if (sections.byKey.size() >= kKeptSections || sections.characters + characters > kKeptCharacters) {
+        sections.byKey.clear();
+        sections.characters = 0;
+    }
+    sections.byKey.emplace(std::move(key), std::move(k));
+    sections.characters += characters;
     return result;
 }
 
