@@ -747,7 +747,9 @@ int CAMg::ParseSymbol()
     const size_t bitmaps = myBitmaps.size(), drawings = myLineDrawings.size();
     return readKeptSection(
         camtok::SYMBOL,
-        [this] { return parseEntryBlock(camtok::ENDSYMBOL, {camtok::BITMAP, camtok::LINEDRAWING}, "SYMBOL"); },
+        [this] {
+            return parseEntryBlock(camtok::ENDSYMBOL, {camtok::BITMAP, camtok::LINEDRAWING}, "SYMBOL");
+        },
         [this, bitmaps, drawings](KeptSection& k) {
             for (size_t i = bitmaps; i < myBitmaps.size(); ++i)
                 k.bitmaps.push_back(myBitmaps[i]->Copy());
@@ -886,7 +888,8 @@ int CAMg::readEquationText(int endToken, std::string& target)
 int CAMg::ParseDialogEquations()
 {
     return readKeptSection(
-        camtok::DIALOGEQUATIONS, [this] { return readEquationText(camtok::ENDDIALOGEQUATIONS, myDialogEquations); },
+        camtok::DIALOGEQUATIONS,
+        [this] { return readEquationText(camtok::ENDDIALOGEQUATIONS, myDialogEquations); },
         [this](KeptSection& k) { k.text = myDialogEquations; },
         [this](const KeptSection& k) { myDialogEquations = k.text; });
 }

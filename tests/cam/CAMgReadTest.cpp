@@ -41,7 +41,8 @@ std::string ownStandard()
     static int runs = 0;
     const std::string tag = "// run " + std::to_string(getpid()) + "-" + std::to_string(++runs) + "\n";
     std::string text = readFileText(camFixturePath("standard.cam"));
-    for (const std::string keyword : {"\nSYMBOL:\n", "\nDIALOGEQUATIONS:\n", "\nSIMEQUATIONS:\n", "\nCCODE:\n"}) {
+    for (const std::string keyword :
+         {"\nSYMBOL:\n", "\nDIALOGEQUATIONS:\n", "\nSIMEQUATIONS:\n", "\nCCODE:\n"}) {
         const size_t at = text.find(keyword);
         EXPECT_NE(at, std::string::npos) << keyword;
         if (at != std::string::npos)
@@ -466,9 +467,11 @@ TEST(CAMgRead, SectionDifferingInALateLineIsReadForItself)
         EXPECT_EQ(c.part(*first.cam).find(c.writtenTo), std::string::npos) << c.name;
         TempCam changed(replaced(text, c.from, c.to), "changed.cam");
         ASSERT_EQ(changed.result, 0) << c.name << changed.cam->GetErrorText();
-        EXPECT_NE(c.part(*changed.cam).find(c.writtenTo), std::string::npos) << c.name << c.part(*changed.cam);
+        EXPECT_NE(c.part(*changed.cam).find(c.writtenTo), std::string::npos)
+            << c.name << c.part(*changed.cam);
         // Everything else is as the first read gave it.
-        EXPECT_EQ(replaced(recordOf(*changed.cam), c.writtenTo, c.writtenFrom), recordOf(*first.cam)) << c.name;
+        EXPECT_EQ(replaced(recordOf(*changed.cam), c.writtenTo, c.writtenFrom), recordOf(*first.cam))
+            << c.name;
     }
 }
 
@@ -484,7 +487,8 @@ TEST(CAMgRead, DamagedSectionIsRefusedEveryTime)
         std::string from, to;
     } cases[] = {
         {"odd bitmap digit", "0102030405060708\n", "010203040506070\n"},
-        {"long symbol line", "LINEDRAWING: \"body\"\n", "// " + std::string(250, 'x') + "\nLINEDRAWING: \"body\"\n"},
+        {"long symbol line", "LINEDRAWING: \"body\"\n",
+         "// " + std::string(250, 'x') + "\nLINEDRAWING: \"body\"\n"},
         {"code keyword", "FUNCTIONS:\nFUNCTION:", "FUNCTIONS:\nBOGUS:\nFUNCTION:"},
         {"unterminated equations", "\nENDSIMEQUATIONS:\n", "\n"},
     };
@@ -501,7 +505,8 @@ TEST(CAMgRead, DamagedSectionIsRefusedEveryTime)
             const auto errors = again.cam->GetLineReader().GetErrors();
             ASSERT_EQ(errors.size(), firstErrors.size()) << c.name;
             for (size_t i = 0; i < errors.size(); ++i)
-                EXPECT_EQ(errors[i].lineNumber, firstErrors[i].lineNumber + 2) << c.name << " " << errors[i].text;
+                EXPECT_EQ(errors[i].lineNumber, firstErrors[i].lineNumber + 2)
+                    << c.name << " " << errors[i].text;
             const std::string message = again.cam->GetErrorText();
             EXPECT_NE(message.find(again.path), std::string::npos) << c.name << message;
             EXPECT_EQ(message.find(first.path), std::string::npos) << c.name << message;

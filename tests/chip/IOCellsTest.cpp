@@ -300,8 +300,9 @@ TEST_F(IOCellsTest, SavedIdsOfOtherNetlistsContactsAreDropped)
         ASSERT_NE(current, nullptr);
         // One more netlist, with a contact of its own and one the output cells have.
         cStdioFileArray reader;
-        reader.LoadFromStringArray("extra", {"NETLIST: extra\n", "INPUT: Spare_in 1 0 left 0 10\n",
-                                             "OUTPUT: Out_pos 0 1 right 24 6\n", "ENDNETLIST:\n"},
+        reader.LoadFromStringArray("extra",
+                                   {"NETLIST: extra\n", "INPUT: Spare_in 1 0 left 0 10\n",
+                                    "OUTPUT: Out_pos 0 1 right 24 6\n", "ENDNETLIST:\n"},
                                    1, 5);
         reader.SetLineNumber(1);
         auto extra = std::make_unique<Netlist>("extra", cell);

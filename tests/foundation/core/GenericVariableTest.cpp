@@ -490,7 +490,8 @@ TEST(SavedVariableBlock, SplitFollowsTokenizerRules)
         {"a \"b\"\"", 1, {"a", "b\""}},
         {"a \"b\"n\n", 1, {"a", "b\n"}},
         {"a \"b\" c//d e", 3, {"a", "b", "c"}},
-        {"long_word_of_more_than_sixteen_characters \"quoted text of more than sixteen\" K", 3,
+        {"long_word_of_more_than_sixteen_characters \"quoted text of more than sixteen\" K",
+         3,
          {"long_word_of_more_than_sixteen_characters", "quoted text of more than sixteen", "K"}},
     };
     // The same vector handed from line to line keeps nothing of the line before.
