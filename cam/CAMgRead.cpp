@@ -73,6 +73,53 @@ ip_parse& simVariableParser()
     return p;
 }
 
+// The lines of the first word and of the end keyword after line from, as a word stream from the line
+// after it finds them; false when the lines run out first. A word never runs from one line into the
+// next, so only a line that holds the keyword's text, before or after its blanks in parentheses are
+// dropped, can end the block; only such a line, and those up to the first word, are tokenized.
+bool findWordBlockEnd(ip_parse& parser, const cStdioFileArray& reader, int endToken, int from,
+                      int& firstLine, int& endLine)
+{
+    const std::string endWord = parser.GetKeywordText(endToken);
+    if (endWord.empty())
+        return false;
+    const bool parentheses = parser.DropsSeparatorsInParentheses();
+    std::string line;
+    for (int n = from + 1;; ++n) {
+        const std::string_view view = reader.GetLineView(n);
+        // A line of no characters is where a word stream stops.
+        if (view.empty())
+            return false;
+        bool candidate = firstLine < 0 || view.find(endWord) != std::string_view::npos;
+        if (!candidate && parentheses && view.find('(') != std::string_view::npos) {
+            line.assign(view);
+            parser.RemoveSeparatorsInParentheses(line);
+            candidate = line.find(endWord) != std::string::npos;
+        }
+        if (!candidate)
+            continue;
+        line.assign(view);
+        if (parentheses)
+            parser.RemoveSeparatorsInParentheses(line);
+        for (size_t at = 0;;) {
+            const std::string_view rest = std::string_view(line).substr(at);
+            if (parser.CountWords(rest) == 0)
+                break;
+            int pos = 0;
+            const std::string word = parser.ExtractNextWord(rest, pos);
+            if (pos <= 0)
+                return false;
+            at += static_cast<size_t>(pos);
+            if (firstLine < 0)
+                firstLine = n;
+            if (parser.GetTokenCode(word.c_str()) == endToken) {
+                endLine = n;
+                return true;
+            }
+        }
+    }
+}
+
 } // namespace
 
 // ---- common reading steps ----
@@ -138,20 +185,26 @@ bool CAMg::readWordBlock(ip_parse& parser, int endToken, int maxLine, std::vecto
 {
     lines.clear();
     const int keywordLine = myLineReader->GetLineNumber();
-    vemo::CamWordStream words(parser, *myLineReader, myErrorText);
-    std::string word;
     int firstLine = -1;
     int endLine = -1;
-    while (words.Next(word)) {
-        if (firstLine < 0)
-            firstLine = words.LineOfLastWord();
-        if (parser.GetTokenCode(word.c_str()) == endToken) {
-            endLine = words.LineOfLastWord();
-            break;
+    if (findWordBlockEnd(parser, *myLineReader, endToken, keywordLine, firstLine, endLine)) {
+        myLineReader->SetLineNumber(endLine);
+    } else {
+        // Read word by word, for the stream's own end of the lines and its message.
+        firstLine = -1;
+        vemo::CamWordStream words(parser, *myLineReader, myErrorText);
+        std::string word;
+        while (words.Next(word)) {
+            if (firstLine < 0)
+                firstLine = words.LineOfLastWord();
+            if (parser.GetTokenCode(word.c_str()) == endToken) {
+                endLine = words.LineOfLastWord();
+                break;
+            }
         }
+        if (endLine < 0)
+            return false;
     }
-    if (endLine < 0)
-        return false;
     if (fromLineAfterKeyword)
         firstLine = keywordLine + 1;
     for (int n = firstLine; n < endLine; ++n) {

@@ -550,3 +550,38 @@ TEST(CAMgRead, SectionTakenFromAnEarlierReadIsACopyOfItsOwn)
         EXPECT_FALSE(other->GetBitmaps()[0]->GdiBitmap());
     }
 }
+
+// Where an equation block ends: at the first word that is its end keyword, wherever it stands on its
+// line, quoted or not; not inside a comment nor joined to other text. The block's text runs from the
+// line of its first word to the line before the end keyword's.
+TEST(CAMgRead, EquationBlockEndsAtItsEndKeywordWord)
+{
+    QuietMessages quiet;
+    struct Case
+    {
+        const char* name;
+        std::string body, expected;
+    } cases[] = {
+        {"own line", "a = 1;\nb = 2;\nENDSIMEQUATIONS:\n", "a = 1;\nb = 2;\n"},
+        {"after code", "a = 1;\nb = 2; ENDSIMEQUATIONS:\nc = 3;\n", "a = 1;\n"},
+        {"tabs", "a = 1;\n\tENDSIMEQUATIONS:\t\n", "a = 1;\n"},
+        {"in a comment", "a = 1; // ENDSIMEQUATIONS:\nENDSIMEQUATIONS:\n", "a = 1; // ENDSIMEQUATIONS:\n"},
+        {"quoted", "a = 1;\ns = \"ENDSIMEQUATIONS:\"; b = 2;\n", "a = 1;\n"},
+        {"after an empty quoted word", "a = 1;\n\"\" ENDSIMEQUATIONS:\n", "a = 1;\n"},
+        {"joined to text", "a = xENDSIMEQUATIONS:;\nb = ENDSIMEQUATIONS:x;\nENDSIMEQUATIONS:\n",
+         "a = xENDSIMEQUATIONS:;\nb = ENDSIMEQUATIONS:x;\n"},
+        {"in parentheses", "f( ENDSIMEQUATIONS: );\ng(ENDSIM EQUATIONS:);\nENDSIMEQUATIONS:\n",
+         "f( ENDSIMEQUATIONS: );\ng(ENDSIM EQUATIONS:);\n"},
+        {"after blank and comment lines", "\n// note\n   \nb = 2;\nENDSIMEQUATIONS:\n", "b = 2;\n"},
+        {"other end keyword", "a = 1;\nENDDIALOGEQUATIONS:\nENDSIMEQUATIONS:\n", "a = 1;\nENDDIALOGEQUATIONS:\n"},
+        {"nothing", "ENDSIMEQUATIONS:\n", ""},
+    };
+    for (const Case& c : cases) {
+        TempCam t(std::string(kHeader) + "SIMEQUATIONS:\n" + c.body + "DIALOGEQUATIONS:\nd = 1;\n"
+                  "ENDDIALOGEQUATIONS:\nENDMODULE:\n");
+        ASSERT_EQ(t.result, 0) << c.name << t.cam->GetErrorText();
+        EXPECT_EQ(t.cam->GetSimEquations(), c.expected) << c.name;
+        // The reader went on after the end keyword's line.
+        EXPECT_EQ(t.cam->GetDialogEquations(), "d = 1;\n") << c.name;
+    }
+}
