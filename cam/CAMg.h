@@ -14,6 +14,7 @@
 #include "foundation/core/ip_parse.h"
 
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -202,6 +203,9 @@ public:
     bool GetLongVariable(const std::string& name, int32_t& value) const;
 
     // Reading the definition
+    // What a section read without error gave, with the lines it took after its keyword line
+    // (CAMgRead.cpp); kept per thread for the next read of the same lines.
+    struct KeptSection;
     bool CheckRequiredProgramVersion(const std::string& path, std::string& version);
     int LoadDataFromMacroFile(cStdioFileArray& reader);
     int InCAMDefinition();
@@ -618,6 +622,12 @@ protected:
     bool readWordBlock(ip_parse& parser, int endToken, int maxLine, std::vector<std::string>& lines,
                        bool fromLineAfterKeyword = false);
     int readEquationText(int endToken, std::string& target);
+    // Reads the section whose keyword line the reader is on: read afresh (and kept when it reads
+    // without an error), or, after a kept read of the same lines, that read's result given by reuse
+    // and the reader moved past the lines as the read would have left it.
+    int readKeptSection(int token, const std::function<int()>& read,
+                        const std::function<void(KeptSection&)>& keep,
+                        const std::function<void(const KeptSection&)>& reuse);
 
     double mySymbolScale = 1.0;
     double myEffectiveScale = 1.0;

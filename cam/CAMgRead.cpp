@@ -16,6 +16,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string_view>
+#include <unordered_map>
 
 using vemo::strFormat;
 
@@ -69,6 +71,53 @@ ip_parse& simVariableParser()
 {
     static ip_parse p(KeywordTable, " \t");
     return p;
+}
+
+// The lines of the first word and of the end keyword after line from, as a word stream from the line
+// after it finds them; false when the lines run out first. A word never runs from one line into the
+// next, so only a line that holds the keyword's text, before or after its blanks in parentheses are
+// dropped, can end the block; only such a line, and those up to the first word, are tokenized.
+bool findWordBlockEnd(ip_parse& parser, const cStdioFileArray& reader, int endToken, int from,
+                      int& firstLine, int& endLine)
+{
+    const std::string endWord = parser.GetKeywordText(endToken);
+    if (endWord.empty())
+        return false;
+    const bool parentheses = parser.DropsSeparatorsInParentheses();
+    std::string line;
+    for (int n = from + 1;; ++n) {
+        const std::string_view view = reader.GetLineView(n);
+        // A line of no characters is where a word stream stops.
+        if (view.empty())
+            return false;
+        bool candidate = firstLine < 0 || view.find(endWord) != std::string_view::npos;
+        if (!candidate && parentheses && view.find('(') != std::string_view::npos) {
+            line.assign(view);
+            parser.RemoveSeparatorsInParentheses(line);
+            candidate = line.find(endWord) != std::string::npos;
+        }
+        if (!candidate)
+            continue;
+        line.assign(view);
+        if (parentheses)
+            parser.RemoveSeparatorsInParentheses(line);
+        for (size_t at = 0;;) {
+            const std::string_view rest = std::string_view(line).substr(at);
+            if (parser.CountWords(rest) == 0)
+                break;
+            int pos = 0;
+            const std::string word = parser.ExtractNextWord(rest, pos);
+            if (pos <= 0)
+                return false;
+            at += static_cast<size_t>(pos);
+            if (firstLine < 0)
+                firstLine = n;
+            if (parser.GetTokenCode(word.c_str()) == endToken) {
+                endLine = n;
+                return true;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -136,20 +185,26 @@ bool CAMg::readWordBlock(ip_parse& parser, int endToken, int maxLine, std::vecto
 {
     lines.clear();
     const int keywordLine = myLineReader->GetLineNumber();
-    vemo::CamWordStream words(parser, *myLineReader, myErrorText);
-    std::string word;
     int firstLine = -1;
     int endLine = -1;
-    while (words.Next(word)) {
-        if (firstLine < 0)
-            firstLine = words.LineOfLastWord();
-        if (parser.GetTokenCode(word.c_str()) == endToken) {
-            endLine = words.LineOfLastWord();
-            break;
+    if (findWordBlockEnd(parser, *myLineReader, endToken, keywordLine, firstLine, endLine)) {
+        myLineReader->SetLineNumber(endLine);
+    } else {
+        // Read word by word, for the stream's own end of the lines and its message.
+        firstLine = -1;
+        vemo::CamWordStream words(parser, *myLineReader, myErrorText);
+        std::string word;
+        while (words.Next(word)) {
+            if (firstLine < 0)
+                firstLine = words.LineOfLastWord();
+            if (parser.GetTokenCode(word.c_str()) == endToken) {
+                endLine = words.LineOfLastWord();
+                break;
+            }
         }
+        if (endLine < 0)
+            return false;
     }
-    if (endLine < 0)
-        return false;
     if (fromLineAfterKeyword)
         firstLine = keywordLine + 1;
     for (int n = firstLine; n < endLine; ++n) {
@@ -165,6 +220,96 @@ bool CAMg::readWordBlock(ip_parse& parser, int endToken, int maxLine, std::vecto
         lines.push_back(std::move(l));
     }
     return true;
+}
+
+// ---- sections read before ----
+
+struct CAMg::KeptSection
+{
+    std::vector<std::string> lines;
+    std::string text;                                   // equations
+    std::vector<std::unique_ptr<anbitmap>> bitmaps;     // symbol
+    std::vector<std::unique_ptr<LineDrawing>> drawings; // symbol
+    std::unique_ptr<McuProgrammable> program;           // CCODE
+};
+
+namespace {
+
+// The sections read, by keyword and first line: a design holds many CAMs of one kind, whose
+// definitions differ only in their saved variables and approval digest.
+struct KeptSections
+{
+    std::unordered_multimap<std::string, CAMg::KeptSection> byKey;
+    size_t characters = 0; // of the kept lines
+};
+KeptSections& keptSections()
+{
+    thread_local KeptSections sections;
+    return sections;
+}
+// The store is emptied when it would hold more.
+constexpr size_t kKeptSections = 512;
+constexpr size_t kKeptCharacters = size_t(16) << 20;
+
+// Every kept line has characters, so a line past the end (read as empty) never matches.
+bool sameLines(const cStdioFileArray& reader, int start, const std::vector<std::string>& lines)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (reader.GetLineView(start + 1 + static_cast<int>(i)) != lines[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+// A section reader is a function of the lines it takes after its keyword line: its tokenizer starts
+// afresh on the line after the keyword, it looks at no line past the last it takes, and what it
+// gives depends on nothing the CAM held before. So the same lines give the same section.
+int CAMg::readKeptSection(int token, const std::function<int()>& read,
+                          const std::function<void(KeptSection&)>& keep,
+                          const std::function<void(const KeptSection&)>& reuse)
+{
+    cStdioFileArray& reader = *myLineReader;
+    const int start = reader.GetLineNumber();
+    std::string key = std::to_string(token);
+    key += '\n';
+    key += reader.GetLineView(start + 1);
+    KeptSections& sections = keptSections();
+    auto [from, to] = sections.byKey.equal_range(key);
+    for (auto it = from; it != to; ++it) {
+        const KeptSection& k = it->second;
+        if (!sameLines(reader, start, k.lines))
+            continue;
+        reuse(k);
+        reader.SetLineNumber(start + static_cast<int>(k.lines.size()));
+        return 0;
+    }
+    const size_t errors = reader.GetErrors().size();
+    const size_t errorText = myErrorText.size();
+    const int result = read();
+    const int end = reader.GetLineNumber();
+    // Only a section read without a word of error is kept.
+    if (result != 0 || reader.GetErrors().size() != errors || myErrorText.size() != errorText || end <= start)
+        return result;
+    KeptSection k;
+    size_t characters = 0;
+    for (int n = start + 1; n <= end; ++n) {
+        const std::string_view line = reader.GetLineView(n);
+        if (line.empty())
+            return result;
+        k.lines.emplace_back(line);
+        characters += line.size();
+    }
+    if (characters > kKeptCharacters)
+        return result;
+    keep(k);
+    if (sections.byKey.size() >= kKeptSections || sections.characters + characters > kKeptCharacters) {
+        sections.byKey.clear();
+        sections.characters = 0;
+    }
+    sections.byKey.emplace(std::move(key), std::move(k));
+    sections.characters += characters;
+    return result;
 }
 
 // ---- file and version ----
@@ -652,7 +797,26 @@ int CAMg::ParseRevisionHistory()
 
 int CAMg::ParseSymbol()
 {
-    return parseEntryBlock(camtok::ENDSYMBOL, {camtok::BITMAP, camtok::LINEDRAWING}, "SYMBOL");
+    const size_t bitmaps = myBitmaps.size(), drawings = myLineDrawings.size();
+    return readKeptSection(
+        camtok::SYMBOL,
+        [this] {
+            return parseEntryBlock(camtok::ENDSYMBOL, {camtok::BITMAP, camtok::LINEDRAWING}, "SYMBOL");
+        },
+        [this, bitmaps, drawings](KeptSection& k) {
+            for (size_t i = bitmaps; i < myBitmaps.size(); ++i)
+                k.bitmaps.push_back(myBitmaps[i]->Copy());
+            for (size_t i = drawings; i < myLineDrawings.size(); ++i) {
+                const LineDrawing& d = *myLineDrawings[i];
+                k.drawings.push_back(std::make_unique<LineDrawing>(nullptr, d.GetName(), d));
+            }
+        },
+        [this](const KeptSection& k) {
+            for (const auto& b : k.bitmaps)
+                AddBitmap(b->Copy());
+            for (const auto& d : k.drawings)
+                AddLineDrawing(std::make_unique<LineDrawing>(this, d->GetName(), *d));
+        });
 }
 
 int CAMg::ParseCircuit()
@@ -776,21 +940,42 @@ int CAMg::readEquationText(int endToken, std::string& target)
 
 int CAMg::ParseDialogEquations()
 {
-    return readEquationText(camtok::ENDDIALOGEQUATIONS, myDialogEquations);
+    return readKeptSection(
+        camtok::DIALOGEQUATIONS,
+        [this] { return readEquationText(camtok::ENDDIALOGEQUATIONS, myDialogEquations); },
+        [this](KeptSection& k) { k.text = myDialogEquations; },
+        [this](const KeptSection& k) { myDialogEquations = k.text; });
 }
 
 int CAMg::ParseSimEquations()
 {
-    return readEquationText(camtok::ENDSIMEQUATIONS, mySimEquations);
+    return readKeptSection(
+        camtok::SIMEQUATIONS, [this] { return readEquationText(camtok::ENDSIMEQUATIONS, mySimEquations); },
+        [this](KeptSection& k) { k.text = mySimEquations; },
+        [this](const KeptSection& k) { mySimEquations = k.text; });
 }
 
 int CAMg::CAMParseMcuProgrammable()
 {
-    const size_t known = myLineReader->GetErrors().size();
-    if (!myMcuProgrammable->Parse(*myLineReader, *myParser)) {
-        myErrorText += locatedErrors(myMcuProgrammable->GetErrorText(), known);
+    const int groups = myMcuProgrammable->GetCodeGroupCount();
+    const int functions = myMcuProgrammable->GetUtilityFunctionCount();
+    const int read = readKeptSection(
+        camtok::CCODE,
+        [this] {
+            const size_t known = myLineReader->GetErrors().size();
+            if (!myMcuProgrammable->Parse(*myLineReader, *myParser)) {
+                myErrorText += locatedErrors(myMcuProgrammable->GetErrorText(), known);
+                return -1;
+            }
+            return 0;
+        },
+        [this, groups, functions](KeptSection& k) {
+            k.program = std::make_unique<McuProgrammable>();
+            k.program->AppendParsed(*myMcuProgrammable, groups, functions);
+        },
+        [this](const KeptSection& k) { myMcuProgrammable->AppendParsed(*k.program, 0, 0); });
+    if (read == -1)
         return -1;
-    }
     McuFunctionBank* bank = Singleton<McuFunctionBank>::Instance();
     bank->SetCurrentCam(GetLibraryQualifiedId('_'));
     bank->AddCamFunctions(*myMcuProgrammable);
@@ -814,7 +999,8 @@ int CAMg::ReadSavedVariables()
             return -1;
         }
         lines.push_back(line);
-        if (myParser->CountWords(line) > 0) {
+        // A word is a run of its line: a line without the end keyword's text is not tokenized.
+        if (line.find("ENDSAVED_VARIABLES:") != std::string::npos && myParser->CountWords(line) > 0) {
             int pos = 0;
             std::string first = myParser->ExtractNextWord(line, pos);
             if (myParser->GetTokenCode(first.c_str()) == camtok::ENDSAVED_VARIABLES)

@@ -264,6 +264,14 @@ LineDrawing::LineDrawing(const LineDrawing& other)
     CopyFrom(other);
 }
 
+LineDrawing::LineDrawing(vemo::CamHost* owner, const std::string& name, const LineDrawing& items)
+{
+    CopyFrom(items);
+    myName = name;
+    myOwner = owner;
+    myErrorText = items.myErrorText;
+}
+
 void LineDrawing::DeleteItems()
 {
     myPolyLines.clear();

@@ -53,6 +53,8 @@ public:
     LineDrawing(vemo::CamHost* owner, const std::string& name);
     // Unnamed copy of another drawing.
     explicit LineDrawing(const LineDrawing& other);
+    // Copy of another drawing's items, with its own owner and name.
+    LineDrawing(vemo::CamHost* owner, const std::string& name, const LineDrawing& items);
     LineDrawing& operator=(const LineDrawing&) = delete;
     virtual ~LineDrawing() = default;
 

@@ -5,6 +5,7 @@
 #include "foundation/core/cStdioFileArray.h"
 #include "foundation/core/ip_parse.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -242,6 +243,15 @@ bool McuProgrammable::ReadTextBlock(const char* endKeyword, std::string& text)
         text += l;
     }
     return true;
+}
+
+void McuProgrammable::AppendParsed(const McuProgrammable& other, int firstGroup, int firstFunction)
+{
+    myErrorText.clear();
+    for (size_t i = static_cast<size_t>(std::max(firstGroup, 0)); i < other.myGroups.size(); ++i)
+        myGroups.push_back(std::make_unique<CodeGroup>(*other.myGroups[i]));
+    for (size_t i = static_cast<size_t>(std::max(firstFunction, 0)); i < other.myUtilityFunctions.size(); ++i)
+        myUtilityFunctions.push_back(other.myUtilityFunctions[i]);
 }
 
 void McuProgrammable::Write(std::vector<std::string>& out) const

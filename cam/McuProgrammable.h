@@ -35,6 +35,9 @@ public:
 
     // Reads the section after the CCODE: line up to ENDCCODE:; true on success.
     bool Parse(cStdioFileArray& reader, ip_parse& parser);
+    // What a Parse of the section other read last adds: copies of its code groups from firstGroup on
+    // and of its utility functions from firstFunction on, appended; the error text emptied.
+    void AppendParsed(const McuProgrammable& other, int firstGroup, int firstFunction);
     void Write(std::vector<std::string>& out) const;
     std::string GetErrorText() const { return myErrorText; }
 

@@ -368,12 +368,9 @@ constexpr size_t kKeptBodies = 1024;
 // Every kept line has characters, so a line past the end (read as empty) never matches.
 bool sameLines(const cStdioFileArray& reader, int start, const std::vector<std::string>& lines)
 {
-    std::string line;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        reader.GetLineText(line, INT32_MAX, start + 1 + static_cast<int>(i));
-        if (line != lines[i])
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (reader.GetLineView(start + 1 + static_cast<int>(i)) != lines[i])
             return false;
-    }
     return true;
 }
 
@@ -386,9 +383,8 @@ int Netlist::ReadFromFile(cStdioFileArray& reader)
     // Bodies are kept and reused only for a netlist that holds nothing yet.
     const bool empty = myCells.empty() && myInputs.empty() && myOutputs.empty() && myClockRatios.empty() &&
                        myClockTokens.empty();
-    std::string key;
-    reader.GetLineText(key, INT32_MAX, start + 1);
-    key.insert(0, myName + '\n');
+    std::string key = myName + '\n';
+    key += reader.GetLineView(start + 1);
     auto range = readBodies().equal_range(key);
     if (!empty)
         range.first = range.second;
@@ -724,6 +720,16 @@ int Netlist::IsContactName(const std::string& name) const
         if (firstWordOf(o->myText) == name)
             return 1;
     return 0;
+}
+
+std::vector<std::string> Netlist::GetContactNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& in : myInputs)
+        names.push_back(firstWordOf(in->myText));
+    for (const auto& o : myOutputs)
+        names.push_back(firstWordOf(o->myText));
+    return names;
 }
 
 void Netlist::KeepCellLinesOnly(std::vector<std::string>& lines)

@@ -85,6 +85,8 @@ public:
     int CollectSubNetInputs(std::vector<std::string>& out) const;
     int CollectSubNetOutputs(std::vector<std::string>& out) const;
     int IsContactName(const std::string& name) const;
+    // The names IsContactName compares: each input's first word, then each output's.
+    std::vector<std::string> GetContactNames() const;
     static void KeepCellLinesOnly(std::vector<std::string>& lines);
 
     const std::vector<int>& GetClockTokens() const { return myClockTokens; }

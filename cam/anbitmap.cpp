@@ -52,6 +52,27 @@ std::string stripLineEnd(std::string line)
 
 anbitmap::anbitmap(const std::string& name) : myName(name) {}
 
+std::unique_ptr<anbitmap> anbitmap::Copy() const
+{
+    auto c = std::make_unique<anbitmap>(myName);
+    c->myFileHeader = myFileHeader;
+    c->myInfo = myInfo;
+    c->myColourCount = myColourCount;
+    c->myWidth = myWidth;
+    c->myHeight = myHeight;
+    c->myPixelByteCount = myPixelByteCount;
+    c->myFileHeaderByteCount = myFileHeaderByteCount;
+    c->myInfoHeaderByteCount = myInfoHeaderByteCount;
+    c->myColourTableByteCount = myColourTableByteCount;
+    c->myPixels = myPixels;
+    c->myLoaded = myLoaded;
+    c->myHexBytesPerLine = myHexBytesPerLine;
+    c->myErrorText = myErrorText;
+    if (myGdiBitmap)
+        c->myGdiBitmap = std::make_unique<QImage>(myGdiBitmap->copy());
+    return c;
+}
+
 int anbitmap::DecodeHexLine(const std::string& line, unsigned char* buffer, int& count, int room)
 {
     if (count >= room)

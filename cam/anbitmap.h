@@ -34,6 +34,9 @@ public:
     anbitmap& operator=(const anbitmap&) = delete;
     virtual ~anbitmap() = default;
 
+    // A copy of its own: every member, the displayable bitmap too.
+    std::unique_ptr<anbitmap> Copy() const;
+
     // Reads the four sections from the line after the BITMAP: line; stops before ENDBITMAP:.
     int readBitMapTextFromFile(cStdioFileArray& reader);
     int readBitMapTextFromStringArray(const std::vector<std::string>& lines);

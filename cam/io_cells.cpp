@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <unordered_set>
 
 using vemo::strFormat;
 
@@ -191,6 +192,8 @@ void io_cells::CreateContacts()
     if (!net)
         return;
     // Saved contact ids of names that only other netlists use.
+    const std::vector<std::string> ownNames = net->GetContactNames();
+    const std::unordered_set<std::string> own(ownNames.begin(), ownNames.end());
     for (const auto& other : GetNetlists()) {
         if (other.get() == net)
             continue;
@@ -200,7 +203,7 @@ void io_cells::CreateContacts()
         for (const auto& out : other->GetOutputs())
             names.push_back(firstWord(out->myText));
         for (const std::string& n : names)
-            if (!n.empty() && !net->IsContactName(n))
+            if (!n.empty() && !own.count(n))
                 myGenericVariables.Remove(n + ".unique_id");
     }
     for (const auto& in : net->GetInputs())

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -33,12 +35,18 @@ enum : int32_t {
     kTokStringMultiCont = 95
 };
 
+// The code of the table's first entry of that keyword, -1 for none.
 int32_t tokenCodeOf(const std::string& word)
 {
-    for (const KeywordEntry* e = KeywordTable; e->tokenCode != kKeywordTableEndCode; ++e)
-        if (e->keyword && word == e->keyword)
-            return e->tokenCode;
-    return -1;
+    static const std::unordered_map<std::string_view, int32_t> codes = [] {
+        std::unordered_map<std::string_view, int32_t> m;
+        for (const KeywordEntry* e = KeywordTable; e->tokenCode != kKeywordTableEndCode; ++e)
+            if (e->keyword)
+                m.emplace(e->keyword, e->tokenCode);
+        return m;
+    }();
+    auto it = codes.find(word);
+    return it == codes.end() ? -1 : it->second;
 }
 
 const char* keywordOf(int32_t code)
@@ -573,6 +581,31 @@ void GenericVariableCollection::ReadFromStringArray(const std::vector<std::strin
         sum = static_cast<int32_t>(addWrapping(sum, LineChecksum(line)));
     };
 
+    // The position of each name (its first one), so that a block's variables are found without a
+    // search through the collection; a variable is added as findOrAppend adds it.
+    std::unordered_map<std::string_view, size_t> positions;
+    positions.reserve(myVariables.size() + lines.size());
+    for (size_t k = 1; k < myVariables.size(); ++k)
+        positions.emplace(myVariables[k]->myName, k);
+    auto variable = [this, &positions](const std::string& name, int32_t type) {
+        auto it = positions.find(name);
+        GenericVariable* v;
+        if (it != positions.end()) {
+            v = myVariables[it->second].get();
+        } else {
+            myVariables.push_back(std::make_unique<GenericVariable>());
+            renewLayout();
+            v = myVariables.back().get();
+            v->myName = name;
+            positions.emplace(v->myName, myVariables.size() - 1);
+        }
+        v->myType = type;
+        return v;
+    };
+    auto storeString = [&variable](const std::string& name, const std::string& text) {
+        variable(name, kGvString)->myString = text;
+    };
+
     size_t i = first;
     for (; i < lines.size(); ++i) {
         const std::string& line = lines[i];
@@ -582,22 +615,22 @@ void GenericVariableCollection::ReadFromStringArray(const std::vector<std::strin
         const std::string& value = words[1];
         int32_t code = tokenCodeOf(words[2]);
         if (pending && code != kTokStringMultiCont) {
-            SetString(pendingName, pendingText);
+            storeString(pendingName, pendingText);
             pending = false;
             pendingName.clear();
             pendingText.clear();
         }
         switch (code) {
         case kTokInteger:
-            SetInt(name, toInt32(value));
+            variable(name, kGvInt)->myInt = toInt32(value);
             count(line);
             break;
         case kTokLong:
-            SetLong(name, toInt32(value));
+            variable(name, kGvLong)->myLong = toInt32(value);
             count(line);
             break;
         case kTokDouble:
-            SetDouble(name, toDouble(value));
+            variable(name, kGvDouble)->myDouble = toDouble(value);
             count(line);
             break;
         case kTokString:
@@ -605,7 +638,7 @@ void GenericVariableCollection::ReadFromStringArray(const std::vector<std::strin
                 savedChecksum = value;
                 haveChecksum = true;
             } else {
-                SetString(name, value);
+                storeString(name, value);
                 count(line);
             }
             break;
@@ -624,7 +657,7 @@ void GenericVariableCollection::ReadFromStringArray(const std::vector<std::strin
         }
     }
     if (pending)
-        SetString(pendingName, pendingText);
+        storeString(pendingName, pendingText);
 
     // Reading stopped at a line that is neither the end line nor the end of the input: when the
     // block carries a checksum record, the block was not read whole and counts as damaged.
@@ -671,7 +704,15 @@ int CopySavedVariableBlockLines(const std::vector<std::string>& source, std::vec
 
 int SplitSavedVariableLine(const std::string& line, std::vector<std::string>& words)
 {
-    words.clear();
+    // The strings of words are reused for the new words, which are taken in runs.
+    size_t used = 0;
+    auto nextWord = [&words, &used]() -> std::string& {
+        if (used == words.size())
+            words.emplace_back();
+        std::string& w = words[used++];
+        w.clear();
+        return w;
+    };
     size_t end = line.find('\n');
     if (end == std::string::npos)
         end = line.size();
@@ -690,16 +731,17 @@ int SplitSavedVariableLine(const std::string& line, std::vector<std::string>& wo
         }
         if (isComment(i))
             break;
-        std::string word;
+        std::string& word = nextWord();
         if (c == '"') {
             // Quoted: separators and "//" are text; a quote followed by a quote, n or r is an escape.
             bool closed = false;
             for (++i; i < end; ++i) {
-                char d = line[i];
-                if (d != '"') {
-                    word += d;
-                    continue;
-                }
+                const size_t quote = line.find('"', i);
+                const size_t stop = quote == std::string::npos || quote > end ? end : quote;
+                word.append(line, i, stop - i);
+                i = stop;
+                if (i == end)
+                    break;
                 char next = i + 1 < end ? line[i + 1] : '\0';
                 if (next == '"' || next == 'n' || next == 'r') {
                     word += next == '"' ? '"' : next == 'n' ? '\n' : '\r';
@@ -710,21 +752,22 @@ int SplitSavedVariableLine(const std::string& line, std::vector<std::string>& wo
                 closed = true;
                 break;
             }
-            words.push_back(std::move(word));
             if (closed)
                 ++counted;
             continue;
         }
+        const size_t begin = i;
         while (i < end && !isSeparator(line[i])) {
-            if (isComment(i)) {
-                i = end;
+            if (isComment(i))
                 break;
-            }
-            word += line[i++];
+            ++i;
         }
-        words.push_back(std::move(word));
+        word.assign(line, begin, i - begin);
+        if (i < end && isComment(i))
+            i = end;
         ++counted;
     }
+    words.resize(used);
     return counted;
 }
 

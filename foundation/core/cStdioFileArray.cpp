@@ -311,6 +311,12 @@ int cStdioFileArray::GetLineText(char* buffer, int max, int line) const
     return copyOut(l ? *l : emptyLine(), buffer, max);
 }
 
+std::string_view cStdioFileArray::GetLineView(int line) const
+{
+    const std::string* l = lineAt(line);
+    return l ? std::string_view(*l) : std::string_view();
+}
+
 int cStdioFileArray::GetLineText(std::string& out, int max, int line) const
 {
     const std::string* l = lineAt(line);

@@ -3,6 +3,7 @@
 // as lines (each with its newline where the source had one) and served one at a time.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class cStdioFileArray : public std::vector<std::string>
@@ -31,6 +32,8 @@ public:
     int ReadNextLine(std::string& out, int max = INT32_MAX);
     int GetLineText(char* buffer, int max, int line) const;
     int GetLineText(std::string& out, int max, int line) const;
+    // The whole text of a line without a copy; empty past either end. Valid until the lines change.
+    std::string_view GetLineView(int line) const;
     int CopyCurrentLineText(char* buffer, int max) const;
     int CopyCurrentLine(std::string& out, int max = INT32_MAX) const;
     const std::string& GetCurrentLineText();

@@ -50,6 +50,8 @@ public:
     const std::string& GetLastWord() const { return myLastWord; }
     int CountWords(std::string_view text) const;
     void RemoveSeparatorsInParentheses(std::string& line) const;
+    // Whether ReadKeywordLine takes each line through RemoveSeparatorsInParentheses.
+    bool DropsSeparatorsInParentheses() const { return myParenthesisRule; }
     void TrimLeadingSeparators(std::string& line) const;
 
     // Words of a file: the next word, reading new lines from the reader as needed. Returns the word's

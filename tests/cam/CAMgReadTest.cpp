@@ -6,11 +6,16 @@
 #include "cam/McuProgrammable.h"
 #include "cam/Netlist.h"
 #include "cam/anbitmap.h"
+#include "foundation/core/KeywordTable.h"
+#include "foundation/core/cStdioFileArray.h"
+#include "foundation/core/ip_parse.h"
 #include "mcucode/McuCode.h"
 #include "platform/Folders.h"
 #include "simulation/builtins/EqnBuiltins.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +33,66 @@ struct TempCam
         cam = loadCam(path, result);
     }
 };
+
+// standard.cam with a line of this run's own after the keyword line of each section a read keeps, so
+// that the first read of a test reads its sections afresh.
+std::string ownStandard()
+{
+    static int runs = 0;
+    const std::string tag = "// run " + std::to_string(getpid()) + "-" + std::to_string(++runs) + "\n";
+    std::string text = readFileText(camFixturePath("standard.cam"));
+    for (const std::string keyword :
+         {"\nSYMBOL:\n", "\nDIALOGEQUATIONS:\n", "\nSIMEQUATIONS:\n", "\nCCODE:\n"}) {
+        const size_t at = text.find(keyword);
+        EXPECT_NE(at, std::string::npos) << keyword;
+        if (at != std::string::npos)
+            text.insert(at + keyword.size(), tag);
+    }
+    return text;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// What the CAM would save of its definition and its variables, without its file's name and folder.
+std::string recordOf(CAMg& cam)
+{
+    std::vector<std::string> lines;
+    cam.WriteDefinitionText(lines, {}, {});
+    cam.GetGenericVariables().WriteToStringArray(lines, "generic");
+    cam.GetSimVariables().WriteToStringArray(lines, "simulation");
+    return joinLines(lines);
+}
+
+// The parts of the kept sections, as text.
+std::string symbolOf(CAMg& cam)
+{
+    std::string s;
+    for (const auto& b : cam.GetBitmaps()) {
+        std::vector<std::string> lines;
+        b->WriteToStringArray(lines);
+        s += b->GetName() + "\n" + joinLines(lines);
+    }
+    for (const auto& d : cam.GetLineDrawings()) {
+        std::vector<std::string> lines;
+        d->WriteToStringArray(lines);
+        s += d->GetName() + "\n" + joinLines(lines);
+    }
+    return s;
+}
+
+std::string codeOf(CAMg& cam)
+{
+    std::vector<std::string> lines;
+    cam.GetMcuProgrammable().Write(lines);
+    return joinLines(lines);
+}
 
 const char* const kHeader =
     "VMVERSION: 2.2.0\nMODULE:\nMODULE_NAME: Test\nMODULE_ID: T1\nMODULE_VERSION: 1.0.0\n"
@@ -348,4 +413,175 @@ TEST(CAMgRead, LibraryNameComesFromTheDefinitionFolder)
     CAMg plain("d");
     plain.SetDefinitionPath("biquad.cam");
     EXPECT_EQ(plain.GetLibraryName(), "");
+}
+
+// The same section lines read again, further down another file, give what the first read gave, and
+// leave the reader where the first read left it: every later section is read as before.
+TEST(CAMgRead, SectionsReadAgainGiveWhatTheFirstReadGave)
+{
+    QuietMessages quiet;
+    const std::string text = ownStandard();
+    TempCam first(text);
+    ASSERT_EQ(first.result, 0) << first.cam->GetErrorText();
+    TempCam again("// one\n// two\n// three\n" + text, "again.cam");
+    ASSERT_EQ(again.result, 0) << again.cam->GetErrorText();
+    EXPECT_EQ(again.cam->GetAndClearLoadErrors(), "");
+    EXPECT_EQ(again.cam->GetLineReader().GetErrors().size(), 0u);
+    EXPECT_EQ(recordOf(*again.cam), recordOf(*first.cam));
+    EXPECT_EQ(symbolOf(*again.cam), symbolOf(*first.cam));
+    EXPECT_EQ(codeOf(*again.cam), codeOf(*first.cam));
+    EXPECT_EQ(again.cam->GetDialogEquations(), first.cam->GetDialogEquations());
+    EXPECT_EQ(again.cam->GetSimEquations(), first.cam->GetSimEquations());
+    ASSERT_EQ(again.cam->GetLineDrawings().size(), 1u);
+    EXPECT_EQ(again.cam->GetLineDrawings()[0]->GetOwner(), static_cast<vemo::CamHost*>(again.cam.get()));
+    EXPECT_EQ(again.cam->GetMcuCode().GetMethodState(false).GetState("Gain Control", "SetGain"), 1);
+}
+
+// A section whose lines differ from a kept read's in a late line only is read for itself.
+TEST(CAMgRead, SectionDifferingInALateLineIsReadForItself)
+{
+    QuietMessages quiet;
+    const std::string text = ownStandard();
+    TempCam first(text);
+    ASSERT_EQ(first.result, 0) << first.cam->GetErrorText();
+    // The file's line changed from, to; the part that shows it; the change as the part writes it.
+    struct Case
+    {
+        const char* name;
+        std::string from, to;
+        std::function<std::string(CAMg&)> part;
+        std::string writtenFrom, writtenTo;
+    } cases[] = {
+        {"bitmap pixels", "0102030405060708\n", "0807060504030201\n", symbolOf, "0102030405060708",
+         "0807060504030201"},
+        {"line drawing", "TEXT: \"RGB(1,2,3)\" 5 6 1.5 \"Gain\"", "TEXT: \"RGB(1,2,3)\" 5 6 1.5 \"Loss\"",
+         symbolOf, "\"Gain\" \n", "\"Loss\" \n"},
+        {"dialog equations", "return \"CIRCUIT: main\";", "return \"CIRCUIT: lowpower\";",
+         [](CAMg& c) { return c.GetDialogEquations(); }, "CIRCUIT: main", "CIRCUIT: lowpower"},
+        {"simulation equations", "// ENDSIMEQUATIONS: in a comment does not end the block",
+         "double later = 1;", [](CAMg& c) { return c.GetSimEquations(); },
+         "// ENDSIMEQUATIONS: in a comment does not end the block", "double later = 1;"},
+        {"code", "Sets the gain.", "Sets the gain twice.", codeOf, "Sets the gain.", "Sets the gain twice."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.part(*first.cam).find(c.writtenTo), std::string::npos) << c.name;
+        TempCam changed(replaced(text, c.from, c.to), "changed.cam");
+        ASSERT_EQ(changed.result, 0) << c.name << changed.cam->GetErrorText();
+        EXPECT_NE(c.part(*changed.cam).find(c.writtenTo), std::string::npos)
+            << c.name << c.part(*changed.cam);
+        // Everything else is as the first read gave it.
+        EXPECT_EQ(replaced(recordOf(*changed.cam), c.writtenTo, c.writtenFrom), recordOf(*first.cam))
+            << c.name;
+    }
+}
+
+// A damaged section is never kept: read again it is refused again, its errors on its own lines and
+// in its own file, as a first read reports them.
+TEST(CAMgRead, DamagedSectionIsRefusedEveryTime)
+{
+    QuietMessages quiet;
+    const std::string text = ownStandard();
+    struct Case
+    {
+        const char* name;
+        std::string from, to;
+    } cases[] = {
+        {"odd bitmap digit", "0102030405060708\n", "010203040506070\n"},
+        {"long symbol line", "LINEDRAWING: \"body\"\n",
+         "// " + std::string(250, 'x') + "\nLINEDRAWING: \"body\"\n"},
+        {"code keyword", "FUNCTIONS:\nFUNCTION:", "FUNCTIONS:\nBOGUS:\nFUNCTION:"},
+        {"unterminated equations", "\nENDSIMEQUATIONS:\n", "\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string damaged = replaced(text, c.from, c.to);
+        TempCam first(damaged);
+        EXPECT_EQ(first.result, -1) << c.name;
+        const auto firstErrors = first.cam->GetLineReader().GetErrors();
+        ASSERT_FALSE(firstErrors.empty()) << c.name;
+        EXPECT_NE(first.cam->GetErrorText().find(first.path), std::string::npos) << c.name;
+        for (int round = 0; round < 2; ++round) {
+            TempCam again("// one\n// two\n" + damaged, "again.cam");
+            EXPECT_EQ(again.result, -1) << c.name;
+            const auto errors = again.cam->GetLineReader().GetErrors();
+            ASSERT_EQ(errors.size(), firstErrors.size()) << c.name;
+            for (size_t i = 0; i < errors.size(); ++i)
+                EXPECT_EQ(errors[i].lineNumber, firstErrors[i].lineNumber + 2)
+                    << c.name << " " << errors[i].text;
+            const std::string message = again.cam->GetErrorText();
+            EXPECT_NE(message.find(again.path), std::string::npos) << c.name << message;
+            EXPECT_EQ(message.find(first.path), std::string::npos) << c.name << message;
+        }
+    }
+    // The undamaged lines read afterwards are read as they are.
+    TempCam good(text);
+    ASSERT_EQ(good.result, 0) << good.cam->GetErrorText();
+    EXPECT_NE(good.cam->GetSimEquations().find("return x * gain;"), std::string::npos);
+}
+
+// A section taken from an earlier read is a copy of its own: changing one CAM's symbol and code changes
+// neither another CAM read from the same lines nor one read after the change.
+TEST(CAMgRead, SectionTakenFromAnEarlierReadIsACopyOfItsOwn)
+{
+    QuietMessages quiet;
+    const std::string text = ownStandard();
+    TempCam a(text);
+    ASSERT_EQ(a.result, 0) << a.cam->GetErrorText();
+    TempCam b(text, "b.cam");
+    ASSERT_EQ(b.result, 0) << b.cam->GetErrorText();
+    const std::string symbol = symbolOf(*a.cam), code = codeOf(*a.cam);
+
+    a.cam->GetLineDrawings()[0]->DeleteItems();
+    EXPECT_NE(a.cam->GetBitmaps()[0]->readBitMapTextFromStringArray({}), 0);
+    a.cam->GetBitmaps()[0]->GdiBitmap() = std::make_unique<QImage>(2, 2, QImage::Format_RGB32);
+    cStdioFileArray more;
+    const std::vector<std::string> group = textLines("CODEGROUP: \"Other\"\nENDCODEGROUP:\nENDCCODE:\n");
+    more.LoadFromStringArray("more", group, 1, static_cast<int>(group.size()) + 1);
+    ip_parse parser(KeywordTable, " \t");
+    ASSERT_TRUE(a.cam->GetMcuProgrammable().Parse(more, parser));
+    EXPECT_NE(symbolOf(*a.cam), symbol);
+    EXPECT_NE(codeOf(*a.cam), code);
+
+    TempCam c(text, "c.cam");
+    ASSERT_EQ(c.result, 0) << c.cam->GetErrorText();
+    for (CAMg* other : {b.cam.get(), c.cam.get()}) {
+        EXPECT_EQ(symbolOf(*other), symbol);
+        EXPECT_EQ(codeOf(*other), code);
+        EXPECT_EQ(other->GetLineDrawings()[0]->GetPolyLines().size(), 2u);
+        EXPECT_FALSE(other->GetBitmaps()[0]->GdiBitmap());
+    }
+}
+
+// Where an equation block ends: at the first word that is its end keyword, wherever it stands on its
+// line, quoted or not; not inside a comment nor joined to other text. The block's text runs from the
+// line of its first word to the line before the end keyword's.
+TEST(CAMgRead, EquationBlockEndsAtItsEndKeywordWord)
+{
+    QuietMessages quiet;
+    struct Case
+    {
+        const char* name;
+        std::string body, expected;
+    } cases[] = {
+        {"own line", "a = 1;\nb = 2;\nENDSIMEQUATIONS:\n", "a = 1;\nb = 2;\n"},
+        {"after code", "a = 1;\nb = 2; ENDSIMEQUATIONS:\nc = 3;\n", "a = 1;\n"},
+        {"tabs", "a = 1;\n\tENDSIMEQUATIONS:\t\n", "a = 1;\n"},
+        {"in a comment", "a = 1; // ENDSIMEQUATIONS:\nENDSIMEQUATIONS:\n", "a = 1; // ENDSIMEQUATIONS:\n"},
+        {"quoted", "a = 1;\ns = \"ENDSIMEQUATIONS:\"; b = 2;\n", "a = 1;\n"},
+        {"after an empty quoted word", "a = 1;\n\"\" ENDSIMEQUATIONS:\n", "a = 1;\n"},
+        {"joined to text", "a = xENDSIMEQUATIONS:;\nb = ENDSIMEQUATIONS:x;\nENDSIMEQUATIONS:\n",
+         "a = xENDSIMEQUATIONS:;\nb = ENDSIMEQUATIONS:x;\n"},
+        {"in parentheses", "f( ENDSIMEQUATIONS: );\ng(ENDSIM EQUATIONS:);\nENDSIMEQUATIONS:\n",
+         "f( ENDSIMEQUATIONS: );\ng(ENDSIM EQUATIONS:);\n"},
+        {"after blank and comment lines", "\n// note\n   \nb = 2;\nENDSIMEQUATIONS:\n", "b = 2;\n"},
+        {"other end keyword", "a = 1;\nENDDIALOGEQUATIONS:\nENDSIMEQUATIONS:\n", "a = 1;\nENDDIALOGEQUATIONS:\n"},
+        {"nothing", "ENDSIMEQUATIONS:\n", ""},
+    };
+    for (const Case& c : cases) {
+        TempCam t(std::string(kHeader) + "SIMEQUATIONS:\n" + c.body + "DIALOGEQUATIONS:\nd = 1;\n"
+                  "ENDDIALOGEQUATIONS:\nENDMODULE:\n");
+        ASSERT_EQ(t.result, 0) << c.name << t.cam->GetErrorText();
+        EXPECT_EQ(t.cam->GetSimEquations(), c.expected) << c.name;
+        // The reader went on after the end keyword's line.
+        EXPECT_EQ(t.cam->GetDialogEquations(), "d = 1;\n") << c.name;
+    }
 }

@@ -3,9 +3,12 @@
 
 #include "cam/CAMManager.h"
 #include "cam/Contact.h"
+#include "cam/Netlist.h"
 #include "cam/io_cells.h"
 #include "chip/ChipTypes.h"
 #include "foundation/Singleton.h"
+#include "foundation/core/cStdioFileArray.h"
+#include "foundation/core/ip_parse.h"
 
 #include <filesystem>
 #include <map>
@@ -13,6 +16,12 @@
 using namespace vemo::test;
 
 namespace {
+
+std::string firstWordOfText(const std::string& text)
+{
+    int pos = 0;
+    return ExtractNextWordOfText(text, pos);
+}
 
 std::vector<io_cells*> cellsOf(chip* c)
 {
@@ -278,3 +287,45 @@ TEST_F(IOCellsTest, CellRecordsComeBack)
 }
 
 } // namespace
+
+// A cell's saved contact ids of names that only its other netlists use are dropped when its contacts are
+// made; those of names its current netlist has stay.
+TEST_F(IOCellsTest, SavedIdsOfOtherNetlistsContactsAreDropped)
+{
+    chip* c = addChip(0);
+    int dropped = 0, kept = 0;
+    for (io_cells* cell : cellsOf(c)) {
+        SCOPED_TRACE(cell->GetInstanceName());
+        Netlist* current = cell->GetCurrentNetlist();
+        ASSERT_NE(current, nullptr);
+        // One more netlist, with a contact of its own and one the output cells have.
+        cStdioFileArray reader;
+        reader.LoadFromStringArray("extra",
+                                   {"NETLIST: extra\n", "INPUT: Spare_in 1 0 left 0 10\n",
+                                    "OUTPUT: Out_pos 0 1 right 24 6\n", "ENDNETLIST:\n"},
+                                   1, 5);
+        reader.SetLineNumber(1);
+        auto extra = std::make_unique<Netlist>("extra", cell);
+        ASSERT_EQ(extra->ReadFromFile(reader), 0) << extra->GetErrorText();
+        cell->AddNetlist(std::move(extra));
+        std::map<std::string, bool> names; // name: the current netlist has it
+        for (const auto& net : cell->GetNetlists()) {
+            for (const auto& in : net->GetInputs())
+                names[firstWordOfText(in->myText)] = false;
+            for (const auto& out : net->GetOutputs())
+                names[firstWordOfText(out->myText)] = false;
+        }
+        for (auto& [name, own] : names) {
+            own = current->IsContactName(name) != 0;
+            cell->SetLongVariable(name + ".unique_id", 77);
+        }
+        cell->CreateContacts();
+        for (const auto& [name, own] : names) {
+            int32_t id = 0;
+            EXPECT_EQ(cell->GetLongVariable(name + ".unique_id", id), own) << name;
+            ++(own ? kept : dropped);
+        }
+    }
+    EXPECT_GT(dropped, 0);
+    EXPECT_GT(kept, 0);
+}

@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <type_traits>
 
 namespace {
@@ -485,12 +487,78 @@ TEST(SavedVariableBlock, SplitFollowsTokenizerRules)
         {"a b c\r\n", 3, {"a", "b", "c"}},
         {"\"x\" \"a\"\"b\" K", 3, {"x", "a\"b", "K"}},
         {"x \"l1\"nl2\"rx\" K", 3, {"x", "l1\nl2\rx", "K"}},
+        {"a \"b\"\"", 1, {"a", "b\""}},
+        {"a \"b\"n\n", 1, {"a", "b\n"}},
+        {"a \"b\" c//d e", 3, {"a", "b", "c"}},
+        {"long_word_of_more_than_sixteen_characters \"quoted text of more than sixteen\" K",
+         3,
+         {"long_word_of_more_than_sixteen_characters", "quoted text of more than sixteen", "K"}},
     };
+    // The same vector handed from line to line keeps nothing of the line before.
+    std::vector<std::string> reused = {"left", "over", "words", "of", "another", "line"};
     for (const Case& k : cases) {
         std::vector<std::string> words;
         EXPECT_EQ(SplitSavedVariableLine(k.line, words), k.count) << k.line;
         EXPECT_EQ(words, k.words) << k.line;
+        EXPECT_EQ(SplitSavedVariableLine(k.line, reused), k.count) << k.line;
+        EXPECT_EQ(reused, k.words) << k.line;
     }
+}
+
+// A block read into a collection that holds variables already: a name present (the first of its
+// name when the collection holds it twice) takes the value and the type in its place, a new name is
+// added at the end, and a name the block gives twice is one variable with the last value.
+TEST(SavedVariableBlock, BlockReadIntoAFilledCollection)
+{
+    GenericVariableCollection c;
+    c.SetInt("a", 1);
+    c.SetString("b", "old");
+    c.SetDouble("c", 2.5);
+    auto twin = std::make_unique<GenericVariable>();
+    twin->myType = kGvInt;
+    twin->myName = "a";
+    twin->myInt = 7;
+    c.myVariables.push_back(std::move(twin));
+    c.ReadFromStringArray({
+        "b 5 INTEGER_VARIABLE: \n",
+        "n1 \"x\" STRING_VARIABLE:\n",
+        "a 3.5 DOUBLE_VARIABLE:\n",
+        "n1 9 LONG_INTEGER_VARIABLE:\n",
+        "\"m\" \"p1 \" STRING_VARIABLE_MULTI_LINE:\n",
+        "\"m\" \"p2\" STRING_VARIABLE_MULTI_CONT:\n",
+        "c EMPTY: STRING_VARIABLE:\n",
+        "n2 4 INTEGER_VARIABLE: \n",
+        "ENDSAVED_VARIABLES:\n",
+    });
+    struct Expected
+    {
+        const char* name;
+        int32_t type;
+        int32_t integer;
+        double real;
+        int32_t longValue;
+        const char* text;
+    } expected[] = {
+        {"a", kGvDouble, 1, 3.5, kGvUnsetInt, kGvUnsetString},
+        {"b", kGvInt, 5, kGvUnsetDouble, kGvUnsetInt, "old"},
+        {"c", kGvString, kGvUnsetInt, 2.5, kGvUnsetInt, "EMPTY:"},
+        {"a", kGvInt, 7, kGvUnsetDouble, kGvUnsetInt, kGvUnsetString},
+        {"n1", kGvLong, kGvUnsetInt, kGvUnsetDouble, 9, "x"},
+        {"m", kGvString, kGvUnsetInt, kGvUnsetDouble, kGvUnsetInt, "p1 p2"},
+        {"n2", kGvInt, 4, kGvUnsetDouble, kGvUnsetInt, kGvUnsetString},
+    };
+    ASSERT_EQ(c.GetCount(), static_cast<int>(std::size(expected)));
+    for (int i = 1; i <= c.GetCount(); ++i) {
+        const GenericVariable& v = *c.GetAt(i);
+        const Expected& e = expected[i - 1];
+        EXPECT_EQ(v.myName, e.name) << i;
+        EXPECT_EQ(v.myType, e.type) << i;
+        EXPECT_EQ(v.myInt, e.integer) << i;
+        EXPECT_EQ(v.myDouble, e.real) << i;
+        EXPECT_EQ(v.myLong, e.longValue) << i;
+        EXPECT_EQ(v.myString, e.text) << i;
+    }
+    EXPECT_TRUE(c.IsChecksumValid());
 }
 
 TEST(SavedVariableBlock, TamperingClearsTheFlagWhitespaceDoesNot)
