@@ -251,15 +251,6 @@ KeptSections& keptSections()
 constexpr size_t kKeptSections = 512;
 constexpr size_t kKeptCharacters = size_t(16) << 20;
 
-// Every kept line has characters, so a line past the end (read as empty) never matches.
-bool sameLines(const cStdioFileArray& reader, int start, const std::vector<std::string>& lines)
-{
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (reader.GetLineView(start + 1 + static_cast<int>(i)) != lines[i])
-            return false;
-    return true;
-}
-
 } // namespace
 
 // A section reader is a function of the lines it takes after its keyword line: its tokenizer starts
@@ -278,7 +269,7 @@ int CAMg::readKeptSection(int token, const std::function<int()>& read,
     auto [from, to] = sections.byKey.equal_range(key);
     for (auto it = from; it != to; ++it) {
         const KeptSection& k = it->second;
-        if (!sameLines(reader, start, k.lines))
+        if (!reader.LinesAfterAre(start, k.lines))
             continue;
         reuse(k);
         reader.SetLineNumber(start + static_cast<int>(k.lines.size()));

@@ -365,15 +365,6 @@ std::unordered_multimap<std::string, ReadBody>& readBodies()
 }
 constexpr size_t kKeptBodies = 1024;
 
-// Every kept line has characters, so a line past the end (read as empty) never matches.
-bool sameLines(const cStdioFileArray& reader, int start, const std::vector<std::string>& lines)
-{
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (reader.GetLineView(start + 1 + static_cast<int>(i)) != lines[i])
-            return false;
-    return true;
-}
-
 } // namespace
 
 int Netlist::ReadFromFile(cStdioFileArray& reader)
@@ -390,7 +381,7 @@ int Netlist::ReadFromFile(cStdioFileArray& reader)
         range.first = range.second;
     for (auto it = range.first; it != range.second; ++it) {
         const ReadBody& b = it->second;
-        if (!sameLines(reader, start, b.lines))
+        if (!reader.LinesAfterAre(start, b.lines))
             continue;
         for (const std::string& w : b.clockWords)
             if (myCam)

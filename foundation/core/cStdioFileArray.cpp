@@ -317,6 +317,14 @@ std::string_view cStdioFileArray::GetLineView(int line) const
     return l ? std::string_view(*l) : std::string_view();
 }
 
+bool cStdioFileArray::LinesAfterAre(int line, const std::vector<std::string>& lines) const
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (GetLineView(line + 1 + static_cast<int>(i)) != lines[i])
+            return false;
+    return true;
+}
+
 int cStdioFileArray::GetLineText(std::string& out, int max, int line) const
 {
     const std::string* l = lineAt(line);

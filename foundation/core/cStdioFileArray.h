@@ -34,6 +34,8 @@ public:
     int GetLineText(std::string& out, int max, int line) const;
     // The whole text of a line without a copy; empty past either end. Valid until the lines change.
     std::string_view GetLineView(int line) const;
+    // Whether the lines after line are these, each of them; a line past the end reads as empty.
+    bool LinesAfterAre(int line, const std::vector<std::string>& lines) const;
     int CopyCurrentLineText(char* buffer, int max) const;
     int CopyCurrentLine(std::string& out, int max = INT32_MAX) const;
     const std::string& GetCurrentLineText();

@@ -51,15 +51,6 @@ std::string ownStandard()
     return text;
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 // What the CAM would save of its definition and its variables, without its file's name and folder.
 std::string recordOf(CAMg& cam)
 {

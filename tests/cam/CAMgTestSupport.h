@@ -4,6 +4,7 @@
 #include "foundation/core/MessageHook.h"
 
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -41,6 +42,16 @@ inline std::vector<std::string> textLines(const std::string& text)
         pos = end;
     }
     return lines;
+}
+
+// The text with the first from replaced by to; a missing from fails the test.
+inline std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
 }
 
 inline std::string joinLines(const std::vector<std::string>& lines)

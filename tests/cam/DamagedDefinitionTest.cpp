@@ -16,15 +16,6 @@ std::string standardText()
     return readFileText(camFixturePath("standard.cam"));
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 // The value of the "library" block's myLibrary in a saved record.
 std::string savedLibrary(CAMg& cam)
 {
