@@ -507,6 +507,7 @@ public:
     struct SimStepPart
     {
         bool input = false;
+        bool doubles = false; // every write takes a double sample
         const ClockedVariableSet* set = nullptr;
         std::string base;
         uint32_t begin = 0, end = 0;

@@ -93,7 +93,24 @@ bool Contact::IsSourceReady()
 
 ClockedVariableSet* Contact::GetSourceVariableSet()
 {
+    return sourceVariableSetFrom(GetDrivingObject());
+}
+
+double Contact::GetSourceValue(double t)
+{
+    return sourceValueFrom(GetDrivingObject(), t);
+}
+
+double Contact::GetSourceValueAndSet(double t, ClockedVariableSet*& set)
+{
     Drawable* d = GetDrivingObject();
+    const double value = sourceValueFrom(d, t);
+    set = sourceVariableSetFrom(d);
+    return value;
+}
+
+ClockedVariableSet* Contact::sourceVariableSetFrom(Drawable* d)
+{
     if (!d)
         return nullptr;
     const int type = d->GetObjectType();
@@ -131,9 +148,8 @@ double Contact::GetCachedValue() const
     }
 }
 
-double Contact::GetSourceValue(double t)
+double Contact::sourceValueFrom(Drawable* d, double t)
 {
-    Drawable* d = GetDrivingObject();
     Contact* c = asContact(d);
     switch (m_ContactType) {
     case 0:

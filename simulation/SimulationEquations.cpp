@@ -302,8 +302,8 @@ void CAMg::writeStepByName(SimStepCache& cache, int firstStep, double time, bool
             if (firstRun)
                 set->AppendVariableNames(eq, used, 1, 3);
         } else if (HasClockedInputSet(type)) {
-            const double value = c->GetSourceValue(time);
-            ClockedVariableSet* source = c->GetSourceVariableSet();
+            ClockedVariableSet* source = nullptr;
+            const double value = c->GetSourceValueAndSet(time, source);
             if (record)
                 plan.contacts[ci].input = true;
             if (!source)
@@ -416,6 +416,28 @@ int CAMg::writeSetByName(const ClockedVariableSet& set, int first, const std::st
     return set.AppendVariableNames(myEquationVariables, myClockHasCounter, first, 3, name);
 }
 
+namespace {
+
+// A part's writes through its plan; a part of double samples only without the kind test per write.
+void applyWrites(const ClockedSampleWrite* writes, const CAMg::SimStepPart& part)
+{
+    // The bounds are read once: the stores below could otherwise alias them.
+    const ClockedSampleWrite* w = writes + part.begin;
+    const ClockedSampleWrite* const end = writes + part.end;
+    if (part.doubles) {
+        for (; w != end; ++w) {
+            GenericVariable* target = w->target;
+            target->myType = kGvDouble;
+            target->myDouble = *w->fromDouble;
+        }
+        return;
+    }
+    for (; w != end; ++w)
+        w->Apply();
+}
+
+} // namespace
+
 bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, int& count)
 {
     SimStepPlan& plan = cache.plan;
@@ -466,8 +488,8 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
                 continue;
             }
         } else if (HasClockedInputSet(type)) {
-            const double value = c->GetSourceValue(time);
-            ClockedVariableSet* source = c->GetSourceVariableSet();
+            ClockedVariableSet* source = nullptr;
+            const double value = c->GetSourceValueAndSet(time, source);
             if (!source)
                 continue;
             latchIntoSourceSet(cache, ci, *source, value);
@@ -480,8 +502,7 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
         } else {
             continue;
         }
-        for (uint32_t w = part.begin; w < part.end; ++w)
-            writes[w].Apply();
+        applyWrites(writes, part);
         count += int(part.end - part.begin);
     }
     for (size_t i = 0; i < myClockedVariableSets.size(); ++i) {
@@ -492,8 +513,7 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
             holds = false;
             continue;
         }
-        for (uint32_t w = part.begin; w < part.end; ++w)
-            writes[w].Apply();
+        applyWrites(writes, part);
         count += int(part.end - part.begin);
     }
     // NumberOfParameters is written through the plan still; the next step makes it anew.
@@ -530,6 +550,8 @@ void CAMg::makeCompiledStepPlan(SimStepCache& cache)
         if (!part.set->AppendVariableWrites(eq, myClockHasCounter, first, 3, base, plan.writes))
             return false;
         part.end = uint32_t(plan.writes.size());
+        part.doubles = std::all_of(plan.writes.begin() + part.begin, plan.writes.end(),
+                                   [](const ClockedSampleWrite& w) { return w.fromDouble != nullptr; });
         return true;
     };
     for (SimStepPart& part : plan.contacts)
@@ -612,7 +634,7 @@ std::string_view nextWordView(std::string_view text, size_t& pos)
 }
 
 // Where the next word's digits start: after the separators from pos and an optional '-' (negative).
-size_t signedWordStart(std::string_view text, size_t pos, bool& negative)
+[[gnu::always_inline]] inline size_t signedWordStart(std::string_view text, size_t pos, bool& negative)
 {
     while (pos < text.size() && isSeparator(text[pos]))
         ++pos;
@@ -656,7 +678,7 @@ bool readPlainDecimal(std::string_view text, size_t& pos, double& value)
 // readPlainDecimal for the form the compiled sets write ("%2.10f" of a value below 1e5): an optional
 // '-', one to five digits, '.', ten digits, then a separator or the end. The same digits and power of
 // ten give the same quotient; any other word is left to readPlainDecimal (false, pos unchanged).
-bool readFixedTen(std::string_view text, size_t& pos, double& value)
+[[gnu::always_inline]] inline bool readFixedTen(std::string_view text, size_t& pos, double& value)
 {
     bool negative = false;
     size_t p = signedWordStart(text, pos, negative);
