@@ -580,6 +580,20 @@ public:
                 target.second->SetDouble(camtok::CLOCKA + k, value);
         }
     }
+    // The same for the enabled clocks as a mask (bit k for clock k), as myClockEnabled has them.
+    void latchIntoSourceSet(SimStepCache& cache, size_t contact, const ClockedVariableSet& source, double value,
+                            unsigned enabledMask)
+    {
+        if (enabledMask == 0)
+            return;
+        auto& target = cache.inputSets[contact];
+        if (!target.first)
+            target = {true, FindClockedVariableSet(source.GetName())};
+        if (!target.second)
+            return;
+        for (; enabledMask != 0; enabledMask &= enabledMask - 1)
+            target.second->SetDouble(camtok::CLOCKA + __builtin_ctz(enabledMask), value);
+    }
     // Parts of a step kept out of the compiled step's path (simulation/SimulationEquations.cpp).
     void writeStepByName(SimStepCache& cache, int firstStep, double time, bool compiled, int& count);
     void runStepInterpreted(int parameters, const SimulationView* view, const vemo::EquationLibrary& library);

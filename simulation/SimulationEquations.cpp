@@ -459,6 +459,8 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
         AppendSimulationDeclarations(mySimulationPrologue);
     plan.time->myType = kGvDouble;
     plan.time->myDouble = time;
+    // The clocks enabled here (myClockEnabled was cleared at the step's start).
+    unsigned enabledMask = 0;
     for (const SimStepPlan::Phase& phase : plan.phases) {
         const ipClockDownCounter& counter = *phase.counter;
         if (phase.target) {
@@ -468,8 +470,10 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
         ++count;
         if (counter.IsExpired()) {
             const int k = counter.myClockToken - camtok::CLOCKA;
-            if (k >= 0 && k < 4)
+            if (k >= 0 && k < 4) {
                 myClockEnabled[k] = 1;
+                enabledMask |= 1u << k;
+            }
         }
     }
     // A part whose set or name changed is written by name, as a step without a plan writes it.
@@ -492,7 +496,7 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
             const double value = c->GetSourceValueAndSet(time, source);
             if (!source)
                 continue;
-            latchIntoSourceSet(cache, ci, *source, value);
+            latchIntoSourceSet(cache, ci, *source, value, enabledMask);
             if (!part.input || part.set != source || part.base.size() != c->GetNameRef().size() ||
                 !sameBytes(part.base.data(), c->GetNameRef().data(), part.base.size())) {
                 count += writeSetByName(*source, 0, c->GetName());
