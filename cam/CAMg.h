@@ -581,8 +581,8 @@ public:
         }
     }
     // The same for the enabled clocks as a mask (bit k for clock k), as myClockEnabled has them.
-    void latchIntoSourceSet(SimStepCache& cache, size_t contact, const ClockedVariableSet& source, double value,
-                            unsigned enabledMask)
+    void latchIntoSourceSet(SimStepCache& cache, size_t contact, const ClockedVariableSet& source,
+                            double value, unsigned enabledMask)
     {
         if (enabledMask == 0)
             return;

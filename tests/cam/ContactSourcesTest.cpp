@@ -161,7 +161,8 @@ TEST_F(Fixture, ValueAndSetTogetherMatchTheSeparateReads)
                 c->SetDrivingObject(d);
                 c->SetSimulationOutputValue(0.25);
             }
-            const std::string where = "type " + std::to_string(type) + " driver " + (d ? d->GetName() : "none");
+            const std::string where =
+                "type " + std::to_string(type) + " driver " + (d ? d->GetName() : "none");
             const double value = separate->GetSourceValue(0.0);
             ClockedVariableSet* set = separate->GetSourceVariableSet();
             ClockedVariableSet* setTogether = reinterpret_cast<ClockedVariableSet*>(1);
