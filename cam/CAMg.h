@@ -543,15 +543,19 @@ public:
         int traceHint = 0;
         int traceAbsentAt = -1;
         SimStepPlan plan;
-        // Per clock counter, the clocked variables its expiry holds, in TickClockCounters' order.
+        // Per clock counter, the clocked variables its expiry holds, in TickClockCounters' order: those
+        // of doubles in holdTargets from begin to end, those of ints in holdIntTargets from intBegin to
+        // intEnd.
         struct Hold
         {
             const ipClockDownCounter* counter;
             int token;
             uint32_t begin, end;
+            uint32_t intBegin, intEnd;
         };
         std::vector<Hold> holds;
         std::vector<ClockedVariables*> holdTargets;
+        std::vector<ClockedVariables*> holdIntTargets;
         size_t holdSets = 0;
         bool holdsMade = false;
     };
