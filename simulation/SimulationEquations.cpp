@@ -166,7 +166,7 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     for (int& latch : myClockEnabled)
         latch = 0;
     const SimulationView* view = mySimulator ? mySimulator->GetView() : nullptr;
-    const vemo::EquationLibrary& library = vemo::GetEquationLibrary();
+    const vemo::EquationLibrary& library = installedLibrary();
     const bool compiled = mySimEquationSet >= 1 && mySimRunCount >= 2 && !(view && view->doNotRunCompiledSimEq) &&
                           !(showEquations && *showEquations) && library.executeEquations && mySimulator;
     const int* used = myClockHasCounter;
@@ -199,7 +199,8 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     answer.clear();
     // A compiled set's answer is read where the set wrote it.
     std::string_view answerText;
-    std::string failure;
+    // 1: the set gave no answer; 2: its answer filled the buffer.
+    int failure = 0;
     Interpret* interpreter = nullptr;
     if (compiled) {
         if (planned) {
@@ -219,10 +220,9 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
         const int result = library.executeEquations(eq, mySimEquationSet, buffer, size);
         eq.myReserved[0] = 0;
         if (result != 1 || buffer[0] == '\x01')
-            failure = strFormat("The compiled equation set %d gave no answer.", mySimEquationSet);
+            failure = 1;
         else if (buffer[size - 1] != '\0')
-            failure = strFormat("The answer of the compiled equation set %d is longer than %d characters.",
-                                mySimEquationSet, size - 1);
+            failure = 2;
         else
             answerText = buffer;
         buffer[size - 1] = '\0';
@@ -245,8 +245,16 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     }
     if ((showEquations && *showEquations) || trace)
         showStep(answerText, showEquations);
-    if (!failure.empty() || answerText == "ERROR")
-        return reportStepError(interpreter, failure, showEquations);
+    if (failure != 0 || answerText == "ERROR") {
+        const int size = simulator::kAnswerBufferSize;
+        const std::string message =
+            failure == 1 ? strFormat("The compiled equation set %d gave no answer.", mySimEquationSet)
+            : failure == 2
+                ? strFormat("The answer of the compiled equation set %d is longer than %d characters.",
+                            mySimEquationSet, size - 1)
+                : std::string();
+        return reportStepError(interpreter, message, showEquations);
+    }
     return StoreSimulationResults(answerText, used);
 }
 
