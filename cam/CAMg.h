@@ -507,6 +507,7 @@ public:
     struct SimStepPart
     {
         bool input = false;
+        bool doubles = false; // every write takes a double sample
         const ClockedVariableSet* set = nullptr;
         std::string base;
         uint32_t begin = 0, end = 0;
@@ -542,15 +543,19 @@ public:
         int traceHint = 0;
         int traceAbsentAt = -1;
         SimStepPlan plan;
-        // Per clock counter, the clocked variables its expiry holds, in TickClockCounters' order.
+        // Per clock counter, the clocked variables its expiry holds, in TickClockCounters' order: those
+        // of doubles in holdTargets from begin to end, those of ints in holdIntTargets from intBegin to
+        // intEnd.
         struct Hold
         {
             const ipClockDownCounter* counter;
             int token;
             uint32_t begin, end;
+            uint32_t intBegin, intEnd;
         };
         std::vector<Hold> holds;
         std::vector<ClockedVariables*> holdTargets;
+        std::vector<ClockedVariables*> holdIntTargets;
         size_t holdSets = 0;
         bool holdsMade = false;
     };
@@ -578,6 +583,20 @@ public:
             if (target.second)
                 target.second->SetDouble(camtok::CLOCKA + k, value);
         }
+    }
+    // The same for the enabled clocks as a mask (bit k for clock k), as myClockEnabled has them.
+    void latchIntoSourceSet(SimStepCache& cache, size_t contact, const ClockedVariableSet& source,
+                            double value, unsigned enabledMask)
+    {
+        if (enabledMask == 0)
+            return;
+        auto& target = cache.inputSets[contact];
+        if (!target.first)
+            target = {true, FindClockedVariableSet(source.GetName())};
+        if (!target.second)
+            return;
+        for (; enabledMask != 0; enabledMask &= enabledMask - 1)
+            target.second->SetDouble(camtok::CLOCKA + __builtin_ctz(enabledMask), value);
     }
     // Parts of a step kept out of the compiled step's path (simulation/SimulationEquations.cpp).
     void writeStepByName(SimStepCache& cache, int firstStep, double time, bool compiled, int& count);

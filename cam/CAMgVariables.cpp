@@ -169,8 +169,12 @@ bool CAMg::TickClockCounters()
             continue;
         if (h.counter->myUsed)
             used = true;
+        ClockedVariables* const* doubles = cache.holdTargets.data();
         for (uint32_t i = h.begin; i < h.end; ++i)
-            cache.holdTargets[i]->Hold();
+            doubles[i]->HoldDoubles();
+        ClockedVariables* const* ints = cache.holdIntTargets.data();
+        for (uint32_t i = h.intBegin; i < h.intEnd; ++i)
+            ints[i]->HoldInts();
     }
     return used;
 }
@@ -181,12 +185,14 @@ void CAMg::makeHoldLists(SimStepCache& cache)
     // variables (Contact::HoldClockedValue): the output set of an output, the input set of an input.
     cache.holds.clear();
     cache.holdTargets.clear();
+    cache.holdIntTargets.clear();
     for (auto& c : myClockCounters) {
         const int k = ClockedVariableSet::ClockIndexOfToken(c->myClockToken);
-        SimStepCache::Hold h{c.get(), c->myClockToken, uint32_t(cache.holdTargets.size()), 0};
+        SimStepCache::Hold h{c.get(), c->myClockToken, uint32_t(cache.holdTargets.size()), 0,
+                             uint32_t(cache.holdIntTargets.size()), 0};
         auto add = [&](const ClockedVariableSet* set) {
             if (ClockedVariables* v = set ? set->GetVariables(k) : nullptr)
-                cache.holdTargets.push_back(v);
+                (v->IsDouble() ? cache.holdTargets : cache.holdIntTargets).push_back(v);
         };
         for (auto& set : myClockedVariableSets)
             add(set.get());
@@ -198,6 +204,7 @@ void CAMg::makeHoldLists(SimStepCache& cache)
                 add(contact->GetInputVariableSet());
         }
         h.end = uint32_t(cache.holdTargets.size());
+        h.intEnd = uint32_t(cache.holdIntTargets.size());
         cache.holds.push_back(h);
     }
     cache.holdSets = myClockedVariableSets.size();

@@ -45,6 +45,17 @@ public:
             myInts[1] = myInts[0];
         }
     }
+    // Hold for a set known to be of doubles (IsDouble) or of ints, without the test.
+    void HoldDoubles()
+    {
+        myDoubles[2] = myDoubles[1];
+        myDoubles[1] = myDoubles[0];
+    }
+    void HoldInts()
+    {
+        myInts[2] = myInts[1];
+        myInts[1] = myInts[0];
+    }
     // Where sample index (0..2) is kept, for readers that take it at every step.
     const double* DoubleSample(int index) const { return &myDoubles[index]; }
     const int* IntSample(int index) const { return &myInts[index]; }

@@ -171,6 +171,8 @@ public:
     ClockedVariableSet* GetSourceVariableSet();
     double GetCachedValue() const;
     double GetSourceValue(double t);
+    // GetSourceValue(t), then GetSourceVariableSet() into set, with one lookup of the driving object.
+    double GetSourceValueAndSet(double t, ClockedVariableSet*& set);
     // The value an output contact gives its loads, set from the owner's step answer.
     void SetSimulationOutputValue(double v) { m_CachedSourceValue = v; }
     bool HoldClockedValue(int clockToken);
@@ -229,4 +231,8 @@ protected:
     int m_RawY = 0;
     std::string m_UnknownTypeName;
     std::string m_LoadProblem;
+
+private:
+    ClockedVariableSet* sourceVariableSetFrom(Drawable* d);
+    double sourceValueFrom(Drawable* d, double t);
 };

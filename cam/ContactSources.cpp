@@ -93,7 +93,46 @@ bool Contact::IsSourceReady()
 
 ClockedVariableSet* Contact::GetSourceVariableSet()
 {
+    return sourceVariableSetFrom(GetDrivingObject());
+}
+
+double Contact::GetSourceValue(double t)
+{
+    return sourceValueFrom(GetDrivingObject(), t);
+}
+
+double Contact::GetSourceValueAndSet(double t, ClockedVariableSet*& set)
+{
     Drawable* d = GetDrivingObject();
+    // The common cases first, as sourceValueFrom and sourceVariableSetFrom answer them; each keeps the
+    // contact's own input set. An input (0..3, or 17 not from a wire node) driven by an output contact
+    // (8..11) reads the output's value (kept, but for 0 and 1); 18 reads its DC source.
+    const int type = m_ContactType;
+    if (d && ((type >= 0 && type <= 3) || type == 17 || type == 18)) {
+        const int objectType = d->GetObjectType();
+        if (type == 18) {
+            if (objectType == DRAWABLE_VOLTAGESOURCE) {
+                set = m_InputSet.get();
+                return m_CachedSourceValue = static_cast<SimulatorVoltageSource*>(d)->GetVoltage();
+            }
+        } else if (objectType == DRAWABLE_CONTACT || (objectType == DRAWABLE_WIRENODE && type != 17)) {
+            const Contact* c = static_cast<const Contact*>(d);
+            const int dt = c->m_ContactType;
+            if (dt >= 8 && dt <= 11) {
+                set = m_InputSet.get();
+                if (type >= 2)
+                    m_CachedSourceValue = c->m_CachedSourceValue;
+                return c->m_CachedSourceValue;
+            }
+        }
+    }
+    const double value = sourceValueFrom(d, t);
+    set = sourceVariableSetFrom(d);
+    return value;
+}
+
+ClockedVariableSet* Contact::sourceVariableSetFrom(Drawable* d)
+{
     if (!d)
         return nullptr;
     const int type = d->GetObjectType();
@@ -131,9 +170,8 @@ double Contact::GetCachedValue() const
     }
 }
 
-double Contact::GetSourceValue(double t)
+double Contact::sourceValueFrom(Drawable* d, double t)
 {
-    Drawable* d = GetDrivingObject();
     Contact* c = asContact(d);
     switch (m_ContactType) {
     case 0:

@@ -166,7 +166,7 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     for (int& latch : myClockEnabled)
         latch = 0;
     const SimulationView* view = mySimulator ? mySimulator->GetView() : nullptr;
-    const vemo::EquationLibrary& library = vemo::GetEquationLibrary();
+    const vemo::EquationLibrary& library = installedLibrary();
     const bool compiled = mySimEquationSet >= 1 && mySimRunCount >= 2 && !(view && view->doNotRunCompiledSimEq) &&
                           !(showEquations && *showEquations) && library.executeEquations && mySimulator;
     const int* used = myClockHasCounter;
@@ -199,7 +199,8 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     answer.clear();
     // A compiled set's answer is read where the set wrote it.
     std::string_view answerText;
-    std::string failure;
+    // 1: the set gave no answer; 2: its answer filled the buffer.
+    int failure = 0;
     Interpret* interpreter = nullptr;
     if (compiled) {
         if (planned) {
@@ -219,10 +220,9 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
         const int result = library.executeEquations(eq, mySimEquationSet, buffer, size);
         eq.myReserved[0] = 0;
         if (result != 1 || buffer[0] == '\x01')
-            failure = strFormat("The compiled equation set %d gave no answer.", mySimEquationSet);
+            failure = 1;
         else if (buffer[size - 1] != '\0')
-            failure = strFormat("The answer of the compiled equation set %d is longer than %d characters.",
-                                mySimEquationSet, size - 1);
+            failure = 2;
         else
             answerText = buffer;
         buffer[size - 1] = '\0';
@@ -245,8 +245,16 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     }
     if ((showEquations && *showEquations) || trace)
         showStep(answerText, showEquations);
-    if (!failure.empty() || answerText == "ERROR")
-        return reportStepError(interpreter, failure, showEquations);
+    if (failure != 0 || answerText == "ERROR") {
+        const int size = simulator::kAnswerBufferSize;
+        const std::string message =
+            failure == 1 ? strFormat("The compiled equation set %d gave no answer.", mySimEquationSet)
+            : failure == 2
+                ? strFormat("The answer of the compiled equation set %d is longer than %d characters.",
+                            mySimEquationSet, size - 1)
+                : std::string();
+        return reportStepError(interpreter, message, showEquations);
+    }
     return StoreSimulationResults(answerText, used);
 }
 
@@ -302,8 +310,8 @@ void CAMg::writeStepByName(SimStepCache& cache, int firstStep, double time, bool
             if (firstRun)
                 set->AppendVariableNames(eq, used, 1, 3);
         } else if (HasClockedInputSet(type)) {
-            const double value = c->GetSourceValue(time);
-            ClockedVariableSet* source = c->GetSourceVariableSet();
+            ClockedVariableSet* source = nullptr;
+            const double value = c->GetSourceValueAndSet(time, source);
             if (record)
                 plan.contacts[ci].input = true;
             if (!source)
@@ -416,6 +424,28 @@ int CAMg::writeSetByName(const ClockedVariableSet& set, int first, const std::st
     return set.AppendVariableNames(myEquationVariables, myClockHasCounter, first, 3, name);
 }
 
+namespace {
+
+// A part's writes through its plan; a part of double samples only without the kind test per write.
+void applyWrites(const ClockedSampleWrite* writes, const CAMg::SimStepPart& part)
+{
+    // The bounds are read once: the stores below could otherwise alias them.
+    const ClockedSampleWrite* w = writes + part.begin;
+    const ClockedSampleWrite* const end = writes + part.end;
+    if (part.doubles) {
+        for (; w != end; ++w) {
+            GenericVariable* target = w->target;
+            target->myType = kGvDouble;
+            target->myDouble = *w->fromDouble;
+        }
+        return;
+    }
+    for (; w != end; ++w)
+        w->Apply();
+}
+
+} // namespace
+
 bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, int& count)
 {
     SimStepPlan& plan = cache.plan;
@@ -437,6 +467,8 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
         AppendSimulationDeclarations(mySimulationPrologue);
     plan.time->myType = kGvDouble;
     plan.time->myDouble = time;
+    // The clocks enabled here (myClockEnabled was cleared at the step's start).
+    unsigned enabledMask = 0;
     for (const SimStepPlan::Phase& phase : plan.phases) {
         const ipClockDownCounter& counter = *phase.counter;
         if (phase.target) {
@@ -446,8 +478,10 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
         ++count;
         if (counter.IsExpired()) {
             const int k = counter.myClockToken - camtok::CLOCKA;
-            if (k >= 0 && k < 4)
+            if (k >= 0 && k < 4) {
                 myClockEnabled[k] = 1;
+                enabledMask |= 1u << k;
+            }
         }
     }
     // A part whose set or name changed is written by name, as a step without a plan writes it.
@@ -466,11 +500,11 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
                 continue;
             }
         } else if (HasClockedInputSet(type)) {
-            const double value = c->GetSourceValue(time);
-            ClockedVariableSet* source = c->GetSourceVariableSet();
+            ClockedVariableSet* source = nullptr;
+            const double value = c->GetSourceValueAndSet(time, source);
             if (!source)
                 continue;
-            latchIntoSourceSet(cache, ci, *source, value);
+            latchIntoSourceSet(cache, ci, *source, value, enabledMask);
             if (!part.input || part.set != source || part.base.size() != c->GetNameRef().size() ||
                 !sameBytes(part.base.data(), c->GetNameRef().data(), part.base.size())) {
                 count += writeSetByName(*source, 0, c->GetName());
@@ -480,8 +514,7 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
         } else {
             continue;
         }
-        for (uint32_t w = part.begin; w < part.end; ++w)
-            writes[w].Apply();
+        applyWrites(writes, part);
         count += int(part.end - part.begin);
     }
     for (size_t i = 0; i < myClockedVariableSets.size(); ++i) {
@@ -492,8 +525,7 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
             holds = false;
             continue;
         }
-        for (uint32_t w = part.begin; w < part.end; ++w)
-            writes[w].Apply();
+        applyWrites(writes, part);
         count += int(part.end - part.begin);
     }
     // NumberOfParameters is written through the plan still; the next step makes it anew.
@@ -530,6 +562,8 @@ void CAMg::makeCompiledStepPlan(SimStepCache& cache)
         if (!part.set->AppendVariableWrites(eq, myClockHasCounter, first, 3, base, plan.writes))
             return false;
         part.end = uint32_t(plan.writes.size());
+        part.doubles = std::all_of(plan.writes.begin() + part.begin, plan.writes.end(),
+                                   [](const ClockedSampleWrite& w) { return w.fromDouble != nullptr; });
         return true;
     };
     for (SimStepPart& part : plan.contacts)
@@ -612,7 +646,7 @@ std::string_view nextWordView(std::string_view text, size_t& pos)
 }
 
 // Where the next word's digits start: after the separators from pos and an optional '-' (negative).
-size_t signedWordStart(std::string_view text, size_t pos, bool& negative)
+[[gnu::always_inline]] inline size_t signedWordStart(std::string_view text, size_t pos, bool& negative)
 {
     while (pos < text.size() && isSeparator(text[pos]))
         ++pos;
@@ -656,7 +690,7 @@ bool readPlainDecimal(std::string_view text, size_t& pos, double& value)
 // readPlainDecimal for the form the compiled sets write ("%2.10f" of a value below 1e5): an optional
 // '-', one to five digits, '.', ten digits, then a separator or the end. The same digits and power of
 // ten give the same quotient; any other word is left to readPlainDecimal (false, pos unchanged).
-bool readFixedTen(std::string_view text, size_t& pos, double& value)
+[[gnu::always_inline]] inline bool readFixedTen(std::string_view text, size_t& pos, double& value)
 {
     bool negative = false;
     size_t p = signedWordStart(text, pos, negative);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -127,6 +129,56 @@ TEST_F(Fixture, ValueRulesOfInputs)
     auto spare = contact(cam.get(), "spare", 4);
     EXPECT_DOUBLE_EQ(spare->GetCachedValue(), 0.0);
     EXPECT_FALSE(spare->HoldClockedValue(102));
+}
+
+// The value and set read with one lookup of the driver are those GetSourceValue and then
+// GetSourceVariableSet give, and leave the same kept value, for every input type and kind of driver.
+TEST_F(Fixture, ValueAndSetTogetherMatchTheSeparateReads)
+{
+    auto driver = [&](const char* name, int type, int objectType) {
+        auto c = contact(source.get(), name, type);
+        c->SetObjectType(objectType);
+        c->CreateSimulationVariables();
+        c->SetSimulationOutputValue(0.75);
+        return c;
+    };
+    std::vector<std::unique_ptr<Contact>> contacts;
+    contacts.push_back(driver("out9", 9, DRAWABLE_CONTACT));
+    contacts.push_back(driver("out24", 24, DRAWABLE_CONTACT));
+    contacts.push_back(driver("node8", 8, DRAWABLE_WIRENODE));
+    contacts.push_back(driver("in2", 2, DRAWABLE_CONTACT));
+    contacts.push_back(driver("in3", 3, DRAWABLE_WIRENODE));
+    Contact::SimulatorVoltageSource dc(-2.5);
+    std::vector<Drawable*> drivers = {nullptr, &dc};
+    for (const auto& c : contacts)
+        drivers.push_back(c.get());
+    for (int type : {0, 1, 2, 3, 17, 18, 4}) {
+        for (Drawable* d : drivers) {
+            auto separate = contact(cam.get(), "in", type);
+            auto together = contact(cam.get(), "in", type);
+            for (Contact* c : {separate.get(), together.get()}) {
+                c->CreateSimulationVariables();
+                c->SetDrivingObject(d);
+                c->SetSimulationOutputValue(0.25);
+            }
+            const std::string where =
+                "type " + std::to_string(type) + " driver " + (d ? d->GetName() : "none");
+            const double value = separate->GetSourceValue(0.0);
+            ClockedVariableSet* set = separate->GetSourceVariableSet();
+            ClockedVariableSet* setTogether = reinterpret_cast<ClockedVariableSet*>(1);
+            EXPECT_DOUBLE_EQ(together->GetSourceValueAndSet(0.0, setTogether), value) << where;
+            // The own input set, the driver's output set or none, alike.
+            if (set == separate->GetInputVariableSet())
+                EXPECT_EQ(setTogether, together->GetInputVariableSet()) << where;
+            else
+                EXPECT_EQ(setTogether, set) << where;
+            EXPECT_DOUBLE_EQ(together->GetCachedValue(), separate->GetCachedValue()) << where;
+            // The kept value of a type-18 input is read through the next step's value only.
+            together->SetContactType(0);
+            separate->SetContactType(0);
+            EXPECT_DOUBLE_EQ(together->GetCachedValue(), separate->GetCachedValue()) << where;
+        }
+    }
 }
 
 } // namespace

@@ -255,6 +255,7 @@ TEST_F(Hooks, ExpiredClockHoldsSetsAndContacts)
     cam.SetIntVariable("CLOCKB:", 1);
     cam.SetIntVariable("clockb_systemClock_divisor", 3);
     cam.GetSimVariables().SetDouble("level", 0.0);
+    cam.GetSimVariables().SetInt("count", 0);
     Contact* out = add(cam, "out", 10);
     cam.CreateSimEquationVariables();
     cam.BuildClockedVariableSets();
@@ -265,11 +266,19 @@ TEST_F(Hooks, ExpiredClockHoldsSetsAndContacts)
     level->PushDouble(103, 2.0);
     out->GetOutputVariableSet()->PushDouble(103, 4.0);
     level->PushDouble(102, 5.0);
+    ClockedVariableSet* count = cam.FindClockedVariableSet("count");
+    ASSERT_NE(count, nullptr);
+    ASSERT_FALSE(count->IsDouble());
+    count->PushInt(103, 7);
+    count->PushInt(103, 8);
 
     cam.TickClockCounters(); // the counter expires on the first step
     EXPECT_DOUBLE_EQ(level->GetDouble(103, 0), 2.0);
     EXPECT_DOUBLE_EQ(level->GetDouble(103, 1), 2.0);
     EXPECT_DOUBLE_EQ(level->GetDouble(103, 2), 1.0);
+    EXPECT_EQ(count->GetInt(103, 0), 8);
+    EXPECT_EQ(count->GetInt(103, 1), 8);
+    EXPECT_EQ(count->GetInt(103, 2), 7);
     EXPECT_DOUBLE_EQ(out->GetOutputVariableSet()->GetDouble(103, 1), 4.0);
     // Clock A has no counter: its samples stay.
     EXPECT_DOUBLE_EQ(level->GetDouble(102, 0), 5.0);

@@ -8,6 +8,7 @@
 #include "simulation/ui/DebugDialogs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 
@@ -376,12 +377,16 @@ TEST_F(SimulationStep, CompiledSetsAreChosenEachRunAndTheirAnswersChecked)
         bool writes;
         int secondStep;
         double value;
+        std::string logged; // the error log's report of the failed step
     };
     const Case cases[] = {
-        {"the set answers", "out 1.5", true, 1, 1.5},
-        {"no answer written", "", false, 0, 2.0},
-        {"an answer without its end", std::string(simulator::kAnswerBufferSize + 10, 'x'), true, 0, 2.0},
+        {"the set answers", "out 1.5", true, 1, 1.5, ""},
+        {"no answer written", "", false, 0, 2.0, "The compiled equation set 3 gave no answer.\n"},
+        {"an answer without its end", std::string(simulator::kAnswerBufferSize + 10, 'x'), true, 0, 2.0,
+         "The answer of the compiled equation set 3 is longer than " +
+             std::to_string(simulator::kAnswerBufferSize - 1) + " characters.\n"},
     };
+    const std::string log = logFolder() + "simulation_error.txt";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeLibrary::chooserCalls = 0;
@@ -395,9 +400,14 @@ TEST_F(SimulationStep, CompiledSetsAreChosenEachRunAndTheirAnswersChecked)
         ASSERT_EQ(step(1, 0.0), 1);
         EXPECT_EQ(out->GetCachedValue(), 2.0) << "the first step is interpreted";
         EXPECT_EQ(cam.GetSimEquationSet(), 3);
+        QFile::remove(QString::fromStdString(log));
         EXPECT_EQ(step(0, 1e-6), c.secondStep);
         EXPECT_EQ(out->GetCachedValue(), c.value);
         EXPECT_EQ(FakeLibrary::chooserCalls, 1);
+        if (c.logged.empty())
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(log)));
+        else
+            EXPECT_NE(readWholeFile(log).find(c.logged), std::string::npos) << readWholeFile(log);
     }
     // A CAM whose set is gone is asked again on the next run's first step.
     FakeLibrary::chosen = 0;
