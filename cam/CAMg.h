@@ -574,15 +574,11 @@ public:
     // set is found once a run.
     void latchIntoSourceSet(SimStepCache& cache, size_t contact, const ClockedVariableSet& source, double value)
     {
-        auto& target = cache.inputSets[contact];
-        for (int k = 0; k < 4; ++k) {
-            if (!myClockEnabled[k])
-                continue;
-            if (!target.first)
-                target = {true, FindClockedVariableSet(source.GetName())};
-            if (target.second)
-                target.second->SetDouble(camtok::CLOCKA + k, value);
-        }
+        unsigned enabledMask = 0;
+        for (int k = 0; k < 4; ++k)
+            if (myClockEnabled[k])
+                enabledMask |= 1u << k;
+        latchIntoSourceSet(cache, contact, source, value, enabledMask);
     }
     // The same for the enabled clocks as a mask (bit k for clock k), as myClockEnabled has them.
     void latchIntoSourceSet(SimStepCache& cache, size_t contact, const ClockedVariableSet& source,

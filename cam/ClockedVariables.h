@@ -37,13 +37,10 @@ public:
     // The current sample pushed again (PushDouble or PushInt of sample 0, by kind).
     void Hold()
     {
-        if (myIsDouble) {
-            myDoubles[2] = myDoubles[1];
-            myDoubles[1] = myDoubles[0];
-        } else {
-            myInts[2] = myInts[1];
-            myInts[1] = myInts[0];
-        }
+        if (myIsDouble)
+            HoldDoubles();
+        else
+            HoldInts();
     }
     // Hold for a set known to be of doubles (IsDouble) or of ints, without the test.
     void HoldDoubles()
