@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -239,8 +240,11 @@ int readDesignLines(const std::string& path, std::vector<std::string>& lines, st
     error = r.error;
     switch (r.failure) {
     case ReadFailure::None:
-        for (std::string& l : r.lines)
-            lines.push_back(std::move(l));
+        if (lines.empty())
+            lines = std::move(r.lines);
+        else
+            lines.insert(lines.end(), std::make_move_iterator(r.lines.begin()),
+                         std::make_move_iterator(r.lines.end()));
         return 0;
     case ReadFailure::NoName:
         showMessage(MessageKind::Error, "Error detected:   " + error);

@@ -130,7 +130,7 @@ CMainFrame::~CMainFrame()
         theFrame = nullptr;
 }
 
-bool CMainFrame::OnCreate()
+bool CMainFrame::OnCreate(bool withStatusBar)
 {
     vemo::resources::registerMainResources();
     toolBar = addToolBar("Standard");
@@ -147,16 +147,8 @@ bool CMainFrame::OnCreate()
         const unsigned id = unsigned(b.commandId);
         connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
     }
-    // The message pane and the lock-key indicators; the keys' states are not known to the program, so
-    // their panes stay greyed.
-    QStatusBar* bar = statusBar();
-    bar->showMessage("Ready");
-    for (const char* text : {"CAP", "NUM", "SCRL"}) {
-        auto* l = new QLabel(text, bar);
-        l->setEnabled(false);
-        bar->addPermanentWidget(l);
-        indicators.push_back(l);
-    }
+    if (withStatusBar)
+        StatusBar();
     for (const vemo::resources::Accelerator& acc : vemo::resources::accelerators()) {
         auto* a = new QAction(this);
         a->setShortcut(acc.keys);
@@ -168,9 +160,26 @@ bool CMainFrame::OnCreate()
     return true;
 }
 
-std::vector<std::string> CMainFrame::IndicatorTexts() const
+QStatusBar* CMainFrame::StatusBar()
 {
-    std::vector<std::string> out{vemo::toCp1252(statusBar()->currentMessage())};
+    QStatusBar* bar = statusBar();
+    if (!indicators.empty())
+        return bar;
+    // The message pane and the lock-key indicators; the keys' states are not known to the program, so
+    // their panes stay greyed.
+    bar->showMessage("Ready");
+    for (const char* text : {"CAP", "NUM", "SCRL"}) {
+        auto* l = new QLabel(text, bar);
+        l->setEnabled(false);
+        bar->addPermanentWidget(l);
+        indicators.push_back(l);
+    }
+    return bar;
+}
+
+std::vector<std::string> CMainFrame::IndicatorTexts()
+{
+    std::vector<std::string> out{vemo::toCp1252(StatusBar()->currentMessage())};
     for (QLabel* l : indicators)
         out.push_back(l->text().toStdString());
     return out;
@@ -241,7 +250,7 @@ void CMainFrame::updateCommandStates(QMenu* menu)
         } else if (id == int(kCmdViewToolbar)) {
             a->setChecked(toolBar && toolBar->isVisible());
         } else if (id == int(kCmdViewStatusBar)) {
-            a->setChecked(statusBar()->isVisible());
+            a->setChecked(StatusBar()->isVisible());
         } else if (view) {
             a->setEnabled(view->IsCommandEnabled(unsigned(id)));
         }
@@ -506,7 +515,7 @@ bool CMainFrame::OnCommand(unsigned id)
             toolBar->setVisible(!toolBar->isVisible());
         return true;
     case kCmdViewStatusBar:
-        statusBar()->setVisible(!statusBar()->isVisible());
+        StatusBar()->setVisible(!StatusBar()->isVisible());
         return true;
     case kCmdContextHelp:
         QWhatsThis::enterWhatsThisMode();

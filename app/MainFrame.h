@@ -43,8 +43,12 @@ public:
     CMainFrame();
     ~CMainFrame() override;
 
-    // The frame's window contents: toolbar (1005 images), status bar with its four indicators.
-    bool OnCreate();
+    // The frame's window contents: toolbar (1005 images), status bar with its four indicators. The
+    // start-up leaves the status bar to its first use, so that reading the design need not wait for the
+    // font database the bar's first measuring loads.
+    bool OnCreate(bool withStatusBar = true);
+    // The status bar, with its message pane and indicators made at the first call.
+    QStatusBar* StatusBar();
     // Loads menu 1005, puts the chip types into "Insert new chip", gives the items their images.
     BCMenu* BuildMainMenu();
     // Installs a freshly built main menu.
@@ -79,7 +83,7 @@ public:
     void SetWindowTitle(const std::string& title) override;
 
     // Text of the four status-bar indicators.
-    std::vector<std::string> IndicatorTexts() const;
+    std::vector<std::string> IndicatorTexts();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

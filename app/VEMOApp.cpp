@@ -227,7 +227,7 @@ bool CVEMOApp::InitInstance(const std::vector<std::string>& args)
 
     // The single document template: frame, view, document.
     frame = std::make_unique<CMainFrame>();
-    if (!frame->OnCreate()) {
+    if (!frame->OnCreate(false)) {
         exitCode = 1;
         return false;
     }
@@ -311,6 +311,7 @@ int CVEMOApp::ExitInstance()
 void CVEMOApp::InitMainWindow(bool show)
 {
     RebuildMainMenu();
+    frame->StatusBar();
     unsigned showCmd = frame->RestorePlacement();
     if (show) {
         frame->show();

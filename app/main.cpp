@@ -60,6 +60,8 @@ int main(int argc, char** argv)
     vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations});
     vemo::automation::InstallHooks();
     QThread* fontWarmUp = startFontWarmUp();
+    // The view's off-screen bitmap is made while the window is built.
+    GrafUtil::PrepareBackBuffer();
     int rc = 0;
     {
         CVEMOApp vemo;
@@ -67,6 +69,7 @@ int main(int argc, char** argv)
         fontWarmUp->wait();
         delete fontWarmUp;
         vemo::discardPrefetchedDesign();
+        GrafUtil::DiscardPreparedBackBuffer();
         if (started)
             rc = vemo.Run();
         else

@@ -86,7 +86,7 @@ QImage zeroedImage(int width, int height, QImage::Format format)
 
 } // namespace
 
-std::unique_ptr<DibSection> CreateDibSection(int width, int height, int bitsPerPixel)
+std::unique_ptr<DibSection> CreateDibSectionQuietly(int width, int height, int bitsPerPixel)
 {
     auto dib = std::make_unique<DibSection>();
     dib->bitCount = bitsPerPixel;
@@ -125,10 +125,17 @@ std::unique_ptr<DibSection> CreateDibSection(int width, int height, int bitsPerP
             break;
         }
     }
-    if (dib->image.isNull()) {
+    if (dib->image.isNull())
+        return nullptr;
+    return dib;
+}
+
+std::unique_ptr<DibSection> CreateDibSection(int width, int height, int bitsPerPixel)
+{
+    std::unique_ptr<DibSection> dib = CreateDibSectionQuietly(width, height, bitsPerPixel);
+    if (!dib) {
         const int code = errno ? errno : ENOMEM;
         vemo::showMessage(vemo::MessageKind::Error, vemo::strFormat("Error %d", code), "Error");
-        return nullptr;
     }
     return dib;
 }

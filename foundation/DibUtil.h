@@ -57,6 +57,8 @@ struct DibInfo
 };
 
 std::unique_ptr<DibSection> CreateDibSection(int width, int height, int bitsPerPixel);
+// As CreateDibSection, without the failure box (null when it fails); usable off the main thread.
+std::unique_ptr<DibSection> CreateDibSectionQuietly(int width, int height, int bitsPerPixel);
 std::vector<PaletteEntry> CreateDefaultPalette();
 std::unique_ptr<DibSection> CreateScreenCompatibleDib(int width, int height);
 std::uint32_t DibColorTableSize(const BitmapInfoHeader& h);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <mutex>
 
 #include "foundation/DibUtil.h"
 
@@ -26,6 +28,40 @@ QSize screenSize()
     if (QScreen* s = QGuiApplication::primaryScreen())
         return s->size();
     return QSize(1920, 1080);
+}
+
+// The off-screen bitmap: at least 2000 pixels wide, three quarters as high.
+QSize backBufferSize()
+{
+    const int w = std::max(screenSize().width(), 2000);
+    return QSize(w, vemo::truncToInt32(w * 0.75));
+}
+
+constexpr size_t kPageBytes = 4096;
+
+struct PreparedBackBuffer
+{
+    std::mutex lock;
+    std::future<std::unique_ptr<DibSection>> made;
+};
+
+PreparedBackBuffer& preparedBackBuffer()
+{
+    static PreparedBackBuffer p;
+    return p;
+}
+
+// The prepared bitmap when there is one of this size; null otherwise (one of another size goes).
+std::unique_ptr<DibSection> takePreparedBackBuffer(const QSize& size)
+{
+    PreparedBackBuffer& p = preparedBackBuffer();
+    std::lock_guard<std::mutex> hold(p.lock);
+    if (!p.made.valid())
+        return nullptr;
+    std::unique_ptr<DibSection> dib = p.made.get();
+    if (dib && dib->image.size() != size)
+        dib.reset();
+    return dib;
 }
 
 int screenDpiY()
@@ -384,8 +420,39 @@ void GrafUtil::SetTargetDC(CDC* dc)
 bool GrafUtil::EnsureBackBuffer()
 {
     if (!m_backBuffer) {
-        int w = std::max(screenSize().width(), 2000);
-        m_backBuffer = CreateDibSection(w, vemo::truncToInt32(w * 0.75), 32);
+        const QSize size = backBufferSize();
+        m_backBuffer = takePreparedBackBuffer(size);
+        if (!m_backBuffer)
+            m_backBuffer = CreateDibSection(size.width(), size.height(), 32);
     }
     return m_backBuffer != nullptr;
+}
+
+void GrafUtil::PrepareBackBuffer()
+{
+    PreparedBackBuffer& p = preparedBackBuffer();
+    std::lock_guard<std::mutex> hold(p.lock);
+    if (p.made.valid())
+        return;
+    const QSize size = backBufferSize();
+    const int rows = std::clamp(screenSize().height(), 0, size.height());
+    p.made = std::async(std::launch::async, [size, rows] {
+        std::unique_ptr<DibSection> dib = CreateDibSectionQuietly(size.width(), size.height(), 32);
+        if (dib) {
+            // The bitmap starts zeroed: writing a zero to each page changes nothing but maps it.
+            auto* bits = reinterpret_cast<volatile unsigned char*>(dib->image.bits());
+            const size_t bytes = size_t(dib->image.bytesPerLine()) * size_t(rows);
+            for (size_t i = 0; i < bytes; i += kPageBytes)
+                bits[i] = 0;
+        }
+        return dib;
+    });
+}
+
+void GrafUtil::DiscardPreparedBackBuffer()
+{
+    PreparedBackBuffer& p = preparedBackBuffer();
+    std::lock_guard<std::mutex> hold(p.lock);
+    if (p.made.valid())
+        p.made.get();
 }

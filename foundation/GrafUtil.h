@@ -224,6 +224,13 @@ public:
     void DrawMaskedBitmap(const QImage* bitmap, int x, int y, int w, int h);
     QImage* GetBackBuffer() { return m_backBuffer ? &m_backBuffer->image : nullptr; }
     bool EnsureBackBuffer();
+    // Makes the next view's off-screen bitmap on a thread and touches the pages of its rows that the
+    // screen can show, so that the view's first paint does not fault them in one by one; the next
+    // EnsureBackBuffer takes it (waiting for the thread) when its size is the one wanted. Called on
+    // the main thread once the application exists.
+    static void PrepareBackBuffer();
+    // Frees a prepared off-screen bitmap no view took.
+    static void DiscardPreparedBackBuffer();
 
     // Text
     DPoint GetTextSize(const std::string& text, double height, int style, bool aspect);

@@ -36,10 +36,12 @@
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
@@ -795,6 +797,29 @@ TEST_F(ProgramFixture, RelativeDesignPathOnTheCommandLineOpens)
     EXPECT_NE(camNamed("Gain_1"), nullptr);
     // The view works in the design folder.
     EXPECT_EQ(QDir::currentPath().toStdString() + "/", GetCircuitsFolder());
+    app.ExitInstance();
+}
+
+// The start-up makes the status bar after reading the design: the shown window has one bar with the
+// message the edit mode left and the three greyed lock-key panes.
+TEST_F(ProgramFixture, StartUpShowsOneStatusBarWithItsMessageAndIndicators)
+{
+    CVEMOApp app;
+    ASSERT_TRUE(app.InitInstance({"-nosplash", "-nocrashhandler", sample("OneChip.vmo")}));
+    CMainFrame* main = app.GetMainFrame();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    const QList<QStatusBar*> bars = main->findChildren<QStatusBar*>();
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_TRUE(bars[0]->isVisible());
+    EXPECT_EQ(bars[0]->currentMessage().toStdString(), "For Help, Press F1");
+    std::vector<std::string> panes;
+    for (QLabel* l : bars[0]->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        EXPECT_FALSE(l->isEnabled()) << l->text().toStdString();
+        panes.push_back(l->text().toStdString());
+    }
+    EXPECT_EQ(panes, (std::vector<std::string>{"CAP", "NUM", "SCRL"}));
+    EXPECT_EQ(main->IndicatorTexts(), (std::vector<std::string>{"For Help, Press F1", "CAP", "NUM", "SCRL"}));
     app.ExitInstance();
 }
 

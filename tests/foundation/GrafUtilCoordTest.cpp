@@ -3,6 +3,7 @@
 
 #include "GrafTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -269,6 +270,37 @@ TEST_F(Sheet, FarPlacesSaturateInDeviceUnits)
         gu->DrawStrokeText(DPoint(far, far), "Ab", 5.0, 2, true);
     }
     EXPECT_EQ(gu->LogicalToDevice(DPoint(std::nan(""), 1.0), false).x, 0);
+}
+
+// A bitmap prepared on its thread goes to the next utility only: zeroed, of the size a utility
+// makes itself; a discarded one leaves the next utility making its own.
+TEST(BackBuffer, PreparedOneIsTakenOnceZeroedAndOfItsSize)
+{
+    TestWindow window;
+    TestScroll scroll;
+    const QSize wanted = GrafUtil(&window, &scroll).GetBackBuffer()->size();
+    EXPECT_GE(wanted.width(), 2000);
+    EXPECT_EQ(wanted.height(), int(wanted.width() * 0.75));
+
+    GrafUtil::PrepareBackBuffer();
+    GrafUtil::PrepareBackBuffer(); // a second call while one waits changes nothing
+    GrafUtil first(&window, &scroll);
+    GrafUtil second(&window, &scroll);
+    for (GrafUtil* gu : {&first, &second}) {
+        QImage* bb = gu->GetBackBuffer();
+        ASSERT_NE(bb, nullptr);
+        EXPECT_EQ(bb->size(), wanted);
+        EXPECT_EQ(bb->format(), QImage::Format_RGB32);
+        const uchar* bits = bb->constBits();
+        EXPECT_TRUE(std::all_of(bits, bits + bb->sizeInBytes(), [](uchar b) { return b == 0; }));
+    }
+    EXPECT_NE(first.GetBackBuffer()->constBits(), second.GetBackBuffer()->constBits());
+
+    GrafUtil::PrepareBackBuffer();
+    GrafUtil::DiscardPreparedBackBuffer();
+    GrafUtil third(&window, &scroll);
+    ASSERT_NE(third.GetBackBuffer(), nullptr);
+    EXPECT_EQ(third.GetBackBuffer()->size(), wanted);
 }
 
 TEST(SheetCoordinates, RangeAndClamp)
