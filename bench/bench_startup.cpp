@@ -1,7 +1,7 @@
 // Start of VEMO until the first paint of a sample design, beside a bare Qt Widgets window started the
 // same way: the time from the spawn to the moment the program writes in its first-paint marker
 // (first_paint_ms), and the whole process to its exit (which includes the automation module's stop).
-// And the repaint of a 4-chip design at zoom 1.
+// Both also by turns, with their medians and ratio. And the repaint of a 4-chip design at zoom 1.
 #include "app/MainFrame.h"
 #include "app/VEMOView.h"
 #include "chip/ChipManager.h"
@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <clocale>
@@ -97,6 +98,38 @@ void BM_StartToFirstPaint_BareWindow(benchmark::State& state)
     timeStart(state, std::string(VEMO_BENCH_DIR) + "/bench_bare_window", {});
 }
 BENCHMARK(BM_StartToFirstPaint_BareWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// Both programs started by turns, so that a change of the machine's speed reaches both alike: the
+// median first paint of each and the ratio of the medians.
+void BM_StartToFirstPaint_ByTurns(benchmark::State& state)
+{
+    QTemporaryDir home;
+    setUpEnvironment(home);
+    const std::string marker = (home.path() + "/first-paint").toStdString();
+    const std::string vemo = std::string(VEMO_BIN_DIR) + "/VEMO";
+    const std::vector<std::string> vemoArgs{"-nosplash", std::string(VEMO_DATA_DIR) + "/Circuits/TwoChips.vmo"};
+    const std::string bare = std::string(VEMO_BENCH_DIR) + "/bench_bare_window";
+    std::vector<double> vemoMs, bareMs;
+    for (auto _ : state) {
+        double a = 0.0, b = 0.0;
+        if (!runProcess(vemo, vemoArgs, marker, a) || !runProcess(bare, {}, marker, b)) {
+            state.SkipWithError("a program did not start, or did not paint");
+            return;
+        }
+        vemoMs.push_back(a);
+        bareMs.push_back(b);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n == 0 ? 0.0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0);
+    };
+    const double m = median(vemoMs), mb = median(bareMs);
+    state.counters["vemo_median_ms"] = m;
+    state.counters["bare_median_ms"] = mb;
+    state.counters["ratio"] = mb > 0.0 ? m / mb : 0.0;
+}
+BENCHMARK(BM_StartToFirstPaint_ByTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 void BM_Repaint4Chips(benchmark::State& state)
 {
