@@ -167,7 +167,8 @@ QStatusBar* CMainFrame::StatusBar()
         return bar;
     // The message pane and the lock-key indicators; the keys' states are not known to the program, so
     // their panes stay greyed.
-    bar->showMessage("Ready");
+    bar->showMessage(keptStatusMessage.value_or(QStringLiteral("Ready")));
+    keptStatusMessage.reset();
     for (const char* text : {"CAP", "NUM", "SCRL"}) {
         auto* l = new QLabel(text, bar);
         l->setEnabled(false);
@@ -175,6 +176,14 @@ QStatusBar* CMainFrame::StatusBar()
         indicators.push_back(l);
     }
     return bar;
+}
+
+void CMainFrame::ShowStatusMessage(const QString& text)
+{
+    if (indicators.empty())
+        keptStatusMessage = text;
+    else
+        statusBar()->showMessage(text);
 }
 
 std::vector<std::string> CMainFrame::IndicatorTexts()

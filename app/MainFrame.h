@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,11 +45,13 @@ public:
     ~CMainFrame() override;
 
     // The frame's window contents: toolbar (1005 images), status bar with its four indicators. The
-    // start-up leaves the status bar to its first use, so that reading the design need not wait for the
-    // font database the bar's first measuring loads.
+    // start-up makes the status bar once the design is read, so that reading the design need not wait
+    // for the font database the bar's first measuring loads.
     bool OnCreate(bool withStatusBar = true);
     // The status bar, with its message pane and indicators made at the first call.
     QStatusBar* StatusBar();
+    // A message for the status bar; one given before the bar is made is kept and shown when it is.
+    void ShowStatusMessage(const QString& text);
     // Loads menu 1005, puts the chip types into "Insert new chip", gives the items their images.
     BCMenu* BuildMainMenu();
     // Installs a freshly built main menu.
@@ -111,6 +114,7 @@ private:
     void runMenuAction(QAction* a);
     QToolBar* toolBar = nullptr;
     std::vector<QLabel*> indicators;
+    std::optional<QString> keptStatusMessage;
     RecentFileList recentFiles;
 };
 

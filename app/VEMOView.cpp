@@ -1037,7 +1037,7 @@ int CVEMOView::HelpPopupIdAt(int x, int y)
 void CVEMOView::ShowStatusText(const std::string& text)
 {
     if (auto* frame = qobject_cast<CMainFrame*>(window()))
-        frame->StatusBar()->showMessage(vemo::fromCp1252(text));
+        frame->ShowStatusMessage(vemo::fromCp1252(text));
     else if (auto* main = qobject_cast<QMainWindow*>(window()))
         main->statusBar()->showMessage(vemo::fromCp1252(text));
 }

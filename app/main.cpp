@@ -21,9 +21,9 @@
 namespace {
 
 // On a thread of its own while the main thread builds the window and loads the design: reads the font
-// database, draws the toolbar's and the probes' pictures, and reads the fallbacks of the sheet's fonts
-// last (the database and the fallbacks are kept for every thread, a thread's font engines are its own;
-// while this thread loads a font the main thread waits for the database).
+// database and draws the toolbar's and the probes' pictures. The database is kept for every thread, a
+// thread's font engines are its own, and while this thread loads a font the main thread waits for the
+// database: the sheet's fonts are left to the main thread, which loads them in its own engines anyway.
 QThread* startFontWarmUp()
 {
     const QString family = QGuiApplication::font().family();
@@ -33,8 +33,6 @@ QThread* startFontWarmUp()
             QFontMetrics(QFont(f, 8, QFont::Bold)).height();
         vemo::resources::drawToolbarImages();
         oProbe::DrawPictures();
-        for (const QFont& f : GrafUtil::SheetFonts())
-            QFontMetrics(f).height();
     });
     thread->start();
     return thread;

@@ -165,9 +165,6 @@ public:
     LogFont GetLogFont() const { return m_logFont; }
     // The font a logical font is drawn with; a zero height is the base height (negative: pixels).
     static QFont FontOf(const LogFont& font, int baseFontHeight);
-    // The sheet's faces, upright and italic, made as the sheet makes them (their fallbacks can be
-    // read ahead on another thread).
-    static std::vector<QFont> SheetFonts();
     int SetDrawMode(int mode);
     int GetDrawMode() const { return m_drawMode; }
     std::uint32_t SetRasterOp(std::uint32_t rop);

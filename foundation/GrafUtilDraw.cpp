@@ -301,22 +301,6 @@ QFont GrafUtil::FontOf(const LogFont& lf, int baseFontHeight)
     return f;
 }
 
-std::vector<QFont> GrafUtil::SheetFonts()
-{
-    const std::pair<const char*, unsigned char> faces[] = {
-        {vemo::kSheetFace, gdi::FF_ROMAN}, {vemo::kLabelFace, 0}, {vemo::kMeterFace, 0}};
-    std::vector<QFont> fonts;
-    for (const auto& [face, family] : faces)
-        for (unsigned char italic : {0, 1}) {
-            LogFont lf;
-            lf.pitchAndFamily = family;
-            lf.italic = italic;
-            std::strncpy(lf.faceName, face, sizeof lf.faceName - 1);
-            fonts.push_back(FontOf(lf, -16));
-        }
-    return fonts;
-}
-
 int GrafUtil::SetDrawMode(int mode)
 {
     int old = m_drawMode;

@@ -316,25 +316,6 @@ TEST_F(Draw, WindowFontTexts)
     EXPECT_GT(lit, 4);
 }
 
-// The fonts read ahead at the start are the ones the window's text and a new label are drawn with.
-TEST_F(Draw, SheetFontsHoldTheDefaultFacesAsDrawn)
-{
-    const std::vector<QFont> sheet = GrafUtil::SheetFonts();
-    auto readAhead = [&sheet](const LogFont& lf) {
-        const QFont f = GrafUtil::FontOf(lf, -16);
-        return std::any_of(sheet.begin(), sheet.end(), [&f](const QFont& s) {
-            return s.family() == f.family() && s.styleHint() == f.styleHint() && s.italic() == f.italic() &&
-                   s.weight() == f.weight();
-        });
-    };
-    EXPECT_TRUE(readAhead(gu->GetLogFont()));
-    EditableText label(gu.get());
-    LogFont lf = label.GetLogFont();
-    EXPECT_TRUE(readAhead(lf));
-    lf.italic = 1;
-    EXPECT_TRUE(readAhead(lf));
-}
-
 TEST_F(Draw, StrokeTextSize)
 {
     DRect a = gu->DrawStrokeText(DPoint(0.0, 0.0), "A", 1.0, 1, false);

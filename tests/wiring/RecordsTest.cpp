@@ -195,13 +195,6 @@ TEST(WirePreferencesTest, SettingsKeys)
     EXPECT_EQ(p.colorChoice, 2);
     EXPECT_EQ(p.displayLabel, 1);
     EXPECT_EQ(p.GetFontDescription(), "Times New Roman (8 pt - Italic)");
-    // a new net name is drawn in one of the fonts read ahead at the start
-    const QFont label = GrafUtil::FontOf(p.labelFont, -16);
-    const std::vector<QFont> sheet = GrafUtil::SheetFonts();
-    EXPECT_TRUE(std::any_of(sheet.begin(), sheet.end(), [&label](const QFont& f) {
-        return f.family() == label.family() && f.styleHint() == label.styleHint() &&
-               f.italic() == label.italic();
-    }));
     ASSERT_TRUE(p.SaveSettings(file, true));
     EXPECT_EQ(vemo::GetPrivateProfileString("Settings", "Wire", "", file), "2 2 ffffff 1 400 1 8");
     EXPECT_EQ(vemo::GetPrivateProfileString("Settings", "WireFont", "", file), "Times New Roman");
