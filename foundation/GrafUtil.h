@@ -163,8 +163,6 @@ public:
     LogFont SetLogFont(const LogFont& font);
     LogFont SetFontByFace(unsigned char charSet, unsigned char pitchAndFamily, const char* face, int height);
     LogFont GetLogFont() const { return m_logFont; }
-    // The font a logical font is drawn with; a zero height is the base height (negative: pixels).
-    static QFont FontOf(const LogFont& font, int baseFontHeight);
     int SetDrawMode(int mode);
     int GetDrawMode() const { return m_drawMode; }
     std::uint32_t SetRasterOp(std::uint32_t rop);

@@ -265,11 +265,7 @@ void GrafUtil::makeBrush()
 void GrafUtil::makeFont()
 {
     ++m_objectsMade;
-    m_font = FontOf(m_logFont, m_baseFontHeight);
-}
-
-QFont GrafUtil::FontOf(const LogFont& lf, int baseFontHeight)
-{
+    const LogFont& lf = m_logFont;
     QFont f(QString::fromLatin1(lf.faceName));
     switch (lf.pitchAndFamily & 0xF0) {
     case 16:
@@ -292,13 +288,13 @@ QFont GrafUtil::FontOf(const LogFont& lf, int baseFontHeight)
     }
     // negative heights are character heights, positive ones cell heights
     int px = lf.height < 0 ? -lf.height
-                           : (lf.height > 0 ? std::max(1, RoundToInt(lf.height * 0.8)) : -baseFontHeight);
+                           : (lf.height > 0 ? std::max(1, RoundToInt(lf.height * 0.8)) : -m_baseFontHeight);
     f.setPixelSize(std::max(1, px));
     f.setWeight(QFont::Weight(std::clamp(lf.weight == 0 ? 400 : lf.weight, 1, 1000)));
     f.setItalic(lf.italic != 0);
     f.setUnderline(lf.underline != 0);
     f.setStrikeOut(lf.strikeOut != 0);
-    return f;
+    m_font = f;
 }
 
 int GrafUtil::SetDrawMode(int mode)

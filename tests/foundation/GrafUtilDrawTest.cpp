@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "GrafTestSupport.h"
-#include "foundation/EditableText.h"
 #include "foundation/StrokeFont.h"
 
 using vemo::test::TestScroll;

@@ -1,12 +1,10 @@
 #include "WiringTestSupport.h"
 
-#include "foundation/GrafUtil.h"
 #include "foundation/core/GenericVariable.h"
 #include "platform/ProfileFile.h"
 #include "wiring/WirePreferences.h"
 
 #include <QTemporaryDir>
-#include <algorithm>
 
 using namespace wiringtest;
 
