@@ -209,7 +209,7 @@ void EditableText::Invalidate()
 {
     if (!grafUtil_ || !grafUtil_->GetWindow())
         return;
-    RECT r = rect_;
+    RECT r = GetRect();
     r.left -= 3;
     r.top -= 3;
     r.right += 3;
@@ -449,13 +449,39 @@ DRect EditableText::measureSheetBox(GrafUtil* gu)
 
 void EditableText::Remeasure()
 {
-    if (measureHeld_ > 0) {
+    if (measureHeld_ > 0 || allHeld_ > 0) {
         measurePending_ = true;
         return;
     }
     measurePending_ = false;
     if (!grafUtil_)
         return;
+    if (!visible_) {
+        measureDeferred_ = true;
+        return;
+    }
+    measureNow();
+}
+
+EditableText::MeasureAllOnce::~MeasureAllOnce()
+{
+    if (--allHeld_ == 0)
+        Singleton<CNameEdit>::Instance()->MeasureHeldLabels();
+}
+
+const RECT& EditableText::GetRect() const
+{
+    if (measureDeferred_) {
+        measureDeferred_ = false;
+        if (grafUtil_)
+            const_cast<EditableText*>(this)->measureNow();
+    }
+    return rect_;
+}
+
+void EditableText::measureNow()
+{
+    measureDeferred_ = false;
     LogPen pen = grafUtil_->SetPen(textColor_, 1);
     LogBrush brush = grafUtil_->SetLogBrush(LogBrush{gdi::BS_HOLLOW, 0, 0});
     LogFont font = grafUtil_->SetLogFont(font_);
@@ -471,7 +497,7 @@ RECT EditableText::GetBoundingRect(GrafUtil* gu)
     if (!gu)
         gu = grafUtil_;
     if (!visible_ || !gu)
-        return rect_;
+        return GetRect();
     COLORREF colour = textColor_;
     if (vemo::sheetHost().IsSelected(this))
         colour = vemo::sheetHost().GetSelectedItemColor();
@@ -480,6 +506,7 @@ RECT EditableText::GetBoundingRect(GrafUtil* gu)
     LogFont font = gu->SetLogFont(font_);
     DRect box = measureSheetBox(gu);
     rect_ = gu->DrawText(DPoint(box.left, (box.top + box.bottom) / 2), text_, scale_, 1, transparent_, false);
+    measureDeferred_ = false;
     gu->SetLogFont(font);
     gu->SetLogBrush(brush);
     gu->SetLogPen(pen);
@@ -532,8 +559,9 @@ int EditableText::OnClick(int x, int y)
 
 void EditableText::updateDragHotSpot()
 {
-    const int w = rect_.right - rect_.left;
-    const int h = rect_.bottom - rect_.top;
+    const RECT& box = GetRect();
+    const int w = box.right - box.left;
+    const int h = box.bottom - box.top;
     const int c = column(dragAnchor_), r = row(dragAnchor_);
     hotSpotX_ = c == 0 ? 0 : c == 1 ? w / 2 : w;
     hotSpotY_ = r == 0 ? 0 : r == 1 ? h / 2 : h;
@@ -541,8 +569,9 @@ void EditableText::updateDragHotSpot()
 
 QPixmap EditableText::BuildDragImage()
 {
-    const int w = std::max(1, int(rect_.right - rect_.left));
-    const int h = std::max(1, int(rect_.bottom - rect_.top));
+    const RECT& box = GetRect();
+    const int w = std::max(1, int(box.right - box.left));
+    const int h = std::max(1, int(box.bottom - box.top));
     QImage img(w, h, QImage::Format_ARGB32);
     img.fill(gdi::toQColor(backgroundColor_));
     QPainter p(&img);
@@ -703,6 +732,13 @@ int CNameEdit::DeleteText(EditableText* label)
     return int(labels_.size());
 }
 
+void CNameEdit::MeasureHeldLabels()
+{
+    for (EditableText* l : labels_)
+        if (l->measurePending_ && l->measureHeld_ == 0)
+            l->Remeasure();
+}
+
 EditableText* CNameEdit::FindTextAt(int x, int y) const
 {
     for (EditableText* l : labels_) {
@@ -728,7 +764,7 @@ int CNameEdit::BeginEdit(EditableText* label)
     DestroyEditWindow();
 
     GrafUtil* gu = label->grafUtil_;
-    const RECT& r = label->rect_;
+    const RECT& r = label->GetRect();
     const int extra = int(std::lround(0.1 * gu->GetScale().y));
     edit_ = new QLineEdit(parent);
     edit_->setObjectName(QString::number(kControlId));

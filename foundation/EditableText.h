@@ -87,7 +87,8 @@ public:
     COLORREF GetBackgroundColor() const { return backgroundColor_; }
     int GetMaxLength() const { return maxLength_; }
     int GetHelpId() const { return helpId_; }
-    const RECT& GetRect() const { return rect_; }
+    // The window box; a hidden label whose measure was put off is measured now.
+    const RECT& GetRect() const;
     GrafUtil* GetGrafUtil() const { return grafUtil_; }
     const std::vector<std::unique_ptr<TextPath>>& GetTextPaths() const { return paths_; }
     QPoint GetHotSpot() const { return QPoint(hotSpotX_, hotSpotY_); }
@@ -123,7 +124,8 @@ public:
 
     // Draws the label (when visible) and returns its window box.
     RECT GetBoundingRect(GrafUtil* grafUtil = nullptr);
-    // Computes the box without drawing.
+    // Computes the box without drawing; a hidden label's is computed when its box is first asked for,
+    // so that its font is not loaded before it is needed.
     void Remeasure();
     // The setters called while one lives measure the label once, when it ends: a label set up in
     // several steps is measured in its final state only.
@@ -141,6 +143,16 @@ public:
 
     private:
         EditableText& myLabel;
+    };
+    // While one lives, every label's measure waits for its end, where each label asked for is measured
+    // once, in its final state (a hidden one when its box is next asked for).
+    class MeasureAllOnce
+    {
+    public:
+        MeasureAllOnce() { ++allHeld_; }
+        ~MeasureAllOnce();
+        MeasureAllOnce(const MeasureAllOnce&) = delete;
+        MeasureAllOnce& operator=(const MeasureAllOnce&) = delete;
     };
     // After an in-place edit: false (text restored) when the validator refuses the text.
     bool ValidateEdit();
@@ -161,6 +173,7 @@ public:
 private:
     friend class CNameEdit;
     DRect measureSheetBox(GrafUtil* gu);
+    void measureNow();
     void updateDragHotSpot();
     QPixmap BuildDragImage();
     QWidget* viewWidget() const;
@@ -177,8 +190,10 @@ private:
     std::string text_ = "no name";
     std::string previousText_;
     RECT rect_{};
+    static inline int allHeld_ = 0; // open MeasureAllOnce scopes
     int measureHeld_ = 0;         // open MeasureOnce scopes
     bool measurePending_ = false; // a setter asked for a measure inside one
+    mutable bool measureDeferred_ = false; // hidden when measured: rect_ is computed at its next use
     COLORREF backgroundColor_ = 0;
     COLORREF textColor_ = 255;
     bool transparent_ = true;
@@ -228,6 +243,8 @@ public:
     // The first visible label in list order whose box holds the window point.
     EditableText* FindTextAt(int x, int y) const;
     int GetCount() const { return int(labels_.size()); }
+    // Measures every label whose measure was held.
+    void MeasureHeldLabels();
 
     // Starts the in-place edit; 0 when the edit control cannot be made.
     int BeginEdit(EditableText* label);

@@ -79,6 +79,8 @@ bool WireMeshManager::LoadMeshes(const std::vector<std::string>& lines, int& pos
     m_LoadErrors.clear();
     int a = pos;
     bool any = false;
+    // A mesh's label is set up by its creation and then by its record: it is measured once, at the end.
+    EditableText::MeasureAllOnce measureOnce;
     while (LoadNextMesh(lines, pos, view)) {
         m_NoMeshFound = false;
         m_DiscardWiresOnPrune = false;

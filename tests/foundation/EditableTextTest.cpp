@@ -130,6 +130,44 @@ TEST_F(LabelTest, MeasureOnceGivesTheBoxOfTheFinalState)
               std::vector<int>({b.left, b.top, b.right, b.bottom}));
 }
 
+// A hidden label's box is measured when it is asked for; a scope that holds every measure gives each
+// label the box of its final state when it ends, and a hidden one when its box is asked for.
+TEST_F(LabelTest, HeldAndHiddenLabelsGetTheBoxOfTheirFinalState)
+{
+    auto setUp = [](EditableText* l) {
+        l->SetAlignment(5);
+        l->SetScale(0.75);
+        l->SetText("net_label_7");
+        l->SetPosition(DPoint(20.5, 9.75));
+    };
+    auto box = [](EditableText* l) {
+        const RECT& r = l->GetRect();
+        return std::vector<int>({int(r.left), int(r.top), int(r.right), int(r.bottom)});
+    };
+    EditableText* shown = label();
+    setUp(shown);
+    const std::vector<int> expected = box(shown);
+    ASSERT_GT(expected[2] - expected[0], 0);
+
+    EditableText* hidden = label();
+    hidden->SetVisible(false);
+    setUp(hidden);
+    EXPECT_EQ(box(hidden), expected);
+
+    EditableText* heldShown = label();
+    EditableText* heldHidden = label();
+    const std::vector<int> before = box(heldShown);
+    {
+        EditableText::MeasureAllOnce scope;
+        setUp(heldShown);
+        setUp(heldHidden);
+        heldHidden->SetVisible(false);
+        EXPECT_EQ(box(heldShown), before);
+    }
+    EXPECT_EQ(box(heldShown), expected);
+    EXPECT_EQ(box(heldHidden), expected);
+}
+
 TEST_F(LabelTest, RecordRoundTrip)
 {
     EditableText* l = label();
