@@ -13,6 +13,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QThread>
 #include <clocale>
 #include <string>
@@ -20,14 +21,16 @@
 
 namespace {
 
-// On a thread of its own while the main thread builds the window and loads the design: reads the font
-// database and draws the toolbar's and the probes' pictures. The database is kept for every thread, a
+// On a thread of its own while the main thread builds the window and loads the design: loads the image
+// format plugins (the toolbar's first icon file makes Qt ask each of them), reads the font database
+// and draws the toolbar's and the probes' pictures. The database is kept for every thread, a
 // thread's font engines are its own, and while this thread loads a font the main thread waits for the
 // database: the sheet's fonts are left to the main thread, which loads them in its own engines anyway.
 QThread* startFontWarmUp()
 {
     const QString family = QGuiApplication::font().family();
     QThread* thread = QThread::create([family] {
+        QImageReader::supportedImageFormats();
         QFontDatabase::families();
         for (const QString& f : {family, QStringLiteral("Sans")})
             QFontMetrics(QFont(f, 8, QFont::Bold)).height();
