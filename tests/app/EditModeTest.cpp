@@ -513,6 +513,60 @@ TEST_F(EditModeFixture, RightDragShowsTheDragMenuAndCancelMovesNothing)
 
 // ---- deleting
 
+// A sample design's net names are read hidden; "Hide Wire Label" of a wire's menu shows its net's
+// name, which is drawn in the box measured for it when it was shown.
+TEST_F(EditModeFixture, AHiddenNetNameShownFromItsWiresMenuIsDrawnInItsBox)
+{
+    ViewFixture::start();
+    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), std::string(VEMO_DATA_DIR) + "/Circuits/TwoChips.vmo"));
+    repaint();
+    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+    CompoundWire* wire = nullptr;
+    QPoint on;
+    for (CompoundWire* w : view->Model().wireList) {
+        const RECT r = normalized(w->GetBoundingRect());
+        for (int y = r.top; y <= r.bottom && !wire; ++y)
+            for (int x = r.left; x <= r.right && !wire; ++x)
+                if (mode()->HitTest(x, y, false) == w) {
+                    wire = w;
+                    on = QPoint(x, y);
+                }
+        if (wire)
+            break;
+    }
+    ASSERT_NE(wire, nullptr);
+    EditableText* name = meshes.GetMeshLabel(wire->GetMeshId());
+    ASSERT_NE(name, nullptr);
+    ASSERT_FALSE(name->IsVisible());
+
+    // What the view repaints after the command.
+    struct PaintedRegion : QObject
+    {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } painted;
+    view->viewport()->installEventFilter(&painted);
+    menuChoice = int(CompoundWire::kCmdHideLabel);
+    menuTexts.clear();
+    press(on, Qt::NoModifier, Qt::RightButton);
+    release(on, Qt::NoModifier, Qt::RightButton);
+    ASSERT_EQ(menuTexts.size(), 1u);
+    EXPECT_NE(menuTexts[0].find("&Hide Wire Label"), std::string::npos) << menuTexts[0];
+    QApplication::processEvents();
+    view->viewport()->removeEventFilter(&painted);
+    EXPECT_TRUE(name->IsVisible());
+    const RECT drawn = name->GetRect();
+    EXPECT_GT(drawn.right - drawn.left, 0);
+    EXPECT_TRUE(painted.region.contains(QRect(QPoint(drawn.left, drawn.top), QPoint(drawn.right - 1, drawn.bottom - 1))))
+        << painted.region.boundingRect().x() << "," << painted.region.boundingRect().y() << " "
+        << painted.region.boundingRect().width() << "x" << painted.region.boundingRect().height();
+}
+
 TEST_F(EditModeFixture, ContextMenusOfTheSelectionAndTheCamsDelete)
 {
     start("OneChip.vmo");
