@@ -804,8 +804,13 @@ void WireMeshManager::PlaceMeshLabel(int i, bool recompute)
 
 void WireMeshManager::MeasureMeshLabel(int i)
 {
-    if (EditableText* l = GetMeshLabel(i))
-        l->Remeasure();
+    // A shown name is drawn as it is measured; a hidden one is measured when its box is asked for.
+    if (EditableText* l = GetMeshLabel(i)) {
+        if (l->IsVisible())
+            l->GetBoundingRect();
+        else
+            l->Remeasure();
+    }
 }
 
 void WireMeshManager::RecalcAllMeshLabels()

@@ -539,32 +539,28 @@ TEST_F(EditModeFixture, AHiddenNetNameShownFromItsWiresMenuIsDrawnInItsBox)
     ASSERT_NE(name, nullptr);
     ASSERT_FALSE(name->IsVisible());
 
-    // What the view repaints after the command.
-    struct PaintedRegion : QObject
-    {
-        QRegion region;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint)
-                region += static_cast<QPaintEvent*>(e)->region();
-            return false;
-        }
-    } painted;
-    view->viewport()->installEventFilter(&painted);
-    menuChoice = int(CompoundWire::kCmdHideLabel);
-    menuTexts.clear();
-    press(on, Qt::NoModifier, Qt::RightButton);
-    release(on, Qt::NoModifier, Qt::RightButton);
+    auto rightClick = [&](int choice) {
+        menuChoice = choice;
+        menuTexts.clear();
+        press(on, Qt::NoModifier, Qt::RightButton);
+        release(on, Qt::NoModifier, Qt::RightButton);
+        QApplication::processEvents();
+    };
+    // The menu once cancelled: the wire is selected as the command will find it.
+    rightClick(0);
+    const QImage before = view->viewport()->grab().toImage();
+    rightClick(int(CompoundWire::kCmdHideLabel));
     ASSERT_EQ(menuTexts.size(), 1u);
     EXPECT_NE(menuTexts[0].find("&Hide Wire Label"), std::string::npos) << menuTexts[0];
-    QApplication::processEvents();
-    view->viewport()->removeEventFilter(&painted);
     EXPECT_TRUE(name->IsVisible());
-    const RECT drawn = name->GetRect();
-    EXPECT_GT(drawn.right - drawn.left, 0);
-    EXPECT_TRUE(painted.region.contains(QRect(QPoint(drawn.left, drawn.top), QPoint(drawn.right - 1, drawn.bottom - 1))))
-        << painted.region.boundingRect().x() << "," << painted.region.boundingRect().y() << " "
-        << painted.region.boundingRect().width() << "x" << painted.region.boundingRect().height();
+    const QImage after = view->viewport()->grab().toImage();
+    const RECT box = name->GetRect();
+    ASSERT_GT(box.right - box.left, 0);
+    int changed = 0;
+    for (int y = std::max(0, int(box.top)); y < std::min(after.height(), int(box.bottom)); ++y)
+        for (int x = std::max(0, int(box.left)); x < std::min(after.width(), int(box.right)); ++x)
+            changed += before.pixel(x, y) != after.pixel(x, y);
+    EXPECT_GE(changed, 10) << "the name \"" << name->GetText() << "\" is drawn in its box";
 }
 
 TEST_F(EditModeFixture, ContextMenusOfTheSelectionAndTheCamsDelete)
