@@ -275,6 +275,9 @@ std::string EditableText::GetToolTipText()
 
 void EditableText::SetGrafUtil(GrafUtil* grafUtil)
 {
+    // A measure put off is taken with the drawing utilities it was asked of.
+    if (measureDeferred_ && grafUtil_ && grafUtil != grafUtil_)
+        measureNow();
     grafUtil_ = grafUtil;
 }
 

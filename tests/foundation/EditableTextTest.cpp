@@ -153,6 +153,13 @@ TEST_F(LabelTest, HeldAndHiddenLabelsGetTheBoxOfTheirFinalState)
     hidden->SetVisible(false);
     setUp(hidden);
     EXPECT_EQ(box(hidden), expected);
+    // Taken off its drawing utilities, a label keeps the box they give it.
+    EditableText* detached = label();
+    detached->SetVisible(false);
+    setUp(detached);
+    detached->SetGrafUtil(nullptr);
+    EXPECT_EQ(box(detached), expected);
+    detached->SetGrafUtil(gu.get());
 
     EditableText* heldShown = label();
     EditableText* heldHidden = label();
