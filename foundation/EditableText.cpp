@@ -474,11 +474,9 @@ EditableText::MeasureAllOnce::~MeasureAllOnce()
 
 const RECT& EditableText::GetRect() const
 {
-    if (measureDeferred_) {
-        measureDeferred_ = false;
-        if (grafUtil_)
-            const_cast<EditableText*>(this)->measureNow();
-    }
+    // A put-off measure always has its drawing utilities: Remeasure and SetGrafUtil see to it.
+    if (measureDeferred_ && grafUtil_)
+        const_cast<EditableText*>(this)->measureNow();
     return rect_;
 }
 

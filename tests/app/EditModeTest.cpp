@@ -511,8 +511,6 @@ TEST_F(EditModeFixture, RightDragShowsTheDragMenuAndCancelMovesNothing)
     EXPECT_EQ(rectOf(g1).left, before.left + 8);
 }
 
-// ---- deleting
-
 // A sample design's net names are read hidden; "Hide Wire Label" of a wire's menu shows its net's
 // name, which is drawn in the box measured for it when it was shown.
 TEST_F(EditModeFixture, AHiddenNetNameShownFromItsWiresMenuIsDrawnInItsBox)
@@ -562,6 +560,8 @@ TEST_F(EditModeFixture, AHiddenNetNameShownFromItsWiresMenuIsDrawnInItsBox)
             changed += before.pixel(x, y) != after.pixel(x, y);
     EXPECT_GE(changed, 10) << "the name \"" << name->GetText() << "\" is drawn in its box";
 }
+
+// ---- deleting
 
 TEST_F(EditModeFixture, ContextMenusOfTheSelectionAndTheCamsDelete)
 {
