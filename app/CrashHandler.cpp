@@ -23,7 +23,6 @@
 #include <cstring>
 #include <execinfo.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -345,14 +344,7 @@ bool CrashHandler::Install()
         ::munmap(stack, kAltStackSize);
         return false;
     }
-    pthread_attr_t attr;
-    if (::pthread_getattr_np(::pthread_self(), &attr) == 0) {
-        void* low = nullptr;
-        std::size_t size = 0;
-        if (::pthread_attr_getstack(&attr, &low, &size) == 0)
-            gStackLow = std::uintptr_t(low);
-        ::pthread_attr_destroy(&attr);
-    }
+    gStackLow = vemo::threadStackLow();
     publishPaths();
 
     struct sigaction sa

@@ -3,8 +3,13 @@
 #include <QUuid>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <pthread.h>
 #include <sstream>
+#include <sys/auxv.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -29,6 +34,39 @@ std::string readLink(const std::string& path)
         return std::string();
     buffer.resize(static_cast<std::size_t>(n));
     return buffer;
+}
+
+std::uintptr_t stackLowOfThreadLibrary()
+{
+    pthread_attr_t attr;
+    if (::pthread_getattr_np(::pthread_self(), &attr) != 0)
+        return 0;
+    void* low = nullptr;
+    std::size_t size = 0;
+    const bool known = ::pthread_attr_getstack(&attr, &low, &size) == 0;
+    ::pthread_attr_destroy(&attr);
+    return known ? std::uintptr_t(low) : 0;
+}
+
+// The main thread's stack ends where the kernel put the executable's name, with a null word after
+// it; the thread library takes the stack limit below the end of that page. 0 when that cannot be
+// told apart from another layout.
+std::uintptr_t mainStackLowFromLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    const auto* name = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    if (!name || page == 0)
+        return 0;
+    const std::uintptr_t nameEnd = std::uintptr_t(name) + std::strlen(name) + 1 + sizeof(void*);
+    const std::uintptr_t top = (nameEnd + page - 1) & ~(page - 1);
+    const auto here = std::uintptr_t(&limit);
+    const std::uintptr_t size = std::uintptr_t(limit.rlim_cur) & ~(page - 1);
+    if (here >= top || top - here >= size)
+        return 0;
+    return top - size;
 }
 
 } // namespace
@@ -98,6 +136,14 @@ std::string moduleFileNameAt(const void* address, int pid)
         return path;
     }
     return std::string();
+}
+
+std::uintptr_t threadStackLow()
+{
+    if (::getpid() == pid_t(::syscall(SYS_gettid)))
+        if (const std::uintptr_t low = mainStackLowFromLimit())
+            return low;
+    return stackLowOfThreadLibrary();
 }
 
 bool processStatusAvailable()

@@ -38,6 +38,11 @@ std::string processExecutablePath(int pid = 0);
 // names the process's executable. Empty when none.
 std::string moduleFileNameAt(const void* address, int pid = 0);
 
+// The lowest address the calling thread's stack may grow to, as pthread_getattr_np gives it; 0 when
+// unknown. The main thread's is worked out from its stack limit and the top of its stack, which
+// spares reading the process's memory map.
+std::uintptr_t threadStackLow();
+
 // True when the process-status files can be read.
 bool processStatusAvailable();
 

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <QtGlobal>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <regex>
+#include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 #include "TestFolders.h"
@@ -24,6 +27,44 @@ TEST(SystemInfo, ExecutableAndModules)
     EXPECT_NE(vemo::moduleFileNameAt(reinterpret_cast<const void*>(&qVersion)).find("libQt6Core"),
               std::string::npos);
     EXPECT_TRUE(vemo::processStatusAvailable());
+}
+
+std::uintptr_t stackLowOfThreadLibrary()
+{
+    pthread_attr_t attr;
+    void* low = nullptr;
+    std::size_t size = 0;
+    if (::pthread_getattr_np(::pthread_self(), &attr) != 0)
+        return 0;
+    ::pthread_attr_getstack(&attr, &low, &size);
+    ::pthread_attr_destroy(&attr);
+    return std::uintptr_t(low);
+}
+
+// The main thread's stack bound, worked out without the memory map, is the thread library's under
+// every stack limit (the suite runs on the main thread); another thread's comes from the library.
+TEST(SystemInfo, ThreadStackLowIsTheThreadLibrarys)
+{
+    rlimit kept{};
+    ASSERT_EQ(::getrlimit(RLIMIT_STACK, &kept), 0);
+    const rlim_t limits[] = {kept.rlim_cur, 4u << 20, (16u << 20) + 100, RLIM_INFINITY};
+    for (rlim_t limit : limits) {
+        rlimit set = kept;
+        set.rlim_cur = limit;
+        if (limit != kept.rlim_cur && (limit > kept.rlim_max || ::setrlimit(RLIMIT_STACK, &set) != 0))
+            continue;
+        const std::uintptr_t expected = stackLowOfThreadLibrary();
+        const std::uintptr_t low = vemo::threadStackLow();
+        ::setrlimit(RLIMIT_STACK, &kept);
+        EXPECT_NE(low, 0u) << "limit " << limit;
+        EXPECT_EQ(low, expected) << "limit " << limit;
+    }
+    std::uintptr_t low = 0, expected = 1;
+    std::thread([&] {
+        low = vemo::threadStackLow();
+        expected = stackLowOfThreadLibrary();
+    }).join();
+    EXPECT_EQ(low, expected);
 }
 
 TEST(SystemInfo, MissingProcGivesNothing)
