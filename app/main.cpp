@@ -22,8 +22,9 @@
 namespace {
 
 // On a thread of its own while the main thread builds the window and loads the design: loads the image
-// format plugins (the toolbar's first icon file makes Qt ask each of them), reads the font database
-// and draws the toolbar's and the probes' pictures. The database is kept for every thread, a
+// format plugins (the toolbar's first icon file makes Qt ask each of them), reads the font database,
+// draws the toolbar's and the probes' pictures and connects to the session bus (the view's link and
+// the running object find the connection made). The database is kept for every thread, a
 // thread's font engines are its own, and while this thread loads a font the main thread waits for the
 // database: the sheet's fonts are left to the main thread, which loads them in its own engines anyway.
 QThread* startFontWarmUp()
@@ -36,6 +37,7 @@ QThread* startFontWarmUp()
             QFontMetrics(QFont(f, 8, QFont::Bold)).height();
         vemo::resources::drawToolbarImages();
         oProbe::DrawPictures();
+        vemo::automation::SessionBusAvailable();
     });
     thread->start();
     return thread;

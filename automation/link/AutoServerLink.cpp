@@ -22,8 +22,7 @@ uint32_t BusErrorCode(const QString& errorName)
                                                                                    : 0x80080005u;
 }
 
-AutoServerLink::AutoServerLink(bool clientMode, std::string path)
-    : clientMode(clientMode), bus(QDBusConnection::sessionBus())
+AutoServerLink::AutoServerLink(bool clientMode, std::string path) : clientMode(clientMode)
 {
     if (path.empty()) {
         logFolder = GetProgramLogFolder();
@@ -35,6 +34,13 @@ AutoServerLink::AutoServerLink(bool clientMode, std::string path)
     }
 }
 
+QDBusConnection& AutoServerLink::Bus()
+{
+    if (!bus)
+        bus = QDBusConnection::sessionBus();
+    return *bus;
+}
+
 AutoServerLink::~AutoServerLink()
 {
     if (connected && !objectPath.isEmpty()) {
@@ -42,7 +48,7 @@ AutoServerLink::~AutoServerLink()
         QDBusMessage m = QDBusMessage::createMethodCall(
             QLatin1String(clientMode ? "KP40AutoServer.KP40Client" : "KP40AutoServer.KP40Server"), objectPath,
             QStringLiteral("KP40AutoServer.Object"), QStringLiteral("Release"));
-        const QDBusMessage reply = bus.call(m);
+        const QDBusMessage reply = Bus().call(m);
         if (reply.type() == QDBusMessage::ErrorMessage) {
             DumpComError(reply.errorName(), reply.errorMessage());
             ReportComError(reply.errorName(), reply.errorMessage(),
@@ -50,7 +56,7 @@ AutoServerLink::~AutoServerLink()
         }
     }
     if (windowTarget) {
-        bus.unregisterObject(kWindowPath);
+        Bus().unregisterObject(kWindowPath);
         delete windowTarget;
     }
     magic = ~magic;
@@ -96,7 +102,7 @@ bool AutoServerLink::call(const char* method, const QVariantList& args, QVariant
         QLatin1String(clientMode ? "KP40AutoServer.IKP40Client" : "KP40AutoServer.IKP40Server"),
         QLatin1String(method));
     m.setArguments(args);
-    const QDBusMessage reply = bus.call(m);
+    const QDBusMessage reply = Bus().call(m);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         DumpComError(reply.errorName(), reply.errorMessage());
         ReportComError(reply.errorName(), reply.errorMessage(), context);
@@ -125,9 +131,9 @@ int AutoServerLink::Connect()
         QLatin1String(clientMode ? "/KP40AutoServer/KP40Client" : "/KP40AutoServer/KP40Server");
     QDBusMessage m =
         QDBusMessage::createMethodCall(name, factory, kFactoryIface, QStringLiteral("CreateInstance"));
-    QDBusMessage reply = bus.isConnected()
-                             ? bus.call(m)
-                             : QDBusMessage::createError(QDBusError::Disconnected, bus.lastError().message());
+    QDBusMessage reply = Bus().isConnected() ? Bus().call(m)
+                                             : QDBusMessage::createError(QDBusError::Disconnected,
+                                                                         Bus().lastError().message());
     uint32_t code = 0;
     if (reply.type() != QDBusMessage::ReplyMessage) {
         code = BusErrorCode(reply.errorName());

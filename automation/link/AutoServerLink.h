@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,9 @@ protected:
 private:
     std::string logFolder;
     std::string logPath;
-    QDBusConnection bus;
+    // The session bus, connected at the first call that needs it.
+    QDBusConnection& Bus();
+    std::optional<QDBusConnection> bus;
     QString objectPath; // the mode's object, empty until connected
     AutoServerWindowTarget* windowTarget = nullptr;
 };

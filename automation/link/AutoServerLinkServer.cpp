@@ -45,8 +45,8 @@ int AutoServerLink::RegisterWindowHandle(uint32_t message, uint32_t window)
         windowTarget = new AutoServerWindowTarget;
     windowTarget->window = window;
     windowTarget->wakeUpMessage = message;
-    if (bus.objectRegisteredAt(kWindowPath) != windowTarget)
-        bus.registerObject(kWindowPath, windowTarget, QDBusConnection::ExportAllSlots);
+    if (Bus().objectRegisteredAt(kWindowPath) != windowTarget)
+        Bus().registerObject(kWindowPath, windowTarget, QDBusConnection::ExportAllSlots);
     QVariantList out;
     if (!call("RegisterWindowHandle_ProcessID_WakeUpCommand", {uint(getpid()), uint(window), uint(message)},
               out, ""))
