@@ -15,6 +15,7 @@
 #include "platform/BCMenu.h"
 #include "platform/Cp1252.h"
 #include "platform/Registry.h"
+#include "platform/ToolBarStyle.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -135,6 +136,7 @@ bool CMainFrame::OnCreate(bool withStatusBar)
     vemo::resources::registerMainResources();
     toolBar = addToolBar("Standard");
     toolBar->setObjectName("toolbar");
+    toolBar->setStyle(vemo::createToolBarStyle(toolBar));
     toolBar->setIconSize(QSize(16, 15));
     toolBar->setMovable(true);
     for (const BCToolbarButtonDef& b : vemo::resources::mainToolbar()) {
