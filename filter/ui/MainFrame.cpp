@@ -5,6 +5,7 @@
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/ChipTypeNames.h"
 #include "foundation/core/StrFormat.h"
+#include "platform/ToolBarStyle.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -160,6 +161,7 @@ void MainFrame::buildMenus()
 
     toolBar_ = addToolBar("Standard");
     toolBar_->setObjectName("toolBar128");
+    toolBar_->setStyle(vemo::createToolBarStyle(toolBar_));
     toolBar_->setIconSize(QSize(16, 15));
     QStyle* st = style();
     const std::pair<int, QStyle::StandardPixmap> buttons[] = {{57600, QStyle::SP_FileIcon},
