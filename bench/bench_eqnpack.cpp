@@ -205,7 +205,7 @@ struct Setup
         vemo::setFolderOverride(vemo::FolderKind::Log, dir.path().toStdString() + "/log/");
         vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
         VMMsgBox::SetAutoAnswer([](VMMsgBox&) {});
-        vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations});
+        vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &ExecuteEquationValues});
     }
 };
 

@@ -318,7 +318,8 @@ public:
     int prepareSimulationEquations(const std::vector<CompoundWire*>* wires, simulator* sim);
     int runSimulationEquations(int firstStep, int* showEquations, double time);
     int StoreSimulationResults(std::string_view answer, const int usedClocks[4]);
-    [[gnu::noinline]] int storeAnswerWord(std::string_view answer, size_t& pos, size_t word, const int usedClocks[4]);
+    [[gnu::noinline]] int storeAnswerWord(std::string_view answer, size_t& pos, size_t word,
+                                          const int usedClocks[4]);
     unsigned GetSimRunCount() const { return mySimRunCount; }
     GenericVariableCollection& GetEquationVariables() { return myEquationVariables; }
     simulator* GetSimulator() const { return mySimulator; }
@@ -534,6 +535,8 @@ public:
     {
         const GenericVariableCollection* runVariables = nullptr;
         std::vector<SimAnswerSlot> answers;
+        // Per answer word, the literal of the library's number found to name its slot's variable.
+        std::vector<const char*> valueLiterals;
         std::vector<std::pair<bool, ClockedVariableSet*>> inputSets;
         std::vector<std::pair<GenericVariableCollection::Position, GenericVariableCollection::Position>>
             stringHints;
@@ -572,7 +575,8 @@ public:
     void makeHoldLists(SimStepCache& cache);
     // Writes an input contact's value into the set named after its source, on every enabled clock; the
     // set is found once a run.
-    void latchIntoSourceSet(SimStepCache& cache, size_t contact, const ClockedVariableSet& source, double value)
+    void latchIntoSourceSet(SimStepCache& cache, size_t contact, const ClockedVariableSet& source,
+                            double value)
     {
         unsigned enabledMask = 0;
         for (int k = 0; k < 4; ++k)
@@ -600,6 +604,9 @@ public:
     void showStep(std::string_view& answerText, int* showEquations);
     int reportStepError(Interpret* interpreter, const std::string& failure, int* showEquations);
     [[gnu::noinline]] int writeSetByName(const ClockedVariableSet& set, int first, const std::string& name);
+    // The compiled step with its answer as numbers stored as its text would be; false, nothing stored,
+    // when the step is to run with its text.
+    bool storeStepValues(SimStepCache& cache, const vemo::EquationLibrary& library, const int usedClocks[4]);
     // The compiled step's writes through its plan; false when the plan does not hold (nothing written).
     bool writeCompiledStep(SimStepCache& cache, int firstStep, double time, int& count);
     // The plan of the writes just made by name; none when a variable is missing.

@@ -1,6 +1,7 @@
 #pragma once
 // One compiled equation set: the stored normalised script, the variables it declares, the length of
 // the script it was made from, and the step that computes one simulation step of its CAM.
+#include "foundation/core/EquationAnswer.h"
 #include "foundation/core/GenericVariable.h"
 
 #include <atomic>
@@ -15,7 +16,28 @@ struct Declaration
     int32_t type; // kGvInt, kGvDouble or kGvString
 };
 
-using Executor = std::string (*)(const GenericVariableCollection& myVar);
+// A step's answer: its text (doubles as "%2.10f", integers as "%d", each after its literal), or, for
+// ExecuteEquationValues, its numbers with their literals.
+class Answer
+{
+public:
+    explicit Answer(std::string& text) : myText(&text) {}
+    Answer(EquationAnswerValue* values, int capacity) : myValues(values), myCapacity(capacity) {}
+    void AddDouble(const char* literal, double value);
+    void AddInt(const char* literal, int value);
+    // The numbers given; -1 when one did not fit or has no exact value without its text.
+    int Count() const { return myFailed ? -1 : myCount; }
+
+private:
+    EquationAnswerValue* next();
+    std::string* myText = nullptr;
+    EquationAnswerValue* myValues = nullptr;
+    int myCapacity = 0;
+    int myCount = 0;
+    bool myFailed = false;
+};
+
+using Executor = void (*)(const GenericVariableCollection& myVar, Answer& answer);
 
 struct CompiledSet
 {
@@ -85,6 +107,14 @@ inline double limitTo(double x, double bound)
 // Answer pieces: doubles as "%2.10f", integers as "%d".
 void appendDouble(std::string& answer, const char* literal, double value);
 void appendInt(std::string& answer, const char* literal, int value);
+inline void appendDouble(Answer& answer, const char* literal, double value)
+{
+    answer.AddDouble(literal, value);
+}
+inline void appendInt(Answer& answer, const char* literal, int value)
+{
+    answer.AddInt(literal, value);
+}
 
 // The sets of each range register their steps here.
 void AddSets1To18(std::vector<CompiledSet>& sets);

@@ -6,6 +6,7 @@
 #include "foundation/core/StrFormat.h"
 #include "simulation/builtins/EqnBuiltins.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,6 +82,44 @@ void appendInt(std::string& answer, const char* literal, int value)
     vemo::appendInt(answer, value);
 }
 
+EquationAnswerValue* Answer::next()
+{
+    if (myCount >= myCapacity) {
+        myFailed = true;
+        return nullptr;
+    }
+    return &myValues[myCount++];
+}
+
+void Answer::AddDouble(const char* literal, double value)
+{
+    if (myText) {
+        appendDouble(*myText, literal, value);
+        return;
+    }
+    EquationAnswerValue* v = next();
+    if (!v)
+        return;
+    v->literal = literal;
+    v->isInteger = false;
+    if (!vemo::fixedReadBack(value, 10, v->value))
+        myFailed = true;
+}
+
+void Answer::AddInt(const char* literal, int value)
+{
+    if (myText) {
+        appendInt(*myText, literal, value);
+        return;
+    }
+    EquationAnswerValue* v = next();
+    if (!v)
+        return;
+    v->literal = literal;
+    v->isInteger = true;
+    v->integer = value;
+}
+
 const std::vector<CompiledSet>& CompiledSets()
 {
     static const std::vector<CompiledSet> sets = [] {
@@ -148,11 +187,27 @@ int ExecuteEquations(GenericVariableCollection& variables, int x, char* answer, 
     const CompiledSet& set = sets[static_cast<size_t>(x - 1)];
     if (!set.execute)
         return 0;
-    const std::string text = set.execute(variables);
+    std::string text;
+    Answer step(text);
+    set.execute(variables, step);
     if (text.size() + 1 > static_cast<size_t>(size))
         return 0;
     std::memcpy(answer, text.c_str(), text.size() + 1);
     return 1;
+}
+
+int ExecuteEquationValues(GenericVariableCollection& variables, int x, EquationAnswerValue* values,
+                          int capacity)
+{
+    const std::vector<CompiledSet>& sets = CompiledSets();
+    if (x < 1 || x > static_cast<int>(sets.size()) || !values || capacity < 1)
+        return 0;
+    const CompiledSet& set = sets[static_cast<size_t>(x - 1)];
+    if (!set.execute)
+        return 0;
+    Answer step(values, capacity);
+    set.execute(variables, step);
+    return std::max(step.Count(), 0);
 }
 
 int GetversionNumber(int& major, int& minor, int& build, int& revision, char*)

@@ -4,6 +4,7 @@
 #include <string>
 
 class GenericVariableCollection;
+struct EquationAnswerValue;
 
 #define EQNPACK_EXPORT __attribute__((visibility("default")))
 
@@ -13,6 +14,13 @@ EQNPACK_EXPORT int chooseEquations(GenericVariableCollection& variables, const s
 // One step of set x: copies the answer with its terminator into answer (size bytes) and returns 1;
 // returns 0 and leaves the buffer untouched for an unknown set or an answer that does not fit.
 EQNPACK_EXPORT int ExecuteEquations(GenericVariableCollection& variables, int x, char* answer, int size);
+// The same step with its answer as numbers: each number's literal and value (a double as its "%2.10f"
+// reads back) in values, at most capacity of them; returns their count. Returns 0 for an unknown set,
+// more numbers than capacity, or a double without an exact value short of its text (a NaN, an
+// infinity, a tie too close to tell, 2^49 units of the tenth decimal and above): ExecuteEquations
+// then gives the answer.
+EQNPACK_EXPORT int ExecuteEquationValues(GenericVariableCollection& variables, int x,
+                                         EquationAnswerValue* values, int capacity);
 // Version 1.0.0.0; the text is not touched and may be null.
 EQNPACK_EXPORT int GetversionNumber(int& major, int& minor, int& build, int& revision, char* text);
 }

@@ -57,7 +57,7 @@ int wrapSub(int a, int b)
 
 // ---- set 1: successive-approximation conversion on clock B ----
 
-std::string step1(const GenericVariableCollection& myVar)
+void step1(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_INT(CLOCKBPHASE1);
@@ -110,17 +110,15 @@ std::string step1(const GenericVariableCollection& myVar)
         v = 5.0;
     else if (data == 1)
         v = -5.0;
-    std::string answer;
     appendDouble(answer, "Out ", v);
     appendInt(answer, " count ", count);
     appendInt(answer, " nextcode ", code);
     appendInt(answer, " thisbit ", bit);
-    return answer;
 }
 
 // ---- set 2: two-integrator section, low-Q and high-Q forms ----
 
-std::string step2(const GenericVariableCollection& myVar)
+void step2(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_INT(isp);
@@ -185,15 +183,13 @@ std::string step2(const GenericVariableCollection& myVar)
         v = (((A1 * sC3 + Out_CLOCKA_1) - (sCpp + sCp) * In_CLOCKA_0) + sCpp * In_CLOCKA_1) / (sC4 + 1.0);
     }
     v = limitTo(v, 4.0);
-    std::string answer;
     appendDouble(answer, "A1out ", A1);
     appendDouble(answer, " Out ", v);
-    return answer;
 }
 
 // ---- sets 3 and 13: gain stage with a zero phase ----
 
-std::string step3(const GenericVariableCollection& myVar)
+void step3(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_INT(pol);
@@ -215,21 +211,17 @@ std::string step3(const GenericVariableCollection& myVar)
     double v = 0.0;
     if (CLOCKAPHASE1 != zero)
         v = limitTo((vin / Cout) * Cin, 4.0);
-    std::string answer;
     appendDouble(answer, "Out ", v);
-    return answer;
 }
 
 // ---- set 4: inverting gain without clocking ----
 
-std::string step4(const GenericVariableCollection& myVar)
+void step4(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_DOUBLE(In_CLOCKA_0);
     READ_DOUBLE(Cin);
     READ_DOUBLE(Cout);
-    std::string answer;
     appendDouble(answer, "Out ", limitTo(-((Cin / Cout) * In_CLOCKA_0), 4.0));
-    return answer;
 }
 
 // The comparator of sets 5 and 12 on their comparison phase: 5.0 or -5.0.
@@ -248,7 +240,7 @@ double comparatorDecision(int ctrl, int inv, double vref, double C1, double C2, 
 
 // ---- set 5: gain stage whose sign a comparator chooses ----
 
-std::string step5(const GenericVariableCollection& myVar)
+void step5(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_INT(type);
@@ -282,15 +274,13 @@ std::string step5(const GenericVariableCollection& myVar)
             v = (vin * Cin + Cint * Out_CLOCKA_1) / (Cint + Cout);
         v = limitTo(v, 4.0);
     }
-    std::string answer;
     appendDouble(answer, "Out ", v);
     appendDouble(answer, " Invert ", invert);
-    return answer;
 }
 
 // ---- sets 6 and 14: sample and hold ----
 
-std::string step6(const GenericVariableCollection& myVar)
+void step6(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_INT(isp);
@@ -299,14 +289,12 @@ std::string step6(const GenericVariableCollection& myVar)
     double v = Out_CLOCKA_1;
     if ((isp == 1 && CLOCKAPHASE1 != 1) || (isp == 2 && CLOCKAPHASE1 != 0))
         v = In_CLOCKA_1;
-    std::string answer;
     appendDouble(answer, "Out ", limitTo(v, 4.0));
-    return answer;
 }
 
 // ---- sets 7 and 15: integrator with an optional reset ----
 
-std::string step7(const GenericVariableCollection& myVar)
+void step7(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_INT(CLOCKBPHASE1);
@@ -344,14 +332,12 @@ std::string step7(const GenericVariableCollection& myVar)
     }
     if (limit)
         v = limitTo(v, 4.0);
-    std::string answer;
     appendDouble(answer, "Out ", v);
-    return answer;
 }
 
 // ---- sets 8 and 16: two-integrator loop driven by a reference of +-3.0 ----
 
-std::string step8(const GenericVariableCollection& myVar)
+void step8(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(TZERO);
     READ_INT(CLOCKAPHASE1);
@@ -383,10 +369,8 @@ std::string step8(const GenericVariableCollection& myVar)
         v = limitTo((sC3 * before + Out_CLOCKA_1) / (sC4 + 1.0), 4.0);
         A1 = limitTo((before - vdps * sC1) - sC2 * v, 4.0);
     }
-    std::string answer;
     appendDouble(answer, "A1out ", A1);
     appendDouble(answer, " Out ", v);
-    return answer;
 }
 
 // ---- sets 9 and 17: waveform read from a lookup table by a counter ----
@@ -403,7 +387,7 @@ double tableValue(int index, const std::string& s)
         StrMid(s, wrapAdd(wrapAdd(c, static_cast<int>(static_cast<uint32_t>(w) * index)), 2), w));
 }
 
-std::string step9(const GenericVariableCollection& myVar)
+void step9(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_INT(outp);
@@ -424,15 +408,13 @@ std::string step9(const GenericVariableCollection& myVar)
         const double t = tableValue(eqnDoubleToInt(count), vtable_load);
         v = limitTo((t * 3.0 - Cbias * 3.0) / Cout, 4.0);
     }
-    std::string answer;
     appendDouble(answer, "Out ", v);
     appendDouble(answer, " count ", count);
-    return answer;
 }
 
 // ---- set 10: four-input summing stage with a zero phase ----
 
-std::string step10(const GenericVariableCollection& myVar)
+void step10(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_INT(outp);
@@ -471,24 +453,20 @@ std::string step10(const GenericVariableCollection& myVar)
             s = s - Input4_CLOCKA_0 * CinD;
         v = limitTo(s / Cout, 4.0);
     }
-    std::string answer;
     appendDouble(answer, "Out ", v);
-    return answer;
 }
 
 // ---- sets 11 and 18: constant source ----
 
-std::string step11(const GenericVariableCollection& myVar)
+void step11(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(pol);
-    std::string answer;
     appendDouble(answer, "Out ", pol == 1 ? 3.0 : -3.0);
-    return answer;
 }
 
 // ---- set 12: two-input selector controlled by a comparator ----
 
-std::string step12(const GenericVariableCollection& myVar)
+void step12(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_INT(type);
@@ -532,10 +510,8 @@ std::string step12(const GenericVariableCollection& myVar)
             v = (s + Cint * Out_CLOCKA_1) / (Cint + Cout);
         v = limitTo(v, 4.0);
     }
-    std::string answer;
     appendDouble(answer, "Out ", v);
     appendDouble(answer, " Select ", select);
-    return answer;
 }
 
 // ---- declarations, after the five of every set ----

@@ -99,8 +99,8 @@ double gainSelected(int chop, double G, double vin)
 }
 
 // The input path of sets 20 to 24 and 42 from the differential or single-ended value on.
-std::string inputPath(double vin, int chop, int filt, double G, double Faa, double sampleRate,
-                      double A1out_CLOCKA_1, double Out_CLOCKA_1)
+void inputPath(Answer& answer, double vin, int chop, int filt, double G, double Faa, double sampleRate,
+               double A1out_CLOCKA_1, double Out_CLOCKA_1)
 {
     double a1 = 0.0, v = 0.0;
     vin = gainSelected(chop, G, vin);
@@ -112,24 +112,20 @@ std::string inputPath(double vin, int chop, int filt, double G, double Faa, doub
         v = vin;
     }
     v = limitTo(v, 4.0);
-    std::string answer;
     appendDouble(answer, "Out ", v);
     appendDouble(answer, " A1out ", a1);
-    return answer;
 }
 
-std::string pinAnswer(const char* pos, const char* neg, double in)
+void pinAnswer(Answer& answer, const char* pos, const char* neg, double in)
 {
     const PinPair o = pinMapping(in);
-    std::string answer;
     appendDouble(answer, pos, o.p);
     appendDouble(answer, neg, o.n);
-    return answer;
 }
 
 // ---- sets 19 and 41: output cell ----
 
-std::string step19(const GenericVariableCollection& myVar)
+void step19(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_DOUBLE(In_CLOCKA_0);
     READ_DOUBLE(A1out_CLOCKA_1);
@@ -161,17 +157,15 @@ std::string step19(const GenericVariableCollection& myVar)
         p = 0.0;
         n = 5.0;
     }
-    std::string answer;
     appendDouble(answer, "Out_pos ", p);
     appendDouble(answer, " Out_neg ", n);
     appendDouble(answer, " A1out ", a1);
     appendDouble(answer, " A2out ", vin);
-    return answer;
 }
 
 // ---- set 20: input cell with an output mode; sets 22 and 24: input cell ----
 
-std::string inputCell(const GenericVariableCollection& myVar, bool outputMode)
+void inputCell(const GenericVariableCollection& myVar, bool outputMode, Answer& answer)
 {
     READ_DOUBLE(In_pos_CLOCKA_0);
     READ_DOUBLE(In_neg_CLOCKA_0);
@@ -187,27 +181,27 @@ std::string inputCell(const GenericVariableCollection& myVar, bool outputMode)
         READ_INT(mode);
         if (mode == 2) {
             READ_DOUBLE(In_CLOCKA_0);
-            return pinAnswer("Out_pos ", " Out_neg ", In_CLOCKA_0);
+            return pinAnswer(answer, "Out_pos ", " Out_neg ", In_CLOCKA_0);
         }
     }
     const double pos = inputLimit(In_pos_CLOCKA_0);
     const double neg = inputLimit(In_neg_CLOCKA_0);
     const double vin = diff == 1 ? pos - neg : pos - 2.0;
-    return inputPath(vin, chop, filt, G, Faa, sample_rate, A1out_CLOCKA_1, Out_CLOCKA_1);
+    return inputPath(answer, vin, chop, filt, G, Faa, sample_rate, A1out_CLOCKA_1, Out_CLOCKA_1);
 }
 
-std::string step20(const GenericVariableCollection& myVar)
+void step20(const GenericVariableCollection& myVar, Answer& answer)
 {
-    return inputCell(myVar, true);
+    return inputCell(myVar, true, answer);
 }
-std::string step22(const GenericVariableCollection& myVar)
+void step22(const GenericVariableCollection& myVar, Answer& answer)
 {
-    return inputCell(myVar, false);
+    return inputCell(myVar, false, answer);
 }
 
 // ---- set 21: multiplexed input cell with an output mode; sets 23 and 42: multiplexed input cell ----
 
-std::string inmuxCell(const GenericVariableCollection& myVar, bool outputMode)
+void inmuxCell(const GenericVariableCollection& myVar, bool outputMode, Answer& answer)
 {
     READ_DOUBLE(In_A_pos_CLOCKA_0);
     READ_DOUBLE(In_A_neg_CLOCKA_0);
@@ -232,12 +226,12 @@ std::string inmuxCell(const GenericVariableCollection& myVar, bool outputMode)
         if (mode == 2) {
             READ_DOUBLE(In_CLOCKA_0);
             if (mux == 1)
-                return pinAnswer("Out_A_pos ", " Out_A_neg ", In_CLOCKA_0);
+                return pinAnswer(answer, "Out_A_pos ", " Out_A_neg ", In_CLOCKA_0);
             if (mux == 2)
-                return pinAnswer("Out_B_pos ", " Out_B_neg ", In_CLOCKA_0);
+                return pinAnswer(answer, "Out_B_pos ", " Out_B_neg ", In_CLOCKA_0);
             if (mux == 3)
-                return pinAnswer("Out_C_pos ", " Out_C_neg ", In_CLOCKA_0);
-            return pinAnswer("Out_D_pos ", " Out_D_neg ", In_CLOCKA_0);
+                return pinAnswer(answer, "Out_C_pos ", " Out_C_neg ", In_CLOCKA_0);
+            return pinAnswer(answer, "Out_D_pos ", " Out_D_neg ", In_CLOCKA_0);
         }
     }
     const double pins[8] = {inputLimit(In_A_pos_CLOCKA_0), inputLimit(In_A_neg_CLOCKA_0),
@@ -253,21 +247,21 @@ std::string inmuxCell(const GenericVariableCollection& myVar, bool outputMode)
         vin = P - 2.0;
     else
         vin = N - 2.0;
-    return inputPath(vin, chop, filt, G, Faa, sample_rate, A1out_CLOCKA_1, Out_CLOCKA_1);
+    return inputPath(answer, vin, chop, filt, G, Faa, sample_rate, A1out_CLOCKA_1, Out_CLOCKA_1);
 }
 
-std::string step21(const GenericVariableCollection& myVar)
+void step21(const GenericVariableCollection& myVar, Answer& answer)
 {
-    return inmuxCell(myVar, true);
+    return inmuxCell(myVar, true, answer);
 }
-std::string step23(const GenericVariableCollection& myVar)
+void step23(const GenericVariableCollection& myVar, Answer& answer)
 {
-    return inmuxCell(myVar, false);
+    return inmuxCell(myVar, false, answer);
 }
 
 // ---- sets 25 and 53: clocked comparator with hysteresis ----
 
-std::string step25(const GenericVariableCollection& myVar)
+void step25(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_DOUBLE(In_CLOCKA_1);
@@ -312,10 +306,8 @@ std::string step25(const GenericVariableCollection& myVar)
         v = isp == 1 ? OutState_CLOCKA_1 : OutState_CLOCKA_2;
     else
         v = isp == 2 ? OutState_CLOCKA_1 : OutState_CLOCKA_2;
-    std::string answer;
     appendDouble(answer, "Out ", v);
     appendDouble(answer, " OutState ", state);
-    return answer;
 }
 
 // ---- declarations, after the five of every set ----

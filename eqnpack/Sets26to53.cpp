@@ -51,7 +51,7 @@ const char kSumInv[] =
 
 // ---- sets 26 and 37: first-order switched-capacitor section, two forms ----
 
-std::string firstOrder(const GenericVariableCollection& myVar, bool secondForm)
+void firstOrder(const GenericVariableCollection& myVar, bool secondForm, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_INT(filt);
@@ -88,23 +88,21 @@ std::string firstOrder(const GenericVariableCollection& myVar, bool secondForm)
         v = ((Out_CLOCKA_1 - (sC1p + sC1) * In_CLOCKA_0) + (sC3 + sC1p) * In_CLOCKA_1) / (sC2 + 1.0);
     else
         v = ((Out_CLOCKA_1 - (sC1p + sC1) * In_CLOCKA_0) + sC1p * In_CLOCKA_1) / (sC2 + 1.0);
-    std::string answer;
     appendDouble(answer, "Out ", limitTo(v, 4.0));
-    return answer;
 }
 
-std::string step26(const GenericVariableCollection& myVar)
+void step26(const GenericVariableCollection& myVar, Answer& answer)
 {
-    return firstOrder(myVar, false);
+    return firstOrder(myVar, false, answer);
 }
-std::string step37(const GenericVariableCollection& myVar)
+void step37(const GenericVariableCollection& myVar, Answer& answer)
 {
-    return firstOrder(myVar, true);
+    return firstOrder(myVar, true, answer);
 }
 
 // ---- set 27: inverting gain with a hold phase ----
 
-std::string step27(const GenericVariableCollection& myVar)
+void step27(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_INT(isp);
@@ -114,9 +112,7 @@ std::string step27(const GenericVariableCollection& myVar)
     READ_DOUBLE(Cout);
     const int hold = isp == 2 ? 1 : 0;
     const double v = CLOCKAPHASE1 == hold ? Out_CLOCKA_1 : -((Cin / Cout) * In_CLOCKA_0);
-    std::string answer;
     appendDouble(answer, "Out ", limitTo(v, 4.0));
-    return answer;
 }
 
 // The SAR code of Y: Fix of Y times 128/3 through a 32-bit integer, kept in -127..127. A NaN gives 0.
@@ -141,7 +137,7 @@ double heldSample(int hold, double y2, double x0, double x1, double x2)
 
 // ---- sets 28 and 39: multiplier; sets 36 and 44: divider ----
 
-std::string multiplierOrDivider(const GenericVariableCollection& myVar, bool divide)
+void multiplierOrDivider(const GenericVariableCollection& myVar, bool divide, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_INT(hold);
@@ -165,23 +161,21 @@ std::string multiplierOrDivider(const GenericVariableCollection& myVar, bool div
         else
             v = limitTo((code / Cout) * x, 4.0);
     }
-    std::string answer;
     appendDouble(answer, "Out ", v);
-    return answer;
 }
 
-std::string step28(const GenericVariableCollection& myVar)
+void step28(const GenericVariableCollection& myVar, Answer& answer)
 {
-    return multiplierOrDivider(myVar, false);
+    return multiplierOrDivider(myVar, false, answer);
 }
-std::string step36(const GenericVariableCollection& myVar)
+void step36(const GenericVariableCollection& myVar, Answer& answer)
 {
-    return multiplierOrDivider(myVar, true);
+    return multiplierOrDivider(myVar, true, answer);
 }
 
 // ---- sets 29 and 48: rectifier with a first-order filter ----
 
-std::string step29(const GenericVariableCollection& myVar)
+void step29(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_INT(rect);
@@ -213,14 +207,12 @@ std::string step29(const GenericVariableCollection& myVar)
         const double sC2 = r * Cout;
         v = (sC1 * vin + Out_CLOCKA_1) / (sC2 + 1.0);
     }
-    std::string answer;
     appendDouble(answer, "Out ", limitTo(v, 4.0));
-    return answer;
 }
 
 // ---- sets 30 and 49: rectifying inverting gain with a hold phase ----
 
-std::string step30(const GenericVariableCollection& myVar)
+void step30(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_INT(isp);
@@ -238,14 +230,12 @@ std::string step30(const GenericVariableCollection& myVar)
         v = 0.0;
     else
         v = limitTo(-((Cin / Cout) * In_CLOCKA_0), 4.0);
-    std::string answer;
     appendDouble(answer, "Out ", v);
-    return answer;
 }
 
 // ---- sets 31 and 52: three-input summing filter ----
 
-std::string step31(const GenericVariableCollection& myVar)
+void step31(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_INT(outp);
@@ -279,9 +269,7 @@ std::string step31(const GenericVariableCollection& myVar)
             s = s - Input3_CLOCKA_0 * CinC;
         sC1Vin = r * s;
     }
-    std::string answer;
     appendDouble(answer, "Out ", limitTo((sC1Vin + Out_CLOCKA_1) / (sC2 + 1.0), 4.0));
-    return answer;
 }
 
 // ---- sets 32 and 40: transfer function through a lookup table ----
@@ -297,7 +285,7 @@ double tableValue(int index, const std::string& s)
     return MakeStrDbl(StrMid(s, c + w * index + 2, w));
 }
 
-std::string step32(const GenericVariableCollection& myVar)
+void step32(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_INT(hold);
@@ -316,14 +304,12 @@ std::string step32(const GenericVariableCollection& myVar)
         const double t = tableValue(index, vtable_load);
         v = limitTo((t * 3.0 - Cbias * 3.0) / Cout, 4.0);
     }
-    std::string answer;
     appendDouble(answer, "Out ", v);
-    return answer;
 }
 
 // ---- set 33: two-stage inverting gain ----
 
-std::string step33(const GenericVariableCollection& myVar)
+void step33(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_DOUBLE(In_CLOCKA_0);
     READ_DOUBLE(Cin);
@@ -331,14 +317,12 @@ std::string step33(const GenericVariableCollection& myVar)
     READ_DOUBLE(C3);
     READ_DOUBLE(Cout);
     const double mid = limitTo(-((Cin / C2) * In_CLOCKA_0), 3.85);
-    std::string answer;
     appendDouble(answer, "Out ", limitTo(-((mid / Cout) * C3), 3.85));
-    return answer;
 }
 
 // ---- set 34: gain switched by the clock phase ----
 
-std::string step34(const GenericVariableCollection& myVar)
+void step34(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_INT(outp);
@@ -350,14 +334,12 @@ std::string step34(const GenericVariableCollection& myVar)
     double v = In_CLOCKA_0;
     if (CLOCKAPHASE1 != 0)
         v = ((Cout1b + Cout1a + Cout1) / Cout1) * In_CLOCKA_0;
-    std::string answer;
     appendDouble(answer, "Out ", limitTo(v, 4.0));
-    return answer;
 }
 
 // ---- sets 35 and 43: differencing gain with an optional hold ----
 
-std::string step35(const GenericVariableCollection& myVar)
+void step35(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_INT(isp);
@@ -373,14 +355,12 @@ std::string step35(const GenericVariableCollection& myVar)
         v = Out_CLOCKA_1;
     else
         v = limitTo(((In_CLOCKA_1 - In_CLOCKA_0) / Cout1) * Cin, 4.0);
-    std::string answer;
     appendDouble(answer, "Out ", v);
-    return answer;
 }
 
 // ---- sets 45 and 51: rectifying gain stage ----
 
-std::string step45(const GenericVariableCollection& myVar)
+void step45(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
     READ_INT(outp);
@@ -406,14 +386,12 @@ std::string step45(const GenericVariableCollection& myVar)
             v = In_CLOCKA_2 > 0 ? 0.0 : chosen;
         v = limitTo(v, 4.0);
     }
-    std::string answer;
     appendDouble(answer, "Out ", v);
-    return answer;
 }
 
 // ---- sets 46 and 50: inverting summing stage ----
 
-std::string step46(const GenericVariableCollection& myVar)
+void step46(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_DOUBLE(Input1_CLOCKA_0);
     READ_DOUBLE(Input2_CLOCKA_0);
@@ -427,9 +405,7 @@ std::string step46(const GenericVariableCollection& myVar)
     double v = -((Input1_CLOCKA_0 * C1 + Input2_CLOCKA_0 * C2) * r);
     if (in3 == 2)
         v = v - (Input3_CLOCKA_0 * C3) * r;
-    std::string answer;
     appendDouble(answer, "Out ", limitTo(v, 4.0));
-    return answer;
 }
 
 // ---- declarations, after the five of every set ----

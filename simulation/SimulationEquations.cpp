@@ -7,6 +7,7 @@
 #include "cam/EquationStatements.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/Vu_timer_Object.h"
+#include "foundation/core/EquationAnswer.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/StrFormat.h"
 #include "simulation/Interpret.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +48,6 @@ std::string& interpreterFolder()
 const std::string kTZero = "TZERO";
 const std::string kTime = "currentSimulationTime";
 const std::string kParameters = "NumberOfParameters";
-
 
 const std::string* phaseName(int token)
 {
@@ -167,8 +168,9 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
         latch = 0;
     const SimulationView* view = mySimulator ? mySimulator->GetView() : nullptr;
     const vemo::EquationLibrary& library = installedLibrary();
-    const bool compiled = mySimEquationSet >= 1 && mySimRunCount >= 2 && !(view && view->doNotRunCompiledSimEq) &&
-                          !(showEquations && *showEquations) && library.executeEquations && mySimulator;
+    const bool compiled = mySimEquationSet >= 1 && mySimRunCount >= 2 &&
+                          !(view && view->doNotRunCompiledSimEq) && !(showEquations && *showEquations) &&
+                          library.executeEquations && mySimulator;
     const int* used = myClockHasCounter;
     GenericVariableCollection& eq = myEquationVariables;
     int count = 0;
@@ -185,7 +187,8 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     for (size_t i = 0; i < mySimStringNames.size(); ++i) {
         const std::string& name = mySimStringNames[i];
         auto& hints = cache.stringHints[i];
-        GenericVariable* v = mySimEquationVariables ? mySimEquationVariables->Find(name, hints.first) : nullptr;
+        GenericVariable* v =
+            mySimEquationVariables ? mySimEquationVariables->Find(name, hints.first) : nullptr;
         if (!v || v->myType != kGvString)
             continue;
         if (compiled)
@@ -194,6 +197,18 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
             AddStringDeclaration(v->myString, name, text, eq, compiled);
     }
 
+    // GetIntVariable("m_simulation_trace") through a kept position; while the CAM has no such variable,
+    // the search is made again only when its variables change in number or the last is that one.
+    static const std::string kTrace = "m_simulation_trace";
+    int trace = 0;
+    const int variables = myGenericVariables.GetCount();
+    if (cache.traceAbsentAt != variables ||
+        (variables > 0 && myGenericVariables.myVariables[size_t(variables)]->myName == kTrace)) {
+        const GenericVariable* v = myGenericVariables.Find(kTrace, cache.traceHint);
+        if (v && v->myType == kGvInt)
+            trace = v->myInt;
+        cache.traceAbsentAt = v ? -1 : variables;
+    }
     const int parameters = count + mySimulationDeclarationCount;
     std::string& answer = mySimAnswer;
     answer.clear();
@@ -210,6 +225,9 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
             eq.SetInt(kParameters, parameters, cache.fixedHints[2]);
             makeCompiledStepPlan(cache);
         }
+        // A traced step shows its answer's text.
+        if (library.executeEquationValues && !trace && storeStepValues(cache, library, used))
+            return 1;
         char* buffer = mySimulator->GetAnswerBuffer();
         const int size = simulator::kAnswerBufferSize;
         // A set that writes nothing leaves the marker; one that fills the buffer leaves no terminator.
@@ -232,17 +250,6 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
         answerText = answer;
     }
 
-    // GetIntVariable("m_simulation_trace") through a kept position; while the CAM has no such variable,
-    // the search is made again only when its variables change in number or the last is that one.
-    static const std::string kTrace = "m_simulation_trace";
-    int trace = 0;
-    const int variables = myGenericVariables.GetCount();
-    if (cache.traceAbsentAt != variables || (variables > 0 && myGenericVariables.myVariables[size_t(variables)]->myName == kTrace)) {
-        const GenericVariable* v = myGenericVariables.Find(kTrace, cache.traceHint);
-        if (v && v->myType == kGvInt)
-            trace = v->myInt;
-        cache.traceAbsentAt = v ? -1 : variables;
-    }
     if ((showEquations && *showEquations) || trace)
         showStep(answerText, showEquations);
     if (failure != 0 || answerText == "ERROR") {
@@ -343,7 +350,8 @@ void CAMg::writeStepByName(SimStepCache& cache, int firstStep, double time, bool
 
 // The interpreted step: the program text (declarations, prologue, equations) run by the interpreter,
 // its answer in mySimAnswer; on a run's first step the chooser picks the compiled set.
-void CAMg::runStepInterpreted(int parameters, const SimulationView* view, const vemo::EquationLibrary& library)
+void CAMg::runStepInterpreted(int parameters, const SimulationView* view,
+                              const vemo::EquationLibrary& library)
 {
     std::string& text = mySimStepText;
     std::string& answer = mySimAnswer;
@@ -711,8 +719,8 @@ bool readPlainDecimal(std::string_view text, size_t& pos, double& value)
     // The first eight decimals at once (eight bytes, each '0'..'9'), then the last two.
     uint64_t eight = 0;
     std::memcpy(&eight, s + q, sizeof eight);
-    if (((eight & 0xF0F0F0F0F0F0F0F0ull) | (((eight + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) !=
-        0x3333333333333333ull)
+    if (((eight & 0xF0F0F0F0F0F0F0F0ull) |
+         (((eight + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) != 0x3333333333333333ull)
         return false;
     const unsigned d8 = unsigned(s[q + 8]) - '0', d9 = unsigned(s[q + 9]) - '0';
     if (d8 > 9 || d9 > 9)
@@ -774,7 +782,8 @@ int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4
         if (word < cache.answers.size() && mySimEquationVariables) {
             SimAnswerSlot& slot = cache.answers[word];
             const size_t length = slot.name.size();
-            if (length > 0 && answer.size() - pos >= length && sameBytes(answer.data() + pos, slot.name.data(), length) &&
+            if (length > 0 && answer.size() - pos >= length &&
+                sameBytes(answer.data() + pos, slot.name.data(), length) &&
                 (pos + length == answer.size() || isSeparator(answer[pos + length])) &&
                 (!slot.set || std::equal(usedClocks, usedClocks + 4, slot.clocksFor))) {
                 GenericVariable* v = mySimEquationVariables->Find(slot.name, slot.hint);
@@ -791,7 +800,8 @@ int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4
                     pos = after;
                     continue;
                 }
-                if (v && (v->myType == kGvInt || v->myType == kGvLong) && readShortInt(answer, after, number)) {
+                if (v && (v->myType == kGvInt || v->myType == kGvLong) &&
+                    readShortInt(answer, after, number)) {
                     v->myInt = number;
                     for (int c = 0; c < clocks; ++c)
                         slot.clocks[c]->SetIntAt(number, 0);
@@ -806,6 +816,82 @@ int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4
     }
 }
 
+namespace {
+
+// The literal before a number names the variable when it is one word, after separators only on its
+// first number, and ends in a separator: its text then reads as that name and the number.
+bool literalNames(const char* literal, bool first, const std::string& name)
+{
+    const std::string_view text(literal);
+    if (name.empty() || text.empty() || !isSeparator(text.back()) || (!first && !isSeparator(text.front())))
+        return false;
+    size_t pos = 0;
+    const std::string_view word = nextWordView(text, pos);
+    size_t after = pos;
+    return word == name && nextWordView(text, after).empty();
+}
+
+} // namespace
+
+bool CAMg::storeStepValues(SimStepCache& cache, const vemo::EquationLibrary& library, const int usedClocks[4])
+{
+    constexpr int kCapacity = 16;
+    EquationAnswerValue values[kCapacity];
+    GenericVariable* targets[kCapacity];
+    GenericVariableCollection& eq = myEquationVariables;
+    eq.myReserved[0] = 1;
+    const int n = library.executeEquationValues(eq, mySimEquationSet, values, kCapacity);
+    eq.myReserved[0] = 0;
+    if (n <= 0 || n > kCapacity || size_t(n) > cache.answers.size() || !mySimEquationVariables)
+        return false;
+    if (cache.valueLiterals.size() < size_t(n))
+        cache.valueLiterals.resize(size_t(n), nullptr);
+    // Every number is checked before any is stored: the word its text would be, the slot's clocks and
+    // the variable's type, as StoreSimulationResults stores a word without a search.
+    for (int k = 0; k < n; ++k) {
+        SimAnswerSlot& slot = cache.answers[size_t(k)];
+        if (cache.valueLiterals[size_t(k)] != values[k].literal) {
+            if (!literalNames(values[k].literal, k == 0, slot.name))
+                return false;
+            cache.valueLiterals[size_t(k)] = values[k].literal;
+        }
+        if (slot.set && !std::equal(usedClocks, usedClocks + 4, slot.clocksFor))
+            return false;
+        GenericVariable* v = mySimEquationVariables->Find(slot.name, slot.hint);
+        if (!v)
+            return false;
+        if (v->myType == kGvInt || v->myType == kGvLong) {
+            // A double's text read as an integer (atoi) is its whole part: the read-back values are
+            // far inside the integers, and no rounding of the quotient reaches the next whole number.
+            if (!values[k].isInteger) {
+                values[k].integer = int32_t(std::trunc(values[k].value));
+                values[k].isInteger = true;
+            }
+        } else if (values[k].isInteger || v->myType != kGvDouble) {
+            return false;
+        }
+        targets[k] = v;
+    }
+    for (int k = 0; k < n; ++k) {
+        const SimAnswerSlot& slot = cache.answers[size_t(k)];
+        const int clocks = slot.set ? slot.clockCount : 0;
+        GenericVariable* v = targets[k];
+        if (values[k].isInteger) {
+            v->myInt = values[k].integer;
+            for (int c = 0; c < clocks; ++c)
+                slot.clocks[c]->SetIntAt(values[k].integer, 0);
+            continue;
+        }
+        const double value = values[k].value;
+        if (slot.contact)
+            slot.contact->SetSimulationOutputValue(value);
+        v->myDouble = value;
+        for (int c = 0; c < clocks; ++c)
+            slot.clocks[c]->SetDoubleAt(value, 0);
+    }
+    return true;
+}
+
 // One word of the answer and its value from pos: -1 when stored, else what StoreSimulationResults
 // answers (0 for an undeclared name, 1 at an unterminated string).
 int CAMg::storeAnswerWord(std::string_view answer, size_t& pos, size_t word, const int usedClocks[4])
@@ -814,7 +900,8 @@ int CAMg::storeAnswerWord(std::string_view answer, size_t& pos, size_t word, con
     // The word the slot expects is compared in place: its bytes, then the separator or end after.
     SimAnswerSlot* expected = word < cache.answers.size() ? &cache.answers[word] : nullptr;
     const size_t length = expected ? expected->name.size() : 0;
-    if (length > 0 && answer.size() - pos >= length && sameBytes(answer.data() + pos, expected->name.data(), length) &&
+    if (length > 0 && answer.size() - pos >= length &&
+        sameBytes(answer.data() + pos, expected->name.data(), length) &&
         (pos + length == answer.size() || isSeparator(answer[pos + length]))) {
         pos += length;
     } else {
@@ -825,6 +912,7 @@ int CAMg::storeAnswerWord(std::string_view answer, size_t& pos, size_t word, con
             cache.answers.resize(word + 1);
         SimAnswerSlot& slot = cache.answers[word];
         if (slot.name != name) {
+            cache.valueLiterals.clear();
             slot.name.assign(name);
             slot.hint = {};
             slot.contact = FindContactByName(slot.name);
@@ -843,7 +931,8 @@ int CAMg::storeAnswerWord(std::string_view answer, size_t& pos, size_t word, con
                     slot.clocks[slot.clockCount++] = c;
     }
     const int clocks = slot.set ? slot.clockCount : 0;
-    GenericVariable* v = mySimEquationVariables ? mySimEquationVariables->Find(slot.name, slot.hint) : nullptr;
+    GenericVariable* v =
+        mySimEquationVariables ? mySimEquationVariables->Find(slot.name, slot.hint) : nullptr;
     if (!v) {
         const std::string msg = strFormat(
             "Simulation Error: Variable %s was returned from simulation equations but is not defined\n",

@@ -4,6 +4,7 @@
 
 class GenericVariableCollection;
 class Interpret;
+struct EquationAnswerValue;
 
 namespace vemo {
 // Created on first use; lives until the program ends.
@@ -14,11 +15,14 @@ void SetSimulationInterpreterFolder(const std::string& folder);
 
 // The exports of the precompiled equation library. None is linked yet: without them the chooser finds
 // no set and every step runs interpreted. ExecuteEquations writes at most size characters with the
-// terminator and answers 1 when it wrote an answer.
+// terminator and answers 1 when it wrote an answer. ExecuteEquationValues, where the library has it,
+// gives the same step's numbers without their text, or 0 when only the text serves.
 struct EquationLibrary
 {
     int (*chooseEquations)(GenericVariableCollection& variables, const std::string& simEquations) = nullptr;
     int (*executeEquations)(GenericVariableCollection& variables, int set, char* answer, int size) = nullptr;
+    int (*executeEquationValues)(GenericVariableCollection& variables, int set, EquationAnswerValue* values,
+                                 int capacity) = nullptr;
 };
 // The installed library; returns the previous one.
 EquationLibrary SetEquationLibrary(const EquationLibrary& library);

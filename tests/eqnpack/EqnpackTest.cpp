@@ -2,6 +2,8 @@
 // windows, the matcher's text and variable checks, and the steps of the compiled sets.
 #include "eqnpack/Eqnpack.h"
 #include "eqnpack/CompiledSet.h"
+#include "foundation/core/EquationAnswer.h"
+#include "foundation/core/StrFormat.h"
 #include "simulation/builtins/EqnBuiltins.h"
 
 #include <gtest/gtest.h>
@@ -60,11 +62,55 @@ std::string padded(std::string text, size_t length)
     return text;
 }
 
+// Where ExecuteEquationValues departs from the text ExecuteEquations wrote; empty when each number
+// follows its literal in the text and is that word read back, bit for bit. A step without numbers must
+// have written a word that only the text holds: a NaN, an infinity, a tie or a large value.
+std::string valuesDepartFrom(GenericVariableCollection& c, int set, const std::string& text)
+{
+    EquationAnswerValue values[16];
+    const int n = ExecuteEquationValues(c, set, values, 16);
+    if (n == 0) {
+        std::istringstream words(text);
+        std::string word;
+        while (words >> word) {
+            const double v = std::atof(word.c_str());
+            double back = 0;
+            if (std::isdigit(static_cast<unsigned char>(word.back())) &&
+                word.find('.') != std::string::npos && !vemo::fixedReadBack(v, 10, back))
+                return "";
+            if (word.find_first_of("ni") != std::string::npos &&
+                word.find_first_not_of("-naif") == std::string::npos)
+                return "";
+        }
+        return "no numbers for " + text;
+    }
+    size_t pos = 0;
+    for (int k = 0; k < n; ++k) {
+        const std::string literal = values[k].literal;
+        if (text.compare(pos, literal.size(), literal) != 0)
+            return "literal " + std::to_string(k) + " \"" + literal + "\" is not in " + text;
+        pos += literal.size();
+        const size_t end = std::min(text.find(' ', pos), text.size());
+        const std::string word = text.substr(pos, end - pos);
+        pos = end;
+        if (values[k].isInteger) {
+            if (word != std::to_string(values[k].integer))
+                return "integer " + std::to_string(k) + " is not " + word;
+            continue;
+        }
+        const double back = std::strtod(word.c_str(), nullptr);
+        if (std::memcmp(&back, &values[k].value, sizeof back) != 0)
+            return "number " + std::to_string(k) + " is not " + word;
+    }
+    return pos == text.size() ? "" : "the text goes on after the numbers: " + text;
+}
+
 std::string answerOf(GenericVariableCollection& c, int set)
 {
     std::vector<char> buffer(15000, '\x01');
     if (ExecuteEquations(c, set, buffer.data(), static_cast<int>(buffer.size())) != 1)
         return "<no answer>";
+    EXPECT_EQ(valuesDepartFrom(c, set, buffer.data()), "") << "set " << set;
     return buffer.data();
 }
 
@@ -82,12 +128,13 @@ std::string snapshot(const GenericVariableCollection& c)
 
 } // namespace
 
-// The library loads by name and shows exactly its three exports.
-TEST(EqnpackExports, TheLibraryExportsExactlyItsThreeNames)
+// The library loads by name and shows exactly its three exports and the numbers' form of the step.
+TEST(EqnpackExports, TheLibraryExportsExactlyItsNames)
 {
     void* handle = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
-    for (const char* name : {"chooseEquations", "ExecuteEquations", "GetversionNumber"})
+    for (const char* name :
+         {"chooseEquations", "ExecuteEquations", "ExecuteEquationValues", "GetversionNumber"})
         EXPECT_NE(dlsym(handle, name), nullptr) << name;
     EXPECT_EQ(dlsym(handle, "ProximityCheck"), nullptr);
 
@@ -113,7 +160,8 @@ TEST(EqnpackExports, TheLibraryExportsExactlyItsThreeNames)
             names.insert(name);
     }
     EXPECT_EQ(pclose(nm), 0);
-    EXPECT_EQ(names, (std::set<std::string>{"ExecuteEquations", "GetversionNumber", "chooseEquations"}));
+    EXPECT_EQ(names, (std::set<std::string>{"ExecuteEquationValues", "ExecuteEquations", "GetversionNumber",
+                                            "chooseEquations"}));
 }
 
 // The first pass takes the lowest matching set whose window holds the text's length, the second the
@@ -563,12 +611,41 @@ TEST(EqnpackSteps, AnswerNumbersAreWhatPrintfWrites)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const double tie = std::ldexp(1.0, -11); // 0.00048828125: its eleventh decimal is a 5
-    const double cases[] = {0.0,          -0.0,         1.0,         -1.0,        0.5,         -2.5,
-                            1e-11,        -1e-11,       4.9e-11,     -5.1e-11,    tie,         -tie,
-                            3 * tie,      1 + tie,      -7 * tie,    0.1,         -0.3,        2.675,
-                            123456.78901, 1e15,         -1e15,       4.5e16,      1e20,        1e300,
-                            -1e300,       1e-300,       5e-324,      -5e-324,     1.7976931348623157e308,
-                            9.99999999995, 0.99999999995, nan,       -nan,        inf,         -inf};
+    const double cases[] = {0.0,
+                            -0.0,
+                            1.0,
+                            -1.0,
+                            0.5,
+                            -2.5,
+                            1e-11,
+                            -1e-11,
+                            4.9e-11,
+                            -5.1e-11,
+                            tie,
+                            -tie,
+                            3 * tie,
+                            1 + tie,
+                            -7 * tie,
+                            0.1,
+                            -0.3,
+                            2.675,
+                            123456.78901,
+                            1e15,
+                            -1e15,
+                            4.5e16,
+                            1e20,
+                            1e300,
+                            -1e300,
+                            1e-300,
+                            5e-324,
+                            -5e-324,
+                            1.7976931348623157e308,
+                            9.99999999995,
+                            0.99999999995,
+                            nan,
+                            -nan,
+                            inf,
+                            -inf};
     for (double v : cases)
         EXPECT_EQ(written(v), printed("%2.10f", v)) << v;
     // Random values over the magnitudes the cells and CAMs meet and beyond, and the grid of exact
@@ -613,6 +690,19 @@ TEST(EqnpackSteps, UnknownSetsAndShortBuffersWriteNothing)
     std::vector<char> buffer(17, '#');
     EXPECT_EQ(ExecuteEquations(vars, 11, buffer.data(), 17), 1);
     EXPECT_STREQ(buffer.data(), "Out 3.0000000000");
+
+    // The numbers' form gives none for a number that is no set or fewer places than numbers.
+    EquationAnswerValue values[4];
+    for (int set : {0, -1, 54})
+        EXPECT_EQ(ExecuteEquationValues(vars, set, values, 4), 0) << set;
+    EXPECT_EQ(ExecuteEquationValues(vars, 11, nullptr, 4), 0);
+    EXPECT_EQ(ExecuteEquationValues(vars, 11, values, 0), 0);
+    ASSERT_EQ(ExecuteEquationValues(vars, 11, values, 1), 1);
+    EXPECT_STREQ(values[0].literal, "Out ");
+    EXPECT_EQ(values[0].value, 3.0);
+    GenericVariableCollection cell = collectionFor(19); // four numbers
+    EXPECT_EQ(ExecuteEquationValues(cell, 19, values, 3), 0);
+    EXPECT_EQ(ExecuteEquationValues(cell, 19, values, 4), 4);
 }
 
 namespace {

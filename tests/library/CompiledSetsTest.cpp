@@ -6,6 +6,7 @@
 #include "cam/CAMManager.h"
 #include "cam/DialogItemList.h"
 #include "cam/Netlist.h"
+#include "foundation/core/EquationAnswer.h"
 #include "foundation/core/StrFormat.h"
 #include "simulation/Interpret.h"
 #include "simulation/builtins/EqnBuiltins.h"
@@ -570,6 +571,88 @@ TEST_F(CompiledSets, PlannedStepsLeaveWhatStepsByNameLeave)
         CAMg* cell = c->FindCAM(k.cell);
         ASSERT_NE(cell, nullptr);
         run(cell, k.file);
+        removeAll();
+    }
+}
+
+// The library's two forms of a step, counted: the text and the numbers (given or refused).
+struct CountedForms
+{
+    static inline int texts = 0, given = 0, refused = 0;
+    static int execute(GenericVariableCollection& v, int set, char* buffer, int size)
+    {
+        ++texts;
+        return ExecuteEquations(v, set, buffer, size);
+    }
+    static int values(GenericVariableCollection& v, int set, EquationAnswerValue* out, int capacity)
+    {
+        const int n = ExecuteEquationValues(v, set, out, capacity);
+        ++(n > 0 ? given : refused);
+        return n;
+    }
+};
+
+// A compiled step that takes its answer as numbers leaves exactly what the step that reads the answer's
+// text leaves, over every RADIO combination and the other parameter values; after the run's first
+// compiled step every number given is stored without the text.
+TEST_F(CompiledSets, StepsByNumbersLeaveWhatStepsByTextLeave)
+{
+    SimulationView view;
+    simulator sim("sim", nullptr, &view);
+    const vemo::EquationLibrary byText{&chooseEquations, &CountedForms::execute};
+    const vemo::EquationLibrary byNumbers{&chooseEquations, &CountedForms::execute, &CountedForms::values};
+    auto run = [&](CAMg* cam, const std::string& name, const Pairs& other, int events) {
+        const std::vector<Pairs> combinations = radioCombinations(cam);
+        for (size_t combination = 0; combination < combinations.size(); ++combination)
+            for (const Pairs& values : {Pairs{}, other}) {
+                Pairs pairs = combinations[combination];
+                pairs.insert(pairs.end(), values.begin(), values.end());
+                if (!pairs.empty())
+                    vemo::ChangeCAM(cam, pairs);
+                const std::string label =
+                    name + " #" + std::to_string(combination) + (values.empty() ? "" : " (other values)");
+                const std::vector<std::string> inputs = inputsOf(cam);
+                std::vector<std::string> states;
+                for (const vemo::EquationLibrary* library : {&byText, &byNumbers}) {
+                    vemo::SetEquationLibrary(*library);
+                    CountedForms::texts = CountedForms::given = CountedForms::refused = 0;
+                    CamBench bench(cam, inputs);
+                    bench.attach(&sim);
+                    ASSERT_TRUE(bench.ready) << label;
+                    for (int e = 0; e < events; ++e) {
+                        std::vector<double> v;
+                        for (size_t i = 0; i < inputs.size(); ++i)
+                            v.push_back(drive(i, e));
+                        ASSERT_TRUE(bench.event(v)) << label << " event " << e;
+                        if (library == &byText)
+                            states.push_back(stepState(cam));
+                        else
+                            ASSERT_EQ(stepState(cam), states[size_t(e)]) << label << " event " << e;
+                    }
+                }
+                if (cam->GetSimEquationSet() != 0) {
+                    EXPECT_GT(CountedForms::given, events / 2) << label;
+                    EXPECT_LE(CountedForms::texts, 1 + CountedForms::refused) << label;
+                }
+                if (other.empty())
+                    break;
+            }
+    };
+    for (const Carrier& k : kLibraryCarriers) {
+        SCOPED_TRACE(k.id);
+        chip* c = newChip(0);
+        CAMg* cam = make(c, k.id, "N");
+        ASSERT_NE(cam, nullptr);
+        run(cam, k.id, k.other, std::string(k.id) == "SarAdc" ? 160 : 40);
+        removeAll();
+    }
+    for (const CellCarrier& k : kCellCarriers) {
+        SCOPED_TRACE(k.file);
+        chip* c = newChip(k.chipType);
+        sim.SetFastestSystemClock(simulator::FindFastestSystemClock());
+        CAMg* cell = c->FindCAM(k.cell);
+        ASSERT_NE(cell, nullptr);
+        run(cell, k.file, kCellOther, 24);
         removeAll();
     }
 }
