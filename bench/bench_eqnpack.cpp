@@ -19,9 +19,9 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <clocale>
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -32,9 +32,10 @@
 namespace {
 
 // The inputs a CAM or cell may have, as the library tests name them.
-const char* const kInputs[] = {"In",       "Input1",   "Input2",   "Input3",   "Input4",   "Control",  "Reference",
-                               "Rin",      "X",        "Y",        "In2",      "In_pos",   "In_neg",   "In_A_pos",
-                               "In_A_neg", "In_B_pos", "In_B_neg", "In_C_pos", "In_C_neg", "In_D_pos", "In_D_neg"};
+const char* const kInputs[] = {"In",        "Input1",   "Input2",   "Input3",   "Input4",   "Control",
+                               "Reference", "Rin",      "X",        "Y",        "In2",      "In_pos",
+                               "In_neg",    "In_A_pos", "In_A_neg", "In_B_pos", "In_B_neg", "In_C_pos",
+                               "In_C_neg",  "In_D_pos", "In_D_neg"};
 
 // One row: a library CAM (data/Libraries/<family>/<name>.cam) or a cell file (data/VMdata).
 struct CamFile
@@ -56,7 +57,8 @@ const std::vector<CamFile>& camFiles()
                     if (f.path().extension() == ".cam")
                         out.push_back({family.path().filename().string() + "/" + f.path().stem().string(),
                                        f.path().string(), -1});
-        std::sort(out.begin(), out.end(), [](const CamFile& a, const CamFile& b) { return a.label < b.label; });
+        std::sort(out.begin(), out.end(),
+                  [](const CamFile& a, const CamFile& b) { return a.label < b.label; });
         for (const char* family : {"KPx10", "KPx11"})
             for (const char* kind : {"output", "input", "inmux"}) {
                 const std::string name = std::string(family) + "_" + kind;
@@ -83,8 +85,7 @@ const std::vector<double>& stimulus()
 
 // A library CAM or cell read from its definition file, its dialog equations run, its inputs driven by
 // a sine.
-template <class Base>
-struct SteppedCam : Base
+template <class Base> struct SteppedCam : Base
 {
     explicit SteppedCam(const CamFile& file) : Base("lib"), source("src"), sim("bench", nullptr, &view)
     {
@@ -217,8 +218,7 @@ double micros(Clock::duration d, double n)
 
 // One CAM: ExecuteEquations on its step collection against the interpreter on that step's program text,
 // and the whole step compiled against interpreted, all in one loop under the same load.
-template <class Base>
-void compiledAgainstInterpreted(benchmark::State& state, const CamFile& file)
+template <class Base> void compiledAgainstInterpreted(benchmark::State& state, const CamFile& file)
 {
     Setup::once();
     SteppedCam<Base> cam(file);
@@ -260,15 +260,40 @@ void compiledAgainstInterpreted(benchmark::State& state, const CamFile& file)
     state.counters["step_compiled_us"] = micros(compiledStep, n);
     state.counters["step_interpreted_us"] = micros(interpretedStep, n);
     state.counters["step_x"] = micros(interpretedStep, n) / micros(compiledStep, n);
-    // The whole compiled step over its set alone (the goal: at most 1.5).
-    state.counters["step_over_set"] = micros(compiledStep, n) / micros(execute, n);
+    // The whole compiled step over its set alone (the goal: at most 1.5), timed as a compiled run has
+    // them: steps one after the other with nothing between. The set runs right after each step on the
+    // collection the step left, which holds the values that step's set read: a batch of steps with
+    // their sets, less a batch of steps alone, is the sets' time. In batches, so that the clock's own
+    // cost stays out.
+    constexpr int kBatch = 32;
+    Clock::duration pairs{}, steps{};
+    cam.view.doNotRunCompiledSimEq = 0;
+    const auto until = Clock::now() + std::chrono::milliseconds(200);
+    double batches = 0;
+    while (Clock::now() < until) {
+        const auto a = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            cam.step();
+            ExecuteEquations(vars, set, buffer.data(), int(buffer.size()));
+        }
+        const auto b = Clock::now();
+        for (int i = 0; i < kBatch; ++i)
+            cam.step();
+        const auto c = Clock::now();
+        pairs += b - a;
+        steps += c - b;
+        batches += kBatch;
+    }
+    const double stepUs = micros(steps, batches), setUs = micros(pairs, batches) - stepUs;
+    state.counters["set_us"] = setUs;
+    state.counters["step_us"] = stepUs;
+    state.counters["step_over_set"] = stepUs / setUs;
     state.SetLabel("set " + std::to_string(set));
 }
 
 // One CAM's compiled steps alone, without the interpreter between them (and for a profile of the step
 // around its set).
-template <class Base>
-void compiledStepAlone(benchmark::State& state, const CamFile& file)
+template <class Base> void compiledStepAlone(benchmark::State& state, const CamFile& file)
 {
     Setup::once();
     SteppedCam<Base> cam(file);
@@ -293,7 +318,8 @@ void registerRows()
     }
     for (const CamFile& f : camFiles()) {
         const bool cell = f.cellType >= 0;
-        void (*run)(benchmark::State&, const CamFile&) = cell ? &compiledStepAlone<io_cells> : &compiledStepAlone<CAMg>;
+        void (*run)(benchmark::State&, const CamFile&) =
+            cell ? &compiledStepAlone<io_cells> : &compiledStepAlone<CAMg>;
         benchmark::RegisterBenchmark(("BM_CompiledStepAlone/" + f.label).c_str(), run, f)
             ->Unit(benchmark::kMicrosecond)
             ->MinTime(0.1);
@@ -305,8 +331,9 @@ void BM_ChooseEquations(benchmark::State& state)
 {
     Setup::once();
     const auto& files = camFiles();
-    const auto biquad = std::find_if(files.begin(), files.end(),
-                                     [](const CamFile& f) { return f.label == "KPx10 Standard/FILTERBIQUAD"; });
+    const auto biquad = std::find_if(files.begin(), files.end(), [](const CamFile& f) {
+        return f.label == "KPx10 Standard/FILTERBIQUAD";
+    });
     if (biquad == files.end()) {
         state.SkipWithError("no FILTERBIQUAD");
         return;

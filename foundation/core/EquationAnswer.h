@@ -4,10 +4,11 @@
 // and the number as the answer's text of it reads back.
 #include <cstdint>
 
+// No member initialisers: a step's array of them is filled by the library, not cleared first.
 struct EquationAnswerValue
 {
-    const char* literal = nullptr;
-    double value = 0.0; // a double's text read back (strtod)
-    int32_t integer = 0;
-    bool isInteger = false;
+    const char* literal;
+    double value; // a double's text read back (strtod)
+    int32_t integer;
+    bool isInteger;
 };
