@@ -1,5 +1,5 @@
-// A CAM's side of a simulation run: readying it, one interpreted step of its equations and storing
-// the answer. Compiled equation sets are not linked yet, so every step runs interpreted.
+// A CAM's side of a simulation run: readying it, one step of its equations (interpreted, or by its
+// compiled set) and storing the answer.
 #include "cam/CAMg.h"
 
 #include "cam/ClockedVariables.h"

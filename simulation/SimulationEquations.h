@@ -13,8 +13,8 @@ Interpret& SimulationInterpreter();
 // current interpreter.
 void SetSimulationInterpreterFolder(const std::string& folder);
 
-// The exports of the precompiled equation library. None is linked yet: without them the chooser finds
-// no set and every step runs interpreted. ExecuteEquations writes at most size characters with the
+// The exports of the precompiled equation library, installed by the program: without them the chooser
+// finds no set and every step runs interpreted. ExecuteEquations writes at most size characters with the
 // terminator and answers 1 when it wrote an answer. ExecuteEquationValues, where the library has it,
 // gives the same step's numbers without their text, or 0 when only the text serves.
 struct EquationLibrary
