@@ -350,6 +350,30 @@ struct LockStep
 class CompiledSets : public LibraryFixture
 {
 protected:
+    // Each library CAM, on a chip of the first family and named after the prefix, then each cell, on
+    // a chip of its own, handed to run with its name, set, other parameter values and the events to
+    // step; for the cells sim takes the design's sample rate.
+    template <class Run> void forEachCarrier(simulator& sim, const char* prefix, Run run)
+    {
+        for (const Carrier& k : kLibraryCarriers) {
+            SCOPED_TRACE(k.id);
+            chip* c = newChip(0);
+            CAMg* cam = make(c, k.id, prefix);
+            ASSERT_NE(cam, nullptr);
+            run(cam, k.id, k.set, k.other, std::string(k.id) == "SarAdc" ? 160 : 40);
+            removeAll();
+        }
+        for (const CellCarrier& k : kCellCarriers) {
+            SCOPED_TRACE(k.file);
+            chip* c = newChip(k.chipType);
+            sim.SetFastestSystemClock(simulator::FindFastestSystemClock());
+            CAMg* cell = c->FindCAM(k.cell);
+            ASSERT_NE(cell, nullptr);
+            run(cell, k.file, k.set, kCellOther, 24);
+            removeAll();
+        }
+    }
+
     // The value of the input at an event: a sine of its own frequency and offset.
     static double drive(size_t input, int k)
     {
@@ -462,24 +486,7 @@ TEST_F(CompiledSets, CompiledStepsAnswerAsTheInterpreterDoes)
                     break;
             }
     };
-    for (const Carrier& k : kLibraryCarriers) {
-        SCOPED_TRACE(k.id);
-        chip* c = newChip(0);
-        CAMg* cam = make(c, k.id, "D");
-        ASSERT_NE(cam, nullptr);
-        run(cam, k.id, k.set, k.other, std::string(k.id) == "SarAdc" ? 160 : 40);
-        removeAll();
-    }
-    for (const CellCarrier& k : kCellCarriers) {
-        SCOPED_TRACE(k.file);
-        chip* c = newChip(k.chipType);
-        // The cells' sample rate as a run of this design sets it.
-        sim.SetFastestSystemClock(simulator::FindFastestSystemClock());
-        CAMg* cell = c->FindCAM(k.cell);
-        ASSERT_NE(cell, nullptr);
-        run(cell, k.file, k.set, kCellOther, 24);
-        removeAll();
-    }
+    forEachCarrier(sim, "D", run);
     for (const std::string& f : LockStep::failures)
         ADD_FAILURE() << f;
 }
@@ -558,21 +565,8 @@ TEST_F(CompiledSets, PlannedStepsLeaveWhatStepsByNameLeave)
             }
         }
     };
-    for (const Carrier& k : kLibraryCarriers) {
-        chip* c = newChip(0);
-        CAMg* cam = make(c, k.id, "P");
-        ASSERT_NE(cam, nullptr);
-        run(cam, k.id);
-        removeAll();
-    }
-    for (const CellCarrier& k : kCellCarriers) {
-        chip* c = newChip(k.chipType);
-        sim.SetFastestSystemClock(simulator::FindFastestSystemClock());
-        CAMg* cell = c->FindCAM(k.cell);
-        ASSERT_NE(cell, nullptr);
-        run(cell, k.file);
-        removeAll();
-    }
+    forEachCarrier(sim, "P",
+                   [&](CAMg* cam, const std::string& name, int, const Pairs&, int) { run(cam, name); });
 }
 
 // The library's two forms of a step, counted: the text and the numbers (given or refused).
@@ -601,7 +595,7 @@ TEST_F(CompiledSets, StepsByNumbersLeaveWhatStepsByTextLeave)
     simulator sim("sim", nullptr, &view);
     const vemo::EquationLibrary byText{&chooseEquations, &CountedForms::execute};
     const vemo::EquationLibrary byNumbers{&chooseEquations, &CountedForms::execute, &CountedForms::values};
-    auto run = [&](CAMg* cam, const std::string& name, const Pairs& other, int events) {
+    auto run = [&](CAMg* cam, const std::string& name, int, const Pairs& other, int events) {
         const std::vector<Pairs> combinations = radioCombinations(cam);
         for (size_t combination = 0; combination < combinations.size(); ++combination)
             for (const Pairs& values : {Pairs{}, other}) {
@@ -638,23 +632,7 @@ TEST_F(CompiledSets, StepsByNumbersLeaveWhatStepsByTextLeave)
                     break;
             }
     };
-    for (const Carrier& k : kLibraryCarriers) {
-        SCOPED_TRACE(k.id);
-        chip* c = newChip(0);
-        CAMg* cam = make(c, k.id, "N");
-        ASSERT_NE(cam, nullptr);
-        run(cam, k.id, k.other, std::string(k.id) == "SarAdc" ? 160 : 40);
-        removeAll();
-    }
-    for (const CellCarrier& k : kCellCarriers) {
-        SCOPED_TRACE(k.file);
-        chip* c = newChip(k.chipType);
-        sim.SetFastestSystemClock(simulator::FindFastestSystemClock());
-        CAMg* cell = c->FindCAM(k.cell);
-        ASSERT_NE(cell, nullptr);
-        run(cell, k.file, kCellOther, 24);
-        removeAll();
-    }
+    forEachCarrier(sim, "N", run);
 }
 
 // The sample designs of the library (a gain stage, a filter, a comparator-driven rectifier) simulated
