@@ -34,24 +34,23 @@ void id_cross_ref_table::Forget(int newId)
 }
 
 namespace {
-id_table* g_table = nullptr;
 bool g_destroyed = false;
 } // namespace
 
-id_table* id_table::Global()
+id_table* id_table::createGlobal()
 {
-    if (!g_table && !g_destroyed) {
-        g_table = new id_table;
+    if (!ourGlobal && !g_destroyed) {
+        ourGlobal = new id_table;
         // The table goes last, after the managers that still name their objects in it.
         vemo::addExitStep(&id_table::DestroyGlobal);
     }
-    return g_table;
+    return ourGlobal;
 }
 
 void id_table::DestroyGlobal()
 {
-    delete g_table;
-    g_table = nullptr;
+    delete ourGlobal;
+    ourGlobal = nullptr;
     g_destroyed = true;
 }
 
@@ -161,13 +160,6 @@ int id_table::AddMapping(int newId, int oldId)
     id_cross_ref_table& t = currentTableForWrite();
     t.Set(oldId, newId);
     return newId;
-}
-
-Drawable* id_table::GetObjectById(int id) const
-{
-    if (id < kFirstId || id > kMaxId || id >= int(entries_.size()))
-        return nullptr;
-    return entries_[std::size_t(id)].object;
 }
 
 int id_table::MapId(int oldId) const

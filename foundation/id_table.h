@@ -39,7 +39,7 @@ public:
     static constexpr int kGrowStep = 100;
 
     // The one registry; null once it has been destroyed at exit.
-    static id_table* Global();
+    static id_table* Global() { return ourGlobal ? ourGlobal : createGlobal(); }
     static void DestroyGlobal();
 
     id_table();
@@ -56,7 +56,12 @@ public:
     // Records oldId -> newId in the current table (the first mapping of an old id stays); returns newId.
     int AddMapping(int newId, int oldId);
 
-    Drawable* GetObjectById(int id) const;
+    Drawable* GetObjectById(int id) const
+    {
+        if (id < kFirstId || id > kMaxId || id >= int(entries_.size()))
+            return nullptr;
+        return entries_[std::size_t(id)].object;
+    }
     int MapId(int oldId) const;
     int NewIdMappedFrom(int oldId);
 
@@ -82,6 +87,8 @@ public:
     bool ResetForTesting();
 
 private:
+    static id_table* createGlobal();
+    static inline id_table* ourGlobal = nullptr;
     void takeId(int id);
     void grow(int lastId);
     id_cross_ref_table& currentTableForWrite();
