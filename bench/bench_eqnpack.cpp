@@ -211,6 +211,14 @@ struct Setup
 };
 
 using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
 double micros(Clock::duration d, double n)
 {
     return std::chrono::duration<double, std::micro>(d).count() / n;
@@ -236,9 +244,13 @@ template <class Base> void compiledAgainstInterpreted(benchmark::State& state, c
     const int set = cam.GetSimEquationSet();
     std::vector<char> buffer(simulator::kAnswerBufferSize);
     Clock::duration execute{}, interpret{}, compiledStep{}, interpretedStep{};
+    // The set runs a few times in a row, so that the clock's own cost (a good part of a small set's
+    // time) stays out of its figure.
+    constexpr int kSetRepeats = 8;
     for (auto _ : state) {
         const auto a = Clock::now();
-        ExecuteEquations(vars, set, buffer.data(), int(buffer.size()));
+        for (int i = 0; i < kSetRepeats; ++i)
+            ExecuteEquations(vars, set, buffer.data(), int(buffer.size()));
         const auto b = Clock::now();
         benchmark::DoNotOptimize(ip.Execute(text));
         const auto c = Clock::now();
@@ -254,22 +266,22 @@ template <class Base> void compiledAgainstInterpreted(benchmark::State& state, c
         interpretedStep += e - d;
     }
     const double n = double(state.iterations());
-    state.counters["execute_us"] = micros(execute, n);
+    state.counters["execute_us"] = micros(execute, n * kSetRepeats);
     state.counters["interpret_us"] = micros(interpret, n);
-    state.counters["execute_x"] = micros(interpret, n) / micros(execute, n);
+    state.counters["execute_x"] = micros(interpret, n) / micros(execute, n * kSetRepeats);
     state.counters["step_compiled_us"] = micros(compiledStep, n);
     state.counters["step_interpreted_us"] = micros(interpretedStep, n);
     state.counters["step_x"] = micros(interpretedStep, n) / micros(compiledStep, n);
     // The whole compiled step over its set alone (the goal: at most 1.5), timed as a compiled run has
     // them: steps one after the other with nothing between. The set runs right after each step on the
     // collection the step left, which holds the values that step's set read: a batch of steps with
-    // their sets, less a batch of steps alone, is the sets' time. In batches, so that the clock's own
-    // cost stays out.
+    // their sets, less the next batch of steps alone, is the sets' time. In batches, so that the
+    // clock's own cost stays out; the medians over the batches, so that a slow moment of the machine
+    // does not weigh on one side only.
     constexpr int kBatch = 32;
-    Clock::duration pairs{}, steps{};
+    std::vector<double> setTimes, stepTimes, ratios;
     cam.view.doNotRunCompiledSimEq = 0;
     const auto until = Clock::now() + std::chrono::milliseconds(200);
-    double batches = 0;
     while (Clock::now() < until) {
         const auto a = Clock::now();
         for (int i = 0; i < kBatch; ++i) {
@@ -280,14 +292,14 @@ template <class Base> void compiledAgainstInterpreted(benchmark::State& state, c
         for (int i = 0; i < kBatch; ++i)
             cam.step();
         const auto c = Clock::now();
-        pairs += b - a;
-        steps += c - b;
-        batches += kBatch;
+        const double stepUs = micros(c - b, kBatch), setUs = micros(b - a, kBatch) - stepUs;
+        stepTimes.push_back(stepUs);
+        setTimes.push_back(setUs);
+        ratios.push_back(stepUs / setUs);
     }
-    const double stepUs = micros(steps, batches), setUs = micros(pairs, batches) - stepUs;
-    state.counters["set_us"] = setUs;
-    state.counters["step_us"] = stepUs;
-    state.counters["step_over_set"] = stepUs / setUs;
+    state.counters["set_us"] = median(setTimes);
+    state.counters["step_us"] = median(stepTimes);
+    state.counters["step_over_set"] = median(ratios);
     state.SetLabel("set " + std::to_string(set));
 }
 

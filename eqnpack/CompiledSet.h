@@ -16,6 +16,10 @@ struct Declaration
     int32_t type; // kGvInt, kGvDouble or kGvString
 };
 
+// Answer pieces: doubles as "%2.10f", integers as "%d".
+void appendDouble(std::string& answer, const char* literal, double value);
+void appendInt(std::string& answer, const char* literal, int value);
+
 // A step's answer: its text (doubles as "%2.10f", integers as "%d", each after its literal), or, for
 // ExecuteEquationValues, its numbers with their literals.
 class Answer
@@ -23,12 +27,26 @@ class Answer
 public:
     explicit Answer(std::string& text) : myText(&text) {}
     Answer(EquationAnswerValue* values, int capacity) : myValues(values), myCapacity(capacity) {}
-    void AddDouble(const char* literal, double value);
-    void AddInt(const char* literal, int value);
+    void AddDouble(const char* literal, double value)
+    {
+        if (myText)
+            appendDouble(*myText, literal, value);
+        else
+            addValue(literal, value);
+    }
+    void AddInt(const char* literal, int value)
+    {
+        if (myText)
+            appendInt(*myText, literal, value);
+        else
+            addValue(literal, value);
+    }
     // The numbers given; -1 when one did not fit or has no exact value without its text.
     int Count() const { return myFailed ? -1 : myCount; }
 
 private:
+    void addValue(const char* literal, double value);
+    void addValue(const char* literal, int value);
     EquationAnswerValue* next();
     std::string* myText = nullptr;
     EquationAnswerValue* myValues = nullptr;
@@ -104,9 +122,6 @@ inline double limitTo(double x, double bound)
     return x;
 }
 
-// Answer pieces: doubles as "%2.10f", integers as "%d".
-void appendDouble(std::string& answer, const char* literal, double value);
-void appendInt(std::string& answer, const char* literal, int value);
 inline void appendDouble(Answer& answer, const char* literal, double value)
 {
     answer.AddDouble(literal, value);

@@ -91,12 +91,8 @@ EquationAnswerValue* Answer::next()
     return &myValues[myCount++];
 }
 
-void Answer::AddDouble(const char* literal, double value)
+void Answer::addValue(const char* literal, double value)
 {
-    if (myText) {
-        appendDouble(*myText, literal, value);
-        return;
-    }
     EquationAnswerValue* v = next();
     if (!v)
         return;
@@ -106,12 +102,8 @@ void Answer::AddDouble(const char* literal, double value)
         myFailed = true;
 }
 
-void Answer::AddInt(const char* literal, int value)
+void Answer::addValue(const char* literal, int value)
 {
-    if (myText) {
-        appendInt(*myText, literal, value);
-        return;
-    }
     EquationAnswerValue* v = next();
     if (!v)
         return;
