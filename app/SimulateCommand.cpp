@@ -4,6 +4,7 @@
 #include "app/VEMOView.h"
 #include "app/VEMOViewModel.h"
 #include "foundation/VMMsgBox.h"
+#include "platform/CoarseClock.h"
 #include "simulation/simulator.h"
 
 #include <QApplication>
@@ -67,13 +68,13 @@ protected:
     }
 };
 
-// Pending input is looked at, and the progress text painted, at most this often.
-constexpr std::chrono::milliseconds kPollInterval{50};
+// Pending input is looked at, and the progress text painted, at most this often (ms).
+constexpr int64_t kPollInterval = 50;
 
 class ViewSimulation : public SimulationView
 {
 public:
-    explicit ViewSimulation(CVEMOView& v) : view(v), lastPoll(std::chrono::steady_clock::now()) {}
+    explicit ViewSimulation(CVEMOView& v) : view(v), lastPoll(vemo::coarseMonotonicMs()) {}
     void SetStatusText(const std::string& text) override
     {
         // Written now; painted with the next look at pending events.
@@ -82,7 +83,8 @@ public:
     }
     bool PollStopRequest() override
     {
-        const auto now = std::chrono::steady_clock::now();
+        // Every step asks: the coarse clock is read without the time counter.
+        const int64_t now = vemo::coarseMonotonicMs();
         if (now - lastPoll < kPollInterval)
             return watcher.stop;
         lastPoll = now;
@@ -93,7 +95,7 @@ public:
     void ShowScope() override { view.OnCommand(33108); }
     CVEMOView& view;
     EscapeWatcher watcher;
-    std::chrono::steady_clock::time_point lastPoll;
+    int64_t lastPoll;
 };
 
 } // namespace
