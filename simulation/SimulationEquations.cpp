@@ -764,7 +764,26 @@ bool readShortInt(std::string_view text, size_t& pos, int& value)
     return true;
 }
 
+// A word's value stored as the answer gives it: into the variable, the newest sample of each used
+// clock of the slot's set and, for a double, the contact of the same name.
+void storeSlotDouble(const CAMg::SimAnswerSlot& slot, GenericVariable& v, double value)
+{
+    if (slot.contact)
+        slot.contact->SetSimulationOutputValue(value);
+    v.myDouble = value;
+    for (int c = 0, clocks = slot.set ? slot.clockCount : 0; c < clocks; ++c)
+        slot.clocks[c]->SetDoubleAt(value, 0);
+}
+
+void storeSlotInt(const CAMg::SimAnswerSlot& slot, GenericVariable& v, int value)
+{
+    v.myInt = value;
+    for (int c = 0, clocks = slot.set ? slot.clockCount : 0; c < clocks; ++c)
+        slot.clocks[c]->SetIntAt(value, 0);
+}
+
 } // namespace
+
 
 int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4])
 {
@@ -787,24 +806,17 @@ int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4
                 (pos + length == answer.size() || isSeparator(answer[pos + length])) &&
                 (!slot.set || std::equal(usedClocks, usedClocks + 4, slot.clocksFor))) {
                 GenericVariable* v = mySimEquationVariables->Find(slot.name, slot.hint);
-                const int clocks = slot.set ? slot.clockCount : 0;
                 size_t after = pos + length;
                 double value = 0.0;
                 int number = 0;
                 if (v && v->myType == kGvDouble && readFixedTen(answer, after, value)) {
-                    if (slot.contact)
-                        slot.contact->SetSimulationOutputValue(value);
-                    v->myDouble = value;
-                    for (int c = 0; c < clocks; ++c)
-                        slot.clocks[c]->SetDoubleAt(value, 0);
+                    storeSlotDouble(slot, *v, value);
                     pos = after;
                     continue;
                 }
                 if (v && (v->myType == kGvInt || v->myType == kGvLong) &&
                     readShortInt(answer, after, number)) {
-                    v->myInt = number;
-                    for (int c = 0; c < clocks; ++c)
-                        slot.clocks[c]->SetIntAt(number, 0);
+                    storeSlotInt(slot, *v, number);
                     pos = after;
                     continue;
                 }
@@ -873,21 +885,10 @@ bool CAMg::storeStepValues(SimStepCache& cache, const vemo::EquationLibrary& lib
         targets[k] = v;
     }
     for (int k = 0; k < n; ++k) {
-        const SimAnswerSlot& slot = cache.answers[size_t(k)];
-        const int clocks = slot.set ? slot.clockCount : 0;
-        GenericVariable* v = targets[k];
-        if (values[k].isInteger) {
-            v->myInt = values[k].integer;
-            for (int c = 0; c < clocks; ++c)
-                slot.clocks[c]->SetIntAt(values[k].integer, 0);
-            continue;
-        }
-        const double value = values[k].value;
-        if (slot.contact)
-            slot.contact->SetSimulationOutputValue(value);
-        v->myDouble = value;
-        for (int c = 0; c < clocks; ++c)
-            slot.clocks[c]->SetDoubleAt(value, 0);
+        if (values[k].isInteger)
+            storeSlotInt(cache.answers[size_t(k)], *targets[k], values[k].integer);
+        else
+            storeSlotDouble(cache.answers[size_t(k)], *targets[k], values[k].value);
     }
     return true;
 }
@@ -930,7 +931,6 @@ int CAMg::storeAnswerWord(std::string_view answer, size_t& pos, size_t word, con
                 if (ClockedVariables* c = slot.set->GetVariables(k))
                     slot.clocks[slot.clockCount++] = c;
     }
-    const int clocks = slot.set ? slot.clockCount : 0;
     GenericVariable* v =
         mySimEquationVariables ? mySimEquationVariables->Find(slot.name, slot.hint) : nullptr;
     if (!v) {
@@ -944,21 +944,14 @@ int CAMg::storeAnswerWord(std::string_view answer, size_t& pos, size_t word, con
     switch (v->myType) {
     case kGvInt:
     case kGvLong: {
-        const int value = answerInt(nextWordView(answer, pos));
-        v->myInt = value;
-        for (int i = 0; i < clocks; ++i)
-            slot.clocks[i]->SetIntAt(value, 0);
+        storeSlotInt(slot, *v, answerInt(nextWordView(answer, pos)));
         break;
     }
     case kGvDouble: {
         double value = 0.0;
         if (!readFixedTen(answer, pos, value) && !readPlainDecimal(answer, pos, value))
             value = answerDouble(nextWordView(answer, pos));
-        if (slot.contact)
-            slot.contact->SetSimulationOutputValue(value);
-        v->myDouble = value;
-        for (int i = 0; i < clocks; ++i)
-            slot.clocks[i]->SetDoubleAt(value, 0);
+        storeSlotDouble(slot, *v, value);
         break;
     }
     case kGvString: {

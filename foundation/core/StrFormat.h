@@ -11,8 +11,7 @@ std::string strFormatV(const char* fmt, va_list args);
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
-std::string
-strFormat(const char* fmt, ...);
+std::string strFormat(const char* fmt, ...);
 
 // Appends value as "%.*f" with the decimals and as "%d" would write it, without a format pass (the
 // simulation's step texts are built of many such numbers).
