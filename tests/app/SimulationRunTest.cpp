@@ -5,12 +5,17 @@
 #include "ViewFixture.h"
 
 #include "app/CamPlacement.h"
+#include "cam/Netlist.h"
 #include "cam/io_cells.h"
+#include "eqnpack/Eqnpack.h"
+#include "foundation/core/EquationAnswer.h"
 #include "simulation/SimulationEquations.h"
 #include "simulation/instruments/sProbe.h"
 #include "simulation/oProbe.h"
 #include "simulation/simulator.h"
 #include "simulation/ui/oScope.h"
+
+#include <QTest>
 
 #include <cmath>
 #include <cstdlib>
@@ -71,7 +76,8 @@ protected:
         auto* cam = new CAMg("cam");
         EXPECT_EQ(cam->readloadDatafromFile(definition), 0) << cam->GetErrorText();
         cam->SetUserVisibleInstanceName(name);
-        cam->MoveTo(DPoint(amp->GetOrigin().x + 40 + 60 * (slot % 2), amp->GetOrigin().y + 40 + 60 * (slot / 2)));
+        cam->MoveTo(
+            DPoint(amp->GetOrigin().x + 40 + 60 * (slot % 2), amp->GetOrigin().y + 40 + 60 * (slot / 2)));
         Singleton<CAMManager>::Instance()->AddCAM(cam);
         cam->myCurrentNetlistName = cam->GetNetlists().front()->GetName();
         cam->SetOwner(amp);
@@ -139,8 +145,7 @@ TEST_F(SimulationRun, AGainChainOnASineWritesTheGoldenFile)
     }
     EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
     const std::vector<std::string> got = splitLines(readBytes(run.simulationOutputFileName));
-    const std::vector<std::string> want =
-        splitLines(readBytes(fixture("simulation/gain_chain_sine.csv")));
+    const std::vector<std::string> want = splitLines(readBytes(fixture("simulation/gain_chain_sine.csv")));
     ASSERT_EQ(want.size(), 201u);
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i)
@@ -338,4 +343,80 @@ TEST_F(SampleDesignRun, TheInvertingGainSimulatesFromTheView)
     oScope* scope = Singleton<oScope>::Instance();
     EXPECT_EQ(scope->GetChannel(outChannel).GetCount(), unsigned(steps));
     EXPECT_EQ(scope->GetChannel(inChannel).GetCount(), unsigned(steps));
+}
+
+namespace {
+
+// The program's equation library, its numbers' form counted.
+struct CountedNumbers
+{
+    static inline int given = 0;
+    static int values(GenericVariableCollection& v, int set, EquationAnswerValue* out, int capacity)
+    {
+        const int n = ExecuteEquationValues(v, set, out, capacity);
+        given += n > 0 ? 1 : 0;
+        return n;
+    }
+};
+
+} // namespace
+
+// A compiled run as the user starts it: the program's equation library installed, the biquad filter
+// design opened, F5 in the window. The filter and the cells that run step by their compiled sets and
+// take their answers as numbers; the probe's rows agree with an interpreted run of the same design,
+// started the same way, within the fifth decimal the interpreted steps keep.
+TEST_F(SampleDesignRun, TheBiquadRunsCompiledFromTheWindowAsItRunsInterpreted)
+{
+    start();
+    vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+    const vemo::EquationLibrary previous =
+        vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &CountedNumbers::values});
+    VEMOViewModel& model = view->Model();
+    ASSERT_EQ(model.OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/BiquadLowpass.vmo", false), "");
+    model.simulationStartTime = 0;
+    model.simulationEndTime = 0.0005;
+    std::vector<std::string> rows[2];
+    for (int interpreted : {0, 1}) {
+        SCOPED_TRACE(interpreted ? "interpreted" : "compiled");
+        model.doNotRunCompiledSimEq = interpreted;
+        model.SetSimulatorOutputFileName(root + "biquad" + std::to_string(interpreted) + ".csv");
+        boxTexts.clear();
+        CountedNumbers::given = 0;
+        view->viewport()->setFocus();
+        QTest::keyClick(view->viewport(), Qt::Key_F5);
+        EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
+        EXPECT_TRUE(statusText().starts_with("Iteration:")) << statusText();
+        rows[interpreted] = splitLines(designtest::readBytes(model.simulatorOutputFileName));
+        int withSets = 0;
+        for (auto it = Singleton<CAMManager>::Instance()->Begin();
+             it != Singleton<CAMManager>::Instance()->End(); ++it) {
+            CAMg* cam = *it;
+            const std::string netlist = cam->GetCurrentNetlist() ? cam->GetCurrentNetlist()->GetName() : "";
+            const bool outputMode =
+                netlist.size() >= 6 && netlist.compare(netlist.size() - 6, 6, "output") == 0;
+            if (cam->GetSimRunCount() == 0 || (cam->GetObjectType() == 11 && outputMode))
+                continue;
+            EXPECT_NE(cam->GetSimEquationSet(), 0) << cam->GetInstanceName();
+            ++withSets;
+        }
+        EXPECT_GE(withSets, 3);
+        if (interpreted)
+            EXPECT_EQ(CountedNumbers::given, 0);
+        else
+            EXPECT_GT(CountedNumbers::given, 100);
+    }
+    vemo::SetEquationLibrary(previous);
+    ASSERT_GT(rows[0].size(), 100u);
+    ASSERT_EQ(rows[0].size(), rows[1].size());
+    EXPECT_EQ(rows[0][0], rows[1][0]);
+    double worst = 0;
+    for (size_t r = 1; r < rows[0].size(); ++r) {
+        const std::vector<double> a = fields(rows[0][r]), b = fields(rows[1][r]);
+        ASSERT_EQ(a.size(), b.size()) << r;
+        ASSERT_GE(a.size(), 2u) << rows[0][r];
+        EXPECT_EQ(a[0], b[0]) << "row " << r;
+        for (size_t k = 1; k < a.size(); ++k)
+            worst = std::max(worst, std::fabs(a[k] - b[k]));
+    }
+    EXPECT_LE(worst, 1e-4);
 }
