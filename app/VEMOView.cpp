@@ -27,6 +27,7 @@
 #include "foundation/EditableText.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
+#include "foundation/WaitCursor.h"
 #include "foundation/Vu_timer_Object.h"
 #include "mcucode/McuApi.h"
 #include "mcucode/McuApiTypes.h"
@@ -299,8 +300,11 @@ void CVEMOView::OnInitialUpdate()
 void CVEMOView::placeNewDesignChips()
 {
     try {
-        std::vector<std::string> board =
-            vemo::board::QueryChipList(sheet.serialPage.appliedPort, sheet.serialPage.baudRate);
+        std::vector<std::string> board;
+        {
+            vemo::WaitCursor wait;
+            board = vemo::board::QueryChipList(sheet.serialPage.appliedPort, sheet.serialPage.baudRate);
+        }
         if (!board.empty() && sheet.chipPage.autoplaceChips) {
             int type = 2;
             int order = int(board.size());
