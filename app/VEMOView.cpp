@@ -438,11 +438,16 @@ void CVEMOView::DrawWires()
 
 void CVEMOView::DrawProbes()
 {
-    // Each generator and probe whose contact still resolves, at that contact.
+    // Each generator and probe whose contact still resolves, at that contact; a generator whose place
+    // an earlier one of the list holds goes further out, so that each can be reached.
+    std::vector<RECT> taken;
     for (Drawable* d : model.generatorList) {
         auto* g = dynamic_cast<sProbe*>(d);
-        if (g && g->GetContact())
+        if (g && g->GetContact()) {
+            g->PlaceClearOf(taken);
             g->UpdateBitmap();
+            taken.push_back(g->GetPictureRect());
+        }
     }
     for (Drawable* d : model.probeList) {
         auto* p = dynamic_cast<oProbe*>(d);

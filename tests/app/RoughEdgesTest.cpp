@@ -1,9 +1,12 @@
 // Small things a user meets on the main road, through the real window: the status text after a drop,
-// the wait cursor while New asks the board for its chips.
+// the wait cursor while New asks the board for its chips, generators sharing one cell.
 #include "WalkSupport.h"
 
 #include "config/CommPorts.h"
 #include "config/vtConfigurationIO.h"
+#include "simulation/instruments/sProbe.h"
+#include "simulation/instruments/sigGen.h"
+#include "simulation/ui/SigGenDialog.h"
 #include "tests/config/FakeBoard.h"
 
 #include <QStatusBar>
@@ -91,5 +94,51 @@ TEST_F(RoughEdges, NewShowsTheWaitCursorDuringTheBoardQuery)
     EXPECT_EQ(shape, int(Qt::WaitCursor));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(chips().empty());
+    EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+}
+
+// Four generators on the pads of the multiplexed input cell: no symbol covers another, and a
+// double-click on each opens that generator's settings.
+TEST_F(RoughEdges, GeneratorsOnOneCellCanEachBeReached)
+{
+    startWindow();
+    chip* c = chips().front();
+    CAMg* cell = c->FindCAM("InputCell4");
+    ASSERT_NE(cell, nullptr);
+    view->DrawWorkspace();
+    std::vector<sProbe*> generators;
+    for (const char* pin : {"In_A_pos", "In_B_pos", "In_C_pos", "In_D_pos"}) {
+        Contact* contact = cell->FindContactByName(pin);
+        ASSERT_NE(contact, nullptr) << pin;
+        auto* g = new sProbe(view->GetGrafUtil());
+        g->GetGenerator().SetType(sigGen::kSine);
+        g->GetGenerator().frequency = 1111.0 * double(generators.size() + 1);
+        ASSERT_TRUE(g->AttachToContact(contact));
+        view->Model().AddSignalGenerator(g);
+        generators.push_back(g);
+    }
+    view->viewport()->repaint();
+    QApplication::processEvents();
+    for (size_t i = 0; i < generators.size(); ++i)
+        for (size_t j = i + 1; j < generators.size(); ++j) {
+            const RECT a = generators[i]->GetPictureRect(), b = generators[j]->GetPictureRect();
+            EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+                << i << " and " << j;
+        }
+    for (sProbe* g : generators) {
+        const RECT r = g->GetPictureRect();
+        const QPoint centre(int(r.left + r.right) / 2, int(r.top + r.bottom) / 2);
+        const QString wanted = QString::number(g->GetGenerator().frequency / 1000.0, 'f', 3) + " k";
+        bool found = false;
+        answers->expect<SigGenDialog>("generator settings", [&](SigGenDialog* d) {
+            for (QLineEdit* e : d->findChildren<QLineEdit*>())
+                found = found || (e->isVisible() && e->text().trimmed() == wanted);
+            QTest::mouseClick(qobject_cast<QAbstractButton*>(d->Control(SigGenDialog::kDone)), Qt::LeftButton);
+        });
+        QTest::mouseMove(sheet(), centre);
+        QTest::mouseDClick(sheet(), Qt::LeftButton, {}, centre);
+        ASSERT_TRUE(answers->settle()) << answers->next();
+        EXPECT_TRUE(found) << wanted.toStdString();
+    }
     EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
 }
