@@ -478,8 +478,7 @@ void CVEMOView::paintEvent(QPaintEvent* e)
         if (selection.IsDragImageVisible() && !selection.GetDragImage().isNull()) {
             // Black is the image's transparent colour.
             QPixmap image = QPixmap::fromImage(selection.GetDragImage());
-            image.setMask(QBitmap::fromImage(
-                selection.GetDragImage().createMaskFromColor(qRgb(0, 0, 0), Qt::MaskOutColor)));
+            image.setMask(image.createMaskFromColor(Qt::black));
             const POINT at = selection.GetDragImageTopLeft();
             painter.drawPixmap(at.x, at.y, image);
         }

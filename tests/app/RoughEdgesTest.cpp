@@ -2,16 +2,23 @@
 // the wait cursor while New asks the board for its chips, generators sharing one cell.
 #include "WalkSupport.h"
 
+#include "app/SelectionManager.h"
 #include "config/CommPorts.h"
 #include "config/vtConfigurationIO.h"
 #include "simulation/instruments/sProbe.h"
+#include "simulation/oProbe.h"
+#include "wiring/CompoundWire.h"
+#include "foundation/EditableText.h"
 #include "simulation/instruments/sigGen.h"
 #include "simulation/ui/SigGenDialog.h"
+#include "wiring/WireMeshManager.h"
 #include "tests/config/FakeBoard.h"
 
 #include <QStatusBar>
 
 #include <atomic>
+#include <map>
+#include <set>
 
 using namespace walk;
 
@@ -141,4 +148,223 @@ TEST_F(RoughEdges, GeneratorsOnOneCellCanEachBeReached)
         EXPECT_TRUE(found) << wanted.toStdString();
     }
     EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+}
+
+namespace {
+
+// The view with and without the drag image, compared over the image's rectangle: where the image is
+// black the sheet shows through unchanged, elsewhere the image's own pixels show.
+struct Overlay
+{
+    int shownThrough = 0; // sheet pixels, not black, under the image's background
+    int objectPixels = 0;
+    int wrong = 0;
+    QImage with, without;
+};
+
+Overlay compareOverlay(CVEMOView& view, const QPoint& mouse)
+{
+    SelectionManager& selection = *Singleton<SelectionManager>::Instance();
+    Overlay o;
+    EXPECT_TRUE(selection.IsDragImageVisible());
+    const QImage with = o.with = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    selection.HideDragImage();
+    const QImage without = o.without = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    selection.ShowDragImage(mouse.x(), mouse.y());
+    const QImage& image = selection.GetDragImage();
+    const POINT at = selection.GetDragImageTopLeft();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QPoint p(int(at.x) + x, int(at.y) + y);
+            if (!with.rect().contains(p))
+                continue;
+            const QRgb own = image.pixel(x, y) & 0xFFFFFF;
+            const QRgb shown = with.pixel(p) & 0xFFFFFF, under = without.pixel(p) & 0xFFFFFF;
+            if (own == 0) {
+                o.wrong += shown != under;
+                o.shownThrough += under != 0;
+            } else {
+                o.wrong += shown != own;
+                ++o.objectPixels;
+            }
+        }
+    return o;
+}
+
+// The most frequent colour other than black inside a CAM's rectangle (its body) and a pixel of it.
+QPoint bodyPixel(CAMg* cam, const QImage& image)
+{
+    const RECT r = normalized(cam->GetBoundingRect());
+    std::map<QRgb, std::pair<int, QPoint>> counts;
+    for (int y = int(r.top); y < int(r.bottom); ++y)
+        for (int x = int(r.left); x < int(r.right); ++x)
+            if (image.rect().contains(x, y))
+                if (const QRgb c = image.pixel(x, y) & 0xFFFFFF; c != 0) {
+                    auto& e = counts[c];
+                    if (e.first++ == 0)
+                        e.second = QPoint(x, y);
+                }
+    QPoint best(-1, -1);
+    int most = 0;
+    for (const auto& [colour, e] : counts)
+        if (e.first > most) {
+            most = e.first;
+            best = e.second;
+        }
+    return best;
+}
+
+} // namespace
+
+// What is moved or pasted follows the mouse as a picture of its objects; the sheet under the
+// picture's background stays as it was.
+TEST_F(RoughEdges, MovedAndPastedObjectsShowOverTheSheet)
+{
+    startWindow();
+    chip* c = chips().front();
+    CAMg* left = placeCam(c, "Left", 40, 130);
+    CAMg* right = placeCam(c, "Right", 200, 130);
+    view->DrawWorkspace();
+    ASSERT_NO_THROW(Singleton<WireMeshManager>::Instance()->ConnectContacts(left->FindContactByName("out1"),
+                                                                            right->FindContactByName("in1")));
+    view->viewport()->repaint();
+    SelectionManager& selection = *Singleton<SelectionManager>::Instance();
+    const RECT chipRect = normalized(c->GetDeviceRect());
+
+    struct Row
+    {
+        const char* what;
+        std::function<QPoint()> grab; // presses (or pastes) and returns where the mouse holds the objects
+        QPoint offset;                // where the mouse goes from there
+        CAMg* sample;                 // a CAM whose body colour must show at the mouse's offset
+    };
+    const QPoint leftCentre = centreOf(left);
+    const std::vector<Row> rows = {
+        {"a CAM",
+         [&] {
+             QTest::mouseMove(sheet(), leftCentre);
+             QTest::mousePress(sheet(), Qt::LeftButton, {}, leftCentre);
+             return leftCentre;
+         },
+         QPoint(110, 6), left},
+        {"the chip",
+         [&] {
+             const QPoint inside(int(chipRect.left) + 12, int(chipRect.bottom) - 30);
+             QTest::mouseMove(sheet(), inside);
+             QTest::mousePress(sheet(), Qt::LeftButton, {}, inside);
+             return inside;
+         },
+         QPoint(40, 25), left},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        view->viewport()->repaint();
+        const QPoint from = row.grab();
+        const QPoint to = from + row.offset;
+        for (int step = 1; step <= 5; ++step)
+            QTest::mouseMove(sheet(), from + row.offset * step / 5);
+        QApplication::processEvents();
+        ASSERT_TRUE(selection.IsDragging());
+        const Overlay o = compareOverlay(*view, to);
+        EXPECT_EQ(o.wrong, 0);
+        EXPECT_GT(o.objectPixels, 0);
+        EXPECT_GT(o.shownThrough, 0) << "the picture lies over drawn sheet pixels";
+        const QPoint body = bodyPixel(row.sample, o.without);
+        ASSERT_TRUE(o.without.rect().contains(body));
+        EXPECT_EQ(o.with.pixel(body + row.offset) & 0xFFFFFF, o.without.pixel(body) & 0xFFFFFF)
+            << "the CAM's body at the mouse's offset";
+        // Dropped back where it came from.
+        for (int step = 4; step >= 0; --step)
+            QTest::mouseMove(sheet(), from + row.offset * step / 5);
+        QTest::mouseRelease(sheet(), Qt::LeftButton, {}, from);
+        QApplication::processEvents();
+        selection.ClearSelection();
+    }
+
+    // A copied CAM pasted: its picture follows the mouse before the click places it.
+    QTest::mouseClick(sheet(), Qt::LeftButton, {}, centreOf(left));
+    ASSERT_TRUE(selection.IsSelected(left));
+    QTest::keyClick(frame.get(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(frame.get(), Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+    const QPoint hold(int(chipRect.left) + 120, int(chipRect.top) + 60);
+    for (int step = 1; step <= 5; ++step)
+        QTest::mouseMove(sheet(), hold + QPoint(0, 8 * step));
+    QApplication::processEvents();
+    const Overlay o = compareOverlay(*view, hold + QPoint(0, 40));
+    EXPECT_EQ(o.wrong, 0);
+    EXPECT_GT(o.objectPixels, 0);
+    EXPECT_GT(o.shownThrough, 0);
+    QTest::keyClick(sheet(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+}
+
+// Every kind of selected object is drawn into the picture that follows the mouse: the chip, CAMs,
+// cells, a wire with its label, a generator, a probe.
+TEST_F(RoughEdges, EverySelectedKindIsInTheDragPicture)
+{
+    startWindow();
+    chip* c = chips().front();
+    CAMg* left = placeCam(c, "Left", 40, 130);
+    CAMg* right = placeCam(c, "Right", 200, 130);
+    view->DrawWorkspace();
+    ASSERT_NO_THROW(Singleton<WireMeshManager>::Instance()->ConnectContacts(left->FindContactByName("out1"),
+                                                                            right->FindContactByName("in1")));
+    view->DrawWorkspace();
+    auto* g = new sProbe(view->GetGrafUtil());
+    ASSERT_TRUE(g->AttachToContact(c->FindCAM("InputCell1")->FindContactByName("In_pos")));
+    view->Model().AddSignalGenerator(g);
+    view->DrawWorkspace();
+    ASSERT_NE(view->Model().AttachOscilloscopeProbe(right->FindContactByName("out1")), nullptr);
+    view->viewport()->repaint();
+
+    QTest::keyClick(frame.get(), Qt::Key_A, Qt::ControlModifier);
+    const QPoint from = centreOf(left);
+    QTest::mouseMove(sheet(), from);
+    QTest::mousePress(sheet(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 3; ++step)
+        QTest::mouseMove(sheet(), from + QPoint(10 * step, 10 * step));
+    SelectionManager& selection = *Singleton<SelectionManager>::Instance();
+    ASSERT_TRUE(selection.IsDragging());
+    const QImage& image = selection.GetDragImage();
+    const RECT bounds = selection.GetSelectionBounds(false, false);
+    auto rectOf = [](Drawable* d) -> RECT {
+        switch (d->GetObjectType()) {
+        case DRAWABLE_CHIP:
+            return normalized(static_cast<chip*>(d)->GetDeviceRect());
+        case DRAWABLE_CAMG:
+        case DRAWABLE_IOCELLS:
+            return normalized(static_cast<CAMg*>(d)->GetBoundingRect());
+        case DRAWABLE_COMPOUNDWIRE:
+            return normalized(static_cast<CompoundWire*>(d)->GetBoundingRect());
+        case DRAWABLE_SPROBE:
+            return normalized(static_cast<sProbe*>(d)->GetPictureRect());
+        case DRAWABLE_OPROBE:
+            return normalized(static_cast<oProbe*>(d)->GetBitmapRect());
+        case DRAWABLE_EDITABLETEXT:
+            return normalized(static_cast<EditableText*>(d)->GetRect());
+        default:
+            return RECT{};
+        }
+    };
+    std::set<int> kinds;
+    for (Drawable* d : selection.GetSelection()) {
+        const RECT r = rectOf(d);
+        if (r.right <= r.left || r.bottom <= r.top)
+            continue;
+        kinds.insert(d->GetObjectType());
+        int drawn = 0;
+        for (int y = int(r.top); y < int(r.bottom); ++y)
+            for (int x = int(r.left); x < int(r.right); ++x) {
+                const QPoint p(x - int(bounds.left), y - int(bounds.top));
+                drawn += image.rect().contains(p) && (image.pixel(p) & 0xFFFFFF) != 0;
+            }
+        EXPECT_GT(drawn, 0) << "object type " << d->GetObjectType() << " id " << d->GetId();
+    }
+    for (int kind : {DRAWABLE_CHIP, DRAWABLE_CAMG, DRAWABLE_IOCELLS, DRAWABLE_COMPOUNDWIRE, DRAWABLE_SPROBE,
+                     DRAWABLE_OPROBE, DRAWABLE_EDITABLETEXT})
+        EXPECT_TRUE(kinds.count(kind)) << "a selected object of type " << kind;
+    QTest::keyClick(sheet(), Qt::Key_Escape);
+    QTest::mouseRelease(sheet(), Qt::LeftButton, {}, from);
 }
