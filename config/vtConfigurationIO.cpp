@@ -287,6 +287,8 @@ int vtConfigurationIO::OpenPort(const std::string& portName, const std::string& 
         state.c_cc[VSTOP] = XOFF;
         state.c_cc[VMIN] = 0;
         state.c_cc[VTIME] = 0;
+        // The input takes the output's rate; a port left with a rate of its own for input keeps it otherwise.
+        state.c_cflag &= ~tcflag_t(CIBAUD);
         if (speed != B0) {
             cfsetispeed(&state, speed);
             cfsetospeed(&state, speed);

@@ -4,7 +4,9 @@
 #include "config/vtConfigurationIO.h"
 
 #include "FakeBoard.h"
+#include "LineRate.h"
 #include "RecordingSheetHost.h"
+#include "config/SerialRate.h"
 #include "foundation/VMMsgBox.h"
 
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -68,11 +71,12 @@ struct SerialFixture : ::testing::Test
         board.start(
             [status](const std::string& frame) { return frame == "?" ? std::string(1, status) : ""; });
     }
-    int download(const std::vector<int>& bits, bool first = true, int target = 0)
+    int download(const std::vector<int>& bits, bool first = true, int target = 0,
+                 const std::string& baud = "115200")
     {
         vtConfigurationIO io(&host);
         io.SetProgress([](int, int) { return true; });
-        return io.DownloadConfiguration("chip1", kPort, "115200", target, bits, first, 0, 3);
+        return io.DownloadConfiguration("chip1", kPort, baud, target, bits, first, 0, 3);
     }
     static std::vector<int> bitsOf(const std::vector<uint8_t>& bytes)
     {
@@ -276,10 +280,64 @@ TEST_F(SerialFixture, PortMissingOrBadBaud)
     EXPECT_TRUE(io.ReadBoardChipList(kPort, "57600", true).empty());
     EXPECT_TRUE(boxes.empty());
 
+    // Texts whose integer value is no rate.
     SetCommPortDevice(kPort, board.slavePath());
-    EXPECT_EQ(io.OpenPort(kPort, "12345", false), vtConfigurationIO::kInvalidHandle);
+    for (const char* baud : {"", "fast", "0", "-9600", "99999999999"}) {
+        boxes.clear();
+        EXPECT_EQ(io.OpenPort(kPort, baud, false), vtConfigurationIO::kInvalidHandle) << baud;
+        ASSERT_EQ(boxes.size(), 1u) << baud;
+        EXPECT_EQ(boxes[0].text, "Serial Port COM5 SetupComm function call failed.");
+    }
+}
+
+// Every rate the preferences offer opens the port, the ones without a Bnnn constant too, and so does a
+// typed rate outside the list: the board reads the rate from its side while the download runs, and the
+// port's own rate, one without a constant as well, comes back when it is closed.
+TEST_F(SerialFixture, EveryOfferedRateOpensThePort)
+{
+    const int master = board.masterFd();
+    ASSERT_TRUE(vemo::serial::SetOtherRate(master, 31250));
+    ASSERT_EQ(vemo::test::ReadLineRates(master).output, 31250u);
+    std::mutex mutex;
+    vemo::test::LineRates seen;
+    board.start([&](const std::string& frame) -> std::string {
+        if (frame != "?")
+            return "";
+        std::lock_guard<std::mutex> lock(mutex);
+        seen = vemo::test::ReadLineRates(master);
+        return "0";
+    });
+    const char* rates[] = {"110",   "300",   "600",   "1200",  "2400",   "4800",   "9600",  "14400",
+                           "19200", "38400", "56000", "57600", "115200", "128000", "256000", "12345"};
+    for (const char* baud : rates) {
+        SCOPED_TRACE(baud);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen = {};
+        }
+        EXPECT_EQ(download(bitsOf({0xD5, 0x01}), true, 0, baud), 0);
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(seen.output, std::stoul(baud));
+        EXPECT_EQ(seen.input, std::stoul(baud));
+        EXPECT_EQ(vemo::test::ReadLineRates(master).output, 31250u);
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A driver that takes a rate and runs the port at another: refused, with both rates named, nothing sent.
+TEST_F(SerialFixture, RateTheDriverDoesNotKeepIsRefused)
+{
+    answerPolls('0');
+    vtConfigurationIO::PortCalls calls;
+    calls.outputRate = [](int) -> unsigned long { return 14000; };
+    const vtConfigurationIO::PortCalls previous = vtConfigurationIO::SetPortCalls(calls);
+    const int status = download(bitsOf({0xD5}), true, 0, "14400");
+    vtConfigurationIO::SetPortCalls(previous);
+    EXPECT_EQ(status, vtConfigurationIO::kStatusNotOpened);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Serial Port COM5 SetupComm function call failed.");
+    EXPECT_EQ(boxes[0].text, "Serial Port COM5 SetupComm function call failed.\n\nThe port's driver set 14000 "
+                             "baud where 14400 baud was asked for.");
+    EXPECT_TRUE(board.raw().empty());
 }
 
 TEST_F(SerialFixture, VersionAndChipQueries)
