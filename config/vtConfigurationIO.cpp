@@ -300,8 +300,8 @@ int vtConfigurationIO::OpenPort(const std::string& portName, const std::string& 
             const unsigned long actual = portCalls().outputRate(fd);
             if (actual != 0 && actual != rate) {
                 failed = true;
-                rateSet = strFormat("\n\nThe port's driver set %lu baud where %lu baud was asked for.", actual,
-                                    rate);
+                rateSet = strFormat("\n\nThe port's driver set %lu baud where %lu baud was asked for.",
+                                    actual, rate);
             }
         }
         // A late answer to an earlier query must not pass for the answer to this one.
