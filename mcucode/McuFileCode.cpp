@@ -40,6 +40,43 @@ chip* chipOf(CAMg& cam)
     return Singleton<ChipManager>::Instance()->FindChip(ChipFromCAM(&cam));
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+// Every scope "::" name outside comments and literals, as written, blanks around "::" included.
+std::vector<std::string> unresolvedCalls(const std::string& code, const std::string& scope)
+{
+    std::vector<std::string> calls;
+    for (size_t i = 0; i < code.size();) {
+        if (const size_t behind = McuSkipCommentOrLiteral(code, i); behind != i) {
+            i = behind;
+            continue;
+        }
+        if (code.compare(i, scope.size(), scope) != 0) {
+            ++i;
+            continue;
+        }
+        size_t at = i + scope.size();
+        while (at < code.size() && isBlank(code[at]))
+            ++at;
+        if (code.compare(at, 2, "::") != 0) {
+            i += scope.size();
+            continue;
+        }
+        at += 2;
+        while (at < code.size() && isBlank(code[at]))
+            ++at;
+        at += McuReadName(code, at).size();
+        std::string call = code.substr(i, at - i);
+        std::replace(call.begin(), call.end(), '\n', ' ');
+        calls.push_back(call);
+        i = at;
+    }
+    return calls;
+}
+
 } // namespace
 
 const char* McuComponentTypeWord(McuComponentType t)
@@ -559,18 +596,17 @@ void McuFileCode::CheckFunctionTexts()
                 AddProblem({m->GetInstanceName(), f.GetName(), name, "the name is not known"});
             p += marker.size();
         }
-        // A call the resolution left as written names no library function or none of the CAM's.
+        // A call the resolution left as written names no library function or none of the CAM's, or
+        // has blanks around its "::"; comments and literals are no code.
         std::string code = f.GetOutputPrototype() + "\n";
         for (const std::string& line : f.GetOutputLines())
             code += line + "\n";
         for (const auto& [scope, what] :
-             {std::pair<std::string, const char*>{"ApiCall::", "no library function has that name"},
-              {"InternalCall::", "the CAM has no function of that name"}}) {
-            for (size_t at = code.find(scope); at != std::string::npos; at = code.find(scope, at + 1)) {
-                const std::string name = scope + McuReadName(code, at + scope.size());
+             {std::pair<std::string, const char*>{"ApiCall", "no library function has that name"},
+              {"InternalCall", "the CAM has no function of that name"}}) {
+            for (const std::string& name : unresolvedCalls(code, scope))
                 for (McuFileModule* m : entry->GetModules())
                     AddProblem({m->GetInstanceName(), f.GetName(), name, what});
-            }
         }
     }
 }

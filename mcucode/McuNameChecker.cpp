@@ -2,6 +2,7 @@
 
 #include "foundation/Singleton.h"
 #include "foundation/core/StrFormat.h"
+#include "mcucode/McuApiTypes.h"
 #include "statedriven/McuFileCodeOptions.h"
 
 namespace {
@@ -48,13 +49,13 @@ const char* const kCReservedNames[] = {
 
 // The functions of <math.h>; each also has its float (f) and long double (l) form.
 const char* const kMathFunctions[] = {
-    "acos",  "asin",   "atan",      "atan2", "cos",    "sin",        "tan",       "acosh",    "asinh",
-    "atanh", "cosh",   "sinh",      "tanh",  "exp",    "exp2",       "expm1",     "frexp",    "ilogb",
-    "ldexp", "log",    "log10",     "log1p", "log2",   "logb",       "modf",      "scalbn",   "scalbln",
-    "cbrt",  "fabs",   "hypot",     "pow",   "sqrt",   "erf",        "erfc",      "lgamma",   "tgamma",
-    "ceil",  "floor",  "nearbyint", "rint",  "lrint",  "llrint",     "round",     "lround",   "llround",
-    "trunc", "fmod",   "remainder", "remquo", "copysign", "nan",     "nextafter", "nexttoward", "fdim",
-    "fmax",  "fmin",   "fma"};
+    "acos",  "asin",  "atan",      "atan2",  "cos",      "sin",    "tan",       "acosh",      "asinh",
+    "atanh", "cosh",  "sinh",      "tanh",   "exp",      "exp2",   "expm1",     "frexp",      "ilogb",
+    "ldexp", "log",   "log10",     "log1p",  "log2",     "logb",   "modf",      "scalbn",     "scalbln",
+    "cbrt",  "fabs",  "hypot",     "pow",    "sqrt",     "erf",    "erfc",      "lgamma",     "tgamma",
+    "ceil",  "floor", "nearbyint", "rint",   "lrint",    "llrint", "round",     "lround",     "llround",
+    "trunc", "fmod",  "remainder", "remquo", "copysign", "nan",    "nextafter", "nexttoward", "fdim",
+    "fmax",  "fmin",  "fma"};
 
 // C reserves every identifier that begins with two underscores or with an underscore and a capital.
 bool reservedByPattern(const std::string& s)
@@ -166,17 +167,8 @@ void McuNameChecker::ReserveWordsOf(const std::string& text, const std::set<std:
     const size_t n = text.size();
     while (i < n) {
         const char c = text[i];
-        if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-            const size_t end = text.find("*/", i + 2);
-            i = end == std::string::npos ? n : end + 2;
-        } else if (c == '/' && i + 1 < n && text[i + 1] == '/') {
-            const size_t end = text.find('\n', i);
-            i = end == std::string::npos ? n : end;
-        } else if (c == '"' || c == '\'') {
-            for (++i; i < n && text[i] != c && text[i] != '\n'; ++i)
-                if (text[i] == '\\')
-                    ++i;
-            ++i;
+        if (const size_t behind = McuSkipCommentOrLiteral(text, i); behind != i) {
+            i = behind;
         } else if (isIdentifierChar(c) && !isDigit(c)) {
             size_t e = i;
             while (e < n && isIdentifierChar(text[e]))
