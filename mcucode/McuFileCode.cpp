@@ -254,15 +254,47 @@ bool McuFileChip::NeedsClockData() const
     return false;
 }
 
+namespace {
+
+// Whether f calls target, directly or through the functions it calls.
+bool calls(const McuFunction& f, const McuFunction* target, std::set<const McuFunction*>& seen)
+{
+    for (int i = 0; i < f.GetDependencyCount(); ++i) {
+        const McuFunction* g = f.GetDependency(i);
+        if (g == target || (seen.insert(g).second && calls(*g, target, seen)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::pair<const McuFunction*, int> McuFileModule::GetLargestUpdate(bool crc) const
 {
-    std::pair<const McuFunction*, int> largest{nullptr, 0};
+    std::vector<std::pair<const McuFunction*, int>> sizes;
+    int most = 0;
     for (McuFileFunction* entry : myFunctions) {
-        const int bytes = McuUpdateBytes(*entry->GetFunction(), crc);
-        if (bytes > largest.second)
-            largest = {entry->GetFunction(), bytes};
+        sizes.emplace_back(entry->GetFunction(), McuUpdateBytes(*entry->GetFunction(), crc));
+        most = std::max(most, sizes.back().second);
     }
-    return largest;
+    if (most == 0)
+        return {nullptr, 0};
+    const McuFunction* required = nullptr;
+    for (const auto& [f, bytes] : sizes) {
+        if (bytes != most)
+            continue;
+        if (mySelected.count(f))
+            return {f, most};
+        if (!required)
+            required = f;
+    }
+    // Only a function the selected ones need reaches it: the user knows the one that calls it.
+    for (const auto& [f, bytes] : sizes) {
+        std::set<const McuFunction*> seen;
+        if (mySelected.count(f) && calls(*f, required, seen))
+            return {f, most};
+    }
+    return {required, most};
 }
 
 // ---- functions
@@ -541,7 +573,11 @@ void McuFileCode::AddFunctionUse(McuFunction* f, CAMg& cam, const McuVariable* s
     AddFunctionToType(f, cam, set);
     McuFileFunction* entry = myFunctions.Find(f);
     McuFileModule* module = myModules.Find(&cam);
-    if (!entry || !module || entry->GetModules().Contains(module))
+    if (!entry || !module)
+        return;
+    if (set)
+        module->MarkSelected(f);
+    if (entry->GetModules().Contains(module))
         return;
     entry->AddModule(module);
     module->AddFunction(entry);
