@@ -435,7 +435,7 @@ TEST_F(McuLibraryCamsTest, EverySampleDesignGeneratesFilesThatCompile)
         const std::string error = load(f.path().string());
         ASSERT_TRUE(error.empty()) << error;
         view->DrawWorkspace();
-        // The design's own C-code settings name the folder it was made in.
+        // The files go to a folder of the test.
         McuFileSettings settings = options().GetFileSettings();
         settings.directory = out;
         options().SetFileSettings(settings);
