@@ -3,11 +3,14 @@
 #include "app/CommandIds.h"
 #include "app/VEMOView.h"
 #include "app/VEMOViewModel.h"
+#include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "platform/CoarseClock.h"
 #include "simulation/simulator.h"
+#include "simulation/ui/oScope.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QObject>
 #include <QWindow>
@@ -129,7 +132,14 @@ std::string RunSimulationCommand(CVEMOView& view)
     qApp->removeEventFilter(&settings.watcher);
     if (model.showSimulationPerfStats) {
         const std::string text = simulator::BuildRunStatistics(ms, model.doNotRunCompiledSimEq != 0);
-        VMMsgBox::Show(text.c_str(), &view, "Simulation Statistics", MB_ICONINFORMATION, true, "");
+        VMMsgBox::ShowFitted(text.c_str(), &view, "Simulation Statistics", MB_ICONINFORMATION, true);
+        // The box gave the activation back to the main window: the shown oscilloscope comes to the
+        // front again, as it does after a run without the box.
+        oScope* scope = Singleton<oScope>::Instance();
+        if (QDialog* w = scope->IsVisible() ? scope->GetWindow() : nullptr) {
+            w->raise();
+            w->activateWindow();
+        }
     }
     return result;
 }
