@@ -14,6 +14,7 @@
 #include "simulation/ui/oScope.h"
 
 #include <QHelpEvent>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -190,6 +191,49 @@ TEST_F(SimulationBoxes, EveryBoxOfARunIsAnsweredAndTheDesignStaysEditable)
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(p.x, p.y));
         EXPECT_TRUE(Singleton<SelectionManager>::Instance()->IsSelected(second));
     }
+}
+
+// With the statistics asked for, their box opens after the run: every line of a report on the two
+// stages and the cells is seen without scrolling, "Average time per simulation" included; after OK
+// the oscilloscope the run showed is the active window again.
+TEST_F(SimulationBoxes, TheStatisticsAreSeenWholeAndTheScopeComesBackToTheFront)
+{
+    vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+    startWindow();
+    build({"statistics", true, false, false, "Simulation Statistics", "", "OK", 0, true});
+    if (HasFatalFailure())
+        return;
+    view->Model().showSimulationPerfStats = 1;
+    int cams = 0;
+    bool inside = false, scrolled = true;
+    std::string text;
+    answers->expect(
+        "Simulation Statistics", [](QWidget* w) { return w->windowTitle() == "Simulation Statistics"; },
+        [&](QWidget* w) {
+            QTextEdit* e = qobject_cast<VMMsgBox*>(w)->RichEdit();
+            text = e->toPlainText().toStdString();
+            cams = int(e->toPlainText().count("was simulated with"));
+            const QTextCursor line = e->document()->find("Average time per simulation");
+            ASSERT_FALSE(line.isNull()) << text;
+            inside = e->viewport()->rect().contains(e->cursorRect(line));
+            scrolled = e->verticalScrollBar()->value() != 0;
+            QAbstractButton* ok = buttonNamed(w, "OK");
+            ASSERT_NE(ok, nullptr);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+    view->viewport()->setFocus();
+    QTest::keyClick(view->viewport(), Qt::Key_F5);
+    ASSERT_TRUE(answers->settle(4000)) << "no statistics came";
+    EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+    EXPECT_GE(cams, 3) << text;
+    EXPECT_TRUE(inside) << text;
+    EXPECT_FALSE(scrolled);
+    QDialog* scope = Singleton<oScope>::Instance()->GetWindow();
+    ASSERT_NE(scope, nullptr);
+    EXPECT_TRUE(scope->isVisible());
+    EXPECT_TRUE(waitUntil([scope] { return QApplication::activeWindow() == scope; }, 2000))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
+    scope->hide();
 }
 
 namespace {
