@@ -20,10 +20,10 @@
 #include "foundation/core/crypto.h"
 #include "foundation/core/ip_parse.h"
 #include "platform/Folders.h"
+#include "platform/WholeFile.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
 
-#include <QSaveFile>
 #include <QString>
 #include <cstdio>
 #include <fstream>
@@ -263,40 +263,31 @@ int readDesignLines(const std::string& path, std::vector<std::string>& lines, st
     return -2;
 }
 
-bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines)
+bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines, std::string* reason)
 {
     std::string stored;
     int rc = compressLines(lines, stored);
     if (rc < 0) {
         ReportZlibError(rc);
+        if (reason)
+            *reason = "The design could not be compressed.";
         return false;
     }
-    // QSaveFile writes beside the target (a link is followed) and keeps the old file's permissions.
+    // Written beside the target (a link is followed), keeping the old file's permissions.
     QSaveFile file(QString::fromLocal8Bit(path.c_str()));
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const char* p = stored.data();
-    long long left = static_cast<long long>(stored.size());
-    long long written = 0;
-    constexpr long long kPiece = 300000;
-    while (left > 0) {
-        long long piece = std::min(left, kPiece);
-        if (gFailAfterBytes >= 0 && written + piece > gFailAfterBytes) {
-            file.write(p, gFailAfterBytes - written);
-            file.cancelWriting();
-            return false;
-        }
-        qint64 n = file.write(p, piece);
-        if (n != piece) {
-            file.cancelWriting();
-            return false;
-        }
-        p += n;
-        left -= n;
-        written += n;
+    std::string why;
+    bool ok = OpenWholeFile(file, why);
+    if (ok && gFailAfterBytes >= 0 && static_cast<long long>(stored.size()) > gFailAfterBytes) {
+        file.write(stored.data(), gFailAfterBytes);
+        file.cancelWriting();
+        why = "Writing was stopped for a test.";
+        ok = false;
     }
-    return file.commit();
+    ok = ok && WriteWholeFile(file, stored.data(), stored.size(), why) && CommitWholeFile(file, why);
+    if (!ok && reason)
+        *reason = why;
+    return ok;
 }
 
 } // namespace vemo
@@ -442,19 +433,20 @@ void BuildCircuitLines(VEMOViewModel& view, std::vector<std::string>& lines)
     view.SaveStateDrivenBlock(lines);
 }
 
-bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& lines)
+bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& lines, std::string* reason)
 {
     for (const std::string& l : lines)
         if (l.size() > vemo::kLongestCompressedLine)
             vemo::showMessage(vemo::MessageKind::Error, "File Compression Error", "error");
-    return vemo::writeStoredDesign(path, lines);
+    return vemo::writeStoredDesign(path, lines, reason);
 }
 
-bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view, std::vector<std::string>* out)
+bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view, std::vector<std::string>* out,
+                              std::string* reason)
 {
     std::vector<std::string> lines;
     BuildCircuitLines(view, lines);
-    bool ok = WriteCircuitLines(path, lines);
+    bool ok = WriteCircuitLines(path, lines, reason);
     if (out)
         *out = std::move(lines);
     return ok;

@@ -36,8 +36,10 @@ void discardPrefetchedDesign();
 
 // Writes the stored form through a temporary file in the same folder that replaces the file only
 // when everything was written (keeping the old file's permissions and following a link to it).
-// False on any file or compression error; the old file is then unchanged.
-bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines);
+// False on any file or compression error, with the system's reason when reason is not null; the old
+// file is then unchanged.
+bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines,
+                       std::string* reason = nullptr);
 
 // The index of the version line: the first line with a word, when that word is the version keyword;
 // -1 otherwise.
@@ -48,15 +50,16 @@ void setDesignWriteFailureForTesting(long long afterBytes);
 } // namespace vemo
 
 // The writer: builds the line array of the view's design and writes it. The line array is also
-// given back when lines is not null.
+// given back when lines is not null; a failure's reason goes to reason when that is not null.
 bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view,
-                              std::vector<std::string>* lines = nullptr);
+                              std::vector<std::string>* lines = nullptr, std::string* reason = nullptr);
 // The version line of a design (and of the clipboard text).
 std::string DesignVersionLine(const std::string& version);
 // Builds the line array only.
 void BuildCircuitLines(VEMOViewModel& view, std::vector<std::string>& lines);
 // Compresses, scrambles and writes a line array, with the warning box for a line over 1024 bytes.
-bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& lines);
+bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& lines,
+                       std::string* reason = nullptr);
 
 // The reader: loads the design into the (empty) managers and the view. Empty on success, else the
 // rich-text report.
