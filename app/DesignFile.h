@@ -16,6 +16,8 @@ namespace vemo {
 inline constexpr const char* kOldestDesignVersion = "2.0.16";
 // A stored design never inflates beyond this (a small damaged or hostile file cannot take the memory).
 inline constexpr size_t kMaxInflatedDesignBytes = size_t(256) << 20;
+// Nor holds more lines than this, stored or plain: many times the largest real design.
+inline constexpr size_t kMaxDesignLines = 1000000;
 // Lines longer than this show the compression warning (they are written whole all the same).
 inline constexpr size_t kLongestCompressedLine = 1024;
 
