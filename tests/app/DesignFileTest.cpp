@@ -395,10 +395,11 @@ TEST_F(DesignFile, FilesOfMillionsOfLinesAreRefusedBeforeTheyAreKept)
         const std::string path = root + "lines.vmo";
         {
             const std::string empty(c.newlines, '\n');
-            if (c.stored)
+            if (c.stored) {
                 ASSERT_TRUE(vemo::writeStoredDesign(path, {version, empty}));
-            else
+            } else {
                 writeBytes(path, version + empty);
+            }
         }
         EXPECT_LT(QFileInfo(QString::fromStdString(path)).size(), qint64(c.mostBytes));
         rusage before{};
