@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const int chips = Singleton<ChipManager>::Instance()->GetChipCount();
     const int cams = Singleton<CAMManager>::Instance()->GetCount();
-    if (chips == 0)
+    // A design without any CAM is one the reader refuses by rule.
+    if (chips == 0 || cams == 0)
         return 0;
     const std::string saved = vemofuzz::path("commands.vmo");
     std::vector<std::string> first;
