@@ -44,20 +44,16 @@ bool isFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The words the library and the CAM functions bring into the generated files: a chip, CAM or table
-// name equal to one takes the numbered form. The names the library registers itself stay its own.
+// The library's own names are taken first, for the library: a chip, CAM or table name equal to one
+// takes the numbered form though it is registered before them. So does one equal to a word the library
+// and the CAM functions bring into the generated files.
 void reserveGeneratedWords()
 {
     McuNameChecker& names = *Singleton<McuNameChecker>::Instance();
     const McuApi& api = *Singleton<McuApi>::Instance();
-    std::set<std::string> own(McuApi::GetApiDataNames().begin(), McuApi::GetApiDataNames().end());
-    for (const McuApiDataType& t : Singleton<McuApiDataTypes>::Instance()->GetTable())
-        own.insert(t.name);
-    for (const McuApiEnumType& t : Singleton<McuApiEnumerations>::Instance()->GetTable())
-        own.insert(t.name);
-    for (const auto& g : api.GetGroups())
-        for (const auto& c : g->GetCalls())
-            own.insert(c->GetName());
+    const std::vector<std::string> library = McuLibraryNames();
+    names.ClaimNames(library, McuLibraryNameKind);
+    const std::set<std::string> own(library.begin(), library.end());
     for (const auto& g : api.GetGroups())
         for (const auto& c : g->GetCalls())
             names.ReserveWordsOf(c->GetParsedDeclaration() + "\n" + c->GetParsedBody(), own);
