@@ -5,44 +5,16 @@
 #include "app/DocManager.h"
 #include "chip/ChipManager.h"
 #include "config/Router.h"
+#include "tests/common/ScopedEnvironment.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QUrl>
-#include <cstdlib>
 #include <map>
-#include <optional>
 
 using namespace walk;
 
 namespace {
-
-// Sets environment variables for the life of the object.
-class ScopedEnvironment
-{
-public:
-    void set(const char* name, const char* value)
-    {
-        const char* old = std::getenv(name);
-        saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-};
 
 // Every file and folder under a folder with the file's bytes.
 std::map<QString, QByteArray> listing(const QString& folder)
