@@ -2,7 +2,7 @@
 
 #include "foundation/Singleton.h"
 #include "foundation/core/StrFormat.h"
-#include "statedriven/McuFileCodeOptions.h"
+#include "mcucode/McuFileCodeOptions.h"
 
 namespace {
 

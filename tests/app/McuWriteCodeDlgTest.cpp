@@ -4,8 +4,8 @@
 #include "MenuBarKeys.h"
 #include "ViewFixture.h"
 #include "app/DocManager.h"
+#include "mcucode/McuFileCodeOptions.h"
 #include "statedriven/McuDisplayManager.h"
-#include "statedriven/McuFileCodeOptions.h"
 #include "statedriven/ui/McuFolderBrowser.h"
 #include "statedriven/ui/McuOutputSettingsDlg.h"
 

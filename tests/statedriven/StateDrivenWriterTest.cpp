@@ -3,9 +3,9 @@
 #include "statedriven/StateDrivenWriter.h"
 #include "StateDrivenTestSupport.h"
 #include "foundation/VMMsgBox.h"
+#include "mcucode/McuFileCodeOptions.h"
 #include "mcucode/McuFileFormat.h"
 #include "mcucode/McuNameChecker.h"
-#include "statedriven/McuFileCodeOptions.h"
 #include "statedriven/StateDrivenOptions.h"
 
 #include <QProcess>
