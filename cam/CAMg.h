@@ -6,6 +6,7 @@
 #include "cam/ClockedVariables.h"
 #include "cam/Contact.h"
 #include "cam/DialogItemList.h"
+#include "cam/HostCodeHooks.h"
 #include "chip/ShoppingList.h"
 #include "foundation/Drawable.h"
 #include "foundation/core/GenericVariable.h"
@@ -422,6 +423,8 @@ public:
     }
     McuProgrammable& GetMcuProgrammable() { return *myMcuProgrammable; }
     McuCode& GetMcuCode() { return *myMcuCode; }
+    // The current code group, as the record or the dialog's equations name it.
+    void SelectMcuGroup(const std::string& group);
     GenericVariableCollection& GetGenericVariables() { return myGenericVariables; }
     GenericVariableCollection& GetSimVariables() { return mySimVariables; }
     DialogItemList& GetCurrentDialogItemList() { return myCurrentDialogItemList; }
@@ -675,7 +678,7 @@ protected:
     anbitmap* myCurrentBitmap = nullptr;
     std::unique_ptr<LineDrawing> myCombinedLineDrawing;
     std::unique_ptr<McuProgrammable> myMcuProgrammable;
-    std::unique_ptr<McuCode> myMcuCode;
+    vemo::HostCodePtr myMcuCode{nullptr, nullptr};
     GenericVariableCollection myGenericVariables;
     GenericVariableCollection myGenericVariablesBackup;
     GenericVariableCollection myInstanceSnapshot;

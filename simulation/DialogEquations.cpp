@@ -13,7 +13,6 @@
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
-#include "mcucode/McuCode.h"
 #include "platform/Folders.h"
 #include "simulation/Interpret.h"
 #include "simulation/ui/DebugDialogs.h"
@@ -104,10 +103,8 @@ public:
         }
         myCam.myCurrentNetlistName = myNetlist;
         myCam.myCurrentNotesName = myNotes;
-        if (myCam.myCurrentMcuGroup != myGroup) {
-            myCam.myCurrentMcuGroup = myGroup;
-            myCam.GetMcuCode().SetCurrentGroup(myGroup);
-        }
+        if (myCam.myCurrentMcuGroup != myGroup)
+            myCam.SelectMcuGroup(myGroup);
         myCam.myDialogEquationProgram = myProgram;
         myCam.myLastDialogPrologue = myPrologue;
     }
