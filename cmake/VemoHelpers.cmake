@@ -9,6 +9,7 @@ function(vemo_include_root target)
         if(NOT IS_SYMLINK ${root}/${dir})
             file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${root}/${dir} SYMBOLIC)
         endif()
+        set_property(GLOBAL APPEND PROPERTY VEMO_INCLUDE_LINKS ${root}/${dir})
     endforeach()
     get_target_property(type ${target} TYPE)
     if(NOT type STREQUAL "EXECUTABLE")
@@ -19,6 +20,18 @@ function(vemo_include_root target)
     else()
         target_include_directories(${target} PUBLIC ${root})
     endif()
+endfunction()
+
+# Removes the links of the include roots that no library holds any more (a folder that moved to
+# another library), so that a build tree configured again keeps the layers as a new one does.
+function(vemo_prune_include_roots)
+    get_property(wanted GLOBAL PROPERTY VEMO_INCLUDE_LINKS)
+    file(GLOB_RECURSE entries LIST_DIRECTORIES true ${CMAKE_BINARY_DIR}/include/*)
+    foreach(e ${entries})
+        if(IS_SYMLINK ${e} AND NOT e IN_LIST wanted)
+            file(REMOVE ${e})
+        endif()
+    endforeach()
 endfunction()
 
 # One subsystem folder: its sources (globbed, so every folder owns its list) as the object library
