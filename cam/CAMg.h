@@ -189,6 +189,10 @@ public:
     // CamHost
     bool SetIntVariable(const std::string& name, int value) override;
     bool GetIntVariable(const std::string& name, int& value) const override;
+    // "circuit_restore": the CAM's variables came from a design, a paste or a command and wait for
+    // the next dialog-equation run to reach its dialog items.
+    void SetCircuitRestore(bool waiting);
+    bool IsCircuitRestore() const;
     bool SetDoubleVariable(const std::string& name, double value) override;
     bool GetDoubleVariable(const std::string& name, double& value) const override;
     bool SetStringVariable(const std::string& name, const std::string& value) override;

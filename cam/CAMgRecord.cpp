@@ -171,7 +171,7 @@ void CAMg::RestoreInstanceVariables(GenericVariableCollection& c)
         m_LocationY = y;
         myRestoredInstance = true;
     }
-    myGenericVariables.SetInt("circuit_restore", 1);
+    SetCircuitRestore(true);
     SelectMcuGroup(myCurrentMcuGroup);
     if (!SelectDialogItemList(myCurrentDialogName) && !myDialogItemLists.empty()) {
         myCurrentDialogName = myDialogItemLists.front()->GetName();

@@ -257,10 +257,9 @@ int CAMg::runDialogEquations()
         return 0;
     };
 
-    int restore = 0;
-    if (GetIntVariable("circuit_restore", restore) && restore != 0) {
+    if (IsCircuitRestore()) {
         ApplyVariablesToDialogItems(myCurrentDialogItemList);
-        SetIntVariable("circuit_restore", 0);
+        SetCircuitRestore(false);
     }
 
     if (chip* c = chipOf(*this))
