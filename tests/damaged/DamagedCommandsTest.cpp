@@ -249,7 +249,12 @@ TEST_F(DamagedCommands, ClipboardTextCutInsideARecord)
 // load, and the rest loads.
 TEST_F(DamagedCommands, DesignLabelValuesAndBlockEnds)
 {
-    const std::vector<std::string> shipped = shippedLines("OneChip.vmo");
+    // The shipped design as the program saves it: with its C-code and state-driven blocks.
+    ASSERT_EQ(view->Model().OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/OneChip.vmo", false), "");
+    ASSERT_TRUE(view->Model().SaveCircuit(root + "saved.vmo"));
+    cStdioFileArray reader;
+    ASSERT_EQ(reader.Open(root + "saved.vmo"), 1);
+    const std::vector<std::string> shipped(reader.begin(), reader.end());
     struct Row
     {
         const char* prefix; // the line replaced
