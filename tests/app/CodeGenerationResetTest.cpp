@@ -1,8 +1,8 @@
 // A new or opened design starts C-code generation afresh: no identifier, mark or option of the last.
 #include "ViewFixture.h"
 #include "mcucode/McuApiTypes.h"
+#include "mcucode/McuFileCodeOptions.h"
 #include "mcucode/McuNameChecker.h"
-#include "statedriven/McuFileCodeOptions.h"
 
 using viewtest::ViewFixture;
 
