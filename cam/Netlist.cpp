@@ -293,13 +293,6 @@ int Netlist::Reader::ReadCell()
     const int keywordLine = myWs.LineOfLastWord();
     Next();
     int firstLine = myWs.LineOfLastWord();
-    // The cell is written from the line after its keyword: words beside the keyword would come back
-    // as a cell line holding the keyword.
-    if (!myWs.AtEnd() && firstLine == keywordLine && Code() != tokENDSUBNET)
-        return Fail(vemo::strFormat("%s %s  is not correctly formatted, line %d: %s must stand alone on its "
-                                    "line\n",
-                                    kw(tokNETLIST).c_str(), myNet.myName.c_str(), keywordLine,
-                                    kw(tokSUBNET).c_str()));
     while (!myWs.AtEnd() && Code() != tokENDSUBNET)
         Next();
     if (myWs.AtEnd())
@@ -323,8 +316,14 @@ int Netlist::Reader::ReadCell()
             return Fail(
                 vemo::strFormat("%s %s  is not correctly formatted, line %d is longer than %d characters\n",
                                 kw(tokNETLIST).c_str(), myNet.myName.c_str(), n, kCellLineLimit));
+        // The cell is written from the line after its keyword: words beside the keyword would come
+        // back as a cell line that holds the keyword.
+        if (n == keywordLine)
+            return Fail(vemo::strFormat("%s %s  is not correctly formatted, line %d: %s must stand alone on "
+                                        "its line\n",
+                                        kw(tokNETLIST).c_str(), myNet.myName.c_str(), n, kw(tokSUBNET).c_str()));
         // A netlist keyword here means the cell's ENDSUBNET: is missing or damaged.
-        const int code = n == keywordLine ? -1 : netParser().GetTokenCodeOfString(firstWordOf(line));
+        const int code = netParser().GetTokenCodeOfString(firstWordOf(line));
         if (code == tokSUBNET || code == tokENDNETLIST || code == tokNETLIST || code == tokCIRCUIT ||
             code == tokENDCIRCUIT || code == tokCLOCKRATIO || isClock(code) || isInputKeyword(code) ||
             isOutputKeyword(code))

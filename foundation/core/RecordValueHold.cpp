@@ -98,7 +98,7 @@ void RecordValueHold::Size(const std::string& name, double hi, std::optional<dou
     double v = 0.0;
     if (!read(name, v))
         return;
-    if (v == 0.0 || std::isnan(v)) {
+    if (std::isnan(v)) {
         held(name, v, fallback);
         return;
     }

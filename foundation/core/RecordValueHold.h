@@ -29,7 +29,7 @@ public:
     void Any(const std::string& name, std::optional<double> fallback = {});
     // Above 0 and at most hi; 0 or less, or no number, gives fallback.
     void Positive(const std::string& name, double hi, double fallback);
-    // A size: a negative one is made positive; 0 or no number gives fallback; at most hi.
+    // A size: a negative one is made positive; no number gives fallback; at most hi.
     void Size(const std::string& name, double hi, std::optional<double> fallback = {});
 
     // The file's line of the variable (the line before the block when it is not there).
