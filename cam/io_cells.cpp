@@ -382,9 +382,19 @@ void io_cells::LoadExtraVariables(GenericVariableCollection& state, GenericVaria
         // A place off the edge is held at its nearer end.
         const double held = std::isnan(myEdgeOffset) ? 0.0 : std::clamp(myEdgeOffset, 0.0, 100.0);
         if (!(held == myEdgeOffset)) {
-            vemo::sheetHost().loadNotes.push_back(
-                strFormat("Cell %s: its edgeOffset %.10g was held at %.10g, line %d.", m_Name.c_str(),
-                          myEdgeOffset, held, myLineReader->GetLineNumber()));
+            // The block has just been read: its line is found back from the block's end.
+            int line = myLineReader->GetLineNumber();
+            for (int n = line; n > 0; --n) {
+                const std::string_view text = myLineReader->GetLineView(n);
+                if (text.rfind("edgeOffset ", 0) == 0) {
+                    line = n;
+                    break;
+                }
+                if (text.rfind("SAVED_VARIABLES:", 0) == 0)
+                    break;
+            }
+            vemo::sheetHost().loadNotes.push_back(strFormat("Cell %s: its edgeOffset %.10g was held at %.10g, line %d.",
+                                                            m_Name.c_str(), myEdgeOffset, held, line));
             myEdgeOffset = held;
         }
     }

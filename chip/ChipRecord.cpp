@@ -304,7 +304,8 @@ void chip::holdValues(GenericVariableCollection& vars, const std::vector<std::st
     vars.GetString("ChipName", name);
     vemo::RecordValueHold hold(vars, "Chip " + name, block, firstLine, kRecordLineLimit,
                                vemo::sheetHost().loadNotes);
-    const double sheet = kSheetCoordinateLimit;
+    // The chip's body and the cells along its edges stay on the sheet.
+    const double sheet = kSheetCoordinateLimit / 4;
     const DPoint label = nameLabel ? nameLabel->GetPosition() : DPoint();
     hold.Range("ChipName_x", -sheet, sheet, label.x);
     hold.Range("ChipName_y", -sheet, sheet, label.y);
@@ -317,8 +318,10 @@ void chip::holdValues(GenericVariableCollection& vars, const std::vector<std::st
     hold.Positive("ChopperDivisor", double(INT32_MAX), 64.0);
     hold.Range("Chip_x_Offset", -sheet, sheet, GetOffset().x);
     hold.Range("Chip_y_Offset", -sheet, sheet, GetOffset().y);
-    hold.Range("Chip_x_Origen", -sheet, sheet, GetOrigin().x);
-    hold.Range("Chip_y_Origen", -sheet, sheet, GetOrigin().y);
+    // An origin that is no number puts a new chip's corner at the sheet's origin.
+    const double newChipSide = 20.0;
+    hold.Range("Chip_x_Origen", -sheet, sheet, newChipSide / 2);
+    hold.Range("Chip_y_Origen", -sheet, sheet, newChipSide / 2);
     hold.Size("Chip_width", sheet, GetSize().x);
     hold.Size("Chip_Height", sheet, GetSize().y);
 }
