@@ -61,7 +61,8 @@ std::string trimTrailingBlanks(std::string s)
 }
 
 // A text written back between double quotes cannot hold one: the refusal, or nothing.
-std::string quoteRefusal(const std::string& file, int line, const std::string& keyword, const std::string& text)
+std::string quoteRefusal(const std::string& file, int line, const std::string& keyword,
+                         const std::string& text)
 {
     if (text.find('"') == std::string::npos)
         return std::string();
@@ -525,9 +526,10 @@ int CAMg::InCAMDefinition()
         // A header value is written back on a line of its own; one too long for the reader to take
         // back is refused here, not at the next open of the design that holds the CAM.
         auto tooLong = [&](const char* format, const std::string& value) {
-            const std::string quote = std::string(format).find("\"%s\"") != std::string::npos
-                                          ? quoteRefusal(fileName(), myLineReader->GetLineNumber(), word, value)
-                                          : std::string();
+            const std::string quote =
+                std::string(format).find("\"%s\"") != std::string::npos
+                    ? quoteRefusal(fileName(), myLineReader->GetLineNumber(), word, value)
+                    : std::string();
             if (!quote.empty()) {
                 report(quote);
                 return true;
@@ -1057,8 +1059,8 @@ int CAMg::ReadSavedVariables()
         myGenericVariables.ReadFromStringArray(lines);
         if (!myGenericVariables.IsChecksumValid())
             myRestoreFailed = 1;
-        vemo::RecordValueHold hold(myGenericVariables, "CAM " + trimBlanks(myModuleName), lines, headerLine + 1,
-                                   INT32_MAX, vemo::sheetHost().loadNotes);
+        vemo::RecordValueHold hold(myGenericVariables, "CAM " + trimBlanks(myModuleName), lines,
+                                   headerLine + 1, INT32_MAX, vemo::sheetHost().loadNotes);
         for (int k = 1; k <= myGenericVariables.GetCount(); ++k) {
             const GenericVariable* v = myGenericVariables.GetAt(k);
             if (v && v->myType == kGvDouble && std::isnan(v->myDouble)) {

@@ -200,10 +200,10 @@ void CAMg::RestoreCabAllocation(Drawable* chip)
         auto* c = static_cast<::chip*>(chip);
         const int blocks = c->GetChipData().GetCabCount();
         if (count > blocks) {
-            vemo::sheetHost().loadNotes.push_back(
-                strFormat("CAM %s: its CAB_count %d is more than the %d CABs of chip %s; the claim above them "
-                          "was refused.",
-                          m_Name.c_str(), int(count), blocks, c->GetChipName().c_str()));
+            vemo::sheetHost().loadNotes.push_back(strFormat(
+                "CAM %s: its CAB_count %d is more than the %d CABs of chip %s; the claim above them "
+                "was refused.",
+                m_Name.c_str(), int(count), blocks, c->GetChipName().c_str()));
             count = blocks;
         }
     }

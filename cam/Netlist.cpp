@@ -321,7 +321,8 @@ int Netlist::Reader::ReadCell()
         if (n == keywordLine)
             return Fail(vemo::strFormat("%s %s  is not correctly formatted, line %d: %s must stand alone on "
                                         "its line\n",
-                                        kw(tokNETLIST).c_str(), myNet.myName.c_str(), n, kw(tokSUBNET).c_str()));
+                                        kw(tokNETLIST).c_str(), myNet.myName.c_str(), n,
+                                        kw(tokSUBNET).c_str()));
         // A netlist keyword here means the cell's ENDSUBNET: is missing or damaged.
         const int code = netParser().GetTokenCodeOfString(firstWordOf(line));
         if (code == tokSUBNET || code == tokENDNETLIST || code == tokNETLIST || code == tokCIRCUIT ||

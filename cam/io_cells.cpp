@@ -393,8 +393,9 @@ void io_cells::LoadExtraVariables(GenericVariableCollection& state, GenericVaria
                 if (text.rfind("SAVED_VARIABLES:", 0) == 0)
                     break;
             }
-            vemo::sheetHost().loadNotes.push_back(strFormat("Cell %s: its edgeOffset %.10g was held at %.10g, line %d.",
-                                                            m_Name.c_str(), myEdgeOffset, held, line));
+            vemo::sheetHost().loadNotes.push_back(
+                strFormat("Cell %s: its edgeOffset %.10g was held at %.10g, line %d.", m_Name.c_str(),
+                          myEdgeOffset, held, line));
             myEdgeOffset = held;
         }
     }

@@ -109,7 +109,8 @@ void ChipConfigData::StoreChipSettings(const chip& c, ConfigurationImage& image,
     // A divisor beyond the int range takes the range's end.
     image[18] = uint8_t(chip::DivisorToRegisterValue(vemo::truncToInt32(c.GetSystemDivisor())));
     for (int i = 0; i < 4; ++i)
-        image[size_t(17 - i)] = uint8_t(chip::DivisorToRegisterValue(vemo::truncToInt32(c.GetClockDivisor(i))));
+        image[size_t(17 - i)] =
+            uint8_t(chip::DivisorToRegisterValue(vemo::truncToInt32(c.GetClockDivisor(i))));
     const ChopperDivisor codes = c.FindChopperDivisorCodes(vemo::truncToInt32(c.GetChopperDivisor()));
     image[13] = uint8_t(codes.i);
     image[12] = uint8_t(codes.j);

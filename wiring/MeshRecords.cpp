@@ -52,7 +52,8 @@ void WireMeshManager::holdNodeValues(GenericVariableCollection& v, const std::ve
     std::string name;
     v.GetString("ContactName", name);
     std::vector<std::string> notes;
-    vemo::RecordValueHold hold(v, name.empty() ? "Wire node" : "Wire node " + name, block, firstLine, kRecordLineLimit, notes);
+    vemo::RecordValueHold hold(v, name.empty() ? "Wire node" : "Wire node " + name, block, firstLine,
+                               kRecordLineLimit, notes);
     for (const char* coordinate :
          {"Contact_x_Position", "Contact_y_Position", "Contact_x_Offset", "Contact_y_Offset"})
         hold.Range(coordinate, -kSheetCoordinateLimit, kSheetCoordinateLimit);

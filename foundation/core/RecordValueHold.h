@@ -20,8 +20,9 @@ class RecordValueHold
 public:
     // block holds the variable lines, the first of them at line firstLine of the file; object names the
     // record's object in the notes.
-    RecordValueHold(GenericVariableCollection& vars, std::string object, const std::vector<std::string>& block,
-                    int firstLine, int maxLine, std::vector<std::string>& notes);
+    RecordValueHold(GenericVariableCollection& vars, std::string object,
+                    const std::vector<std::string>& block, int firstLine, int maxLine,
+                    std::vector<std::string>& notes);
 
     // Within lo..hi; no number gives fallback (without one the value is left out).
     void Range(const std::string& name, double lo, double hi, std::optional<double> fallback = {});

@@ -407,7 +407,7 @@ TEST_F(DamagedInput, RecordValuesAreHeldAndToldAndReopenTheSame)
         const char* record;   // a text of a line at or before the record
         const char* variable; // the value's line after it
         const char* value;
-        const char* told;     // what the load names beside the variable and its line; null: nothing
+        const char* told; // what the load names beside the variable and its line; null: nothing
         std::function<void()> held;
         bool keepsChip = true; // false: the held chip lies off the sheet and is dropped, and told
     } rows[] = {
@@ -549,7 +549,8 @@ TEST_F(DamagedInput, RecordValuesAreHeldAndToldAndReopenTheSame)
             }
         }
         if (!r.keepsChip) {
-            EXPECT_NE(told.find("Chip Amplifier lay off the sheet and was dropped."), std::string::npos) << told;
+            EXPECT_NE(told.find("Chip Amplifier lay off the sheet and was dropped."), std::string::npos)
+                << told;
             continue;
         }
         ASSERT_NE(firstChip(), nullptr) << told;
