@@ -545,6 +545,8 @@ void EditState::OnLButtonUp(unsigned flags, int x, int y)
             if (placed || !placing) {
                 const bool wasNewCam = newCamPlacement;
                 selection().EndDrag();
+                // The drag wrote its own status text: the next hover sends its text again.
+                hoverText.clear();
                 stopScrollTimers();
                 if (myView)
                     myView->SetToolTipsEnabled(true);
@@ -602,8 +604,10 @@ void EditState::showDragMenu(unsigned flags, int x, int y)
     } else if (command == int(kCmdMoveHere)) {
         selection().Drop(flags, x, y);
         selection().EndDrag();
+        hoverText.clear();
     } else {
         selection().EndDrag();
+        hoverText.clear();
     }
     if (myView)
         myView->SetToolTipsEnabled(true);

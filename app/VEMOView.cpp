@@ -27,6 +27,7 @@
 #include "foundation/EditableText.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
+#include "foundation/WaitCursor.h"
 #include "foundation/Vu_timer_Object.h"
 #include "mcucode/McuApi.h"
 #include "mcucode/McuApiTypes.h"
@@ -299,8 +300,11 @@ void CVEMOView::OnInitialUpdate()
 void CVEMOView::placeNewDesignChips()
 {
     try {
-        std::vector<std::string> board =
-            vemo::board::QueryChipList(sheet.serialPage.appliedPort, sheet.serialPage.baudRate);
+        std::vector<std::string> board;
+        {
+            vemo::WaitCursor wait;
+            board = vemo::board::QueryChipList(sheet.serialPage.appliedPort, sheet.serialPage.baudRate);
+        }
         if (!board.empty() && sheet.chipPage.autoplaceChips) {
             int type = 2;
             int order = int(board.size());
@@ -434,11 +438,16 @@ void CVEMOView::DrawWires()
 
 void CVEMOView::DrawProbes()
 {
-    // Each generator and probe whose contact still resolves, at that contact.
+    // Each generator and probe whose contact still resolves, at that contact; a generator whose place
+    // an earlier one of the list holds goes further out, so that each can be reached.
+    std::vector<RECT> taken;
     for (Drawable* d : model.generatorList) {
         auto* g = dynamic_cast<sProbe*>(d);
-        if (g && g->GetContact())
+        if (g && g->GetContact()) {
+            g->PlaceClearOf(taken);
             g->UpdateBitmap();
+            taken.push_back(g->GetPictureRect());
+        }
     }
     for (Drawable* d : model.probeList) {
         auto* p = dynamic_cast<oProbe*>(d);
@@ -469,8 +478,7 @@ void CVEMOView::paintEvent(QPaintEvent* e)
         if (selection.IsDragImageVisible() && !selection.GetDragImage().isNull()) {
             // Black is the image's transparent colour.
             QPixmap image = QPixmap::fromImage(selection.GetDragImage());
-            image.setMask(QBitmap::fromImage(
-                selection.GetDragImage().createMaskFromColor(qRgb(0, 0, 0), Qt::MaskOutColor)));
+            image.setMask(image.createMaskFromColor(Qt::black));
             const POINT at = selection.GetDragImageTopLeft();
             painter.drawPixmap(at.x, at.y, image);
         }

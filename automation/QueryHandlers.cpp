@@ -190,6 +190,11 @@ int AutomatedCommandProcessor::QueryCAMParameters(std::string)
                 text += " \n" + name + format(" %f %f %f %f ", v->myDouble, lower, upper, realized);
                 values->Remove(name);
             }
+            // A notch's depth is no dialog value: asked is a zero (200 dB), got what the equations report.
+            std::string depth;
+            if (!cam->GetCurrentDialogItemList().HasItem("Depth") &&
+                cam->GetStringVariable("Depth_realizedString", depth) && !depth.empty())
+                text += " \nDepth" + format(" %f %f %f %f ", 200.0, -1.0, -1.0, std::atof(depth.c_str()));
             texts.push_back(text + ";\n\n");
         }
     }

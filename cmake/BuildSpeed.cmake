@@ -36,10 +36,11 @@ set(VEMO_PCH_TEST <gtest/gtest.h> <QTemporaryDir>)
 set(VEMO_PCH_SKIP_SOURCES tests/simulation/InterpreterTest.cpp)
 # Files that build on their own, outside the unity batches: the above, one that sets a QtTest option
 # before it includes QTest, those whose file-scope names are a neighbour's too, and VMMsgBox.cpp, in
-# which gcc 12 sees a false array-bounds fault when it is inlined beside its neighbours.
+# which gcc 12 sees a false array-bounds fault when it is inlined beside its neighbours; the two that use
+# the kernel's termios2 header, which cannot sit beside <termios.h>.
 set(VEMO_UNITY_SKIP_SOURCES
     ${VEMO_PCH_SKIP_SOURCES} tests/statedriven/McuWidgetsTest.cpp foundation/id_table.cpp
-    foundation/VMMsgBox.cpp
+    foundation/VMMsgBox.cpp config/SerialRate.cpp tests/config/LineRate.cpp
     app/SelectionManager.cpp automation/QueryHandlers.cpp cam/LineDrawing.cpp cam/McuProgrammable.cpp
     cam/Netlist.cpp cam/anbitmap.cpp cam/ui/LookupTableDialog.cpp config/RouterNets.cpp eqnpack/Sets19to25.cpp
     eqnpack/Sets26to53.cpp filter/design/Prototypes.cpp filter/design/Recompute.cpp mcucode/McuApiOutput.cpp

@@ -3,7 +3,7 @@
 #include "config/Router.h"
 
 #include <QFileDialog>
-#include <QSaveFile>
+#include "platform/WholeFile.h"
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -38,13 +38,8 @@ std::string askSaveFile(const std::string& proposal)
 // Writes beside the target and renames, so a failed write leaves the old file; failures are silent.
 void writeDumpFile(const std::string& path, const std::string& text)
 {
-    QSaveFile file(QString::fromLocal8Bit(path.c_str()));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    if (file.write(text.data(), qint64(text.size())) == qint64(text.size()))
-        file.commit();
-    else
-        file.cancelWriting();
+    std::string reason;
+    vemo::SaveWholeFile(QString::fromLocal8Bit(path.c_str()), text, reason);
 }
 
 std::string locationPart(int hwCabLoc)

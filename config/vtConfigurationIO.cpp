@@ -3,6 +3,7 @@
 #include "chip/ChipTypes.h"
 #include "config/CommPorts.h"
 #include "config/DevelopmentBoard.h"
+#include "config/SerialRate.h"
 #include "foundation/SheetHost.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/WaitCursor.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <poll.h>
 #include <sys/file.h>
@@ -66,20 +68,97 @@ void sleepMs(int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-bool baudFromText(const std::string& text, speed_t& speed)
+long long monotonicMs()
 {
-    static const std::pair<long, speed_t> table[] = {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+int systemWrite(int fd, const char* data, int length, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int written = 0;
+    while (written < length) {
+        const ssize_t n = ::write(fd, data + written, size_t(length - written));
+        if (n > 0) {
+            written += int(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return written > 0 ? written : -1;
+        const int left = remainingMs(deadline);
+        if (left == 0)
+            break;
+        pollfd p{fd, POLLOUT, 0};
+        // Held output does not wake poll; look again now and then.
+        ::poll(&p, 1, std::min(left, 10));
+    }
+    return written;
+}
+
+bool systemRead(int fd, int max, int timeoutMs, std::string& out)
+{
+    out.clear();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buffer[256];
+    while (int(out.size()) < max) {
+        const ssize_t n =
+            ::read(fd, buffer, size_t(std::min<int>(int(sizeof buffer), max - int(out.size()))));
+        if (n > 0) {
+            out.append(buffer, size_t(n));
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        const int left = remainingMs(deadline);
+        if (left == 0)
+            break;
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, left);
+    }
+    return true;
+}
+
+int systemQueuedOutput(int fd)
+{
+    int queued = 0;
+    if (::ioctl(fd, TIOCOUTQ, &queued) != 0)
+        return -1;
+    if (queued > 0)
+        return queued;
+    // The driver's queue is empty; a UART that tells may still be shifting out its last characters.
+    unsigned int lineStatus = 0;
+    if (::ioctl(fd, TIOCSERGETLSR, &lineStatus) == 0 && !(lineStatus & TIOCSER_TEMT))
+        return 1;
+    return 0;
+}
+
+vtConfigurationIO::PortCalls& portCalls()
+{
+    static vtConfigurationIO::PortCalls calls = vtConfigurationIO::SystemPortCalls();
+    return calls;
+}
+
+// The Bnnn constant of a rate; B0 for a rate without one.
+speed_t standardSpeed(unsigned long rate)
+{
+    static const std::pair<unsigned long, speed_t> table[] = {
         {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
         {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
         {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
         {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600}};
-    const long value = std::atol(text.c_str());
-    for (const auto& [rate, code] : table)
-        if (rate == value) {
-            speed = code;
-            return true;
-        }
-    return false;
+    for (const auto& [value, code] : table)
+        if (value == rate)
+            return code;
+    return B0;
+}
+
+// The integer value of the baud-rate text; 0 when that is no rate a port can be set to.
+unsigned long rateFromText(const std::string& text)
+{
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value <= 0 || (unsigned long long)value > std::numeric_limits<speed_t>::max())
+        return 0;
+    return (unsigned long)value;
 }
 
 bool hasGui()
@@ -105,6 +184,41 @@ vtConfigurationIO::LineStatusHook vtConfigurationIO::SetLineStatusHook(LineStatu
 {
     LineStatusHook previous = lineStatusHook();
     lineStatusHook() = hook ? std::move(hook) : LineStatusHook(defaultLineStatus);
+    return previous;
+}
+
+vtConfigurationIO::PortCalls vtConfigurationIO::SystemPortCalls()
+{
+    PortCalls calls;
+    calls.write = systemWrite;
+    calls.read = systemRead;
+    calls.queuedOutput = systemQueuedOutput;
+    calls.pause = sleepMs;
+    calls.sleep = sleepMs;
+    calls.nowMs = monotonicMs;
+    calls.outputRate = vemo::serial::OutputRate;
+    return calls;
+}
+
+vtConfigurationIO::PortCalls vtConfigurationIO::SetPortCalls(PortCalls calls)
+{
+    const PortCalls system = SystemPortCalls();
+    if (!calls.write)
+        calls.write = system.write;
+    if (!calls.read)
+        calls.read = system.read;
+    if (!calls.queuedOutput)
+        calls.queuedOutput = system.queuedOutput;
+    if (!calls.pause)
+        calls.pause = system.pause;
+    if (!calls.sleep)
+        calls.sleep = system.sleep;
+    if (!calls.nowMs)
+        calls.nowMs = system.nowMs;
+    if (!calls.outputRate)
+        calls.outputRate = system.outputRate;
+    PortCalls previous = portCalls();
+    portCalls() = std::move(calls);
     return previous;
 }
 
@@ -153,11 +267,14 @@ int vtConfigurationIO::OpenPort(const std::string& portName, const std::string& 
         strFormat("Serial Port %s SetupComm function call failed.", portName.c_str());
 
     haveSavedState = ::tcgetattr(fd, &savedState) == 0;
+    savedRate = vemo::serial::OutputRate(fd);
     struct termios state
     {
     };
-    speed_t speed = B57600;
-    if (!haveSavedState || !baudFromText(baudText, speed)) {
+    const unsigned long rate = rateFromText(baudText);
+    const speed_t speed = standardSpeed(rate);
+    std::string rateSet;
+    if (!haveSavedState || rate == 0) {
         failed = true;
     } else {
         state = savedState;
@@ -170,15 +287,28 @@ int vtConfigurationIO::OpenPort(const std::string& portName, const std::string& 
         state.c_cc[VSTOP] = XOFF;
         state.c_cc[VMIN] = 0;
         state.c_cc[VTIME] = 0;
-        cfsetispeed(&state, speed);
-        cfsetospeed(&state, speed);
-        if (::tcsetattr(fd, TCSANOW, &state) != 0)
+        // The input takes the output's rate; a port left with a rate of its own for input keeps it otherwise.
+        state.c_cflag &= ~tcflag_t(CIBAUD);
+        if (speed != B0) {
+            cfsetispeed(&state, speed);
+            cfsetospeed(&state, speed);
+        }
+        if (::tcsetattr(fd, TCSANOW, &state) != 0 || (speed == B0 && !vemo::serial::SetOtherRate(fd, rate))) {
             failed = true;
+        } else {
+            // A driver may take a rate it cannot make and run the port at another.
+            const unsigned long actual = portCalls().outputRate(fd);
+            if (actual != 0 && actual != rate) {
+                failed = true;
+                rateSet = strFormat("\n\nThe port's driver set %lu baud where %lu baud was asked for.",
+                                    actual, rate);
+            }
+        }
         // A late answer to an earlier query must not pass for the answer to this one.
         ::tcflush(fd, TCIFLUSH);
     }
     if (failed && !quiet)
-        message(setupFailed);
+        message(setupFailed + rateSet);
     readTimeoutMs = timings().readTimeoutMs;
     writeTimeoutMs = timings().writeTimeoutMs;
 
@@ -207,8 +337,12 @@ void vtConfigurationIO::ClosePort(int handle)
     // Output that cannot leave (held by CTS or XOFF) would make close wait for it.
     if (outputFailed)
         ::tcflush(handle, TCOFLUSH);
-    if (haveSavedState)
+    if (haveSavedState) {
         ::tcsetattr(handle, TCSANOW, &savedState);
+        // A rate without a Bnnn constant does not come back with the rest of the state.
+        if (savedRate != 0 && vemo::serial::OutputRate(handle) != savedRate)
+            vemo::serial::SetOtherRate(handle, savedRate);
+    }
     haveSavedState = false;
     ::flock(handle, LOCK_UN);
     ::close(handle);
@@ -216,25 +350,7 @@ void vtConfigurationIO::ClosePort(int handle)
 
 int vtConfigurationIO::writeBytes(int fd, const char* data, int length, int timeoutMs)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    int written = 0;
-    while (written < length) {
-        const ssize_t n = ::write(fd, data + written, size_t(length - written));
-        if (n > 0) {
-            written += int(n);
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            outputFailed = true;
-            return written > 0 ? written : -1;
-        }
-        const int left = remainingMs(deadline);
-        if (left == 0)
-            break;
-        pollfd p{fd, POLLOUT, 0};
-        // Held output does not wake poll; look again now and then.
-        ::poll(&p, 1, std::min(left, 10));
-    }
+    const int written = portCalls().write(fd, data, length, timeoutMs);
     if (written < length)
         outputFailed = true;
     return written;
@@ -242,25 +358,27 @@ int vtConfigurationIO::writeBytes(int fd, const char* data, int length, int time
 
 bool vtConfigurationIO::readBytes(int fd, int max, int timeoutMs, std::string& out)
 {
-    out.clear();
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    char buffer[256];
-    while (int(out.size()) < max) {
-        const ssize_t n =
-            ::read(fd, buffer, size_t(std::min<int>(int(sizeof buffer), max - int(out.size()))));
-        if (n > 0) {
-            out.append(buffer, size_t(n));
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+    return portCalls().read(fd, max, timeoutMs, out);
+}
+
+bool vtConfigurationIO::drainOutput(int fd, int timeoutMs, int* left)
+{
+    const PortCalls& calls = portCalls();
+    const long long deadline = calls.nowMs() + timeoutMs;
+    for (;;) {
+        const int queued = calls.queuedOutput(fd);
+        // A driver that cannot tell is taken as drained: there is nothing to wait for.
+        if (queued <= 0)
+            return true;
+        const long long rest = deadline - calls.nowMs();
+        if (rest <= 0) {
+            if (left)
+                *left = queued;
+            outputFailed = true;
             return false;
-        const int left = remainingMs(deadline);
-        if (left == 0)
-            break;
-        pollfd p{fd, POLLIN, 0};
-        ::poll(&p, 1, left);
+        }
+        calls.sleep(int(std::min<long long>(rest, 1)));
     }
-    return true;
 }
 
 // ---- payload
@@ -367,7 +485,10 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
     if (writeBytes(fd, lengthText.data(), int(lengthText.size()), writeTimeoutMs) != int(lengthText.size()))
         writeErrors +=
             std::string("Flash write problem:  ") + std::strerror(errno ? errno : ETIMEDOUT) + "\n";
-    sleepMs(timings().lengthPauseMs);
+    // The pause counts from the line: the frame's head has left the port before it starts.
+    if (!drainOutput(fd, writeTimeoutMs))
+        writeErrors += std::string("Flash write problem:  ") + std::strerror(ETIMEDOUT) + "\n";
+    portCalls().pause(timings().lengthPauseMs);
 
     int written = 0;
     bool cancelled = false;
@@ -401,15 +522,26 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
         ClosePort(fd);
         return status;
     }
-    if (written < length) {
+    bool sent = written == length;
+    if (sent) {
+        const char etx = ETX;
+        writeBytes(fd, &etx, 1, writeTimeoutMs);
+        // The board's time to answer counts from the frame's end on the line; a frame that does not
+        // leave in time is a write that failed, with the characters that did leave.
+        int left = 0;
+        if (!drainOutput(fd, writeTimeoutMs, &left)) {
+            sent = false;
+            written = std::clamp(length + 1 - left, 0, length);
+            writeErrors += std::string("Packet:  ") + std::strerror(ETIMEDOUT) + "\n";
+        }
+    }
+    if (!sent) {
         // The request it reports counts one character more than the payload.
         message(strFormat("Serial Port %s write failed.  Only %d bytes out of %d requested were written.)",
                           portName.c_str(), written, length + 1) +
                 writeErrors);
         status = 1;
     } else {
-        const char etx = ETX;
-        writeBytes(fd, &etx, 1, writeTimeoutMs);
         readTimeoutMs = writeTimeoutMs = timings().statusTimeoutMs;
         status = ReadStatus(fd);
         if (status != 0) {
@@ -440,8 +572,11 @@ int vtConfigurationIO::ReadStatus(int handle)
 {
     const char poll[] = {STX, '?', ETX};
     for (int i = 0; i < timings().pollCount; ++i) {
-        sleepMs(timings().pollIntervalMs);
+        portCalls().pause(timings().pollIntervalMs);
+        // The read's time-out counts from the poll's end on the line; a poll that does not leave in
+        // time is a failed write, which the poll does not check.
         writeBytes(handle, poll, 3, writeTimeoutMs);
+        drainOutput(handle, writeTimeoutMs);
         std::string answer;
         if (!readBytes(handle, 1, readTimeoutMs, answer)) {
             message("Could not read serial line.  Chip download status unknown.");
@@ -462,6 +597,8 @@ std::string vtConfigurationIO::ReadBoardVersion(const std::string& portName, con
         return "";
     const char query[] = {STX, '#', ETX};
     writeBytes(fd, query, 3, writeTimeoutMs);
+    // The answer's time-out counts from the query's end on the line.
+    drainOutput(fd, writeTimeoutMs);
     readTimeoutMs = writeTimeoutMs = timings().queryTimeoutMs;
     std::string answer;
     if (!readBytes(fd, 255, readTimeoutMs, answer)) {
@@ -484,6 +621,7 @@ const std::vector<std::string>& vtConfigurationIO::ReadBoardChipList(const std::
         return list;
     const char query[] = {STX, 'T', ETX};
     writeBytes(fd, query, 3, writeTimeoutMs);
+    drainOutput(fd, writeTimeoutMs);
     readTimeoutMs = writeTimeoutMs = timings().queryTimeoutMs;
     std::string answer;
     while (readBytes(fd, 255, readTimeoutMs, answer) && !answer.empty()) {

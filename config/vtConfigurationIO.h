@@ -5,7 +5,9 @@
 // closes it again, putting the port's own settings back.
 //
 // The port is a termios device opened non-blocking; the time-outs are deadlines kept with poll(2), so a
-// write held by CTS or XOFF ends at its time-out instead of freezing the program.
+// write held by CTS or XOFF ends at its time-out instead of freezing the program. A write ends when its
+// characters are queued; before each timed wait of the protocol the queue is drained, within the write
+// time-out in force, so the waits count from the line.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -49,6 +51,27 @@ public:
     using LineStatusHook = std::function<int(int fd)>;
     static LineStatusHook SetLineStatusHook(LineStatusHook hook);
 
+    // The port layer under the protocol, for tests to record or stand in for; SetPortCalls fills the
+    // members left empty with the system's and returns the calls it replaces.
+    struct PortCalls
+    {
+        // Characters written before the time-out; -1 with errno set when the write failed outright.
+        std::function<int(int fd, const char* data, int length, int timeoutMs)> write;
+        // Reads up to max characters until the count or the time-out; false when the read failed.
+        std::function<bool(int fd, int max, int timeoutMs, std::string& out)> read;
+        // Characters written and not yet sent; -1 when the driver cannot tell.
+        std::function<int(int fd)> queuedOutput;
+        // The protocol's fixed waits.
+        std::function<void(int ms)> pause;
+        // A drain's wait before it looks at the queue again, and its clock in milliseconds.
+        std::function<void(int ms)> sleep;
+        std::function<long long()> nowMs;
+        // The output rate the driver runs the port at; 0 when it cannot be read.
+        std::function<unsigned long(int fd)> outputRate;
+    };
+    static PortCalls SetPortCalls(PortCalls calls);
+    static PortCalls SystemPortCalls();
+
     // Called after each piece of a payload with the characters written and the total; false cancels.
     using ProgressHook = std::function<bool(int written, int total)>;
 
@@ -88,6 +111,9 @@ private:
     int writeBytes(int fd, const char* data, int length, int timeoutMs);
     // Reads up to max characters until the count or the deadline; false when the read failed.
     bool readBytes(int fd, int max, int timeoutMs, std::string& out);
+    // Waits until every character written has left the port; false, with the characters still queued
+    // in left, when that takes longer than timeoutMs.
+    bool drainOutput(int fd, int timeoutMs, int* left = nullptr);
     void message(const std::string& text);
     void setStatusText(const std::string& text);
     void playSound(const std::string& name);
@@ -98,6 +124,7 @@ private:
     {
     };
     bool haveSavedState = false;
+    unsigned long savedRate = 0;
     int readTimeoutMs = 1000;
     int writeTimeoutMs = 10000;
     bool outputFailed = false;

@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -58,14 +59,45 @@ QString readText(const QString& path)
     return QString::fromUtf8(f.readAll());
 }
 
+// Character references (decimal, hexadecimal) and named entities; an unknown name stays as written.
+QString decodedEntities(const QString& text)
+{
+    static const QRegularExpression entity("&(#[xX][0-9a-fA-F]{1,6}|#[0-9]{1,7}|[A-Za-z][A-Za-z0-9]{1,31});");
+    QString out;
+    qsizetype from = 0;
+    for (auto it = entity.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        from = m.capturedEnd();
+        const QString name = m.captured(1);
+        QString decoded;
+        if (name.startsWith('#')) {
+            bool ok = false;
+            const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+            const uint code = name.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+                const char32_t c = code;
+                decoded = QString::fromUcs4(&c, 1);
+            }
+        } else if (name == QLatin1String("nbsp")) {
+            decoded = QStringLiteral(" ");
+        } else {
+            decoded = QTextDocumentFragment::fromHtml(m.captured(0)).toPlainText();
+            if (decoded == m.captured(0))
+                decoded.clear();
+        }
+        out += decoded.isEmpty() ? m.captured(0) : decoded;
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
 QString plainOf(const QString& html)
 {
     QString t = html;
     t.remove(QRegularExpression("<head>.*</head>", QRegularExpression::DotMatchesEverythingOption));
     t.replace(QRegularExpression("<[^>]*>"), " ");
-    t.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&nbsp;", " ");
-    t.replace("&amp;", "&");
-    return t.simplified().toLower();
+    return decodedEntities(t).simplified().toLower();
 }
 
 const QRegularExpression& titlePattern()
@@ -80,9 +112,9 @@ const QRegularExpression& keywordPattern()
     return p;
 }
 
-QString unescaped(QString s)
+QString unescaped(const QString& s)
 {
-    return s.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&amp;", "&").simplified();
+    return decodedEntities(s).simplified();
 }
 
 } // namespace helpwindow_detail
@@ -360,7 +392,9 @@ void HelpWindow::fill()
         const int c = a.first.compare(b.first, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a.second < b.second;
     });
-    for (const auto& [key, file] : keys) {
+    for (const auto& entry : keys) {
+        const QString& key = entry.first;
+        const QString& file = entry.second;
         QString label = key;
         for (const HelpBook::Page& p : myBook.pages)
             if (p.file == file && std::count_if(keys.begin(), keys.end(), [&](const auto& o) {

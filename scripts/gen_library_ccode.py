@@ -225,6 +225,8 @@ def biquad_caps(filt, lowq):
 
 
 def biquad_design(filt, lowq):
+    if filt == 4:
+        return biquad_notch(lowq)
     B = CLOCK + [
         'double twoPi = 6.283185307179586;',
         'double fmin = fc / 1000000.0;',
@@ -307,6 +309,50 @@ def biquad_design(filt, lowq):
                   'double unit = InternalCall::PeakOfBandpass(p1, p2) * k3;',
                   'DataType::Byte Cp = ApiCall::AdjustCap(dGain / unit * ca);']
     return B + set_caps(biquad_caps(filt, lowq))
+
+
+def biquad_notch(lowq):
+    # The band-stop form as the dialog computes it: the poles as in the other forms, Cpp from the rounded
+    # C1, C3 and CA1 so that the zeros (low-Q) or the minimum (high-Q) lie at Fz = Fo sqrt(Glow/Ghigh).
+    B = biquad_design(1, lowq)
+    B = B[:B.index('double c1 = dGain * c2;')]
+    B += ['double fz = f * sqrt(dGlow / dGhigh);',
+          'if (fz > fc / 2000.0) fz = fc / 2000.0;',
+          'double s2 = sin(3.141592653589793 * fz * 1000.0 / fc);',
+          's2 = s2 * s2;',
+          'double c1 = dGlow * c2;',
+          'double cpp = c1 * c3 / (4.0 * s2);' if lowq else 'double cpp = c1 * c3 / ((4.0 - 2.0 * c3 * c4) * s2);',
+          'double ma = c2;',
+          'if (c1 > ma) ma = c1;']
+    if not lowq:
+        B += ['if (c4 > ma) ma = c4;']
+    B += ['double CA = 255.0 / ma;', 'if (CA > 255.0) CA = 255.0;',
+          'double mb = c3;', 'if (cpp > mb) mb = cpp;']
+    if lowq:
+        B += ['if (c4 > mb) mb = c4;']
+    B += ['double CB = 255.0 / mb;', 'if (CB > 510.0) CB = 510.0;',
+          'DataType::Byte CA1 = ApiCall::AdjustCap(CA);', 'double ca = CA1;',
+          'DataType::Byte CB1 = ApiCall::AdjustCap(CB / 2.0 + 0.5);',
+          'DataType::Byte CB2 = ApiCall::AdjustCap(CB - CB1);', 'double cb = CB1 + CB2;',
+          'DataType::Byte C1 = ApiCall::AdjustCap(c1 * ca);',
+          'DataType::Byte C2 = ApiCall::AdjustCap(c2 * ca);',
+          'DataType::Byte C3 = ApiCall::AdjustCap(c3 * cb);',
+          'DataType::Byte C4 = ApiCall::AdjustCap(c4 * %s);' % ('cb' if lowq else 'ca'),
+          'double want = 0.0;',
+          'int pass = 0;',
+          'for (pass = 0; pass < 20; pass++) {',
+          '  double wz = 4.0 * s2 * CA1;' if lowq else '  double wz = (4.0 - 2.0 * C3 / cb * C4 / ca) * s2 * CA1;',
+          '  want = 1.0 * C1 * C3 / wz;',
+          '  if (want < 255.5) break;',
+          '  CB = CB * 254.0 / want;',
+          '  CB1 = ApiCall::AdjustCap(CB / 2.0 + 0.5);',
+          '  CB2 = ApiCall::AdjustCap(CB - CB1);',
+          '  cb = CB1 + CB2;',
+          '  C3 = ApiCall::AdjustCap(c3 * cb);']
+    if lowq:
+        B += ['  C4 = ApiCall::AdjustCap(c4 * cb);']
+    B += ['}', 'DataType::Byte Cpp = ApiCall::AdjustCap(want);']
+    return B + set_caps(biquad_caps(4, lowq))
 
 
 def biquad():

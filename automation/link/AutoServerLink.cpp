@@ -18,8 +18,8 @@ using namespace autoserver_link_detail;
 
 uint32_t BusErrorCode(const QString& errorName)
 {
-    return errorName == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ? 0x80040154u
-                                                                                   : 0x80080005u;
+    return errorName == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ? kServiceUnknown
+                                                                                   : kServerExecutionFailed;
 }
 
 AutoServerLink::AutoServerLink(bool clientMode, std::string path) : clientMode(clientMode)
@@ -145,7 +145,7 @@ int AutoServerLink::Connect()
             QVariantList out;
             if (!call("ReportClientProcessID", {uint(getpid())}, out, "") ||
                 !call("ResgisterResponseOutputFile", {QByteArray("C:\\temp\\temp.txt")}, out, ""))
-                code = 0x80080005u;
+                code = kServerExecutionFailed;
             else
                 responseOutputFilePath = "C:\\temp\\temp.txt";
         }
@@ -156,7 +156,11 @@ int AutoServerLink::Connect()
             buf, sizeof buf,
             "Error1: Could not instantiate the out of process server quosvr.exe.\n Error code:  0x%08X",
             code);
-        box(buf);
+        std::string text = buf;
+        // The bus knows no such service: nothing registered it.
+        if (code == kServiceUnknown)
+            text += "\nRun Regtool once, then start QuorlexDesigner2 and QuorlexFilter again.";
+        box(text.c_str());
         failed = true;
         return 0;
     }

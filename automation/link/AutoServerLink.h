@@ -110,4 +110,5 @@ private:
 
 // The code a failed bus call stands for: ServiceUnknown is "class not registered", any other failure
 // "server execution failed".
+constexpr uint32_t kServiceUnknown = 0x80040154u, kServerExecutionFailed = 0x80080005u;
 uint32_t BusErrorCode(const QString& errorName);

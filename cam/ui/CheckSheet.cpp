@@ -16,12 +16,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -44,16 +47,40 @@ std::string afterLastSeparator(const std::string& path)
     return p == std::string::npos ? path : path.substr(p + 1);
 }
 
+// The share of the list's width the CAM page gives its Type column.
+constexpr double kTypeShare = 0.2;
+
+// How much wider than the template the sheet starts so that the Type column holds the widest type
+// name of the library's CAMs (the screen's width at most).
+int typeWidening()
+{
+    const QFontMetrics fm(QApplication::font());
+    int widest = 0;
+    const QDir root(QString::fromLocal8Bit(GetLibrariesFolder().c_str()));
+    for (const QString& library : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString& file : QDir(root.filePath(library)).entryList({"*.cam"}, QDir::Files))
+            widest = std::max(widest, fm.horizontalAdvance(QFileInfo(file).completeBaseName()));
+    // The text with the cell's padding, against the column's share of the template's list less its
+    // frame and a scroll bar.
+    const int need = widest + 16;
+    const int have = int((vemo::dluX(317) - 40) * kTypeShare);
+    int extra = need > have ? int((need - have) / kTypeShare) + 1 : 0;
+    if (const QScreen* screen = QApplication::primaryScreen())
+        extra = std::max(0, std::min(extra, screen->availableGeometry().width() - vemo::dluX(446)));
+    return extra;
+}
+
 } // namespace
 
 // ---- the CAM page ----
 
 CAMVersionCheckSheet::CAMVersionCheckSheet(QWidget* parent) : QWidget(parent)
 {
-    resize(vemo::dluX(331), vemo::dluY(154));
+    const int extra = typeWidening();
+    resize(vemo::dluX(331) + extra, vemo::dluY(154));
     myList = new CAMVersion_ListCtrl(this);
     myList->setObjectName("version list");
-    myList->setGeometry(vemo::dluX(7), vemo::dluY(7), vemo::dluX(317), vemo::dluY(104));
+    myList->setGeometry(vemo::dluX(7), vemo::dluY(7), vemo::dluX(317) + extra, vemo::dluY(104));
     myLegend = new QLabel(this);
     myLegend->setObjectName("legend");
     const QPixmap legend = LegendPixmap();
@@ -69,7 +96,7 @@ std::vector<std::pair<const char*, double>> CAMVersionCheckSheet::Columns() cons
 {
     return {{"CAM Instance", 0.3},
             {"Library", 0.3},
-            {"Type", 0.2},
+            {"Type", kTypeShare},
             {"Instance Version", 0.1},
             {"Library Version", 0.1}};
 }
@@ -437,9 +464,10 @@ CheckSheetDialog::CheckSheetDialog(CheckSheet& owner)
     setWindowTitle("Check Sheet");
     setModal(false);
     setSizeGripEnabled(true);
-    resize(vemo::dluX(446), vemo::dluY(190));
+    const int extra = typeWidening();
+    resize(vemo::dluX(446) + extra, vemo::dluY(190));
     myTab = new CheckSheetTabCtrl(this);
-    myTab->setGeometry(vemo::dluX(7), vemo::dluY(7), vemo::dluX(432), vemo::dluY(159));
+    myTab->setGeometry(vemo::dluX(7), vemo::dluY(7), vemo::dluX(432) + extra, vemo::dluY(159));
     const struct
     {
         const char* text;
@@ -447,7 +475,7 @@ CheckSheetDialog::CheckSheetDialog(CheckSheet& owner)
     } buttons[3] = {{"Help", 279}, {"Refresh", 334}, {"Close", 389}};
     for (int i = 0; i < 3; ++i) {
         myButtons[i] = new QPushButton(buttons[i].text, this);
-        myButtons[i]->setGeometry(vemo::dluX(buttons[i].x), vemo::dluY(168), vemo::dluX(50), vemo::dluY(14));
+        myButtons[i]->setGeometry(vemo::dluX(buttons[i].x) + extra, vemo::dluY(168), vemo::dluX(50), vemo::dluY(14));
         myButtons[i]->setAutoDefault(false);
     }
     myButtons[1]->setDefault(true);

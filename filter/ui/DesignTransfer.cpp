@@ -104,7 +104,7 @@ int CheckDesignerIdentity(const std::string& version, const std::string& name, Q
         std::string text =
             designerRunning()
                 ? "QuorlexDesigner2 is running, but it has no link to the automation server Quosvr.\r\n"
-                  "Run Regtool once, then restart QuorlexDesigner2 and QuorlexFilter and try again."
+                  "Close QuorlexDesigner2, start it again and try again."
                 : "No instance of QuorlexDesigner2 found.\r\nInvoke a copy QuorlexDesigner2 and try again.";
         text += "\r\n\r\nDesign Transfer Aborted";
         VMMsgBox::Show(text.c_str(), parent, "ERROR: Can't find QuorlexDesigner2", MB_ICONERROR | MB_TOPMOST,

@@ -13,6 +13,7 @@
 #include "simulation/instruments/InstrumentPictures.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -401,6 +402,21 @@ void sProbe::Reposition()
     }
     myOrigin = DPoint(m_LocationX + offset.x, m_LocationY + offset.y);
     myPictureRect = placedRect(myOrigin);
+}
+
+void sProbe::PlaceClearOf(const std::vector<RECT>& taken)
+{
+    RescalePicture(false);
+    Reposition();
+    auto covers = [this](const RECT& r) {
+        const RECT& p = myPictureRect;
+        return p.left < r.right && r.left < p.right && p.top < r.bottom && r.top < p.bottom;
+    };
+    const int width = int(myPictureRect.right - myPictureRect.left);
+    if (width <= 0)
+        return;
+    for (size_t n = 0; n <= taken.size() && std::any_of(taken.begin(), taken.end(), covers); ++n)
+        MoveByScreenOffset(POINT{-width, 0});
 }
 
 DPoint sProbe::MoveTo(const DPoint& sheetPoint)

@@ -72,6 +72,9 @@ public:
 
     // Placing.
     void Reposition();
+    // At its contact's place, then one symbol further out (to the left) for as long as it would cover
+    // one of the rectangles taken by the generators placed before it.
+    void PlaceClearOf(const std::vector<RECT>& taken);
     DPoint MoveTo(const DPoint& sheetPoint);
     void MoveByScreenOffset(POINT offset);
     void MoveToWindowPoint(POINT p);

@@ -214,6 +214,7 @@ public:
     {
         setObjectName("oScope");
         setWindowTitle("Oscilloscope");
+        setProperty("helpContext", kHelpContext);
         setSizeGripEnabled(true);
         auto* grid = new QGridLayout(this);
         display = new Display(scope, this);

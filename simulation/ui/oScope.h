@@ -34,6 +34,7 @@ class oScope
 {
 public:
     static constexpr int kVoltsRows = 12, kTimeRows = 30;
+    static constexpr unsigned kTemplateId = 4000, kHelpContext = 0x20000u + kTemplateId;
     static constexpr COLORREF kCursorColor = 0x0000FF, kGridColor = 0x666666;
     // The display's size before the window lays it out.
     static constexpr int kDefaultDisplayWidth = 400, kDefaultDisplayHeight = 240;

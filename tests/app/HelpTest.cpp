@@ -14,6 +14,8 @@
 #include "foundation/HelpWindow.h"
 #include "platform/BCMenu.h"
 #include "simulation/ui/SigGenDialog.h"
+#include "foundation/Singleton.h"
+#include "simulation/ui/oScope.h"
 #include "statedriven/ui/GenerateDlg.h"
 #include "statedriven/ui/LoadChipsDlg.h"
 #include "statedriven/ui/McuOptionPages.h"
@@ -30,6 +32,7 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWhatsThis>
 
 #include <fstream>
@@ -175,6 +178,7 @@ TEST_F(Help, EveryDialogHelpContextLeadsToAPage)
         {"Setup Simulation", 0x20000u + SetupSimulation::kDialogId},
         {"start address", 0x20000u + StartAddressDlg::kDialogId},
         {"signal generator", SigGenDialog::kDefaultHelpContext},
+        {"oscilloscope", oScope::kHelpContext},
         {"Generate C Code", McuWriteCodeDlg::kHelpContext},
         {"display options", McuDisplayDlg::kHelpContext},
         {"CAM functions", McuSettingsDlg::kHelpContext},
@@ -384,6 +388,61 @@ TEST_F(Help, EveryLinkOfEveryPageResolves)
         if (page.contains('#'))
             EXPECT_TRUE(hasAnchor(f, page.section('#', 1))) << page.toStdString();
     }
+}
+
+// What the help window shows, not the page source: titles, index keys, search hits, the pages' text
+// and the What's This terms hold no undecoded entity, and no page shows a doubled ampersand.
+TEST_F(Help, TheWindowShowsDecodedTextOnly)
+{
+    vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
+    startWindow();
+    choose({"Help", "Help Topics"});
+    ASSERT_TRUE(waitUntil([] { return shown() != nullptr; }));
+    vemo::HelpWindow* w = shown();
+    const QRegularExpression entity("&(#[xX]?[0-9a-fA-F]+|[A-Za-z][A-Za-z0-9]*);");
+    auto clean = [&](const QString& what, const QString& text) {
+        EXPECT_FALSE(entity.match(text).hasMatch()) << what.toStdString() << ": " << text.toStdString();
+    };
+    for (QTreeWidgetItemIterator it(w->ContentsTree()); *it; ++it)
+        clean("contents", (*it)->text(0));
+    for (int i = 0; i < w->IndexList()->count(); ++i)
+        clean("index", w->IndexList()->item(i)->text());
+    // The search hits of the page whose title holds an apostrophe.
+    QTest::mouseClick(w->Tabs()->tabBar(), Qt::LeftButton, {}, w->Tabs()->tabBar()->tabRect(2).center());
+    typeInto(w->SearchEdit(), "this");
+    QTest::mouseClick(w->SearchButton(), Qt::LeftButton);
+    bool whatsThis = false;
+    for (int i = 0; i < w->SearchResults()->count(); ++i) {
+        clean("search hit", w->SearchResults()->item(i)->text());
+        whatsThis = whatsThis || w->SearchResults()->item(i)->text() == "Help > What's This?";
+    }
+    EXPECT_TRUE(whatsThis);
+    const vemo::HelpBook& book = vemo::HelpBook::Load(helpFolder());
+    for (const vemo::HelpBook::Term& t : book.terms) {
+        clean("term of " + t.pageTitle, t.label);
+        clean("term of " + t.pageTitle, t.text);
+    }
+    for (const vemo::HelpBook::Page& p : book.pages) {
+        ASSERT_TRUE(w->ShowPage(p.file)) << p.file.toStdString();
+        const QString text = w->Browser()->toPlainText();
+        clean(p.file, w->Browser()->documentTitle());
+        EXPECT_FALSE(text.contains("&&")) << p.file.toStdString();
+        clean(p.file, text);
+    }
+}
+
+TEST_F(Help, F1OnTheOscilloscopeOpensItsPage)
+{
+    startWindow();
+    QDialog* scope = Singleton<oScope>::Instance()->GetWindow();
+    ASSERT_NE(scope, nullptr);
+    scope->show();
+    scope->activateWindow();
+    QTest::keyClick(scope, Qt::Key_F1);
+    EXPECT_EQ(shownTitle(), "Oscilloscope");
+    EXPECT_TRUE(QFileInfo(shown()->CurrentFile()).fileName() == "dlg_oscilloscope.html")
+        << shown()->CurrentFile().toStdString();
+    scope->hide();
 }
 
 // What's This on the sheet: every popup id of the object types and of the chip's labels has its text.

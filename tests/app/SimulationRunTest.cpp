@@ -15,6 +15,7 @@
 #include "simulation/simulator.h"
 #include "simulation/ui/oScope.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <cmath>
@@ -419,4 +420,36 @@ TEST_F(SampleDesignRun, TheBiquadRunsCompiledFromTheWindowAsItRunsInterpreted)
             worst = std::max(worst, std::fabs(a[k] - b[k]));
     }
     EXPECT_LE(worst, 1e-4);
+}
+
+// A parameter of a CAM in a design just read, changed to the value it has, as the automation commands
+// change it before the CAM's window was ever opened: the capacitors stay those worked out for the
+// clock the CAM was set for.
+TEST_F(SampleDesignRun, AParameterChangedAfterTheDesignIsReadKeepsTheCamsClock)
+{
+    start();
+    vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+    const std::string copy = root + "BiquadLowpass.vmo";
+    ASSERT_TRUE(QFile::copy(QString(VEMO_DATA_DIR) + "/Circuits/BiquadLowpass.vmo", QString::fromStdString(copy)));
+    ASSERT_EQ(view->Model().OpenDesign(copy, false), "");
+    CAMg* stage = nullptr;
+    for (auto it = Singleton<CAMManager>::Instance()->Begin(); it != Singleton<CAMManager>::Instance()->End(); ++it)
+        if ((*it)->GetInstanceName() == "Stage0")
+            stage = *it;
+    ASSERT_NE(stage, nullptr);
+    double fo = 0;
+    ASSERT_TRUE(stage->GetDoubleVariable("Fo", fo));
+    const char* const caps[] = {"C1", "C2", "C3", "C4", "CA1"};
+    auto capacitors = [&] {
+        std::vector<double> v;
+        for (const char* n : caps) {
+            double c = -1;
+            EXPECT_TRUE(stage->GetDoubleVariable(n, c)) << n;
+            v.push_back(c);
+        }
+        return v;
+    };
+    const std::vector<double> before = capacitors();
+    ASSERT_EQ(vemo::ChangeCAM(stage, {{"Fo", fo}}), 1);
+    EXPECT_EQ(capacitors(), before);
 }

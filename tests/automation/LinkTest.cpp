@@ -109,10 +109,9 @@ TEST(AutomationLink, FailedConnectionIsFinal)
         AutoServerLink link(false, log);
         EXPECT_EQ(link.Connect(), 0);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(
-            boxes[0].rfind(
-                "Error1: Could not instantiate the out of process server quosvr.exe.\n Error code:  0x", 0),
-            0u);
+        // An unknown service: the way out on a line of its own.
+        EXPECT_EQ(boxes[0], "Error1: Could not instantiate the out of process server quosvr.exe.\n Error code:  "
+                            "0x80040154\nRun Regtool once, then start QuorlexDesigner2 and QuorlexFilter again.");
         EXPECT_EQ(link.RegisterCommandFile("/tmp/x"), 0);
         EXPECT_EQ(link.SendResponse("x"), 0);
         EXPECT_EQ(link.SendCommandProcessed(4), 0);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -447,4 +448,22 @@ TEST_F(Sheet, TitlesAndTheLegendFitAtTheDefaultFont)
     EXPECT_GE(legend->width(), fm.horizontalAdvance("Not Approved") +
                                    fm.horizontalAdvance("Older version available") +
                                    fm.horizontalAdvance("Up to date") + 30);
+}
+
+// Without a stored layout the sheet starts wide enough that the Type column shows the library's
+// widest type name whole, at the columns' shares.
+TEST_F(Sheet, TheTypeColumnStartsWideEnoughForTheWidestLibraryType)
+{
+    vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries/");
+    ASSERT_NE(place("KPx10 Standard", "FILTERBILINEAR"), nullptr);
+    CheckSheetDialog& w = show();
+    CAMVersion_ListCtrl& list = camList();
+    ASSERT_EQ(list.GetItemCount(), 1);
+    const QString type = list.topLevelItem(0)->text(2).section(" - ", 0, 0);
+    EXPECT_EQ(type, "FILTERBILINEAR");
+    const QFontMetrics fm(list.font());
+    EXPECT_GE(list.columnWidth(2), fm.horizontalAdvance(type) + 8) << type.toStdString();
+    // The shares stay: the Type column is still the smaller of the first three.
+    EXPECT_LT(list.columnWidth(2), list.columnWidth(0));
+    EXPECT_LE(w.width(), QApplication::primaryScreen()->availableGeometry().width());
 }

@@ -40,6 +40,8 @@ public:
 
     bool ok() const { return master >= 0 && !slave.empty(); }
     const std::string& slavePath() const { return slave; }
+    // The master side, whose terminal requests reach the slave's settings.
+    int masterFd() const { return master; }
 
     void start(Answer a)
     {

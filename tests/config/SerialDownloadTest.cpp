@@ -4,7 +4,9 @@
 #include "config/vtConfigurationIO.h"
 
 #include "FakeBoard.h"
+#include "LineRate.h"
 #include "RecordingSheetHost.h"
+#include "config/SerialRate.h"
 #include "foundation/VMMsgBox.h"
 
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -68,11 +71,12 @@ struct SerialFixture : ::testing::Test
         board.start(
             [status](const std::string& frame) { return frame == "?" ? std::string(1, status) : ""; });
     }
-    int download(const std::vector<int>& bits, bool first = true, int target = 0)
+    int download(const std::vector<int>& bits, bool first = true, int target = 0,
+                 const std::string& baud = "115200")
     {
         vtConfigurationIO io(&host);
         io.SetProgress([](int, int) { return true; });
-        return io.DownloadConfiguration("chip1", kPort, "115200", target, bits, first, 0, 3);
+        return io.DownloadConfiguration("chip1", kPort, baud, target, bits, first, 0, 3);
     }
     static std::vector<int> bitsOf(const std::vector<uint8_t>& bytes)
     {
@@ -276,10 +280,65 @@ TEST_F(SerialFixture, PortMissingOrBadBaud)
     EXPECT_TRUE(io.ReadBoardChipList(kPort, "57600", true).empty());
     EXPECT_TRUE(boxes.empty());
 
+    // Texts whose integer value is no rate.
     SetCommPortDevice(kPort, board.slavePath());
-    EXPECT_EQ(io.OpenPort(kPort, "12345", false), vtConfigurationIO::kInvalidHandle);
+    for (const char* baud : {"", "fast", "0", "-9600", "99999999999"}) {
+        boxes.clear();
+        EXPECT_EQ(io.OpenPort(kPort, baud, false), vtConfigurationIO::kInvalidHandle) << baud;
+        ASSERT_EQ(boxes.size(), 1u) << baud;
+        EXPECT_EQ(boxes[0].text, "Serial Port COM5 SetupComm function call failed.");
+    }
+}
+
+// Every rate the preferences offer opens the port, the ones without a Bnnn constant too, and so does a
+// typed rate outside the list: the board reads the rate from its side while the download runs, and the
+// port's own rate, one without a constant as well, comes back when it is closed.
+TEST_F(SerialFixture, EveryOfferedRateOpensThePort)
+{
+    const int master = board.masterFd();
+    ASSERT_TRUE(vemo::serial::SetOtherRate(master, 31250));
+    ASSERT_EQ(vemo::test::ReadLineRates(master).output, 31250u);
+    std::mutex mutex;
+    vemo::test::LineRates seen;
+    board.start([&](const std::string& frame) -> std::string {
+        if (frame != "?")
+            return "";
+        std::lock_guard<std::mutex> lock(mutex);
+        seen = vemo::test::ReadLineRates(master);
+        return "0";
+    });
+    const char* rates[] = {"110",   "300",   "600",   "1200",  "2400",   "4800",   "9600",   "14400",
+                           "19200", "38400", "56000", "57600", "115200", "128000", "256000", "12345"};
+    for (const char* baud : rates) {
+        SCOPED_TRACE(baud);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen = {};
+        }
+        EXPECT_EQ(download(bitsOf({0xD5, 0x01}), true, 0, baud), 0);
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(seen.output, std::stoul(baud));
+        EXPECT_EQ(seen.input, std::stoul(baud));
+        EXPECT_EQ(vemo::test::ReadLineRates(master).output, 31250u);
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A driver that takes a rate and runs the port at another: refused, with both rates named, nothing sent.
+TEST_F(SerialFixture, RateTheDriverDoesNotKeepIsRefused)
+{
+    answerPolls('0');
+    vtConfigurationIO::PortCalls calls;
+    calls.outputRate = [](int) -> unsigned long { return 14000; };
+    const vtConfigurationIO::PortCalls previous = vtConfigurationIO::SetPortCalls(calls);
+    const int status = download(bitsOf({0xD5}), true, 0, "14400");
+    vtConfigurationIO::SetPortCalls(previous);
+    EXPECT_EQ(status, vtConfigurationIO::kStatusNotOpened);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Serial Port COM5 SetupComm function call failed.");
+    EXPECT_EQ(boxes[0].text,
+              "Serial Port COM5 SetupComm function call failed.\n\nThe port's driver set 14000 "
+              "baud where 14400 baud was asked for.");
+    EXPECT_TRUE(board.raw().empty());
 }
 
 TEST_F(SerialFixture, VersionAndChipQueries)
@@ -324,6 +383,184 @@ TEST_F(SerialFixture, VersionAndChipQueries)
     board.start(nullptr);
     EXPECT_TRUE(io.ReadBoardChipList(kPort, "57600", true).empty());
     EXPECT_TRUE(boxes.empty());
+}
+
+// A line under the port layer that carries the program's characters at a baud rate, ten bit times a
+// character, on a clock of its own that moves only while the program waits; it can stop for good after
+// a number of characters (XOFF never lifted). It records the writes, the looks at the output queue and
+// the timed waits, and sums them up as a trace.
+struct ModelLine
+{
+    int baud = 9600;
+    long stopAfter = -1; // characters carried before the line stops; -1 never
+    long long now = 0;
+    long long carried = 0; // in ten-thousandths of a character
+    long written = 0;
+    struct Event
+    {
+        char kind; // 'w' write, 'q' queue looked at, 'p' pause, 'r' read
+        long value;
+        long long at;
+    };
+    std::vector<Event> events;
+
+    long queued() const { return written - long(carried / 10000); }
+    void run(int ms)
+    {
+        const long limit = stopAfter < 0 ? written : std::min(written, stopAfter);
+        carried = std::min(carried + (long long)ms * baud, (long long)limit * 10000);
+        now += ms;
+    }
+    vtConfigurationIO::PortCalls calls()
+    {
+        const vtConfigurationIO::PortCalls system = vtConfigurationIO::SystemPortCalls();
+        vtConfigurationIO::PortCalls c;
+        c.write = [this, system](int fd, const char* data, int length, int timeoutMs) {
+            const int n = system.write(fd, data, length, timeoutMs);
+            written += std::max(n, 0);
+            events.push_back({'w', n, now});
+            return n;
+        };
+        c.read = [this, system](int fd, int max, int timeoutMs, std::string& out) {
+            events.push_back({'r', timeoutMs, now});
+            return system.read(fd, max, timeoutMs, out);
+        };
+        c.queuedOutput = [this](int) {
+            events.push_back({'q', queued(), now});
+            return int(queued());
+        };
+        c.pause = [this](int ms) {
+            events.push_back({'p', ms, now});
+            run(ms);
+        };
+        c.sleep = [this](int ms) { run(ms); };
+        c.nowMs = [this] { return now; };
+        return c;
+    }
+    // The writes between two waits as one count; before each wait, how the drain since the last write
+    // ended: "drained", "gave up after <ms>" from its first look at the queue to its last, or "no drain";
+    // the same after the last writes when a drain followed them.
+    std::string trace() const
+    {
+        std::string out;
+        long pending = 0;
+        bool dirty = false;
+        long long firstLook = -1;
+        const Event* lastLook = nullptr;
+        auto flushWrites = [&] {
+            if (pending)
+                out += "write " + std::to_string(pending) + ", ";
+            pending = 0;
+        };
+        auto drainOutcome = [&] {
+            if (dirty)
+                out += !lastLook ? "no drain, "
+                       : lastLook->value == 0
+                           ? "drained, "
+                           : "gave up after " + std::to_string(lastLook->at - firstLook) + ", ";
+            dirty = false;
+        };
+        for (const Event& e : events) {
+            if (e.kind == 'w') {
+                pending += e.value;
+                dirty = true;
+                firstLook = -1;
+                lastLook = nullptr;
+            } else if (e.kind == 'q') {
+                if (firstLook < 0)
+                    firstLook = e.at;
+                lastLook = &e;
+            } else {
+                flushWrites();
+                drainOutcome();
+                out += std::string(e.kind == 'p' ? "pause " : "read ") + std::to_string(e.value) + ", ";
+            }
+        }
+        flushWrites();
+        if (lastLook)
+            drainOutcome();
+        return out.substr(0, out.size() - 2);
+    }
+};
+
+// Every timed wait of a download starts once what was written before it has left the port; a drain
+// that does not end gives up after the write time-out in force and fails as the write does. The line's
+// clock is the model's, the bounds the ones the timings give.
+TEST_F(SerialFixture, TimedWaitsFollowTheDrain)
+{
+    t.writeTimeoutMs = 7000;
+    t.statusTimeoutMs = 60;
+    t.lengthPauseMs = 50;
+    t.pollIntervalMs = 100;
+    t.pollCount = 3;
+    vtConfigurationIO::SetTimings(t);
+    // 137 bytes: a payload of 286 characters, 293 with the frame's head and ETX.
+    const std::vector<int> stream = bitsOf(std::vector<uint8_t>(137, 0x5A));
+    std::string heldPolls;
+    for (int i = 0; i < t.pollCount; ++i)
+        heldPolls += "pause 100, write 3, gave up after 60, read 60, ";
+    struct Row
+    {
+        int baud;
+        long stopAfter;
+        char answer; // 0 for a silent board
+        int status;
+        std::string trace, box;
+    };
+    const Row rows[] = {
+        {9600, -1, '0', 0,
+         "write 6, drained, pause 50, write 287, drained, pause 100, write 3, drained, read 60", ""},
+        {600, -1, '0', 0,
+         "write 6, drained, pause 50, write 287, drained, pause 100, write 3, drained, read 60", ""},
+        // 293 characters take 27 s at 110 baud; 77 of the payload's leave in the 7 s given here.
+        {110, -1, '0', 1, "write 6, drained, pause 50, write 287, gave up after 7000",
+         "Serial Port COM5 write failed.  Only 77 bytes out of 287 requested were written.)\n\nWriteFile "
+         "errors:  \nPacket:  Connection timed out\n"},
+        // Held from the first character: nothing of the frame leaves.
+        {9600, 0, '0', 1, "write 6, gave up after 7000, pause 50, write 287, gave up after 7000",
+         "Serial Port COM5 write failed.  Only 0 bytes out of 287 requested were written.)\n\nWriteFile "
+         "errors:  "
+         "\nFlash write problem:  Connection timed out\nPacket:  Connection timed out\n"},
+        // The frame leaves, the polls do not.
+        {9600, 293, 0, vtConfigurationIO::kStatusNoAnswer,
+         "write 6, drained, pause 50, write 287, drained, " + heldPolls + "write 5",
+         "chip1 did not configure properly.  \n(While trying to write KP410R06 configuration data into an\n"
+         "KP311R06 type chip.)\n\nConfiguration download cancelled."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.baud) + " baud, stop after " + std::to_string(row.stopAfter));
+        boxes.clear();
+        board.stop();
+        if (row.answer)
+            answerPolls(row.answer);
+        else
+            board.start(nullptr);
+        ModelLine line;
+        line.baud = row.baud;
+        line.stopAfter = row.stopAfter;
+        const vtConfigurationIO::PortCalls previous = vtConfigurationIO::SetPortCalls(line.calls());
+        const int status = download(stream);
+        vtConfigurationIO::SetPortCalls(previous);
+        EXPECT_EQ(status, row.status);
+        EXPECT_EQ(line.trace(), row.trace);
+        if (row.box.empty()) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, row.box);
+        }
+    }
+
+    // A query's answer is waited for from the query's end on the line.
+    board.stop();
+    board.start([](const std::string& frame) { return frame == "#" ? std::string("DVK Version: 2.1") : ""; });
+    ModelLine line;
+    line.baud = 110;
+    const vtConfigurationIO::PortCalls previous = vtConfigurationIO::SetPortCalls(line.calls());
+    vtConfigurationIO io(&host);
+    EXPECT_EQ(io.ReadBoardVersion(kPort, "110"), "DVK Version: 2.1");
+    vtConfigurationIO::SetPortCalls(previous);
+    EXPECT_EQ(line.trace(), "write 3, drained, read " + std::to_string(t.queryTimeoutMs));
 }
 
 // Board answers kept from damaged-input runs (tests/fixtures/damaged/serial/): the first byte picks the

@@ -235,9 +235,17 @@ TEST_F(McuLibraryCamsTest, EachFunctionAppendsWhatTheDialogGivesForItsSetting)
         {"high-Q band-stop",
          "FILTERBIQUAD",
          "",
-         {{"filt", 3}, {"Fo", f3}, {"Q", 3}, {"Glow", 1}, {"Ghigh", 1}},
+         {{"filt", 3}, {"Fo", f3}, {"Q", 10}, {"Glow", 1}, {"Ghigh", 1}},
          {{"Glow", 2}, {"Ghigh", 0.5}},
-         {{"SetGainHqBs", "2, 0.5, " + number(f3) + ", 3"}},
+         {{"SetGainHqBs", "2, 0.5, " + number(f3) + ", 10"}},
+         {"C1", "C2", "C3", "C4", "CA1", "CB1", "CB2", "Cpp"}},
+        // A notch of Q 3 at a clock of 11 Fo keeps a C4 of over 40 units: the low-Q form's functions.
+        {"low-Q band-stop of a higher Q",
+         "FILTERBIQUAD",
+         "",
+         {{"filt", 3}, {"Fo", f3}, {"Q", 3}, {"Glow", 1}, {"Ghigh", 1}},
+         {{"Q", 2.5}, {"Glow", 1.2}},
+         {{"SetQLqBs", "2.5, " + number(f3) + ", 1.2, 1"}},
          {"C1", "C2", "C3", "C4", "CA1", "CB1", "CB2", "Cpp"}},
         {"low-Q band-stop",
          "FILTERBIQUAD",
@@ -435,7 +443,7 @@ TEST_F(McuLibraryCamsTest, EverySampleDesignGeneratesFilesThatCompile)
         const std::string error = load(f.path().string());
         ASSERT_TRUE(error.empty()) << error;
         view->DrawWorkspace();
-        // The design's own C-code settings name the folder it was made in.
+        // The files go to a folder of the test.
         McuFileSettings settings = options().GetFileSettings();
         settings.directory = out;
         options().SetFileSettings(settings);
@@ -455,13 +463,14 @@ TEST_F(McuLibraryCamsTest, EverySampleDesignGeneratesFilesThatCompile)
 }
 
 // The buffer a biquad's two tuning calls need: warned of when the chip's buffer cannot grow and is too
-// small; the host program's stream of two calls is that long, or reported empty one byte below.
+// small; the host program's stream of two calls is that long, or reported empty one byte below. The
+// warning names the function the user selected, not the internal one it calls for the bytes.
 TEST_F(McuLibraryCamsTest, ABufferTooSmallForTwoTuningCallsIsWarnedOf)
 {
     // 8 capacitors of 5 bytes each, or 6 with CRC, per call; the stream header is 3 bytes.
     const std::string warning =
         "Warning: the reconfiguration data buffer of chip Chip1 (%d bytes, no automatic "
-        "growth) is too small for DesignHqLp of A: two calls need %d bytes, and an "
+        "growth) is too small for SetFoHqLp of A: two calls need %d bytes, and an "
         "update that does not fit is dropped.";
     const struct
     {

@@ -242,6 +242,9 @@ TEST_F(LiveTransfer, WithoutQuosvrTheLinksMessageAppearsAndTheFormStaysUsable)
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts[0].rfind("Error1: Could not instantiate the out of process server quosvr.exe.", 0), 0u)
         << texts[0];
+    EXPECT_NE(texts[0].find("\nRun Regtool once, then start QuorlexDesigner2 and QuorlexFilter again."),
+              std::string::npos)
+        << texts[0];
     EXPECT_EQ(captions[0], "QuorlexDesigner2");
     // The form goes on: a new corner recomputes the design.
     const std::string before = form->Edit(1026)->text().toStdString();
@@ -267,7 +270,7 @@ TEST_F(LiveTransfer, AVemoWithoutALinkIsNamedAsTheCause)
     ASSERT_EQ(captions, std::vector<std::string>{"ERROR: Can't find QuorlexDesigner2"});
     EXPECT_EQ(
         texts[0].rfind("QuorlexDesigner2 is running, but it has no link to the automation server Quosvr.\n"
-                       "Run Regtool once, then restart QuorlexDesigner2 and QuorlexFilter and try again.",
+                       "Close QuorlexDesigner2, start it again and try again.",
                        0),
         0u)
         << texts[0];
