@@ -882,9 +882,10 @@ def filter_biquad(family):
                   box_symbol('Filter', '2nd'), nets, items, dialog, sim, simvars=['DOUBLENAME: A1out'],
                   notes=['Fo in kHz and Q set the poles; G is the pass-band gain (band-pass: at Fo).',
                          'Band-stop: Glow below and Ghigh above the notch at Fo sqrt(Glow/Ghigh), which is kept',
-                         'below half the clock; Glow and Fz fix Ghigh. The low-Q form has exact zeros; the high-Q',
-                         'form, which a higher Q at a low clock needs, reaches a minimum of limited depth, reported',
-                         'as Depth (dB below the larger gain).'],
+                         'below half the clock; Glow and Fz fix Ghigh. The low-Q form has exact zeros and is taken',
+                         'while its capacitors give Fo and Q within 1 %; the high-Q form, which a very high Q at a',
+                         'high clock needs, reaches a minimum of limited depth, reported as Depth (dB below the',
+                         'larger gain).'],
                   ccode=ccode.biquad())
 
 
