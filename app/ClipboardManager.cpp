@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -462,6 +463,77 @@ int unendedRecordLine(const std::vector<std::string>& lines, int from)
     return -1;
 }
 
+// The records of a clipboard text that still end, by the element holding each end line (an element may
+// hold several lines): CAMs, wire meshes, the wires in them and chips.
+struct RecordEnds
+{
+    std::vector<int> cams, meshes, wires, chips;
+};
+
+RecordEnds recordEnds(const std::vector<std::string>& lines)
+{
+    RecordEnds ends;
+    for (size_t e = 0; e < lines.size(); ++e) {
+        std::istringstream in(lines[e]);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string first, second;
+            words >> first >> second;
+            if (first == "ENDMODULE:")
+                ends.cams.push_back(int(e));
+            else if (first == "END_KP40_WIRE_MESH:")
+                ends.meshes.push_back(int(e));
+            else if (first == "SAVED_VARIABLES:" && second == "KP40_compound_wire")
+                ends.wires.push_back(int(e));
+            else if (first == "END_VEMO_CHIPSAVE:")
+                ends.chips.push_back(int(e));
+        }
+    }
+    return ends;
+}
+
+// The records whose end lies in none of the element ranges [first, past) that were read.
+std::vector<int> unread(const std::vector<int>& ends, const std::vector<std::pair<int, int>>& read)
+{
+    std::vector<int> left;
+    for (int e : ends)
+        if (std::none_of(read.begin(), read.end(), [e](const auto& r) { return e >= r.first && e < r.second; }))
+            left.push_back(e);
+    return left;
+}
+
+// "the CAM records ending at lines 12, 40" for the records left out.
+std::string namedRecords(const char* kind, const std::vector<int>& ends)
+{
+    std::string text = vemo::strFormat("the %s record%s ending at line%s ", kind, ends.size() == 1 ? "" : "s",
+                                       ends.size() == 1 ? "" : "s");
+    for (size_t i = 0; i < ends.size(); ++i)
+        text += (i ? ", " : "") + std::to_string(ends[i] + 1);
+    return text;
+}
+
+// What of the text could not be read, "" when every record that ends gave its object.
+std::string leftOut(const RecordEnds& ends, const std::vector<std::pair<int, int>>& camsRead,
+                    const std::vector<std::pair<int, int>>& chipsRead, size_t meshesRead, size_t wiresRead)
+{
+    std::vector<std::string> parts;
+    if (const std::vector<int> cams = unread(ends.cams, camsRead); !cams.empty())
+        parts.push_back(namedRecords("CAM", cams));
+    if (ends.meshes.size() > meshesRead)
+        parts.push_back(vemo::strFormat("%d of the %d wire meshes", int(ends.meshes.size() - meshesRead),
+                                        int(ends.meshes.size())));
+    else if (ends.wires.size() > wiresRead)
+        parts.push_back(vemo::strFormat("%d of the %d wires", int(ends.wires.size() - wiresRead),
+                                        int(ends.wires.size())));
+    if (const std::vector<int> chips = unread(ends.chips, chipsRead); !chips.empty())
+        parts.push_back(namedRecords("chip", chips));
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return text;
+}
+
 } // namespace
 
 std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines,
@@ -487,6 +559,8 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
     GrafUtil* gu = grafUtil();
     Drawable::BeginPaste();
     int pos = vemo::findVersionLine(lines) + 1;
+    // The element ranges each CAM and chip was read from.
+    std::vector<std::pair<int, int>> camsRead, chipsRead;
     for (;;) {
         const int before = pos;
         CAMg* cam = GetNextCAMaFromStringArray(lines, pos);
@@ -515,25 +589,40 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
         if (gu)
             cam->SetGrafUtil(gu);
         objects.push_back(cam);
+        camsRead.emplace_back(before, pos);
         if (pos <= before)
             break;
     }
     WireMeshManager& mm = *Singleton<WireMeshManager>::Instance();
     vemo::SheetHost* host = &vemo::sheetHost();
     const size_t wiresBefore = host->wireList.size();
+    std::set<int> meshes;
     if (mm.LoadMeshes(lines, pos, host))
-        for (size_t i = wiresBefore; i < host->wireList.size(); ++i)
+        for (size_t i = wiresBefore; i < host->wireList.size(); ++i) {
             objects.push_back(host->wireList[i]);
+            meshes.insert(host->wireList[i]->GetMeshId());
+        }
+    const size_t wiresRead = host->wireList.size() - wiresBefore;
     while (pos < int(lines.size())) {
         const int before = pos;
         chip* c = chip::CreateFromStringArray(lines, &pos);
         if (!c)
             break;
         objects.push_back(c);
+        chipsRead.emplace_back(before, pos);
         if (pos <= before)
             break;
     }
+    // A record damaged inside that still ends is not left out without a word: nothing is pasted.
+    const std::string missing = leftOut(recordEnds(lines), camsRead, chipsRead, meshes.size(), wiresRead);
     Drawable::FinishPaste();
+    if (!missing.empty()) {
+        // After the references were mapped, so that a pasted wire takes only its own mesh with it.
+        for (Drawable* d : objects)
+            deleteDrawable(d);
+        objects.clear();
+        return "Paste Error - the clipboard data is damaged: " + missing + " could not be read.";
+    }
     return std::string();
 }
 

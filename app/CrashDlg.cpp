@@ -11,6 +11,7 @@
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 #include "platform/SymbolEngine.h"
+#include "platform/WholeFile.h"
 #include "platform/SystemInfo.h"
 
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -81,14 +81,8 @@ QString qtext(const std::string& s)
 // Written beside the target and renamed onto it, so that a failure leaves no half file.
 bool writeTextFile(const std::string& path, const std::string& text)
 {
-    QSaveFile file(qtext(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    std::string reason;
+    return vemo::SaveWholeFile(qtext(path), text, reason);
 }
 
 std::string platformSaveDialog(const std::string& proposal, const std::string& filter)

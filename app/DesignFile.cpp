@@ -20,12 +20,14 @@
 #include "foundation/core/crypto.h"
 #include "foundation/core/ip_parse.h"
 #include "platform/Folders.h"
+#include "platform/WholeFile.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
 
-#include <QSaveFile>
 #include <QString>
+#include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -60,38 +62,53 @@ namespace {
 
 long long gFailAfterBytes = -1;
 
-// Inflates the stored form without keeping it, to learn whether it stays within the limit.
-// 0 within, 1 beyond the limit, -1 unreadable.
-int measureStoredForm(const std::string& path, size_t limit)
+// What a read would hold, measured without keeping it: the bytes (inflated for the stored form) and
+// the lines, each counted only up to its limit.
+enum class Measure { Within, TooManyBytes, TooManyLines, Unreadable };
+
+Measure measureDesign(const std::string& path, bool stored, size_t maxBytes, size_t maxLines)
 {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
-        return -1;
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) {
+        return Measure::Unreadable;
+    struct stat st{};
+    if (!stored && ::fstat(fileno(f), &st) == 0 && static_cast<unsigned long long>(st.st_size) > maxBytes) {
         std::fclose(f);
-        return -1;
+        return Measure::TooManyBytes;
+    }
+    z_stream zs{};
+    if (stored && inflateInit(&zs) != Z_OK) {
+        std::fclose(f);
+        return Measure::Unreadable;
     }
     unsigned char in[16384];
     unsigned char out[65536];
     int counter = 0;
-    size_t total = 0;
-    int result = 0;
+    size_t bytes = 0, lines = 0;
+    Measure result = Measure::Within;
+    const auto count = [&](const unsigned char* p, size_t n) {
+        bytes += n;
+        lines += static_cast<size_t>(std::count(p, p + n, '\n'));
+        if (bytes > maxBytes)
+            result = Measure::TooManyBytes;
+        else if (lines > maxLines)
+            result = Measure::TooManyLines;
+    };
     bool ended = false;
     size_t n;
-    while (!ended && result == 0 && (n = std::fread(in, 1, sizeof in, f)) > 0) {
+    while (!ended && result == Measure::Within && (n = std::fread(in, 1, sizeof in, f)) > 0) {
+        if (!stored) {
+            count(in, n);
+            continue;
+        }
         UnscrambleBytes(in, static_cast<int>(n), counter);
         zs.next_in = in;
         zs.avail_in = static_cast<uInt>(n);
-        while (zs.avail_in > 0 || zs.avail_out == 0) {
+        while (result == Measure::Within && (zs.avail_in > 0 || zs.avail_out == 0)) {
             zs.next_out = out;
             zs.avail_out = sizeof out;
             int rc = inflate(&zs, Z_NO_FLUSH);
-            total += sizeof out - zs.avail_out;
-            if (total > limit) {
-                result = 1;
-                break;
-            }
+            count(out, sizeof out - zs.avail_out);
             if (rc == Z_STREAM_END) {
                 ended = true;
                 break;
@@ -102,7 +119,8 @@ int measureStoredForm(const std::string& path, size_t limit)
                 break;
         }
     }
-    inflateEnd(&zs);
+    if (stored)
+        inflateEnd(&zs);
     std::fclose(f);
     return result;
 }
@@ -141,11 +159,19 @@ DesignRead readQuietly(const std::string& path, size_t maxInflated)
         return r;
     }
     cStdioFileArray reader;
-    if (reader.IsCompressedFile(path) == 1 && measureStoredForm(path, maxInflated) == 1) {
+    // Both forms are measured before a line is kept, so a small file cannot take the memory.
+    const bool stored = reader.IsCompressedFile(path) == 1;
+    const Measure m = measureDesign(path, stored, maxInflated, kMaxDesignLines);
+    if (m == Measure::TooManyBytes || m == Measure::TooManyLines) {
         r.failure = ReadFailure::TooLarge;
-        r.error = strFormat("The compressed data of file %s inflates to more than %d MB; it is not a design "
-                            "file.\n",
-                            path.c_str(), static_cast<int>(maxInflated >> 20));
+        const bool bytes = m == Measure::TooManyBytes;
+        const int limit = bytes ? static_cast<int>(maxInflated >> 20) : static_cast<int>(kMaxDesignLines);
+        const char* unit = bytes ? "MB" : "lines";
+        r.error = stored ? strFormat("The compressed data of file %s inflates to more than %d %s; it is not a "
+                                     "design file.\n",
+                                     path.c_str(), limit, unit)
+                         : strFormat("The file %s holds more than %d %s; it is not a design file.\n",
+                                     path.c_str(), limit, unit);
         return r;
     }
     if (reader.Open(path) != 1) {
@@ -263,51 +289,45 @@ int readDesignLines(const std::string& path, std::vector<std::string>& lines, st
     return -2;
 }
 
-bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines)
+bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines, std::string* reason)
 {
     std::string stored;
     int rc = compressLines(lines, stored);
     if (rc < 0) {
         ReportZlibError(rc);
+        if (reason)
+            *reason = "The design could not be compressed.";
         return false;
     }
-    // QSaveFile writes beside the target (a link is followed) and keeps the old file's permissions.
+    // Written beside the target (a link is followed), keeping the old file's permissions.
     QSaveFile file(QString::fromLocal8Bit(path.c_str()));
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const char* p = stored.data();
-    long long left = static_cast<long long>(stored.size());
-    long long written = 0;
-    constexpr long long kPiece = 300000;
-    while (left > 0) {
-        long long piece = std::min(left, kPiece);
-        if (gFailAfterBytes >= 0 && written + piece > gFailAfterBytes) {
-            file.write(p, gFailAfterBytes - written);
-            file.cancelWriting();
-            return false;
-        }
-        qint64 n = file.write(p, piece);
-        if (n != piece) {
-            file.cancelWriting();
-            return false;
-        }
-        p += n;
-        left -= n;
-        written += n;
+    std::string why;
+    bool ok = OpenWholeFile(file, why);
+    if (ok && gFailAfterBytes >= 0 && static_cast<long long>(stored.size()) > gFailAfterBytes) {
+        file.write(stored.data(), gFailAfterBytes);
+        file.cancelWriting();
+        why = "Writing was stopped for a test.";
+        ok = false;
     }
-    return file.commit();
+    ok = ok && WriteWholeFile(file, stored.data(), stored.size(), why) && CommitWholeFile(file, why);
+    if (!ok && reason)
+        *reason = why;
+    return ok;
 }
 
 } // namespace vemo
 
 bool FileReadable(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    // Opened without waiting (a FIFO would block an ordinary open), and only a regular file counts.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    std::fclose(f);
-    return true;
+    struct stat st{};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular;
 }
 
 std::string ComputeTextDigest(const std::string& text)
@@ -442,19 +462,20 @@ void BuildCircuitLines(VEMOViewModel& view, std::vector<std::string>& lines)
     view.SaveStateDrivenBlock(lines);
 }
 
-bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& lines)
+bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& lines, std::string* reason)
 {
     for (const std::string& l : lines)
         if (l.size() > vemo::kLongestCompressedLine)
             vemo::showMessage(vemo::MessageKind::Error, "File Compression Error", "error");
-    return vemo::writeStoredDesign(path, lines);
+    return vemo::writeStoredDesign(path, lines, reason);
 }
 
-bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view, std::vector<std::string>* out)
+bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view, std::vector<std::string>* out,
+                              std::string* reason)
 {
     std::vector<std::string> lines;
     BuildCircuitLines(view, lines);
-    bool ok = WriteCircuitLines(path, lines);
+    bool ok = WriteCircuitLines(path, lines, reason);
     if (out)
         *out = std::move(lines);
     return ok;

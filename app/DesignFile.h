@@ -16,6 +16,8 @@ namespace vemo {
 inline constexpr const char* kOldestDesignVersion = "2.0.16";
 // A stored design never inflates beyond this (a small damaged or hostile file cannot take the memory).
 inline constexpr size_t kMaxInflatedDesignBytes = size_t(256) << 20;
+// Nor holds more lines than this, stored or plain: many times the largest real design.
+inline constexpr size_t kMaxDesignLines = 1000000;
 // Lines longer than this show the compression warning (they are written whole all the same).
 inline constexpr size_t kLongestCompressedLine = 1024;
 
@@ -36,8 +38,10 @@ void discardPrefetchedDesign();
 
 // Writes the stored form through a temporary file in the same folder that replaces the file only
 // when everything was written (keeping the old file's permissions and following a link to it).
-// False on any file or compression error; the old file is then unchanged.
-bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines);
+// False on any file or compression error, with the system's reason when reason is not null; the old
+// file is then unchanged.
+bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines,
+                       std::string* reason = nullptr);
 
 // The index of the version line: the first line with a word, when that word is the version keyword;
 // -1 otherwise.
@@ -48,15 +52,16 @@ void setDesignWriteFailureForTesting(long long afterBytes);
 } // namespace vemo
 
 // The writer: builds the line array of the view's design and writes it. The line array is also
-// given back when lines is not null.
+// given back when lines is not null; a failure's reason goes to reason when that is not null.
 bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view,
-                              std::vector<std::string>* lines = nullptr);
+                              std::vector<std::string>* lines = nullptr, std::string* reason = nullptr);
 // The version line of a design (and of the clipboard text).
 std::string DesignVersionLine(const std::string& version);
 // Builds the line array only.
 void BuildCircuitLines(VEMOViewModel& view, std::vector<std::string>& lines);
 // Compresses, scrambles and writes a line array, with the warning box for a line over 1024 bytes.
-bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& lines);
+bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& lines,
+                       std::string* reason = nullptr);
 
 // The reader: loads the design into the (empty) managers and the view. Empty on success, else the
 // rich-text report.

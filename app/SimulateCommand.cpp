@@ -3,13 +3,17 @@
 #include "app/CommandIds.h"
 #include "app/VEMOView.h"
 #include "app/VEMOViewModel.h"
+#include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "platform/CoarseClock.h"
 #include "simulation/simulator.h"
+#include "simulation/ui/oScope.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QObject>
+#include <QTimer>
 #include <QWindow>
 #include <chrono>
 
@@ -129,7 +133,16 @@ std::string RunSimulationCommand(CVEMOView& view)
     qApp->removeEventFilter(&settings.watcher);
     if (model.showSimulationPerfStats) {
         const std::string text = simulator::BuildRunStatistics(ms, model.doNotRunCompiledSimEq != 0);
-        VMMsgBox::Show(text.c_str(), &view, "Simulation Statistics", MB_ICONINFORMATION, true, "");
+        // Sized to its text, not the box's standard size: the totals at its end are seen unscrolled.
+        VMMsgBox::ShowFitted(text.c_str(), &view, "Simulation Statistics", MB_ICONINFORMATION, true);
+        // Closing the box gives the activation back to the main window: once that is done, the shown
+        // oscilloscope comes to the front again, as it does after a run without the box.
+        oScope* scope = Singleton<oScope>::Instance();
+        if (QDialog* w = scope->IsVisible() ? scope->GetWindow() : nullptr)
+            QTimer::singleShot(0, w, [w] {
+                w->raise();
+                w->activateWindow();
+            });
     }
     return result;
 }

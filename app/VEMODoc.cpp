@@ -171,10 +171,14 @@ bool CVEMODoc::OnSaveDocument(const std::string& path)
             return false;
         }
     }
-    if (myView && myView->SaveCircuit(path))
+    std::string reason;
+    if (myView && myView->SaveCircuit(path, &reason))
         return true;
     if (!myAutomationCall) {
         std::string text = vemo::strFormat("%s\n\n%s", "Could not write to the file:  ", path.c_str());
+        // The system's reason on a line of its own.
+        if (!reason.empty())
+            text += "\n" + reason;
         VMMsgBox::Show(text.c_str(), nullptr, kCaption, MB_OK | MB_ICONINFORMATION, false, "");
     }
     return false;

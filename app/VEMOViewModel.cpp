@@ -316,9 +316,9 @@ void VEMOViewModel::HideOscilloscope()
 
 // ---- saving ----
 
-bool VEMOViewModel::SaveCircuit(const std::string& path)
+bool VEMOViewModel::SaveCircuit(const std::string& path, std::string* reason)
 {
-    bool ok = BuildAndWriteCircuitFile(path, *this);
+    bool ok = BuildAndWriteCircuitFile(path, *this, nullptr, reason);
     if (ok && myDocument)
         myDocument->SetModifiedFlag(false);
     return ok;

@@ -166,7 +166,7 @@ public:
     const std::vector<std::string>& GetProbeRecordProblems() const { return probeRecordProblems; }
 
     // Saving and loading.
-    bool SaveCircuit(const std::string& path);
+    bool SaveCircuit(const std::string& path, std::string* reason = nullptr);
     void SaveViewSettings(std::vector<std::string>& lines);
     bool RestoreViewSettings(const std::vector<std::string>& lines, int& position);
     int ReportCorruptedObjects(std::string& report);

@@ -24,6 +24,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -56,6 +57,17 @@ bool truncated(double value, int& out)
         return false;
     out = int(t);
     return true;
+}
+
+// A radio item's value truncated; false when that is none of the radio's choices (0 for the first).
+bool radioChoice(const CAMg& cam, const std::string& name, double value, int& out)
+{
+    if (!truncated(value, out))
+        return false;
+    for (const auto& r : cam.GetDialogRadios())
+        if (r->name == name)
+            return out >= 0 && out < int(r->choices.size());
+    return false;
 }
 
 // A chip's top-left corner held on the sheet: the chip's square (its side as a chip is made) lies
@@ -225,7 +237,7 @@ int AutomatedCommandProcessor::MakeCAM(std::string line)
         CAM_Dialog dialog(cam, nullptr);
         dialog.InitClockAssignments();
     }
-    cam->SetIntVariable("circuit_restore", 1);
+    cam->SetCircuitRestore(true);
     cam->runDialogEquations();
     cam->BuildScaledSymbolBitmaps(true);
     cam->CreateContacts();
@@ -262,12 +274,13 @@ int AutomatedCommandProcessor::ChangeCAM(std::string line)
     CAMg* cam = on ? on->FindCAM(camName) : nullptr;
     if (!cam)
         FatalCommandError("CAM  " + chipName + "/" + camName + " is not found");
-    // A radio value whose truncation is no int fails the command before anything changes.
+    // A radio value whose truncation is none of the radio's choices fails the command before anything
+    // changes: the equations would look for a netlist the CAM does not have.
     for (int i = list->GetFirstIndex(); i != 0; list->GetNextIndex(i)) {
         const GenericVariable* v = list->GetAt(i);
         int selected = 0;
         if (v && v->myType == kGvDouble && cam->GetDialogItemType(v->GetName()) == 0 &&
-            !truncated(v->myDouble, selected))
+            !radioChoice(*cam, v->GetName(), v->myDouble, selected))
             return 0;
     }
 
@@ -288,12 +301,15 @@ int AutomatedCommandProcessor::ChangeCAM(std::string line)
         const bool number = v->myType == kGvDouble;
         const int type = cam->GetDialogItemType(name);
         int selected = 0;
-        if (number && type == 0 && truncated(v->myDouble, selected)) {
+        if (number && type == 0) {
+            // An earlier change may have brought another list of items.
+            if (!radioChoice(*cam, name, v->myDouble, selected))
+                return 0;
             cam->SetIntVariable(name, selected);
-            cam->SetIntVariable("circuit_restore", 1);
+            cam->SetCircuitRestore(true);
             cam->runDialogEquations();
         } else if (number && type == 3) {
-            cam->SetIntVariable("circuit_restore", 1);
+            cam->SetCircuitRestore(true);
             cam->SetDoubleVariable(name, v->myDouble);
             cam->runDialogEquations();
         }
@@ -379,8 +395,9 @@ int AutomatedCommandProcessor::ChangeIOCell(std::string line)
     char* end = nullptr;
     long ints[3];
     for (int i = 0; i < 3; ++i) {
+        errno = 0;
         ints[i] = std::strtol(w[size_t(3 + i)].c_str(), &end, 10);
-        if (*end)
+        if (*end || errno == ERANGE || ints[i] < INT_MIN || ints[i] > INT_MAX)
             return 0;
     }
     const float faa = std::strtof(w[6].c_str(), &end);
@@ -401,7 +418,7 @@ int AutomatedCommandProcessor::ChangeIOCell(std::string line)
     cell->SetIntVariable("chop", int(ints[1]));
     cell->SetIntVariable("filt", int(ints[2]));
     const std::string netlist = cell->GetCurrentNetlistName();
-    cell->SetIntVariable("circuit_restore", 1);
+    cell->SetCircuitRestore(true);
     cell->runDialogEquations();
     if (cell->GetCurrentNetlistName() != netlist) {
         cell->DeleteContacts();

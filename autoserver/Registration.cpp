@@ -6,7 +6,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include "platform/WholeFile.h"
 
 namespace quosvr {
 
@@ -25,12 +25,11 @@ bool writeFile(const QString& path, const QByteArray& data, std::string& error)
         error = "Cannot make the folder of " + path.toStdString();
         return false;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        error = "Cannot write " + path.toStdString() + ": " + f.errorString().toStdString();
-        return false;
-    }
-    return true;
+    std::string reason;
+    if (vemo::SaveWholeFile(path, std::string_view(data.constData(), size_t(data.size())), reason))
+        return true;
+    error = "Cannot write " + path.toStdString() + ": " + reason;
+    return false;
 }
 
 // A running session bus reads its service folders again, so a folder made just now counts at once.

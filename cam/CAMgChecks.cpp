@@ -99,6 +99,13 @@ bool CAMg::CheckClockConfiguration()
             // What the CAM dialog stores: the chip's system clock over the chip clock's divisor.
             const double expected = c->GetSystemClockFrequency() / divisor * 1000.0;
             same = RoundToDecimals(expected, 6) == RoundToDecimals(configured, 6);
+            // Beyond the frequency, the divisor the run's counter reloads with must still be the chip
+            // clock's (truncated, as the dialog stores it): clocks split anew at the same frequency
+            // would otherwise run the CAM at its old rate. A CAM without a stored divisor has no
+            // copy to go stale.
+            int stored = 0;
+            if (same && GetIntVariable(std::string(kKeys[k]) + "_systemClock_divisor", stored))
+                same = double(stored) == std::trunc(divisor);
         }
         if (!same) {
             ok = false;

@@ -6,12 +6,8 @@
 #include "cam/McuProgrammable.h"
 #include "cam/Netlist.h"
 #include "cam/anbitmap.h"
-#include "foundation/Singleton.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/VersionString.h"
-#include "mcucode/McuCode.h"
-#include "mcucode/McuFunctionBank.h"
-#include "mcucode/McuMethodState.h"
 #include "simulation/builtins/EqnBuiltins.h"
 
 #include <cstdlib>
@@ -967,10 +963,7 @@ int CAMg::CAMParseMcuProgrammable()
         [this](const KeptSection& k) { myMcuProgrammable->AppendParsed(*k.program, 0, 0); });
     if (read == -1)
         return -1;
-    McuFunctionBank* bank = Singleton<McuFunctionBank>::Instance();
-    bank->SetCurrentCam(GetLibraryQualifiedId('_'));
-    bank->AddCamFunctions(*myMcuProgrammable);
-    myMcuCode->Build(*myMcuProgrammable);
+    vemo::hostCodeHooks().CodeSectionRead(myMcuCode.get(), *myMcuProgrammable, GetLibraryQualifiedId('_'));
     return 0;
 }
 
@@ -1074,9 +1067,7 @@ int CAMg::ParseMcuState()
     else
         for (const std::string& l : lines)
             text += l;
-    McuMethodState state;
-    state.Read(text);
-    myMcuCode->SetMethodState(state);
+    vemo::hostCodeHooks().ReadMethodStates(myMcuCode.get(), text);
     return ok ? 1 : -1;
 }
 

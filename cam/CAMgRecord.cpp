@@ -12,8 +12,6 @@
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/TextUtils.h"
 #include "foundation/core/crypto.h"
-#include "mcucode/McuCode.h"
-#include "mcucode/McuMethodState.h"
 
 #include <array>
 
@@ -173,8 +171,8 @@ void CAMg::RestoreInstanceVariables(GenericVariableCollection& c)
         m_LocationY = y;
         myRestoredInstance = true;
     }
-    myGenericVariables.SetInt("circuit_restore", 1);
-    myMcuCode->SetCurrentGroup(myCurrentMcuGroup);
+    SetCircuitRestore(true);
+    SelectMcuGroup(myCurrentMcuGroup);
     if (!SelectDialogItemList(myCurrentDialogName) && !myDialogItemLists.empty()) {
         myCurrentDialogName = myDialogItemLists.front()->GetName();
         SelectDialogItemList(myCurrentDialogName);
@@ -203,10 +201,16 @@ void CAMg::RestoreCabAllocation(Drawable* chip)
     PlaceMeInChipAtCabs(chip, cabs);
 }
 
+void CAMg::SelectMcuGroup(const std::string& group)
+{
+    myCurrentMcuGroup = group;
+    vemo::hostCodeHooks().SetCurrentGroup(myMcuCode.get(), group);
+}
+
 void CAMg::SaveMcuState(std::vector<std::string>& lines)
 {
     std::string text = "MCUSTATE:\n";
-    myMcuCode->GetMethodState(false).Write(text);
+    vemo::hostCodeHooks().WriteMethodStates(myMcuCode.get(), text);
     text += "ENDMCUSTATE:\n";
     lines.push_back(text);
 }

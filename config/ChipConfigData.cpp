@@ -5,8 +5,8 @@
 #include "foundation/core/StrFormat.h"
 #include "platform/Folders.h"
 #include "platform/ProfileFile.h"
+#include "platform/WholeFile.h"
 
-#include <QSaveFile>
 #include <algorithm>
 #include <cstdlib>
 
@@ -416,15 +416,11 @@ void ChipConfigData::WriteToFile(const std::string& path, int format, int leadin
         throw ConfigFileError(strFormat("Invalid Format (%d): %s was not written.", format, path.c_str()));
     const std::string bytes = FormatFileBytes(format, leadingPad, trailingPad, startAddress);
     QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        throw ConfigFileError("Cannot create " + path + ": " + file.errorString().toStdString());
-    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
-        const std::string why = file.errorString().toStdString();
-        file.cancelWriting();
+    std::string why;
+    if (!vemo::OpenWholeFile(file, why))
+        throw ConfigFileError("Cannot create " + path + ": " + why);
+    if (!vemo::WriteWholeFile(file, bytes.data(), bytes.size(), why) || !vemo::CommitWholeFile(file, why))
         throw ConfigFileError("Cannot write " + path + ": " + why);
-    }
-    if (!file.commit())
-        throw ConfigFileError("Cannot write " + path + ": " + file.errorString().toStdString());
 }
 
 int ChipConfigData::GetFormatFromExtension(const std::string& extension)

@@ -3,7 +3,7 @@
 #include "config/Router.h"
 
 #include <QFileDialog>
-#include <QSaveFile>
+#include "platform/WholeFile.h"
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -11,6 +11,7 @@
 #include "foundation/SheetHost.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
+#include "platform/Folders.h"
 
 namespace {
 
@@ -38,13 +39,8 @@ std::string askSaveFile(const std::string& proposal)
 // Writes beside the target and renames, so a failed write leaves the old file; failures are silent.
 void writeDumpFile(const std::string& path, const std::string& text)
 {
-    QSaveFile file(QString::fromLocal8Bit(path.c_str()));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    if (file.write(text.data(), qint64(text.size())) == qint64(text.size()))
-        file.commit();
-    else
-        file.cancelWriting();
+    std::string reason;
+    vemo::SaveWholeFile(QString::fromLocal8Bit(path.c_str()), text, reason);
 }
 
 std::string locationPart(int hwCabLoc)
@@ -69,7 +65,8 @@ std::string Router::MakeDiagnosticsFolder()
     const std::string path = vemo::sheetHost().GetActiveDocumentPath();
     const char separator = char(std::filesystem::path::preferred_separator);
     const size_t last = path.rfind(separator);
-    if (path.empty() || last == std::string::npos)
+    // Nothing is made in an installed copy's data (a sample design's folder).
+    if (path.empty() || last == std::string::npos || vemo::isInInstalledData(path))
         return "";
     const std::string folder = path.substr(0, last + 1) + "RouterDiagnostics" + separator;
     std::error_code error;

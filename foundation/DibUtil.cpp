@@ -2,7 +2,8 @@
 #include "foundation/DibUtil.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "platform/WholeFile.h"
+
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -308,15 +309,8 @@ bool SaveBmpFile(const std::string& path, const DibSection& dib)
     }
 
     // written beside the target and put in its place only when complete
-    QSaveFile file(QString::fromLocal8Bit(path.c_str()));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(out.data(), qint64(out.size())) != qint64(out.size())) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
+    std::string reason;
+    return vemo::SaveWholeFile(QString::fromLocal8Bit(path.c_str()), out, reason);
 }
 
 bool LoadBmpFile(const std::string& path, std::unique_ptr<DibSection>& bitmap,

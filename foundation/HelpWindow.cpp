@@ -392,7 +392,9 @@ void HelpWindow::fill()
         const int c = a.first.compare(b.first, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a.second < b.second;
     });
-    for (const auto& [key, file] : keys) {
+    for (const auto& entry : keys) {
+        const QString& key = entry.first;
+        const QString& file = entry.second;
         QString label = key;
         for (const HelpBook::Page& p : myBook.pages)
             if (p.file == file && std::count_if(keys.begin(), keys.end(), [&](const auto& o) {

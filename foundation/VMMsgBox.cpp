@@ -340,9 +340,25 @@ void VMMsgBox::keyPressEvent(QKeyEvent* e)
         OnHelp();
         e->accept();
         return;
-    default:
-        QDialog::keyPressEvent(e);
+    case Qt::Key_Y:
+    case Qt::Key_N: {
+        // Y and N without a modifier answer Yes and No where the box has them.
+        if (e->modifiers() != Qt::NoModifier)
+            break;
+        const int wanted = e->key() == Qt::Key_Y ? IDYES : IDNO;
+        const auto row = ButtonRow(style_ & 0xF);
+        for (int p = 0; p < 4; ++p)
+            if (row[p].kind == ButtonCell::Result && row[p].result == wanted && !buttons_[p]->isHidden()) {
+                e->accept();
+                buttons_[p]->click();
+                return;
+            }
+        break;
     }
+    default:
+        break;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 bool VMMsgBox::event(QEvent* e)
@@ -460,9 +476,9 @@ int VMMsgBox::Show(const char* text, QWidget* parent, const char* caption, unsig
     return RunBox(parent, caption, bodyDocument(text, isRtf), style, 0, std::move(helpFile), false, -1);
 }
 
-int VMMsgBox::ShowFitted(const char* text, QWidget* parent, const char* caption, unsigned style)
+int VMMsgBox::ShowFitted(const char* text, QWidget* parent, const char* caption, unsigned style, bool isRtf)
 {
-    return RunBox(parent, caption, bodyDocument(text, false), style, 0, std::string(), false, -1, true);
+    return RunBox(parent, caption, bodyDocument(text, isRtf), style, 0, std::string(), false, -1, true);
 }
 
 int VMMsgBox::ShowPredefined(int number, QWidget* parent, const char* text, const char* caption,

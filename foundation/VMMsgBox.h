@@ -67,9 +67,10 @@ public:
 
     static int Show(const char* text, QWidget* parent, const char* caption, unsigned style, bool isRtf,
                     std::string helpFile);
-    // As Show with a plain text and no help, in a box that grows (up to two thirds of the screen) until
-    // its text area holds the whole text.
-    static int ShowFitted(const char* text, QWidget* parent, const char* caption, unsigned style);
+    // As Show without help, in a box that grows (up to two thirds of the screen) until its text area
+    // holds the whole text; the text is plain unless isRtf.
+    static int ShowFitted(const char* text, QWidget* parent, const char* caption, unsigned style,
+                          bool isRtf = false);
     // -1 without a window when the entry is suppressed.
     static int ShowPredefined(int number, QWidget* parent, const char* text, const char* caption,
                               unsigned style, bool isRtf, std::string helpFile);

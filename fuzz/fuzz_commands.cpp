@@ -6,12 +6,11 @@
 #include "app/DesignFile.h"
 #include "app/MainFrame.h"
 #include "app/VEMOView.h"
+#include "automation/Automation.h"
 #include "automation/CommandProcessor.h"
 #include "cam/CAMManager.h"
 #include "chip/ChipManager.h"
 #include "foundation/Singleton.h"
-
-#include <memory>
 
 namespace {
 
@@ -19,7 +18,9 @@ struct FatalEnd
 {
 };
 
-std::unique_ptr<CMainFrame> gFrame;
+// Kept to the end of the process, as the application is: destroyed at exit it would outlive Qt's
+// own globals.
+CMainFrame* gFrame = nullptr;
 CVEMOView* gView = nullptr;
 
 void runQueued(AutomatedCommandProcessor& p)
@@ -35,16 +36,18 @@ void runQueued(AutomatedCommandProcessor& p)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     vemofuzz::setUp(argc, argv);
+    // As the program's main does: the view binds its command processor through these.
+    vemo::automation::InstallHooks();
     static vemo::ScopedProgramFolder program(VEMO_BIN_DIR);
     vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries/");
     vemo::setMessageHook([](vemo::MessageKind, const std::string& text, const std::string&) {
         if (text.find("Fatal Error. QuorlexDesigner2  will Abort") != std::string::npos)
             throw FatalEnd{};
     });
-    gFrame = std::make_unique<CMainFrame>();
+    gFrame = new CMainFrame;
     gFrame->OnCreate();
     gFrame->resize(1024, 768);
-    gView = new CVEMOView(gFrame.get());
+    gView = new CVEMOView(gFrame);
     gFrame->SetView(gView);
     gFrame->show();
     gFrame->FileNew(gFrame->GetDocument());
@@ -70,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const int chips = Singleton<ChipManager>::Instance()->GetChipCount();
     const int cams = Singleton<CAMManager>::Instance()->GetCount();
-    if (chips == 0)
+    // A design without any CAM is one the reader refuses by rule.
+    if (chips == 0 || cams == 0)
         return 0;
     const std::string saved = vemofuzz::path("commands.vmo");
     std::vector<std::string> first;

@@ -2,6 +2,7 @@
 
 #include "foundation/Singleton.h"
 #include "foundation/core/StrFormat.h"
+#include "mcucode/McuApiTypes.h"
 #include "mcucode/McuNameChecker.h"
 
 #include <QFile>
@@ -18,7 +19,7 @@ const char* McuApi::LibraryFileName = "McuApiLibrary.c";
 
 namespace {
 
-constexpr int kLibraryKind = 1;
+constexpr int kLibraryKind = McuLibraryNameKind;
 
 bool isWhite(char c)
 {
@@ -399,6 +400,23 @@ void McuApi::RegisterApiDataNames() const
     McuNameChecker& names = *Singleton<McuNameChecker>::Instance();
     for (const std::string& n : GetApiDataNames())
         names.RegisterName(n, kLibraryKind, true);
+}
+
+std::vector<std::string> McuLibraryNames()
+{
+    std::vector<std::string> names;
+    for (const McuApiDataType& t : Singleton<McuApiDataTypes>::Instance()->GetTable())
+        names.push_back(t.name);
+    for (const McuApiEnumType& t : Singleton<McuApiEnumerations>::Instance()->GetTable()) {
+        names.push_back(t.name);
+        for (const auto& v : t.values)
+            names.push_back(t.name + "_" + v.first);
+    }
+    names.insert(names.end(), McuApi::GetApiDataNames().begin(), McuApi::GetApiDataNames().end());
+    for (const auto& g : Singleton<McuApi>::Instance()->GetGroups())
+        for (const auto& c : g->GetCalls())
+            names.push_back(c->GetName());
+    return names;
 }
 
 void SplitBodyLines(const std::string& text, std::vector<std::string>& lines)

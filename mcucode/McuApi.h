@@ -219,6 +219,12 @@ private:
     std::set<int> myRequired;
 };
 
+// The names the template library registers, in their registration order: the basic data types, the
+// enumeration types each with its constants, the API data names and the functions group by group.
+std::vector<std::string> McuLibraryNames();
+// The kind the library's names are registered under.
+inline constexpr int McuLibraryNameKind = 1;
+
 // The design-wide switches of the library's output conditions, read afresh at every call.
 bool IsAutoGrowEnabled();
 bool IsPrimaryConfigEnabled();

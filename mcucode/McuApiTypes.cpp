@@ -4,6 +4,8 @@
 #include "foundation/core/StrFormat.h"
 #include "mcucode/McuNameChecker.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kLibraryKind = 1;
@@ -26,6 +28,29 @@ std::string McuReadName(const std::string& text, size_t pos)
     while (end < text.size() && isNameChar(text[end]))
         ++end;
     return text.substr(pos, end - pos);
+}
+
+size_t McuSkipCommentOrLiteral(const std::string& text, size_t pos)
+{
+    const size_t n = text.size();
+    if (pos >= n)
+        return pos;
+    const char c = text[pos];
+    if (c == '/' && pos + 1 < n && text[pos + 1] == '*') {
+        const size_t end = text.find("*/", pos + 2);
+        return end == std::string::npos ? n : end + 2;
+    }
+    if (c == '/' && pos + 1 < n && text[pos + 1] == '/') {
+        const size_t end = text.find('\n', pos);
+        return end == std::string::npos ? n : end;
+    }
+    if (c != '"' && c != '\'')
+        return pos;
+    size_t i = pos + 1;
+    for (; i < n && text[i] != c && text[i] != '\n'; ++i)
+        if (text[i] == '\\')
+            ++i;
+    return std::min(i + 1, n);
 }
 
 void McuReplaceAll(std::string& text, const std::string& what, const std::string& with)

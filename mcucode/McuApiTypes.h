@@ -66,5 +66,8 @@ private:
 
 // The longest run of letters, digits and "_" at pos.
 std::string McuReadName(const std::string& text, size_t pos);
+// When a comment or a string or character literal begins at pos, the position behind it (a line's
+// comment ends before its line feed, an unended literal behind the line's end); else pos.
+size_t McuSkipCommentOrLiteral(const std::string& text, size_t pos);
 // Every occurrence of what replaced by with, scanning on after each replacement.
 void McuReplaceAll(std::string& text, const std::string& what, const std::string& with);

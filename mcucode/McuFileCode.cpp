@@ -12,11 +12,11 @@
 #include "mcucode/McuApiTypes.h"
 #include "mcucode/McuCode.h"
 #include "mcucode/McuComponents.h"
+#include "mcucode/McuFileCodeOptions.h"
 #include "mcucode/McuFileFormat.h"
 #include "mcucode/McuFunction.h"
 #include "mcucode/McuFunctionBank.h"
 #include "mcucode/McuNameChecker.h"
-#include "statedriven/McuFileCodeOptions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,6 +38,43 @@ McuFileCodeOptions& options()
 chip* chipOf(CAMg& cam)
 {
     return Singleton<ChipManager>::Instance()->FindChip(ChipFromCAM(&cam));
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+// Every scope "::" name outside comments and literals, as written, blanks around "::" included.
+std::vector<std::string> unresolvedCalls(const std::string& code, const std::string& scope)
+{
+    std::vector<std::string> calls;
+    for (size_t i = 0; i < code.size();) {
+        if (const size_t behind = McuSkipCommentOrLiteral(code, i); behind != i) {
+            i = behind;
+            continue;
+        }
+        if (code.compare(i, scope.size(), scope) != 0) {
+            ++i;
+            continue;
+        }
+        size_t at = i + scope.size();
+        while (at < code.size() && isBlank(code[at]))
+            ++at;
+        if (code.compare(at, 2, "::") != 0) {
+            i += scope.size();
+            continue;
+        }
+        at += 2;
+        while (at < code.size() && isBlank(code[at]))
+            ++at;
+        at += McuReadName(code, at).size();
+        std::string call = code.substr(i, at - i);
+        std::replace(call.begin(), call.end(), '\n', ' ');
+        calls.push_back(call);
+        i = at;
+    }
+    return calls;
 }
 
 } // namespace
@@ -217,15 +254,47 @@ bool McuFileChip::NeedsClockData() const
     return false;
 }
 
+namespace {
+
+// Whether f calls target, directly or through the functions it calls.
+bool calls(const McuFunction& f, const McuFunction* target, std::set<const McuFunction*>& seen)
+{
+    for (int i = 0; i < f.GetDependencyCount(); ++i) {
+        const McuFunction* g = f.GetDependency(i);
+        if (g == target || (seen.insert(g).second && calls(*g, target, seen)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::pair<const McuFunction*, int> McuFileModule::GetLargestUpdate(bool crc) const
 {
-    std::pair<const McuFunction*, int> largest{nullptr, 0};
+    std::vector<std::pair<const McuFunction*, int>> sizes;
+    int most = 0;
     for (McuFileFunction* entry : myFunctions) {
-        const int bytes = McuUpdateBytes(*entry->GetFunction(), crc);
-        if (bytes > largest.second)
-            largest = {entry->GetFunction(), bytes};
+        sizes.emplace_back(entry->GetFunction(), McuUpdateBytes(*entry->GetFunction(), crc));
+        most = std::max(most, sizes.back().second);
     }
-    return largest;
+    if (most == 0)
+        return {nullptr, 0};
+    const McuFunction* required = nullptr;
+    for (const auto& [f, bytes] : sizes) {
+        if (bytes != most)
+            continue;
+        if (mySelected.count(f))
+            return {f, most};
+        if (!required)
+            required = f;
+    }
+    // Only a function the selected ones need reaches it: the user knows the one that calls it.
+    for (const auto& [f, bytes] : sizes) {
+        std::set<const McuFunction*> seen;
+        if (mySelected.count(f) && calls(*f, required, seen))
+            return {f, most};
+    }
+    return {required, most};
 }
 
 // ---- functions
@@ -504,7 +573,11 @@ void McuFileCode::AddFunctionUse(McuFunction* f, CAMg& cam, const McuVariable* s
     AddFunctionToType(f, cam, set);
     McuFileFunction* entry = myFunctions.Find(f);
     McuFileModule* module = myModules.Find(&cam);
-    if (!entry || !module || entry->GetModules().Contains(module))
+    if (!entry || !module)
+        return;
+    if (set)
+        module->MarkSelected(f);
+    if (entry->GetModules().Contains(module))
         return;
     entry->AddModule(module);
     module->AddFunction(entry);
@@ -559,18 +632,17 @@ void McuFileCode::CheckFunctionTexts()
                 AddProblem({m->GetInstanceName(), f.GetName(), name, "the name is not known"});
             p += marker.size();
         }
-        // A call the resolution left as written names no library function or none of the CAM's.
+        // A call the resolution left as written names no library function or none of the CAM's, or
+        // has blanks around its "::"; comments and literals are no code.
         std::string code = f.GetOutputPrototype() + "\n";
         for (const std::string& line : f.GetOutputLines())
             code += line + "\n";
         for (const auto& [scope, what] :
-             {std::pair<std::string, const char*>{"ApiCall::", "no library function has that name"},
-              {"InternalCall::", "the CAM has no function of that name"}}) {
-            for (size_t at = code.find(scope); at != std::string::npos; at = code.find(scope, at + 1)) {
-                const std::string name = scope + McuReadName(code, at + scope.size());
+             {std::pair<std::string, const char*>{"ApiCall", "no library function has that name"},
+              {"InternalCall", "the CAM has no function of that name"}}) {
+            for (const std::string& name : unresolvedCalls(code, scope))
                 for (McuFileModule* m : entry->GetModules())
                     AddProblem({m->GetInstanceName(), f.GetName(), name, what});
-            }
         }
     }
 }

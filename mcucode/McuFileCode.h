@@ -233,8 +233,12 @@ public:
     const McuFileObjectSet<McuFileFunction*, McuFunction*>& GetFunctions() const { return myFunctions; }
     void AddFunction(McuFileFunction* f) { myFunctions.Insert(f); }
     bool UsesCoreClock() const;
-    // The module's function whose one call appends the most update bytes, and those bytes (see
-    // McuUpdateBytes); {nullptr, 0} when no function appends any.
+    // A function the user selected for the module.
+    void MarkSelected(const McuFunction* f) { mySelected.insert(f); }
+    // The most update bytes one call of a module's function appends (see McuUpdateBytes), with the
+    // function that names it: the first selected one of that size, or when only a function the
+    // selected ones need reaches it, the first selected one that calls it; {nullptr, 0} when no
+    // function appends any.
     std::pair<const McuFunction*, int> GetLargestUpdate(bool crc) const;
 
     const McuFileObjectSet<McuFileComponentSet*, McuComponentType>& GetComponentSets() const
@@ -257,6 +261,7 @@ private:
     std::string myCamClocksName;
     McuFileType* myType = nullptr;
     McuFileObjectSet<McuFileFunction*, McuFunction*> myFunctions;
+    std::set<const McuFunction*> mySelected;
     McuFileObjectSet<McuFileComponentSet*, McuComponentType> myComponentSets;
 };
 

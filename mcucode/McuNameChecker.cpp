@@ -2,7 +2,8 @@
 
 #include "foundation/Singleton.h"
 #include "foundation/core/StrFormat.h"
-#include "statedriven/McuFileCodeOptions.h"
+#include "mcucode/McuApiTypes.h"
+#include "mcucode/McuFileCodeOptions.h"
 
 namespace {
 
@@ -25,6 +26,42 @@ const char* const kCKeywords[] = {
     "int",    "long",     "register", "return",   "short",     "signed",   "sizeof",   "static",
     "struct", "switch",   "typedef",  "union",    "unsigned",  "void",     "volatile", "while",
     "inline", "restrict", "_Bool",    "_Complex", "_Imaginary"};
+
+// Names the generated files cannot define beside what they include or what a host program has: the
+// preprocessor's operator, the predefined macros of C89 and C99, main, and the macros, types and
+// functions of <stdlib.h> and <math.h>.
+const char* const kCReservedNames[] = {
+    "defined", "main", "__LINE__", "__FILE__", "__DATE__", "__TIME__", "__STDC__", "__STDC_VERSION__",
+    "__STDC_HOSTED__", "__STDC_IEC_559__", "__STDC_IEC_559_COMPLEX__", "__STDC_ISO_10646__", "__func__",
+    "__cplusplus",
+    // <stdlib.h>
+    "NULL", "EXIT_FAILURE", "EXIT_SUCCESS", "RAND_MAX", "MB_CUR_MAX", "size_t", "wchar_t", "div_t", "ldiv_t",
+    "lldiv_t", "atof", "atoi", "atol", "atoll", "strtod", "strtof", "strtold", "strtol", "strtoll", "strtoul",
+    "strtoull", "rand", "srand", "calloc", "free", "malloc", "realloc", "abort", "atexit", "exit", "_Exit",
+    "getenv", "system", "bsearch", "qsort", "abs", "labs", "llabs", "div", "ldiv", "lldiv", "mblen", "mbtowc",
+    "wctomb", "mbstowcs", "wcstombs",
+    // <math.h>: macros and types
+    "HUGE_VAL", "HUGE_VALF", "HUGE_VALL", "INFINITY", "NAN", "FP_INFINITE", "FP_NAN", "FP_NORMAL",
+    "FP_SUBNORMAL", "FP_ZERO", "FP_FAST_FMA", "FP_FAST_FMAF", "FP_FAST_FMAL", "FP_ILOGB0", "FP_ILOGBNAN",
+    "MATH_ERRNO", "MATH_ERREXCEPT", "math_errhandling", "float_t", "double_t", "fpclassify", "isfinite",
+    "isinf", "isnan", "isnormal", "signbit", "isgreater", "isgreaterequal", "isless", "islessequal",
+    "islessgreater", "isunordered"};
+
+// The functions of <math.h>; each also has its float (f) and long double (l) form.
+const char* const kMathFunctions[] = {
+    "acos",  "asin",  "atan",      "atan2",  "cos",      "sin",    "tan",       "acosh",      "asinh",
+    "atanh", "cosh",  "sinh",      "tanh",   "exp",      "exp2",   "expm1",     "frexp",      "ilogb",
+    "ldexp", "log",   "log10",     "log1p",  "log2",     "logb",   "modf",      "scalbn",     "scalbln",
+    "cbrt",  "fabs",  "hypot",     "pow",    "sqrt",     "erf",    "erfc",      "lgamma",     "tgamma",
+    "ceil",  "floor", "nearbyint", "rint",   "lrint",    "llrint", "round",     "lround",     "llround",
+    "trunc", "fmod",  "remainder", "remquo", "copysign", "nan",    "nextafter", "nexttoward", "fdim",
+    "fmax",  "fmin",  "fma"};
+
+// C reserves every identifier that begins with two underscores or with an underscore and a capital.
+bool reservedByPattern(const std::string& s)
+{
+    return s.size() >= 2 && s[0] == '_' && (s[1] == '_' || (s[1] >= 'A' && s[1] <= 'Z'));
+}
 
 std::string guardOf(const std::string& baseName)
 {
@@ -109,14 +146,19 @@ void McuNameChecker::Reset()
     }
     myNames.clear();
     myUsed.clear();
+    myClaims.clear();
     myReserved.clear();
     for (const char* k : kCKeywords)
         myReserved.insert(k);
-    // Defined by the generated headers themselves (their guards) or by the C library they include.
+    for (const char* k : kCReservedNames)
+        myReserved.insert(k);
+    for (const char* f : kMathFunctions)
+        for (const char* form : {"", "f", "l"})
+            myReserved.insert(std::string(f) + form);
+    // Defined by the generated headers themselves: their guards.
     const McuFileSettings files = options.GetFileSettings();
     myReserved.insert(guardOf(files.apiH));
     myReserved.insert(guardOf(files.modH));
-    myReserved.insert("NULL");
 }
 
 void McuNameChecker::ReserveWordsOf(const std::string& text, const std::set<std::string>& except)
@@ -125,17 +167,8 @@ void McuNameChecker::ReserveWordsOf(const std::string& text, const std::set<std:
     const size_t n = text.size();
     while (i < n) {
         const char c = text[i];
-        if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-            const size_t end = text.find("*/", i + 2);
-            i = end == std::string::npos ? n : end + 2;
-        } else if (c == '/' && i + 1 < n && text[i + 1] == '/') {
-            const size_t end = text.find('\n', i);
-            i = end == std::string::npos ? n : end;
-        } else if (c == '"' || c == '\'') {
-            for (++i; i < n && text[i] != c && text[i] != '\n'; ++i)
-                if (text[i] == '\\')
-                    ++i;
-            ++i;
+        if (const size_t behind = McuSkipCommentOrLiteral(text, i); behind != i) {
+            i = behind;
         } else if (isIdentifierChar(c) && !isDigit(c)) {
             size_t e = i;
             while (e < n && isIdentifierChar(text[e]))
@@ -154,9 +187,8 @@ void McuNameChecker::ReserveWordsOf(const std::string& text, const std::set<std:
     }
 }
 
-std::string McuNameChecker::RegisterName(const std::string& name, int kind, bool makeIdentifier)
+std::string McuNameChecker::uniqueIdentifier(const std::string& registered, bool makeIdentifier) const
 {
-    const std::string registered = myPrefix + name;
     std::string candidate = registered;
     if (makeIdentifier)
         candidate = MakeCIdentifier(candidate);
@@ -164,8 +196,11 @@ std::string McuNameChecker::RegisterName(const std::string& name, int kind, bool
     if (limit != -1 && int(candidate.size()) > limit)
         candidate.resize(size_t(limit));
     const std::string base = candidate;
+    // The pattern is tested on the plain form only: every numbered form of such a name has it too.
+    bool taken = reservedByPattern(base);
     int n = 1;
-    while (myUsed.count(candidate) || myReserved.count(candidate)) {
+    while (taken || myUsed.count(candidate) || myReserved.count(candidate)) {
+        taken = false;
         const std::string suffix = vemo::strFormat("_%d", n++);
         candidate = base;
         const int room = limit - int(suffix.size());
@@ -173,9 +208,32 @@ std::string McuNameChecker::RegisterName(const std::string& name, int kind, bool
             candidate.resize(size_t(room > 0 ? room : 0));
         candidate += suffix;
     }
-    myUsed.insert(candidate);
-    myNames[{registered, kind}] = candidate;
     return candidate;
+}
+
+void McuNameChecker::ClaimNames(const std::vector<std::string>& names, int kind)
+{
+    for (const std::string& name : names) {
+        const std::string registered = myPrefix + name;
+        const std::string identifier = uniqueIdentifier(registered, true);
+        myUsed.insert(identifier);
+        myClaims[{registered, kind}] = identifier;
+    }
+}
+
+std::string McuNameChecker::RegisterName(const std::string& name, int kind, bool makeIdentifier)
+{
+    const std::pair<std::string, int> key{myPrefix + name, kind};
+    std::string identifier;
+    if (auto claim = myClaims.find(key); claim != myClaims.end() && makeIdentifier) {
+        identifier = claim->second;
+        myClaims.erase(claim);
+    } else {
+        identifier = uniqueIdentifier(key.first, makeIdentifier);
+        myUsed.insert(identifier);
+    }
+    myNames[key] = identifier;
+    return identifier;
 }
 
 std::string McuNameChecker::GetName(const std::string& name, int kind) const

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 class McuNameChecker
 {
@@ -20,9 +21,13 @@ public:
     std::string RegisterName(const std::string& name, int kind, bool makeIdentifier = true);
     // Reserves every identifier of a C text outside comments and string literals, except those after
     // "::" and those in except: words the generated files use already. A registered name equal to a
-    // reserved word takes the numbered form, as one equal to a C keyword, a generated header's guard or
-    // NULL does from the Reset on.
+    // reserved word takes the numbered form, as one does from the Reset on that equals a C keyword, a
+    // name of C or of the headers the generated files include, or a generated header's guard, or that
+    // begins with "__" or "_" and a capital.
     void ReserveWordsOf(const std::string& text, const std::set<std::string>& except);
+    // Takes now the identifiers these names of that kind will register to, in this order, so that
+    // nothing registered before them takes one; each name's first registration later gets its own.
+    void ClaimNames(const std::vector<std::string>& names, int kind);
     // The identifier of (prefix + name, kind), or "<Not Found: " name ">".
     std::string GetName(const std::string& name, int kind) const;
 
@@ -33,11 +38,15 @@ public:
     static constexpr int MinimumTruncateLength = 8;
 
 private:
+    // The registered text made an identifier, cut and numbered until nothing holds it.
+    std::string uniqueIdentifier(const std::string& registered, bool makeIdentifier) const;
+
     std::string myPrefix;
     int myTruncateLength = -1;
     std::map<std::pair<std::string, int>, std::string> myNames;
     std::set<std::string> myUsed;
     std::set<std::string> myReserved;
+    std::map<std::pair<std::string, int>, std::string> myClaims;
 };
 
 // The text made into a C identifier; an empty result becomes "Name_%d" from a counter of the process.

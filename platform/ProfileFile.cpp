@@ -1,7 +1,7 @@
 #include "platform/ProfileFile.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "platform/WholeFile.h"
 #include <QString>
 
 #include <cctype>
@@ -257,25 +257,12 @@ std::string ProfileFile::serialize() const
 
 bool ProfileFile::save(const std::string& path, std::string* error) const
 {
-    QSaveFile f(qPath(path));
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString().toStdString();
-        return false;
-    }
-    const std::string text = serialize();
-    if (f.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        if (error)
-            *error = f.errorString().toStdString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString().toStdString();
-        return false;
-    }
-    return true;
+    std::string reason;
+    if (SaveWholeFile(qPath(path), serialize(), reason))
+        return true;
+    if (error)
+        *error = reason;
+    return false;
 }
 
 namespace {

@@ -179,8 +179,14 @@ int CAMg::BuildDialogPrologue(const GenericVariableCollection& dialogValues)
 
     if (m_TypeCode == DRAWABLE_CAMG) {
         static const char* const kClocks[4] = {"clocka", "clockb", "clockc", "clockd"};
+        static const char* const kConfigured[4] = {"CAMa_ClockA", "CAMa_ClockB", "CAMa_ClockC", "CAMa_ClockD"};
         for (int c = 0; c < 4; ++c) {
-            MakeDoubleDeclaration(myClockFrequency[c], kClocks[c], line);
+            // The frequency the CAM was set for, where it is stored: a CAM read from a design file
+            // holds the default in its member until its window opens, and a parameter changed before
+            // that would be worked out for a clock the CAM never had.
+            double hz = myClockFrequency[c];
+            GetDoubleVariable(kConfigured[c], hz);
+            MakeDoubleDeclaration(hz, kClocks[c], line);
             text += line;
         }
         count = 4;

@@ -11,14 +11,14 @@
 #include "mcucode/McuApiTypes.h"
 #include "mcucode/McuComponents.h"
 #include "mcucode/McuFileCode.h"
+#include "mcucode/McuFileCodeOptions.h"
 #include "mcucode/McuFunction.h"
 #include "mcucode/McuFunctionBank.h"
 #include "mcucode/McuModFileMaker.h"
 #include "mcucode/McuNameChecker.h"
-#include "statedriven/McuFileCodeOptions.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -44,20 +44,16 @@ bool isFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The words the library and the CAM functions bring into the generated files: a chip, CAM or table
-// name equal to one takes the numbered form. The names the library registers itself stay its own.
+// The library's own names are taken first, for the library: a chip, CAM or table name equal to one
+// takes the numbered form though it is registered before them. So does one equal to a word the library
+// and the CAM functions bring into the generated files.
 void reserveGeneratedWords()
 {
     McuNameChecker& names = *Singleton<McuNameChecker>::Instance();
     const McuApi& api = *Singleton<McuApi>::Instance();
-    std::set<std::string> own(McuApi::GetApiDataNames().begin(), McuApi::GetApiDataNames().end());
-    for (const McuApiDataType& t : Singleton<McuApiDataTypes>::Instance()->GetTable())
-        own.insert(t.name);
-    for (const McuApiEnumType& t : Singleton<McuApiEnumerations>::Instance()->GetTable())
-        own.insert(t.name);
-    for (const auto& g : api.GetGroups())
-        for (const auto& c : g->GetCalls())
-            own.insert(c->GetName());
+    const std::vector<std::string> library = McuLibraryNames();
+    names.ClaimNames(library, McuLibraryNameKind);
+    const std::set<std::string> own(library.begin(), library.end());
     for (const auto& g : api.GetGroups())
         for (const auto& c : g->GetCalls())
             names.ReserveWordsOf(c->GetParsedDeclaration() + "\n" + c->GetParsedBody(), own);
@@ -86,25 +82,25 @@ bool FileExists(const std::string& path)
 
 std::string WriteGeneratedFiles(const std::vector<std::pair<std::string, std::string>>& files)
 {
-    // Every file is written to its temporary first; a failure discards them all, the targets unchanged.
+    // Every file is written and flushed to its temporary first, so a full disk shows before the first
+    // commit; a failure discards them all, the targets unchanged.
     std::vector<std::unique_ptr<QSaveFile>> written;
-    const auto failed = [](const std::string& target, const QString& why) {
-        return "Cannot write the file " + target + ": " + why.toLocal8Bit().toStdString() + ".";
+    const auto failed = [](const std::string& target, const std::string& why) {
+        return "Cannot write the file " + target + ": " + why + ".";
     };
+    std::string why;
     for (const auto& [target, text] : files) {
         const std::string path = linuxPath(target);
         if (isFolder(path))
             return "Cannot write the file " + target + ": a folder of that name is in the way.";
         auto f = std::make_unique<QSaveFile>(QFile::decodeName(path.c_str()));
-        if (!f->open(QIODevice::WriteOnly))
-            return failed(target, f->errorString());
-        if (f->write(text.data(), qint64(text.size())) != qint64(text.size()))
-            return failed(target, f->errorString());
+        if (!vemo::OpenWholeFile(*f, why) || !vemo::WriteWholeFile(*f, text.data(), text.size(), why))
+            return failed(target, why);
         written.push_back(std::move(f));
     }
     for (size_t i = 0; i < written.size(); ++i)
-        if (!written[i]->commit())
-            return failed(files[i].first, written[i]->errorString());
+        if (!vemo::CommitWholeFile(*written[i], why))
+            return failed(files[i].first, why);
     return "";
 }
 

@@ -4,8 +4,8 @@
 //   make_sample_designs <CAM definition folder> <data folder> <output folder> [<test design folder>]
 // The shipped designs are built from the standard library; the designs of the test definition CAM
 // are written only into the test design folder, when one is named.
-// The CAMs are read by paths relative to the definition folder; the C-code and state-driven output
-// options name the Circuits folder of the program folder the tool lies in (beside VEMO).
+// The CAMs are read by paths relative to the definition folder. The designs carry no C-code and no
+// state-driven block: the program that opens one keeps its own defaults, its own Circuits folder.
 #include "app/CamPlacement.h"
 #include "app/DesignFile.h"
 #include "app/VEMOViewModel.h"
@@ -193,7 +193,14 @@ public:
             else
                 p = std::filesystem::relative(p, std::filesystem::current_path()).generic_string();
         }
-        if (!myView.SaveCircuit(path))
+        std::vector<std::string> lines;
+        BuildCircuitLines(myView, lines);
+        // The two option blocks are the last of the file; their folders would be this machine's.
+        const auto options = std::find(lines.begin(), lines.end(), "BEGIN_MCUSAVE:\n");
+        if (options == lines.end())
+            fail(path + ": no C-code block to leave out");
+        lines.erase(options, lines.end());
+        if (!WriteCircuitLines(path, lines))
             fail("cannot write " + path);
         std::printf("%s: %d chips, %d CAMs and cells, %zu wires\n", path.c_str(),
                     Singleton<ChipManager>::Instance()->GetChipCount(),
@@ -349,11 +356,9 @@ int main(int argc, char** argv)
         return 2;
     }
     // Private folders and settings: the developer's own are never touched. The program folder stays
-    // the tool's own, beside the program that ships the designs (and the interpreter component): its
-    // Circuits folder is the one the designs' untouched output options name.
+    // the tool's own, beside the program that ships the designs (and the interpreter component).
     QTemporaryDir temp;
     const std::string folder = temp.path().toStdString();
-    std::printf("make_sample_designs: output options name the Circuits folder %s\n", GetCircuitsFolder().c_str());
     vemo::setFolderOverride(vemo::FolderKind::Libraries, data + "/Libraries");
     vemo::setFolderOverride(vemo::FolderKind::Log, folder + "/Log");
     vemo::setFolderOverride(vemo::FolderKind::Recovery, folder + "/Recovery");

@@ -17,6 +17,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace vemo::automation::model {
 
@@ -65,11 +69,32 @@ QRect restoreRect()
     return r.isValid() ? r : fr->geometry();
 }
 
-void setRestoreRect(const QRect& r)
+// The rectangle held to the available desktop with the window's frame around it: a window larger
+// than the desktop is made as large as it, one beyond its edges is moved onto it. A rectangle that
+// fits stays as it is.
+QRect onDesktop(CMainFrame& fr, qint64 left, qint64 top, qint64 width, qint64 height)
+{
+    QScreen* screen = fr.screen() ? fr.screen() : QGuiApplication::primaryScreen();
+    QRect desk = screen ? screen->availableVirtualGeometry() : QRect();
+    if (!desk.isValid())
+        desk = QRect(0, 0, 640, 480);
+    const QRect inner = fr.geometry(), outer = fr.frameGeometry();
+    const QMargins frameMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const QRect room = desk.marginsRemoved(frameMargins);
+    width = std::clamp<qint64>(width, 1, std::max(1, room.width()));
+    height = std::clamp<qint64>(height, 1, std::max(1, room.height()));
+    left = std::clamp<qint64>(left, room.left(), std::max<qint64>(room.left(), room.left() + room.width() - width));
+    top = std::clamp<qint64>(top, room.top(), std::max<qint64>(room.top(), room.top() + room.height() - height));
+    return QRect(int(left), int(top), int(width), int(height));
+}
+
+void setRestoreRect(qint64 left, qint64 top, qint64 width, qint64 height)
 {
     CMainFrame* fr = frame();
     if (!fr)
         return;
+    const QRect r = onDesktop(*fr, left, top, width, height);
     if (fr->isMaximized() || fr->isMinimized())
         pendingRect = r;
     else
@@ -210,20 +235,22 @@ private:
         return true;
     }
 
+    // The sums are taken in 64 bits: a value at the end of the int range moves no edge past it.
     bool putPlacement(Object& o, const QString& name, int v, Failure& f)
     {
-        QRect r = restoreRect();
+        const QRect r = restoreRect();
+        qint64 left = r.left(), top = r.top(), width = r.width(), height = r.height();
         if (name == QLatin1String("Top"))
-            r.moveTop(v);
+            top = v;
         else if (name == QLatin1String("Left"))
-            r.moveLeft(v);
+            left = v;
         else if (name == QLatin1String("Height"))
-            r.setHeight(v);
+            height = v;
         else if (name == QLatin1String("Width"))
-            r.setWidth(v);
+            width = v;
         else
             return ModelObject::Put(o, name, QVariant(v), f);
-        setRestoreRect(r);
+        setRestoreRect(left, top, width, height);
         return true;
     }
 };

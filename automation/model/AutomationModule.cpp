@@ -25,11 +25,12 @@ namespace {
 const QString kUnknownObject = QStringLiteral("org.freedesktop.DBus.Error.UnknownObject");
 const QString kProps = QStringLiteral("org.freedesktop.DBus.Properties");
 
-// A property of the data file: readable, writable.
+// A property of the data file: readable, writable, its type.
 struct PropertyAccess
 {
     bool read = false;
     bool write = false;
+    QString type;
 };
 
 // The properties of each interface of the data file, in member order.
@@ -50,7 +51,8 @@ const PropertyTable& properties()
             } else if (xml.name() == QLatin1String("property")) {
                 const QString access = a.value(QLatin1String("access")).toString();
                 t[iface].push_back({a.value(QLatin1String("name")).toString(),
-                                    {access != QLatin1String("write"), access != QLatin1String("read")}});
+                                    {access != QLatin1String("write"), access != QLatin1String("read"),
+                                     a.value(QLatin1String("type")).toString()}});
             }
         }
         return t;
@@ -422,8 +424,12 @@ QDBusMessage AutomationModule::answerProperties(const QDBusMessage& message, Obj
     if (!access->write)
         return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"),
                                         QStringLiteral("No writable property %1").arg(name));
+    // The value reaches the object as the property's type, converted as the standard conversion does.
     bool byRef = false;
-    if (!kind.Put(o, name, unwrap(args[2], byRef), f))
+    QVariant value;
+    if (!toPropertyType(unwrap(args[2], byRef), access->type, value))
+        return message.createErrorReply(kTypeMismatch, QStringLiteral("Type Mismatch"));
+    if (!kind.Put(o, name, value, f))
         return message.createErrorReply(f.name, f.text);
     return message.createReply();
 }

@@ -155,8 +155,8 @@ private:
     quint64 nextChip_ = 1;
 };
 
-// The clock type argument: a text held directly names the clock (exact case); any other argument is a
-// number of the clock-type enumeration. Anything else gives -1.
+// The clock type argument: a text held directly names the clock (exact case); any other argument is
+// converted to a 32-bit integer, a number of the clock-type enumeration. Anything else gives -1.
 int clockType(const QVariant& arg)
 {
     bool byRef = false;
@@ -170,10 +170,10 @@ int clockType(const QVariant& arg)
                 return type;
         return -1;
     }
-    double d = 0;
-    if (!toNumber(v, d) || d != std::floor(d) || d < 0 || d > 6)
+    qint32 n = -1;
+    if (!toInt32(v, n) || n < 0 || n > 6)
         return -1;
-    return int(d);
+    return n;
 }
 
 class AutoChip : public ModelObject

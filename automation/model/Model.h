@@ -91,6 +91,12 @@ QVariant unwrap(const QVariant& v, bool& byReference);
 bool isOmitted(const QVariant& v);
 // The standard conversion of a variant to a number; false when it has none.
 bool toNumber(const QVariant& v, double& out);
+// The standard conversion to a 32-bit integer (halves to even); false when it has none or the number
+// lies outside the range.
+bool toInt32(const QVariant& v, qint32& out);
+// A property's value converted to its type in the data file ("i", "d", "b", "s"); false when it has
+// no such conversion (the caller's "Type Mismatch").
+bool toPropertyType(const QVariant& v, const QString& type, QVariant& out);
 // An optional argument left out (or an empty text).
 bool absent(const QVariant& arg);
 // An object argument: this model's path ("o") or another process's bus name and path ("(so)").

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "platform/WholeFile.h"
 #include <QThread>
 
 namespace vemo::automation {
@@ -26,12 +26,11 @@ QString dataHome()
 bool writeWhole(const QString& path, const QByteArray& data, std::string& error)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        error = "Cannot write " + path.toStdString() + ": " + f.errorString().toStdString();
-        return false;
-    }
-    return true;
+    std::string reason;
+    if (vemo::SaveWholeFile(path, std::string_view(data.constData(), size_t(data.size())), reason))
+        return true;
+    error = "Cannot write " + path.toStdString() + ": " + reason;
+    return false;
 }
 
 // Module stop: a second's grace for the last answers, then the names and every object go.

@@ -10,6 +10,7 @@
 #include <QDBusVariant>
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 namespace vemo::automation::model {
@@ -104,6 +105,96 @@ bool toNumber(const QVariant& v, double& out)
     default:
         return false;
     }
+}
+
+bool toInt32(const QVariant& v, qint32& out)
+{
+    bool ok = false;
+    qlonglong n = 0;
+    switch (v.userType()) {
+    case QMetaType::Bool:
+        n = v.toBool() ? -1 : 0;
+        ok = true;
+        break;
+    case QMetaType::Double: {
+        // Halves go to the even neighbour, as the standard conversion rounds.
+        const double d = v.toDouble();
+        ok = d >= -2147483648.5 && d <= 2147483647.5;
+        if (ok)
+            n = qlonglong(std::nearbyint(d));
+        break;
+    }
+    case QMetaType::QString:
+        n = v.toString().trimmed().toLongLong(&ok);
+        break;
+    case QMetaType::ULongLong:
+        ok = v.toULongLong() <= quint64(INT32_MAX);
+        n = ok ? qlonglong(v.toULongLong()) : 0;
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        n = v.toLongLong(&ok);
+        break;
+    default:
+        break;
+    }
+    if (!ok || n < INT32_MIN || n > INT32_MAX)
+        return false;
+    out = qint32(n);
+    return true;
+}
+
+bool toPropertyType(const QVariant& v, const QString& type, QVariant& out)
+{
+    if (type == QLatin1String("i")) {
+        qint32 n = 0;
+        if (!toInt32(v, n))
+            return false;
+        out = n;
+        return true;
+    }
+    double d = 0;
+    if (type == QLatin1String("d")) {
+        if (!toNumber(v, d))
+            return false;
+        out = d;
+        return true;
+    }
+    const bool text = v.userType() == QMetaType::QString;
+    if (type == QLatin1String("b")) {
+        const QString t = text ? v.toString().trimmed() : QString();
+        if (text && t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            out = true;
+        else if (text && t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            out = false;
+        else if (toNumber(v, d))
+            out = d != 0;
+        else
+            return false;
+        return true;
+    }
+    if (type != QLatin1String("s"))
+        return false;
+    if (text) {
+        out = v;
+        return true;
+    }
+    // A number as its text: a boolean as -1 or 0, a double with 15 significant digits.
+    if (!toNumber(v, d))
+        return false;
+    if (v.userType() == QMetaType::Double)
+        out = QString::number(d, 'g', 15);
+    else if (v.userType() == QMetaType::ULongLong)
+        out = QString::number(v.toULongLong());
+    else if (v.userType() == QMetaType::Bool)
+        out = QString::number(qlonglong(d));
+    else
+        out = QString::number(v.toLongLong());
+    return true;
 }
 
 bool absent(const QVariant& arg)
@@ -298,40 +389,6 @@ bool AutoCollection::Call(Object& o, const QString& p, const QString& name, cons
     return true;
 }
 
-namespace {
-// An index argument as the standard conversion to a 32-bit integer makes it.
-bool indexOf(const QVariant& v, qlonglong& n)
-{
-    bool ok = false;
-    switch (v.userType()) {
-    case QMetaType::Bool:
-        n = v.toBool() ? -1 : 0;
-        return true;
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        n = qRound64(d);
-        ok = d >= -2147483648.5 && d < 2147483647.5;
-        break;
-    }
-    case QMetaType::QString:
-        n = v.toString().trimmed().toLongLong(&ok);
-        break;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-        n = v.toLongLong(&ok);
-        break;
-    default:
-        break;
-    }
-    return ok && n >= INT32_MIN && n <= INT32_MAX;
-}
-} // namespace
-
 bool AutoCollection::Item(const std::vector<QString>& paths, const std::vector<QString>& names,
                           const QVariant& arg, const QString& notFoundText, QVariant& out, Failure& f)
 {
@@ -343,8 +400,8 @@ bool AutoCollection::Item(const std::vector<QString>& paths, const std::vector<Q
                 return path(paths[i], out);
         return fail(f, notFoundText + v.toString());
     }
-    qlonglong n = 0;
-    if (!indexOf(v, n)) {
+    qint32 n = 0;
+    if (!toInt32(v, n)) {
         f = {kTypeMismatch, QStringLiteral("Type Mismatch")};
         return false;
     }

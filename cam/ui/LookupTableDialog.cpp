@@ -19,7 +19,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
+#include "platform/WholeFile.h"
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
@@ -512,11 +512,10 @@ bool CLUTDlg::ExportTo(const std::string& path)
     for (int e = 0; e < n; e += myInterval)
         text += vemo::strFormat("%5.3f,\r\n", (*myEntries)[size_t(e)]->requested);
     // Written beside the target and renamed, so a failed write leaves the old file as it was.
-    QSaveFile file(QString::fromStdString(path));
-    const bool ok = file.open(QIODevice::WriteOnly) &&
-                    file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.commit();
+    std::string why;
+    const bool ok = vemo::SaveWholeFile(QString::fromStdString(path), text, why);
     if (!ok) {
-        const std::string reason = file.errorString().toStdString().substr(0, 255);
+        const std::string reason = why.substr(0, 255);
         const std::string message =
             vemo::strFormat("Error in writing file '%s'\n\n%s", path.c_str(), reason.c_str());
         VMMsgBox::Show(message.c_str(), this, nullptr, MB_OK, false, "");

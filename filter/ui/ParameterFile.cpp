@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "platform/WholeFile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -27,16 +27,13 @@ void errorBox(QWidget* parent, const std::string& text, const char* caption = "E
 bool saveWhole(QWidget* parent, const std::string& path, const std::string& text)
 {
     QSaveFile file(QString::fromLocal8Bit(path.c_str()));
-    if (!file.open(QIODevice::WriteOnly)) {
+    std::string reason;
+    if (!vemo::OpenWholeFile(file, reason)) {
         errorBox(parent, "Unable to open file for writing");
         return false;
     }
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        file.cancelWriting();
-        errorBox(parent, "Unable to open file for writing");
-        return false;
-    }
-    if (!file.commit()) {
+    // The data that cannot reach the disk is what a close would have failed to write.
+    if (!vemo::WriteWholeFile(file, text.data(), text.size(), reason) || !vemo::CommitWholeFile(file, reason)) {
         errorBox(parent, "The file was not closed", "ERROR");
         return false;
     }

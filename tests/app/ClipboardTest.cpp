@@ -772,3 +772,86 @@ TEST_F(ClipboardTest, DamagedRecordNeverDropsACamSilently)
     EXPECT_TRUE(silent.empty()) << silent.size() << " places, the first "
                                 << (silent.empty() ? "" : silent[0]);
 }
+
+// Records damaged inside that still end: the parse could read only part of the text, so the paste says
+// which records it left out and pastes nothing, instead of pasting the rest as a success.
+TEST_F(ClipboardTest, ADamagedTextNamesTheRecordsLeftOut)
+{
+    std::vector<CAMg*> placed;
+    for (int i = 0; i < 6; ++i)
+        placed.push_back(placeCam(c, "G" + std::to_string(i), 25 + 28 * i, 130));
+    view->viewport()->repaint();
+    ASSERT_NO_THROW(Singleton<WireMeshManager>::Instance()->ConnectContacts(
+        placed[0]->FindContactByName("out1"), placed[1]->FindContactByName("in1")));
+    std::vector<Drawable*> selected(placed.begin(), placed.end());
+    selected.push_back(view->Model().wireList[0]);
+    selected.push_back(c);
+    std::vector<std::string> lines;
+    ClipboardManager::BuildSelectionLines(selected, lines);
+    std::vector<size_t> modules, moduleEnds;
+    size_t meshStart = 0, chipBegin = 0, chipEnd = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (l.rfind("MODULE:", 0) == 0)
+            modules.push_back(i);
+        else if (l.rfind("ENDMODULE:", 0) == 0)
+            moduleEnds.push_back(i);
+        else if (l.rfind("START_KP40_WIRE_MESH:", 0) == 0)
+            meshStart = i;
+        else if (l.rfind("BEGIN_VEMO_CHIPSAVE:", 0) == 0)
+            chipBegin = i;
+        else if (l.rfind("END_VEMO_CHIPSAVE:", 0) == 0)
+            chipEnd = i;
+    }
+    ASSERT_EQ(modules.size(), 6u);
+    ASSERT_EQ(moduleEnds.size(), 6u);
+    ASSERT_TRUE(meshStart && chipBegin && chipEnd);
+    const auto lineOf = [](size_t element) { return std::to_string(element + 1); };
+    const struct
+    {
+        const char* what;
+        std::function<void(std::vector<std::string>&)> damage;
+        std::string named;
+        // A mesh read and dropped keeps its entry for reuse, as after any wire's deletion.
+        bool meshRead = false;
+    } cases[] = {
+        {"the start of four CAM records",
+         [&](std::vector<std::string>& d) {
+             for (size_t k = 2; k < 6; ++k)
+                 d[modules[k]] = "MODULX:\n";
+         },
+         "the CAM records ending at lines " + lineOf(moduleEnds[2]) + ", " + lineOf(moduleEnds[3]) + ", " +
+             lineOf(moduleEnds[4]) + ", " + lineOf(moduleEnds[5]),
+         true},
+        {"the start of the mesh", [&](std::vector<std::string>& d) { d[meshStart] = "START_KP40_WIRE_MESX:\n"; },
+         "1 of the 1 wire meshes"},
+        {"the start of the chip", [&](std::vector<std::string>& d) { d[chipBegin] = "BEGIN_VEMO_CHIPSAVX:\n"; },
+         "the chip record ending at line " + lineOf(chipEnd)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<std::string> damaged = lines;
+        k.damage(damaged);
+        std::string block;
+        ASSERT_TRUE(vemo::clip::EncodeBlock(vemo::clip::JoinLines(damaged), block));
+        auto* data = new QMimeData;
+        data->setData(vemo::clip::kMimeType, QByteArray(block.data(), int(block.size())));
+        QGuiApplication::clipboard()->setMimeData(data);
+        const size_t cams = plainCams().size(), wires = view->Model().wireList.size(), chipCount = chips().size();
+        const int live = id_table::Global()->GetLiveObjectCount();
+        command(ClipboardManager::kCmdPaste);
+        EXPECT_EQ(statusText(), "Paste Error - the clipboard data is damaged: " + k.named + " could not be read.");
+        EXPECT_FALSE(clip().IsPasting());
+        EXPECT_EQ(plainCams().size(), cams);
+        EXPECT_EQ(view->Model().wireList.size(), wires);
+        EXPECT_EQ(chips().size(), chipCount);
+        EXPECT_EQ(id_table::Global()->GetLiveObjectCount(), live + (k.meshRead ? 1 : 0))
+            << "nothing of the paste is left";
+    }
+    // The same text undamaged pastes whole.
+    std::vector<Drawable*> objects;
+    EXPECT_EQ(clip().ParseObjects(lines, objects), "");
+    EXPECT_EQ(objects.size(), 6u + 1u + 1u);
+    for (Drawable* d : objects)
+        DrawableDeleter()(d);
+}

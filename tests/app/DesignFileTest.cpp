@@ -8,6 +8,9 @@
 
 #include <QFile>
 #include <algorithm>
+#include <QFileInfo>
+#include <cstdlib>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -367,6 +370,79 @@ TEST_F(DesignFile, InflatedSizeIsCapped)
     EXPECT_TRUE(read.empty());
     EXPECT_EQ(vemo::readDesignLines(path, read, error), 0);
     EXPECT_EQ(read.size(), lines.size());
+}
+
+// Small files that would hold millions of lines: two stored by the program's own compressor and a plain
+// one. Each is refused with the too-large message before a line is kept, so reading them takes no
+// memory to speak of.
+TEST_F(DesignFile, FilesOfMillionsOfLinesAreRefusedBeforeTheyAreKept)
+{
+    const std::string version = "VEMO_VERSION: \"2.2.3\" \n";
+    const struct
+    {
+        const char* name;
+        size_t newlines;
+        bool stored;
+        size_t mostBytes; // the file on disk stays under this
+    } cases[] = {
+        {"four million empty lines in 4 KB", 4000000, true, 8 << 10},
+        {"sixty-four million empty lines in 64 KB", 64000000, true, 80 << 10},
+        {"two million lines of plain text", 2000000, false, 3 << 20},
+    };
+    const std::string limit = std::to_string(vemo::kMaxDesignLines);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = root + "lines.vmo";
+        {
+            const std::string empty(c.newlines, '\n');
+            if (c.stored) {
+                ASSERT_TRUE(vemo::writeStoredDesign(path, {version, empty}));
+            } else {
+                writeBytes(path, version + empty);
+            }
+        }
+        EXPECT_LT(QFileInfo(QString::fromStdString(path)).size(), qint64(c.mostBytes));
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        std::vector<std::string> read;
+        std::string error;
+        EXPECT_EQ(vemo::readDesignLines(path, read, error), -2);
+        EXPECT_EQ(error, c.stored ? "The compressed data of file " + path + " inflates to more than " + limit +
+                                        " lines; it is not a design file.\n"
+                                  : "The file " + path + " holds more than " + limit +
+                                        " lines; it is not a design file.\n");
+        EXPECT_TRUE(read.empty());
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L << 10) << "kilobytes more at the peak";
+    }
+    // Just under the cap the lines are read.
+    const std::string path = root + "under.vmo";
+    writeBytes(path, version + std::string(vemo::kMaxDesignLines - 1, '\n'));
+    std::vector<std::string> read;
+    std::string error;
+    EXPECT_EQ(vemo::readDesignLines(path, read, error), 0) << error;
+    EXPECT_EQ(read.size(), vemo::kMaxDesignLines);
+}
+
+// A path that is no regular file: a FIFO would block every open for good. Run by its own ctest entry
+// under a TIMEOUT, so a reader that waits fails instead of holding the run.
+TEST_F(DesignFile, AFifoGetsTheOpenErrorWithoutBeingOpened)
+{
+    if (!std::getenv("VEMO_FIFO_ROW"))
+        GTEST_SKIP() << "run as design_file_fifo, under its TIMEOUT";
+    const std::string path = root + "x.vmo";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(FileReadable(path));
+    std::vector<std::string> read;
+    std::string error;
+    messages.clear();
+    EXPECT_EQ(vemo::readDesignLines(path, read, error), -1);
+    EXPECT_EQ(error, "Cannot find file:  " + path + " \n");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Warning:   Cannot find file:  " + path + " \n");
+    EXPECT_NE(load(path), "");
+    EXPECT_FALSE(FileReadable(root));
 }
 
 // A read started early is taken only by a read of the same unchanged file with the default limit.

@@ -7,6 +7,8 @@
 
 #include <QPushButton>
 #include <QTextEdit>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace designtest;
@@ -137,7 +139,7 @@ TEST_F(Document, FailedSaveShowsItsMessage)
     doc.SetModifiedFlag(true);
     EXPECT_FALSE(doc.OnSaveDocument(path));
     ASSERT_EQ(boxTexts.size(), 1u);
-    EXPECT_EQ(boxTexts[0], "Could not write to the file:  \n\n" + path);
+    EXPECT_EQ(boxTexts[0], "Could not write to the file:  \n\n" + path + "\n" + std::strerror(ENOENT));
     EXPECT_TRUE(doc.IsModified());
 }
 

@@ -393,6 +393,30 @@ TEST_F(MainMenuBar, EveryItemRunsItsCommandOrIsDisabledByItsRule)
     }
 }
 
+// The "Save changes?" box of File > New answers Y and N typed on it: Y saves the design to its file
+// before the new one starts, N starts it without saving.
+TEST_F(MainMenuBar, TheSaveChangesBoxAnswersYAndN)
+{
+    const std::string path = root + "changed.vmo";
+    for (Qt::Key key : {Qt::Key_N, Qt::Key_Y}) {
+        SCOPED_TRACE(key == Qt::Key_Y ? "Y" : "N");
+        std::remove(path.c_str());
+        frame->GetDocument().SetPathName(path, false);
+        frame->GetDocument().SetModifiedFlag(true);
+        answers->expect("Save changes?", boxSaying("Save changes to"), [key](QWidget* w) {
+            QTest::keyClick(w, key);
+            EXPECT_FALSE(w->isVisible()) << "the key ended the box";
+        });
+        choose({"File", "New"});
+        EXPECT_TRUE(answers->settle()) << "no box came";
+        EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+        answers->unexpected.clear();
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(path)), key == Qt::Key_Y);
+        EXPECT_FALSE(frame->GetDocument().IsModified());
+        EXPECT_TRUE(frame->GetDocument().GetPathName().empty()) << "a new design";
+    }
+}
+
 // Only the tool bar and status bar items show their state as a check; the others carry no check box.
 TEST_F(MainMenuBar, OnlyTheBarsItemsAreCheckable)
 {

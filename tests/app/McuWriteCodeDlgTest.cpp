@@ -3,9 +3,12 @@
 #include "statedriven/ui/McuWriteCodeDlg.h"
 #include "MenuBarKeys.h"
 #include "ViewFixture.h"
+#include "app/DesignFile.h"
 #include "app/DocManager.h"
+#include "foundation/core/GenericVariable.h"
+#include "mcucode/McuFileCodeOptions.h"
 #include "statedriven/McuDisplayManager.h"
-#include "statedriven/McuFileCodeOptions.h"
+#include "statedriven/StateDrivenOptions.h"
 #include "statedriven/ui/McuFolderBrowser.h"
 #include "statedriven/ui/McuOutputSettingsDlg.h"
 
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <filesystem>
 
 using viewtest::ViewFixture;
 
@@ -138,6 +142,58 @@ TEST_F(WriteCodeDialog, WhatMarksTheDesign)
         runDialog(k.act);
         EXPECT_EQ(frame->GetDocument().IsModified(), k.modified);
     }
+}
+
+// The shipped samples name no folder of the machine that made them: opened anywhere, each offers the
+// Circuits folder of the program that opens it.
+TEST_F(WriteCodeDialog, EverySampleOffersTheRunningProgramsCircuitsFolder)
+{
+    start();
+    const std::string circuits = GetCircuitsFolder();
+    ASSERT_EQ(circuits, root + "program/Circuits/");
+    int samples = 0;
+    for (const auto& f : std::filesystem::directory_iterator(std::string(VEMO_DATA_DIR) + "/Circuits")) {
+        if (f.path().extension() != ".vmo")
+            continue;
+        ++samples;
+        const std::string sample = f.path().filename().string();
+        SCOPED_TRACE(sample);
+        std::vector<std::string> lines;
+        std::string error;
+        ASSERT_EQ(vemo::readDesignLines(f.path().string(), lines, error), 0) << error;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].rfind("SAVED_VARIABLES:", 0) != 0)
+                continue;
+            GenericVariableCollection block;
+            block.ReadFromStringArray(lines, i + 1);
+            for (const char* name : {"Specified", "Directory", "SpecifyDirectory"}) {
+                std::string folder;
+                if (block.GetString(name, folder))
+                    EXPECT_FALSE(std::filesystem::path(folder).is_absolute() &&
+                                 !std::filesystem::exists(folder))
+                        << name << " " << folder;
+            }
+        }
+        // Whatever the previous design chose is gone when the sample opens.
+        McuFileSettings files = options().GetFileSettings();
+        files.specified = files.directory = root + "elsewhere/";
+        options().SetFileSettings(files);
+        Singleton<StateDrivenOptions>::Instance()->SetSpecifyDirectory(root + "elsewhere/");
+        openCopy(sample, root + "samples/" + f.path().stem().string() + "/");
+        files = options().GetFileSettings();
+        EXPECT_TRUE(files.useCircuitDir);
+        EXPECT_EQ(files.specified, circuits);
+        EXPECT_EQ(files.directory, circuits);
+        EXPECT_EQ(Singleton<StateDrivenOptions>::Instance()->GetSpecifyDirectory(), circuits);
+        runDialog([&](McuWriteCodeDlg& d) {
+            EXPECT_TRUE(d.CircuitDirRadio()->isChecked());
+            EXPECT_EQ(d.SpecifiedEdit()->text().toStdString(), circuits);
+            QTest::keyClick(d.SpecifyDirRadio(), Qt::Key_Space);
+            EXPECT_EQ(d.SpecifiedEdit()->text().toStdString(), circuits);
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+    }
+    EXPECT_EQ(samples, 5);
 }
 
 TEST_F(WriteCodeDialog, ASpecifiedFolderFromTheBrowserMarksTheDesign)

@@ -1,15 +1,28 @@
 // Begin Simulation through the real window on a small two-stage design, with the boxes a run opens
 // answered by clicking their buttons or by keys on them: an undriven input cell, a CAM whose clock
-// changed (Yes goes on, No resets), and Esc pressed on the main window during a long run.
+// changed (Yes goes on, No resets), and Esc pressed on the main window during a long run; and a
+// low-pass whose chip clocks are split anew after it was set.
 #include "WalkSupport.h"
 
+#include "app/CamPlacement.h"
 #include "app/SelectionManager.h"
+#include "cam/ui/CamDialog.h"
+#include "chip/ChipSettingsDlg.h"
 #include "simulation/SimulationEquations.h"
 #include "simulation/instruments/sProbe.h"
 #include "simulation/oProbe.h"
 #include "simulation/ui/oScope.h"
 
+#include <QHelpEvent>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolTip>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
 
 using namespace walk;
 
@@ -73,9 +86,11 @@ protected:
         view->DrawWorkspace();
         probe = model.AttachOscilloscopeProbe(contactOf(second, "out1"));
         ASSERT_NE(probe, nullptr);
-        // Clock A is taken from the chip's first clock; a stale frequency asks whether to go on.
-        first->SetIntVariable("clocka_chipClock_assignment", 0);
-        const double given = amp->GetSystemClockFrequency() / amp->GetClockDivisor(0) * 1000.0;
+        // Clock A is taken from chip clock 1, whose divisor is the stored 1; a stale frequency asks
+        // whether to go on.
+        first->SetIntVariable("clocka_chipClock_assignment", 1);
+        ASSERT_EQ(amp->GetClockDivisor(1), 1.0);
+        const double given = amp->GetSystemClockFrequency() / amp->GetClockDivisor(1) * 1000.0;
         first->SetDoubleVariable("CAMa_ClockA", c.clockChanged ? given / 2 : given);
         model.simulationStartTime = 0;
         model.simulationEndTime = c.longRun ? 0.5 : 0.0005;
@@ -175,5 +190,253 @@ TEST_F(SimulationBoxes, EveryBoxOfARunIsAnsweredAndTheDesignStaysEditable)
         Singleton<SelectionManager>::Instance()->ClearSelection();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(p.x, p.y));
         EXPECT_TRUE(Singleton<SelectionManager>::Instance()->IsSelected(second));
+    }
+}
+
+// With the statistics asked for, their box opens after the run: every line of a report on the two
+// stages and the cells is seen without scrolling, "Average time per simulation" included; after OK
+// the oscilloscope the run showed is the active window again.
+TEST_F(SimulationBoxes, TheStatisticsAreSeenWholeAndTheScopeComesBackToTheFront)
+{
+    vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+    startWindow();
+    build({"statistics", true, false, false, "Simulation Statistics", "", "OK", 0, true});
+    if (HasFatalFailure())
+        return;
+    view->Model().showSimulationPerfStats = 1;
+    int cams = 0;
+    bool inside = false, scrolled = true;
+    std::string text;
+    answers->expect(
+        "Simulation Statistics", [](QWidget* w) { return w->windowTitle() == "Simulation Statistics"; },
+        [&](QWidget* w) {
+            QTextEdit* e = qobject_cast<VMMsgBox*>(w)->RichEdit();
+            text = e->toPlainText().toStdString();
+            cams = int(e->toPlainText().count("was simulated with"));
+            const QTextCursor line = e->document()->find("Average time per simulation");
+            ASSERT_FALSE(line.isNull()) << text;
+            inside = e->viewport()->rect().contains(e->cursorRect(line));
+            scrolled = e->verticalScrollBar()->value() != 0;
+            QAbstractButton* ok = buttonNamed(w, "OK");
+            ASSERT_NE(ok, nullptr);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+    view->viewport()->setFocus();
+    QTest::keyClick(view->viewport(), Qt::Key_F5);
+    ASSERT_TRUE(answers->settle(4000)) << "no statistics came";
+    EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+    EXPECT_GE(cams, 3) << text;
+    EXPECT_TRUE(inside) << text;
+    EXPECT_FALSE(scrolled);
+    QDialog* scope = Singleton<oScope>::Instance()->GetWindow();
+    ASSERT_NE(scope, nullptr);
+    EXPECT_TRUE(scope->isVisible());
+    EXPECT_TRUE(waitUntil([scope] { return QApplication::activeWindow() == scope; }, 2000))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
+    scope->hide();
+}
+
+namespace {
+
+// One step of the clock walk: the chip's clocks set in its settings window (0: left alone), OK in the
+// CAM's window, then F5.
+struct ClockStep
+{
+    const char* name;
+    int systemDivisor, clock0Divisor; // 0: the settings window is not opened
+    bool camDialogOk;                 // OK in the CAM's window, nothing changed
+    bool warns;                       // "?" on the CAM, its tooltip and the question before the run
+    const char* answer;               // the question's button
+    bool traced;                      // the run went to its end
+    bool attenuated;                  // the 20 kHz input came out well below its amplitude
+};
+
+class StaleClock : public RealWindowFixture
+{
+protected:
+    QWidget* sheet() const { return view->viewport(); }
+    QPoint camCentre() const { return qp(view->GetGrafUtil()->LogicalToDevice(filter->GetLocation(), true)); }
+    static QPoint qp(POINT p) { return QPoint(p.x, p.y); }
+
+    // The chip's settings window from the Edit menu: the Clocks page, the divisors typed into their
+    // spins (half the divisor; 0 gives 1), OK.
+    void setChipClocks(int systemDivisor, int clock0Divisor)
+    {
+        bool done = false;
+        answers->expect<ChipSettingsDlg>("chip settings", [&](ChipSettingsDlg* d) {
+            QTabBar* tabs = d->tabs->tabBar();
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == "Clocks")
+                    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+            ASSERT_EQ(d->tabs->currentWidget(), d->clocksPage);
+            auto type = [](QSpinBox* spin, int divisor) {
+                spin->setFocus();
+                QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(spin, QString::number(divisor == 1 ? 0 : divisor / 2));
+                QTest::keyClick(spin, Qt::Key_Tab);
+            };
+            type(d->clocksPage->systemSpin, systemDivisor);
+            type(d->clocksPage->clockSpin[0], clock0Divisor);
+            QAbstractButton* ok = buttonNamed(d, "OK");
+            ASSERT_NE(ok, nullptr);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            done = !d->isVisible();
+        });
+        choose({"Edit", "Active Chip settings..."});
+        ASSERT_TRUE(answers->settle()) << "no settings window";
+        ASSERT_TRUE(done);
+        ASSERT_DOUBLE_EQ(amp->GetSystemDivisor(), systemDivisor);
+        ASSERT_DOUBLE_EQ(amp->GetClockDivisor(0), clock0Divisor);
+    }
+    void okInCamDialog()
+    {
+        bool done = false;
+        answers->expect<CAM_Dialog>("CAM dialog", [&](CAM_Dialog* d) {
+            QAbstractButton* ok = buttonNamed(d, "OK");
+            ASSERT_NE(ok, nullptr);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            done = !d->isVisible();
+        });
+        sheet()->repaint();
+        QTest::mouseMove(sheet(), camCentre());
+        QTest::mouseDClick(sheet(), Qt::LeftButton, {}, camCentre());
+        ASSERT_TRUE(answers->settle()) << "no CAM dialog";
+        ASSERT_TRUE(done);
+    }
+    // The tooltip the sheet shows over the CAM.
+    std::string toolTip()
+    {
+        sheet()->repaint();
+        QTest::mouseMove(sheet(), camCentre());
+        QHelpEvent e(QEvent::ToolTip, camCentre(), sheet()->mapToGlobal(camCentre()));
+        QApplication::sendEvent(sheet(), &e);
+        const std::string text = QToolTip::text().toStdString();
+        QToolTip::hideText();
+        return text;
+    }
+    // The probe's trace of the run's last half, from the output file; empty without a run.
+    std::vector<double> lastHalf()
+    {
+        std::vector<double> out;
+        std::ifstream in(csv);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line))
+            out.push_back(std::atof(line.substr(line.find(',') + 1).c_str()));
+        out.erase(out.begin(), out.begin() + long(out.size() / 2));
+        return out;
+    }
+
+    chip* amp = nullptr;
+    CAMg* filter = nullptr;
+    std::string csv;
+};
+
+} // namespace
+
+// A low-pass biquad (1 kHz) set while its chip gives clock 0 as the system clock over 314 (system
+// divisor 314, clock 0 divisor 1). The chip's clocks split anew at the same 50.955 kHz (system 1,
+// clock 0 314) leave the CAM's stored divisor behind: the CAM shows it and the run asks first; No
+// stops; Yes runs the CAM at its old rate, and the 20 kHz input passes. After OK in the CAM's window the run needs no question and the low-pass holds a 20 kHz
+// input back, as it did before the change. A chip left as it was asks nothing; a changed frequency
+// asks as it always did.
+TEST_F(StaleClock, ClocksSplitAnewAtTheSameFrequencyAskBeforeTheRun)
+{
+    vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+    vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
+    startWindow();
+    ASSERT_EQ(chips().size(), 1u);
+    amp = chips().front();
+    amp->masterClock = 16000.0;
+    setChipClocks(314, 1);
+    if (HasFatalFailure())
+        return;
+    std::string error;
+    filter = vemo::MakeCAM(amp, view->GetGrafUtil(), "FILTERBIQUAD", "LowPass", 50, 50, {0, -1, -1, -1}, error);
+    ASSERT_NE(filter, nullptr) << error;
+    ASSERT_EQ(vemo::ChangeCAM(filter, {{"filt", 0}, {"Fo", 1.0}, {"Q", 0.7071}, {"G", 1.0}}), 4);
+    filter->UpdateDesignRuleStatus();
+    int stored = 0;
+    ASSERT_TRUE(filter->GetIntVariable("clocka_systemClock_divisor", stored));
+    ASSERT_EQ(stored, 1);
+    view->DrawWorkspace();
+    viewtest::connectContacts(amp->FindCAM("InputCell1")->FindContactByName("Out"),
+                              filter->FindContactByName("In"));
+    view->DrawWorkspace();
+    viewtest::connectContacts(filter->FindContactByName("Out"),
+                              amp->FindCAM("OutputCell1")->FindContactByName("In"));
+    view->DrawWorkspace();
+    VEMOViewModel& model = view->Model();
+    auto* g = new sProbe(view->GetGrafUtil());
+    g->GetGenerator().SetType(sigGen::kSine);
+    g->GetGenerator().frequency = 20000.0;
+    g->GetGenerator().amplitude = 0.5;
+    ASSERT_TRUE(g->AttachToContact(amp->FindCAM("InputCell1")->FindContactByName("In_pos")));
+    model.AddSignalGenerator(g);
+    view->DrawWorkspace();
+    ASSERT_NE(model.AttachOscilloscopeProbe(filter->FindContactByName("Out")), nullptr);
+    model.simulationStartTime = 0;
+    model.simulationEndTime = 0.001;
+    csv = root + "lowpass.csv";
+    model.SetSimulatorOutputFileName(csv);
+
+    const ClockStep steps[] = {
+        {"chip unchanged", 314, 1, false, false, nullptr, true, true},
+        {"split anew at the same frequency, No", 1, 314, false, true, "No", false, false},
+        // Gone on with, the CAM runs at its old rate: the low-pass passes the input.
+        {"split anew at the same frequency, Yes", 0, 0, false, true, "Yes", true, false},
+        {"OK in the CAM's window", 0, 0, true, false, nullptr, true, true},
+        {"frequency changed, No", 1, 312, false, true, "No", false, false},
+    };
+    double reference = -1;
+    for (const ClockStep& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.systemDivisor)
+            setChipClocks(s.systemDivisor, s.clock0Divisor);
+        if (s.camDialogOk)
+            okInCamDialog();
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(filter->GetDesignRuleStatus(), !s.warns);
+        const std::string tip = toolTip();
+        EXPECT_EQ(tip.find("CAM Clocks have changed.") != std::string::npos, s.warns) << tip;
+        EXPECT_NE(tip.find("Name = LowPass"), std::string::npos) << tip;
+
+        std::remove(csv.c_str());
+        std::string question;
+        if (s.answer)
+            answers->expect(
+                "the question before the run", [](QWidget* w) { return qobject_cast<VMMsgBox*>(w) != nullptr; },
+                [&](QWidget* w) {
+                    question = qobject_cast<VMMsgBox*>(w)->RichEdit()->toPlainText().toStdString();
+                    QAbstractButton* b = buttonNamed(w, s.answer);
+                    ASSERT_NE(b, nullptr);
+                    QTest::mouseClick(b, Qt::LeftButton);
+                });
+        sheet()->setFocus();
+        QTest::keyClick(sheet(), Qt::Key_F5);
+        EXPECT_TRUE(answers->settle(60000)) << "no box came: " << answers->next();
+        EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+        answers->unexpected.clear();
+        if (s.answer) {
+            EXPECT_NE(question.find("Do you wish to Continue?"), std::string::npos) << question;
+            EXPECT_NE(question.find("should be reconfigured due to a change in ClockA frequency"),
+                      std::string::npos)
+                << question;
+        }
+        const std::vector<double> trace = lastHalf();
+        EXPECT_EQ(!trace.empty(), s.traced);
+        double peak = 0;
+        for (double v : trace)
+            peak = std::max(peak, std::fabs(v));
+        if (s.traced && s.attenuated) {
+            // Well below the input, and as far below as the run before the change.
+            EXPECT_LT(peak, 0.5 * 0.02) << "20 kHz through the 1 kHz low-pass";
+            if (reference < 0)
+                reference = peak;
+            EXPECT_NEAR(peak, reference, 0.05 * reference);
+        }
+        else if (s.traced)
+            EXPECT_GT(peak, 0.5 * 0.5) << "20 kHz through a low-pass far above it";
     }
 }

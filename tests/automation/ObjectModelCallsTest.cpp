@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 
 namespace {
 
@@ -212,6 +213,68 @@ TEST_F(ObjectModelCalls, WriteConfigDataWritesTheNullConfigurationOfAChipThatCan
     }
     for (chip* c : vemo::ChipsInLoadOrder())
         EXPECT_TRUE(c->GetRouter()->HasRoutingFailed()) << c->GetChipName();
+}
+
+// Every geometry put leaves the window's frame on the available desktop, however far the value lies
+// past it; a put whose rectangle fits reads back as given. The same while the window is maximized:
+// the rectangle it gets back when restored is held the same way.
+TEST_F(ObjectModelCalls, GeometryPutsKeepTheFrameOnTheDesktop)
+{
+    startProgram();
+    CMainFrame* f = app->GetMainFrame();
+    ASSERT_TRUE(f->isVisible());
+    const std::string app_ = applicationPath;
+    const auto get = [&](const char* name) {
+        return call(app_, "org.freedesktop.DBus.Properties.Get", {"QuorlexDesigner2.IApplication", name});
+    };
+    const QRect desk = f->screen()->availableGeometry();
+    ASSERT_GT(desk.width(), 420);
+    ASSERT_GT(desk.height(), 340);
+    struct Row
+    {
+        const char* name;
+        const char* value;
+        bool readsBack; // the rectangle fits: the value is read back
+    } rows[] = {
+        {"WindowState", "0", false},
+        {"Width", "400", true},
+        {"Height", "300", true},
+        {"Left", "10", true},
+        {"Top", "20", true},
+        {"Height", "2", false},
+        {"Width", "2147483647", false},
+        {"Height", "300", true},
+        {"Width", "400", true},
+        {"Left", "-2147483648", false},
+        {"Top", "2147483647", false},
+        {"Width", "-5", false},
+        {"Height", "-2147483648", false},
+        {"Width", "400", true},
+        {"Height", "300", true},
+        {"Left", "12", true},
+        {"Top", "24", true},
+        {"WindowState", "1", false},
+        {"Width", "2147483647", false},
+        {"Top", "-2147483648", false},
+        {"WindowState", "0", false},
+        {"Width", "410", true},
+        {"Top", "30", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.name) + " " + r.value);
+        ASSERT_EQ(set(app_, "IApplication", r.name, QStringLiteral("<%1>").arg(QLatin1String(r.value))), "()");
+        settle();
+        if (!f->isMaximized() && std::string(r.name) != "WindowState") {
+            const QRect frame = f->frameGeometry();
+            EXPECT_TRUE(desk.contains(frame)) << frame.x() << " " << frame.y() << " " << frame.width() << "x"
+                                              << frame.height();
+        }
+        if (r.readsBack) {
+            EXPECT_EQ(get(r.name), std::string("(<") + r.value + ">,)");
+        }
+    }
+    EXPECT_EQ(get("Height"), "(<300>,)");
+    EXPECT_TRUE(boxTexts.empty());
 }
 
 TEST_F(ObjectModelCalls, QuitSavesFirstOrAsksTheUser)

@@ -118,6 +118,12 @@ class ClientRulesTest(unittest.TestCase):
             (ref("3"), system / 4, 4),
             (dbus.Int32(3, variant_level=1), system / 4, 4),
             (dbus.Int32(7, variant_level=1), refused, refused),
+            # A number is converted to an integer as other integer arguments are: halves to even.
+            (dbus.Double(3.4, variant_level=1), system / 4, 4),
+            (dbus.Double(2.5, variant_level=1), system, 2),
+            (dbus.Double(6.6, variant_level=1), refused, refused),
+            (dbus.Double(float("nan"), variant_level=1), refused, refused),
+            (dbus.Int64(2 ** 32 + 3, variant_level=1), refused, refused),
             (dbus.Int32(-1, variant_level=1), refused, refused),
         ]
         for arg, frequency, divider in rows:

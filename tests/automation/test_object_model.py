@@ -354,7 +354,10 @@ class MembersTest(unittest.TestCase):
         self.assertEqual(c.get(app, "IApplication", "Workspace"), app + "/Workspace")
         c.put(app, "IApplication", "WindowState", 7)
         self.assertEqual(c.get(app, "IApplication", "WindowState"), 0)
+        # A restored rectangle that fits the desktop (one that does not is held to it).
+        c.put(app, "IApplication", "Height", 300)
         height = c.get(app, "IApplication", "Height")
+        self.assertEqual(height, 300)
         c.put(app, "IApplication", "WindowState", 1)
         self.assertTrue(wait_for(lambda: c.get(app, "IApplication", "WindowState") == 1, 5))
         c.put(app, "IApplication", "Top", 100)
@@ -564,6 +567,55 @@ class MembersTest(unittest.TestCase):
         c.call(added, "IChip", "Delete")
         self.assertEqual(c.error(lambda: c.get(added, "IChip", "Name"))[0], "org.freedesktop.DBus.Error.UnknownObject")
         self.assertEqual(c.get(chips, "IChips", "Count"), 2)
+
+    def test_set_converts_to_the_property_type(self):
+        """Every Set converts its value to the property's type as the standard conversion does; a value
+        without a conversion fails with "Type Mismatch" and changes nothing."""
+        c, app, doc = self.c, self.c.app, self.c.app + "/Document"
+        chip = self.chip(1)
+        mismatch = ("QuorlexDesigner2.Error.TypeMismatch", "Type Mismatch")
+        c.put(chip, "IChip", "DeviceID", 9)
+        width = c.get(app, "IApplication", "Width")
+        title = c.get(app, "IApplication", "Caption")
+        # (path, interface, property, value, what the property reads after it or the failure)
+        rows = [
+            (chip, "IChip", "DeviceID", "abc", mismatch),
+            (chip, "IChip", "DeviceID", dbus.Int64(2 ** 40), mismatch),
+            (chip, "IChip", "DeviceID", dbus.UInt64(2 ** 63), mismatch),
+            (chip, "IChip", "DeviceID", dbus.Double(float("nan")), mismatch),
+            (chip, "IChip", "DeviceID", dbus.Double(1e10), mismatch),
+            (chip, "IChip", "AlternateID", dbus.ObjectPath("/x"), mismatch),
+            (chip, "IChip", "DeviceID", " 23 ", 23),
+            (chip, "IChip", "DeviceID", dbus.Double(20.5), 20),
+            (chip, "IChip", "DeviceID", dbus.Double(21.5), 22),
+            (chip, "IChip", "DeviceID", dbus.Byte(7), 7),
+            (chip, "IChip", "DeviceID", dbus.Int64(200), 200),
+            (chip, "IChip", "DeviceID", dbus.Boolean(True),
+             ("QuorlexDesigner2.IChip.Error", "Invalid device ID.  Must be between 0 and 255.")),
+            (chip, "IChip", "Name", dbus.Array([1, 2], signature="i"), mismatch),
+            (app, "IApplication", "Width", "abc", mismatch),
+            (app, "IApplication", "Width", dbus.Int64(2 ** 40), mismatch),
+            (app, "IApplication", "Caption", dbus.Int32(5), "5"),
+            (app, "IApplication", "Caption", dbus.Double(2.5), "2.5"),
+            (app, "IApplication", "Caption", dbus.Boolean(True), "-1"),
+            (app, "IApplication", "Caption", dbus.ObjectPath("/x"), mismatch),
+            (doc, "IDocument", "Saved", "abc", mismatch),
+            (doc, "IDocument", "Saved", "False", False),
+            (doc, "IDocument", "Saved", dbus.Int32(2), True),
+        ]
+        for path, iface, name, value, want in rows:
+            with self.subTest(name=name, value=repr(value)):
+                before = c.get(path, iface, name)
+                got = c.error(lambda: c.put(path, iface, name, value))
+                if isinstance(want, tuple):
+                    self.assertEqual(got, want)
+                    self.assertEqual(c.get(path, iface, name), before)
+                else:
+                    self.assertIsNone(got)
+                    self.assertEqual(c.get(path, iface, name), want)
+        self.assertEqual(c.get(app, "IApplication", "Width"), width)
+        c.put(app, "IApplication", "Caption", "")
+        self.assertEqual(c.get(app, "IApplication", "Caption"), title)
 
     def test_document_and_configuration_files(self):
         c, doc = self.c, self.c.app + "/Document"

@@ -78,6 +78,7 @@ TEST_F(DamagedCommands, NumbersAtAndPastTheIntRange)
     const std::string chip = chipWith("PosX", "10");
     const std::string cam = camLine("GainInv", "A", "g1");
     const std::string allpass = camLine("BilinearAllpass", "A", "ap", 30, 70);
+    const std::string biquad = camLine("FILTERBIQUAD", "A", "bq", 30, 70);
     struct Row
     {
         std::vector<std::string> lines;
@@ -95,9 +96,21 @@ TEST_F(DamagedCommands, NumbersAtAndPastTheIntRange)
                                  " PosY 50\n"},
          false},
         {{chip, "MakeCAM CAMType GainInv ChipInstance A CAMInstance g1 PosX 50 PosY -1e15\n"}, false},
-        {{chip, allpass, "ChangeCAM ChipInstance A CAMInstance ap filt " + kIntMax + "\n"}, true},
+        // A radio value is one of its choices (three here), truncated.
+        {{chip, allpass, "ChangeCAM ChipInstance A CAMInstance ap filt 2.9\n"}, true},
+        {{chip, allpass, "ChangeCAM ChipInstance A CAMInstance ap filt 7\n"}, false},
+        {{chip, allpass, "ChangeCAM ChipInstance A CAMInstance ap filt -1\n"}, false},
+        {{chip, biquad, "ChangeCAM ChipInstance A CAMInstance bq filt 1\n"}, true},
+        {{chip, biquad, "ChangeCAM ChipInstance A CAMInstance bq filt 7\n"}, false},
+        {{chip, allpass, "ChangeCAM ChipInstance A CAMInstance ap filt " + kIntMax + "\n"}, false},
         {{chip, allpass, "ChangeCAM ChipInstance A CAMInstance ap filt " + kPastIntMax + "\n"},
          false},
+        {{chip, "ChangeInputCell: A InputCell1 1 0 1 1000 1\n"}, true},
+        {{chip, "ChangeInputCell: A InputCell1 1 0 " + kIntMax + " 1000 1\n"}, true},
+        {{chip, "ChangeInputCell: A InputCell1 1 0 4294967297 1000 1\n"}, false},
+        {{chip, "ChangeInputCell: A InputCell1 " + kPastIntMin + " 0 1 1000 1\n"}, false},
+        {{chip, "ChangeInputCell: A InputCell1 1 " + kPastIntMax + " 1 1000 1\n"}, false},
+        {{chip, "ChangeInputCell: A InputCell1 1 99999999999999999999 1 1000 1\n"}, false},
         {{chip, cam,
           "MakeGen ChipInstance A CAMInstance g1 ContactName In SG_differentialSignal " + kIntMax + "\n"},
          true},
@@ -107,6 +120,16 @@ TEST_F(DamagedCommands, NumbersAtAndPastTheIntRange)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.lines.back());
+        if (r.lines.back().rfind("Change", 0) == 0) {
+            // A refused change asks nobody: an automated run does not wait for an answer.
+            ASSERT_TRUE(runs({r.lines.begin(), r.lines.end() - 1}));
+            boxTexts.clear();
+            messages.clear();
+            EXPECT_EQ(runs({r.lines.back()}, false), r.runs);
+            EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
+            EXPECT_TRUE(messages.empty()) << messages.front();
+            continue;
+        }
         EXPECT_EQ(runs(r.lines), r.runs);
         if (r.lines.back().rfind("MakeGen", 0) == 0) {
             EXPECT_EQ(view->Model().generatorList.size(), r.runs ? 1u : 0u); // nothing made on a failure
@@ -115,9 +138,22 @@ TEST_F(DamagedCommands, NumbersAtAndPastTheIntRange)
     // A refused radio value changes nothing of the CAM.
     ASSERT_TRUE(runs({chip, allpass, "ChangeCAM ChipInstance A CAMInstance ap filt 1\n"}));
     EXPECT_FALSE(runs({"ChangeCAM ChipInstance A CAMInstance ap filt " + kPastIntMax + " G 3\n"}, false));
+    EXPECT_FALSE(runs({"ChangeCAM ChipInstance A CAMInstance ap G 3 filt 3\n"}, false));
     int filt = -1;
     ASSERT_TRUE(camNamed("A", "ap")->GetIntVariable("filt", filt));
     EXPECT_EQ(filt, 1);
+    double g = 0;
+    ASSERT_TRUE(camNamed("A", "ap")->GetDoubleVariable("G", g));
+    EXPECT_NE(g, 3.0);
+    // A refused cell line leaves the cell as it was.
+    ASSERT_TRUE(runs({"ChangeInputCell: A InputCell1 1 0 1 1000 1\n"}, false));
+    EXPECT_FALSE(runs({"ChangeInputCell: A InputCell1 1 0 4294967297 1000 2\n"}, false));
+    CAMg* cell = camNamed("A", "InputCell1");
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(cell->GetIntVariable("filt", filt));
+    EXPECT_EQ(filt, 1);
+    ASSERT_TRUE(cell->GetDoubleVariable("G", g));
+    EXPECT_EQ(g, 1.0);
 }
 
 TEST_F(DamagedCommands, ArrayNamesWhoseElementsRunPastTheLine)
@@ -249,7 +285,12 @@ TEST_F(DamagedCommands, ClipboardTextCutInsideARecord)
 // load, and the rest loads.
 TEST_F(DamagedCommands, DesignLabelValuesAndBlockEnds)
 {
-    const std::vector<std::string> shipped = shippedLines("OneChip.vmo");
+    // The shipped design as the program saves it: with its C-code and state-driven blocks.
+    ASSERT_EQ(view->Model().OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/OneChip.vmo", false), "");
+    ASSERT_TRUE(view->Model().SaveCircuit(root + "saved.vmo"));
+    cStdioFileArray reader;
+    ASSERT_EQ(reader.Open(root + "saved.vmo"), 1);
+    const std::vector<std::string> shipped(reader.begin(), reader.end());
     struct Row
     {
         const char* prefix; // the line replaced

@@ -375,6 +375,52 @@ TEST_F(MsgBoxTest, EscapeDoesNotCloseARunningBox)
     EXPECT_TRUE(stillOpenAfterEsc);
 }
 
+// Y and N without a modifier answer Yes and No wherever the focus is in a running box; with a modifier,
+// or in a box without that button, they leave the box open (it is then ended by its last button).
+TEST_F(MsgBoxTest, YAndNAnswerYesAndNo)
+{
+    const bool wasAllowed = VMMsgBox::SetModalWithoutScreen(true);
+    struct Case
+    {
+        const char* name;
+        unsigned style;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int focus; // the button position given the focus, -1: the text
+        int answer;
+    } cases[] = {
+        {"Y, focus on No", MB_YESNO, Qt::Key_Y, Qt::NoModifier, 3, IDYES},
+        {"N, focus on Yes", MB_YESNO, Qt::Key_N, Qt::NoModifier, 2, IDNO},
+        {"Y, focus in the text", MB_YESNOCANCEL, Qt::Key_Y, Qt::NoModifier, -1, IDYES},
+        {"N, three buttons", MB_YESNOCANCEL, Qt::Key_N, Qt::NoModifier, 3, IDNO},
+        {"Shift+Y", MB_YESNO, Qt::Key_Y, Qt::ShiftModifier, 3, IDNO},
+        {"Ctrl+N", MB_YESNOCANCEL, Qt::Key_N, Qt::ControlModifier, 1, IDCANCEL},
+        {"Y without a Yes", MB_OKCANCEL, Qt::Key_Y, Qt::NoModifier, 3, IDCANCEL},
+        {"N without a No", MB_OK, Qt::Key_N, Qt::NoModifier, 3, IDOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList labels;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<VMMsgBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (int p = 0; p < 4; ++p)
+                labels << box->Button(p)->text();
+            QWidget* target = c.focus < 0 ? static_cast<QWidget*>(box->RichEdit()) : box->Button(c.focus);
+            target->setFocus();
+            QTest::keyClick(target, c.key, c.modifiers);
+            // Left open: the rightmost button ends it.
+            if (box->isVisible())
+                QTest::mouseClick(box->Button(3), Qt::LeftButton);
+        });
+        EXPECT_EQ(VMMsgBox::Show("Save changes to Untitled?", nullptr, "c", c.style, false, ""), c.answer);
+        // The texts stay.
+        if (c.style == MB_YESNO)
+            EXPECT_EQ(labels, (QStringList{"", "", "Yes", "No"}));
+    }
+    VMMsgBox::SetModalWithoutScreen(wasAllowed);
+}
+
 // A body longer than the box opens at its first line, plain or rich text; the last line is reached by
 // scrolling.
 TEST_F(MsgBoxTest, ALongBodyOpensAtItsFirstLine)

@@ -1,4 +1,5 @@
 #include "McuDesignFixture.h"
+#include "FullDisk.h"
 
 #include "mcucode/McuApiFileMaker.h"
 #include "statedriven/McuFileWriter.h"
@@ -128,6 +129,26 @@ TEST_F(McuFileWriterTest, ProblemsAreListedAndNoFileIsReplaced)
     for (const std::string& p : writer.GetProblems())
         same = same || p.find("one would replace the other") != std::string::npos;
     EXPECT_TRUE(same);
+}
+
+TEST_F(McuFileWriterTest, AFullDiskLeavesTheWholeOldSet)
+{
+    std::vector<fulldisk::Row> rows;
+    rows.push_back({"the generated C", {},
+                    [this](const std::string& folder) {
+                        McuFileSettings s = options().GetFileSettings();
+                        s.directory = folder;
+                        options().SetFileSettings(s);
+                        boxTexts.clear();
+                        McuFileWriter().Generate();
+                        std::string shown;
+                        for (const std::string& b : boxTexts)
+                            if (b.rfind("C Code Generated Successfully", 0) != 0 && b != kQuestion)
+                                shown += b + "\n";
+                        return shown;
+                    },
+                    false});
+    fulldisk::runTable(rows, root + "disk/");
 }
 
 // Links, modes and what cannot be written: a link into another folder keeps being a link and its target

@@ -413,21 +413,34 @@ TEST_F(McuRenamedComponentsTest, EachIdentifierFindsItsRowByName)
 
 namespace {
 
-// The library gain functions and two that call what nothing defines, each in a set of its own.
+// The library gain functions and two that call what nothing defines, each in a set of its own; one
+// that names an unknown call in a comment and a literal only, and one with blanks around "::".
 class McuNameClashTest : public McuGenerationTest
 {
 protected:
     McuNameClashTest()
     {
-        const std::string faults = "FUNCTIONSET: Faults\nBroken Lost\nENDFUNCTIONSET:\n";
+        const std::string faults = "FUNCTIONSET: Faults\nBroken Lost Noted Spaced\nENDFUNCTIONSET:\n";
         myCCode.insert(myCCode.find("ENDCODEGROUP:"), faults);
-        const std::string functions = "FUNCTION: Broken(DataType::Byte value) : void\n"
-                                      "BODY:\n  ApiCall::NoSuchCall(value);\nENDBODY:\nENDFUNCTION:\n"
-                                      "FUNCTION: Lost(DataType::Byte value) : void\n"
-                                      "BODY:\n  InternalCall::Missing(value);\nENDBODY:\nENDFUNCTION:\n";
+        const std::string functions =
+            "FUNCTION: Broken(DataType::Byte value) : void\n"
+            "BODY:\n  ApiCall::NoSuchCall(value);\nENDBODY:\nENDFUNCTION:\n"
+            "FUNCTION: Lost(DataType::Byte value) : void\n"
+            "BODY:\n  InternalCall::Missing(value);\nENDBODY:\nENDFUNCTION:\n"
+            "FUNCTION: Noted(DataType::Byte value) : void\n"
+            "BODY:\n  /* not ApiCall::NoSuchCall(value) nor InternalCall::Missing() */\n"
+            "  (void) \"ApiCall::NoSuchCall\";\n"
+            "  ApiCall::SetCapValue(Component::Cin, value);\nENDBODY:\nENDFUNCTION:\n"
+            "FUNCTION: Spaced(DataType::Byte value) : void\n"
+            "BODY:\n  ApiCall :: SetCapValue(Component::Cin, value);\nENDBODY:\nENDFUNCTION:\n";
         myCCode.insert(myCCode.find("ENDFUNCTIONS:"), functions);
     }
 };
+
+// Firmware written against the library's documented names, beside the generated files.
+const char* const kNamedHost = "#include \"ApiCode.h\"\n#include \"CAMCode.h\"\n"
+                               "int main(void)\n{\n    Byte value = 3;\n    SetCapValue(0, 0, value);\n"
+                               "    return 0;\n}\n";
 
 } // namespace
 
@@ -435,55 +448,97 @@ TEST_F(McuNameClashTest, EveryGeneratedSetCompilesOrIsRefusedWithNothingWritten)
 {
     const struct
     {
-        std::string chip, cam, prefix, faulty;
+        std::string chip, cam, prefix;
+        // The function of the Faults set left selected.
+        std::string kept;
+        bool refused;
         // The chip's define, or the refusal's problem line.
         std::string expected;
     } cases[] = {
-        {"int", "static", "", "", "#define int_1 "},
-        {"register", "while", "", "", "#define register_1 "},
-        {"static", "int", "kp_", "", "#define kp_static "},
+        {"int", "static", "", "", false, "#define int_1 "},
+        {"register", "while", "", "", false, "#define register_1 "},
+        {"static", "int", "kp_", "", false, "#define kp_static "},
         // The guard of the API header, and a local name of the library's functions.
-        {"APICODE_H", "A", "", "", "#define APICODE_H_1 "},
-        {"chip", "A", "", "", "#define chip_1 "},
-        {"Chip10", "A", "", "", "#define Chip10 "},
-        {"Chip10", "A", "kp_", "Broken",
+        {"APICODE_H", "A", "", "", false, "#define APICODE_H_1 "},
+        {"chip", "A", "", "", false, "#define chip_1 "},
+        {"Chip10", "A", "", "", false, "#define Chip10 "},
+        // The preprocessor's operator, predefined macros, names C reserves by their form, main, and what
+        // <stdlib.h> and <math.h> define.
+        {"defined", "A", "", "", false, "#define defined_1 "},
+        {"__cplusplus", "A", "", "", false, "#define __cplusplus_1 "},
+        {"__LINE__", "A", "", "", false, "#define __LINE___1 "},
+        {"__STDC__", "A", "", "", false, "#define __STDC___1 "},
+        {"_Chip", "A", "", "", false, "#define _Chip_1 "},
+        {"main", "A", "", "", false, "#define main_1 "},
+        {"NAN", "A", "", "", false, "#define NAN_1 "},
+        {"INFINITY", "A", "", "", false, "#define INFINITY_1 "},
+        {"HUGE_VAL", "A", "", "", false, "#define HUGE_VAL_1 "},
+        {"RAND_MAX", "A", "", "", false, "#define RAND_MAX_1 "},
+        {"EXIT_FAILURE", "A", "", "", false, "#define EXIT_FAILURE_1 "},
+        {"isnan", "A", "", "", false, "#define isnan_1 "},
+        {"sqrt", "A", "", "", false, "#define sqrt_1 "},
+        {"sqrtf", "A", "", "", false, "#define sqrtf_1 "},
+        {"abs", "A", "", "", false, "#define abs_1 "},
+        // The template library's own names stay its own, whatever registers first.
+        {"SetCapValue", "A", "", "", false, "#define SetCapValue_1 "},
+        {"Byte", "A", "", "", false, "#define Byte_1 "},
+        {"Byte", "A", "kp_", "", false, "#define kp_Byte_1 "},
+        {"Chip10", "A", "kp_", "Broken", true,
          "A, Broken: ApiCall::NoSuchCall - no library function has that name"},
-        {"Chip10", "while", "", "Lost",
+        {"Chip10", "while", "", "Lost", true,
          "while, Lost: InternalCall::Missing - the CAM has no function of that name"},
+        // Comments and literals are not read for calls; a call written with blanks is not one.
+        {"Chip10", "A", "", "Noted", false, "#define Chip10 "},
+        {"Chip10", "A", "", "Spaced", true,
+         "A, Spaced: ApiCall :: SetCapValue - no library function has that name"},
     };
     for (const auto& k : cases) {
-        const std::string what = k.chip + "/" + k.cam + " prefix '" + k.prefix + "' " + k.faulty;
+        const std::string what = k.chip + "/" + k.cam + " prefix '" + k.prefix + "' " + k.kept;
         std::filesystem::remove_all(out);
         std::filesystem::create_directories(out);
         options().SetPrefix(k.prefix);
         chip* c = newChip(0, k.chip, 5);
         CAMg* cam = gain(c, k.cam, 30);
         ASSERT_TRUE(cam) << what;
-        for (const char* f : {"Broken", "Lost"})
-            if (f != k.faulty)
+        for (const char* f : {"Broken", "Lost", "Noted", "Spaced"})
+            if (f != k.kept)
                 deselect(cam, "Faults", f);
         options().SetPrimaryConfigOn(c, true);
         const bool ok = generate();
-        if (!k.faulty.empty()) {
+        if (k.refused) {
             EXPECT_FALSE(ok) << what;
             ASSERT_FALSE(boxTexts.empty()) << what;
             EXPECT_EQ(boxTexts.back(), "The C code files were not written:\n" + k.expected + "\n") << what;
             EXPECT_TRUE(std::filesystem::is_empty(out)) << what;
         } else {
             ASSERT_TRUE(ok) << what << ": " << (boxTexts.empty() ? "" : boxTexts.back());
-            EXPECT_NE(readFile(out + "ApiCode.h").find(k.expected), std::string::npos) << what;
+            const std::string header = readFile(out + "ApiCode.h");
+            EXPECT_NE(header.find(k.expected), std::string::npos) << what;
+            for (const char* library : {"SetCapValue", "Byte", "InitializeReconfigData", "apiReconfigInfo"})
+                EXPECT_EQ(names().GetName(library, 1), k.prefix + library) << what;
             const QString o = QString::fromStdString(out);
             QTemporaryDir dir;
             ASSERT_TRUE(dir.isValid());
-            for (const char* standard : {"-std=c89", "-std=c99"})
+            const QString host = dir.path() + "/host.c";
+            std::ofstream(host.toStdString()) << kNamedHost;
+            for (const char* standard : {"-std=c89", "-std=c99"}) {
+                const QStringList strict{"-Wall", "-Wextra", "-pedantic", "-Werror", standard, "-I", o};
                 for (const char* f : {"ApiCode.c", "CAMCode.c"}) {
                     int rc = -1;
-                    const std::string built = run("gcc",
-                                                  {"-Wall", "-Wextra", "-pedantic", "-Werror", standard, "-I",
-                                                   o, "-c", o + f, "-o", dir.path() + "/x.o"},
-                                                  &rc);
+                    const std::string built =
+                        run("gcc", strict + QStringList{"-c", o + f, "-o", dir.path() + "/x.o"}, &rc);
                     EXPECT_EQ(rc, 0) << what << " " << standard << " " << f << "\n" << built;
                 }
+                // The host program names the library without a prefix.
+                if (!k.prefix.empty())
+                    continue;
+                int rc = -1;
+                const std::string built = run("gcc",
+                                              strict + QStringList{o + "ApiCode.c", o + "CAMCode.c", host,
+                                                                   "-lm", "-o", dir.path() + "/host"},
+                                              &rc);
+                EXPECT_EQ(rc, 0) << what << " " << standard << " host\n" << built;
+            }
         }
         code().Clear();
         view->NewDesign();

@@ -444,7 +444,7 @@ TEST_F(McuLibraryCamsTest, EverySampleDesignGeneratesFilesThatCompile)
         const std::string error = load(f.path().string());
         ASSERT_TRUE(error.empty()) << error;
         view->DrawWorkspace();
-        // The design's own C-code settings name the folder it was made in.
+        // The files go to a folder of the test.
         McuFileSettings settings = options().GetFileSettings();
         settings.directory = out;
         options().SetFileSettings(settings);
@@ -464,13 +464,14 @@ TEST_F(McuLibraryCamsTest, EverySampleDesignGeneratesFilesThatCompile)
 }
 
 // The buffer a biquad's two tuning calls need: warned of when the chip's buffer cannot grow and is too
-// small; the host program's stream of two calls is that long, or reported empty one byte below.
+// small; the host program's stream of two calls is that long, or reported empty one byte below. The
+// warning names the function the user selected, not the internal one it calls for the bytes.
 TEST_F(McuLibraryCamsTest, ABufferTooSmallForTwoTuningCallsIsWarnedOf)
 {
     // 8 capacitors of 5 bytes each, or 6 with CRC, per call; the stream header is 3 bytes.
     const std::string warning =
         "Warning: the reconfiguration data buffer of chip Chip1 (%d bytes, no automatic "
-        "growth) is too small for DesignHqLp of A: two calls need %d bytes, and an "
+        "growth) is too small for SetFoHqLp of A: two calls need %d bytes, and an "
         "update that does not fit is dropped.";
     const struct
     {

@@ -102,6 +102,44 @@ TEST_F(McuNameCheckerTest, EmptyPrefix)
     EXPECT_EQ(std::stoi(m3[1]), std::stoi(m2[1]) + 1);
 }
 
+TEST_F(McuNameCheckerTest, NamesOfCAndOfTheIncludedHeadersTakeTheNumberedForm)
+{
+    resetNames("", 31);
+    registerAll({{"defined", 3, "defined_1"},
+                 {"main", 3, "main_1"},
+                 {"EXIT_SUCCESS", 3, "EXIT_SUCCESS_1"},
+                 {"powl", 3, "powl_1"},
+                 {"_Exit", 3, "_Exit_1"},
+                 // Reserved by their form: only the plain form is refused, so the numbering ends.
+                 {"__x", 3, "__x_1"},
+                 {"__x", 3, "__x_2"},
+                 {"_Q", 2, "_Q_1"},
+                 {"_q", 2, "_q"},
+                 {"_3dB", 2, "_3dB"}});
+    // With a prefix none of these is taken.
+    resetNames("kp_", 31);
+    registerAll({{"main", 3, "kp_main"}, {"__x", 3, "kp___x"}});
+}
+
+TEST_F(McuNameCheckerTest, ClaimedNamesKeepTheirIdentifiersForTheirOwnRegistration)
+{
+    resetNames("kp_", 8);
+    names().ClaimNames({"Byte", "SetCapValue", "SetCapVolume"}, 1);
+    // The claims are cut and numbered among themselves in their order: kp_Byte, kp_SetCa, kp_Set_1.
+    registerAll({{"Byte", 3, "kp_Byt_1"},
+                 {"SetCapValue", 3, "kp_Set_2"},
+                 {"SetCapValue", 1, "kp_SetCa"},
+                 {"SetCapVolume", 1, "kp_Set_1"},
+                 {"Byte", 1, "kp_Byte"},
+                 // A later registration of a claimed key is numbered as any other.
+                 {"Byte", 1, "kp_Byt_2"}});
+    EXPECT_EQ(names().GetName("Byte", 3), "kp_Byt_1");
+    EXPECT_EQ(names().GetName("Byte", 1), "kp_Byt_2");
+    // Reset forgets the claims.
+    names().Reset();
+    EXPECT_EQ(names().RegisterName("Byte", 3), "kp_Byte");
+}
+
 TEST_F(McuNameCheckerTest, UnknownNamesAndTheKeyHoldsThePrefix)
 {
     EXPECT_EQ(names().GetName("Foo", 1), "<Not Found: Foo>");

@@ -2,10 +2,11 @@
 // and run by a host program that switches the circuits.
 #include "statedriven/StateDrivenWriter.h"
 #include "StateDrivenTestSupport.h"
+#include "FullDisk.h"
 #include "foundation/VMMsgBox.h"
+#include "mcucode/McuFileCodeOptions.h"
 #include "mcucode/McuFileFormat.h"
 #include "mcucode/McuNameChecker.h"
-#include "statedriven/McuFileCodeOptions.h"
 #include "statedriven/StateDrivenOptions.h"
 
 #include <QProcess>
@@ -269,6 +270,30 @@ TEST_F(Writers, AFolderThatCannotBeMadeIsReported)
               "Cannot make the folder " + dir.path().toStdString() + "/plain/StateDrivenDevice007/.");
     EXPECT_EQ(captions[1], "QuorlexDesigner2");
     EXPECT_TRUE(w.GetFiles().empty());
+}
+
+TEST_F(Writers, AFullDiskLeavesTheOldFiles)
+{
+    twoDevices();
+    const auto boxesOf = [this](const std::string& folder, const std::function<bool()>& generate) {
+        options().SetSpecifyDirectory(folder);
+        boxes.clear();
+        std::string shown;
+        if (!generate())
+            for (const std::string& b : boxes)
+                shown += b + "\n";
+        return shown;
+    };
+    std::vector<fulldisk::Row> rows;
+    for (bool oneFile : {false, true})
+        rows.push_back({oneFile ? "the raw data in one file" : "the raw data", {}, [=](const std::string& folder) {
+                            options().SetAllRawInOneFile(oneFile);
+                            return boxesOf(folder, [] { return StateDrivenRawDataWriter().Generate(); });
+                        }});
+    rows.push_back({"the state-driven C", {}, [=](const std::string& folder) {
+                        return boxesOf(folder, [] { return StateDrivenCCodeWriter().Generate(); });
+                    }});
+    fulldisk::runTable(rows, dir.path().toStdString() + "/disk/");
 }
 
 // ---- C code
