@@ -90,7 +90,7 @@ CAMg* MakeCAM(chip* on, GrafUtil* grafUtil, const std::string& camType, const st
         CAM_Dialog dialog(cam, nullptr);
         dialog.InitClockAssignments();
     }
-    cam->SetIntVariable("circuit_restore", 1);
+    cam->SetCircuitRestore(true);
     cam->runDialogEquations();
     cam->BuildScaledSymbolBitmaps(true);
     cam->CreateContacts();
@@ -117,9 +117,9 @@ int ChangeCAM(CAMg* cam, const std::vector<std::pair<std::string, double>>& pair
         const int type = cam->GetDialogItemType(name);
         if (type == kGvInt) {
             cam->SetIntVariable(name, int(value));
-            cam->SetIntVariable("circuit_restore", 1);
+            cam->SetCircuitRestore(true);
         } else if (type == kGvDouble) {
-            cam->SetIntVariable("circuit_restore", 1);
+            cam->SetCircuitRestore(true);
             cam->SetDoubleVariable(name, value);
         } else {
             continue;

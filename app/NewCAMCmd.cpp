@@ -225,7 +225,7 @@ void NewCAMCmd::finishLoad()
             CAM_Dialog dialog(cam, nullptr);
             dialog.InitClockAssignments();
         }
-        cam->SetIntVariable("circuit_restore", 1);
+        cam->SetCircuitRestore(true);
         cam->runDialogEquations();
         vemo::sheetHost().SetModified();
         cam->UpdateDesignRuleStatus();

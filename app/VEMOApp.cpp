@@ -8,7 +8,6 @@
 #include "app/MainFrame.h"
 #include "app/VEMODoc.h"
 #include "app/VEMOView.h"
-#include "automation/link/AutoServerLink.h"
 #include "cam/EquationStatements.h"
 #include "foundation/Singleton.h"
 #include "foundation/SplashScreen.h"
@@ -16,6 +15,7 @@
 #include "foundation/core/StrFormat.h"
 #include "platform/BCMenu.h"
 #include "platform/Folders.h"
+#include "serverlink/AutoServerLink.h"
 #include "simulation/ui/oScope.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // What the program needs of the automation subsystem: the server module and the running object, the
 // link to the automation server, the command processor of the view and the view's automation entry
 // points.
-#include "automation/link/AutoServerLink.h"
 #include "automation/CommandProcessor.h"
+#include "serverlink/AutoServerLink.h"
 
 #include <cstdint>
 #include <string>

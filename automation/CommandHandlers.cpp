@@ -237,7 +237,7 @@ int AutomatedCommandProcessor::MakeCAM(std::string line)
         CAM_Dialog dialog(cam, nullptr);
         dialog.InitClockAssignments();
     }
-    cam->SetIntVariable("circuit_restore", 1);
+    cam->SetCircuitRestore(true);
     cam->runDialogEquations();
     cam->BuildScaledSymbolBitmaps(true);
     cam->CreateContacts();
@@ -306,10 +306,10 @@ int AutomatedCommandProcessor::ChangeCAM(std::string line)
             if (!radioChoice(*cam, name, v->myDouble, selected))
                 return 0;
             cam->SetIntVariable(name, selected);
-            cam->SetIntVariable("circuit_restore", 1);
+            cam->SetCircuitRestore(true);
             cam->runDialogEquations();
         } else if (number && type == 3) {
-            cam->SetIntVariable("circuit_restore", 1);
+            cam->SetCircuitRestore(true);
             cam->SetDoubleVariable(name, v->myDouble);
             cam->runDialogEquations();
         }
@@ -418,7 +418,7 @@ int AutomatedCommandProcessor::ChangeIOCell(std::string line)
     cell->SetIntVariable("chop", int(ints[1]));
     cell->SetIntVariable("filt", int(ints[2]));
     const std::string netlist = cell->GetCurrentNetlistName();
-    cell->SetIntVariable("circuit_restore", 1);
+    cell->SetCircuitRestore(true);
     cell->runDialogEquations();
     if (cell->GetCurrentNetlistName() != netlist) {
         cell->DeleteContacts();

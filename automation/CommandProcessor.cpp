@@ -1,11 +1,11 @@
 #include "automation/CommandProcessor.h"
 
 #include "app/VEMOView.h"
-#include "automation/link/AutoServerLink.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/NameNumber.h"
 #include "platform/Folders.h"
+#include "serverlink/AutoServerLink.h"
 
 #include <QCoreApplication>
 

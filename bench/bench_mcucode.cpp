@@ -13,12 +13,12 @@
 #include "mcucode/McuApiFileMaker.h"
 #include "mcucode/McuApiTypes.h"
 #include "mcucode/McuFileCode.h"
+#include "mcucode/McuFileCodeOptions.h"
 #include "mcucode/McuModFileMaker.h"
 #include "mcucode/McuNameChecker.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 #include "simulation/SimulationEquations.h"
-#include "statedriven/McuFileCodeOptions.h"
 #include "statedriven/McuFileWriter.h"
 
 #include <QApplication>

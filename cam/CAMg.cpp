@@ -10,7 +10,6 @@
 #include "foundation/SheetHost.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
-#include "mcucode/McuCode.h"
 #include "platform/Folders.h"
 
 #include <cstdio>
@@ -72,7 +71,7 @@ CAMg::CAMg(const std::string& name, int typeCode) : myCurrentDialogItemList(this
     myContactsCreated = 0;
     myDefaultBitmap = std::make_unique<anbitmap>("DEFAULT");
     myMcuProgrammable = std::make_unique<McuProgrammable>();
-    myMcuCode = std::make_unique<McuCode>();
+    myMcuCode = vemo::hostCodeHooks().MakeCode();
     myNotApprovedText = "This is NOT an Quorlex Approved CAM";
     myApprovalText = "Quorlex Approved CAM";
     myClaimedCabs = std::make_unique<std::vector<int>>();

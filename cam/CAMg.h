@@ -6,6 +6,7 @@
 #include "cam/ClockedVariables.h"
 #include "cam/Contact.h"
 #include "cam/DialogItemList.h"
+#include "cam/HostCodeHooks.h"
 #include "chip/ShoppingList.h"
 #include "foundation/Drawable.h"
 #include "foundation/core/GenericVariable.h"
@@ -188,6 +189,10 @@ public:
     // CamHost
     bool SetIntVariable(const std::string& name, int value) override;
     bool GetIntVariable(const std::string& name, int& value) const override;
+    // "circuit_restore": the CAM's variables came from a design, a paste or a command and wait for
+    // the next dialog-equation run to reach its dialog items.
+    void SetCircuitRestore(bool waiting);
+    bool IsCircuitRestore() const;
     bool SetDoubleVariable(const std::string& name, double value) override;
     bool GetDoubleVariable(const std::string& name, double& value) const override;
     bool SetStringVariable(const std::string& name, const std::string& value) override;
@@ -422,6 +427,8 @@ public:
     }
     McuProgrammable& GetMcuProgrammable() { return *myMcuProgrammable; }
     McuCode& GetMcuCode() { return *myMcuCode; }
+    // The current code group, as the record or the dialog's equations name it.
+    void SelectMcuGroup(const std::string& group);
     GenericVariableCollection& GetGenericVariables() { return myGenericVariables; }
     GenericVariableCollection& GetSimVariables() { return mySimVariables; }
     DialogItemList& GetCurrentDialogItemList() { return myCurrentDialogItemList; }
@@ -675,7 +682,7 @@ protected:
     anbitmap* myCurrentBitmap = nullptr;
     std::unique_ptr<LineDrawing> myCombinedLineDrawing;
     std::unique_ptr<McuProgrammable> myMcuProgrammable;
-    std::unique_ptr<McuCode> myMcuCode;
+    vemo::HostCodePtr myMcuCode{nullptr, nullptr};
     GenericVariableCollection myGenericVariables;
     GenericVariableCollection myGenericVariablesBackup;
     GenericVariableCollection myInstanceSnapshot;

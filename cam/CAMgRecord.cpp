@@ -7,13 +7,12 @@
 #include "cam/Netlist.h"
 #include "cam/anbitmap.h"
 #include "cam/io_cells.h"
+#include "chip/chip.h"
 #include "foundation/SheetHost.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/TextUtils.h"
 #include "foundation/core/crypto.h"
-#include "mcucode/McuCode.h"
-#include "mcucode/McuMethodState.h"
 
 #include <array>
 
@@ -173,8 +172,8 @@ void CAMg::RestoreInstanceVariables(GenericVariableCollection& c)
         m_LocationY = y;
         myRestoredInstance = true;
     }
-    myGenericVariables.SetInt("circuit_restore", 1);
-    myMcuCode->SetCurrentGroup(myCurrentMcuGroup);
+    SetCircuitRestore(true);
+    SelectMcuGroup(myCurrentMcuGroup);
     if (!SelectDialogItemList(myCurrentDialogName) && !myDialogItemLists.empty()) {
         myCurrentDialogName = myDialogItemLists.front()->GetName();
         SelectDialogItemList(myCurrentDialogName);
@@ -194,6 +193,18 @@ void CAMg::RestoreCabAllocation(Drawable* chip)
     int32_t count = 0;
     if (!chip || !myGenericVariables.GetInt("CAB_count", count))
         return;
+    // No claim names more blocks than the chip has; an absent entry below that counts 0.
+    if (chip->GetObjectType() == DRAWABLE_CHIP) {
+        auto* c = static_cast<::chip*>(chip);
+        const int blocks = c->GetChipData().GetCabCount();
+        if (count > blocks) {
+            vemo::sheetHost().loadNotes.push_back(strFormat(
+                "CAM %s: its CAB_count %d is more than the %d CABs of chip %s; the claim above them "
+                "was refused.",
+                m_Name.c_str(), int(count), blocks, c->GetChipName().c_str()));
+            count = blocks;
+        }
+    }
     std::vector<int> cabs;
     for (int i = 0; i < count; ++i) {
         int32_t cab = 0;
@@ -203,10 +214,16 @@ void CAMg::RestoreCabAllocation(Drawable* chip)
     PlaceMeInChipAtCabs(chip, cabs);
 }
 
+void CAMg::SelectMcuGroup(const std::string& group)
+{
+    myCurrentMcuGroup = group;
+    vemo::hostCodeHooks().SetCurrentGroup(myMcuCode.get(), group);
+}
+
 void CAMg::SaveMcuState(std::vector<std::string>& lines)
 {
     std::string text = "MCUSTATE:\n";
-    myMcuCode->GetMethodState(false).Write(text);
+    vemo::hostCodeHooks().WriteMethodStates(myMcuCode.get(), text);
     text += "ENDMCUSTATE:\n";
     lines.push_back(text);
 }

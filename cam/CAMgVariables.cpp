@@ -16,10 +16,25 @@ const char* const kClockKeys[4] = {"clocka", "clockb", "clockc", "clockd"};
 const char* const kClockSwitches[4] = {"CLOCKA:", "CLOCKB:", "CLOCKC:", "CLOCKD:"};
 } // namespace
 
+namespace {
+const std::string kCircuitRestore = "circuit_restore";
+} // namespace
+
 bool CAMg::SetIntVariable(const std::string& name, int value)
 {
     myGenericVariables.SetInt(name, value);
     return true;
+}
+
+void CAMg::SetCircuitRestore(bool waiting)
+{
+    myGenericVariables.SetInt(kCircuitRestore, waiting ? 1 : 0);
+}
+
+bool CAMg::IsCircuitRestore() const
+{
+    int value = 0;
+    return GetIntVariable(kCircuitRestore, value) && value != 0;
 }
 
 bool CAMg::GetIntVariable(const std::string& name, int& value) const

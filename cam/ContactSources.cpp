@@ -9,19 +9,10 @@
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/StrFormat.h"
 #include "simulation/SignalGeneratorSource.h"
+#include "wiring/ContactTypes.h"
 #include "wiring/WiringOperations.h"
 
 namespace {
-
-bool isOutputSide(int t)
-{
-    return t == 8 || t == 9 || t == 10 || t == 11 || t == 24 || t == 25;
-}
-
-bool isInputSide(int t)
-{
-    return t == 0 || t == 1 || t == 2 || t == 3 || t == 17 || t == 18;
-}
 
 Contact* asContact(Drawable* d)
 {
@@ -36,10 +27,10 @@ Drawable* asGenerator(Drawable* d)
     return d && d->GetObjectType() == DRAWABLE_SPROBE ? d : nullptr;
 }
 
-// A type-17 contact fed by a signal generator.
+// An outside-chip input terminal fed by a signal generator.
 bool isGeneratorFedTerminal(Contact* c)
 {
-    return c && c->GetContactType() == 17 && asGenerator(c->GetDrivingObject());
+    return c && c->GetContactType() == INPUT_IOCELL_OUTSIDECHIP_CONTACT && asGenerator(c->GetDrivingObject());
 }
 
 std::string chipNameOf(Drawable* owner)
@@ -73,9 +64,9 @@ void Contact::SetDrivingObject(Drawable* d)
 
 bool Contact::IsSignalReady()
 {
-    if (m_ContactType == 17 && asGenerator(GetDrivingObject()))
+    if (m_ContactType == INPUT_IOCELL_OUTSIDECHIP_CONTACT && asGenerator(GetDrivingObject()))
         return true;
-    if (m_ContactType == 18)
+    if (m_ContactType == NULL_INPUT_IOCELL_OUTSIDECHIP_CONTACT)
         return true;
     return m_OwnerCAM && m_OwnerCAM->IsSimEvaluated();
 }
@@ -108,19 +99,19 @@ double Contact::GetSourceValueAndSet(double t, ClockedVariableSet*& set)
     // contact's own input set. An input (0..3, or 17 not from a wire node) driven by an output contact
     // (8..11) reads the output's value (kept, but for 0 and 1); 18 reads its DC source.
     const int type = m_ContactType;
-    if (d && ((type >= 0 && type <= 3) || type == 17 || type == 18)) {
+    if (d && HasClockedInputSet(type)) {
         const int objectType = d->GetObjectType();
-        if (type == 18) {
+        if (type == NULL_INPUT_IOCELL_OUTSIDECHIP_CONTACT) {
             if (objectType == DRAWABLE_VOLTAGESOURCE) {
                 set = m_InputSet.get();
                 return m_CachedSourceValue = static_cast<SimulatorVoltageSource*>(d)->GetVoltage();
             }
-        } else if (objectType == DRAWABLE_CONTACT || (objectType == DRAWABLE_WIRENODE && type != 17)) {
+        } else if (objectType == DRAWABLE_CONTACT ||
+                   (objectType == DRAWABLE_WIRENODE && type != INPUT_IOCELL_OUTSIDECHIP_CONTACT)) {
             const Contact* c = static_cast<const Contact*>(d);
-            const int dt = c->m_ContactType;
-            if (dt >= 8 && dt <= 11) {
+            if (IsInChipOutputContactType(c->m_ContactType)) {
                 set = m_InputSet.get();
-                if (type >= 2)
+                if (type != INPUT_CONTACT_TYPE && type != COMP1_INPUT_CONTACT_TYPE)
                     m_CachedSourceValue = c->m_CachedSourceValue;
                 return c->m_CachedSourceValue;
             }
@@ -141,7 +132,7 @@ ClockedVariableSet* Contact::sourceVariableSetFrom(Drawable* d)
     Contact* c = asContact(d);
     if (!c)
         return nullptr;
-    if (isOutputSide(c->GetContactType()) || isGeneratorFedTerminal(c))
+    if (HasClockedOutputSet(c->GetContactType()) || isGeneratorFedTerminal(c))
         return m_InputSet.get();
     ClockedVariableSet* set = c->m_OutputSet.get();
     // A driver whose simulation variables are not made yet has no value to give.
@@ -153,17 +144,17 @@ ClockedVariableSet* Contact::sourceVariableSetFrom(Drawable* d)
 double Contact::GetCachedValue() const
 {
     switch (m_ContactType) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 17:
-    case 24:
-    case 25:
+    case INPUT_CONTACT_TYPE:
+    case COMP1_INPUT_CONTACT_TYPE:
+    case OUTPUT_IOCELL_INCHIP_INPUT_CONTACT:
+    case INPUT_IOCELL_INCHIP_INPUT_CONTACT:
+    case OUTPUT_CONTACT_TYPE:
+    case INPUT_IOCELL_INCHIP_OUTPUT_CONTACT:
+    case VDC_OUTPUT_CONTACT_TYPE:
+    case SAR_OUTPUT_CONTACT_TYPE:
+    case INPUT_IOCELL_OUTSIDECHIP_CONTACT:
+    case OUTPUT_IOCELL_OUTSIDECHIP_CONTACT:
+    case INPUT_IOCELL_OUTSIDECHIP_OUTPUT_CONTACT:
         return m_CachedSourceValue;
     default:
         return 0.0;
@@ -174,29 +165,29 @@ double Contact::sourceValueFrom(Drawable* d, double t)
 {
     Contact* c = asContact(d);
     switch (m_ContactType) {
-    case 0:
-    case 1:
+    case INPUT_CONTACT_TYPE:
+    case COMP1_INPUT_CONTACT_TYPE:
         if (c) {
             const int dt = c->GetContactType();
-            if (dt == 8 || dt == 9 || dt == 10 || dt == 11)
+            if (IsInChipOutputContactType(dt))
                 return c->GetCachedValue();
             if (Drawable* g = asGenerator(c->GetDrivingObject()))
                 return m_CachedSourceValue = GetSignalGeneratorVoltage(g, t, m_Name);
         }
         return 10.0;
-    case 2:
-    case 3:
+    case OUTPUT_IOCELL_INCHIP_INPUT_CONTACT:
+    case INPUT_IOCELL_INCHIP_INPUT_CONTACT:
         if (c)
             return m_CachedSourceValue = c->GetCachedValue();
         return 10.0;
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 24:
-    case 25:
+    case OUTPUT_CONTACT_TYPE:
+    case INPUT_IOCELL_INCHIP_OUTPUT_CONTACT:
+    case VDC_OUTPUT_CONTACT_TYPE:
+    case SAR_OUTPUT_CONTACT_TYPE:
+    case OUTPUT_IOCELL_OUTSIDECHIP_CONTACT:
+    case INPUT_IOCELL_OUTSIDECHIP_OUTPUT_CONTACT:
         return m_CachedSourceValue;
-    case 17:
+    case INPUT_IOCELL_OUTSIDECHIP_CONTACT:
         if (c && c->GetObjectType() == DRAWABLE_CONTACT && !isGeneratorFedTerminal(c))
             return m_CachedSourceValue = c->GetCachedValue();
         if (isGeneratorFedTerminal(c))
@@ -204,7 +195,7 @@ double Contact::sourceValueFrom(Drawable* d, double t)
         if (Drawable* g = asGenerator(d))
             return m_CachedSourceValue = GetSignalGeneratorVoltage(g, t, m_Name);
         return 0.0;
-    case 18:
+    case NULL_INPUT_IOCELL_OUTSIDECHIP_CONTACT:
         if (d && d->GetObjectType() == DRAWABLE_VOLTAGESOURCE)
             return m_CachedSourceValue = static_cast<SimulatorVoltageSource*>(d)->GetVoltage();
         return 10.0;
@@ -215,12 +206,12 @@ double Contact::sourceValueFrom(Drawable* d, double t)
 
 bool Contact::HoldClockedValue(int clockToken)
 {
-    if (isOutputSide(m_ContactType)) {
+    if (HasClockedOutputSet(m_ContactType)) {
         if (m_OutputSet)
             m_OutputSet->Hold(clockToken);
         return true;
     }
-    if (isInputSide(m_ContactType)) {
+    if (HasClockedInputSet(m_ContactType)) {
         if (m_InputSet)
             m_InputSet->Hold(clockToken);
         return true;
@@ -234,20 +225,20 @@ bool Contact::CreateSimulationVariables()
     if (m_OwnerCAM)
         m_OwnerCAM->DropSimStepCache();
     m_CachedSourceValue = 0.0;
-    if (isOutputSide(m_ContactType)) {
+    if (HasClockedOutputSet(m_ContactType)) {
         m_OutputSet = std::make_unique<ClockedVariableSet>(m_Name, 0.0);
         if (m_OwnerCAM)
             if (GenericVariableCollection* run = m_OwnerCAM->GetSimEquationVariables())
                 run->SetDouble(m_Name, 0.0);
         return true;
     }
-    if (m_ContactType == 18) {
+    if (m_ContactType == NULL_INPUT_IOCELL_OUTSIDECHIP_CONTACT) {
         m_VoltageSource.reset(new SimulatorVoltageSource(-1.23456789));
         SetDrivingObject(m_VoltageSource.get());
         m_InputSet = std::make_unique<ClockedVariableSet>(m_Name, 0.0);
         return true;
     }
-    if ((m_ContactType >= 0 && m_ContactType <= 3) || m_ContactType == 17) {
+    if (HasClockedInputSet(m_ContactType) && m_ContactType != NULL_INPUT_IOCELL_OUTSIDECHIP_CONTACT) {
         if (!GetDrivingObject())
             return false;
         m_InputSet = std::make_unique<ClockedVariableSet>(m_Name, 0.0);
@@ -273,7 +264,7 @@ bool Contact::ReleaseSimulationVariables()
 bool Contact::TraceSource(const std::vector<CompoundWire*>& wires)
 {
     std::vector<Drawable*> objects;
-    if (!isOutputSide(m_ContactType) && m_ContactType != 18)
+    if (!HasClockedOutputSet(m_ContactType) && m_ContactType != NULL_INPUT_IOCELL_OUTSIDECHIP_CONTACT)
         CollectConnectedObjects(this, wires, objects);
     return TraceSourceAmong(objects);
 }
@@ -281,7 +272,7 @@ bool Contact::TraceSource(const std::vector<CompoundWire*>& wires)
 bool Contact::TraceSourceAmong(const std::vector<Drawable*>& objects)
 {
     m_TraceText = "\n\n";
-    if (isOutputSide(m_ContactType) || m_ContactType == 18)
+    if (HasClockedOutputSet(m_ContactType) || m_ContactType == NULL_INPUT_IOCELL_OUTSIDECHIP_CONTACT)
         return true;
 
     int count = 0;
@@ -292,12 +283,13 @@ bool Contact::TraceSourceAmong(const std::vector<Drawable*>& objects)
         if (!c || c == this)
             continue;
         const int t = c->GetContactType();
-        if (t == 8 || t == 10 || t == 11) {
+        if (t == OUTPUT_CONTACT_TYPE || t == VDC_OUTPUT_CONTACT_TYPE || t == SAR_OUTPUT_CONTACT_TYPE) {
             CAMg* cam = c->GetOwnerCAM();
             list += vemo::strFormat("Source Contact Name = %s (id = %d) from CAMc named %s (id = %d)\n",
                                     c->GetName().c_str(), c->GetId(),
                                     cam ? cam->GetInstanceName().c_str() : "", cam ? cam->GetId() : 0);
-        } else if (t == 9 || t == 24 || t == 25) {
+        } else if (t == INPUT_IOCELL_INCHIP_OUTPUT_CONTACT || t == OUTPUT_IOCELL_OUTSIDECHIP_CONTACT ||
+                   t == INPUT_IOCELL_OUTSIDECHIP_OUTPUT_CONTACT) {
             list += vemo::strFormat("Source Contact Name = %s (id = %d)\n", c->GetName().c_str(), c->GetId());
         } else {
             continue;
@@ -319,7 +311,7 @@ bool Contact::TraceSourceAmong(const std::vector<Drawable*>& objects)
         SetDrivingObject(nullptr);
         return false;
     }
-    if (m_ContactType == 17) {
+    if (m_ContactType == INPUT_IOCELL_OUTSIDECHIP_CONTACT) {
         if (Drawable* g = GetSignalGenerator()) {
             SetDrivingObject(g);
             return true;

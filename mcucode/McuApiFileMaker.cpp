@@ -10,9 +10,9 @@
 #include "mcucode/McuApi.h"
 #include "mcucode/McuApiTypes.h"
 #include "mcucode/McuComponents.h"
+#include "mcucode/McuFileCodeOptions.h"
 #include "mcucode/McuFileFormat.h"
 #include "mcucode/McuNameChecker.h"
-#include "statedriven/McuFileCodeOptions.h"
 
 using vemo::strFormat;
 

@@ -5,8 +5,8 @@
 #include "foundation/Singleton.h"
 #include "mcucode/McuApiTypes.h"
 #include "mcucode/McuFileCode.h"
+#include "mcucode/McuFileCodeOptions.h"
 #include "mcucode/McuNameChecker.h"
-#include "statedriven/McuFileCodeOptions.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "mcucode/McuApiTypes.h"
 #include "mcucode/McuCode.h"
 #include "mcucode/McuComponents.h"
+#include "mcucode/McuFileCodeOptions.h"
 #include "mcucode/McuFileFormat.h"
 #include "mcucode/McuFunction.h"
 #include "mcucode/McuFunctionBank.h"
 #include "mcucode/McuNameChecker.h"
-#include "statedriven/McuFileCodeOptions.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 #include "foundation/Singleton.h"
 #include "foundation/core/StrFormat.h"
 #include "mcucode/McuApiTypes.h"
-#include "statedriven/McuFileCodeOptions.h"
+#include "mcucode/McuFileCodeOptions.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/ip_parse.h"
-#include "mcucode/McuCode.h"
 #include "simulation/builtins/EqnBuiltins.h"
 
 #include <cstdlib>
@@ -239,8 +238,7 @@ int CAMg::ApplyDialogEquationResults(std::string& results)
         p = takeKeyword(text, "MCUGROUP:");
     if (p != std::string::npos) {
         pos = static_cast<int>(p);
-        myCurrentMcuGroup = NextResultWord(text, pos);
-        myMcuCode->SetCurrentGroup(myCurrentMcuGroup);
+        SelectMcuGroup(NextResultWord(text, pos));
     }
     return 1;
 }

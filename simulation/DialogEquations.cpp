@@ -13,7 +13,6 @@
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
-#include "mcucode/McuCode.h"
 #include "platform/Folders.h"
 #include "simulation/Interpret.h"
 #include "simulation/ui/DebugDialogs.h"
@@ -104,10 +103,8 @@ public:
         }
         myCam.myCurrentNetlistName = myNetlist;
         myCam.myCurrentNotesName = myNotes;
-        if (myCam.myCurrentMcuGroup != myGroup) {
-            myCam.myCurrentMcuGroup = myGroup;
-            myCam.GetMcuCode().SetCurrentGroup(myGroup);
-        }
+        if (myCam.myCurrentMcuGroup != myGroup)
+            myCam.SelectMcuGroup(myGroup);
         myCam.myDialogEquationProgram = myProgram;
         myCam.myLastDialogPrologue = myPrologue;
     }
@@ -260,10 +257,9 @@ int CAMg::runDialogEquations()
         return 0;
     };
 
-    int restore = 0;
-    if (GetIntVariable("circuit_restore", restore) && restore != 0) {
+    if (IsCircuitRestore()) {
         ApplyVariablesToDialogItems(myCurrentDialogItemList);
-        SetIntVariable("circuit_restore", 0);
+        SetCircuitRestore(false);
     }
 
     if (chip* c = chipOf(*this))

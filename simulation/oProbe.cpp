@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int NULL_INPUT_IOCELL_OUTSIDECHIP_CONTACT = 18;
-
 // Bitmap ids by channel: normal, highlighted.
 constexpr unsigned kNormalIds[5] = {0, 1064, 1061, 1062, 1063};
 constexpr unsigned kHighlightIds[5] = {0, 1143, 1144, 1145, 1146};

@@ -11,12 +11,12 @@
 #include "mcucode/McuApiTypes.h"
 #include "mcucode/McuComponents.h"
 #include "mcucode/McuFileCode.h"
+#include "mcucode/McuFileCodeOptions.h"
 #include "mcucode/McuFunction.h"
 #include "mcucode/McuFunctionBank.h"
 #include "mcucode/McuModFileMaker.h"
 #include "mcucode/McuNameChecker.h"
 #include "platform/WholeFile.h"
-#include "statedriven/McuFileCodeOptions.h"
 
 #include <QFile>
 #include <algorithm>

@@ -7,9 +7,9 @@
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/ip_parse.h"
+#include "mcucode/McuFileCodeOptions.h"
 #include "statedriven/DesignBlock.h"
 #include "statedriven/McuDisplayManager.h"
-#include "statedriven/McuFileCodeOptions.h"
 
 #include <cstdlib>
 #include <set>

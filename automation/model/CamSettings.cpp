@@ -16,9 +16,8 @@ namespace {
 // has its selection in the option's variable.
 int selectedChoice(const CAMg* cam, const Dialog_Radio& radio)
 {
-    int restore = 0, selected = 0;
-    if (cam->GetIntVariable("circuit_restore", restore) && restore != 0 &&
-        cam->GetIntVariable(radio.name, selected))
+    int selected = 0;
+    if (cam->IsCircuitRestore() && cam->GetIntVariable(radio.name, selected))
         return selected;
     return radio.selected;
 }
@@ -73,7 +72,7 @@ public:
             f = {kTypeMismatch, QStringLiteral("Type Mismatch")};
             return false;
         }
-        o.cam->SetIntVariable("circuit_restore", 1);
+        o.cam->SetCircuitRestore(true);
         o.cam->SetDoubleVariable(o.name, d);
         o.cam->runDialogEquations();
         return true;
@@ -197,7 +196,7 @@ public:
             return fail(f, QStringLiteral("A disabled choice cannot be selected."));
         o.type = index;
         CAMg* cam = o.cam;
-        cam->SetIntVariable("circuit_restore", 1);
+        cam->SetCircuitRestore(true);
         cam->SetIntVariable(o.option, index);
         cam->runDialogEquations();
         cam->runDialogEquations();

@@ -1,9 +1,9 @@
 #include "filter/ui/DesignTransfer.h"
 
-#include "automation/link/AutoServerLink.h"
 #include "foundation/ModuleInfo.h"
 #include "foundation/VMMsgBox.h"
 #include "platform/ForeignWindow.h"
+#include "serverlink/AutoServerLink.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,11 +1,11 @@
 #include "filter/ui/FilterApp.h"
 
-#include "automation/link/AutoServerLink.h"
 #include "filter/ui/MainFrame.h"
 #include "foundation/ModuleInfo.h"
 #include "foundation/VMMsgBox.h"
 #include "platform/Folders.h"
 #include "platform/RegistryApplication.h"
+#include "serverlink/AutoServerLink.h"
 
 #include <QDBusConnection>
 #include <QFileInfo>

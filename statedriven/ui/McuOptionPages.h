@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "statedriven/McuFileCodeOptions.h"
+#include "mcucode/McuFileCodeOptions.h"
 
 class QCheckBox;
 class QComboBox;

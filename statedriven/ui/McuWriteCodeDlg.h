@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "statedriven/McuFileCodeOptions.h"
+#include "mcucode/McuFileCodeOptions.h"
 
 class DestinationFolderBox;
 class QLineEdit;

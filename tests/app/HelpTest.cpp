@@ -367,6 +367,9 @@ TEST_F(Help, EveryLinkOfEveryPageResolves)
             const QUrl target = vemo::HelpWindow::Resolve(QUrl::fromLocalFile(file), link);
             ++links;
             ASSERT_TRUE(target.isValid()) << file.toStdString() << ": " << link.toString().toStdString();
+            // Resolve hands a cam: link back unchecked: its library page must be there.
+            EXPECT_TRUE(QFileInfo(target.adjusted(QUrl::RemoveFragment).toLocalFile()).isFile())
+                << file.toStdString() << ": " << link.toString().toStdString();
             if (target.hasFragment())
                 EXPECT_TRUE(hasAnchor(target.toLocalFile(), target.fragment()))
                     << file.toStdString() << ": " << link.toString().toStdString();

@@ -9,6 +9,10 @@
 #include "app/CamPlacement.h"
 #include "cam/CamFileInfo.h"
 #include "cam/DialogItemList.h"
+#include "cam/LineDrawing.h"
+#include "cam/McuProgrammable.h"
+#include "cam/Netlist.h"
+#include "cam/anbitmap.h"
 #include "cam/ui/SelectCamDlg.h"
 #include "config/Router.h"
 #include "config/RouterModel.h"
@@ -21,6 +25,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 #include <tuple>
 
 using namespace designtest;
@@ -312,6 +317,46 @@ TEST_F(LibraryCams, EveryFileLoadsApprovedWithItsSimulationText)
         std::unique_ptr<CAMg> back(GetFirstCAMaFromStringArray(lines, index));
         ASSERT_TRUE(back);
         check(back->GetSimEquations());
+    }
+}
+
+// The definition reader keeps what it read of a file for the next read in the same thread: a CAM read
+// with those caches empty (on a thread of its own) and with them full gives the same record.
+TEST_F(LibraryCams, EveryFileReadsTheSameWithTheLoadCachesColdAndWarm)
+{
+    // What the reader made of the file, section by section, and the CAM's record.
+    auto record = [](const std::string& path) {
+        CAMg cam("library");
+        std::vector<std::string> lines;
+        if (cam.readloadDatafromFile(path) != 0)
+            return std::vector<std::string>{"not read: " + cam.GetErrorText()};
+        lines = {cam.GetModuleId(), cam.GetDialogEquations(), cam.GetSimEquations(), cam.GetErrorText()};
+        for (const auto& n : cam.GetNetlists())
+            n->WriteToStringArray(lines);
+        for (const auto& d : cam.GetDialogItemLists())
+            d->Write(lines);
+        cam.GetMcuProgrammable().Write(lines);
+        for (const auto& b : cam.GetBitmaps())
+            lines.push_back(b->GetName() + " " + std::to_string(b->GetWidth()) + "x" +
+                            std::to_string(b->GetHeight()) + " " + std::to_string(b->GetPixelByteCount()));
+        lines.push_back(std::to_string(cam.GetLineDrawings().size()) + " drawings, " +
+                        std::to_string(cam.GetNotes().size()) + " notes");
+        for (const auto& c : cam.GetContacts())
+            lines.push_back(c->GetName() + " " + std::to_string(c->GetContactType()));
+        cam.Save(lines);
+        return lines;
+    };
+    const std::vector<std::string> files = libraryFiles();
+    ASSERT_FALSE(files.empty());
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        std::vector<std::string> cold;
+        std::thread([&] { cold = record(path); }).join();
+        const std::vector<std::string> warm = record(path);
+        const std::vector<std::string> again = record(path);
+        ASSERT_GT(cold.size(), 1u) << cold.front();
+        EXPECT_EQ(cold, warm);
+        EXPECT_EQ(warm, again);
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Shared set-up of the generator tests: the C-code options at chosen values and a fresh registry.
 #include "foundation/Singleton.h"
+#include "mcucode/McuFileCodeOptions.h"
 #include "mcucode/McuNameChecker.h"
-#include "statedriven/McuFileCodeOptions.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -3,9 +3,9 @@
 
 #include "chip/ChipManager.h"
 #include "foundation/Singleton.h"
+#include "mcucode/McuFileCodeOptions.h"
 #include "platform/Folders.h"
 #include "statedriven/McuDisplayManager.h"
-#include "statedriven/McuFileCodeOptions.h"
 #include "tests/chip/ChipTestSupport.h"
 
 #include <algorithm>

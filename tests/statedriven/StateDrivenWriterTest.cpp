@@ -4,9 +4,9 @@
 #include "StateDrivenTestSupport.h"
 #include "FullDisk.h"
 #include "foundation/VMMsgBox.h"
+#include "mcucode/McuFileCodeOptions.h"
 #include "mcucode/McuFileFormat.h"
 #include "mcucode/McuNameChecker.h"
-#include "statedriven/McuFileCodeOptions.h"
 #include "statedriven/StateDrivenOptions.h"
 
 #include <QProcess>

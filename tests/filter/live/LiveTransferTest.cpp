@@ -1,6 +1,5 @@
 // QuorlexFilter's Send Data against a running VEMO: Quosvr and an offscreen VEMO started on the test's
 // own session bus, the program's application object with its real automation link, the button clicked.
-#include "automation/link/AutoServerLink.h"
 #include "filter/ui/FilterApp.h"
 #include "filter/ui/MainFrame.h"
 #include "filter/ui/TazoView.h"
@@ -8,6 +7,7 @@
 #include "foundation/VMMsgBox.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
+#include "serverlink/AutoServerLink.h"
 
 #include <QApplication>
 #include <QDBusConnection>

@@ -1,10 +1,10 @@
 // The program shell: start-up with and without a session bus, the command line, About, help.
 #include "FilterUiFixture.h"
 
-#include "automation/link/AutoServerLink.h"
 #include "filter/ui/FilterApp.h"
 #include "foundation/HelpWindow.h"
 #include "platform/Folders.h"
+#include "serverlink/AutoServerLink.h"
 
 #include <QMenu>
 #include <QMenuBar>

@@ -1,6 +1,6 @@
 // Server mode (VEMO): the window Quosvr posts to, the command file, responses and completion.
-#include "automation/link/AutoServerLink.h"
-#include "automation/link/LinkDetail.h"
+#include "serverlink/AutoServerLink.h"
+#include "serverlink/LinkDetail.h"
 
 #include "foundation/core/MessageHook.h"
 #include "platform/Folders.h"

@@ -1,6 +1,6 @@
 // The link in either mode: connection, release, error reporting and the server version.
-#include "automation/link/AutoServerLink.h"
-#include "automation/link/LinkDetail.h"
+#include "serverlink/AutoServerLink.h"
+#include "serverlink/LinkDetail.h"
 
 #include "foundation/core/MessageHook.h"
 #include "platform/Folders.h"

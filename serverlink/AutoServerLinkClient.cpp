@@ -1,6 +1,6 @@
 // Client mode (QuorlexFilter): command texts in pieces, the waits and the response.
-#include "automation/link/AutoServerLink.h"
-#include "automation/link/LinkDetail.h"
+#include "serverlink/AutoServerLink.h"
+#include "serverlink/LinkDetail.h"
 
 #include "foundation/core/MessageHook.h"
 #include "platform/Folders.h"

@@ -1,4 +1,4 @@
-#include "statedriven/McuFileCodeOptions.h"
+#include "mcucode/McuFileCodeOptions.h"
 
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
