@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         vemofuzz::mismatch("the built design does not open", "", report);
     if (Singleton<ChipManager>::Instance()->GetChipCount() != chips ||
         Singleton<CAMManager>::Instance()->GetCount() != cams)
-        vemofuzz::mismatch("the built design lost objects when it opened", std::to_string(chips) + " " +
-                                                                               std::to_string(cams),
+        vemofuzz::mismatch("the built design lost objects when it opened",
+                           std::to_string(chips) + " " + std::to_string(cams),
                            std::to_string(Singleton<ChipManager>::Instance()->GetChipCount()) + " " +
                                std::to_string(Singleton<CAMManager>::Instance()->GetCount()));
     return 0;
