@@ -21,7 +21,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <cmath>
 #include <map>
 #include <sstream>
 #include <zlib.h>

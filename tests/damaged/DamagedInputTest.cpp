@@ -1,6 +1,7 @@
 // Every damaged input kept in tests/fixtures/damaged/<reader>/ (what the fuzz targets found, and the
 // reproducers of known faults) goes through its reader: each gives a clear error or a clean load, and
 // what loads saves and loads again the same.
+#include "DesignChecksums.h"
 #include "DesignFileTestSupport.h"
 
 #include "app/ClipboardFormat.h"
@@ -337,33 +338,10 @@ TEST_F(DamagedInput, LibraryScan)
 
 namespace {
 
-// Each saved-variable block's checksum brought up to date, then each approved CAM record's digest: a
-// hand edit the loader takes as sound.
 void repairChecksums(std::vector<std::string>& lines)
 {
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].rfind("SAVED_VARIABLES:", 0) != 0)
-            continue;
-        int32_t sum = 0;
-        for (size_t k = i + 1; k < lines.size() && lines[k].rfind("ENDSAVED_VARIABLES:", 0) != 0; ++k) {
-            if (lines[k].rfind("__123Vr ", 0) == 0) {
-                lines[k] = vemo::strFormat("__123Vr \"%X\" STRING_VARIABLE:\n", static_cast<uint32_t>(sum));
-                break;
-            }
-            sum = int32_t(uint32_t(sum) + uint32_t(GenericVariableCollection::LineChecksum(lines[k])));
-        }
-    }
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i] != "MODULE:\n")
-            continue;
-        size_t end = i;
-        bool approved = false;
-        for (; end < lines.size() && lines[end].rfind("ENDMODULE:", 0) != 0; ++end)
-            approved = approved || lines[end].rfind("IPCHECKSUM:", 0) == 0;
-        std::string message, digest;
-        if (approved)
-            ASSERT_TRUE(ComputeCamChecksum(lines, int(i), true, message, digest)) << message;
-    }
+    std::string message;
+    ASSERT_TRUE(designtext::repairChecksums(lines, message)) << message;
 }
 
 io_cells* cellNamed(const std::string& name)
