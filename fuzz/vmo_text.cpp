@@ -2,8 +2,8 @@
 // variable and a value, the first line of that variable at or after the first line holding the record
 // text takes the value, and the checksums are brought up to date (a hand edit the loader takes as sound).
 //   vmo_text <design file> <text file> [<record text> <variable> <value>]
+#include "DesignChecksums.h"
 #include "foundation/core/cStdioFileArray.h"
-#include "tests/common/DesignChecksums.h"
 
 #include <cstdio>
 #include <fstream>
