@@ -45,26 +45,6 @@ inline void releaseMouseGrab()
         grabber->releaseMouse();
 }
 
-// The modal run of a dialog that is already initialised; ended tells whether it closed meanwhile.
-template <class Dialog>
-int runModalLoop(Dialog& dialog, const std::function<void(Dialog&)>& driver,
-                 const std::function<bool()>& ended)
-{
-    releaseMouseGrab();
-    if (driver) {
-        dialog.show();
-        driver(dialog);
-        if (!ended())
-            static_cast<QDialog&>(dialog).reject();
-        return dialog.result();
-    }
-    if (isHeadlessPlatform()) {
-        static_cast<QDialog&>(dialog).reject();
-        return dialog.result();
-    }
-    return dialog.exec();
-}
-
 // The OK/Cancel/Help row of a dialog, always in this order left to right after a stretch, whatever the
 // desktop's button order. A null text leaves a button out; without a help context there is no Help,
 // and Help calls the sheet host's help at the context it gives. The accept button is the default, the
@@ -123,8 +103,7 @@ protected:
         if (setUp)
             setUp();
         if (!myEnded) {
-            const int result = vemo::runModalLoop<Derived>(static_cast<Derived&>(*this), driverSlot(),
-                                                           [this] { return myEnded; });
+            const int result = runLoop();
             if (!myEnded)
                 return result;
         }
@@ -148,6 +127,22 @@ protected:
     }
 
 private:
+    int runLoop()
+    {
+        vemo::releaseMouseGrab();
+        if (const Driver driver = driverSlot()) {
+            show();
+            driver(static_cast<Derived&>(*this));
+            if (!myEnded)
+                reject();
+            return result();
+        }
+        if (vemo::isHeadlessPlatform()) {
+            reject();
+            return result();
+        }
+        return exec();
+    }
     static Driver& driverSlot()
     {
         static Driver driver;
