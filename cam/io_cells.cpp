@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 using vemo::strFormat;
@@ -259,7 +260,8 @@ bool io_cells::TraceContactSources(simulator* sim)
 
 POINT io_cells::BitmapCorner(const RECT& r, const std::string& orientation, double edgeOffset, int w, int h)
 {
-    const double e = edgeOffset / 100.0;
+    // The place along the edge in percent of its length.
+    const double e = std::isnan(edgeOffset) ? 0.0 : std::clamp(edgeOffset, 0.0, 100.0) / 100.0;
     POINT p{r.left, r.top};
     if (orientation == "top")
         p = POINT{static_cast<int>(r.left + (r.right - r.left) * e), r.top};
@@ -377,6 +379,25 @@ void io_cells::LoadExtraVariables(GenericVariableCollection& state, GenericVaria
             myEdgeOffset = v->myDouble;
         else if (v->myType == kGvInt)
             myEdgeOffset = v->myInt;
+        // A place off the edge is held at its nearer end.
+        const double held = std::isnan(myEdgeOffset) ? 0.0 : std::clamp(myEdgeOffset, 0.0, 100.0);
+        if (!(held == myEdgeOffset)) {
+            // The block has just been read: its line is found back from the block's end.
+            int line = myLineReader->GetLineNumber();
+            for (int n = line; n > 0; --n) {
+                const std::string_view text = myLineReader->GetLineView(n);
+                if (text.rfind("edgeOffset ", 0) == 0) {
+                    line = n;
+                    break;
+                }
+                if (text.rfind("SAVED_VARIABLES:", 0) == 0)
+                    break;
+            }
+            vemo::sheetHost().loadNotes.push_back(
+                strFormat("Cell %s: its edgeOffset %.10g was held at %.10g, line %d.", m_Name.c_str(),
+                          myEdgeOffset, held, line));
+            myEdgeOffset = held;
+        }
     }
     // An absent key keeps the member as it is (0 after construction).
     state.GetString("Orientation", myOrientation);

@@ -109,12 +109,8 @@ void McuWriteCodeDlg::initFields()
     myModH->setText(QString::fromStdString(files.modH));
     myModC->setText(QString::fromStdString(files.modC));
     mySpecified->setText(QString::fromStdString(files.specified));
-    std::string folder;
-    const std::string path = vemo::sheetHost().GetActiveDocumentPath();
-    const size_t slash = path.find_last_of('/');
-    if (!path.empty() && slash != std::string::npos)
-        folder = path.substr(0, slash + 1);
-    else
+    std::string folder = vemo::designOutputFolder(vemo::sheetHost().GetActiveDocumentPath());
+    if (folder.empty())
         folder = myLastFolder;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
