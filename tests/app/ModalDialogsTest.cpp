@@ -26,7 +26,6 @@
 #include "statedriven/ui/StateDrivenSettingsDlg.h"
 
 #include <QPageLayout>
-#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -78,7 +77,8 @@ template <class D> std::function<QAbstractButton*(D&)> byText(const char* text)
     return [text](D& d) { return buttonNamed(&d, QString::fromLatin1(text)); };
 }
 
-// Closes whatever modal window is open, the dialog under test last, and notes that it had to.
+// A modal window still open after ten seconds is one that waits in a loop: the guard closes it (the
+// innermost first, one each time it fires) and notes that it had to.
 class Guard
 {
 public:
