@@ -93,19 +93,11 @@ McuWriteCodeDlg::McuWriteCodeDlg(QWidget* parent) : ModalDialog(parent)
 int McuWriteCodeDlg::DoModal()
 {
     initFields();
-    myEnded = false;
-    const Driver driver = CurrentDriver();
-    const int result = vemo::runModalLoop<McuWriteCodeDlg>(*this, driver, [this] { return myEnded; });
+    const int result = RunModalLoop();
     // However the dialog closed, the design is marked when its stored file settings changed.
     if (!sameFileSettings(myAtOpening, options().GetFileSettings()))
         vemo::sheetHost().SetModified();
     return result;
-}
-
-void McuWriteCodeDlg::done(int result)
-{
-    myEnded = true;
-    QDialog::done(result);
 }
 
 void McuWriteCodeDlg::initFields()

@@ -15,7 +15,7 @@ class GeneratorRecords : public DesignFileFixture
 protected:
     void TearDown() override
     {
-        SigGenDialog::SetRunHook(nullptr);
+        SigGenDialog::SetDriver(nullptr);
         DesignFileFixture::TearDown();
     }
 
@@ -164,10 +164,9 @@ TEST_F(GeneratorRecords, MissingDataFileOpensTheGeneratorSettingsAfterTheLoad)
     messages.clear();
     int opened = 0;
     bool doneEnabled = true;
-    SigGenDialog::SetRunHook([&](SigGenDialog& d) {
+    SigGenDialog::SetDriver([&](SigGenDialog& d) {
         ++opened;
         doneEnabled = d.Control(SigGenDialog::kDone)->isEnabled();
-        return 0;
     });
     EXPECT_EQ(LoadCircuitLines(*view, nullptr, root + "m.vmo", lines, view->wireList), "");
     EXPECT_EQ(opened, 0); // posted: handled once the load has returned
