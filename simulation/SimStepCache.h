@@ -88,7 +88,8 @@ public:
         latchIntoSourceSet(contact, source, value, enabledMask);
     }
     // The same for the enabled clocks as a mask (bit k for clock k), as myClockEnabled has them.
-    void latchIntoSourceSet(size_t contact, const ClockedVariableSet& source, double value, unsigned enabledMask)
+    void latchIntoSourceSet(size_t contact, const ClockedVariableSet& source, double value,
+                            unsigned enabledMask)
     {
         if (enabledMask == 0)
             return;
