@@ -2,7 +2,6 @@
 
 #include "app/AppResources.h"
 #include "app/VEMODoc.h"
-#include "foundation/ModalDialog.h"
 #include "foundation/ModuleInfo.h"
 #include "platform/Cp1252.h"
 
@@ -12,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+CAboutDlg::CAboutDlg(QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle(QString("About ") + CVEMODoc::kCaption);
     auto* icon = new QLabel(this);
@@ -43,5 +42,5 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 
 int CAboutDlg::DoModal()
 {
-    return vemo::runModalLoop<CAboutDlg>(*this, {}, [] { return false; });
+    return RunModalLoop();
 }

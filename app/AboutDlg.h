@@ -1,10 +1,12 @@
 #pragma once
 // The About box: the program's name, its version text and copyright, and OK.
+#include "foundation/ModalDialog.h"
+
 #include <QDialog>
 
 class QLabel;
 
-class CAboutDlg : public QDialog
+class CAboutDlg : public ModalDialog<CAboutDlg>
 {
     Q_OBJECT
 public:

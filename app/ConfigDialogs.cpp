@@ -65,7 +65,7 @@ const std::array<ExportFormat, 8>& ExportFormatTable()
 
 // ---- SetupSimulation
 
-SetupSimulation::SetupSimulation(double clockKHz, QWidget* parent) : QDialog(parent)
+SetupSimulation::SetupSimulation(double clockKHz, QWidget* parent) : ModalDialog(parent)
 {
     timeStep = 0.5 / (clockKHz * 1000.0);
     iterations = IterationsFor(0.0, 1.0, timeStep);
@@ -190,7 +190,7 @@ void SetupSimulation::reject()
 
 int SetupSimulation::DoModal()
 {
-    return exec();
+    return RunModalLoop();
 }
 
 // ---- CWriteConfigDataDlg
@@ -261,7 +261,7 @@ std::string CWriteConfigDataDlg::GetPathName() const
 
 // ---- StartAddressDlg
 
-StartAddressDlg::StartAddressDlg(int formatCode, QWidget* parent) : QDialog(parent)
+StartAddressDlg::StartAddressDlg(int formatCode, QWidget* parent) : ModalDialog(parent)
 {
     addressBytes = (formatCode == 2 || formatCode == 3) ? 2 : (formatCode == 4 || formatCode == 5) ? 3 : 0;
     setWindowTitle(QStringLiteral("S-Record Start Address"));
@@ -324,5 +324,5 @@ void StartAddressDlg::accept()
 int StartAddressDlg::DoModal()
 {
     edit->setText(QString::fromStdString(addressText));
-    return exec();
+    return RunModalLoop();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Three small dialogs of the view's commands: the simulation set-up, the save dialog that chooses the
 // file and format of a chip's configuration data, and the start address of Motorola S-record output.
+#include "foundation/ModalDialog.h"
+
 #include <QDialog>
 #include <QFileDialog>
 #include <array>
@@ -19,7 +21,7 @@ struct ExportFormat
 };
 const std::array<ExportFormat, 8>& ExportFormatTable();
 
-class SetupSimulation : public QDialog
+class SetupSimulation : public ModalDialog<SetupSimulation>
 {
     Q_OBJECT
 public:
@@ -90,7 +92,7 @@ public:
     std::string GetPathName() const;
 };
 
-class StartAddressDlg : public QDialog
+class StartAddressDlg : public ModalDialog<StartAddressDlg>
 {
     Q_OBJECT
 public:

@@ -13,6 +13,7 @@
 #include "foundation/VMMsgBox.h"
 #include "foundation/WaitCursor.h"
 #include "foundation/core/StrFormat.h"
+#include "platform/Folders.h"
 
 #include <QApplication>
 #include <QFile>
@@ -61,7 +62,7 @@ bool ConfigOutputUi::ChooseConfigFile(QWidget* parent, int& format, const std::s
     if (folder.isEmpty())
         if (auto* view = qobject_cast<CVEMOView*>(parent))
             if (CVEMODoc* doc = view->GetDocument(); doc && !doc->GetPathName().empty())
-                folder = QFileInfo(QString::fromStdString(doc->GetPathName())).absolutePath();
+                folder = QFileInfo(QString::fromStdString(designOutputFolder(doc->GetPathName()))).absolutePath();
     CWriteConfigDataDlg dlg(format, defaultName, parent);
     if (!folder.isEmpty()) {
         dlg.setDirectory(folder);

@@ -298,10 +298,7 @@ void CrashDlg::setUpControls()
 
 int CrashDlg::DoModal()
 {
-    if (QWidget* grabber = QWidget::mouseGrabber())
-        grabber->releaseMouse();
-    const Driver driver = CurrentDriver();
-    return vemo::runModalLoop<CrashDlg>(*this, driver, [this] { return myEnded; });
+    return RunModalLoop();
 }
 
 std::string CrashDlg::BuildFullReport() const
@@ -379,7 +376,6 @@ void CrashDlg::OnClose()
         CrashHandler::Instance().NoteEndingAfterCrash();
         QCoreApplication::exit(1);
     }
-    myEnded = true;
     done(IDC_CLOSE);
 }
 
@@ -401,10 +397,7 @@ ErrorReportDlg::ErrorReportDlg(QWidget* parent, const std::string& text) : Modal
     close->setDefault(true);
     layout->addLayout(row);
     connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
-    connect(close, &QPushButton::clicked, this, [this] {
-        myEnded = true;
-        accept();
-    });
+    connect(close, &QPushButton::clicked, this, [this] { accept(); });
     resize(560, 460);
 }
 
@@ -417,8 +410,7 @@ ErrorReportDlg::SaveDialog ErrorReportDlg::SetSaveDialog(SaveDialog dialog)
 
 int ErrorReportDlg::DoModal()
 {
-    const Driver driver = CurrentDriver();
-    return vemo::runModalLoop<ErrorReportDlg>(*this, driver, [this] { return myEnded; });
+    return RunModalLoop();
 }
 
 void ErrorReportDlg::OnSave()
@@ -430,7 +422,6 @@ void ErrorReportDlg::OnSave()
         VMMsgBox::Show("Could not save the file.", this, kCaption, MB_OK | MB_ICONWARNING, false, "");
         return;
     }
-    myEnded = true;
     accept();
 }
 

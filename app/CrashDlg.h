@@ -126,7 +126,6 @@ private:
 
     std::string myReportText;
     bool myRecoverySaved = false;
-    bool myEnded = false;
     std::string myLocalPath;
     QPlainTextEdit* myComments = nullptr;
 };
@@ -150,7 +149,6 @@ public:
 
 private:
     std::string myText;
-    bool myEnded = false;
 };
 
 // The report text of an exception thrown as a pointer: nothing behind the pointer is read, as its

@@ -4,20 +4,22 @@
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QString>
+#include <QUrl>
 
 namespace {
 
 std::string platformDialog(const std::string& proposal, const std::string& title, bool openDialog,
                            const std::string& filter)
 {
-    QString p = QString::fromLocal8Bit(proposal.c_str());
-    QString t = QString::fromLocal8Bit(title.c_str());
-    QString f = QString::fromLocal8Bit(filter.c_str()) + ";;All Files (*)";
-    QString chosen = openDialog ? QFileDialog::getOpenFileName(nullptr, t, p, f)
-                                : QFileDialog::getSaveFileName(nullptr, t, p, f);
-    return chosen.toLocal8Bit().toStdString();
+    QFileDialog dialog(nullptr, QString::fromLocal8Bit(title.c_str()));
+    DocumentManager::PrepareFileDialog(dialog, proposal, openDialog, filter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::string();
+    return dialog.selectedFiles().front().toLocal8Bit().toStdString();
 }
 
 DocumentManager::FileDialog& dialogHook()
@@ -30,12 +32,36 @@ DocumentManager::FileDialog& dialogHook()
 
 std::string GetLastFolder()
 {
-    return vemo::GetProfileString("QuorlexDesigner2", "LastFolder", GetCircuitsFolder());
+    const std::string folder = vemo::GetProfileString("QuorlexDesigner2", "LastFolder", GetCircuitsFolder());
+    return vemo::isInInstalledData(folder) ? GetCircuitsFolder() : folder;
 }
 
 void SetLastFolder(const std::string& folder)
 {
-    vemo::WriteProfileString("QuorlexDesigner2", "LastFolder", folder);
+    // The installed samples' folder is opened from, never saved to: it is not remembered.
+    if (!vemo::isInInstalledData(folder))
+        vemo::WriteProfileString("QuorlexDesigner2", "LastFolder", folder);
+}
+
+void DocumentManager::PrepareFileDialog(QFileDialog& dialog, const std::string& proposal, bool openDialog,
+                                        const std::string& filter)
+{
+    // Qt's own dialog, whose side bar takes the samples' place.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(openDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(openDialog ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilters({QString::fromLocal8Bit(filter.c_str()), QStringLiteral("All Files (*)")});
+    const QFileInfo start(QString::fromLocal8Bit(proposal.c_str()));
+    dialog.setDirectory(start.absolutePath());
+    if (!start.fileName().contains(QLatin1Char('*')))
+        dialog.selectFile(start.fileName());
+    if (openDialog) {
+        const QUrl samples = QUrl::fromLocalFile(QString::fromLocal8Bit(GetSamplesFolder().c_str()));
+        QList<QUrl> places = dialog.sidebarUrls();
+        if (QDir(samples.toLocalFile()).exists() && !places.contains(samples))
+            places.append(samples);
+        dialog.setSidebarUrls(places);
+    }
 }
 
 DocumentManager::FileDialog DocumentManager::SetFileDialog(FileDialog dialog)
@@ -47,8 +73,12 @@ DocumentManager::FileDialog DocumentManager::SetFileDialog(FileDialog dialog)
 
 std::string DocumentManager::ProposeFileName(const std::string& fileName)
 {
-    if (fileName.find_first_of("\\/") != std::string::npos)
+    if (fileName.find_first_of("\\/") != std::string::npos) {
+        // A design of the installed data is saved among the user's designs.
+        if (vemo::isInInstalledData(fileName))
+            return GetCircuitsFolder() + fileName.substr(fileName.find_last_of("\\/") + 1);
         return fileName;
+    }
     std::string folder = GetLastFolder();
     if (folder.empty() || (folder.back() != '/' && folder.back() != '\\'))
         folder += '/';

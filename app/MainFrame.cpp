@@ -14,6 +14,7 @@
 #include "foundation/core/StrFormat.h"
 #include "platform/BCMenu.h"
 #include "platform/Cp1252.h"
+#include "platform/Folders.h"
 #include "platform/Registry.h"
 #include "platform/ToolBarStyle.h"
 
@@ -613,7 +614,8 @@ bool CMainFrame::OpenDocumentFile(CVEMODoc& doc, const std::string& path)
 
 bool CMainFrame::FileSave(CVEMODoc& doc)
 {
-    if (doc.GetPathName().empty())
+    // A design of the installed data is saved as a new file, among the user's designs.
+    if (doc.GetPathName().empty() || vemo::isInInstalledData(doc.GetPathName()))
         return doSaveAs(doc);
     if (!doc.OnSaveDocument(doc.GetPathName()))
         return false;

@@ -84,7 +84,8 @@ void FloodFillToBorder(QImage& img, QPoint start, QRgb fill, QRgb border)
     }
 }
 
-CPreferenceDialog::CPreferenceDialog(CPreferenceSheet& sheet, QWidget* parent) : QDialog(parent), sheet(sheet)
+CPreferenceDialog::CPreferenceDialog(CPreferenceSheet& sheet, QWidget* parent)
+    : ModalDialog(parent), sheet(sheet)
 {
     setWindowTitle(QStringLiteral("Preferences"));
     showMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
@@ -431,5 +432,5 @@ void CPreferenceDialog::accept()
 int CPreferenceSheet::DoModal(QWidget* parent)
 {
     CPreferenceDialog dlg(*this, parent);
-    return dlg.exec();
+    return dlg.DoModal();
 }

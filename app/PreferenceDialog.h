@@ -2,6 +2,7 @@
 // The "Preferences" sheet on screen: the Chip, CAM, Wires, Serial Port and Display pages over the
 // values of a CPreferenceSheet. OK takes the pages' values when every page accepts them.
 #include "app/PreferenceSheet.h"
+#include "foundation/ModalDialog.h"
 
 #include <QColor>
 #include <QDialog>
@@ -23,12 +24,14 @@ QImage ColourSampleImage(COLORREF colour);
 // Fills from the start point over every pixel up to the border colour.
 void FloodFillToBorder(QImage& img, QPoint start, QRgb fill, QRgb border);
 
-class CPreferenceDialog : public QDialog
+class CPreferenceDialog : public ModalDialog<CPreferenceDialog>
 {
     Q_OBJECT
 public:
     CPreferenceDialog(CPreferenceSheet& sheet, QWidget* parent = nullptr);
     ~CPreferenceDialog() override;
+
+    int DoModal() { return RunModalLoop(); }
 
     // Checks the pages and copies their values into the sheet; false (nothing taken, the failing page
     // shown) when a value is refused.

@@ -1,7 +1,5 @@
 #include "app/PrintSetupDlg.h"
 
-#include "foundation/ModalDialog.h"
-
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -21,7 +19,7 @@ const QPageSize::PageSizeId kPapers[] = {QPageSize::A4,     QPageSize::Letter, Q
 } // namespace
 
 CPrintSetupDlg::CPrintSetupDlg(const QPageLayout& initial, const QString& printerName, QWidget* parent)
-    : QDialog(parent), layout(initial)
+    : ModalDialog(parent), layout(initial)
 {
     setWindowTitle("Print Setup");
     printers = new QComboBox(this);
@@ -68,7 +66,7 @@ CPrintSetupDlg::CPrintSetupDlg(const QPageLayout& initial, const QString& printe
 
 int CPrintSetupDlg::DoModal()
 {
-    return vemo::runModalLoop<CPrintSetupDlg>(*this, {}, [] { return false; });
+    return RunModalLoop();
 }
 
 QPageLayout CPrintSetupDlg::GetPageLayout() const

@@ -1,6 +1,8 @@
 #pragma once
 // The page set-up of printing: the printer, the paper and the orientation. Print and Print Preview
 // start from the choice.
+#include "foundation/ModalDialog.h"
+
 #include <QDialog>
 #include <QPageLayout>
 #include <QString>
@@ -8,7 +10,7 @@
 class QComboBox;
 class QRadioButton;
 
-class CPrintSetupDlg : public QDialog
+class CPrintSetupDlg : public ModalDialog<CPrintSetupDlg>
 {
     Q_OBJECT
 public:

@@ -998,7 +998,7 @@ void CVEMOView::OnChipSettings()
         return;
     ChipSettingsDlg dlg(c->GetChipName(), this);
     dlg.LoadFromChip(*c);
-    if (dlg.exec() == QDialog::Accepted) {
+    if (dlg.DoModal() == QDialog::Accepted) {
         dlg.StoreToChip(*c);
         viewport()->update();
     }

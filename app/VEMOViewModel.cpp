@@ -64,6 +64,7 @@ void restoreGenerator(VEMOViewModel& view, const GenericVariableCollection& vars
                       const std::vector<std::string>& lines, int header, int stop)
 {
     auto* probe = new sProbe(view.grafUtil);
+    probe->SetRecordLine(header + 1);
     std::vector<std::string> problems;
     probe->RestoreConnections(vars, 0, &problems);
     for (const std::string& problem : problems) {
@@ -462,17 +463,21 @@ void VEMOViewModel::AddSignalGenerator(Drawable* generator)
 
 void VEMOViewModel::AttachRestoredGenerators()
 {
+    // A generator whose stored connection names no contact would lose its settings at the next save:
+    // it is dropped and named.
+    std::vector<Drawable*> kept;
     for (Drawable* d : generatorList) {
-        if (!d || d->GetObjectType() != DRAWABLE_SPROBE)
+        auto* probe = d && d->GetObjectType() == DRAWABLE_SPROBE ? static_cast<sProbe*>(d) : nullptr;
+        if (!probe || probe->AttachRestored()) {
+            kept.push_back(d);
             continue;
-        auto* probe = static_cast<sProbe*>(d);
-        if (probe->GetContactId() == 0)
-            continue;
-        // The contacts exist now: their ids of the file map to the ids they have.
-        probe->MapContactIds();
-        if (Contact* c = probe->GetContact())
-            probe->AttachToContact(c);
+        }
+        loadNotes.push_back(vemo::strFormat("The signal generator \"%s\" is connected to no contact of the "
+                                            "design and was dropped, line %d.",
+                                            probe->GetName().c_str(), probe->GetRecordLine()));
+        DrawableDeleter()(d);
     }
+    generatorList = std::move(kept);
 }
 
 bool VEMOViewModel::PostSignalGeneratorLoadError(int generatorId)

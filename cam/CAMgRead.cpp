@@ -6,10 +6,13 @@
 #include "cam/McuProgrammable.h"
 #include "cam/Netlist.h"
 #include "cam/anbitmap.h"
+#include "foundation/SheetHost.h"
+#include "foundation/core/RecordValueHold.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/VersionString.h"
 #include "simulation/builtins/EqnBuiltins.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string_view>
@@ -51,6 +54,26 @@ std::string trimTrailingBlanks(std::string s)
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
         s.pop_back();
     return s;
+}
+
+// A text written back between double quotes cannot hold one: the refusal, or nothing.
+std::string quoteRefusal(const std::string& file, int line, const std::string& keyword,
+                         const std::string& text)
+{
+    if (text.find('"') == std::string::npos)
+        return std::string();
+    return strFormat("File %s line %d: the text %s holds a quote, which %s cannot keep\n", file.c_str(), line,
+                     text.c_str(), keyword.c_str());
+}
+
+// The first word of a line as the design's record splitter reads it.
+std::string splitterWord(const std::string& line)
+{
+    static ip_parse p(KeywordTable, " \t");
+    if (line.find("MODULE") == std::string::npos)
+        return std::string();
+    int pos = 0;
+    return p.ExtractNextWord(line, pos);
 }
 
 ip_parse& noteParser()
@@ -404,6 +427,7 @@ int CAMg::LoadDataFromMacroFile(cStdioFileArray& reader)
     int result = -1;
     std::string line;
     bool started = false;
+    int moduleLine = 0;
     int got = 0;
     while ((got = readLine(line)) > 0) {
         if (myParser->CountWords(line) == 0)
@@ -415,6 +439,7 @@ int CAMg::LoadDataFromMacroFile(cStdioFileArray& reader)
             continue;
         if (token == camtok::MODULE) {
             started = true;
+            moduleLine = myLineReader->GetLineNumber();
             break;
         }
         report(strFormat("File %s Token %s is illegal expected %s\n", fileName().c_str(), word.c_str(),
@@ -429,6 +454,19 @@ int CAMg::LoadDataFromMacroFile(cStdioFileArray& reader)
                          myLineReader->GetLineNumber(), "MODULE:"));
     } else {
         result = InCAMDefinition();
+        // A design's record ends at its first line that begins with ENDMODULE:; one inside a text
+        // block would end the saved CAM there.
+        const int endLine = myLineReader->GetLineNumber();
+        for (int n = moduleLine + 1; result == 0 && n < endLine; ++n) {
+            std::string text;
+            myLineReader->GetLineText(text, INT32_MAX, n);
+            if (splitterWord(text) == "ENDMODULE:") {
+                report(strFormat("File %s line %d: ENDMODULE: begins a line inside the CAM's text, where a "
+                                 "saved design would end the CAM\n",
+                                 fileName().c_str(), n));
+                result = -1;
+            }
+        }
     }
     // A CAM that has no list selected yet (its current list still carries the name it was made with)
     // takes its "default" list, and remembers it as the selected one.
@@ -484,6 +522,14 @@ int CAMg::InCAMDefinition()
         // A header value is written back on a line of its own; one too long for the reader to take
         // back is refused here, not at the next open of the design that holds the CAM.
         auto tooLong = [&](const char* format, const std::string& value) {
+            const std::string quote =
+                std::string(format).find("\"%s\"") != std::string::npos
+                    ? quoteRefusal(fileName(), myLineReader->GetLineNumber(), word, value)
+                    : std::string();
+            if (!quote.empty()) {
+                report(quote);
+                return true;
+            }
             if (strFormat(format, value.c_str()).size() <= kHeaderLineLimit)
                 return false;
             report(strFormat("CAMg readloadDatafromFile %s error on line %d: %s is longer than a definition "
@@ -744,6 +790,11 @@ int CAMg::parseEntryBlock(int endToken, const std::vector<int>& entryTokens,
             return -1;
         }
         const std::string name = words.size() > 1 ? words[1] : std::string();
+        const std::string quote = quoteRefusal(fileName(), myLineReader->GetLineNumber(), word, name);
+        if (!quote.empty()) {
+            report(quote);
+            return -1;
+        }
         int r = -1;
         switch (token) {
         case camtok::NOTETEXT:
@@ -972,6 +1023,7 @@ int CAMg::ReadSavedVariables()
     myLineReader->BackUpOneLine();
     std::string header;
     myLineReader->ReadNextLine(header);
+    const int headerLine = myLineReader->GetLineNumber();
     std::vector<std::string> words = lineWords(*myParser, header, 300);
     const std::string blockName = words.size() > 1 ? words[1] : std::string();
     std::vector<std::string> lines;
@@ -992,9 +1044,23 @@ int CAMg::ReadSavedVariables()
         }
     }
     if (blockName == "CAMg_generic_variables") {
+        // A stored double that is no number keeps what the definition gave it (0 when it gave none).
+        std::unordered_map<std::string, double> defined;
+        for (int k = 1; k <= myGenericVariables.GetCount(); ++k)
+            if (const GenericVariable* v = myGenericVariables.GetAt(k); v && v->myType == kGvDouble)
+                defined.emplace(v->myName, v->myDouble);
         myGenericVariables.ReadFromStringArray(lines);
         if (!myGenericVariables.IsChecksumValid())
             myRestoreFailed = 1;
+        vemo::RecordValueHold hold(myGenericVariables, "CAM " + trimBlanks(myModuleName), lines,
+                                   headerLine + 1, INT32_MAX, vemo::sheetHost().loadNotes);
+        for (int k = 1; k <= myGenericVariables.GetCount(); ++k) {
+            const GenericVariable* v = myGenericVariables.GetAt(k);
+            if (v && v->myType == kGvDouble && std::isnan(v->myDouble)) {
+                const auto d = defined.find(v->myName);
+                hold.Any(v->myName, d != defined.end() && !std::isnan(d->second) ? d->second : 0.0);
+            }
+        }
     } else if (blockName == "mySimVariables") {
         mySimVariables.ReadFromStringArray(lines);
         if (!mySimVariables.IsChecksumValid())

@@ -7,6 +7,7 @@
 #include "cam/Netlist.h"
 #include "cam/anbitmap.h"
 #include "cam/io_cells.h"
+#include "chip/chip.h"
 #include "foundation/SheetHost.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
@@ -192,6 +193,18 @@ void CAMg::RestoreCabAllocation(Drawable* chip)
     int32_t count = 0;
     if (!chip || !myGenericVariables.GetInt("CAB_count", count))
         return;
+    // No claim names more blocks than the chip has; an absent entry below that counts 0.
+    if (chip->GetObjectType() == DRAWABLE_CHIP) {
+        auto* c = static_cast<::chip*>(chip);
+        const int blocks = c->GetChipData().GetCabCount();
+        if (count > blocks) {
+            vemo::sheetHost().loadNotes.push_back(strFormat(
+                "CAM %s: its CAB_count %d is more than the %d CABs of chip %s; the claim above them "
+                "was refused.",
+                m_Name.c_str(), int(count), blocks, c->GetChipName().c_str()));
+            count = blocks;
+        }
+    }
     std::vector<int> cabs;
     for (int i = 0; i < count; ++i) {
         int32_t cab = 0;

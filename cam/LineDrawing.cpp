@@ -249,6 +249,11 @@ int LineDrawing::Reader::ReadText()
     item->myScale = static_cast<float>(std::strtod(myWord.c_str(), nullptr));
     item->myHeight = item->myScale * 1.75f;
     Next();
+    // The text is written back between double quotes.
+    if (myWord.find('"') != std::string::npos)
+        return Fail(vemo::strFormat("%s %s  line %d: the text %s holds a quote, which %s cannot keep\n",
+                                    kw(tokTEXT).c_str(), myD.myName.c_str(), myWs.LineOfLastWord(),
+                                    myWord.c_str(), kw(tokTEXT).c_str()));
     item->myText = myWord;
     Next();
     if (myWs.AtEnd() || !isItemEnd(Code()))

@@ -316,8 +316,15 @@ int Netlist::Reader::ReadCell()
             return Fail(
                 vemo::strFormat("%s %s  is not correctly formatted, line %d is longer than %d characters\n",
                                 kw(tokNETLIST).c_str(), myNet.myName.c_str(), n, kCellLineLimit));
+        // The cell is written from the line after its keyword: words beside the keyword would come
+        // back as a cell line that holds the keyword.
+        if (n == keywordLine)
+            return Fail(vemo::strFormat("%s %s  is not correctly formatted, line %d: %s must stand alone on "
+                                        "its line\n",
+                                        kw(tokNETLIST).c_str(), myNet.myName.c_str(), n,
+                                        kw(tokSUBNET).c_str()));
         // A netlist keyword here means the cell's ENDSUBNET: is missing or damaged.
-        const int code = n == keywordLine ? -1 : netParser().GetTokenCodeOfString(firstWordOf(line));
+        const int code = netParser().GetTokenCodeOfString(firstWordOf(line));
         if (code == tokSUBNET || code == tokENDNETLIST || code == tokNETLIST || code == tokCIRCUIT ||
             code == tokENDCIRCUIT || code == tokCLOCKRATIO || isClock(code) || isInputKeyword(code) ||
             isOutputKeyword(code))
@@ -565,13 +572,13 @@ bool Netlist::BuildCellSubNetList(int cellNumber)
             double c = -1.0;
             if (myCam)
                 myCam->GetDoubleVariable(capName, c);
-            L += " " + vemo::strFormat("%d", static_cast<int>(c));
+            L += " " + vemo::strFormat("%d", vemo::truncToInt32(c));
         }
         auto realized = [this](const char* name) {
             std::string s;
             if (myCam)
                 myCam->GetStringVariable(name, s);
-            return static_cast<int>(std::strtod(s.c_str(), nullptr));
+            return vemo::truncToInt32(std::strtod(s.c_str(), nullptr));
         };
         if (isInputCell)
             L += " " + vemo::strFormat("%d %d", realized("G_realizedString"), realized("Faa_realizedString"));
@@ -599,7 +606,7 @@ int Netlist::BuildLoadValues()
     if (myCam && myCam->GetStringVariable(myCam->GetLookUpTableName() + "_load", table)) {
         int n = getArraySize(table);
         for (int i = 0; i < n; ++i)
-            values->push_back(static_cast<int>(getArrayValue(i, table)));
+            values->push_back(vemo::truncToInt32(getArrayValue(i, table)));
     }
     myLoadValues = std::move(values);
     return 1;

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 using vemo::strFormat;
@@ -236,7 +237,8 @@ void io_cells::CreateSpecialContacts()
         // cell's, right of an output cell's. The multiplexed cell's contacts touch: its labels stand in
         // rows, one a pair, positive ones next to the contacts and negative ones left of them; the lowest
         // row is level with the lowest pins and the others rise above them.
-        double posDx = myCellType == kOutputCell ? kRightOfContact : kLeftOfContact, negDx = posDx, posDy = 0.0, negDy = 0.0;
+        double posDx = myCellType == kOutputCell ? kRightOfContact : kLeftOfContact, negDx = posDx,
+               posDy = 0.0, negDy = 0.0;
         if (name == "InputCell4") {
             negDx = kLeftOfContact - kLabelWidth - 2 * kLabelGap;
             posDy = 3 * kPixel - (3 - pair) * (kRowPitch - 8 * kPixel);
@@ -259,7 +261,8 @@ bool io_cells::TraceContactSources(simulator* sim)
 
 POINT io_cells::BitmapCorner(const RECT& r, const std::string& orientation, double edgeOffset, int w, int h)
 {
-    const double e = edgeOffset / 100.0;
+    // The place along the edge in percent of its length.
+    const double e = std::isnan(edgeOffset) ? 0.0 : std::clamp(edgeOffset, 0.0, 100.0) / 100.0;
     POINT p{r.left, r.top};
     if (orientation == "top")
         p = POINT{static_cast<int>(r.left + (r.right - r.left) * e), r.top};
@@ -298,6 +301,25 @@ void io_cells::noteMissingBitmap()
         vemo::showMessage(vemo::MessageKind::Error, text);
 }
 
+bool io_cells::followChipEdge(const QImage& image)
+{
+    chip* c = asChip(GetOwnerChip());
+    // A chip not laid out yet has no outline to stand against: the cell keeps its place.
+    const RECT outline = c && myGrafUtil ? c->GetDeviceRect() : RECT{};
+    if (image.isNull() || outline.right <= outline.left || outline.bottom <= outline.top)
+        return false;
+    const double z = myGrafUtil->GetZoom();
+    const int w = RoundToInt(image.width() * z), h = RoundToInt(image.height() * z);
+    const POINT p = BitmapCorner(outline, myOrientation, myEdgeOffset, w, h);
+    const DPoint place = myGrafUtil->DeviceToLogical(p.x, p.y, true);
+    MoveTo(place);
+    const DPoint far = myGrafUtil->DeviceToLogical(p.x + w, p.y + h, true);
+    m_LocationX = place.x + (far.x - place.x) / 2.0;
+    m_LocationY = place.y + (far.y - place.y) / 2.0;
+    myBoundingRect = RECT{p.x, p.y, p.x + w, p.y + h};
+    return true;
+}
+
 void io_cells::Draw()
 {
     if (IsCreatedWhileLoading())
@@ -306,25 +328,27 @@ void io_cells::Draw()
         myBitmapErrorShown = false;
     anbitmap* bitmap = FindCellBitmap();
     QImage image = bitmap ? bitmap->ToImage() : QImage();
-    chip* c = asChip(GetOwnerChip());
     if (image.isNull()) {
         noteMissingBitmap();
-    } else if (const RECT outline = c && myGrafUtil ? c->GetDeviceRect() : RECT{};
-               outline.right > outline.left && outline.bottom > outline.top) {
-        // A chip not laid out yet has no outline to stand against: the cell keeps its place.
-        const double z = myGrafUtil->GetZoom();
-        const int w = RoundToInt(image.width() * z), h = RoundToInt(image.height() * z);
-        const POINT p = BitmapCorner(outline, myOrientation, myEdgeOffset, w, h);
-        const DPoint place = myGrafUtil->DeviceToLogical(p.x, p.y, true);
-        MoveTo(place);
-        const DPoint far = myGrafUtil->DeviceToLogical(p.x + w, p.y + h, true);
-        m_LocationX = place.x + (far.x - place.x) / 2.0;
-        m_LocationY = place.y + (far.y - place.y) / 2.0;
-        myBoundingRect =
-            myGrafUtil->DrawBitmapDevice(&image, p.x, p.y, image.width(), image.height(), w, h, false, 4);
+    } else if (followChipEdge(image)) {
+        const RECT& b = myBoundingRect;
+        myGrafUtil->DrawBitmapDevice(&image, b.left, b.top, image.width(), image.height(), b.right - b.left,
+                                     b.bottom - b.top, false, 4);
     }
     CreateAndDrawContacts();
     DrawCurrentLineDrawing();
+}
+
+void io_cells::Save(std::vector<std::string>& lines)
+{
+    // Saved where the next drawing puts it: a chip moved since the last paint (a drop, a command)
+    // takes its cells along, so that the design opens with them where they were written.
+    if (anbitmap* bitmap = FindCellBitmap();
+        bitmap && !IsCreatedWhileLoading() && followChipEdge(bitmap->ToImage()))
+        if (myContactsCreated)
+            for (const auto& c : GetContacts())
+                LayOutContact(c.get());
+    CAMg::Save(lines);
 }
 
 DRect io_cells::GetExtentRect()
@@ -377,6 +401,25 @@ void io_cells::LoadExtraVariables(GenericVariableCollection& state, GenericVaria
             myEdgeOffset = v->myDouble;
         else if (v->myType == kGvInt)
             myEdgeOffset = v->myInt;
+        // A place off the edge is held at its nearer end.
+        const double held = std::isnan(myEdgeOffset) ? 0.0 : std::clamp(myEdgeOffset, 0.0, 100.0);
+        if (!(held == myEdgeOffset)) {
+            // The block has just been read: its line is found back from the block's end.
+            int line = myLineReader->GetLineNumber();
+            for (int n = line; n > 0; --n) {
+                const std::string_view text = myLineReader->GetLineView(n);
+                if (text.rfind("edgeOffset ", 0) == 0) {
+                    line = n;
+                    break;
+                }
+                if (text.rfind("SAVED_VARIABLES:", 0) == 0)
+                    break;
+            }
+            vemo::sheetHost().loadNotes.push_back(
+                strFormat("Cell %s: its edgeOffset %.10g was held at %.10g, line %d.", m_Name.c_str(),
+                          myEdgeOffset, held, line));
+            myEdgeOffset = held;
+        }
     }
     // An absent key keeps the member as it is (0 after construction).
     state.GetString("Orientation", myOrientation);

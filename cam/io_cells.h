@@ -18,6 +18,7 @@ public:
 
     // CAMg
     void Draw() override;
+    void Save(std::vector<std::string>& lines) override;
     int SpareQuery() override { return 0; }
     int readloadDatafromFile(const std::string& path) override;
     bool TraceContactSources(simulator* sim) override;
@@ -63,6 +64,9 @@ public:
 
 private:
     void noteMissingBitmap();
+    // Stands on the owner chip's edge at the edge offset (place, centre, picture rectangle) as drawn
+    // with the picture; false, nothing changed, while the chip has no outline or there is no picture.
+    bool followChipEdge(const QImage& image);
 
     std::string myOrientation;
     double myEdgeOffset = 0.0;

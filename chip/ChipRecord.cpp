@@ -11,6 +11,7 @@
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/MessageHook.h"
+#include "foundation/core/RecordValueHold.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/cStdioFileArray.h"
 #include "foundation/core/ip_parse.h"
@@ -38,6 +39,11 @@ double usableDivisor(double d, double fallback)
 {
     return (d > 0.0 && std::isfinite(d)) ? d : fallback;
 }
+
+constexpr int kRecordLineLimit = 299;
+constexpr double kDefaultDivisors[4] = {4.0, 1.0, 8.0, 64.0};
+// The largest clock divisor a command gives a chip (2147483647 as a float).
+constexpr double kMaxClockDivisor = 2147483648.0;
 
 } // namespace
 
@@ -162,6 +168,7 @@ int chip::LoadFromStringArray(cStdioFileArray& reader)
     }
     std::string blockName;
     std::vector<std::string> block;
+    const int firstLine = start + 1;
     for (int n = start; n < stop; ++n) {
         std::string text;
         reader.GetLineText(text, 299, n);
@@ -179,6 +186,7 @@ int chip::LoadFromStringArray(cStdioFileArray& reader)
     vars.ReadFromStringArray(block);
     if (!vars.IsChecksumValid())
         corrupted = true;
+    holdValues(vars, block, firstLine);
 
     std::string s;
     int32_t iv = 0;
@@ -229,7 +237,6 @@ int chip::LoadFromStringArray(cStdioFileArray& reader)
     bool haveSystem = vars.GetDouble("SystemClockFrequency", systemClock) != 0;
     vars.GetDouble("ChopperClockFrequency", chopperClock);
 
-    static const double kDefaultDivisors[4] = {4.0, 1.0, 8.0, 64.0};
     for (int i = 0; i < 4; ++i)
         if (vars.GetDouble(vemo::strFormat("Clock%d_Divisor", i), dv))
             SetClockDivisor(i, usableDivisor(dv, kDefaultDivisors[i]));
@@ -287,4 +294,34 @@ int chip::LoadFromStringArray(cStdioFileArray& reader)
         chipType = 0;
     }
     return 0;
+}
+
+void chip::holdValues(GenericVariableCollection& vars, const std::vector<std::string>& block, int firstLine)
+{
+    // Values the record could not be written back with, or that no chip can have, are held, each with
+    // its line in the load's notes; what is no number keeps the chip's value.
+    std::string name;
+    vars.GetString("ChipName", name);
+    vemo::RecordValueHold hold(vars, "Chip " + name, block, firstLine, kRecordLineLimit,
+                               vemo::sheetHost().loadNotes);
+    // The chip's body and the cells along its edges stay on the sheet.
+    const double sheet = kSheetCoordinateLimit / 4;
+    const DPoint label = nameLabel ? nameLabel->GetPosition() : DPoint();
+    hold.Range("ChipName_x", -sheet, sheet, label.x);
+    hold.Range("ChipName_y", -sheet, sheet, label.y);
+    hold.Any("MasterClockFrequency", masterClock);
+    hold.Any("SystemClockFrequency", systemClock);
+    hold.Any("ChopperClockFrequency", chopperClock);
+    for (int i = 0; i < 4; ++i)
+        hold.Positive(vemo::strFormat("Clock%d_Divisor", i), kMaxClockDivisor, kDefaultDivisors[i]);
+    hold.Positive("SystemDivisor", double(INT32_MAX), 1.0);
+    hold.Positive("ChopperDivisor", double(INT32_MAX), 64.0);
+    hold.Range("Chip_x_Offset", -sheet, sheet, GetOffset().x);
+    hold.Range("Chip_y_Offset", -sheet, sheet, GetOffset().y);
+    // An origin that is no number puts a new chip's corner at the sheet's origin.
+    const double newChipSide = 20.0;
+    hold.Range("Chip_x_Origen", -sheet, sheet, newChipSide / 2);
+    hold.Range("Chip_y_Origen", -sheet, sheet, newChipSide / 2);
+    hold.Size("Chip_width", sheet, GetSize().x);
+    hold.Size("Chip_Height", sheet, GetSize().y);
 }

@@ -426,7 +426,7 @@ void ChipSettingsPage::DoDataExchange(bool save)
 
 // ---- ChipSettingsDlg
 
-ChipSettingsDlg::ChipSettingsDlg(const std::string& chipName, QWidget* parent) : QDialog(parent)
+ChipSettingsDlg::ChipSettingsDlg(const std::string& chipName, QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle(QString::fromStdString("\"" + chipName + "\" Settings"));
     auto* layout = new QVBoxLayout(this);

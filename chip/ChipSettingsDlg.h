@@ -2,6 +2,8 @@
 // The chip settings sheet: a "Clocks" page (master clock, chopper and system dividers, the four core
 // clocks, OUTCLK) and a "Chip" page (power setting, pull-ups, PROM support), titled with the chip's
 // name; and the list of the four chip types for combo boxes.
+#include "foundation/ModalDialog.h"
+
 #include <QDialog>
 #include <QSpinBox>
 #include <QWidget>
@@ -134,10 +136,12 @@ public:
     QCheckBox* promCheck = nullptr;        // 2438
 };
 
-class ChipSettingsDlg : public QDialog
+class ChipSettingsDlg : public ModalDialog<ChipSettingsDlg>
 {
 public:
     explicit ChipSettingsDlg(const std::string& chipName, QWidget* parent = nullptr);
+
+    int DoModal() { return RunModalLoop(); }
 
     // The pages' fields from the chip, and the controls from the fields.
     void LoadFromChip(const chip& c);

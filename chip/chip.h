@@ -12,6 +12,8 @@
 #include "foundation/Drawable.h"
 #include "foundation/core/PointRect.h"
 
+class GenericVariableCollection;
+
 class CAMg;
 class EditableText;
 class GrafUtil;
@@ -168,6 +170,8 @@ public:
 
 private:
     void InitDefaults();
+    // Holds the values of a record's block (its lines from firstLine on) that no chip can have.
+    void holdValues(GenericVariableCollection& vars, const std::vector<std::string>& block, int firstLine);
     void UpdateNameLabelRect();
     void LayoutIdLabels();
     void PositionIdLabels();

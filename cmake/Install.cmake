@@ -11,9 +11,13 @@ if(TARGET zuzuririda)
 endif()
 set_target_properties(VEMO PROPERTIES INSTALL_RPATH "$ORIGIN/../${VEMO_INSTALL_COMPONENTS}")
 
-install(DIRECTORY ${VEMO_DATA_FOLDERS} DESTINATION ${VEMO_INSTALL_DATA} PATTERN .keep EXCLUDE)
+# The router's notes of a design routed in the source tree are not data.
+install(DIRECTORY ${VEMO_DATA_FOLDERS} DESTINATION ${VEMO_INSTALL_DATA} PATTERN .keep EXCLUDE
+        PATTERN RouterDiagnostics EXCLUDE)
 install(FILES ${VEMO_DATA_FILES} DESTINATION ${VEMO_INSTALL_DATA})
 
+# The copyright as the project states it (it states no licence).
+install(FILES desktop/copyright DESTINATION share/doc/vemo)
 install(FILES desktop/vemo.svg desktop/quorlexfilter.svg DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES desktop/vemo-mime.xml DESTINATION share/mime/packages RENAME vemo.xml)
 install(FILES automation/QuorlexDesigner2.xml autoserver/KP40AutoServer.xml DESTINATION share/dbus-1/interfaces)

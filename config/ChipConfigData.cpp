@@ -106,10 +106,12 @@ void ChipConfigData::StoreChipSettings(const chip& c, ConfigurationImage& image,
     image[57] |= 0xC0;
     image[22] = uint8_t(c.GetId2() & 0xFF);
     image[19] = 0x7F;
-    image[18] = uint8_t(chip::DivisorToRegisterValue(int(c.GetSystemDivisor())));
+    // A divisor beyond the int range takes the range's end.
+    image[18] = uint8_t(chip::DivisorToRegisterValue(vemo::truncToInt32(c.GetSystemDivisor())));
     for (int i = 0; i < 4; ++i)
-        image[size_t(17 - i)] = uint8_t(chip::DivisorToRegisterValue(int(c.GetClockDivisor(i))));
-    const ChopperDivisor codes = c.FindChopperDivisorCodes(int(c.GetChopperDivisor()));
+        image[size_t(17 - i)] =
+            uint8_t(chip::DivisorToRegisterValue(vemo::truncToInt32(c.GetClockDivisor(i))));
+    const ChopperDivisor codes = c.FindChopperDivisorCodes(vemo::truncToInt32(c.GetChopperDivisor()));
     image[13] = uint8_t(codes.i);
     image[12] = uint8_t(codes.j);
     uint8_t b21 = uint8_t((image[21] & 0x07) | 0x08);

@@ -11,6 +11,7 @@
 #include "foundation/SheetHost.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
+#include "platform/Folders.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ std::string Router::MakeDiagnosticsFolder()
     const std::string path = vemo::sheetHost().GetActiveDocumentPath();
     const char separator = char(std::filesystem::path::preferred_separator);
     const size_t last = path.rfind(separator);
-    if (path.empty() || last == std::string::npos)
+    // Nothing is made in an installed copy's data (a sample design's folder).
+    if (path.empty() || last == std::string::npos || vemo::isInInstalledData(path))
         return "";
     const std::string folder = path.substr(0, last + 1) + "RouterDiagnostics" + separator;
     std::error_code error;

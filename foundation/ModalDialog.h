@@ -45,26 +45,6 @@ inline void releaseMouseGrab()
         grabber->releaseMouse();
 }
 
-// The modal run of a dialog that is already initialised; ended tells whether it closed meanwhile.
-template <class Dialog>
-int runModalLoop(Dialog& dialog, const std::function<void(Dialog&)>& driver,
-                 const std::function<bool()>& ended)
-{
-    releaseMouseGrab();
-    if (driver) {
-        dialog.show();
-        driver(dialog);
-        if (!ended())
-            static_cast<QDialog&>(dialog).reject();
-        return dialog.result();
-    }
-    if (isHeadlessPlatform()) {
-        static_cast<QDialog&>(dialog).reject();
-        return dialog.result();
-    }
-    return dialog.exec();
-}
-
 // The OK/Cancel/Help row of a dialog, always in this order left to right after a stretch, whatever the
 // desktop's button order. A null text leaves a button out; without a help context there is no Help,
 // and Help calls the sheet host's help at the context it gives. The accept button is the default, the
@@ -87,7 +67,9 @@ DialogButtonRow placeDialogButtonRow(QWidget* dialog, int x, int y, int buttonWi
 } // namespace vemo
 
 // A modal dialog with its tests' driver: Derived::SetDriver installs one for every dialog of that
-// class, and RunModalLoop runs the loop with it.
+// class, and RunModalLoop runs the loop with it. The base knows when the dialog ended (done()) and
+// with what, and holds the OK/Cancel/Help row it builds; a dialog that lays out its own buttons keeps
+// them itself.
 template <class Derived> class ModalDialog : public QDialog
 {
 public:
@@ -95,19 +77,79 @@ public:
     // Returns the driver installed before.
     static Driver SetDriver(Driver driver) { return std::exchange(driverSlot(), std::move(driver)); }
 
+    // A dialog that does more when it closes overrides this and calls it last.
+    void done(int result) override
+    {
+        myEnded = true;
+        myResult = result;
+        QDialog::done(result);
+    }
+
+    // The buttons of the row the base built; null where the row has none (or the dialog built its own).
+    QPushButton* OkButton() const { return myRow.accept; }
+    QPushButton* CancelButton() const { return myRow.reject; }
+    QPushButton* HelpButton() const { return myRow.help; }
+
 protected:
     using QDialog::QDialog;
     static Driver CurrentDriver() { return driverSlot(); }
-    int RunModalLoop(const std::function<bool()>& ended)
+    // From done() until the next run begins.
+    bool IsEnded() const { return myEnded; }
+    // One run: setUp first (the dialog's own initialisation, which may end it already), then the loop;
+    // the result is the one done() was given.
+    int RunModalLoop(const std::function<void()>& setUp = {})
     {
-        const Driver driver = driverSlot();
-        return vemo::runModalLoop<Derived>(static_cast<Derived&>(*this), driver, ended);
+        myEnded = false;
+        if (setUp)
+            setUp();
+        if (!myEnded) {
+            const int result = runLoop();
+            if (!myEnded)
+                return result;
+        }
+        return myResult;
+    }
+    // The row of vemo::addDialogButtonRow and vemo::placeDialogButtonRow, held by the base.
+    const vemo::DialogButtonRow& AddButtonRow(QBoxLayout* layout, const char* acceptText,
+                                              const char* rejectText,
+                                              std::function<unsigned()> helpContext = {})
+    {
+        myRow = vemo::addDialogButtonRow(layout, acceptText, rejectText, std::move(helpContext));
+        return myRow;
+    }
+    const vemo::DialogButtonRow& PlaceButtonRow(int x, int y, int buttonWidth, int buttonHeight, int gap,
+                                                const char* acceptText, const char* rejectText,
+                                                std::function<unsigned()> helpContext = {})
+    {
+        myRow = vemo::placeDialogButtonRow(this, x, y, buttonWidth, buttonHeight, gap, acceptText, rejectText,
+                                           std::move(helpContext));
+        return myRow;
     }
 
 private:
+    int runLoop()
+    {
+        vemo::releaseMouseGrab();
+        if (const Driver driver = driverSlot()) {
+            show();
+            driver(static_cast<Derived&>(*this));
+            if (!myEnded)
+                reject();
+            return result();
+        }
+        if (vemo::isHeadlessPlatform()) {
+            reject();
+            return result();
+        }
+        return exec();
+    }
     static Driver& driverSlot()
     {
         static Driver driver;
         return driver;
     }
+
+    vemo::DialogButtonRow myRow;
+    bool myEnded = false;
+    int myResult = 0;
 };

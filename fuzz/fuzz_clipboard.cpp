@@ -1,14 +1,15 @@
 // The clipboard: the private block decoded (an input that is no block is taken as the clipboard text
-// itself), the text pasted into an open sample design and dropped, then the design saved and reloaded,
-// which must give the same design.
+// itself), the text pasted into an open sample design as the view's Paste does it (the group dropped
+// by the mouse on a free part of the sheet), then the design saved and reloaded, which must give the
+// same design.
 #include "FuzzSupport.h"
+#include "FuzzWindow.h"
 #include "app/ClipboardFormat.h"
 #include "app/ClipboardManager.h"
 #include "app/DesignFile.h"
-#include "app/VEMOViewModel.h"
-#include "cam/CAMManager.h"
-#include "foundation/GrafUtil.h"
 #include "foundation/Singleton.h"
+
+#include <QScrollBar>
 
 namespace {
 
@@ -20,29 +21,16 @@ std::string joined(const std::vector<std::string>& lines)
     return s;
 }
 
-struct Sheet
-{
-    FixedGrafWindow window{QSize(2000, 1500)};
-    FixedScrollView scroll;
-    GrafUtil grafUtil{&window, &scroll};
-    VEMOViewModel view;
-    Sheet()
-    {
-        view.grafUtil = &grafUtil;
-        view.hasWindow = true;
-        view.Install();
-    }
-};
-
-Sheet* gSheet = nullptr;
-const char* const kSample = VEMO_DATA_DIR "/Circuits/TwoChips.vmo";
+CVEMOView* gView = nullptr;
+std::string gSample;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     vemofuzz::setUp(argc, argv);
-    gSheet = new Sheet;
+    gView = vemofuzz::designWindow();
+    gSample = vemofuzz::privateCopy(VEMO_DATA_DIR "/Circuits/TwoChips.vmo");
     return 0;
 }
 
@@ -52,28 +40,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string text, error;
     if (!vemo::clip::DecodeBlock(bytes, text, error))
         text = bytes;
-    VEMOViewModel& view = gSheet->view;
-    view.NewDesign();
-    if (!view.OpenDesign(kSample, false).empty())
-        vemofuzz::mismatch("the sample design does not load", kSample, "");
+    VEMOViewModel& model = gView->Model();
+    if (const std::string report = model.OpenDesign(gSample, false); !report.empty())
+        vemofuzz::mismatch("the sample design does not load", gSample, report);
+    // The sample lies at the sheet's left: the paste goes to the free part right of it.
+    QScrollBar* bar = gView->horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    gView->viewport()->repaint();
+    QApplication::processEvents();
     ClipboardManager& clip = *Singleton<ClipboardManager>::Instance();
-    if (clip.PasteText(text, POINT{300, 300})) {
-        clip.PasteDropped();
+    const bool pasted = clip.PasteText(text, POINT{400, 300});
+    // The drop the paste posted.
+    QApplication::processEvents();
+    if (pasted && !clip.IsPasting()) {
         const std::string saved = vemofuzz::path("pasted.vmo");
         std::vector<std::string> first;
-        if (!BuildAndWriteCircuitFile(saved, view, &first))
+        if (!BuildAndWriteCircuitFile(saved, model, &first))
             vemofuzz::mismatch("the design with the paste cannot be saved", joined(first), "");
-        view.NewDesign();
-        const std::string report = view.OpenDesign(saved, false);
+        const std::string report = model.OpenDesign(saved, false);
         if (!report.empty())
             vemofuzz::mismatch("the design with the paste does not load", joined(first), report);
         std::vector<std::string> second;
-        BuildCircuitLines(view, second);
+        BuildCircuitLines(model, second);
         if (!vemofuzz::sameObjects(first, second))
             vemofuzz::mismatch("the reloaded design saves differently", joined(first), joined(second));
-    } else {
-        clip.CancelPaste();
     }
-    view.NewDesign();
+    // A group the sheet could not take is left on the mouse: it goes, as Esc makes it go.
+    clip.CancelPaste();
+    model.NewDesign();
     return 0;
 }

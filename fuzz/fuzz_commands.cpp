@@ -3,10 +3,8 @@
 // every chip and CAM. A fatal command error (a named chip, CAM or file that does not exist) is an
 // ordinary end of such a text: its message ends the input here instead of the process.
 #include "FuzzSupport.h"
+#include "FuzzWindow.h"
 #include "app/DesignFile.h"
-#include "app/MainFrame.h"
-#include "app/VEMOView.h"
-#include "automation/Automation.h"
 #include "automation/CommandProcessor.h"
 #include "cam/CAMManager.h"
 #include "chip/ChipManager.h"
@@ -18,9 +16,6 @@ struct FatalEnd
 {
 };
 
-// Kept to the end of the process, as the application is: destroyed at exit it would outlive Qt's
-// own globals.
-CMainFrame* gFrame = nullptr;
 CVEMOView* gView = nullptr;
 
 void runQueued(AutomatedCommandProcessor& p)
@@ -36,22 +31,14 @@ void runQueued(AutomatedCommandProcessor& p)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     vemofuzz::setUp(argc, argv);
-    // As the program's main does: the view binds its command processor through these.
-    vemo::automation::InstallHooks();
-    static vemo::ScopedProgramFolder program(VEMO_BIN_DIR);
-    vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries/");
+    vemo::setFolderOverride(vemo::FolderKind::Libraries,
+                            vemofuzz::privateCopy(std::string(VEMO_DATA_DIR) + "/Libraries"));
     vemo::setMessageHook([](vemo::MessageKind, const std::string& text, const std::string&) {
         if (text.find("Fatal Error. QuorlexDesigner2  will Abort") != std::string::npos)
             throw FatalEnd{};
     });
-    gFrame = new CMainFrame;
-    gFrame->OnCreate();
-    gFrame->resize(1024, 768);
-    gView = new CVEMOView(gFrame);
-    gFrame->SetView(gView);
-    gFrame->show();
-    gFrame->FileNew(gFrame->GetDocument());
-    QApplication::processEvents();
+    // The view binds its command processor through the automation hooks, installed as main does.
+    gView = vemofuzz::designWindow();
     return 0;
 }
 
@@ -85,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         vemofuzz::mismatch("the built design does not open", "", report);
     if (Singleton<ChipManager>::Instance()->GetChipCount() != chips ||
         Singleton<CAMManager>::Instance()->GetCount() != cams)
-        vemofuzz::mismatch("the built design lost objects when it opened", std::to_string(chips) + " " +
-                                                                               std::to_string(cams),
+        vemofuzz::mismatch("the built design lost objects when it opened",
+                           std::to_string(chips) + " " + std::to_string(cams),
                            std::to_string(Singleton<ChipManager>::Instance()->GetChipCount()) + " " +
                                std::to_string(Singleton<CAMManager>::Instance()->GetCount()));
     return 0;

@@ -63,14 +63,23 @@ for d in data/Circuits/*.vmo; do
     name=$(basename "$d" .vmo)
     $out/vmo_text "$d" "$corpus/fuzz_design/$name.txt"
     cp "$corpus/fuzz_design/$name.txt" "$corpus/fuzz_camrecord/$name.txt"
-    # The clipboard text: every line followed by the separator. Left out of the seeds-only run: a
-    # whole design pasted, saved and opened again comes back with its IO cells elsewhere (an open
-    # finding).
-    [ "$seconds" = --seeds ] && continue
+    # The clipboard text: every line followed by the separator.
     /usr/bin/python3 -c 'import sys; d=open(sys.argv[1],"rb").read().splitlines(True); open(sys.argv[2],"wb").write(b"".join(l+b"_\r\n_" for l in d))' \
         "$corpus/fuzz_design/$name.txt" "$corpus/fuzz_clipboard/$name.txt"
 done
-[ "$seconds" = --seeds ] && echo "fuzz_clipboard: the pasted shipped designs are left out (open finding: their IO cells come back elsewhere)"
+# Hand edits of a shipped design with its checksums brought up to date: values whose saved line its
+# reader would cut, numbers that are none, counts far beyond the chip.
+sample=data/Circuits/OneChip.vmo
+while read -r record variable value; do
+    $out/vmo_text "$sample" "$corpus/fuzz_design/OneChip_${variable}_$value.txt" "$record" "$variable" "$value"
+done <<'EDITS'
+BEGIN_VEMO_CHIPSAVE: MasterClockFrequency 1e308
+BEGIN_VEMO_CHIPSAVE: SystemClockFrequency -1e308
+BEGIN_VEMO_CHIPSAVE: Clock2_Divisor nan
+KP40_Saved_Contact Contact_Size 1e308
+KP40_Saved_Contact Contact_Size nan
+Inverting CAB_count 2147483647
+EDITS
 # Seeds of their own, and earlier findings.
 for t in "${targets[@]}"; do
     [ -d "fuzz/seeds/${t#fuzz_}" ] && seed "$t" "fuzz/seeds/${t#fuzz_}"/*

@@ -3,6 +3,7 @@
 #include "platform/InstallLayout.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QString>
 
@@ -152,6 +153,27 @@ bool isInstalledCopy()
     return installedLayout();
 }
 
+bool isInInstalledData(const std::string& path)
+{
+    if (path.empty() || !installedLayout())
+        return false;
+    const QString data = QDir::cleanPath(QString::fromLocal8Bit(GetProgramFolder().c_str()));
+    const QString p = QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromLocal8Bit(path.c_str())));
+    auto within = [](const QString& inner, const QString& outer) {
+        return !inner.isEmpty() && !outer.isEmpty() && (inner == outer || inner.startsWith(outer + QLatin1Char('/')));
+    };
+    // Also through links: the same data reached by another name.
+    return within(p, data) || within(QFileInfo(p).canonicalFilePath(), QFileInfo(data).canonicalFilePath());
+}
+
+std::string designOutputFolder(const std::string& designPath)
+{
+    if (isInInstalledData(designPath))
+        return GetCircuitsFolder();
+    const std::size_t slash = designPath.find_last_of('/');
+    return slash == std::string::npos ? std::string() : designPath.substr(0, slash + 1);
+}
+
 bool ensureUserFolders()
 {
     if (!installedLayout())
@@ -218,6 +240,10 @@ std::string GetHelpFolder()
 std::string GetCircuitsFolder()
 {
     return vemo::folder(vemo::FolderKind::Circuits, "Circuits/");
+}
+std::string GetSamplesFolder()
+{
+    return GetProgramFolder() + "Circuits/";
 }
 std::string GetLibrariesFolder()
 {

@@ -29,6 +29,13 @@ bool ensureFolderExists(const std::string& path);
 
 // True when the program runs as an installed copy.
 bool isInstalledCopy();
+// True when the path (a file or a folder) lies in an installed copy's run-time data (share/vemo/), which
+// the program reads but never writes: what a design opened from there makes goes to the user's folders.
+bool isInInstalledData(const std::string& path);
+// The folder where what belongs to a design is written: the folder of its file with "/", the user's
+// designs folder for a design of the installed data, "" for a path without a folder.
+std::string designOutputFolder(const std::string& designPath);
+
 // An installed copy makes the user's folders it writes to (designs, logs, command files, the settings
 // file's); a build tree has its folders already. False when one cannot be made.
 bool ensureUserFolders();
@@ -61,6 +68,8 @@ std::string GetHelpFolder();
 // "Circuits/" under the program folder: the sample designs and the user's; when installed, the user's
 // designs folder.
 std::string GetCircuitsFolder();
+// "Circuits/" under the program folder, whichever the layout: the sample designs.
+std::string GetSamplesFolder();
 // "Libraries/" under the program folder: the CAM libraries.
 std::string GetLibrariesFolder();
 // "Log/" under the program folder.

@@ -355,6 +355,10 @@ def items(kind, output_mode, gain=True):
         it.append('RADIO: "pin" "Single-ended pin" "Positive" "Negative"')
     return it + (VALUES_IN if gain else VALUES_IN[1:])
 
+# A cell's version moves with every change of what it does, so that the check sheet shows a design whose
+# stored cell is older (1.1.0: the mux cell's pads it does not select are DC-fed).
+VERSIONS = {'input': '1.0.0', 'inmux': '1.1.0', 'output': '1.0.0'}
+
 FAMILIES = {
     'KPx10': ('KP410R06 KP310R06', False),
     'KPx11': ('KP411R06 KP311R06', True),
@@ -374,7 +378,7 @@ def write(family, kind):
     if output_mode and kind != 'output':
         L.append('// The cell can also drive its pins from the chip (output mode).')
     L += ['VMVERSION: 2.2.0', '', 'MODULE:', 'APPROVAL_LVL: "Quorlex Approved CAM"', 'MODULE_TYPE: IOCELL',
-          'MODULE_NAME: %s %s' % (family, title), 'MODULE_ID: %s_%s' % (family, ident), 'MODULE_VERSION: 1.0.0',
+          'MODULE_NAME: %s %s' % (family, title), 'MODULE_ID: %s_%s' % (family, ident), 'MODULE_VERSION: %s' % VERSIONS[kind],
           'CHIPVERSION: %s' % chips, 'SIMSTEP: FROMCLOCK:', '', 'SYMBOL:']
     if kind == 'inmux':
         L += bitmap(symbol, 24, MUX_H, 'mux')

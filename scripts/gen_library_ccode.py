@@ -311,47 +311,114 @@ def biquad_design(filt, lowq):
     return B + set_caps(biquad_caps(filt, lowq))
 
 
+def notch_search(cap, glo, c4, c23):
+    """The low-Q notch's integer capacitors, for the dialog (cap: CapOf) and the host C (cap:
+    ApiCall::AdjustCap) alike: doubles nCA, nCB, nC1, nC2, nC3, nC4 and nCpp. Given c4 = C4/CB,
+    c23 = C2 C3/(CA1 CB), glo = C1/C2 and s2, with C1 C3 = 4 s2 CA1 Cpp putting the zeros at Fz."""
+    L = [
+        '// CB from the larger half of its range whose C4 meets c4 best (Cpp, about CB Glow c23/(4 s2),',
+        '// and C4 within 255 units).',
+        'double gz = %s * %s / (4.0 * s2);' % (glo, c23),
+        'double nb = 508.0;',
+        'if (254.0 / gz < nb) nb = 254.0 / gz;',
+        'if (255.0 / %s < nb) nb = 255.0 / %s;' % (c4, c4),
+        'nb = floor(nb);',
+        'if (nb < 2.0) nb = 2.0;',
+        'double nCB = nb;',
+        'double best = 1.0e9;',
+        'double tb = nb;',
+        'while (tb >= nb / 2.0) {',
+        '  double t4 = floor(%s * tb + 0.5);' % c4,
+        '  if (t4 < 1.0) t4 = 1.0;',
+        '  double e4 = fabs(t4 / (%s * tb) - 1.0);' % c4,
+        '  if (e4 < best) {',
+        '    best = e4;',
+        '    nCB = tb;',
+        '  }',
+        '  tb = tb - 1.0;',
+        '}',
+        '// C3 no smaller than in the balanced loop (C2/CA1 = C3/CB), so that integrator A swings no more',
+        '// than the output.',
+        'double m3 = floor(sqrt(%s) * nCB + 0.5);' % c23,
+        'if (m3 < 1.0) m3 = 1.0;',
+        'if (m3 > 251.0) m3 = 251.0;',
+        '// C3 up to 4 units above that and CA1 whose C2, C1 and Cpp meet c23, Glow and the zero best.',
+        'double nC3 = m3;',
+        'double nCA = 255.0;',
+        'best = 1.0e9;',
+        'double t3 = m3;',
+        'while (t3 <= m3 + 4.0) {',
+        '  double ta = 255.0;',
+        '  while (ta >= 1.0) {',
+        '    double t2 = floor(%s * ta * nCB / t3 + 0.5);' % c23,
+        '    double u1 = floor(%s * t2 + 0.5);' % glo,
+        '    double up = u1 * t3 / (4.0 * s2 * ta);',
+        '    if (t2 >= 1.0 && t2 <= 255.0 && u1 >= 1.0 && u1 <= 255.0 && up >= 0.5 && up < 255.5) {',
+        '      double e = fabs(t2 * t3 / (ta * nCB * %s) - 1.0) + fabs(u1 / (%s * t2) - 1.0);' % (c23, glo),
+        '      e = e + fabs(floor(up + 0.5) / up - 1.0);',
+        '      if (e < best) {',
+        '        best = e;',
+        '        nCA = ta;',
+        '        nC3 = t3;',
+        '      }',
+        '    }',
+        '    ta = ta - 1.0;',
+        '  }',
+        '  t3 = t3 + 1.0;',
+        '}',
+        'double nC4 = %s(%s * nCB);' % (cap, c4),
+        'double nC2 = %s(%s * nCA * nCB / nC3);' % (cap, c23),
+        'double nC1 = %s(%s * nC2);' % (cap, glo),
+        'double nCpp = %s(nC1 * nC3 / (4.0 * s2 * nCA));' % cap,
+    ]
+    return L
+
+
 def biquad_notch(lowq):
-    # The band-stop form as the dialog computes it: the poles as in the other forms, Cpp from the rounded
-    # C1, C3 and CA1 so that the zeros (low-Q) or the minimum (high-Q) lie at Fz = Fo sqrt(Glow/Ghigh).
+    # The band-stop form as the dialog computes it: the poles as in the other forms; the low-Q form's
+    # capacitors searched so that its zeros lie at Fz = Fo sqrt(Glow/Ghigh), the high-Q form's Cpp from
+    # the rounded C1, C3 and CA1 so that its minimum lies there.
     B = biquad_design(1, lowq)
     B = B[:B.index('double c1 = dGain * c2;')]
     B += ['double fz = f * sqrt(dGlow / dGhigh);',
           'if (fz > fc / 2000.0) fz = fc / 2000.0;',
           'double s2 = sin(3.141592653589793 * fz * 1000.0 / fc);',
-          's2 = s2 * s2;',
-          'double c1 = dGlow * c2;',
-          'double cpp = c1 * c3 / (4.0 * s2);' if lowq else 'double cpp = c1 * c3 / ((4.0 - 2.0 * c3 * c4) * s2);',
-          'double ma = c2;',
-          'if (c1 > ma) ma = c1;']
-    if not lowq:
-        B += ['if (c4 > ma) ma = c4;']
-    B += ['double CA = 255.0 / ma;', 'if (CA > 255.0) CA = 255.0;',
-          'double mb = c3;', 'if (cpp > mb) mb = cpp;']
+          's2 = s2 * s2;']
     if lowq:
-        B += ['if (c4 > mb) mb = c4;']
-    B += ['double CB = 255.0 / mb;', 'if (CB > 510.0) CB = 510.0;',
+        B = [l for l in B if l not in ('double c3 = sqrt(c23);', 'double c2 = c3;')]
+        B += [l for l in notch_search('ApiCall::AdjustCap', 'dGlow', 'c4', 'c23') if not l.startswith('//')]
+        B += ['DataType::Byte CA1 = ApiCall::AdjustCap(nCA);',
+              'DataType::Byte CB1 = ApiCall::AdjustCap(nCB / 2.0 + 0.5);',
+              'DataType::Byte CB2 = ApiCall::AdjustCap(nCB - CB1);']
+        B += ['DataType::Byte %s = ApiCall::AdjustCap(n%s);' % (c, c) for c in ('C1', 'C2', 'C3', 'C4', 'Cpp')]
+        return B + set_caps(biquad_caps(4, lowq))
+    B += ['double c1 = dGlow * c2;',
+          'double cpp = c1 * c3 / ((4.0 - 2.0 * c3 * c4) * s2);',
+          'double ma = c2;',
+          'if (c1 > ma) ma = c1;',
+          'if (c4 > ma) ma = c4;',
+          'double CA = 255.0 / ma;', 'if (CA > 255.0) CA = 255.0;',
+          'double mb = c3;', 'if (cpp > mb) mb = cpp;',
+          'double CB = 255.0 / mb;', 'if (CB > 510.0) CB = 510.0;',
           'DataType::Byte CA1 = ApiCall::AdjustCap(CA);', 'double ca = CA1;',
           'DataType::Byte CB1 = ApiCall::AdjustCap(CB / 2.0 + 0.5);',
           'DataType::Byte CB2 = ApiCall::AdjustCap(CB - CB1);', 'double cb = CB1 + CB2;',
           'DataType::Byte C1 = ApiCall::AdjustCap(c1 * ca);',
           'DataType::Byte C2 = ApiCall::AdjustCap(c2 * ca);',
           'DataType::Byte C3 = ApiCall::AdjustCap(c3 * cb);',
-          'DataType::Byte C4 = ApiCall::AdjustCap(c4 * %s);' % ('cb' if lowq else 'ca'),
+          'DataType::Byte C4 = ApiCall::AdjustCap(c4 * ca);',
           'double want = 0.0;',
           'int pass = 0;',
           'for (pass = 0; pass < 20; pass++) {',
-          '  double wz = 4.0 * s2 * CA1;' if lowq else '  double wz = (4.0 - 2.0 * C3 / cb * C4 / ca) * s2 * CA1;',
+          '  double wz = (4.0 - 2.0 * C3 / cb * C4 / ca) * s2 * CA1;',
           '  want = 1.0 * C1 * C3 / wz;',
           '  if (want < 255.5) break;',
           '  CB = CB * 254.0 / want;',
           '  CB1 = ApiCall::AdjustCap(CB / 2.0 + 0.5);',
           '  CB2 = ApiCall::AdjustCap(CB - CB1);',
           '  cb = CB1 + CB2;',
-          '  C3 = ApiCall::AdjustCap(c3 * cb);']
-    if lowq:
-        B += ['  C4 = ApiCall::AdjustCap(c4 * cb);']
-    B += ['}', 'DataType::Byte Cpp = ApiCall::AdjustCap(want);']
+          '  C3 = ApiCall::AdjustCap(c3 * cb);',
+          '}', 'DataType::Byte Cpp = ApiCall::AdjustCap(want);']
     return B + set_caps(biquad_caps(4, lowq))
 
 

@@ -15,12 +15,8 @@ void StateDrivenOptions::SetDefaults()
 
 std::string StateDrivenOptions::GetCircuitFileDirectory() const
 {
-    const std::string path = vemo::sheetHost().GetActiveDocumentPath();
-    const size_t cut = path.find_last_of('/');
-    std::string folder;
-    if (!path.empty() && cut != std::string::npos)
-        folder = path.substr(0, cut + 1);
-    else // the last folder of the file dialogs, as the document manager keeps it
+    std::string folder = vemo::designOutputFolder(vemo::sheetHost().GetActiveDocumentPath());
+    if (folder.empty()) // the last folder of the file dialogs, as the document manager keeps it
         folder = vemo::GetProfileString("QuorlexDesigner2", "LastFolder", GetCircuitsFolder());
     if (!folder.empty() && folder.back() != '/')
         folder += '/';

@@ -7,6 +7,7 @@
 #include "foundation/Singleton.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/KeywordTable.h"
+#include "foundation/core/RecordValueHold.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/cStdioFileArray.h"
 #include "foundation/core/ip_parse.h"
@@ -39,7 +40,28 @@ int tokenOf(const std::string& line, int max = 1000, std::string* second = nullp
     return firstWordTokenOf(line, max, second);
 }
 
+constexpr int kRecordLineLimit = 299;
+
 } // namespace
+
+// A wire node's values that its record could not be written back with, or that no node can have, are
+// held (what is no number keeps the node's value), each named with its line.
+void WireMeshManager::holdNodeValues(GenericVariableCollection& v, const std::vector<std::string>& block,
+                                     int firstLine)
+{
+    std::string name;
+    v.GetString("ContactName", name);
+    std::vector<std::string> notes;
+    vemo::RecordValueHold hold(v, name.empty() ? "Wire node" : "Wire node " + name, block, firstLine,
+                               kRecordLineLimit, notes);
+    for (const char* coordinate :
+         {"Contact_x_Position", "Contact_y_Position", "Contact_x_Offset", "Contact_y_Offset"})
+        hold.Range(coordinate, -kSheetCoordinateLimit, kSheetCoordinateLimit);
+    hold.Size("Contact_Size", kSheetCoordinateLimit);
+    hold.Any("fTextScaleFactor");
+    for (const std::string& n : notes)
+        m_LoadErrors += n + "\n";
+}
 
 void WireMeshManager::SaveAllMeshes(std::vector<std::string>& lines)
 {
@@ -219,6 +241,7 @@ int WireMeshManager::ReadMeshSection(const std::vector<std::string>& lines, int 
             break;
         if (t != kSavedVariables || second != "KP40_Saved_Contact")
             continue;
+        const int firstLine = m_SectionStart + reader.GetLineNumber() + 1;
         std::vector<std::string> block;
         while (readLine(reader, line, 299)) {
             block.push_back(line);
@@ -229,6 +252,7 @@ int WireMeshManager::ReadMeshSection(const std::vector<std::string>& lines, int 
         v.ReadFromStringArray(block);
         if (!v.IsChecksumValid())
             m_DiscardWiresOnPrune = true;
+        holdNodeValues(v, block, firstLine);
         std::string type;
         if (v.GetString("ContactType", type) && type == GetContactTypeName(NODE_CONTACT_TYPE)) {
             auto* node = new WireNode(view->GetGrafUtil(), 0.0, 0.0, 0.1);

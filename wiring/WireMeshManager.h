@@ -15,6 +15,7 @@ class CompoundWire;
 class Contact;
 class Drawable;
 class EditableText;
+class GenericVariableCollection;
 class CAMg;
 class WireNode;
 namespace vemo {
@@ -135,6 +136,7 @@ public:
     void prepareForExit();
 
 private:
+    void holdNodeValues(GenericVariableCollection& v, const std::vector<std::string>& block, int firstLine);
     void moveReachable(Drawable* from, CompoundWire* removedWire, int i, int n);
     void resetLabel(MeshEntry& e);
     void setUpNewLabel(MeshEntry& e);

@@ -343,24 +343,14 @@ int CAM_Dialog::DoModal()
         vemo::SheetHost& host;
         ~OpenFlag() { host.SetCamDialogOpen(false); }
     } openFlag{host};
-    myEnded = false;
-    OnInitDialog();
-    int result = myResult;
-    if (!myEnded) {
-        const Driver driver = CurrentDriver();
-        result = vemo::runModalLoop<CAM_Dialog>(*this, driver, [this] { return myEnded; });
-        result = myEnded ? myResult : result;
-    }
-    return result;
+    return RunModalLoop([this] { OnInitDialog(); });
 }
 
 void CAM_Dialog::done(int result)
 {
-    myEnded = true;
-    myResult = result;
     if (myTimer)
         myTimer->stop();
-    QDialog::done(result);
+    ModalDialog::done(result);
 }
 
 void CAM_Dialog::reject()
@@ -718,7 +708,7 @@ void CAM_Dialog::updateNotes()
 
 void CAM_Dialog::OnParameterChanged()
 {
-    if (myBusy || myEnded)
+    if (myBusy || IsEnded())
         return;
     ++myBusy;
     struct Leave
@@ -773,7 +763,7 @@ void CAM_Dialog::CommitControls()
 
 void CAM_Dialog::OnOK()
 {
-    if (myEnded)
+    if (IsEnded())
         return;
     // A value confirmed with Enter has not left its edit: commit it before the checks.
     if (editsDifferFromCommitted())
@@ -806,7 +796,7 @@ void CAM_Dialog::OnOK()
 
 void CAM_Dialog::OnCancel()
 {
-    if (!myEnded)
+    if (!IsEnded())
         done(IDCANCEL);
 }
 
@@ -850,7 +840,7 @@ void CAM_Dialog::changeEvent(QEvent* event)
 void CAM_Dialog::OnTimer()
 {
     repaintValueEdits();
-    if (!myEnded)
+    if (!IsEnded())
         myTimer->start(2000);
 }
 

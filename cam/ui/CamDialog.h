@@ -149,6 +149,4 @@ private:
     std::array<std::string, kValueRows> myCommittedValues;
     std::string myCommittedName;
     int myBusy = 0;
-    bool myEnded = false;
-    int myResult = 0;
 };

@@ -312,18 +312,7 @@ CLUTDlg::FileChooser CLUTDlg::SetFileChooser(FileChooser chooser)
 
 int CLUTDlg::DoModal()
 {
-    myEnded = false;
-    OnInitDialog();
-    const Driver driver = CurrentDriver();
-    const int result = vemo::runModalLoop<CLUTDlg>(*this, driver, [this] { return myEnded; });
-    return myEnded ? myResult : result;
-}
-
-void CLUTDlg::done(int result)
-{
-    myEnded = true;
-    myResult = result;
-    QDialog::done(result);
+    return RunModalLoop([this] { OnInitDialog(); });
 }
 
 void CLUTDlg::reject()
@@ -460,7 +449,7 @@ void CLUTDlg::OnHeaderClicked(int column)
 
 void CLUTDlg::OnOK()
 {
-    if (myEnded)
+    if (IsEnded())
         return;
     FillList(1);
     done(IDOK);
@@ -468,7 +457,7 @@ void CLUTDlg::OnOK()
 
 void CLUTDlg::OnCancel()
 {
-    if (!myEnded)
+    if (!IsEnded())
         done(IDCANCEL);
 }
 

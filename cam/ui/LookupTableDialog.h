@@ -105,7 +105,6 @@ public:
     static FileChooser SetFileChooser(FileChooser chooser);
 
 protected:
-    void done(int result) override;
     void reject() override;
     void accept() override;
 
@@ -129,6 +128,4 @@ private:
     double myHigh = 0.0;
     double myLow = 0.0;
     LUT_ListCtrl* myList = nullptr;
-    bool myEnded = false;
-    int myResult = 0;
 };

@@ -349,6 +349,20 @@ void sProbe::MapContactIds()
     }
 }
 
+bool sProbe::AttachRestored()
+{
+    if (myContactId == 0)
+        return true;
+    // The contacts exist now: their ids of the file map to the ids they have.
+    MapContactIds();
+    myIdsMapped = true;
+    Contact* c = asContact(GetObjectById(myContactId));
+    if (!c)
+        return false;
+    AttachToContact(c);
+    return true;
+}
+
 std::string sProbe::GetToolTipText()
 {
     return m_Name + myGenerator->GetSummaryText();

@@ -63,6 +63,12 @@ public:
     void RestoreGeneratorSettings(const GenericVariableCollection& vars, int fallbackType,
                                   std::vector<std::string>* problems = nullptr);
     void MapContactIds();
+    // After a load: maps the stored contact ids and attaches the generator; false when its stored
+    // connection names no contact (a generator never connected stays as it is).
+    bool AttachRestored();
+    // The design-file line of the record the generator was read from.
+    void SetRecordLine(int line) { myRecordLine = line; }
+    int GetRecordLine() const { return myRecordLine; }
 
     // Placing.
     void Reposition();
@@ -112,6 +118,7 @@ private:
     std::unique_ptr<sigGen> myGenerator;
     int myTypeCopy = 0;
     bool myDifferential = true;
+    int myRecordLine = 0;
     int myContactId = 0;
     int myPosContactId = 0;
     int myNegContactId = 0;

@@ -109,18 +109,7 @@ Ip_debug_dialog::FileChooser Ip_debug_dialog::SetFileChooser(FileChooser chooser
 
 int Ip_debug_dialog::DoModal()
 {
-    myEnded = false;
-    OnInitDialog();
-    const Driver driver = CurrentDriver();
-    const int result = vemo::runModalLoop<Ip_debug_dialog>(*this, driver, [this] { return myEnded; });
-    return myEnded ? myResult : result;
-}
-
-void Ip_debug_dialog::done(int result)
-{
-    myEnded = true;
-    myResult = result;
-    QDialog::done(result);
+    return RunModalLoop([this] { OnInitDialog(); });
 }
 
 void Ip_debug_dialog::reject()
@@ -173,7 +162,7 @@ void Ip_debug_dialog::OnSimulationTrace()
 
 void Ip_debug_dialog::OnOK()
 {
-    if (myEnded)
+    if (IsEnded())
         return;
     const auto& netlists = myCam->GetNetlists();
     for (int k = 0; k < kCheckCount && k < int(netlists.size()); ++k)
@@ -185,7 +174,7 @@ void Ip_debug_dialog::OnOK()
 
 void Ip_debug_dialog::OnCancel()
 {
-    if (!myEnded)
+    if (!IsEnded())
         done(IDCANCEL);
 }
 
@@ -227,13 +216,11 @@ std::string DisplayText::FormatText(const std::string& text)
 
 int DisplayText::DoModal()
 {
-    myEnded = false;
-    OnInitDialog();
-    const Driver driver = CurrentDriver();
-    if (!driver && vemo::isHeadlessPlatform())
-        std::fprintf(stderr, "Text Display:\n%s\n", myText.c_str());
-    const int result = vemo::runModalLoop<DisplayText>(*this, driver, [this] { return myEnded; });
-    return myEnded ? myResult : result;
+    return RunModalLoop([this] {
+        OnInitDialog();
+        if (!CurrentDriver() && vemo::isHeadlessPlatform())
+            std::fprintf(stderr, "Text Display:\n%s\n", myText.c_str());
+    });
 }
 
 void DisplayText::OnInitDialog()
@@ -246,16 +233,9 @@ void DisplayText::OnInitDialog()
     myEdit->setPlainText(shown);
 }
 
-void DisplayText::done(int result)
-{
-    myEnded = true;
-    myResult = result;
-    QDialog::done(result);
-}
-
 void DisplayText::reject()
 {
-    if (!myEnded)
+    if (!IsEnded())
         done(IDCANCEL);
 }
 
@@ -267,14 +247,14 @@ void DisplayText::accept()
 void DisplayText::OnRun()
 {
     myRun = 1;
-    if (!myEnded)
+    if (!IsEnded())
         done(IDOK);
 }
 
 void DisplayText::OnStep()
 {
     myRun = 0;
-    if (!myEnded)
+    if (!IsEnded())
         done(IDOK);
 }
 

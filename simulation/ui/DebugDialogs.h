@@ -45,7 +45,6 @@ public:
     static FileChooser SetFileChooser(FileChooser chooser);
 
 protected:
-    void done(int result) override;
     void reject() override;
     void accept() override;
 
@@ -56,8 +55,6 @@ private:
     QLabel* myTraceName = nullptr;
     QCheckBox* myDisplayTraffic = nullptr;
     QCheckBox* mySimulationTrace = nullptr;
-    bool myEnded = false;
-    int myResult = 0;
 };
 
 class DisplayText : public ModalDialog<DisplayText>
@@ -81,7 +78,6 @@ public:
     static std::string FormatText(const std::string& text);
 
 protected:
-    void done(int result) override;
     void reject() override;
     void accept() override;
 
@@ -89,8 +85,6 @@ private:
     std::string myText;
     int myRun = 0;
     QPlainTextEdit* myEdit = nullptr;
-    bool myEnded = false;
-    int myResult = 0;
 };
 
 namespace vemo {

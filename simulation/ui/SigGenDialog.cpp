@@ -23,7 +23,6 @@
 
 namespace {
 
-SigGenDialog::RunHook runHook;
 SigGenDialog::ChooseHook chooseHook;
 // The filter last chosen in this program run: 0 text, 1 wave, 2 all files.
 int lastFilter = 0;
@@ -107,13 +106,6 @@ int sigGen::DoModal(QWidget* parent)
     return SigGenDialog::Run(*this, parent);
 }
 
-SigGenDialog::RunHook SigGenDialog::SetRunHook(RunHook hook)
-{
-    RunHook previous = std::move(runHook);
-    runHook = std::move(hook);
-    return previous;
-}
-
 SigGenDialog::ChooseHook SigGenDialog::SetChooseHook(ChooseHook hook)
 {
     ChooseHook previous = std::move(chooseHook);
@@ -129,12 +121,10 @@ int SigGenDialog::LastFilterIndex()
 int SigGenDialog::Run(sigGen& generator, QWidget* parent)
 {
     SigGenDialog dialog(generator, parent);
-    if (runHook)
-        return runHook(dialog);
-    return dialog.exec();
+    return dialog.RunModalLoop();
 }
 
-SigGenDialog::SigGenDialog(sigGen& generator, QWidget* parent) : QDialog(parent), myGen(generator)
+SigGenDialog::SigGenDialog(sigGen& generator, QWidget* parent) : ModalDialog(parent), myGen(generator)
 {
     // No close item: the dialog ends only through "Done".
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

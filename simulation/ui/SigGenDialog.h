@@ -1,6 +1,8 @@
 #pragma once
 // The dialog "Signal Generator Control": edits one generator's waveform type, output mode and values,
 // chooses its signal data file, and closes only with "Done" once every field is valid.
+#include "foundation/ModalDialog.h"
+
 #include <QDialog>
 #include <array>
 #include <functional>
@@ -15,7 +17,7 @@ class QPushButton;
 class QRadioButton;
 class sigGen;
 
-class SigGenDialog : public QDialog
+class SigGenDialog : public ModalDialog<SigGenDialog>
 {
     Q_OBJECT
 public:
@@ -39,9 +41,7 @@ public:
     explicit SigGenDialog(sigGen& generator, QWidget* parent = nullptr);
     ~SigGenDialog() override;
 
-    // Tests run the dialog through a hook instead of its modal loop; the hook's answer is the result.
-    using RunHook = std::function<int(SigGenDialog&)>;
-    static RunHook SetRunHook(RunHook hook);
+    // The dialog over the generator, run modally; 1 after "Done".
     static int Run(sigGen& generator, QWidget* parent);
     // The file chooser: returns the chosen path, empty for cancel; tests replace it.
     using ChooseHook = std::function<std::string(const std::string& initialPath, int filterIndex)>;

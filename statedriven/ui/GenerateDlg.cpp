@@ -196,12 +196,10 @@ GenerateDlg::GenerateDlg(QWidget* parent) : ModalDialog(parent)
     myTabs->addTab(myRaw, "Raw Data");
     layout->addWidget(myTabs);
     // The help of the page shown.
-    const vemo::DialogButtonRow row = vemo::addDialogButtonRow(layout, nullptr, "Close", [this] {
+    const vemo::DialogButtonRow& row = AddButtonRow(layout, nullptr, "Close", [this] {
         return static_cast<GeneratePage*>(myTabs->currentWidget())->HelpContext();
     });
-    myClose = row.reject;
-    myHelp = row.help;
-    connect(myClose, &QPushButton::clicked, this, [this] { accept(); });
+    connect(row.reject, &QPushButton::clicked, this, [this] { accept(); });
     // A page left stores its fields; the page shown reads them again.
     connect(myTabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (myShown >= 0)
@@ -216,16 +214,13 @@ int GenerateDlg::DoModal()
     myTabs->setCurrentIndex(0);
     myShown = 0;
     myCCode->LoadFields();
-    myEnded = false;
-    const Driver driver = CurrentDriver();
-    return vemo::runModalLoop<GenerateDlg>(*this, driver, [this] { return myEnded; });
+    return RunModalLoop();
 }
 
 void GenerateDlg::done(int result)
 {
     // Closed or cancelled, the page shown stores its fields.
-    if (!myEnded && myShown >= 0)
+    if (!IsEnded() && myShown >= 0)
         static_cast<GeneratePage*>(myTabs->widget(myShown))->StoreFields();
-    myEnded = true;
-    QDialog::done(result);
+    ModalDialog::done(result);
 }

@@ -95,8 +95,6 @@ public:
     QTabWidget* Tabs() const { return myTabs; }
     GeneratePageCCode* CCodePage() const { return myCCode; }
     GeneratePageRawData* RawDataPage() const { return myRaw; }
-    QPushButton* CloseButton() const { return myClose; }
-    QPushButton* HelpButton() const { return myHelp; }
 
 protected:
     void done(int result) override;
@@ -105,8 +103,5 @@ private:
     QTabWidget* myTabs = nullptr;
     GeneratePageCCode* myCCode = nullptr;
     GeneratePageRawData* myRaw = nullptr;
-    QPushButton* myClose = nullptr;
-    QPushButton* myHelp = nullptr;
     int myShown = -1;
-    bool myEnded = false;
 };

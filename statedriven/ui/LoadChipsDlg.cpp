@@ -58,13 +58,9 @@ LoadChipsDlg::LoadChipsDlg(QWidget* parent) : ModalDialog(parent)
     myList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     myList->setSelectionBehavior(QAbstractItemView::SelectRows);
     layout->addWidget(myList);
-    const vemo::DialogButtonRow row =
-        vemo::addDialogButtonRow(layout, "OK", "Cancel", [] { return kHelpContext; });
-    myOk = row.accept;
-    myCancel = row.reject;
-    myHelp = row.help;
-    connect(myOk, &QPushButton::clicked, this, [this] { OnOk(); });
-    connect(myCancel, &QPushButton::clicked, this, [this] { reject(); });
+    const vemo::DialogButtonRow& row = AddButtonRow(layout, "OK", "Cancel", [] { return kHelpContext; });
+    connect(row.accept, &QPushButton::clicked, this, [this] { OnOk(); });
+    connect(row.reject, &QPushButton::clicked, this, [this] { reject(); });
 }
 
 void LoadChipsDlg::fillRows()
@@ -93,15 +89,7 @@ int LoadChipsDlg::DoModal()
 {
     fillRows();
     myChosen.clear();
-    myEnded = false;
-    const Driver driver = CurrentDriver();
-    return vemo::runModalLoop<LoadChipsDlg>(*this, driver, [this] { return myEnded; });
-}
-
-void LoadChipsDlg::done(int result)
-{
-    myEnded = true;
-    QDialog::done(result);
+    return RunModalLoop();
 }
 
 void LoadChipsDlg::OnOk()

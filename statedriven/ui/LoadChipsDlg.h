@@ -21,20 +21,11 @@ public:
 
     const std::vector<chip*>& GetChosenChips() const { return myChosen; }
     CListCtrlEx* ChipList() const { return myList; }
-    QPushButton* OkButton() const { return myOk; }
-    QPushButton* CancelButton() const { return myCancel; }
-
-protected:
-    void done(int result) override;
 
 private:
     void fillRows();
     void OnOk();
 
     CListCtrlEx* myList = nullptr;
-    QPushButton* myOk = nullptr;
-    QPushButton* myCancel = nullptr;
-    QPushButton* myHelp = nullptr;
     std::vector<chip*> myChosen;
-    bool myEnded = false;
 };

@@ -84,15 +84,7 @@ McuFolderBrowser::McuFolderBrowser(const std::string& initialFolder, QWidget* pa
 
 int McuFolderBrowser::DoModal()
 {
-    myEnded = false;
-    const Driver driver = CurrentDriver();
-    return vemo::runModalLoop<McuFolderBrowser>(*this, driver, [this] { return myEnded; });
-}
-
-void McuFolderBrowser::done(int result)
-{
-    myEnded = true;
-    QDialog::done(result);
+    return RunModalLoop();
 }
 
 void McuFolderBrowser::navigate(const std::string& folder)

@@ -30,7 +30,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void done(int result) override;
 
 private:
     // Moves into the folder: it becomes the shown folder, its folders are listed.
@@ -48,5 +47,4 @@ private:
     QListWidget* myList = nullptr;
     QPushButton* myOpen = nullptr;
     QPushButton* myCancel = nullptr;
-    bool myEnded = false;
 };

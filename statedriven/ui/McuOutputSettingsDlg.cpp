@@ -36,12 +36,9 @@ McuOutputSettingsDlg::McuOutputSettingsDlg(QWidget* parent) : ModalDialog(parent
         myTabs->addTab(page, page->GetCaption());
 
     // No Apply button: OK and Cancel at the right.
-    const vemo::DialogButtonRow row = vemo::addDialogButtonRow(layout, "OK", "Cancel");
-    myOk = row.accept;
-    myCancel = row.reject;
-
-    connect(myOk, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(myCancel, &QPushButton::clicked, this, [this] { reject(); });
+    const vemo::DialogButtonRow& row = AddButtonRow(layout, "OK", "Cancel");
+    connect(row.accept, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(row.reject, &QPushButton::clicked, this, [this] { reject(); });
     connect(myTabs, &QTabWidget::currentChanged, this, [this](int index) { onTabChanged(index); });
 }
 
@@ -49,11 +46,10 @@ McuOutputSettingsDlg::~McuOutputSettingsDlg() = default;
 
 int McuOutputSettingsDlg::DoModal()
 {
-    myEnded = false;
-    myActive = myTabs->currentIndex();
-    myPages[myActive]->Activate();
-    const Driver driver = CurrentDriver();
-    return vemo::runModalLoop<McuOutputSettingsDlg>(*this, driver, [this] { return myEnded; });
+    return RunModalLoop([this] {
+        myActive = myTabs->currentIndex();
+        myPages[myActive]->Activate();
+    });
 }
 
 McuPropertyPage* McuOutputSettingsDlg::GetActivePage() const
@@ -89,12 +85,11 @@ void McuOutputSettingsDlg::OnOK()
 
 void McuOutputSettingsDlg::done(int result)
 {
-    if (result == QDialog::Rejected && !myEnded)
+    if (result == QDialog::Rejected && !IsEnded())
         for (McuPropertyPage* page : myPages)
             if (page->IsInitialized())
                 page->OnCancel();
-    myEnded = true;
-    QDialog::done(result);
+    ModalDialog::done(result);
 }
 
 void McuOutputSettingsDlg::OnHelp()

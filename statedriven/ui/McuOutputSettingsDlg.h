@@ -24,8 +24,6 @@ public:
     int DoModal();
 
     QTabWidget* Tabs() const { return myTabs; }
-    QPushButton* OkButton() const { return myOk; }
-    QPushButton* CancelButton() const { return myCancel; }
     McuPageGeneral* General() const { return myGeneral; }
     McuPageReconfig* Reconfig() const { return myReconfig; }
     McuPagePrimary* Primary() const { return myPrimary; }
@@ -45,8 +43,6 @@ private:
     void onTabChanged(int index);
 
     QTabWidget* myTabs;
-    QPushButton* myOk;
-    QPushButton* myCancel;
     McuPageGeneral* myGeneral;
     McuPageReconfig* myReconfig;
     McuPagePrimary* myPrimary;
@@ -55,5 +51,4 @@ private:
     std::vector<McuPropertyPage*> myPages;
     int myActive = -1;
     bool mySwitching = false;
-    bool myEnded = false;
 };

@@ -51,13 +51,10 @@ McuDisplayDlg::McuDisplayDlg(QWidget* parent) : ModalDialog(parent)
     myDescription = check("Show function description.", 38);
     myArguments = check("Show parameter arguments.", 64);
     myHighlight = check("Highlight C data types.", 90);
-    const auto row =
-        vemo::placeDialogButtonRow(this, 14, 130, 90, 26, 2, "OK", "Cancel", [] { return kHelpContext; });
-    myOk = row.accept;
-    myCancel = row.reject;
-    myHelp = row.help;
-    connect(myOk, &QPushButton::clicked, this, [this] { onOk(); });
-    connect(myCancel, &QPushButton::clicked, this, [this] { reject(); });
+    const vemo::DialogButtonRow& row =
+        PlaceButtonRow(14, 130, 90, 26, 2, "OK", "Cancel", [] { return kHelpContext; });
+    connect(row.accept, &QPushButton::clicked, this, [this] { onOk(); });
+    connect(row.reject, &QPushButton::clicked, this, [this] { reject(); });
 }
 
 int McuDisplayDlg::DoModal()
@@ -67,14 +64,7 @@ int McuDisplayDlg::DoModal()
     myDescription->setChecked(dm.ShowDescription);
     myArguments->setChecked(dm.ShowArguments);
     myHighlight->setChecked(dm.HighlightParams);
-    myEnded = false;
-    return vemo::runModalLoop<McuDisplayDlg>(*this, CurrentDriver(), [this] { return myEnded; });
-}
-
-void McuDisplayDlg::done(int result)
-{
-    myEnded = true;
-    QDialog::done(result);
+    return RunModalLoop();
 }
 
 void McuDisplayDlg::onOk()
@@ -108,14 +98,11 @@ McuSettingsDlg::McuSettingsDlg(QWidget* parent) : ModalDialog(parent)
     myOnlyProgrammable->setGeometry(18, 392, 232, 22);
     myPanelArea = new QWidget(this);
     myPanelArea->setGeometry(270, 10, 422, 414);
-    const auto row =
-        vemo::placeDialogButtonRow(this, 270, 436, 90, 26, 6, "OK", "Cancel", [] { return kHelpContext; });
-    myOk = row.accept;
-    myCancel = row.reject;
-    myHelp = row.help;
+    const vemo::DialogButtonRow& row =
+        PlaceButtonRow(270, 436, 90, 26, 6, "OK", "Cancel", [] { return kHelpContext; });
     myDisplay = button(this, "Display Options...", 558, 436, 134);
-    connect(myOk, &QPushButton::clicked, this, [this] { onOk(); });
-    connect(myCancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(row.accept, &QPushButton::clicked, this, [this] { onOk(); });
+    connect(row.reject, &QPushButton::clicked, this, [this] { reject(); });
     connect(myDisplay, &QPushButton::clicked, this, [this] { onDisplayOptions(); });
 }
 
@@ -176,8 +163,7 @@ void McuSettingsDlg::initDialog()
 int McuSettingsDlg::DoModal()
 {
     initDialog();
-    myEnded = false;
-    return vemo::runModalLoop<McuSettingsDlg>(*this, CurrentDriver(), [this] { return myEnded; });
+    return RunModalLoop();
 }
 
 void McuSettingsDlg::done(int result)
@@ -198,8 +184,7 @@ void McuSettingsDlg::done(int result)
             }
         }
     }
-    myEnded = true;
-    QDialog::done(result);
+    ModalDialog::done(result);
 }
 
 void McuSettingsDlg::onOk()
@@ -227,14 +212,11 @@ McuModuleSettingsDlg::McuModuleSettingsDlg(CAMg& cam, QWidget* parent) : ModalDi
     setFixedSize(600, 440);
     myPanelArea = new QWidget(this);
     myPanelArea->setGeometry(8, 8, 584, 386);
-    const auto row =
-        vemo::placeDialogButtonRow(this, 8, 404, 90, 26, 6, "OK", "Cancel", [] { return kHelpContext; });
-    myOk = row.accept;
-    myCancel = row.reject;
-    myHelp = row.help;
+    const vemo::DialogButtonRow& row =
+        PlaceButtonRow(8, 404, 90, 26, 6, "OK", "Cancel", [] { return kHelpContext; });
     myDisplay = button(this, "Display Options...", 458, 404, 134);
-    connect(myOk, &QPushButton::clicked, this, [this] { onOk(); });
-    connect(myCancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(row.accept, &QPushButton::clicked, this, [this] { onOk(); });
+    connect(row.reject, &QPushButton::clicked, this, [this] { reject(); });
     connect(myDisplay, &QPushButton::clicked, this, [this] {
         McuDisplayDlg dialog(this);
         if (dialog.DoModal() == QDialog::Accepted)
@@ -259,14 +241,7 @@ void McuModuleSettingsDlg::initDialog()
 int McuModuleSettingsDlg::DoModal()
 {
     initDialog();
-    myEnded = false;
-    return vemo::runModalLoop<McuModuleSettingsDlg>(*this, CurrentDriver(), [this] { return myEnded; });
-}
-
-void McuModuleSettingsDlg::done(int result)
-{
-    myEnded = true;
-    QDialog::done(result);
+    return RunModalLoop();
 }
 
 void McuModuleSettingsDlg::onOk()

@@ -28,12 +28,6 @@ public:
     QCheckBox* DescriptionCheck() const { return myDescription; }
     QCheckBox* ArgumentsCheck() const { return myArguments; }
     QCheckBox* HighlightCheck() const { return myHighlight; }
-    QPushButton* OkButton() const { return myOk; }
-    QPushButton* CancelButton() const { return myCancel; }
-    QPushButton* HelpButton() const { return myHelp; }
-
-protected:
-    void done(int result) override;
 
 private:
     void onOk();
@@ -42,10 +36,6 @@ private:
     QCheckBox* myDescription = nullptr;
     QCheckBox* myArguments = nullptr;
     QCheckBox* myHighlight = nullptr;
-    QPushButton* myOk = nullptr;
-    QPushButton* myCancel = nullptr;
-    QPushButton* myHelp = nullptr;
-    bool myEnded = false;
 };
 
 class McuSettingsDlg : public ModalDialog<McuSettingsDlg>
@@ -61,9 +51,6 @@ public:
     McuModuleTree* GetTree() const { return myTree; }
     QComboBox* GroupByCombo() const { return myGroupBy; }
     QCheckBox* OnlyProgrammableCheck() const { return myOnlyProgrammable; }
-    QPushButton* OkButton() const { return myOk; }
-    QPushButton* CancelButton() const { return myCancel; }
-    QPushButton* HelpButton() const { return myHelp; }
     QPushButton* DisplayButton() const { return myDisplay; }
 
 protected:
@@ -78,13 +65,9 @@ private:
     McuModuleTree* myTree = nullptr;
     QComboBox* myGroupBy = nullptr;
     QCheckBox* myOnlyProgrammable = nullptr;
-    QPushButton* myOk = nullptr;
-    QPushButton* myCancel = nullptr;
-    QPushButton* myHelp = nullptr;
     QPushButton* myDisplay = nullptr;
     QWidget* myPanelArea = nullptr;
     std::map<int, std::string> mySnapshot;
-    bool myEnded = false;
     bool myCleared = false;
 };
 
@@ -98,13 +81,7 @@ public:
     int DoModal();
 
     McuCodeView* GetCodeView() const { return myView; }
-    QPushButton* OkButton() const { return myOk; }
-    QPushButton* CancelButton() const { return myCancel; }
-    QPushButton* HelpButton() const { return myHelp; }
     QPushButton* DisplayButton() const { return myDisplay; }
-
-protected:
-    void done(int result) override;
 
 private:
     void initDialog();
@@ -113,11 +90,7 @@ private:
     CAMg& myCam;
     McuCodeView* myView = nullptr;
     QWidget* myPanelArea = nullptr;
-    QPushButton* myOk = nullptr;
-    QPushButton* myCancel = nullptr;
-    QPushButton* myHelp = nullptr;
     QPushButton* myDisplay = nullptr;
-    bool myEnded = false;
 };
 
 namespace vemo {

@@ -93,19 +93,11 @@ McuWriteCodeDlg::McuWriteCodeDlg(QWidget* parent) : ModalDialog(parent)
 int McuWriteCodeDlg::DoModal()
 {
     initFields();
-    myEnded = false;
-    const Driver driver = CurrentDriver();
-    const int result = vemo::runModalLoop<McuWriteCodeDlg>(*this, driver, [this] { return myEnded; });
+    const int result = RunModalLoop();
     // However the dialog closed, the design is marked when its stored file settings changed.
     if (!sameFileSettings(myAtOpening, options().GetFileSettings()))
         vemo::sheetHost().SetModified();
     return result;
-}
-
-void McuWriteCodeDlg::done(int result)
-{
-    myEnded = true;
-    QDialog::done(result);
 }
 
 void McuWriteCodeDlg::initFields()
@@ -117,12 +109,8 @@ void McuWriteCodeDlg::initFields()
     myModH->setText(QString::fromStdString(files.modH));
     myModC->setText(QString::fromStdString(files.modC));
     mySpecified->setText(QString::fromStdString(files.specified));
-    std::string folder;
-    const std::string path = vemo::sheetHost().GetActiveDocumentPath();
-    const size_t slash = path.find_last_of('/');
-    if (!path.empty() && slash != std::string::npos)
-        folder = path.substr(0, slash + 1);
-    else
+    std::string folder = vemo::designOutputFolder(vemo::sheetHost().GetActiveDocumentPath());
+    if (folder.empty())
         folder = myLastFolder;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';

@@ -48,9 +48,6 @@ public:
     void OnFunctions();
     void OnHelp();
 
-protected:
-    void done(int result) override;
-
 private:
     void initFields();
     void updateEnabling();
@@ -74,5 +71,4 @@ private:
     DestinationFolderBox* myDestination = nullptr;
     std::string myLastFolder;
     McuFileSettings myAtOpening;
-    bool myEnded = false;
 };

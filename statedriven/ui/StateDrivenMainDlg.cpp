@@ -198,15 +198,7 @@ int StateDrivenMainDlg::DoModal()
         vemo::WaitCursor wait;
         initDialog();
     }
-    myEnded = false;
-    const Driver driver = CurrentDriver();
-    return vemo::runModalLoop<StateDrivenMainDlg>(*this, driver, [this] { return myEnded; });
-}
-
-void StateDrivenMainDlg::done(int result)
-{
-    myEnded = true;
-    QDialog::done(result);
+    return RunModalLoop();
 }
 
 void StateDrivenMainDlg::AddCircuitToList(Circuit* circuit)

@@ -56,9 +56,6 @@ public:
     void OnRemoveSelected();
     void OnGenerate();
 
-protected:
-    void done(int result) override;
-
 private:
     void initDialog();
     // After a validation the rows follow the manager again.
@@ -73,5 +70,4 @@ private:
     QPushButton* myClose = nullptr;
     QPushButton* myHelp = nullptr;
     bool myFilling = false;
-    bool myEnded = false;
 };

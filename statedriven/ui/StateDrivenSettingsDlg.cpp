@@ -22,27 +22,15 @@ OutputSettingsDlg::OutputSettingsDlg(QWidget* parent) : ModalDialog(parent)
     myGeneral = new McuPageGeneral;
     myTabs->addTab(myGeneral, myGeneral->GetCaption());
     layout->addWidget(myTabs);
-    const vemo::DialogButtonRow row =
-        vemo::addDialogButtonRow(layout, "OK", "Cancel", [] { return kHelpContext; });
-    myOk = row.accept;
-    myCancel = row.reject;
-    myHelp = row.help;
-    connect(myOk, &QPushButton::clicked, this, [this] { OnOk(); });
-    connect(myCancel, &QPushButton::clicked, this, [this] { reject(); });
+    const vemo::DialogButtonRow& row = AddButtonRow(layout, "OK", "Cancel", [] { return kHelpContext; });
+    connect(row.accept, &QPushButton::clicked, this, [this] { OnOk(); });
+    connect(row.reject, &QPushButton::clicked, this, [this] { reject(); });
 }
 
 int OutputSettingsDlg::DoModal()
 {
     myGeneral->Activate();
-    myEnded = false;
-    const Driver driver = CurrentDriver();
-    return vemo::runModalLoop<OutputSettingsDlg>(*this, driver, [this] { return myEnded; });
-}
-
-void OutputSettingsDlg::done(int result)
-{
-    myEnded = true;
-    QDialog::done(result);
+    return RunModalLoop();
 }
 
 void OutputSettingsDlg::OnOk()

@@ -21,20 +21,10 @@ public:
 
     McuPageGeneral* GeneralPage() const { return myGeneral; }
     QTabWidget* Tabs() const { return myTabs; }
-    QPushButton* OkButton() const { return myOk; }
-    QPushButton* CancelButton() const { return myCancel; }
-    QPushButton* HelpButton() const { return myHelp; }
-
-protected:
-    void done(int result) override;
 
 private:
     void OnOk();
 
     QTabWidget* myTabs = nullptr;
     McuPageGeneral* myGeneral = nullptr;
-    QPushButton* myOk = nullptr;
-    QPushButton* myCancel = nullptr;
-    QPushButton* myHelp = nullptr;
-    bool myEnded = false;
 };

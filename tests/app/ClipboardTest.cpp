@@ -5,10 +5,12 @@
 #include "app/ClipboardFormat.h"
 #include "app/ClipboardManager.h"
 #include "app/CommandIds.h"
+#include "app/DesignFile.h"
 #include "app/EditState.h"
 #include "app/SelectionManager.h"
 #include "app/ViewState.h"
 #include "foundation/core/Compression.h"
+#include "foundation/core/cStdioFileArray.h"
 #include "foundation/id_table.h"
 #include "platform/BCMenu.h"
 #include "wiring/CompoundWire.h"
@@ -18,6 +20,9 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <map>
+#include <sstream>
 #include <zlib.h>
 
 using viewtest::ViewFixture;
@@ -823,9 +828,11 @@ TEST_F(ClipboardTest, ADamagedTextNamesTheRecordsLeftOut)
          "the CAM records ending at lines " + lineOf(moduleEnds[2]) + ", " + lineOf(moduleEnds[3]) + ", " +
              lineOf(moduleEnds[4]) + ", " + lineOf(moduleEnds[5]),
          true},
-        {"the start of the mesh", [&](std::vector<std::string>& d) { d[meshStart] = "START_KP40_WIRE_MESX:\n"; },
+        {"the start of the mesh",
+         [&](std::vector<std::string>& d) { d[meshStart] = "START_KP40_WIRE_MESX:\n"; },
          "1 of the 1 wire meshes"},
-        {"the start of the chip", [&](std::vector<std::string>& d) { d[chipBegin] = "BEGIN_VEMO_CHIPSAVX:\n"; },
+        {"the start of the chip",
+         [&](std::vector<std::string>& d) { d[chipBegin] = "BEGIN_VEMO_CHIPSAVX:\n"; },
          "the chip record ending at line " + lineOf(chipEnd)},
     };
     for (const auto& k : cases) {
@@ -837,10 +844,12 @@ TEST_F(ClipboardTest, ADamagedTextNamesTheRecordsLeftOut)
         auto* data = new QMimeData;
         data->setData(vemo::clip::kMimeType, QByteArray(block.data(), int(block.size())));
         QGuiApplication::clipboard()->setMimeData(data);
-        const size_t cams = plainCams().size(), wires = view->Model().wireList.size(), chipCount = chips().size();
+        const size_t cams = plainCams().size(), wires = view->Model().wireList.size(),
+                     chipCount = chips().size();
         const int live = id_table::Global()->GetLiveObjectCount();
         command(ClipboardManager::kCmdPaste);
-        EXPECT_EQ(statusText(), "Paste Error - the clipboard data is damaged: " + k.named + " could not be read.");
+        EXPECT_EQ(statusText(),
+                  "Paste Error - the clipboard data is damaged: " + k.named + " could not be read.");
         EXPECT_FALSE(clip().IsPasting());
         EXPECT_EQ(plainCams().size(), cams);
         EXPECT_EQ(view->Model().wireList.size(), wires);
@@ -854,4 +863,105 @@ TEST_F(ClipboardTest, ADamagedTextNamesTheRecordsLeftOut)
     EXPECT_EQ(objects.size(), 6u + 1u + 1u);
     for (Drawable* d : objects)
         DrawableDeleter()(d);
+}
+
+namespace {
+
+// Where every chip and input/output cell of the design lies on the sheet, by chip name and cell name.
+std::map<std::string, DPoint> placesOfChipsAndCells()
+{
+    std::map<std::string, DPoint> places;
+    for (chip* on : Singleton<ChipManager>::Instance()->GetChips())
+        places[on->GetChipName()] = on->GetOrigin() + on->GetOffset();
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        if ((*it)->GetObjectType() == DRAWABLE_IOCELLS) {
+            chip* on = static_cast<chip*>((*it)->GetOwner());
+            places[(on ? on->GetChipName() : "?") + "/" + (*it)->GetInstanceName()] = (*it)->GetOrigin();
+        }
+    return places;
+}
+
+} // namespace
+
+// The lines of a design that give its CAMs' places on the sheet (cells included), sorted.
+std::vector<std::string> placeLines(const std::vector<std::string>& design)
+{
+    std::vector<std::string> places;
+    for (const std::string& element : design) {
+        std::istringstream in(element);
+        std::string line, first;
+        while (std::getline(in, line)) {
+            first = line.substr(0, line.find(' '));
+            if (first == "vLeftCoordinate" || first == "vTopCoordinate" || first == "xcenter" ||
+                first == "ycenter")
+                places.push_back(line);
+        }
+    }
+    std::sort(places.begin(), places.end());
+    return places;
+}
+
+// A pasted chip comes with its input/output cells, which stand on its edges; saved right after the drop
+// (before the sheet is painted again) and opened again, every chip and cell is where the window showed
+// it and the design saves the same places: a chip of the open design copied with Copy, and whole
+// shipped designs put on the clipboard, each pasted right of the sample design and dropped there with
+// the mouse.
+TEST_F(ClipboardTest, PastedChipsAndTheirCellsReopenWhereTheyWereDropped)
+{
+    struct Row
+    {
+        std::string name;
+        std::string design; // "" for the chip of the open design
+    };
+    std::vector<Row> rows{{"the copied chip with its cells", ""}};
+    for (const char* d : {"BiquadLowpass", "InvertingGain", "OneChip", "Rectifier"})
+        rows.push_back({d, std::string(VEMO_DATA_DIR) + "/Circuits/" + d + ".vmo"});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = sampleCopy("TwoChips.vmo");
+        ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), path));
+        view->viewport()->repaint();
+        if (row.design.empty()) {
+            selection().AddToSelection(chips().front());
+            ASSERT_TRUE(command(ClipboardManager::kCmdCopy));
+        } else {
+            cStdioFileArray reader;
+            ASSERT_EQ(reader.Open(row.design), 1);
+            std::string block;
+            ASSERT_TRUE(vemo::clip::EncodeBlock(
+                vemo::clip::JoinLines(std::vector<std::string>(reader.begin(), reader.end())), block));
+            auto* data = new QMimeData;
+            data->setData(vemo::clip::kMimeType, QByteArray(block.data(), int(block.size())));
+            QGuiApplication::clipboard()->setMimeData(data);
+        }
+        const size_t before = placesOfChipsAndCells().size();
+        // The free part of the sheet right of the sample.
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+        view->viewport()->repaint();
+        ASSERT_TRUE(command(ClipboardManager::kCmdPaste)) << statusText();
+        dropAt(POINT{600, 300});
+        ASSERT_EQ(statusText(), "Paste successful.");
+        ASSERT_TRUE(frame->FileSave(frame->GetDocument()));
+        std::vector<std::string> saved;
+        std::string error;
+        ASSERT_EQ(vemo::readDesignLines(path, saved, error), 0) << error;
+        view->viewport()->repaint();
+        const std::map<std::string, DPoint> shown = placesOfChipsAndCells();
+        ASSERT_GT(shown.size(), before);
+
+        ASSERT_TRUE(frame->FileNew(frame->GetDocument()));
+        ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), path));
+        view->viewport()->repaint();
+        const std::map<std::string, DPoint> reopened = placesOfChipsAndCells();
+        ASSERT_EQ(reopened.size(), shown.size());
+        for (const auto& [name, place] : shown) {
+            ASSERT_TRUE(reopened.count(name)) << name;
+            EXPECT_NEAR(reopened.at(name).x, place.x, 1e-6) << name;
+            EXPECT_NEAR(reopened.at(name).y, place.y, 1e-6) << name;
+        }
+        std::vector<std::string> again;
+        BuildCircuitLines(view->Model(), again);
+        EXPECT_EQ(placeLines(saved), placeLines(again));
+    }
 }

@@ -10,7 +10,7 @@ TEST_F(ViewFixture, OpeningASecondDesignLeavesNothingOfTheFirst)
 {
     start();
     ASSERT_TRUE(
-        frame->OpenDocumentFile(frame->GetDocument(), std::string(VEMO_DATA_DIR) + "/Circuits/OneChip.vmo"));
+        frame->OpenDocumentFile(frame->GetDocument(), sampleCopy("OneChip.vmo")));
     ASSERT_FALSE(chips().empty());
     McuFileCodeOptions& options = *Singleton<McuFileCodeOptions>::Instance();
     McuNameChecker& names = *Singleton<McuNameChecker>::Instance();
@@ -25,7 +25,7 @@ TEST_F(ViewFixture, OpeningASecondDesignLeavesNothingOfTheFirst)
     Singleton<McuApiEnumerations>::Instance()->MarkUsed("SwitchState");
 
     ASSERT_TRUE(
-        frame->OpenDocumentFile(frame->GetDocument(), std::string(VEMO_DATA_DIR) + "/Circuits/TwoChips.vmo"));
+        frame->OpenDocumentFile(frame->GetDocument(), sampleCopy("TwoChips.vmo")));
     EXPECT_EQ(options.GetPrefix(), "kp_");
     EXPECT_EQ(options.GetCrc16Mode(), 0);
     EXPECT_TRUE(options.GetReconfigSettingsMap().empty());

@@ -552,7 +552,7 @@ protected:
         ViewFixture::SetUp();
         start();
         ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(),
-                                            std::string(VEMO_DATA_DIR) + "/Circuits/InvertingGain.vmo"));
+                                            sampleCopy("InvertingGain.vmo")));
         QApplication::processEvents();
         previousUi = vemo::SetConfigOutputUi(&ui);
         previousTimings = vtConfigurationIO::SetTimings(vemo::test::FastBoardTimings());

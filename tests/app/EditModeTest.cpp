@@ -516,7 +516,7 @@ TEST_F(EditModeFixture, RightDragShowsTheDragMenuAndCancelMovesNothing)
 TEST_F(EditModeFixture, AHiddenNetNameShownFromItsWiresMenuIsDrawnInItsBox)
 {
     ViewFixture::start();
-    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), std::string(VEMO_DATA_DIR) + "/Circuits/TwoChips.vmo"));
+    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), sampleCopy("TwoChips.vmo")));
     repaint();
     WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
     CompoundWire* wire = nullptr;

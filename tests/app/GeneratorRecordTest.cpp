@@ -15,7 +15,7 @@ class GeneratorRecords : public DesignFileFixture
 protected:
     void TearDown() override
     {
-        SigGenDialog::SetRunHook(nullptr);
+        SigGenDialog::SetDriver(nullptr);
         DesignFileFixture::TearDown();
     }
 
@@ -164,10 +164,9 @@ TEST_F(GeneratorRecords, MissingDataFileOpensTheGeneratorSettingsAfterTheLoad)
     messages.clear();
     int opened = 0;
     bool doneEnabled = true;
-    SigGenDialog::SetRunHook([&](SigGenDialog& d) {
+    SigGenDialog::SetDriver([&](SigGenDialog& d) {
         ++opened;
         doneEnabled = d.Control(SigGenDialog::kDone)->isEnabled();
-        return 0;
     });
     EXPECT_EQ(LoadCircuitLines(*view, nullptr, root + "m.vmo", lines, view->wireList), "");
     EXPECT_EQ(opened, 0); // posted: handled once the load has returned
@@ -180,6 +179,78 @@ TEST_F(GeneratorRecords, MissingDataFileOpensTheGeneratorSettingsAfterTheLoad)
                                "triangle, sawtooth, etc)");
     ASSERT_EQ(view->generatorList.size(), 1u);
     EXPECT_TRUE(generator(0)->GetGenerator().dataFileMissing);
+}
+
+// A generator whose stored connection names no contact is dropped at the first load and told with its
+// line; the design saved then opens and saves again the same, the other generator with its settings.
+TEST_F(GeneratorRecords, GeneratorOnNoContactIsDroppedAtLoadAndTold)
+{
+    CAMg* cam = addCam("Gain_1", 10, 10);
+    Contact* in1 = contactOf(cam, "in1");
+    ASSERT_NE(in1, nullptr);
+    auto* kept = new sProbe(nullptr);
+    kept->OnContextMenuCommand(sProbe::kCmdToggleOutput); // single-ended
+    kept->GetGenerator().frequency = 440;
+    ASSERT_TRUE(kept->AttachToContact(in1));
+    view->AddSignalGenerator(kept);
+    std::vector<std::string> lines;
+    BuildCircuitLines(*view, lines);
+    GenericVariableCollection vars;
+    vars.SetInt("SG_ConnectionObject", in1->GetId() + 5000);
+    vars.SetString("SG_name", "Lost Generator");
+    vars.SetInt("SG_differentialSignal", 0);
+    vars.SetInt("SG_signalType", sigGen::kSquare);
+    vars.SetDouble("SG_frequency", 1234);
+    const std::string path = root + "lost.vmo";
+    ASSERT_TRUE(WriteCircuitLines(path, withRecord(lines, vars)));
+    // The record's line in the file as the loader reads it.
+    std::string error;
+    lines.clear();
+    ASSERT_EQ(vemo::readDesignLines(path, lines, error), 0) << error;
+    int header = 0;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k].rfind("SAVED_VARIABLES: KP40_Saved_Sprobe", 0) == 0)
+            header = int(k) + 1;
+        if (lines[k].rfind("SG_name \"Lost Generator\"", 0) == 0)
+            break;
+    }
+    ASSERT_GT(header, 0);
+
+    messages.clear();
+    ASSERT_EQ(load(path), "");
+    std::string told;
+    for (const std::string& m : messages)
+        told += m + "\n";
+    EXPECT_NE(told.find(vemo::strFormat("The signal generator \"Lost Generator\" is connected to no contact "
+                                        "of the design and was dropped, line %d.",
+                                        header)),
+              std::string::npos)
+        << told;
+    ASSERT_EQ(view->generatorList.size(), 1u);
+    EXPECT_DOUBLE_EQ(generator(0)->GetGenerator().frequency, 440);
+
+    std::vector<std::string> first, second;
+    ASSERT_TRUE(view->SaveCircuit(path));
+    BuildCircuitLines(*view, first);
+    messages.clear();
+    ASSERT_EQ(load(path), "");
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0]);
+    ASSERT_EQ(view->generatorList.size(), 1u);
+    EXPECT_DOUBLE_EQ(generator(0)->GetGenerator().frequency, 440);
+    EXPECT_EQ(generator(0)->GetContact(), cams()[0]->FindContactByName("in1"));
+    BuildCircuitLines(*view, second);
+    auto generatorLines = [](const std::vector<std::string>& all) {
+        std::vector<std::string> out;
+        for (const std::string& l : all)
+            if (l.rfind("SG_", 0) == 0 && l.rfind("SG_ConnectionObject", 0) != 0 &&
+                l.rfind("SG_PosDrawableID", 0) != 0 && l.rfind("SG_NegDrawableID", 0) != 0)
+                out.push_back(l);
+        return out;
+    };
+    EXPECT_EQ(generatorLines(first), generatorLines(second));
+    EXPECT_EQ(std::count_if(first.begin(), first.end(),
+                            [](const std::string& l) { return l.rfind("SG_name ", 0) == 0; }),
+              1);
 }
 
 } // namespace

@@ -28,11 +28,22 @@ class RoughEdges : public RealWindowFixture
 {
 protected:
     QWidget* sheet() const { return view->viewport(); }
+    // Two CAMs in the chip, the first one's output wired to the second one's input.
+    void placeWiredPair(chip* c)
+    {
+        left = placeCam(c, "Left", 40, 130);
+        right = placeCam(c, "Right", 200, 130);
+        view->DrawWorkspace();
+        ASSERT_NO_THROW(Singleton<WireMeshManager>::Instance()->ConnectContacts(left->FindContactByName("out1"),
+                                                                                right->FindContactByName("in1")));
+    }
     QPoint centreOf(CAMg* cam) const
     {
         const POINT p = view->GetGrafUtil()->LogicalToDevice(cam->GetLocation(), true);
         return QPoint(int(p.x), int(p.y));
     }
+    CAMg* left = nullptr;
+    CAMg* right = nullptr;
 };
 
 } // namespace
@@ -222,11 +233,9 @@ TEST_F(RoughEdges, MovedAndPastedObjectsShowOverTheSheet)
 {
     startWindow();
     chip* c = chips().front();
-    CAMg* left = placeCam(c, "Left", 40, 130);
-    CAMg* right = placeCam(c, "Right", 200, 130);
-    view->DrawWorkspace();
-    ASSERT_NO_THROW(Singleton<WireMeshManager>::Instance()->ConnectContacts(left->FindContactByName("out1"),
-                                                                            right->FindContactByName("in1")));
+    placeWiredPair(c);
+    if (HasFatalFailure())
+        return;
     view->viewport()->repaint();
     SelectionManager& selection = *Singleton<SelectionManager>::Instance();
     const RECT chipRect = normalized(c->GetDeviceRect());
@@ -306,11 +315,9 @@ TEST_F(RoughEdges, EverySelectedKindIsInTheDragPicture)
 {
     startWindow();
     chip* c = chips().front();
-    CAMg* left = placeCam(c, "Left", 40, 130);
-    CAMg* right = placeCam(c, "Right", 200, 130);
-    view->DrawWorkspace();
-    ASSERT_NO_THROW(Singleton<WireMeshManager>::Instance()->ConnectContacts(left->FindContactByName("out1"),
-                                                                            right->FindContactByName("in1")));
+    placeWiredPair(c);
+    if (HasFatalFailure())
+        return;
     view->DrawWorkspace();
     auto* g = new sProbe(view->GetGrafUtil());
     ASSERT_TRUE(g->AttachToContact(c->FindCAM("InputCell1")->FindContactByName("In_pos")));

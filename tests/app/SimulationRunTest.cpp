@@ -7,6 +7,8 @@
 #include "app/CamPlacement.h"
 #include "cam/Netlist.h"
 #include "cam/io_cells.h"
+#include "cam/ui/CAMVersion_ListCtrl.h"
+#include "cam/ui/CheckSheet.h"
 #include "eqnpack/Eqnpack.h"
 #include "foundation/core/EquationAnswer.h"
 #include "simulation/SimulationEquations.h"
@@ -15,6 +17,7 @@
 #include "simulation/simulator.h"
 #include "simulation/ui/oScope.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTest>
 
@@ -115,6 +118,34 @@ protected:
         s.generatorList = view->generatorList;
         return s;
     }
+    // The mux cell of a chip set to a pad and form, its output wired to the first output cell, one
+    // generator on the pin named; 300 us run. What the run answers, the boxes it showed in boxTexts.
+    std::string runMuxPair(chip* on, int pad, int diff, int pin, const std::string& driven)
+    {
+        static const char pads[] = "ABCD";
+        CAMg* cell = on->FindCAM("InputCell4");
+        EXPECT_NE(cell, nullptr);
+        if (!cell)
+            return "no mux cell";
+        EXPECT_EQ(vemo::ChangeCAM(cell, {{"mux", pad}, {"chop", 0}, {"filt", 0}, {"diff", diff}, {"pin", pin}}), 5);
+        connect(contactOf(cell, "Out"), contactOf(on->FindCAM("OutputCell1"), "In"));
+        view->DrawWorkspace();
+        auto* g = new sProbe(grafUtil.get());
+        g->GetGenerator().SetType(sigGen::kSine);
+        g->GetGenerator().frequency = 1000.0;
+        g->GetGenerator().amplitude = 0.5;
+        EXPECT_TRUE(g->AttachToContact(contactOf(cell, std::string("In_") + pads[pad] + "_" + driven)));
+        view->AddSignalGenerator(g);
+        SimulationView run = settings(300e-6);
+        run.simulationOutputFileName = root + "mux.csv";
+        boxTexts.clear();
+        simulator sim("sim1", nullptr, &run);
+        const std::string answer = sim.runSimulator(run.wires);
+        if (answer.empty())
+            EXPECT_EQ(sim.GetFinishedSteps(), 600);
+        return answer;
+    }
+
     chip* amp = nullptr;
 };
 
@@ -230,31 +261,116 @@ TEST_F(SimulationRun, TheMuxCellSimulatesWithOnlyItsSelectedPairDriven)
                 view->DrawWorkspace();
                 CAMg* cell = amp->FindCAM("InputCell4");
                 ASSERT_NE(cell, nullptr);
-                ASSERT_EQ(
-                    vemo::ChangeCAM(
-                        cell, {{"mux", pad}, {"chop", 0}, {"filt", 0}, {"diff", f.diff}, {"pin", f.pin}}),
-                    5);
+                EXPECT_EQ(runMuxPair(amp, pad, f.diff, f.pin, f.driven), "");
                 ASSERT_EQ(cell->myCurrentNetlistName, netlist);
-                connect(contactOf(cell, "Out"), contactOf(amp->FindCAM("OutputCell1"), "In"));
-                view->DrawWorkspace();
-                auto* g = new sProbe(grafUtil.get());
-                g->GetGenerator().SetType(sigGen::kSine);
-                g->GetGenerator().frequency = 1000.0;
-                g->GetGenerator().amplitude = 0.5;
-                const std::string pin = std::string("In_") + pads[pad] + "_" + f.driven;
-                ASSERT_TRUE(g->AttachToContact(contactOf(cell, pin)));
-                view->AddSignalGenerator(g);
-                SimulationView run = settings(300e-6);
-                run.simulationOutputFileName = root + "mux.csv";
-                boxTexts.clear();
-                {
-                    simulator sim("sim1", nullptr, &run);
-                    EXPECT_EQ(sim.runSimulator(run.wires), "");
-                    EXPECT_EQ(sim.GetFinishedSteps(), 600);
-                }
                 EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
                 EXPECT_GT(std::fabs(contactOf(cell, "Out")->GetCachedValue()), 0.1) << "the sine passes";
             }
+}
+
+namespace {
+
+// The mux cell file as it was before its unselected pads were DC-fed: every pad an input that wants a
+// source, version 1.0.0, stamped again.
+std::string muxCellBeforeItsPadsWereDcFed(const std::string& current)
+{
+    std::string text = readBytes(current);
+    for (size_t at; (at = text.find("NULL_INPUT:")) != std::string::npos;)
+        text.replace(at, 11, "INPUT:");
+    const size_t version = text.find("MODULE_VERSION: 1.1.0");
+    EXPECT_NE(version, std::string::npos) << current;
+    if (version != std::string::npos)
+        text.replace(version, 21, "MODULE_VERSION: 1.0.0");
+    std::vector<std::string> lines;
+    for (size_t from = 0, end; from < text.size(); from = end + 1) {
+        end = text.find('\n', from);
+        if (end == std::string::npos)
+            end = text.size() - 1;
+        lines.push_back(text.substr(from, end - from + 1));
+    }
+    std::string error;
+    EXPECT_TRUE(StampCamDefinition(lines, error)) << error;
+    return joined(lines);
+}
+
+// The check sheet's row of a chip's cell: its texts and text colour.
+struct CellRow
+{
+    std::string type, instanceVersion, availableVersion;
+    QColor colour;
+};
+
+CellRow cellRow(const std::string& instance)
+{
+    CheckSheet& sheet = *Singleton<CheckSheet>::Instance();
+    sheet.ShowSheet();
+    sheet.GetWindow()->Tabs()->setCurrentIndex(1);
+    QApplication::processEvents();
+    CAMVersion_ListCtrl& cells = *sheet.GetWindow()->Tabs()->IOCellPage()->List();
+    for (int row = 0; row < cells.GetItemCount(); ++row)
+        if (cells.GetItemText(row, 0) == instance)
+            return {cells.GetItemText(row, 1), cells.GetItemText(row, 2), cells.GetItemText(row, 3),
+                    cells.RowColours(row).textColour};
+    ADD_FAILURE() << "no row " << instance;
+    return {};
+}
+
+} // namespace
+
+// A design saved while the mux cell wanted all four pairs driven keeps that cell. The check sheet shows
+// it out of date (a newer version available); the update a cell allows is a new chip, whose cells are
+// read from the cell files: its mux cell is up to date and simulates with only its selected pair driven.
+TEST_F(SimulationRun, AnOldStoredMuxCellShowsOutOfDateAndANewChipBringsTheCurrentOne)
+{
+    const std::string oldData = root + "olddata/";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(oldData)));
+    for (const QString& f : QDir(QStringLiteral(VEMO_DATA_DIR "/VMdata")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VEMO_DATA_DIR "/VMdata/") + f, QString::fromStdString(oldData) + f));
+    for (const auto& [type, family] : {std::pair{0, "KPx10"}, std::pair{2, "KPx11"}}) {
+        SCOPED_TRACE(family);
+        const std::string file = std::string(family) + "_inmux.cam";
+        writeBytes(oldData + file, muxCellBeforeItsPadsWereDcFed(std::string(VEMO_DATA_DIR) + "/VMdata/" + file));
+
+        // The design as saved then.
+        vemo::setFolderOverride(vemo::FolderKind::Data, oldData);
+        view->NewDesign();
+        chip* old = view->CreateChip(type, 0, 0);
+        old->SetChipName("Old");
+        const std::string design = root + family + "_old.vmo";
+        ASSERT_TRUE(view->SaveCircuit(design));
+        vemo::setFolderOverride(vemo::FolderKind::Data, std::string(VEMO_DATA_DIR) + "/VMdata");
+
+        ASSERT_EQ(view->OpenDesign(design, false), "");
+        old = Singleton<ChipManager>::Instance()->GetChips().at(0);
+        old->systemClock = 1000.0;
+        view->DrawWorkspace();
+        CellRow row = cellRow("Old\\InputCell4");
+        EXPECT_EQ(row.type, std::string(family) + " Input Multiplexer Cell ");
+        EXPECT_EQ(row.instanceVersion, "1.0.0");
+        EXPECT_EQ(row.availableVersion, "1.1.0");
+        EXPECT_EQ(row.colour, CAMVersion_ListCtrl::kNewerAvailableText) << "Newer version available";
+        row = cellRow("Old\\InputCell1");
+        EXPECT_EQ(row.instanceVersion, row.availableVersion);
+        EXPECT_EQ(row.colour, CAMVersion_ListCtrl::kUpToDateText);
+        // The stored cell still wants the pads it does not select driven.
+        const std::string refused = runMuxPair(old, 1, 0, 0, "pos");
+        EXPECT_NE(refused.find("\\b \"In_A_pos\""), std::string::npos) << refused;
+        EXPECT_NE(refused.find("are not connected to Voltage sources"), std::string::npos) << refused;
+
+        // The update: a new chip of the type in place of the old one.
+        Singleton<ChipManager>::Instance()->DeleteChip(old);
+        chip* fresh = view->CreateChip(type, 0, 0);
+        fresh->SetChipName("New");
+        fresh->systemClock = 1000.0;
+        view->DrawWorkspace();
+        row = cellRow("New\\InputCell4");
+        EXPECT_EQ(row.instanceVersion, "1.1.0");
+        EXPECT_EQ(row.colour, CAMVersion_ListCtrl::kUpToDateText) << "Up to date";
+        EXPECT_EQ(runMuxPair(fresh, 1, 0, 0, "pos"), "");
+        EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
+        EXPECT_GT(std::fabs(contactOf(fresh->FindCAM("InputCell4"), "Out")->GetCachedValue()), 0.1);
+        Singleton<CheckSheet>::Instance()->prepareForExit();
+    }
 }
 
 namespace {

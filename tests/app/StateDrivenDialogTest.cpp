@@ -273,7 +273,7 @@ TEST_F(StateDrivenDialog, TheSheetFieldsAndWhatMarksTheDesign)
                                g.Tabs()->tabBar()->tabRect(1).center());
              EXPECT_EQ(g.Tabs()->currentIndex(), 1);
              EXPECT_TRUE(g.RawDataPage()->OneFileRadio()->isChecked());
-             click(g.CloseButton());
+             click(g.CancelButton());
          },
          false},
         {"raw layout changed",
@@ -281,7 +281,7 @@ TEST_F(StateDrivenDialog, TheSheetFieldsAndWhatMarksTheDesign)
              QTest::mouseClick(g.Tabs()->tabBar(), Qt::LeftButton, {},
                                g.Tabs()->tabBar()->tabRect(1).center());
              clickRadio(g.RawDataPage()->SeparateFilesRadio());
-             click(g.CloseButton());
+             click(g.CancelButton());
          },
          true},
         {"specify directory then Esc",
@@ -331,7 +331,7 @@ TEST_F(StateDrivenDialog, GeneratingAfterAValidationRemovedACircuit)
         ASSERT_GE(boxTexts.size(), 2u);
         EXPECT_NE(boxTexts[0].find("Could not open file."), std::string::npos);
         EXPECT_EQ(boxTexts.back(), "Code Generated Successfully\n");
-        click(g.CloseButton());
+        click(g.CancelButton());
     });
     runDialog([&](StateDrivenMainDlg& d) {
         addFiles(d, {a, b, c});
@@ -370,7 +370,7 @@ TEST_F(StateDrivenDialog, TheOptionsSheetStoresTheNamingOptions)
     });
     GenerateDlg::SetDriver([&](GenerateDlg& g) {
         click(g.CCodePage()->OptionsButton());
-        click(g.CloseButton());
+        click(g.CancelButton());
     });
     runDialog([&](StateDrivenMainDlg& d) {
         addFiles(d, {root + "qcf/one.qcf"});

@@ -28,7 +28,6 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -363,22 +362,15 @@ TEST_F(ViewCommandsFixture, ChipSettingsCommandChangesTheActiveChipsClocksAndMar
     c->SetSystemDivisor(2);
     frame->GetDocument().SetModifiedFlag(false);
     bool seen = false;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* dlg = dynamic_cast<ChipSettingsDlg*>(modal)) {
-            seen = true;
-            dlg->clocksPage->masterEdit->setText(QStringLiteral("8000"));
-            dlg->clocksPage->OnMasterTextChanged();
-            dlg->clocksPage->systemSpin->setValue(2); // divisor 4
-            dlg->accept();
-        } else if (auto* other = qobject_cast<QDialog*>(modal)) {
-            other->reject();
-        }
+    ChipSettingsDlg::SetDriver([&](ChipSettingsDlg& dlg) {
+        seen = true;
+        dlg.clocksPage->masterEdit->setText(QStringLiteral("8000"));
+        dlg.clocksPage->OnMasterTextChanged();
+        dlg.clocksPage->systemSpin->setValue(2); // divisor 4
+        dlg.accept();
     });
-    timer.start(10);
     EXPECT_TRUE(frame->OnCommand(33027));
-    timer.stop();
+    ChipSettingsDlg::SetDriver(nullptr);
     EXPECT_TRUE(seen);
     EXPECT_DOUBLE_EQ(c->masterClock, 8000.0);
     EXPECT_DOUBLE_EQ(c->GetSystemDivisor(), 4.0);

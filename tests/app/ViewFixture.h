@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -83,6 +84,18 @@ protected:
         if (newDesign)
             frame->FileNew(frame->GetDocument());
         QApplication::processEvents();
+    }
+
+    // A shipped sample design copied into the fixture's designs folder, so that what its routing or
+    // saving makes lies there and not in data/Circuits; its path.
+    std::string sampleCopy(const std::string& name)
+    {
+        const std::string path = root + "program/Circuits/" + name;
+        QFile::remove(QString::fromStdString(path));
+        EXPECT_TRUE(QFile::copy(QString::fromStdString(std::string(VEMO_DATA_DIR) + "/Circuits/" + name),
+                                QString::fromStdString(path)))
+            << name;
+        return path;
     }
 
     std::string statusText() const { return frame->statusBar()->currentMessage().toStdString(); }

@@ -178,8 +178,9 @@ private:
         if (QWidget* modal = QApplication::activeModalWidget())
             return modal;
         // The library browser runs its own loop without being modal.
+        // The oscilloscope, a tool window, stays open beside the sheet and asks nothing.
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && qobject_cast<QDialog*>(w) && w->isEnabled())
+            if (w->isVisible() && qobject_cast<QDialog*>(w) && w->isEnabled() && w->windowType() != Qt::Tool)
                 return w;
         return nullptr;
     }

@@ -337,15 +337,16 @@ namespace {
 
 // One notch behind the input cell, as the filter road feeds it: the null within 0.5 % of Fz (the gain
 // at Fz below the gains 0.5 % to either side) and at least 40 dB below Glow; the high-Q form, which
-// a higher Q at a clock of 50 Fz takes, with its minimum at Fz as deep as the equations report.
+// a notch of Q 50 at a clock of 50 Fz takes, as deep as the equations report where its realised
+// values put the zero (Fo sqrt(Glow/Ghigh), a hundredth of a percent from Fz).
 TEST_F(FilterRealisation, ANotchBehindTheInputCellHasItsNullAtFz)
 {
     struct Case
     {
         double q, ratio;
         const char* netlist;
-    } cases[] = {{0.35, 11, "lq_bs"}, {0.7, 20, "lq_bs"}, {1, 50, "lq_bs"},
-                 {2, 11, "lq_bs"},    {1.5, 20, "lq_bs"}, {2, 50, "hq_bs"}};
+    } cases[] = {{0.35, 11, "lq_bs"}, {0.7, 20, "lq_bs"}, {1, 50, "lq_bs"}, {2, 11, "lq_bs"},
+                 {1.5, 20, "lq_bs"},  {2, 50, "lq_bs"},  {50, 50, "hq_bs"}};
     // 16000 kHz over 160: a CAM clock of 100 kHz.
     const double fc = 100.0;
     for (const Case& k : cases) {
@@ -368,26 +369,32 @@ TEST_F(FilterRealisation, ANotchBehindTheInputCellHasItsNullAtFz)
         instrument("In_pos", "Stage0");
         // Settling over some time constants of the poles, 2Q/w0.
         const double settle = 12 * 2 * k.q / (2 * M_PI * fz * 1000);
-        double glow = 0, depth = 200;
+        double glow = 0;
         stage->GetDoubleVariable("C1", glow);
         double c2 = 1;
         stage->GetDoubleVariable("C2", c2);
         glow /= c2;
-        std::string reported;
-        ASSERT_TRUE(stage->GetStringVariable("Depth_realizedString", reported));
-        depth = std::atof(reported.c_str());
+        auto realised = [&](const char* name) {
+            std::string text;
+            EXPECT_TRUE(stage->GetStringVariable(std::string(name) + "_realizedString", text)) << name;
+            return std::atof(text.c_str());
+        };
+        const double depth = realised("Depth");
+        // Where the realised values put the zero: the high-Q form is measured there.
+        const double zero = realised("Fo") * std::sqrt(realised("Glow") / realised("Ghigh"));
+        EXPECT_NEAR(zero, fz, 0.005 * fz);
+        const bool highQ = std::string(k.netlist) == "hq_bs";
         const double below = gainAt(fz * 995, settle, 0.02);
-        const double at = gainAt(fz * 1000, settle, 0.02);
+        const double at = gainAt((highQ ? zero : fz) * 1000, settle, 0.02);
         const double above = gainAt(fz * 1005, settle, 0.02);
-        std::printf("[ notch    ] Q %.2f, %g Fz, %s: %.1f dB at Fz, %.1f and %.1f dB 0.5 %% off; reported %g dB\n",
-                    k.q, k.ratio, k.netlist, at, below, above, depth);
+        std::printf("[ notch    ] Q %.2f, %g Fz, %s: %.1f dB at %.5f Fz, %.1f and %.1f dB 0.5 %% off; reported %g dB\n",
+                    k.q, k.ratio, k.netlist, at, highQ ? zero / fz : 1.0, below, above, depth);
         EXPECT_LT(at, below);
         EXPECT_LT(at, above);
         EXPECT_LE(at, 20 * std::log10(glow) - 40);
-        if (std::string(k.netlist) == "hq_bs") {
-            // The equations report about 54 dB from the section's transfer; the run reaches 48.
-            EXPECT_GT(depth, 40.0);
+        if (highQ) {
             EXPECT_LT(depth, 60.0);
+            EXPECT_NEAR(-at, depth, 1.0);
         } else {
             EXPECT_EQ(depth, 200.0);
         }
@@ -396,9 +403,9 @@ TEST_F(FilterRealisation, ANotchBehindTheInputCellHasItsNullAtFz)
 
 // Designs through the filter road, the output taken on the phase a next stage would take: the pass band
 // within 0.5 dB of the response scipy computes from the design's sections, the stop band at least
-// As - 1 dB down at its edges. Not met yet: the band-stop's edges come 6 dB short, and notches of a
-// small Glow lose up to 2 dB of Ghigh to the rounding of C1 (see the parameter box).
-TEST_F(FilterRealisation, DISABLED_NotchDesignsReachTheirDesignedResponse)
+// As - 1 dB down at its edges. Each takes the low-Q notch, whose output on the other phase no later
+// stage reads: a high-Q notch behind another notch would see that phase's step in its input.
+TEST_F(FilterRealisation, NotchDesignsReachTheirDesignedResponse)
 {
     struct Case
     {
@@ -420,8 +427,9 @@ TEST_F(FilterRealisation, DISABLED_NotchDesignsReachTheirDesignedResponse)
         d.CornerLow = c.low, d.CornerHigh = c.high, d.StopLow = c.stopLow, d.StopHigh = c.stopHigh;
         Recompute(d);
         const int n = (d.Orders[c.approximation] + 1) / 2;
-        if (c.stages)
+        if (c.stages) {
             ASSERT_EQ(n, c.stages);
+        }
         ASSERT_LE(n, 3);
         build(d);
         instrument("In_A_pos", "Stage" + std::to_string(n - 1));
@@ -449,13 +457,16 @@ TEST_F(FilterRealisation, DISABLED_NotchDesignsReachTheirDesignedResponse)
     }
 }
 
-// A narrow band-stop at the designer's clock needs notches of high Q at about 11 Fz: the high-Q form,
-// whose minimum is not a zero; the designer's box names each such stage with the depth it reaches.
+// A narrow band-stop at a CAM clock of 200 Fz, set in the designer: a notch whose C4 would be less than
+// a unit in the low-Q form takes the high-Q form, whose minimum is not a zero; the designer's box names
+// each such stage with the depth it reaches.
 TEST_F(FilterRealisation, ANotchShortOfItsDepthIsReported)
 {
     FilterDesign d;
     d.FilterType = BandStop;
     d.CornerLow = 1.8, d.CornerHigh = 2.2, d.StopLow = 1.97, d.StopHigh = 2.03;
+    d.OverrideCamClock = 1;
+    d.CamClock = 400;
     Recompute(d);
     build(d);
     std::vector<std::string> shallow;

@@ -309,3 +309,63 @@ TEST(DamagedDefinition, ABrokenBlockLineNamesTheFileAndTheLine)
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
     }
 }
+
+// Lines a saved record could not give back as they were read are refused with their line: a quote
+// inside a word written between quotes, ENDMODULE: at the start of a line inside a text block (the
+// design's record would end there), words beside SUBNET: (they would come back inside the cell).
+TEST(DamagedDefinition, LinesTheRecordCannotGiveBackAreRefusedWithTheirLine)
+{
+    QuietMessages quiet;
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/keywords.cam";
+    struct Case
+    {
+        const char* name;
+        std::string original, edited;
+        std::string refused; // the text of the refused line, its start
+        std::string message;
+    } cases[] = {
+        {"NETLIST:", "NETLIST: \"main\"", "NETLIST: ma\"in", "NETLIST: ma", "holds a quote, which NETLIST:"},
+        {"BITMAP:", "BITMAP: \"GainBitmap\"", "BITMAP: Gain\"Bitmap", "BITMAP: Gain",
+         "holds a quote, which BITMAP:"},
+        {"LINEDRAWING:", "LINEDRAWING: \"body\"", "LINEDRAWING: bo\"dy", "LINEDRAWING: bo",
+         "holds a quote, which LINEDRAWING:"},
+        {"NOTETEXT:", "NOTETEXT: \"Usage\"", "NOTETEXT: Us\"age", "NOTETEXT: Us",
+         "holds a quote, which NOTETEXT:"},
+        {"IP_REVISION_ENTRY:", "IP_REVISION_ENTRY: \"1.1.0\"", "IP_REVISION_ENTRY: 1.1\"0",
+         "IP_REVISION_ENTRY: 1.1", "holds a quote, which IP_REVISION_ENTRY:"},
+        {"TEXT:", "1.5 \"Gain\"", "1.5 Ga\"in", "TEXT:", "holds a quote, which TEXT:"},
+        {"DIALOGITEMLIST:", "DIALOGITEMLIST: \"Main\"", "DIALOGITEMLIST: Ma\"in", "DIALOGITEMLIST: Ma",
+         "holds a quote, which DIALOGITEMLIST:"},
+        {"MODULE_TYPE:", "MODULE_TYPE: STANDARD", "MODULE_TYPE: STAN\"DARD",
+         "MODULE_TYPE:", "holds a quote, which MODULE_TYPE:"},
+        {"ENDMODULE: in DIALOGEQUATIONS:", "double g = gain;\n", "double g = gain;\nENDMODULE: here\n",
+         "ENDMODULE: here", "ENDMODULE: begins a line inside the CAM's text"},
+        {"ENDMODULE: in SIMEQUATIONS:", "double step(double x) { return x * gain; }\n",
+         "double step(double x) { return x * gain; }\n  ENDMODULE:\n",
+         "  ENDMODULE:", "ENDMODULE: begins a line inside the CAM's text"},
+        {"ENDMODULE: in a C BODY:", "  ApiCall::Write(value);\n", "  ApiCall::Write(value);\nENDMODULE:\n",
+         "ENDMODULE:\nENDBODY:", "ENDMODULE: begins a line inside the CAM's text"},
+        {"ENDMODULE: in NOTETEXT:", "Connect the input to a voltage source.\n",
+         "Connect the input to a voltage source.\nENDMODULE: of the note\n", "ENDMODULE: of the note",
+         "ENDMODULE: begins a line inside the CAM's text"},
+        {"SUBNET: with words", "SUBNET:\nSUBNETINPUT: in1\nopamp OA out1 sum",
+         "SUBNET: SUBNETINPUT: in1\nopamp OA out1 sum",
+         "SUBNET: SUBNETINPUT:", "SUBNET: must stand alone on its line"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string text = replaced(standardText(), k.original, k.edited);
+        size_t at = text.find(k.refused == "TEXT:" ? k.edited : k.refused);
+        ASSERT_NE(at, std::string::npos);
+        at = text.rfind('\n', at) + 1;
+        const int line = int(std::count(text.begin(), text.begin() + long(at), '\n')) + 1;
+        writeFileText(path, text);
+        int r = 0;
+        CamPtr cam = loadCam(path, r);
+        EXPECT_NE(r, 0);
+        const std::string& e = cam->GetErrorText();
+        EXPECT_NE(e.find("line " + std::to_string(line)), std::string::npos) << e;
+        EXPECT_NE(e.find(k.message), std::string::npos) << e;
+    }
+}

@@ -18,26 +18,13 @@ namespace {
 class FirstDialog : public ModalDialog<FirstDialog>
 {
 public:
-    int DoModal()
-    {
-        ended = false;
-        return RunModalLoop([this] { return ended; });
-    }
-    void done(int result) override
-    {
-        ended = true;
-        QDialog::done(result);
-    }
-    bool ended = false;
+    int DoModal() { return RunModalLoop(); }
 };
 
 class SecondDialog : public ModalDialog<SecondDialog>
 {
 public:
-    int DoModal()
-    {
-        return RunModalLoop([this] { return result() != 0; });
-    }
+    int DoModal() { return RunModalLoop(); }
 };
 
 // A desktop whose dialogs put Help first and Cancel before OK.

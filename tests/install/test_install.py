@@ -1,11 +1,14 @@
 """The suite installed from the build into a prefix of its own (`cmake --install`), started from there as
 a user would start it, and packaged with `cpack -G DEB` (the package is looked into, never installed)."""
 import glob
+import io
 import json
 import os
 import shutil
 import subprocess
+import re
 import sys
+import tarfile
 import tempfile
 import unittest
 
@@ -34,9 +37,12 @@ def tearDownModule():
 
 
 def tree(root):
-    """Every file under root with its size and time, relative to root."""
+    """Every file under root with its size and time, and every folder (its name ending in "/"), relative
+    to root."""
     found = {}
-    for folder, _, files in os.walk(root):
+    for folder, subfolders, files in os.walk(root):
+        for name in subfolders:
+            found[os.path.relpath(os.path.join(folder, name), root) + "/"] = None
         for name in files:
             path = os.path.join(folder, name)
             st = os.lstat(path)
@@ -44,13 +50,20 @@ def tree(root):
     return found
 
 
+# Made by the router beside a design routed in the source tree; never data.
+NOT_DATA = "RouterDiagnostics"
+
+
 def data_files():
-    """The run-time data the build copies beside the programs: every folder of data/, and the sound."""
+    """The run-time data the build copies beside the programs: every folder of data/ with its folders and
+    files, and the sound."""
     files = set()
     for name in sorted(os.listdir(os.path.join(SOURCE, "data"))):
         top = os.path.join(SOURCE, "data", name)
         if os.path.isdir(top):
-            files |= {os.path.join(name, f) for f in tree(top) if os.path.basename(f) != ".keep"}
+            files.add(name + "/")
+            files |= {os.path.join(name, f) for f in tree(top)
+                      if os.path.basename(f) != ".keep" and NOT_DATA not in f.split(os.sep)}
     return files | {"error.wav"}
 
 
@@ -182,6 +195,15 @@ class PackageTest(InstallTest):
                    "/usr/share/dbus-1/services/QuorlexDesigner2.Application.service",
                    "/usr/share/dbus-1/services/KP40AutoServer.KP40Server.service"}
         self.assertEqual(wanted - paths, set())
+        self.assertEqual([p for p in paths if NOT_DATA in p], [])
+        # The copyright as the program states it; the project states no licence, and the file says so.
+        with open(os.path.join(SOURCE, "foundation", "ModuleInfo.cpp")) as f:
+            stated = re.search(r'\{"LegalCopyright", "([^"]*)"\}', f.read()).group(1)
+        copyright_text = subprocess.run(["dpkg-deb", "--fsys-tarfile", debs[0]], capture_output=True, check=True).stdout
+        with tarfile.open(fileobj=io.BytesIO(copyright_text)) as tar:
+            text = tar.extractfile("./usr/share/doc/vemo/copyright").read().decode()
+        self.assertIn("\n" + stated + "\n", text)
+        self.assertIn("states no licence", text)
         depends = subprocess.run(["dpkg-deb", "-f", debs[0], "Depends"], capture_output=True, text=True,
                                  check=True).stdout
         for package in ("libqt6widgets6", "libqt6dbus6", "libdw1", "libsndfile1", "zlib1g"):

@@ -232,14 +232,15 @@ TEST_F(McuLibraryCamsTest, EachFunctionAppendsWhatTheDialogGivesForItsSetting)
          {{"Fo", f2}, {"G", 2}},
          {{"SetGainLqBp", "2, " + number(f2) + ", 0.9"}},
          {"C2", "C3", "C4", "CA1", "CA2", "CB1", "CB2", "Cp"}},
+        // A notch of Q 50 at a clock of 50 Fo: C4 would be less than a unit in the low-Q form.
         {"high-Q band-stop",
          "FILTERBIQUAD",
          "",
-         {{"filt", 3}, {"Fo", f3}, {"Q", 10}, {"Glow", 1}, {"Ghigh", 1}},
-         {{"Glow", 2}, {"Ghigh", 0.5}},
-         {{"SetGainHqBs", "2, 0.5, " + number(f3) + ", 10"}},
+         {{"filt", 3}, {"Fo", f1}, {"Q", 50}, {"Glow", 1}, {"Ghigh", 1}},
+         {{"Glow", 1.5}, {"Ghigh", 2}},
+         {{"SetGainHqBs", "1.5, 2, " + number(f1) + ", 50"}},
          {"C1", "C2", "C3", "C4", "CA1", "CB1", "CB2", "Cpp"}},
-        // A notch of Q 3 at a clock of 11 Fo keeps a C4 of over 40 units: the low-Q form's functions.
+        // A notch of Q 3 at a clock of 11 Fo takes the low-Q form: its functions, as searched.
         {"low-Q band-stop of a higher Q",
          "FILTERBIQUAD",
          "",

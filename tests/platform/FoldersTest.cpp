@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Folders.h"
+#include "tests/common/ScopedEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,33 +57,6 @@ TEST(Folders, SingleFoldersCanBeOverridden)
     EXPECT_TRUE(ensureFolderExists(GetProgramLogFolder()));
     EXPECT_TRUE(QDir(QString::fromStdString(GetProgramLogFolder())).exists());
 }
-
-// Sets environment variables for the life of the object and puts the old values back.
-class ScopedEnvironment
-{
-public:
-    void set(const char* name, const char* value)
-    {
-        const char* old = std::getenv(name);
-        saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-};
 
 // A prefix as cmake/Install.cmake lays it out: programs in bin/, data under share/vemo/.
 struct InstalledPrefix

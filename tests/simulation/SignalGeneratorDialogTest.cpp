@@ -29,7 +29,7 @@ protected:
     {
         vemo::setMessageHook(previous);
         SigGenDialog::SetChooseHook(nullptr);
-        SigGenDialog::SetRunHook(nullptr);
+        SigGenDialog::SetDriver(nullptr);
     }
     vemo::MessageHook previous;
     std::vector<std::string> messages;
@@ -193,12 +193,12 @@ TEST_F(GeneratorDialog, DataFileChooserReopensUntilAFileLoads)
     EXPECT_FALSE(d.OnDone());
 }
 
-TEST_F(GeneratorDialog, RunGoesThroughTheHook)
+TEST_F(GeneratorDialog, RunGoesThroughTheDriver)
 {
     int runs = 0;
-    SigGenDialog::SetRunHook([&](SigGenDialog& d) {
+    SigGenDialog::SetDriver([&](SigGenDialog& d) {
         ++runs;
-        return d.OnDone() ? 1 : 0;
+        d.OnDone();
     });
     sigGen g;
     EXPECT_EQ(g.DoModal(nullptr), 1);

@@ -372,15 +372,15 @@ TEST_F(SignalProbe, SettingsRunUpdatesPictureNameAndMenu)
     auto p = singleEndedProbe();
     p->AttachToContact(solo);
     bool allowed = true;
-    SigGenDialog::SetRunHook([&](SigGenDialog& d) {
+    SigGenDialog::SetDriver([&](SigGenDialog& d) {
         allowed = d.Control(SigGenDialog::kDifferential)->isEnabled();
         d.SelectType(sigGen::kTriangle);
         d.SetOutputMode(true);
-        return d.OnDone() ? 1 : 0;
+        d.OnDone();
     });
     const int before = host.modified;
     EXPECT_TRUE(p->OnContextMenuCommand(sProbe::kCmdSettings));
-    SigGenDialog::SetRunHook(nullptr);
+    SigGenDialog::SetDriver(nullptr);
     EXPECT_FALSE(allowed); // "Solo_pos" has no partner
     EXPECT_EQ(p->GetName(), "Triangle Generator");
     EXPECT_TRUE(p->IsDifferential());

@@ -1,0 +1,43 @@
+#pragma once
+// A hand edit of a design's text that the loader takes as sound: each saved-variable block's checksum
+// brought up to date, then each approved CAM record's digest.
+#include "cam/CAMg.h"
+#include "foundation/core/GenericVariable.h"
+#include "foundation/core/StrFormat.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace designtext {
+
+// False with the CAM checksum's message when a record's digest cannot be made.
+inline bool repairChecksums(std::vector<std::string>& lines, std::string& message)
+{
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("SAVED_VARIABLES:", 0) != 0)
+            continue;
+        int32_t sum = 0;
+        for (size_t k = i + 1; k < lines.size() && lines[k].rfind("ENDSAVED_VARIABLES:", 0) != 0; ++k) {
+            if (lines[k].rfind("__123Vr ", 0) == 0) {
+                lines[k] = vemo::strFormat("__123Vr \"%X\" STRING_VARIABLE:\n", static_cast<uint32_t>(sum));
+                break;
+            }
+            sum = int32_t(uint32_t(sum) + uint32_t(GenericVariableCollection::LineChecksum(lines[k])));
+        }
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] != "MODULE:\n")
+            continue;
+        size_t end = i;
+        bool approved = false;
+        for (; end < lines.size() && lines[end].rfind("ENDMODULE:", 0) != 0; ++end)
+            approved = approved || lines[end].rfind("IPCHECKSUM:", 0) == 0;
+        std::string digest;
+        if (approved && !ComputeCamChecksum(lines, int(i), true, message, digest))
+            return false;
+    }
+    return true;
+}
+
+} // namespace designtext
