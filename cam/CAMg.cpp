@@ -11,6 +11,7 @@
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
 #include "platform/Folders.h"
+#include "simulation/SimStepCache.h"
 
 #include <cstdio>
 

@@ -30,6 +30,7 @@ class McuCode;
 class CAM_Dialog;
 class ClockedVariableSet;
 class simulator;
+class SimStepCache;
 class SimulationView;
 class Interpret;
 class CompoundWire;
@@ -323,8 +324,6 @@ public:
     int prepareSimulationEquations(const std::vector<CompoundWire*>* wires, simulator* sim);
     int runSimulationEquations(int firstStep, int* showEquations, double time);
     int StoreSimulationResults(std::string_view answer, const int usedClocks[4]);
-    [[gnu::noinline]] int storeAnswerWord(std::string_view answer, size_t& pos, size_t word,
-                                          const int usedClocks[4]);
     unsigned GetSimRunCount() const { return mySimRunCount; }
     GenericVariableCollection& GetEquationVariables() { return myEquationVariables; }
     simulator* GetSimulator() const { return mySimulator; }
@@ -492,132 +491,14 @@ public:
     // The step's declarations and program text, kept so each step reuses their buffers.
     std::string mySimStepText;
     std::string mySimStepProgram;
-    // What a run's steps would otherwise look up by name at every step: positions in the collections,
-    // each answer word's variable, contact and clocked set, each input's set. Dropped whenever the
-    // run's variables, sets or contacts are made anew.
-    static constexpr int32_t kNoClocks = -2147483647 - 1;
-    struct SimAnswerSlot
-    {
-        std::string name;
-        GenericVariableCollection::Position hint;
-        Contact* contact = nullptr;
-        ClockedVariableSet* set = nullptr;
-        // The set's variables of the used clocks, for the clock flags in clocksFor.
-        int32_t clocksFor[4] = {kNoClocks, 0, 0, 0};
-        ClockedVariables* clocks[4] = {};
-        int clockCount = 0;
-    };
-    // A compiled step's writes into the step collection, resolved on a compiled step that wrote them by
-    // name: the variables of TZERO, the time, the phases and NumberOfParameters, and per contact and
-    // own clocked set the set it read (an input's by the contact's name) and its writes. It holds while
-    // the collection keeps its layout and the clocks their counters; a part whose set or name is no
-    // longer the one it was made with is written by name again, and the plan made anew.
-    struct SimStepPart
-    {
-        bool input = false;
-        bool doubles = false; // every write takes a double sample
-        const ClockedVariableSet* set = nullptr;
-        std::string base;
-        uint32_t begin = 0, end = 0;
-    };
-    struct SimStepPlan
-    {
-        uint64_t layout = 0; // 0: none made
-        int32_t used[4] = {0, 0, 0, 0};
-        GenericVariable* tzero = nullptr;
-        GenericVariable* time = nullptr;
-        GenericVariable* parameters = nullptr;
-        struct Phase
-        {
-            const ipClockDownCounter* counter;
-            int token;
-            GenericVariable* target; // null for a clock without a phase variable
-        };
-        std::vector<Phase> phases;
-        std::vector<SimStepPart> contacts;
-        std::vector<SimStepPart> sets;
-        std::vector<ClockedSampleWrite> writes;
-    };
-    struct SimStepCache
-    {
-        const GenericVariableCollection* runVariables = nullptr;
-        std::vector<SimAnswerSlot> answers;
-        // Per answer word, the literal of the library's number found to name its slot's variable.
-        std::vector<const char*> valueLiterals;
-        std::vector<std::pair<bool, ClockedVariableSet*>> inputSets;
-        std::vector<std::pair<GenericVariableCollection::Position, GenericVariableCollection::Position>>
-            stringHints;
-        // Per clock counter: its token and the position of its phase variable.
-        std::vector<std::pair<int, GenericVariableCollection::Position>> phaseHints;
-        GenericVariableCollection::Position fixedHints[3];
-        int traceHint = 0;
-        int traceAbsentAt = -1;
-        SimStepPlan plan;
-        // Per clock counter, the clocked variables its expiry holds, in TickClockCounters' order: those
-        // of doubles in holdTargets from begin to end, those of ints in holdIntTargets from intBegin to
-        // intEnd.
-        struct Hold
-        {
-            const ipClockDownCounter* counter;
-            int token;
-            uint32_t begin, end;
-            uint32_t intBegin, intEnd;
-        };
-        std::vector<Hold> holds;
-        std::vector<ClockedVariables*> holdTargets;
-        std::vector<ClockedVariables*> holdIntTargets;
-        size_t holdSets = 0;
-        bool holdsMade = false;
-    };
-    SimStepCache mySimStepCache;
-    void DropSimStepCache() { mySimStepCache = SimStepCache(); }
-    SimStepCache& simStepCache()
-    {
-        if (mySimStepCache.runVariables != mySimEquationVariables.get() ||
-            mySimStepCache.inputSets.size() != myContacts.size())
-            renewSimStepCache();
-        return mySimStepCache;
-    }
-    void renewSimStepCache();
-    void makeHoldLists(SimStepCache& cache);
-    // Writes an input contact's value into the set named after its source, on every enabled clock; the
-    // set is found once a run.
-    void latchIntoSourceSet(SimStepCache& cache, size_t contact, const ClockedVariableSet& source,
-                            double value)
-    {
-        unsigned enabledMask = 0;
-        for (int k = 0; k < 4; ++k)
-            if (myClockEnabled[k])
-                enabledMask |= 1u << k;
-        latchIntoSourceSet(cache, contact, source, value, enabledMask);
-    }
-    // The same for the enabled clocks as a mask (bit k for clock k), as myClockEnabled has them.
-    void latchIntoSourceSet(SimStepCache& cache, size_t contact, const ClockedVariableSet& source,
-                            double value, unsigned enabledMask)
-    {
-        if (enabledMask == 0)
-            return;
-        auto& target = cache.inputSets[contact];
-        if (!target.first)
-            target = {true, FindClockedVariableSet(source.GetName())};
-        if (!target.second)
-            return;
-        for (; enabledMask != 0; enabledMask &= enabledMask - 1)
-            target.second->SetDouble(camtok::CLOCKA + __builtin_ctz(enabledMask), value);
-    }
+    // What a run's steps would otherwise look up by name at every step, and the compiled step's plan
+    // (simulation/SimStepCache.h); dropped whenever the run's variables, sets or contacts are made anew.
+    void DropSimStepCache();
+    const SimStepCache* GetSimStepCache() const { return mySimStepCache.get(); }
     // Parts of a step kept out of the compiled step's path (simulation/SimulationEquations.cpp).
-    void writeStepByName(SimStepCache& cache, int firstStep, double time, bool compiled, int& count);
     void runStepInterpreted(int parameters, const SimulationView* view, const vemo::EquationLibrary& library);
     void showStep(std::string_view& answerText, int* showEquations);
     int reportStepError(Interpret* interpreter, const std::string& failure, int* showEquations);
-    [[gnu::noinline]] int writeSetByName(const ClockedVariableSet& set, int first, const std::string& name);
-    // The compiled step with its answer as numbers stored as its text would be; false, nothing stored,
-    // when the step is to run with its text.
-    bool storeStepValues(SimStepCache& cache, const vemo::EquationLibrary& library, const int usedClocks[4]);
-    // The compiled step's writes through its plan; false when the plan does not hold (nothing written).
-    bool writeCompiledStep(SimStepCache& cache, int firstStep, double time, int& count);
-    // The plan of the writes just made by name; none when a variable is missing.
-    void makeCompiledStepPlan(SimStepCache& cache);
     std::string mySimAnswer;
 
     // Members named by the instance record and other subsystems.
@@ -638,6 +519,7 @@ public:
     int32_t myIdsRestored = 0;
 
 protected:
+    friend class SimStepCache;
     // Appends a message to the error text and to the reader's error list at the current line.
     void report(const std::string& message);
     // A block reader's messages, led by the definition file and the line of the first error it
@@ -700,6 +582,7 @@ protected:
     std::string mySimPrologue;
     GenericVariableCollection mySimResults;
     std::unique_ptr<GenericVariableCollection> mySimEquationVariables;
+    std::unique_ptr<SimStepCache> mySimStepCache;
     std::vector<std::unique_ptr<ClockedVariableSet>> myClockedVariableSets;
     int32_t myClockHasCounter[4] = {0, 0, 0, 0};
     int32_t mySimEvaluated = 0;

@@ -3,6 +3,7 @@
 #include "cam/CAMg.h"
 
 #include "cam/ClockedVariables.h"
+#include "simulation/SimStepCache.h"
 #include "simulation/simulator.h"
 
 namespace {
@@ -69,7 +70,7 @@ GenericVariableCollection& CAMg::CreateSimEquationVariables()
 
 bool CAMg::LatchInputContactValues(double t)
 {
-    SimStepCache& cache = simStepCache();
+    SimStepCache& cache = SimStepCache::Of(*this);
     for (size_t ci = 0; ci < myContacts.size(); ++ci) {
         Contact* c = myContacts[ci].get();
         const int type = c->GetContactType();
@@ -80,7 +81,7 @@ bool CAMg::LatchInputContactValues(double t)
         // Without a source set there is no set to name.
         if (!source)
             continue;
-        latchIntoSourceSet(cache, ci, *source, value);
+        cache.latchIntoSourceSet(ci, *source, value);
     }
     return true;
 }

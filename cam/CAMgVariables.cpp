@@ -1,7 +1,7 @@
 // Typed variables, clock counters and the dialog values of a CAM.
 #include "cam/CAMg.h"
 #include "cam/Netlist.h"
-#include "wiring/ContactTypes.h"
+#include "simulation/SimStepCache.h"
 
 #include <algorithm>
 #include <cctype>
@@ -169,14 +169,14 @@ bool CAMg::TickClockCounters()
 {
     for (auto& c : myClockCounters)
         c->TickOnce();
-    SimStepCache& cache = simStepCache();
+    SimStepCache& cache = SimStepCache::Of(*this);
     bool current = cache.holdsMade && cache.holds.size() == myClockCounters.size() &&
                    cache.holdSets == myClockedVariableSets.size();
     for (size_t i = 0; current && i < myClockCounters.size(); ++i)
         current = cache.holds[i].counter == myClockCounters[i].get() &&
                   cache.holds[i].token == myClockCounters[i]->myClockToken;
     if (!current)
-        makeHoldLists(cache);
+        cache.makeHoldLists();
     // Holding the samples touches no counter: the expired ones are still those the ticks left.
     bool used = false;
     for (const SimStepCache::Hold& h : cache.holds) {
@@ -192,38 +192,6 @@ bool CAMg::TickClockCounters()
             ints[i]->HoldInts();
     }
     return used;
-}
-
-void CAMg::makeHoldLists(SimStepCache& cache)
-{
-    // An expired clock holds every own set, then the set of every contact that carries simulation
-    // variables (Contact::HoldClockedValue): the output set of an output, the input set of an input.
-    cache.holds.clear();
-    cache.holdTargets.clear();
-    cache.holdIntTargets.clear();
-    for (auto& c : myClockCounters) {
-        const int k = ClockedVariableSet::ClockIndexOfToken(c->myClockToken);
-        SimStepCache::Hold h{c.get(), c->myClockToken, uint32_t(cache.holdTargets.size()), 0,
-                             uint32_t(cache.holdIntTargets.size()), 0};
-        auto add = [&](const ClockedVariableSet* set) {
-            if (ClockedVariables* v = set ? set->GetVariables(k) : nullptr)
-                (v->IsDouble() ? cache.holdTargets : cache.holdIntTargets).push_back(v);
-        };
-        for (auto& set : myClockedVariableSets)
-            add(set.get());
-        for (auto& contact : myContacts) {
-            const int type = contact->GetContactType();
-            if (HasClockedOutputSet(type))
-                add(contact->GetOutputVariableSet());
-            else if (HasClockedInputSet(type))
-                add(contact->GetInputVariableSet());
-        }
-        h.end = uint32_t(cache.holdTargets.size());
-        h.intEnd = uint32_t(cache.holdIntTargets.size());
-        cache.holds.push_back(h);
-    }
-    cache.holdSets = myClockedVariableSets.size();
-    cache.holdsMade = true;
 }
 
 bool CAMg::ScaleClockCounters(int factor)

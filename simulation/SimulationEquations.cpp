@@ -11,6 +11,7 @@
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/StrFormat.h"
 #include "simulation/Interpret.h"
+#include "simulation/SimStepCache.h"
 #include "simulation/SimulationEquations.h"
 #include "simulation/simulator.h"
 #include "simulation/ui/DebugDialogs.h"
@@ -175,13 +176,13 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     GenericVariableCollection& eq = myEquationVariables;
     int count = 0;
 
-    SimStepCache& cache = simStepCache();
+    SimStepCache& cache = SimStepCache::Of(*this);
     // A compiled step writes through the plan made on an earlier one; a compiled step without one
     // writes by name and makes it.
-    const bool planned = compiled && writeCompiledStep(cache, firstStep, time, count);
+    const bool planned = compiled && cache.writeCompiledStep(firstStep, time, count);
     SimStepPlan& plan = cache.plan;
     if (!planned)
-        writeStepByName(cache, firstStep, time, compiled, count);
+        cache.writeStepByName(firstStep, time, compiled, count);
     if (cache.stringHints.size() != mySimStringNames.size())
         cache.stringHints.resize(mySimStringNames.size());
     for (size_t i = 0; i < mySimStringNames.size(); ++i) {
@@ -223,10 +224,10 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
             plan.parameters->myInt = parameters;
         } else {
             eq.SetInt(kParameters, parameters, cache.fixedHints[2]);
-            makeCompiledStepPlan(cache);
+            cache.makeCompiledStepPlan();
         }
         // A traced step shows its answer's text.
-        if (library.executeEquationValues && !trace && storeStepValues(cache, library, used))
+        if (library.executeEquationValues && !trace && cache.storeStepValues(library, used))
             return 1;
         char* buffer = mySimulator->GetAnswerBuffer();
         const int size = simulator::kAnswerBufferSize;
@@ -267,42 +268,42 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
 
 // A step's values written by name (and, for a compiled step, recorded for its plan), as every step
 // wrote them before plans.
-void CAMg::writeStepByName(SimStepCache& cache, int firstStep, double time, bool compiled, int& count)
+void SimStepCache::writeStepByName(int firstStep, double time, bool compiled, int& count)
 {
-    std::string& text = mySimStepText;
-    GenericVariableCollection& eq = myEquationVariables;
-    const int* used = myClockHasCounter;
-    const bool firstRun = mySimRunCount == 1;
-    SimStepPlan& plan = cache.plan;
+    CAMg& cam = myCam;
+    std::string& text = cam.mySimStepText;
+    GenericVariableCollection& eq = cam.myEquationVariables;
+    const int* used = cam.myClockHasCounter;
+    const bool firstRun = cam.mySimRunCount == 1;
     const bool record = compiled;
     if (record) {
         plan.layout = 0;
-        plan.contacts.assign(myContacts.size(), SimStepPart());
-        plan.sets.assign(myClockedVariableSets.size(), SimStepPart());
+        plan.contacts.assign(cam.myContacts.size(), SimStepPart());
+        plan.sets.assign(cam.myClockedVariableSets.size(), SimStepPart());
     }
-    AddIntDeclaration(firstStep, kTZero, text, eq, compiled, &cache.fixedHints[0]);
+    CAMg::AddIntDeclaration(firstStep, kTZero, text, eq, compiled, &fixedHints[0]);
     count = 1;
     if (firstStep)
-        AppendSimulationDeclarations(mySimulationPrologue);
-    AddDoubleDeclaration(time, kTime, text, eq, compiled, &cache.fixedHints[1]);
-    cache.phaseHints.resize(myClockCounters.size());
-    for (size_t i = 0; i < myClockCounters.size(); ++i) {
-        auto& counter = myClockCounters[i];
+        cam.AppendSimulationDeclarations(cam.mySimulationPrologue);
+    CAMg::AddDoubleDeclaration(time, kTime, text, eq, compiled, &fixedHints[1]);
+    phaseHints.resize(cam.myClockCounters.size());
+    for (size_t i = 0; i < cam.myClockCounters.size(); ++i) {
+        auto& counter = cam.myClockCounters[i];
         if (const std::string* name = phaseName(counter->myClockToken)) {
-            auto& hint = cache.phaseHints[i];
+            auto& hint = phaseHints[i];
             if (hint.first != counter->myClockToken)
                 hint = {counter->myClockToken, {}};
-            AddIntDeclaration(counter->myPhase, *name, text, eq, compiled, &hint.second);
+            CAMg::AddIntDeclaration(counter->myPhase, *name, text, eq, compiled, &hint.second);
         }
         ++count;
         if (counter->IsExpired()) {
             const int k = counter->myClockToken - camtok::CLOCKA;
             if (k >= 0 && k < 4)
-                myClockEnabled[k] = 1;
+                cam.myClockEnabled[k] = 1;
         }
     }
-    for (size_t ci = 0; ci < myContacts.size(); ++ci) {
-        Contact* c = myContacts[ci].get();
+    for (size_t ci = 0; ci < cam.myContacts.size(); ++ci) {
+        Contact* c = cam.myContacts[ci].get();
         const int type = c->GetContactType();
         if (HasClockedOutputSet(type)) {
             ClockedVariableSet* set = c->GetOutputVariableSet();
@@ -323,7 +324,7 @@ void CAMg::writeStepByName(SimStepCache& cache, int firstStep, double time, bool
                 plan.contacts[ci].input = true;
             if (!source)
                 continue;
-            latchIntoSourceSet(cache, ci, *source, value);
+            latchIntoSourceSet(ci, *source, value);
             if (compiled) {
                 count += source->AppendVariableNames(eq, used, 0, 3, c->GetName());
                 plan.contacts[ci].set = source;
@@ -335,8 +336,8 @@ void CAMg::writeStepByName(SimStepCache& cache, int firstStep, double time, bool
                 source->AppendVariableNames(eq, used, 0, 3, c->GetName());
         }
     }
-    for (size_t i = 0; i < myClockedVariableSets.size(); ++i) {
-        ClockedVariableSet* set = myClockedVariableSets[i].get();
+    for (size_t i = 0; i < cam.myClockedVariableSets.size(); ++i) {
+        ClockedVariableSet* set = cam.myClockedVariableSets[i].get();
         if (compiled) {
             count += set->AppendVariableNames(eq, used, 1, 3);
             plan.sets[i].set = set;
@@ -427,15 +428,16 @@ int CAMg::reportStepError(Interpret* interpreter, const std::string& failure, in
 
 // One part of a compiled step written by name (ClockedVariableSet::AppendVariableNames from sample
 // first), where its plan no longer holds.
-int CAMg::writeSetByName(const ClockedVariableSet& set, int first, const std::string& name)
+int SimStepCache::writeSetByName(const ClockedVariableSet& set, int first, const std::string& name)
 {
-    return set.AppendVariableNames(myEquationVariables, myClockHasCounter, first, 3, name);
+    CAMg& cam = myCam;
+    return set.AppendVariableNames(cam.myEquationVariables, cam.myClockHasCounter, first, 3, name);
 }
 
 namespace {
 
 // A part's writes through its plan; a part of double samples only without the kind test per write.
-void applyWrites(const ClockedSampleWrite* writes, const CAMg::SimStepPart& part)
+void applyWrites(const ClockedSampleWrite* writes, const SimStepPart& part)
 {
     // The bounds are read once: the stores below could otherwise alias them.
     const ClockedSampleWrite* w = writes + part.begin;
@@ -454,31 +456,31 @@ void applyWrites(const ClockedSampleWrite* writes, const CAMg::SimStepPart& part
 
 } // namespace
 
-bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, int& count)
+bool SimStepCache::writeCompiledStep(int firstStep, double time, int& count)
 {
-    SimStepPlan& plan = cache.plan;
-    GenericVariableCollection& eq = myEquationVariables;
+    CAMg& cam = myCam;
+    GenericVariableCollection& eq = cam.myEquationVariables;
     if (plan.layout == 0 || plan.layout != eq.GetLayout() ||
-        std::memcmp(plan.used, myClockHasCounter, sizeof plan.used) != 0 ||
-        plan.phases.size() != myClockCounters.size() || plan.contacts.size() != myContacts.size() ||
-        plan.sets.size() != myClockedVariableSets.size())
+        std::memcmp(plan.used, cam.myClockHasCounter, sizeof plan.used) != 0 ||
+        plan.phases.size() != cam.myClockCounters.size() || plan.contacts.size() != cam.myContacts.size() ||
+        plan.sets.size() != cam.myClockedVariableSets.size())
         return false;
-    for (size_t i = 0; i < myClockCounters.size(); ++i)
-        if (plan.phases[i].counter != myClockCounters[i].get() ||
-            plan.phases[i].token != myClockCounters[i]->myClockToken)
+    for (size_t i = 0; i < cam.myClockCounters.size(); ++i)
+        if (plan.phases[i].counter != cam.myClockCounters[i].get() ||
+            plan.phases[i].token != cam.myClockCounters[i]->myClockToken)
             return false;
     const ClockedSampleWrite* const writes = plan.writes.data();
     plan.tzero->myType = kGvInt;
     plan.tzero->myInt = firstStep;
     count = 1;
     if (firstStep)
-        AppendSimulationDeclarations(mySimulationPrologue);
+        cam.AppendSimulationDeclarations(cam.mySimulationPrologue);
     plan.time->myType = kGvDouble;
     plan.time->myDouble = time;
     // The clocks enabled here (myClockEnabled was cleared at the step's start).
     unsigned enabledMask = 0;
     for (const SimStepPlan::Phase& phase : plan.phases) {
-        const ipClockDownCounter& counter = *phase.counter;
+        const CAMg::ipClockDownCounter& counter = *phase.counter;
         if (phase.target) {
             phase.target->myType = kGvInt;
             phase.target->myInt = counter.myPhase;
@@ -487,15 +489,15 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
         if (counter.IsExpired()) {
             const int k = counter.myClockToken - camtok::CLOCKA;
             if (k >= 0 && k < 4) {
-                myClockEnabled[k] = 1;
+                cam.myClockEnabled[k] = 1;
                 enabledMask |= 1u << k;
             }
         }
     }
     // A part whose set or name changed is written by name, as a step without a plan writes it.
-    bool holds = true;
-    for (size_t ci = 0; ci < myContacts.size(); ++ci) {
-        Contact* c = myContacts[ci].get();
+    bool planHolds = true;
+    for (size_t ci = 0; ci < cam.myContacts.size(); ++ci) {
+        Contact* c = cam.myContacts[ci].get();
         const int type = c->GetContactType();
         const SimStepPart& part = plan.contacts[ci];
         if (HasClockedOutputSet(type)) {
@@ -504,7 +506,7 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
                 continue;
             if (part.input || part.set != set) {
                 count += writeSetByName(*set, 1, std::string());
-                holds = false;
+                planHolds = false;
                 continue;
             }
         } else if (HasClockedInputSet(type)) {
@@ -512,11 +514,11 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
             const double value = c->GetSourceValueAndSet(time, source);
             if (!source)
                 continue;
-            latchIntoSourceSet(cache, ci, *source, value, enabledMask);
+            latchIntoSourceSet(ci, *source, value, enabledMask);
             if (!part.input || part.set != source || part.base.size() != c->GetNameRef().size() ||
                 !sameBytes(part.base.data(), c->GetNameRef().data(), part.base.size())) {
                 count += writeSetByName(*source, 0, c->GetName());
-                holds = false;
+                planHolds = false;
                 continue;
             }
         } else {
@@ -525,27 +527,27 @@ bool CAMg::writeCompiledStep(SimStepCache& cache, int firstStep, double time, in
         applyWrites(writes, part);
         count += int(part.end - part.begin);
     }
-    for (size_t i = 0; i < myClockedVariableSets.size(); ++i) {
-        ClockedVariableSet* set = myClockedVariableSets[i].get();
+    for (size_t i = 0; i < cam.myClockedVariableSets.size(); ++i) {
+        ClockedVariableSet* set = cam.myClockedVariableSets[i].get();
         const SimStepPart& part = plan.sets[i];
         if (part.set != set) {
             count += writeSetByName(*set, 1, std::string());
-            holds = false;
+            planHolds = false;
             continue;
         }
         applyWrites(writes, part);
         count += int(part.end - part.begin);
     }
     // NumberOfParameters is written through the plan still; the next step makes it anew.
-    if (!holds)
+    if (!planHolds)
         plan.layout = 0;
     return true;
 }
 
-void CAMg::makeCompiledStepPlan(SimStepCache& cache)
+void SimStepCache::makeCompiledStepPlan()
 {
-    SimStepPlan& plan = cache.plan;
-    const GenericVariableCollection& eq = myEquationVariables;
+    CAMg& cam = myCam;
+    const GenericVariableCollection& eq = cam.myEquationVariables;
     plan.layout = 0;
     plan.writes.clear();
     plan.phases.clear();
@@ -554,7 +556,7 @@ void CAMg::makeCompiledStepPlan(SimStepCache& cache)
     plan.parameters = eq.Find(kParameters);
     if (!plan.tzero || !plan.time || !plan.parameters)
         return;
-    for (const auto& counter : myClockCounters) {
+    for (const auto& counter : cam.myClockCounters) {
         const std::string* name = phaseName(counter->myClockToken);
         GenericVariable* target = name ? eq.Find(*name) : nullptr;
         if (name && !target)
@@ -567,7 +569,7 @@ void CAMg::makeCompiledStepPlan(SimStepCache& cache)
             return true;
         // An input's history is named after the contact, or after its set when the contact has no name.
         const std::string& base = part.base.empty() ? part.set->GetName() : part.base;
-        if (!part.set->AppendVariableWrites(eq, myClockHasCounter, first, 3, base, plan.writes))
+        if (!part.set->AppendVariableWrites(eq, cam.myClockHasCounter, first, 3, base, plan.writes))
             return false;
         part.end = uint32_t(plan.writes.size());
         part.doubles = std::all_of(plan.writes.begin() + part.begin, plan.writes.end(),
@@ -580,15 +582,54 @@ void CAMg::makeCompiledStepPlan(SimStepCache& cache)
     for (SimStepPart& part : plan.sets)
         if (!resolve(part, 1))
             return;
-    std::memcpy(plan.used, myClockHasCounter, sizeof plan.used);
+    std::memcpy(plan.used, cam.myClockHasCounter, sizeof plan.used);
     plan.layout = eq.GetLayout();
 }
 
-void CAMg::renewSimStepCache()
+void CAMg::DropSimStepCache()
 {
-    DropSimStepCache();
-    mySimStepCache.runVariables = mySimEquationVariables.get();
-    mySimStepCache.inputSets.resize(myContacts.size());
+    mySimStepCache.reset();
+}
+
+SimStepCache& SimStepCache::renew(CAMg& cam)
+{
+    cam.mySimStepCache = std::make_unique<SimStepCache>(cam);
+    SimStepCache& cache = *cam.mySimStepCache;
+    cache.runVariables = cam.mySimEquationVariables.get();
+    cache.inputSets.resize(cam.myContacts.size());
+    return cache;
+}
+
+void SimStepCache::makeHoldLists()
+{
+    CAMg& cam = myCam;
+    // An expired clock holds every own set, then the set of every contact that carries simulation
+    // variables (Contact::HoldClockedValue): the output set of an output, the input set of an input.
+    holds.clear();
+    holdTargets.clear();
+    holdIntTargets.clear();
+    for (auto& c : cam.myClockCounters) {
+        const int k = ClockedVariableSet::ClockIndexOfToken(c->myClockToken);
+        Hold h{c.get(), c->myClockToken, uint32_t(holdTargets.size()), 0, uint32_t(holdIntTargets.size()), 0};
+        auto add = [&](const ClockedVariableSet* set) {
+            if (ClockedVariables* v = set ? set->GetVariables(k) : nullptr)
+                (v->IsDouble() ? holdTargets : holdIntTargets).push_back(v);
+        };
+        for (auto& set : cam.myClockedVariableSets)
+            add(set.get());
+        for (auto& contact : cam.myContacts) {
+            const int type = contact->GetContactType();
+            if (HasClockedOutputSet(type))
+                add(contact->GetOutputVariableSet());
+            else if (HasClockedInputSet(type))
+                add(contact->GetInputVariableSet());
+        }
+        h.end = uint32_t(holdTargets.size());
+        h.intEnd = uint32_t(holdIntTargets.size());
+        holds.push_back(h);
+    }
+    holdSets = cam.myClockedVariableSets.size();
+    holdsMade = true;
 }
 
 namespace {
@@ -766,7 +807,7 @@ bool readShortInt(std::string_view text, size_t& pos, int& value)
 
 // A word's value stored as the answer gives it: into the variable, the newest sample of each used
 // clock of the slot's set and, for a double, the contact of the same name.
-void storeSlotDouble(const CAMg::SimAnswerSlot& slot, GenericVariable& v, double value)
+void storeSlotDouble(const SimAnswerSlot& slot, GenericVariable& v, double value)
 {
     if (slot.contact)
         slot.contact->SetSimulationOutputValue(value);
@@ -775,7 +816,7 @@ void storeSlotDouble(const CAMg::SimAnswerSlot& slot, GenericVariable& v, double
         slot.clocks[c]->SetDoubleAt(value, 0);
 }
 
-void storeSlotInt(const CAMg::SimAnswerSlot& slot, GenericVariable& v, int value)
+void storeSlotInt(const SimAnswerSlot& slot, GenericVariable& v, int value)
 {
     v.myInt = value;
     for (int c = 0, clocks = slot.set ? slot.clockCount : 0; c < clocks; ++c)
@@ -789,7 +830,7 @@ int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4
 {
     // The answer names the same variables in the same order step after step: the k-th word's variable,
     // contact and clocked set are looked up once and then checked by name.
-    SimStepCache& cache = simStepCache();
+    SimStepCache& cache = SimStepCache::Of(*this);
     size_t pos = 0;
     for (size_t word = 0;; ++word) {
         while (pos < answer.size() && isSeparator(answer[pos]))
@@ -822,7 +863,7 @@ int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4
                 }
             }
         }
-        const int stored = storeAnswerWord(answer, pos, word, usedClocks);
+        const int stored = cache.storeAnswerWord(answer, pos, word, usedClocks);
         if (stored >= 0)
             return stored;
     }
@@ -845,31 +886,32 @@ bool literalNames(const char* literal, bool first, const std::string& name)
 
 } // namespace
 
-bool CAMg::storeStepValues(SimStepCache& cache, const vemo::EquationLibrary& library, const int usedClocks[4])
+bool SimStepCache::storeStepValues(const vemo::EquationLibrary& library, const int usedClocks[4])
 {
+    CAMg& cam = myCam;
     constexpr int kCapacity = 16;
     EquationAnswerValue values[kCapacity];
     GenericVariable* targets[kCapacity];
-    GenericVariableCollection& eq = myEquationVariables;
+    GenericVariableCollection& eq = cam.myEquationVariables;
     eq.myReserved[0] = 1;
-    const int n = library.executeEquationValues(eq, mySimEquationSet, values, kCapacity);
+    const int n = library.executeEquationValues(eq, cam.mySimEquationSet, values, kCapacity);
     eq.myReserved[0] = 0;
-    if (n <= 0 || n > kCapacity || size_t(n) > cache.answers.size() || !mySimEquationVariables)
+    if (n <= 0 || n > kCapacity || size_t(n) > answers.size() || !cam.mySimEquationVariables)
         return false;
-    if (cache.valueLiterals.size() < size_t(n))
-        cache.valueLiterals.resize(size_t(n), nullptr);
+    if (valueLiterals.size() < size_t(n))
+        valueLiterals.resize(size_t(n), nullptr);
     // Every number is checked before any is stored: the word its text would be, the slot's clocks and
     // the variable's type, as StoreSimulationResults stores a word without a search.
     for (int k = 0; k < n; ++k) {
-        SimAnswerSlot& slot = cache.answers[size_t(k)];
-        if (cache.valueLiterals[size_t(k)] != values[k].literal) {
+        SimAnswerSlot& slot = answers[size_t(k)];
+        if (valueLiterals[size_t(k)] != values[k].literal) {
             if (!literalNames(values[k].literal, k == 0, slot.name))
                 return false;
-            cache.valueLiterals[size_t(k)] = values[k].literal;
+            valueLiterals[size_t(k)] = values[k].literal;
         }
         if (slot.set && !std::equal(usedClocks, usedClocks + 4, slot.clocksFor))
             return false;
-        GenericVariable* v = mySimEquationVariables->Find(slot.name, slot.hint);
+        GenericVariable* v = cam.mySimEquationVariables->Find(slot.name, slot.hint);
         if (!v)
             return false;
         if (v->myType == kGvInt || v->myType == kGvLong) {
@@ -886,20 +928,20 @@ bool CAMg::storeStepValues(SimStepCache& cache, const vemo::EquationLibrary& lib
     }
     for (int k = 0; k < n; ++k) {
         if (values[k].isInteger)
-            storeSlotInt(cache.answers[size_t(k)], *targets[k], values[k].integer);
+            storeSlotInt(answers[size_t(k)], *targets[k], values[k].integer);
         else
-            storeSlotDouble(cache.answers[size_t(k)], *targets[k], values[k].value);
+            storeSlotDouble(answers[size_t(k)], *targets[k], values[k].value);
     }
     return true;
 }
 
 // One word of the answer and its value from pos: -1 when stored, else what StoreSimulationResults
 // answers (0 for an undeclared name, 1 at an unterminated string).
-int CAMg::storeAnswerWord(std::string_view answer, size_t& pos, size_t word, const int usedClocks[4])
+int SimStepCache::storeAnswerWord(std::string_view answer, size_t& pos, size_t word, const int usedClocks[4])
 {
-    SimStepCache& cache = mySimStepCache;
+    CAMg& cam = myCam;
     // The word the slot expects is compared in place: its bytes, then the separator or end after.
-    SimAnswerSlot* expected = word < cache.answers.size() ? &cache.answers[word] : nullptr;
+    SimAnswerSlot* expected = word < answers.size() ? &answers[word] : nullptr;
     const size_t length = expected ? expected->name.size() : 0;
     if (length > 0 && answer.size() - pos >= length &&
         sameBytes(answer.data() + pos, expected->name.data(), length) &&
@@ -909,19 +951,19 @@ int CAMg::storeAnswerWord(std::string_view answer, size_t& pos, size_t word, con
         std::string_view name = nextWordView(answer, pos);
         if (name.size() > kMaxNameLength)
             name = name.substr(0, kMaxNameLength);
-        if (word >= cache.answers.size())
-            cache.answers.resize(word + 1);
-        SimAnswerSlot& slot = cache.answers[word];
+        if (word >= answers.size())
+            answers.resize(word + 1);
+        SimAnswerSlot& slot = answers[word];
         if (slot.name != name) {
-            cache.valueLiterals.clear();
+            valueLiterals.clear();
             slot.name.assign(name);
             slot.hint = {};
-            slot.contact = FindContactByName(slot.name);
-            slot.set = FindClockedVariableSet(slot.name);
-            slot.clocksFor[0] = kNoClocks;
+            slot.contact = cam.FindContactByName(slot.name);
+            slot.set = cam.FindClockedVariableSet(slot.name);
+            slot.clocksFor[0] = SimAnswerSlot::kNoClocks;
         }
     }
-    SimAnswerSlot& slot = cache.answers[word];
+    SimAnswerSlot& slot = answers[word];
     // The set's clocks the value goes to (ClockedVariableSet::SetDouble and SetInt on every used clock).
     if (slot.set && !std::equal(usedClocks, usedClocks + 4, slot.clocksFor)) {
         std::copy(usedClocks, usedClocks + 4, slot.clocksFor);
@@ -932,7 +974,7 @@ int CAMg::storeAnswerWord(std::string_view answer, size_t& pos, size_t word, con
                     slot.clocks[slot.clockCount++] = c;
     }
     GenericVariable* v =
-        mySimEquationVariables ? mySimEquationVariables->Find(slot.name, slot.hint) : nullptr;
+        cam.mySimEquationVariables ? cam.mySimEquationVariables->Find(slot.name, slot.hint) : nullptr;
     if (!v) {
         const std::string msg = strFormat(
             "Simulation Error: Variable %s was returned from simulation equations but is not defined\n",

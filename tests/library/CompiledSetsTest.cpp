@@ -9,6 +9,7 @@
 #include "foundation/core/EquationAnswer.h"
 #include "foundation/core/StrFormat.h"
 #include "simulation/Interpret.h"
+#include "simulation/SimStepCache.h"
 #include "simulation/builtins/EqnBuiltins.h"
 
 #include <cmath>
@@ -561,7 +562,8 @@ TEST_F(CompiledSets, PlannedStepsLeaveWhatStepsByNameLeave)
             }
             EXPECT_NE(cam->GetSimEquationSet(), 0);
             if (!byName) {
-                EXPECT_NE(cam->mySimStepCache.plan.layout, 0u) << "no plan was made";
+                const SimStepCache* cache = cam->GetSimStepCache();
+                EXPECT_NE(cache ? cache->plan.layout : 0u, 0u) << "no plan was made";
             }
         }
     };
