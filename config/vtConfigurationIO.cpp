@@ -203,20 +203,18 @@ vtConfigurationIO::PortCalls vtConfigurationIO::SystemPortCalls()
 vtConfigurationIO::PortCalls vtConfigurationIO::SetPortCalls(PortCalls calls)
 {
     const PortCalls system = SystemPortCalls();
-    if (!calls.write)
-        calls.write = system.write;
-    if (!calls.read)
-        calls.read = system.read;
-    if (!calls.queuedOutput)
-        calls.queuedOutput = system.queuedOutput;
-    if (!calls.pause)
-        calls.pause = system.pause;
-    if (!calls.sleep)
-        calls.sleep = system.sleep;
-    if (!calls.nowMs)
-        calls.nowMs = system.nowMs;
-    if (!calls.outputRate)
-        calls.outputRate = system.outputRate;
+    // A call left empty is the system's.
+    auto orSystem = [](auto& call, const auto& own) {
+        if (!call)
+            call = own;
+    };
+    orSystem(calls.write, system.write);
+    orSystem(calls.read, system.read);
+    orSystem(calls.queuedOutput, system.queuedOutput);
+    orSystem(calls.pause, system.pause);
+    orSystem(calls.sleep, system.sleep);
+    orSystem(calls.nowMs, system.nowMs);
+    orSystem(calls.outputRate, system.outputRate);
     PortCalls previous = portCalls();
     portCalls() = std::move(calls);
     return previous;
