@@ -54,9 +54,15 @@ constexpr double kTypeShare = 0.2;
 // name of the library's CAMs (the screen's width at most).
 int typeWidening()
 {
+    // The page and the window both ask while the sheet is made: the library is read once a folder.
+    static std::string lastFolder;
+    static int lastExtra = 0;
+    const std::string folder = GetLibrariesFolder();
+    if (folder == lastFolder)
+        return lastExtra;
     const QFontMetrics fm(QApplication::font());
     int widest = 0;
-    const QDir root(QString::fromLocal8Bit(GetLibrariesFolder().c_str()));
+    const QDir root(QString::fromLocal8Bit(folder.c_str()));
     for (const QString& library : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         for (const QString& file : QDir(root.filePath(library)).entryList({"*.cam"}, QDir::Files))
             widest = std::max(widest, fm.horizontalAdvance(QFileInfo(file).completeBaseName()));
@@ -67,6 +73,8 @@ int typeWidening()
     int extra = need > have ? int((need - have) / kTypeShare) + 1 : 0;
     if (const QScreen* screen = QApplication::primaryScreen())
         extra = std::max(0, std::min(extra, screen->availableGeometry().width() - vemo::dluX(446)));
+    lastFolder = folder;
+    lastExtra = extra;
     return extra;
 }
 
