@@ -252,8 +252,9 @@ TEST_F(ModalDialogs, EachClassIsCancelledWithoutAnAnswerAndAcceptedByItsButton)
             EXPECT_FALSE(guard.Fired())
                 << r.name << ", " << how << ": the dialog waited in a loop of its own";
             EXPECT_EQ(result, answer == Answer::Accepted ? r.accepted : r.cancelled) << r.name << ", " << how;
-            if (answer == Answer::Accepted)
+            if (answer == Answer::Accepted) {
                 EXPECT_TRUE(clicked) << r.name;
+            }
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << r.name << ", " << how;
         }
 }
