@@ -6,7 +6,6 @@
 
 #include "config/Router.h"
 #include "simulation/instruments/sProbe.h"
-#include "simulation/simulator.h"
 
 #include <cctype>
 #include <cmath>
@@ -82,21 +81,8 @@ protected:
             view->DrawWorkspace();
             EXPECT_NE(view->Model().AttachOscilloscopeProbe(c), nullptr);
         }
-        view->DrawWorkspace();
-        SimulationView run;
-        run.simulationStartTime = 0;
-        run.simulationEndTime = double(from + rows) * step;
-        run.wires = view->Model().wireList;
-        run.probeList = view->Model().probeList;
-        run.generatorList = view->Model().generatorList;
-        run.simulationOutputFileName = root + "pins.csv";
-        {
-            simulator sim("sim1", nullptr, &run);
-            EXPECT_EQ(sim.runSimulator(run.wires), "");
-        }
-        std::ifstream file(run.simulationOutputFileName);
+        std::ifstream file = simulate(double(from + rows) * step, "pins.csv");
         std::string line;
-        std::getline(file, line); // the header
         std::vector<std::complex<double>> a(tones.size()), b(tones.size());
         long seen = 0;
         while (std::getline(file, line)) {

@@ -5,7 +5,6 @@
 
 #include "chip/ChipTypes.h"
 #include "simulation/instruments/sProbe.h"
-#include "simulation/simulator.h"
 
 #include <QProcess>
 
@@ -108,21 +107,8 @@ protected:
     {
         generator->GetGenerator().frequency = hz;
         const double cycles = std::max(1.0, std::round(window * hz));
-        view->DrawWorkspace();
-        SimulationView run;
-        run.simulationStartTime = 0;
-        run.simulationEndTime = settle + cycles / hz;
-        run.wires = view->Model().wireList;
-        run.probeList = view->Model().probeList;
-        run.generatorList = view->Model().generatorList;
-        run.simulationOutputFileName = root + "notch.csv";
-        {
-            simulator sim("sim1", nullptr, &run);
-            EXPECT_EQ(sim.runSimulator(run.wires), "");
-        }
-        std::ifstream file(run.simulationOutputFileName);
+        std::ifstream file = simulate(settle + cycles / hz, "notch.csv");
         std::string line;
-        std::getline(file, line); // the header
         std::complex<double> in = 0, out = 0;
         while (std::getline(file, line)) {
             long step = 0;

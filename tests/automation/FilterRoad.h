@@ -6,10 +6,12 @@
 
 #include "filter/design/FilterDesign.h"
 #include "filter/ui/DesignTransfer.h"
+#include "simulation/simulator.h"
 
 #include <QProcess>
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 namespace autotest {
@@ -85,6 +87,27 @@ protected:
                     out.push_back(line);
         }
         return out;
+    }
+    // A run from 0 to end seconds with the view's probes and generators, written to the named output
+    // file: its rows, the header read.
+    std::ifstream simulate(double end, const std::string& name)
+    {
+        view->DrawWorkspace();
+        SimulationView run;
+        run.simulationStartTime = 0;
+        run.simulationEndTime = end;
+        run.wires = view->Model().wireList;
+        run.probeList = view->Model().probeList;
+        run.generatorList = view->Model().generatorList;
+        run.simulationOutputFileName = root + name;
+        {
+            simulator sim("sim1", nullptr, &run);
+            EXPECT_EQ(sim.runSimulator(run.wires), "");
+        }
+        std::ifstream file(run.simulationOutputFileName);
+        std::string header;
+        std::getline(file, header);
+        return file;
     }
     static bool joined(CAMg* a, const char* pa, CAMg* b, const char* pb)
     {
