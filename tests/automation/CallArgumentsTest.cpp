@@ -179,8 +179,9 @@ TEST_F(CallArguments, EveryDeclaredArgumentTakesItsConvertedValueOrIsATypeMismat
             for (const QString& v : values)
                 rows.push_back({m, i, v, nullptr});
         }
-    // The converted values: "8" and 7.6 are 8, true is -1.
-    for (const char* v : {"'8'", "7.6"}) {
+    // The converted values: "8" and 7.6 are 8, true is -1. A save option other than 0 and -1 (8 as
+    // -2) asks about the modified design; Cancel keeps it.
+    for (const char* v : {"'8'", "7.6", "-2"}) {
         rows.push_back({&quit, 0, v, asksAndKeeps});
         rows.push_back({&openNew, 0, v, [=](const Answer& a, const std::string& before) {
                             fails("QuorlexDesigner2.IDocument.Error", "Unable to open new document.")(a, before);
@@ -190,6 +191,8 @@ TEST_F(CallArguments, EveryDeclaredArgumentTakesItsConvertedValueOrIsATypeMismat
                             EXPECT_EQ(a.error, "QuorlexDesigner2.IDocument.Error");
                             asksAndKeeps(a, before);
                         }});
+    }
+    for (const char* v : {"'8'", "7.6"}) {
         rows.push_back({&add, 0, v, fails("QuorlexDesigner2.IChips.Error", "Invalid Parameter: ChipType")});
         rows.push_back({&write, 1, v, [=](const Answer& a, const std::string& before) {
                             EXPECT_EQ(a.error, "QuorlexDesigner2.IChip.Error");
