@@ -416,7 +416,8 @@ int AutomatedCommandProcessor::ChangeIOCell(std::string line)
     const char* const options[3] = {"diff", "chop", "filt"};
     for (int i = 0; i < 3; ++i) {
         int selected = 0;
-        if (cell->GetDialogItemType(options[i]) == 0 && !radioChoice(*cell, options[i], double(ints[i]), selected))
+        if (cell->GetDialogItemType(options[i]) == 0 &&
+            !radioChoice(*cell, options[i], double(ints[i]), selected))
             return 0;
     }
     cell->SetDoubleVariable("G", double(g));

@@ -65,9 +65,10 @@ const Declarations& declarations()
                 iface = a.value(QLatin1String("name")).toString();
             } else if (xml.name() == QLatin1String("property")) {
                 const QString access = a.value(QLatin1String("access")).toString();
-                t.properties[iface].push_back({a.value(QLatin1String("name")).toString(),
-                                               {access != QLatin1String("write"), access != QLatin1String("read"),
-                                                a.value(QLatin1String("type")).toString()}});
+                t.properties[iface].push_back(
+                    {a.value(QLatin1String("name")).toString(),
+                     {access != QLatin1String("write"), access != QLatin1String("read"),
+                      a.value(QLatin1String("type")).toString()}});
             } else if (xml.name() == QLatin1String("method")) {
                 t.methods[iface].push_back({a.value(QLatin1String("name")).toString(), {}});
                 method = &t.methods[iface].back();
@@ -119,11 +120,13 @@ bool declaredArguments(const QStringList& interfaces, const QDBusMessage& messag
     const QVariantList given = message.arguments();
     const MethodDeclaration* method = nullptr;
     if (iface.isEmpty() || interfaces.contains(iface))
-        method = findMethod(iface.isEmpty() ? interfaces : QStringList{iface}, message.member(), given.size());
+        method =
+            findMethod(iface.isEmpty() ? interfaces : QStringList{iface}, message.member(), given.size());
     if (!method) {
-        f = {kUnknownMethod, QStringLiteral("No method %1 with these arguments in %2 at %3")
-                                 .arg(message.member(), iface.isEmpty() ? interfaces.join(QLatin1String(", ")) : iface,
-                                      message.path())};
+        f = {kUnknownMethod,
+             QStringLiteral("No method %1 with these arguments in %2 at %3")
+                 .arg(message.member(), iface.isEmpty() ? interfaces.join(QLatin1String(", ")) : iface,
+                      message.path())};
         return false;
     }
     args.clear();
@@ -554,7 +557,8 @@ QDBusMessage AutomationModule::Answer(const QDBusMessage& message)
         return answerProperties(message, o);
     QVariantList args, out;
     Failure f;
-    if (!declaredArguments(interfacesOf(o.kind), message, args, f) || !Of(o.kind).Call(o, path, member, args, out, f))
+    if (!declaredArguments(interfacesOf(o.kind), message, args, f) ||
+        !Of(o.kind).Call(o, path, member, args, out, f))
         return message.createErrorReply(f.name, f.text);
     return message.createReply(out);
 }

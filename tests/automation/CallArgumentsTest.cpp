@@ -35,10 +35,11 @@ protected:
                 if (box.Button(i) && box.Button(i)->text() == QLatin1String("Cancel"))
                     box.PressButton(VMMsgBox::kButtonIds[i]);
         });
-        DocumentManager::SetFileDialog([this](const std::string&, const std::string&, bool, const std::string&) {
-            ++asked;
-            return std::string();
-        });
+        DocumentManager::SetFileDialog(
+            [this](const std::string&, const std::string&, bool, const std::string&) {
+                ++asked;
+                return std::string();
+            });
     }
 
     CMainFrame& frame() { return *app->GetMainFrame(); }
@@ -94,7 +95,8 @@ protected:
         WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
         for (int i = 0; i < meshes.GetMeshCount(); ++i)
             if (!meshes.GetMeshEntry(i)->free)
-                s += "mesh " + meshes.GetMeshName(i) + " " + std::to_string(meshes.GetMeshEntry(i)->memberIds.size()) + "\n";
+                s += "mesh " + meshes.GetMeshName(i) + " " +
+                     std::to_string(meshes.GetMeshEntry(i)->memberIds.size()) + "\n";
         s += "file " + std::to_string(std::hash<std::string>{}(vemo::test::readFileBytes(design))) + "\n";
         for (const QString& f : QDir(QString::fromStdString(folder)).entryList(QDir::Files))
             s += "folder " + f.toStdString() + "\n";
@@ -138,9 +140,13 @@ TEST_F(CallArguments, EveryDeclaredArgumentTakesItsConvertedValueOrIsATypeMismat
     const Member save{"doc", "IDocument", "Save", {"False"}, "b"};
     const Member add{"chips", "IChips", "Add", {"0", kOmitted, kOmitted, kOmitted, kOmitted}, "ivvvv"};
     const Member write{"chip", "IChip", "WriteConfigData", {"'chip.qcf'", "0"}, "si"};
-    const Member frequency{
-        "chip", "IChip", "SetClockFrequency", {"dbus.String('MasterClock', variant_level=1)", "4000.0"}, "vd"};
-    const Member divider{"chip", "IChip", "SetClockDivider", {"dbus.String('Clock0', variant_level=1)", "4"}, "vi"};
+    const Member frequency{"chip",
+                           "IChip",
+                           "SetClockFrequency",
+                           {"dbus.String('MasterClock', variant_level=1)", "4000.0"},
+                           "vd"};
+    const Member divider{
+        "chip", "IChip", "SetClockDivider", {"dbus.String('Clock0', variant_level=1)", "4"}, "vi"};
     const Member next{"enum", "IEnumVARIANT", "Next", {"dbus.UInt32(1)"}, "u"};
     const Member skip{"enum", "IEnumVARIANT", "Skip", {"dbus.UInt32(1)"}, "u"};
 
@@ -150,12 +156,14 @@ TEST_F(CallArguments, EveryDeclaredArgumentTakesItsConvertedValueOrIsATypeMismat
         const Member* member;
         int position;
         QString value;
-        Check check; // none: a type mismatch that changes nothing
+        Check check;           // none: a type mismatch that changes nothing
         QStringList args = {}; // in place of the member's own
     };
     const auto ok = [](const Answer& a) { EXPECT_EQ(a.error, "") << a.text; };
     const auto fails = [](const std::string& name, const std::string& text) {
-        return [=](const Answer& a, const std::string&) { EXPECT_EQ(a.error + ": " + a.text, name + ": " + text); };
+        return [=](const Answer& a, const std::string&) {
+            EXPECT_EQ(a.error + ": " + a.text, name + ": " + text);
+        };
     };
     const Check asksAndKeeps = [this](const Answer&, const std::string& before) {
         EXPECT_EQ(asked, 1);
@@ -163,28 +171,32 @@ TEST_F(CallArguments, EveryDeclaredArgumentTakesItsConvertedValueOrIsATypeMismat
     };
     std::vector<Row> rows;
     // Values without a conversion to the declared type, at every argument of a declared type.
-    for (const Member* m : {&quit, &openNew, &open, &saveAs, &save, &add, &write, &frequency, &divider, &next, &skip})
+    for (const Member* m :
+         {&quit, &openNew, &open, &saveAs, &save, &add, &write, &frequency, &divider, &next, &skip})
         for (int i = 0; m->types[i]; ++i) {
             const char type = m->types[i];
             if (type == 'v')
                 continue;
-            QStringList values{"dbus.Array([], signature='i')", "dbus.ObjectPath('/QuorlexDesigner2/Application')",
+            QStringList values{"dbus.Array([], signature='i')",
+                               "dbus.ObjectPath('/QuorlexDesigner2/Application')",
                                "dbus.Struct(('a', 1), signature='si')"};
             if (type != 's')
                 values << "'abc'";
             if (type == 'i' || type == 'u')
                 values << "dbus.Int64(2**40)";
             if (type == 'u')
-                values << "-1" << "True";
+                values << "-1"
+                       << "True";
             for (const QString& v : values)
                 rows.push_back({m, i, v, nullptr});
         }
-    // The converted values: "8" and 7.6 are 8, true is -1. A save option other than 0 and -1 (8 as
-    // -2) asks about the modified design; Cancel keeps it.
+    // The converted values: "8" and 7.6 are 8, true is -1. A save option other than 0 and -1 (8, and
+    // -2 itself) asks about the modified design; Cancel keeps it.
     for (const char* v : {"'8'", "7.6", "-2"}) {
         rows.push_back({&quit, 0, v, asksAndKeeps});
         rows.push_back({&openNew, 0, v, [=](const Answer& a, const std::string& before) {
-                            fails("QuorlexDesigner2.IDocument.Error", "Unable to open new document.")(a, before);
+                            EXPECT_EQ(a.error + ": " + a.text,
+                                      "QuorlexDesigner2.IDocument.Error: Unable to open new document.");
                             asksAndKeeps(a, before);
                         }});
         rows.push_back({&open, 1, v, [=](const Answer& a, const std::string& before) {
@@ -225,7 +237,9 @@ TEST_F(CallArguments, EveryDeclaredArgumentTakesItsConvertedValueOrIsATypeMismat
                             EXPECT_EQ(doc().GetPathName(), folder + "Other.vmo");
                             EXPECT_TRUE(recentHas("/Other.vmo"));
                         }});
-        rows.push_back({&open, 3, v,
+        rows.push_back({&open,
+                        3,
+                        v,
                         [=](const Answer& a, const std::string&) {
                             ok(a);
                             EXPECT_FALSE(doc().IsModified());
@@ -262,7 +276,8 @@ TEST_F(CallArguments, EveryDeclaredArgumentTakesItsConvertedValueOrIsATypeMismat
                         EXPECT_EQ(onlyChip()->masterClock, 7.6);
                     }});
     rows.push_back({&frequency, 1, "True",
-                    fails("QuorlexDesigner2.IChip.Error", "MasterClock frequency must be between 0.001 and 40000.0 kHz.")});
+                    fails("QuorlexDesigner2.IChip.Error",
+                          "MasterClock frequency must be between 0.001 and 40000.0 kHz.")});
     rows.push_back({&divider, 1, "True", fails("QuorlexDesigner2.IChip.Error", "Invalid clock divider.")});
     rows.push_back({&add, 0, "True", fails("QuorlexDesigner2.IChips.Error", "Invalid Parameter: ChipType")});
     for (const char* v : {"'2'", "1.6"})
@@ -353,7 +368,10 @@ TEST_F(CallArguments, ACallUnderAnInterfaceTheObjectLacksIsAnUnknownMethodAndCha
         {"chips", "QuorlexDesigner2.IChips", "DeleteAll", {"0"}},
         {"chip", "QuorlexDesigner2.ICam", "Delete", {}},
         {"chip", "QuorlexDesigner2.IIOCell", "Delete", {}},
-        {"chip", "QuorlexDesigner2.IChips", "SetClockDivider", {"dbus.String('Clock0', variant_level=1)", "8"}},
+        {"chip",
+         "QuorlexDesigner2.IChips",
+         "SetClockDivider",
+         {"dbus.String('Clock0', variant_level=1)", "8"}},
         {"cams", "QuorlexDesigner2.IChips", "DeleteAll", {}},
         {"cam", "QuorlexDesigner2.IChip", "Delete", {}},
         {"cam", "QuorlexDesigner2.IIOCell", "Delete", {}},

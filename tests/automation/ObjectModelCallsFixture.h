@@ -105,7 +105,7 @@ protected:
 
     // python-dbus's answer to one call whose arguments are Python expressions of any type.
     ClientAnswer send(const std::string& path, const std::string& iface, const std::string& member,
-                const QStringList& args)
+                      const QStringList& args)
     {
         const QStringList a{QStringLiteral(VEMO_SOURCE_DIR "/tests/automation/buscall.py"),
                             QDBusConnection::sessionBus().baseService(), QString::fromStdString(path),
