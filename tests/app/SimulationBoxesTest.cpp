@@ -109,6 +109,41 @@ protected:
         view->DrawWorkspace();
     }
 
+    // What the statistics box showed when it opened after F5 (with the statistics asked for), before
+    // its OK was clicked.
+    struct StatisticsBox
+    {
+        int cams = 0;              // lines of a CAM
+        bool averageShown = false; // "Average time per simulation" inside the text area
+        int scrolledTo = -1, range = -1;
+        std::string text;
+    };
+    StatisticsBox statisticsAfterF5(int timeoutMs)
+    {
+        view->Model().showSimulationPerfStats = 1;
+        StatisticsBox shown;
+        answers->expect(
+            "Simulation Statistics", [](QWidget* w) { return w->windowTitle() == "Simulation Statistics"; },
+            [&](QWidget* w) {
+                QTextEdit* e = qobject_cast<VMMsgBox*>(w)->RichEdit();
+                shown.text = e->toPlainText().toStdString();
+                shown.cams = int(e->toPlainText().count("was simulated with"));
+                shown.scrolledTo = e->verticalScrollBar()->value();
+                shown.range = e->verticalScrollBar()->maximum();
+                const QTextCursor line = e->document()->find("Average time per simulation");
+                ASSERT_FALSE(line.isNull()) << shown.text;
+                shown.averageShown = e->viewport()->rect().contains(e->cursorRect(line));
+                QAbstractButton* ok = buttonNamed(w, "OK");
+                ASSERT_NE(ok, nullptr);
+                QTest::mouseClick(ok, Qt::LeftButton);
+            });
+        view->viewport()->setFocus();
+        QTest::keyClick(view->viewport(), Qt::Key_F5);
+        EXPECT_TRUE(answers->settle(timeoutMs)) << "no statistics came";
+        EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+        return shown;
+    }
+
     CAMg* first = nullptr;
     CAMg* second = nullptr;
     oProbe* probe = nullptr;
@@ -214,31 +249,10 @@ TEST_F(SimulationBoxes, TheStatisticsAreSeenWholeAndTheScopeComesBackToTheFront)
     build({"statistics", true, false, false, "Simulation Statistics", "", "OK", 0, true});
     if (HasFatalFailure())
         return;
-    view->Model().showSimulationPerfStats = 1;
-    int cams = 0;
-    bool inside = false, scrolled = true;
-    std::string text;
-    answers->expect(
-        "Simulation Statistics", [](QWidget* w) { return w->windowTitle() == "Simulation Statistics"; },
-        [&](QWidget* w) {
-            QTextEdit* e = qobject_cast<VMMsgBox*>(w)->RichEdit();
-            text = e->toPlainText().toStdString();
-            cams = int(e->toPlainText().count("was simulated with"));
-            const QTextCursor line = e->document()->find("Average time per simulation");
-            ASSERT_FALSE(line.isNull()) << text;
-            inside = e->viewport()->rect().contains(e->cursorRect(line));
-            scrolled = e->verticalScrollBar()->value() != 0;
-            QAbstractButton* ok = buttonNamed(w, "OK");
-            ASSERT_NE(ok, nullptr);
-            QTest::mouseClick(ok, Qt::LeftButton);
-        });
-    view->viewport()->setFocus();
-    QTest::keyClick(view->viewport(), Qt::Key_F5);
-    ASSERT_TRUE(answers->settle(4000)) << "no statistics came";
-    EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
-    EXPECT_GE(cams, 3) << text;
-    EXPECT_TRUE(inside) << text;
-    EXPECT_FALSE(scrolled);
+    const StatisticsBox shown = statisticsAfterF5(4000);
+    EXPECT_GE(shown.cams, 3) << shown.text;
+    EXPECT_TRUE(shown.averageShown) << shown.text;
+    EXPECT_EQ(shown.scrolledTo, 0);
     QDialog* scope = Singleton<oScope>::Instance()->GetWindow();
     ASSERT_NE(scope, nullptr);
     EXPECT_TRUE(scope->isVisible());
@@ -357,31 +371,10 @@ TEST_F(SimulationBoxes, ALongStatisticsReportOpensAtItsTotals)
             return;
     }
     view->DrawWorkspace();
-    view->Model().showSimulationPerfStats = 1;
-    int cams = 0, range = 0;
-    bool inside = false;
-    std::string text;
-    answers->expect(
-        "Simulation Statistics", [](QWidget* w) { return w->windowTitle() == "Simulation Statistics"; },
-        [&](QWidget* w) {
-            QTextEdit* e = qobject_cast<VMMsgBox*>(w)->RichEdit();
-            text = e->toPlainText().toStdString();
-            cams = int(e->toPlainText().count("was simulated with"));
-            range = e->verticalScrollBar()->maximum();
-            const QTextCursor line = e->document()->find("Average time per simulation");
-            ASSERT_FALSE(line.isNull()) << text;
-            inside = e->viewport()->rect().contains(e->cursorRect(line));
-            QAbstractButton* ok = buttonNamed(w, "OK");
-            ASSERT_NE(ok, nullptr);
-            QTest::mouseClick(ok, Qt::LeftButton);
-        });
-    view->viewport()->setFocus();
-    QTest::keyClick(view->viewport(), Qt::Key_F5);
-    ASSERT_TRUE(answers->settle(20000)) << "no statistics came";
-    EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
-    EXPECT_GE(cams, 40) << text;
-    EXPECT_GT(range, 0) << "the report fits the box";
-    EXPECT_TRUE(inside) << text;
+    const StatisticsBox shown = statisticsAfterF5(20000);
+    EXPECT_GE(shown.cams, 40) << shown.text;
+    EXPECT_GT(shown.range, 0) << "the report fits the box";
+    EXPECT_TRUE(shown.averageShown) << shown.text;
     Singleton<oScope>::Instance()->GetWindow()->hide();
 }
 
