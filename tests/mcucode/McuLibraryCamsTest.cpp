@@ -589,7 +589,6 @@ TEST_F(McuLibraryCamsTest, EveryCamNumberReachesItsOwnChip)
         EXPECT_NE(header.find(k.camType), std::string::npos) << header.substr(0, 2000);
 
         std::string calls, prints;
-        std::map<McuFileModule*, std::string> called;
         for (McuFileModule* m : code().GetModules()) {
             McuFileFunction* f = *m->GetFunctions().begin();
             double value = 0;
@@ -599,7 +598,6 @@ TEST_F(McuLibraryCamsTest, EveryCamNumberReachesItsOwnChip)
                 ASSERT_TRUE(m->GetCam()->GetDoubleVariable("Faa", value)) << m->GetName();
             calls += "    " + f->GetIdentifier() + "(" + m->GetIdentifier() + ", " +
                      vemo::strFormat("%.17g", value) + ");\n";
-            called[m] = f->GetFunction()->GetName();
         }
         int n = 0;
         std::string inits;
@@ -644,7 +642,7 @@ TEST_F(McuLibraryCamsTest, EveryCamNumberReachesItsOwnChip)
             std::set<McuFileModule*> reached;
             for (const Block& b : blocksOf(stream)) {
                 for (size_t j = 0; j < b.data.size(); ++j)
-                    EXPECT_EQ(b.data[j], image[size_t(b.bank * 32 + b.byte) + j])
+                    EXPECT_EQ(b.data[j], image.at(size_t(b.bank * 32 + b.byte) + j))
                         << "bank " << b.bank << " byte " << b.byte + j;
                 bool own = false;
                 for (McuFileModule* m : c->GetModules())
