@@ -437,6 +437,67 @@ TEST_F(UserWalk, TheLibraryBrowserOpensOnTheChipsFamilyThenOnTheLastLibrary)
     }
 }
 
+// A CAM dragged from the library browser into the chip: while it is on the mouse the browser waits
+// disabled and the main window takes the mouse; after the drop the browser holds the main window again
+// until it is closed. The browser's run holds the key press that opened it, so the whole drag is its
+// answer.
+TEST_F(UserWalk, ACamDraggedFromTheLibraryBrowserIsDroppedIntoTheChip)
+{
+    vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
+    startWindow();
+    chip* c = onlyChip();
+    ASSERT_NE(c, nullptr);
+    RECT r = normalized(c->GetDeviceRect());
+    const QPoint drop((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    QPointer<SelectCamDlg> browser;
+    CAMg* cam = nullptr;
+    answers->expect<SelectCamDlg>("library browser", [&](SelectCamDlg* d) {
+        browser = d;
+        EXPECT_FALSE(frame->isEnabled()) << "the browser holds the main window";
+        CListCtrlEx* cams = d->CamList();
+        QTreeWidgetItem* row = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (int i = 0; i < cams->topLevelItemCount(); ++i)
+                if (cams->topLevelItem(i)->text(0) == "GainInv")
+                    row = cams->topLevelItem(i);
+            return row != nullptr;
+        })) << "GainInv is listed";
+        cams->scrollToItem(row);
+        const QPoint from = cams->visualItemRect(row).center();
+        QTest::mouseClick(cams->viewport(), Qt::LeftButton, {}, from);
+        QTest::mousePress(cams->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(cams->viewport(), from + QPoint(0, QApplication::startDragDistance() + 4));
+        QApplication::processEvents();
+
+        cam = camOfModule("GainInv");
+        ASSERT_NE(cam, nullptr) << "the dragged CAM is on the mouse";
+        EXPECT_TRUE(SelectCamDlg::IsWaitingForPlacement());
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_FALSE(d->isEnabled());
+        EXPECT_TRUE(frame->isEnabled());
+
+        // Dropped into the chip, the CAM opens its dialog; then the browser has the mouse again.
+        QTest::mouseMove(sheet(), drop - QPoint(20, 20));
+        QTest::mouseMove(sheet(), drop);
+        QTest::mouseRelease(sheet(), Qt::LeftButton, {}, drop);
+        ASSERT_TRUE(waitUntil([&] { return answers->empty() && !SelectCamDlg::IsWaitingForPlacement(); }))
+            << answers->next();
+        EXPECT_FALSE(SelectCamDlg::IsWaitingForPlacement());
+        EXPECT_TRUE(d->isEnabled());
+        EXPECT_FALSE(frame->isEnabled());
+        QTest::mouseClick(buttonNamed(d, "Close"), Qt::LeftButton);
+    });
+    answers->expect<CAM_Dialog>("CAM dialog at the drop",
+                                [](CAM_Dialog* d) { QTest::mouseClick(buttonNamed(d, "OK"), Qt::LeftButton); });
+    QTest::keyClick(sheet(), Qt::Key_M);
+    ASSERT_TRUE(answers->settle()) << answers->next();
+    EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_EQ(cam->GetOwner(), c);
+    EXPECT_EQ(browser, nullptr) << "the browser closed and its run ended";
+    EXPECT_TRUE(frame->isEnabled());
+}
+
 // The configuration-file dialog starts in the design's folder, and after a file was written in the
 // folder of that file.
 TEST_F(UserWalk, TheConfigurationFileDialogStartsInTheDesignsFolderThenInTheLastOne)
