@@ -72,10 +72,12 @@ void SelectCamListCtrl::mousePressEvent(QMouseEvent* e)
 
 void SelectCamListCtrl::mouseMoveEvent(QMouseEvent* e)
 {
-    if (myDragPossible && (e->buttons() & Qt::LeftButton) &&
-        (e->pos() - myPressPos).manhattanLength() >= QApplication::startDragDistance()) {
-        myDragPossible = false;
-        emit beginDrag();
+    if (myDragPossible && (e->buttons() & Qt::LeftButton)) {
+        // The pressed row stays selected until the drag starts: it is the one dragged.
+        if ((e->pos() - myPressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            myDragPossible = false;
+            emit beginDrag();
+        }
         return;
     }
     CListCtrlEx::mouseMoveEvent(e);

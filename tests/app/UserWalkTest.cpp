@@ -463,9 +463,13 @@ TEST_F(UserWalk, ACamDraggedFromTheLibraryBrowserIsDroppedIntoTheChip)
             return row != nullptr;
         })) << "GainInv is listed";
         cams->scrollToItem(row);
-        const QPoint from = cams->visualItemRect(row).center();
+        // Pressed near the row's lower edge and pulled down over the next row: the pressed row is
+        // the one dragged.
+        const QRect rect = cams->visualItemRect(row);
+        const QPoint from(rect.center().x(), rect.bottom() - 1);
         QTest::mouseClick(cams->viewport(), Qt::LeftButton, {}, from);
         QTest::mousePress(cams->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(cams->viewport(), from + QPoint(0, 4));
         QTest::mouseMove(cams->viewport(), from + QPoint(0, QApplication::startDragDistance() + 4));
         QApplication::processEvents();
 
