@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
@@ -397,6 +398,12 @@ void SelectCamDlg::EndPlacementWait()
     dialog->setEnabled(true);
     dialog->activateWindow();
     dialog->setFocus();
+    // The main window came to the front for the drag; the browser goes back above it once the
+    // placement's own windows are gone.
+    QTimer::singleShot(0, dialog, [dialog] {
+        dialog->raise();
+        dialog->activateWindow();
+    });
     if (QWidget* main = vemo::programMainWindow())
         main->setEnabled(false);
 }

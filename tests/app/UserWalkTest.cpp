@@ -488,6 +488,7 @@ TEST_F(UserWalk, ACamDraggedFromTheLibraryBrowserIsDroppedIntoTheChip)
             << answers->next();
         EXPECT_FALSE(SelectCamDlg::IsWaitingForPlacement());
         EXPECT_TRUE(d->isEnabled());
+        EXPECT_TRUE(waitUntil([d] { return QApplication::activeWindow() == d; })) << "the browser has the focus";
         EXPECT_FALSE(frame->isEnabled());
         QTest::mouseClick(buttonNamed(d, "Close"), Qt::LeftButton);
     });
