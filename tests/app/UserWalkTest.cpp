@@ -112,6 +112,21 @@ protected:
         return -1;
     }
 
+    // The browser's row of a CAM once the list shows it, scrolled into view; null when it never does.
+    static QTreeWidgetItem* listedCam(CListCtrlEx* cams, const QString& name)
+    {
+        QTreeWidgetItem* row = nullptr;
+        waitUntil([&] {
+            for (int i = 0; i < cams->topLevelItemCount(); ++i)
+                if (cams->topLevelItem(i)->text(0) == name)
+                    row = cams->topLevelItem(i);
+            return row != nullptr;
+        });
+        if (row)
+            cams->scrollToItem(row);
+        return row;
+    }
+
     // Esc, so that the next step starts in the plain edit mode.
     void escape() { QTest::keyClick(sheet(), Qt::Key_Escape); }
 };
@@ -163,14 +178,8 @@ TEST_F(UserWalk, FromANewDesignToItsReopeningByMouseAndKeyboard)
                               libraries->visualItemRect(library).center());
             CListCtrlEx* cams = d->CamList();
             ASSERT_NE(cams, nullptr);
-            QTreeWidgetItem* row = nullptr;
-            ASSERT_TRUE(waitUntil([&] {
-                for (int i = 0; i < cams->topLevelItemCount(); ++i)
-                    if (cams->topLevelItem(i)->text(0) == "FILTERBIQUAD")
-                        row = cams->topLevelItem(i);
-                return row != nullptr;
-            })) << "FILTERBIQUAD is listed";
-            cams->scrollToItem(row);
+            QTreeWidgetItem* row = listedCam(cams, "FILTERBIQUAD");
+            ASSERT_NE(row, nullptr) << "FILTERBIQUAD is listed";
             QTest::mouseClick(cams->viewport(), Qt::LeftButton, {}, cams->visualItemRect(row).center());
             QAbstractButton* create = buttonNamed(d, "Create CAM");
             ASSERT_NE(create, nullptr);
@@ -455,14 +464,8 @@ TEST_F(UserWalk, ACamDraggedFromTheLibraryBrowserIsDroppedIntoTheChip)
         browser = d;
         EXPECT_FALSE(frame->isEnabled()) << "the browser holds the main window";
         CListCtrlEx* cams = d->CamList();
-        QTreeWidgetItem* row = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (int i = 0; i < cams->topLevelItemCount(); ++i)
-                if (cams->topLevelItem(i)->text(0) == "GainInv")
-                    row = cams->topLevelItem(i);
-            return row != nullptr;
-        })) << "GainInv is listed";
-        cams->scrollToItem(row);
+        QTreeWidgetItem* row = listedCam(cams, "GainInv");
+        ASSERT_NE(row, nullptr) << "GainInv is listed";
         // Pressed near the row's lower edge and pulled down over the next row: the pressed row is
         // the one dragged.
         const QRect rect = cams->visualItemRect(row);
