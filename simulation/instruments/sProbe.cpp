@@ -454,12 +454,13 @@ void sProbe::PlaceClearOf(const std::vector<RECT>& taken)
             return p.left < r.right && r.left < p.right && p.top < r.bottom && r.top < p.bottom;
         });
     };
-    // At the contact unless that is covered; else one picture further out to the left, to the right
-    // once a step would leave the sheet, then the same on the rows below and above.
+    // At the contact unless that is covered; else one picture further out to the left for as long as
+    // that stays on the sheet, then the same on the rows below and above (the cell's own pads stay in
+    // sight); only then to the right, over the cell.
     const int rows = int(taken.size()) + 1;
-    for (int n = 0; n <= 2 * rows; ++n) {
-        const int row = n % 2 ? (n + 1) / 2 : -(n / 2);
-        for (int direction : {-1, 1})
+    for (int direction : {-1, 1})
+        for (int n = 0; n <= 2 * rows; ++n) {
+            const int row = n % 2 ? (n + 1) / 2 : -(n / 2);
             for (int k = direction < 0 ? 0 : 1;; ++k) {
                 myPlaceStep = POINT{direction * k, row};
                 Reposition();
@@ -468,7 +469,7 @@ void sProbe::PlaceClearOf(const std::vector<RECT>& taken)
                 if (!covered())
                     return;
             }
-    }
+        }
     // No free place on the sheet: at the contact.
     myPlaceStep = POINT{0, 0};
     Reposition();

@@ -73,9 +73,9 @@ public:
     // Placing. At the contact, or as many whole pictures away from there as the last placing chose.
     void Reposition();
     // Placed where it covers none of the window rectangles taken: at its contact's place, else one
-    // picture further out to the left, to the right once a step would leave the sheet, then the same a
-    // row below or above. Placing happens when the generator is attached or changed; drawing keeps
-    // the place.
+    // picture further out to the left as long as that stays on the sheet, then the same a row below or
+    // above, and only then to the right. Placing happens when the generator is attached or changed;
+    // drawing keeps the place.
     void PlaceClearOf(const std::vector<RECT>& taken);
     // Clear of the other generators attached on this sheet.
     void PlaceClearOfOthers();
