@@ -198,6 +198,13 @@ TEST_F(RoughEdges, GeneratorsOnOneCellCanEachBeReached)
             }
         };
         expectPlaced();
+        // Zoomed out and back: the places are kept, whole pictures apart.
+        for (const char* zoom : {"Zoom Out", "Zoom In"}) {
+            choose({"View", zoom});
+            view->viewport()->repaint();
+            SCOPED_TRACE(zoom);
+            expectPlaced();
+        }
         // A double-click on a generator opens its settings; act works the dialog before Done.
         auto openSettings = [&](sProbe* p, std::function<void(SigGenDialog*)> act) {
             const RECT r = p->GetPictureRect();
