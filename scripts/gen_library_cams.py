@@ -220,12 +220,14 @@ def io_contacts(flags_in, flags_out):
     return ['INPUT: In %s left 0 20' % flags_in, 'OUTPUT: Out %s right 60 20' % flags_out]
 
 
-def inverting_input(cap, top, bottom, node, summing, phase, tag):
+def inverting_input(cap, top, bottom, node, summing, phase, tag, switches=('S', 'T')):
     # An inverting input into an integrator: both plates on the input and the op-amp's input in the phase,
     # both on SigGnd in the other, so that the charge of the input comes in once per period. (A top plate
-    # left on the op-amp's input would give the charge back on the other phase: no integration.)
-    return ['cap %s %s %s' % (cap, top, bottom), 'dynswitch3 S%s %s %s SigGnd clockA %s' % (tag, bottom, node, phase),
-            'dynswitch3 T%s %s %s SigGnd clockA %s' % (tag, top, summing, phase)]
+    # left on the op-amp's input would give the charge back on the other phase: no integration.) The
+    # switches are named by their prefixes (bottom plate, top plate) and the tag.
+    return ['cap %s %s %s' % (cap, top, bottom),
+            'dynswitch3 %s%s %s %s SigGnd clockA %s' % (switches[0], tag, bottom, node, phase),
+            'dynswitch3 %s%s %s %s SigGnd clockA %s' % (switches[1], tag, top, summing, phase)]
 
 
 def noninverting_input(cap, top, bottom, node, summing, phase, tag):
@@ -966,7 +968,7 @@ def branch(cap, node, inp, sampled_phase, inverting, n, damped=False):
     # phase and handed over on the active one (the charge of the earlier event).
     act, other = sampled_phase
     if inverting and damped:
-        return inverting_input(cap, 'T' + n, 'B' + n, inp, 'N1', act, n)
+        return inverting_input(cap, 'T' + n, 'B' + n, inp, 'N1', act, n, ('S', 'U'))
     if inverting:
         return ['cap %s N1 B%s' % (cap, n), 'dynswitch3 S%s B%s %s SigGnd clockA %s' % (n, n, inp, act)]
     return ['cap %s T%s B%s' % (cap, n, n), 'dynswitch3 S%s B%s %s SigGnd clockA %s' % (n, n, inp, other),
