@@ -106,9 +106,7 @@ std::vector<std::complex<double>> recursionPoles(const std::vector<double>& h)
         for (int i = 1; i < n; ++i)
             companion(i, i - 1) = 1;
         auto p = eigenvalues(companion);
-        std::sort(p.begin(), p.end(), [](auto x, auto y) {
-            return std::abs(x) != std::abs(y) ? std::abs(x) > std::abs(y) : x.imag() > y.imag();
-        });
+        sortPoles(p);
         std::vector<std::complex<double>> out;
         for (auto q : p)
             if (std::abs(q) >= 0.02)
@@ -727,8 +725,8 @@ TEST_F(LibraryCircuits, TheSineOscillatorRunsAtTheFrequencyAndPeakItsDialogRepor
         cam->SetDoubleVariable("A", start);
         ASSERT_EQ(one.size(), two.size());
         std::vector<double> h;
-        for (size_t i = 1; i < one.size(); i += 2) // the output steps on phase 1
-            h.push_back(two[i - 1] - one[i - 1]);
+        for (size_t i = 0; i < one.size(); i += 2) // the output steps on phase 1
+            h.push_back(two[i] - one[i]);
         expectSamePoles(loop, recursionPoles(h), 0.02, "loop poles against the simulation's");
 
         // The circuit running from rest: upward zero crossings of the output and its peak, over sixteen

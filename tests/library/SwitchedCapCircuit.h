@@ -283,6 +283,14 @@ inline std::vector<std::complex<double>> eigenvalues(const RMat& m)
     return out;
 }
 
+// Poles from the largest magnitude down; of a pair, the one of positive imaginary part first.
+inline void sortPoles(std::vector<std::complex<double>>& p)
+{
+    std::sort(p.begin(), p.end(), [](auto a, auto b) {
+        return std::abs(a) != std::abs(b) ? std::abs(a) > std::abs(b) : a.imag() > b.imag();
+    });
+}
+
 // ---- the circuit ----
 
 struct Cap
@@ -898,9 +906,7 @@ public:
         myAm = myW.rows > 0 ? myW * myAr * transposed(myW) : RMat(0, 0);
         if (myAm.rows > 0)
             myPoles = eigenvalues(myAm);
-        std::sort(myPoles.begin(), myPoles.end(), [](auto a, auto b) {
-            return std::abs(a) != std::abs(b) ? std::abs(a) > std::abs(b) : a.imag() > b.imag();
-        });
+        sortPoles(myPoles);
     }
 
     int order() const { return myAm.rows; }
