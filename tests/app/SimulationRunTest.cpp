@@ -1,6 +1,7 @@
 // Whole simulation runs of designs: fixture gain stages behind a chip's input cell on a sine
 // generator against a golden output file, the loop report, and the sample design simulated from the
 // view's Simulate command.
+#include "CheckSheetRows.h"
 #include "DesignFileTestSupport.h"
 #include "FullDisk.h"
 #include "ViewFixture.h"
@@ -314,20 +315,7 @@ std::string muxCellBeforeItsPadsWereDcFed(const std::string& current)
     std::string text = readBytes(current);
     for (size_t at; (at = text.find("NULL_INPUT:")) != std::string::npos;)
         text.replace(at, 11, "INPUT:");
-    const size_t version = text.find("MODULE_VERSION: 1.1.0");
-    EXPECT_NE(version, std::string::npos) << current;
-    if (version != std::string::npos)
-        text.replace(version, 21, "MODULE_VERSION: 1.0.0");
-    std::vector<std::string> lines;
-    for (size_t from = 0, end; from < text.size(); from = end + 1) {
-        end = text.find('\n', from);
-        if (end == std::string::npos)
-            end = text.size() - 1;
-        lines.push_back(text.substr(from, end - from + 1));
-    }
-    std::string error;
-    EXPECT_TRUE(StampCamDefinition(lines, error)) << error;
-    return joined(lines);
+    return atVersion(text, "1.1.0", "1.0.0");
 }
 
 // The check sheet's row of a chip's cell: its texts and text colour.
@@ -339,17 +327,9 @@ struct CellRow
 
 CellRow cellRow(const std::string& instance)
 {
-    CheckSheet& sheet = *Singleton<CheckSheet>::Instance();
-    sheet.ShowSheet();
-    sheet.GetWindow()->Tabs()->setCurrentIndex(1);
-    QApplication::processEvents();
-    CAMVersion_ListCtrl& cells = *sheet.GetWindow()->Tabs()->IOCellPage()->List();
-    for (int row = 0; row < cells.GetItemCount(); ++row)
-        if (cells.GetItemText(row, 0) == instance)
-            return {cells.GetItemText(row, 1), cells.GetItemText(row, 2), cells.GetItemText(row, 3),
-                    cells.RowColours(row).textColour};
-    ADD_FAILURE() << "no row " << instance;
-    return {};
+    Singleton<CheckSheet>::Instance()->ShowSheet();
+    const sheettest::VersionRow r = sheettest::versionRow(1, instance);
+    return {r.texts[1], r.texts[2], r.texts[3], r.colour};
 }
 
 } // namespace
