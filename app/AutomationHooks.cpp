@@ -1,18 +1,18 @@
 #include "app/AutomationHooks.h"
 
 #include "foundation/VMMsgBox.h"
+#include "foundation/core/HookSlot.h"
 
 namespace vemo {
 
 namespace {
-AutomationHooks* installed = nullptr;
+constinit HookSlot<AutomationHooks> automationSlot;
 constexpr const char* kNoAutomation = "This program has no automation.";
 } // namespace
 
 AutomationHooks::~AutomationHooks()
 {
-    if (installed == this)
-        installed = nullptr;
+    automationSlot.Leave(this);
 }
 
 bool AutomationHooks::RegisterServer(bool, bool, std::string& error)
@@ -28,15 +28,12 @@ void AutomationHooks::RunLocalCommandFile(QWidget* view)
 
 AutomationHooks& automationHooks()
 {
-    static AutomationHooks standIn;
-    return installed ? *installed : standIn;
+    return automationSlot.Get();
 }
 
 AutomationHooks* setAutomationHooks(AutomationHooks* hooks)
 {
-    AutomationHooks* previous = installed;
-    installed = hooks;
-    return previous;
+    return automationSlot.Install(hooks);
 }
 
 } // namespace vemo

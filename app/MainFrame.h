@@ -81,6 +81,7 @@ public:
     bool OpenDocumentFile(CVEMODoc& doc, const std::string& path) override;
     bool FileSave(CVEMODoc& doc) override;
     bool SaveAs(CVEMODoc& doc, const std::string& path) override;
+    bool SaveModified(CVEMODoc&) override { return SaveModified(); }
     void AddToRecentFileList(const std::string& path) override;
     void ShowMainWindow() override;
     void SetWindowTitle(const std::string& title) override;

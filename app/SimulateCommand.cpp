@@ -3,6 +3,7 @@
 #include "app/CommandIds.h"
 #include "app/VEMOView.h"
 #include "app/VEMOViewModel.h"
+#include "foundation/RtfHeader.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "platform/CoarseClock.h"
@@ -132,9 +133,12 @@ std::string RunSimulationCommand(CVEMOView& view)
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     qApp->removeEventFilter(&settings.watcher);
     if (model.showSimulationPerfStats) {
-        const std::string text = simulator::BuildRunStatistics(ms, model.doNotRunCompiledSimEq != 0);
-        // Sized to its text, not the box's standard size: the totals at its end are seen unscrolled.
-        VMMsgBox::ShowFitted(text.c_str(), &view, "Simulation Statistics", MB_ICONINFORMATION, true);
+        const std::string text = vemo::kStandardRtfHeader +
+                                 simulator::BuildRunStatistics(ms, model.doNotRunCompiledSimEq != 0) +
+                                 vemo::kRtfBodyClosing;
+        // Sized to its text, not the box's standard size; a report longer than the screen allows opens
+        // at its end, where the totals are.
+        VMMsgBox::ShowFitted(text.c_str(), &view, "Simulation Statistics", MB_ICONINFORMATION, true, true);
         // Closing the box gives the activation back to the main window: once that is done, the shown
         // oscilloscope comes to the front again, as it does after a run without the box.
         oScope* scope = Singleton<oScope>::Instance();

@@ -242,9 +242,11 @@ bool CVEMODoc::SaveModifiedWithOption(int option)
     return true;
 }
 
+// A document still modified after its save option (-2 and every other value) is asked about, as the
+// user's File New and File Open ask.
 bool CVEMODoc::NewFromAutomation(int option)
 {
-    if (!SaveModifiedWithOption(option))
+    if (!SaveModifiedWithOption(option) || !myFramework->SaveModified(*this))
         return false;
     myNewDocumentDefaultChips = false;
     myFramework->FileNew(*this);
@@ -254,7 +256,7 @@ bool CVEMODoc::NewFromAutomation(int option)
 
 bool CVEMODoc::OpenFromAutomation(const std::string& path, bool addToRecent, int option)
 {
-    if (!SaveModifiedWithOption(option))
+    if (!SaveModifiedWithOption(option) || !myFramework->SaveModified(*this))
         return false;
     myNoRecentFile = addToRecent ? 0 : 1;
     myAutomationCall = 1;

@@ -30,6 +30,9 @@ public:
         // File Save: the path when there is one, else the name prompt (none headless: false).
         virtual bool FileSave(CVEMODoc& doc);
         virtual bool SaveAs(CVEMODoc& doc, const std::string& path);
+        // The question before a modified document is replaced: false when the user cancels (none
+        // headless).
+        virtual bool SaveModified(CVEMODoc& doc) { return true; }
         virtual void AddToRecentFileList(const std::string& path) {}
         virtual void ShowMainWindow() {}
         virtual void SetWindowTitle(const std::string& title) {}

@@ -438,16 +438,13 @@ void CVEMOView::DrawWires()
 
 void CVEMOView::DrawProbes()
 {
-    // Each generator and probe whose contact still resolves, at that contact; a generator whose place
-    // an earlier one of the list holds goes further out, so that each can be reached.
-    std::vector<RECT> taken;
+    // Each generator and probe whose contact still resolves, where it was placed; a generator is placed
+    // (clear of the others) when it is attached or changed, never by the paint, so that what moves is
+    // invalidated where it was and where it goes.
     for (Drawable* d : model.generatorList) {
         auto* g = dynamic_cast<sProbe*>(d);
-        if (g && g->GetContact()) {
-            g->PlaceClearOf(taken);
+        if (g && g->GetContact())
             g->UpdateBitmap();
-            taken.push_back(g->GetPictureRect());
-        }
     }
     for (Drawable* d : model.probeList) {
         auto* p = dynamic_cast<oProbe*>(d);

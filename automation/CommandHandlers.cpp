@@ -412,6 +412,14 @@ int AutomatedCommandProcessor::ChangeIOCell(std::string line)
     CAMg* cell = on->FindCAM(w[2]);
     if (!cell)
         FatalCommandError("IOcell  " + w[1] + "/" + w[2] + " is not found");
+    // As in ChangeCAM: a value that is none of its radio's choices fails before anything changes.
+    const char* const options[3] = {"diff", "chop", "filt"};
+    for (int i = 0; i < 3; ++i) {
+        int selected = 0;
+        if (cell->GetDialogItemType(options[i]) == 0 &&
+            !radioChoice(*cell, options[i], double(ints[i]), selected))
+            return 0;
+    }
     cell->SetDoubleVariable("G", double(g));
     cell->SetDoubleVariable("Faa", double(faa));
     cell->SetIntVariable("diff", int(ints[0]));

@@ -1,28 +1,26 @@
 #include "cam/HostCodeHooks.h"
 
+#include "foundation/core/HookSlot.h"
+
 namespace vemo {
 
 namespace {
-HostCodeHooks* installed = nullptr;
+constinit HookSlot<HostCodeHooks> hostCodeSlot;
 } // namespace
 
 HostCodeHooks::~HostCodeHooks()
 {
-    if (installed == this)
-        installed = nullptr;
+    hostCodeSlot.Leave(this);
 }
 
 HostCodeHooks& hostCodeHooks()
 {
-    static HostCodeHooks standIn;
-    return installed ? *installed : standIn;
+    return hostCodeSlot.Get();
 }
 
 HostCodeHooks* setHostCodeHooks(HostCodeHooks* hooks)
 {
-    HostCodeHooks* previous = installed;
-    installed = hooks;
-    return previous;
+    return hostCodeSlot.Install(hooks);
 }
 
 } // namespace vemo

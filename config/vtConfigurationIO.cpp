@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QProgressDialog>
+#include <QWindow>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -166,6 +167,19 @@ bool hasGui()
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
+// Shown and drawn before the frame starts; the window system maps it after a round trip.
+void showAtOnce(QProgressDialog& dialog)
+{
+    dialog.setValue(0);
+    dialog.show();
+    const long long shownAt = monotonicMs();
+    while (dialog.windowHandle() && !dialog.windowHandle()->isExposed() && monotonicMs() - shownAt < 500) {
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        sleepMs(2);
+    }
+    dialog.repaint();
+}
+
 } // namespace
 
 vtConfigurationIO::Timings vtConfigurationIO::SetTimings(const Timings& t)
@@ -197,6 +211,7 @@ vtConfigurationIO::PortCalls vtConfigurationIO::SystemPortCalls()
     calls.sleep = sleepMs;
     calls.nowMs = monotonicMs;
     calls.outputRate = vemo::serial::OutputRate;
+    calls.discardOutput = [](int fd) { ::tcflush(fd, TCOFLUSH); };
     return calls;
 }
 
@@ -215,6 +230,7 @@ vtConfigurationIO::PortCalls vtConfigurationIO::SetPortCalls(PortCalls calls)
     orSystem(calls.sleep, system.sleep);
     orSystem(calls.nowMs, system.nowMs);
     orSystem(calls.outputRate, system.outputRate);
+    orSystem(calls.discardOutput, system.discardOutput);
     PortCalls previous = portCalls();
     portCalls() = std::move(calls);
     return previous;
@@ -334,7 +350,7 @@ void vtConfigurationIO::ClosePort(int handle)
         return;
     // Output that cannot leave (held by CTS or XOFF) would make close wait for it.
     if (outputFailed)
-        ::tcflush(handle, TCOFLUSH);
+        portCalls().discardOutput(handle);
     if (haveSavedState) {
         ::tcsetattr(handle, TCSANOW, &savedState);
         // A rate without a Bnnn constant does not come back with the rest of the state.
@@ -359,23 +375,32 @@ bool vtConfigurationIO::readBytes(int fd, int max, int timeoutMs, std::string& o
     return portCalls().read(fd, max, timeoutMs, out);
 }
 
-bool vtConfigurationIO::drainOutput(int fd, int timeoutMs, int* left)
+bool vtConfigurationIO::drainOutput(int fd, int timeoutMs, int* left,
+                                    const std::function<bool()>& whileWaiting)
 {
     const PortCalls& calls = portCalls();
     const long long deadline = calls.nowMs() + timeoutMs;
+    long long nextCall = calls.nowMs() + kWhileWaitingIntervalMs;
     for (;;) {
         const int queued = calls.queuedOutput(fd);
         // A driver that cannot tell is taken as drained: there is nothing to wait for.
         if (queued <= 0)
             return true;
-        const long long rest = deadline - calls.nowMs();
-        if (rest <= 0) {
+        const long long now = calls.nowMs();
+        const bool timedOut = deadline - now <= 0;
+        bool stopped = false;
+        if (!timedOut && whileWaiting && now >= nextCall) {
+            nextCall = now + kWhileWaitingIntervalMs;
+            stopped = !whileWaiting();
+        }
+        if (timedOut || stopped) {
             if (left)
                 *left = queued;
-            outputFailed = true;
+            // Output that cannot leave is thrown away at the close.
+            outputFailed = outputFailed || timedOut;
             return false;
         }
-        calls.sleep(int(std::min<long long>(rest, 1)));
+        calls.sleep(int(std::min<long long>(deadline - now, 1)));
     }
 }
 
@@ -450,17 +475,28 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
 
     std::unique_ptr<QProgressDialog> dialog;
     ProgressHook report = progress;
+    // Called now and then while a piece leaves the line; false cancels.
+    std::function<bool()> whileLeaving;
+    bool cancelled = false;
     if (!report && hasGui()) {
         dialog = std::make_unique<QProgressDialog>(QString::fromStdString("Configuring " + chipName),
                                                    QStringLiteral("Cancel"), 0, length);
         dialog->setWindowModality(Qt::ApplicationModal);
         dialog->setMinimumDuration(0);
+        showAtOnce(*dialog);
         report = [&dialog](int done, int total) {
             dialog->setMaximum(total);
             dialog->setValue(done);
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             QApplication::processEvents();
             return !dialog->wasCanceled();
+        };
+        // A piece takes seconds to leave at a low rate: the dialog stays drawn and its Cancel works
+        // meanwhile.
+        whileLeaving = [&dialog, &cancelled] {
+            QApplication::processEvents();
+            cancelled = dialog->wasCanceled();
+            return !cancelled;
         };
     }
 
@@ -484,26 +520,37 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
         writeErrors +=
             std::string("Flash write problem:  ") + std::strerror(errno ? errno : ETIMEDOUT) + "\n";
     // The pause counts from the line: the frame's head has left the port before it starts.
-    if (!drainOutput(fd, writeTimeoutMs))
+    if (!drainOutput(fd, writeTimeoutMs, nullptr, whileLeaving) && !cancelled)
         writeErrors += std::string("Flash write problem:  ") + std::strerror(ETIMEDOUT) + "\n";
-    portCalls().pause(timings().lengthPauseMs);
+    if (!cancelled)
+        portCalls().pause(timings().lengthPauseMs);
 
+    // Each piece leaves the line within its own write time-out before the next is written: a driver
+    // that queues several pieces would otherwise leave them one time-out for all. The count is of the
+    // characters that left.
     int written = 0;
-    bool cancelled = false;
-    while (written < length) {
+    while (!cancelled && written < length) {
         const int piece = std::min(kPieceSize, length - written);
+        const long long deadline = portCalls().nowMs() + writeTimeoutMs;
         errno = 0;
         const int n = writeBytes(fd, payload.data() + written, piece, writeTimeoutMs);
+        const int writeError = errno;
         if (n < 0) {
-            writeErrors += std::string("Packet:  ") + std::strerror(errno) + "\n";
+            writeErrors += std::string("Packet:  ") + std::strerror(writeError) + "\n";
             break;
         }
-        written += n;
-        if (n < piece) {
-            if (errno && errno != EAGAIN)
-                writeErrors += std::string("Packet:  ") + std::strerror(errno) + "\n";
+        int left = 0;
+        const bool drained =
+            drainOutput(fd, int(std::max<long long>(deadline - portCalls().nowMs(), 0)), &left, whileLeaving);
+        written += n - std::min(left, n);
+        if (cancelled)
             break;
-        }
+        if (n < piece && writeError && writeError != EAGAIN)
+            writeErrors += std::string("Packet:  ") + std::strerror(writeError) + "\n";
+        else if (!drained)
+            writeErrors += std::string("Packet:  ") + std::strerror(ETIMEDOUT) + "\n";
+        if (n < piece || !drained)
+            break;
         if (report && !report(written, length)) {
             cancelled = true;
             break;
@@ -514,6 +561,9 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
     int status = 0;
     const char cancelFrame[] = {STX, 'R', 'F', 'F', ETX};
     if (cancelled) {
+        // What a piece cancelled on the line left queued is not sent: the cancel frame follows at once.
+        if (portCalls().queuedOutput(fd) > 0)
+            portCalls().discardOutput(fd);
         writeBytes(fd, cancelFrame, 5, writeTimeoutMs);
         status = kStatusCancelled;
         setStatusText("Configuration download cancelled.");
@@ -524,12 +574,10 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
     if (sent) {
         const char etx = ETX;
         writeBytes(fd, &etx, 1, writeTimeoutMs);
-        // The board's time to answer counts from the frame's end on the line; a frame that does not
-        // leave in time is a write that failed, with the characters that did leave.
-        int left = 0;
-        if (!drainOutput(fd, writeTimeoutMs, &left)) {
+        // The board's time to answer counts from the frame's end on the line; an end that does not
+        // leave in time is a write that failed.
+        if (!drainOutput(fd, writeTimeoutMs)) {
             sent = false;
-            written = std::clamp(length + 1 - left, 0, length);
             writeErrors += std::string("Packet:  ") + std::strerror(ETIMEDOUT) + "\n";
         }
     }

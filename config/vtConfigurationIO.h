@@ -7,7 +7,8 @@
 // The port is a termios device opened non-blocking; the time-outs are deadlines kept with poll(2), so a
 // write held by CTS or XOFF ends at its time-out instead of freezing the program. A write ends when its
 // characters are queued; before each timed wait of the protocol the queue is drained, within the write
-// time-out in force, so the waits count from the line.
+// time-out in force, so the waits count from the line. Each piece of a payload is drained before the
+// next is written, within the piece's own write time-out.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,6 +32,7 @@ public:
     static constexpr int kStatusNotOpened = 4;
     static constexpr int kStatusCancelled = -1000;
     static constexpr int kPieceSize = 1000;
+    static constexpr int kWhileWaitingIntervalMs = 50;
     static constexpr int kPayloadBufferSize = 10000;
 
     // The protocol's waits and time-outs in milliseconds; tests shorten them.
@@ -68,11 +70,14 @@ public:
         std::function<long long()> nowMs;
         // The output rate the driver runs the port at; 0 when it cannot be read.
         std::function<unsigned long(int fd)> outputRate;
+        // Throws away the characters written and not yet sent.
+        std::function<void(int fd)> discardOutput;
     };
     static PortCalls SetPortCalls(PortCalls calls);
     static PortCalls SystemPortCalls();
 
-    // Called after each piece of a payload with the characters written and the total; false cancels.
+    // Called after each piece of a payload has left the line, with the characters sent so far and the
+    // total; false cancels.
     using ProgressHook = std::function<bool(int written, int total)>;
 
     // The host plays the sounds and shows the status texts; null for the installed one.
@@ -81,7 +86,8 @@ public:
     vtConfigurationIO(const vtConfigurationIO&) = delete;
     vtConfigurationIO& operator=(const vtConfigurationIO&) = delete;
 
-    // Replaces the progress dialog that a download shows.
+    // Replaces the progress dialog that a download shows. The dialog moves as the pieces leave the
+    // line, and its Cancel is looked at while each piece leaves.
     void SetProgress(ProgressHook hook) { progress = std::move(hook); }
 
     int OpenPort(const std::string& portName, const std::string& baudText, bool quiet);
@@ -112,8 +118,10 @@ private:
     // Reads up to max characters until the count or the deadline; false when the read failed.
     bool readBytes(int fd, int max, int timeoutMs, std::string& out);
     // Waits until every character written has left the port; false, with the characters still queued
-    // in left, when that takes longer than timeoutMs.
-    bool drainOutput(int fd, int timeoutMs, int* left = nullptr);
+    // in left, when that takes longer than timeoutMs or when whileWaiting, called every
+    // kWhileWaitingIntervalMs meanwhile, answers false.
+    bool drainOutput(int fd, int timeoutMs, int* left = nullptr,
+                     const std::function<bool()>& whileWaiting = {});
     void message(const std::string& text);
     void setStatusText(const std::string& text);
     void playSound(const std::string& name);

@@ -1,28 +1,26 @@
 #include "foundation/MeshHooks.h"
 
+#include "foundation/core/HookSlot.h"
+
 namespace vemo {
 
 namespace {
-MeshHooks* installed = nullptr;
+constinit HookSlot<MeshHooks> meshSlot;
 } // namespace
 
 MeshHooks::~MeshHooks()
 {
-    if (installed == this)
-        installed = nullptr;
+    meshSlot.Leave(this);
 }
 
 MeshHooks& meshHooks()
 {
-    static MeshHooks standIn;
-    return installed ? *installed : standIn;
+    return meshSlot.Get();
 }
 
 MeshHooks* setMeshHooks(MeshHooks* hooks)
 {
-    MeshHooks* previous = installed;
-    installed = hooks;
-    return previous;
+    return meshSlot.Install(hooks);
 }
 
 } // namespace vemo

@@ -4,6 +4,8 @@
 
 #include <QBoxLayout>
 #include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QMainWindow>
 #include <QProxyStyle>
 #include <QPushButton>
 
@@ -48,6 +50,39 @@ DialogButtonRow makeRow(const char* acceptText, const char* rejectText, std::fun
 }
 
 } // namespace
+
+QWidget* programMainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w))
+            return w;
+    return nullptr;
+}
+
+MainWindowBlock::MainWindowBlock() : myMain(programMainWindow())
+{
+    if (!myMain)
+        return;
+    myWasEnabled = myMain->isEnabled();
+    myMain->setEnabled(false);
+}
+
+MainWindowBlock::~MainWindowBlock()
+{
+    if (myMain)
+        myMain->setEnabled(myWasEnabled);
+}
+
+int runQuasiModalLoop(QDialog& dialog)
+{
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.show();
+    // A dialog that ended while it was shown has no loop to run.
+    if (dialog.isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    return dialog.result();
+}
 
 DialogButtonRow addDialogButtonRow(QBoxLayout* layout, const char* acceptText, const char* rejectText,
                                    std::function<unsigned()> helpContext)

@@ -3,11 +3,15 @@
 // instead: the dialog is shown without a loop, the driver sets fields and presses buttons, and a dialog
 // the driver leaves open is cancelled. Without a screen (offscreen or minimal platform) and without a
 // driver nobody could answer, so the dialog is cancelled at once, unless a test that answers the real
-// loop by mouse and keyboard has asked for real loops (setModalLoopsWithoutScreen).
+// loop by mouse and keyboard has asked for real loops (setModalLoopsWithoutScreen). A quasi-modal run
+// follows the same rules; its dialog is not modal to the toolkit, the program's main window is disabled
+// instead, so that the dialog can hand the main window the mouse for a while.
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QBoxLayout;
@@ -44,6 +48,26 @@ inline void releaseMouseGrab()
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
 }
+
+// The program's main window (the first top-level main window), null when there is none.
+QWidget* programMainWindow();
+
+// For one quasi-modal run: the program's main window disabled, and at the end as it was at the start.
+class MainWindowBlock
+{
+public:
+    MainWindowBlock();
+    ~MainWindowBlock();
+    MainWindowBlock(const MainWindowBlock&) = delete;
+    MainWindowBlock& operator=(const MainWindowBlock&) = delete;
+
+private:
+    QPointer<QWidget> myMain;
+    bool myWasEnabled = false;
+};
+
+// The loop of a quasi-modal run: the dialog shown without modality until it is finished.
+int runQuasiModalLoop(QDialog& dialog);
 
 // The OK/Cancel/Help row of a dialog, always in this order left to right after a stretch, whatever the
 // desktop's button order. A null text leaves a button out; without a help context there is no Help,
@@ -97,18 +121,9 @@ protected:
     bool IsEnded() const { return myEnded; }
     // One run: setUp first (the dialog's own initialisation, which may end it already), then the loop;
     // the result is the one done() was given.
-    int RunModalLoop(const std::function<void()>& setUp = {})
-    {
-        myEnded = false;
-        if (setUp)
-            setUp();
-        if (!myEnded) {
-            const int result = runLoop();
-            if (!myEnded)
-                return result;
-        }
-        return myResult;
-    }
+    int RunModalLoop(const std::function<void()>& setUp = {}) { return run(false, setUp); }
+    // The same run, quasi-modal.
+    int RunQuasiModalLoop(const std::function<void()>& setUp = {}) { return run(true, setUp); }
     // The row of vemo::addDialogButtonRow and vemo::placeDialogButtonRow, held by the base.
     const vemo::DialogButtonRow& AddButtonRow(QBoxLayout* layout, const char* acceptText,
                                               const char* rejectText,
@@ -127,21 +142,40 @@ protected:
     }
 
 private:
-    int runLoop()
+    int run(bool quasiModal, const std::function<void()>& setUp)
+    {
+        myEnded = false;
+        if (setUp)
+            setUp();
+        if (!myEnded) {
+            const int result = runLoop(quasiModal);
+            if (!myEnded)
+                return result;
+        }
+        return myResult;
+    }
+    int runLoop(bool quasiModal)
     {
         vemo::releaseMouseGrab();
-        if (const Driver driver = driverSlot()) {
-            show();
-            driver(static_cast<Derived&>(*this));
-            if (!myEnded)
-                reject();
-            return result();
-        }
-        if (vemo::isHeadlessPlatform()) {
+        const Driver driver = driverSlot();
+        if (!driver && vemo::isHeadlessPlatform()) {
             reject();
             return result();
         }
-        return exec();
+        if (!quasiModal && !driver)
+            return exec();
+        std::optional<vemo::MainWindowBlock> block;
+        if (quasiModal) {
+            setWindowModality(Qt::NonModal);
+            block.emplace();
+        }
+        if (!driver)
+            return vemo::runQuasiModalLoop(*this);
+        show();
+        driver(static_cast<Derived&>(*this));
+        if (!myEnded)
+            reject();
+        return result();
     }
     static Driver& driverSlot()
     {

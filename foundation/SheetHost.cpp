@@ -1,25 +1,19 @@
 #include "foundation/SheetHost.h"
 
 #include "foundation/HelpWindow.h"
+#include "foundation/core/HookSlot.h"
 
 #include <algorithm>
 
 namespace vemo {
 
 namespace {
-SheetHost* installed = nullptr;
-
-SheetHost& standIn()
-{
-    static SheetHost host;
-    return host;
-}
+constinit HookSlot<SheetHost> sheetSlot;
 } // namespace
 
 SheetHost::~SheetHost()
 {
-    if (installed == this)
-        installed = nullptr;
+    sheetSlot.Leave(this);
 }
 
 bool SheetHost::ShowHelpContext(unsigned contextId)
@@ -45,19 +39,17 @@ COLORREF SheetHost::GetSchemeColor(const std::string& name)
 
 SheetHost& sheetHost()
 {
-    return installed ? *installed : standIn();
+    return sheetSlot.Get();
 }
 
 SheetHost* setSheetHost(SheetHost* host)
 {
-    SheetHost* previous = installed;
-    installed = host == &standIn() ? nullptr : host;
-    return previous;
+    return sheetSlot.Install(host);
 }
 
 bool sheetHostInstalled()
 {
-    return installed != nullptr;
+    return sheetSlot.IsInstalled();
 }
 
 COLORREF defaultSchemeColor(const std::string& name)

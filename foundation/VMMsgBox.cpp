@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -367,6 +368,10 @@ bool VMMsgBox::event(QEvent* e)
     if (e->type() == QEvent::Show && fitText_ && !fitted_) {
         fitted_ = true;
         fitToText();
+        if (openAtEnd_) {
+            QScrollBar* bar = richEdit_->verticalScrollBar();
+            bar->setValue(bar->maximum());
+        }
     }
     if (e->type() == QEvent::WhatsThis) {
         OnHelp();
@@ -442,10 +447,11 @@ int VMMsgBox::DoModal()
 }
 
 int VMMsgBox::RunBox(QWidget* parent, const char* caption, std::string body, unsigned style, int helpContext,
-                     std::string helpFile, bool showCheck, int predefined, bool fitText)
+                     std::string helpFile, bool showCheck, int predefined, bool fitText, bool openAtEnd)
 {
     VMMsgBox box(parent);
     box.fitText_ = fitText;
+    box.openAtEnd_ = openAtEnd;
     box.style_ = style;
     box.helpContext_ = helpContext;
     box.helpFile_ = std::move(helpFile);
@@ -476,9 +482,11 @@ int VMMsgBox::Show(const char* text, QWidget* parent, const char* caption, unsig
     return RunBox(parent, caption, bodyDocument(text, isRtf), style, 0, std::move(helpFile), false, -1);
 }
 
-int VMMsgBox::ShowFitted(const char* text, QWidget* parent, const char* caption, unsigned style, bool isRtf)
+int VMMsgBox::ShowFitted(const char* text, QWidget* parent, const char* caption, unsigned style, bool isRtf,
+                         bool openAtEnd)
 {
-    return RunBox(parent, caption, bodyDocument(text, isRtf), style, 0, std::string(), false, -1, true);
+    return RunBox(parent, caption, bodyDocument(text, isRtf), style, 0, std::string(), false, -1, true,
+                  openAtEnd);
 }
 
 int VMMsgBox::ShowPredefined(int number, QWidget* parent, const char* text, const char* caption,

@@ -68,9 +68,10 @@ public:
     static int Show(const char* text, QWidget* parent, const char* caption, unsigned style, bool isRtf,
                     std::string helpFile);
     // As Show without help, in a box that grows (up to two thirds of the screen) until its text area
-    // holds the whole text; the text is plain unless isRtf.
+    // holds the whole text; the text is plain unless isRtf. A text longer than that opens at its first
+    // line, or scrolled to its last one with openAtEnd.
     static int ShowFitted(const char* text, QWidget* parent, const char* caption, unsigned style,
-                          bool isRtf = false);
+                          bool isRtf = false, bool openAtEnd = false);
     // -1 without a window when the entry is suppressed.
     static int ShowPredefined(int number, QWidget* parent, const char* text, const char* caption,
                               unsigned style, bool isRtf, std::string helpFile);
@@ -126,7 +127,8 @@ private:
     bool OnHelp();
     int HelpPosition() const;
     static int RunBox(QWidget* parent, const char* caption, std::string body, unsigned style, int helpContext,
-                      std::string helpFile, bool showCheck, int predefined, bool fitText = false);
+                      std::string helpFile, bool showCheck, int predefined, bool fitText = false,
+                      bool openAtEnd = false);
     void fitToText();
 
     unsigned style_ = 0;
@@ -141,6 +143,7 @@ private:
     bool ended_ = false;
     bool fitText_ = false;
     bool fitted_ = false;
+    bool openAtEnd_ = false;
 
     QCheckBox* checkBox_ = nullptr;
     QLabel* icon_ = nullptr;

@@ -143,7 +143,7 @@ void McuApiFileMaker::WriteDataTypes()
 {
     McuApiDataTypes& types = *Singleton<McuApiDataTypes>::Instance();
     types.MarkUsed("Byte");
-    types.WriteTypedefs(myHeader);
+    types.WriteTypedefs(myHeader, myCode.GetModules().size());
     Singleton<McuApiEnumerations>::Instance()->WriteEnumerations(myHeader);
 }
 

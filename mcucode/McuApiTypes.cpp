@@ -103,21 +103,25 @@ void McuApiDataTypes::ResolveNames(std::string& text)
     }
 }
 
-std::string McuApiDataTypes::WriteTypedef(const McuApiDataType& entry) const
+std::string McuApiDataTypes::WriteTypedef(const McuApiDataType& entry, size_t camCount) const
 {
-    const std::string cType = entry.alias ? names().GetName(entry.cType, kLibraryKind) : entry.cType;
+    std::string cType = entry.alias ? names().GetName(entry.cType, kLibraryKind) : entry.cType;
+    if (entry.name == "CAM" && camCount > kByteCamCount)
+        for (const McuApiDataType& t : myTable)
+            if (t.name == "Component")
+                cType = t.cType;
     return vemo::strFormat("typedef %-20s %s;\n", cType.c_str(),
                            names().GetName(entry.name, kLibraryKind).c_str());
 }
 
-void McuApiDataTypes::WriteTypedefs(std::string& header) const
+void McuApiDataTypes::WriteTypedefs(std::string& header, size_t camCount) const
 {
     if (myUsed.empty())
         return;
     header += "/* All basic data types required by the C code. */\n";
     for (const McuApiDataType& t : myTable)
         if (IsUsed(t))
-            header += WriteTypedef(t);
+            header += WriteTypedef(t, camCount);
     header += "\n";
 }
 

@@ -34,8 +34,12 @@ public:
     bool IsUsed(const McuApiDataType& entry) const { return myUsed.count(entry.name) != 0; }
     // Every "DataType::" name of the text replaced by its identifier.
     void ResolveNames(std::string& text);
-    void WriteTypedefs(std::string& header) const;
-    std::string WriteTypedef(const McuApiDataType& entry) const;
+    // camCount: the CAM numbers the generation defines. Past what a Byte holds, the CAM type is
+    // written as the table's 16-bit type (Component's C type) instead of the Byte identifier.
+    void WriteTypedefs(std::string& header, size_t camCount = 0) const;
+    std::string WriteTypedef(const McuApiDataType& entry, size_t camCount = 0) const;
+    // The CAM numbers a Byte holds.
+    static constexpr size_t kByteCamCount = 256;
 
 private:
     std::vector<McuApiDataType> myTable;

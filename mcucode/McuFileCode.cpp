@@ -543,7 +543,14 @@ void McuFileCode::AddModule(CAMg& cam)
         return;
     auto* m = new McuFileModule(&cam, chipEntry);
     if (!myModules.Insert(m)) {
-        AddProblem({m->GetInstanceName(), "", m->GetName(), "two CAM instances have this module name"});
+        // Chip "a_b" with CAM "c" and chip "a" with CAM "b_c" give the same name.
+        std::string first;
+        for (McuFileModule* other : myModules)
+            if (other->GetName() == m->GetName())
+                first = other->GetChip()->GetName() + "/" + other->GetInstanceName();
+        AddProblem({"", "", "",
+                    first + " and " + chipEntry->GetName() + "/" + m->GetInstanceName() +
+                        " both give the C name " + m->GetName() + ": rename one of them"});
         delete m;
         return;
     }

@@ -5,6 +5,8 @@
 #include "mcucode/McuApiTypes.h"
 #include "mcucode/McuFileCodeOptions.h"
 
+#include <iterator>
+
 namespace {
 
 bool isDigit(char c)
@@ -56,6 +58,59 @@ const char* const kMathFunctions[] = {
     "ceil",  "floor", "nearbyint", "rint",   "lrint",    "llrint", "round",     "lround",     "llround",
     "trunc", "fmod",  "remainder", "remquo", "copysign", "nan",    "nextafter", "nexttoward", "fdim",
     "fmax",  "fmin",  "fma"};
+
+// What <stdlib.h> declares beyond ISO C under gcc's default dialect (gnu17) with glibc, through
+// <sys/types.h>, <sys/select.h>, <endian.h>, <alloca.h> and the wait status macros; each breaks a
+// compile there as a macro, a function or a variable of the generated files.
+const char* const kGnuStdlibNames[] = {
+    // macros of <sys/select.h>, <endian.h>, <alloca.h> and the wait status
+    "BIG_ENDIAN", "BYTE_ORDER", "FD_CLR", "FD_ISSET", "FD_SET", "FD_SETSIZE", "FD_ZERO", "LITTLE_ENDIAN",
+    "NFDBITS", "PDP_ENDIAN", "WCONTINUED", "WEXITED", "WEXITSTATUS", "WIFCONTINUED", "WIFEXITED",
+    "WIFSIGNALED", "WIFSTOPPED", "WNOHANG", "WNOWAIT", "WSTOPPED", "WSTOPSIG", "WTERMSIG", "WUNTRACED",
+    "alloca", "be16toh", "be32toh", "be64toh", "htobe16", "htobe32", "htobe64", "htole16", "htole32",
+    "htole64", "le16toh", "le32toh", "le64toh",
+    // types of <sys/types.h>, <sys/select.h> and <pthread.h>
+    "blkcnt_t", "blksize_t", "caddr_t", "clock_t", "clockid_t", "daddr_t", "dev_t", "fd_mask", "fd_set",
+    "fsblkcnt_t", "fsfilcnt_t", "fsid_t", "gid_t", "id_t", "ino_t", "int16_t", "int32_t", "int64_t", "int8_t",
+    "key_t", "loff_t", "mode_t", "nlink_t", "off_t", "pid_t", "pthread_attr_t", "pthread_barrier_t",
+    "pthread_barrierattr_t", "pthread_cond_t", "pthread_condattr_t", "pthread_key_t", "pthread_mutex_t",
+    "pthread_mutexattr_t", "pthread_once_t", "pthread_rwlock_t", "pthread_rwlockattr_t", "pthread_spinlock_t",
+    "pthread_t", "quad_t", "register_t", "sigset_t", "ssize_t", "suseconds_t", "time_t", "timer_t", "u_char",
+    "u_int", "u_int16_t", "u_int32_t", "u_int64_t", "u_int8_t", "u_long", "u_quad_t", "u_short", "uid_t",
+    "uint", "ulong", "ushort",
+    // functions
+    "a64l", "aligned_alloc", "arc4random", "arc4random_buf", "arc4random_uniform", "at_quick_exit",
+    "clearenv", "drand48", "drand48_r", "ecvt", "ecvt_r", "erand48", "erand48_r", "fcvt", "fcvt_r", "gcvt",
+    "getloadavg", "getsubopt", "initstate", "initstate_r", "jrand48", "jrand48_r", "l64a", "lcong48",
+    "lcong48_r", "lrand48", "lrand48_r", "mkdtemp", "mkstemp", "mkstemps", "mktemp", "mrand48", "mrand48_r",
+    "nrand48", "nrand48_r", "on_exit", "posix_memalign", "pselect", "putenv", "qecvt", "qecvt_r", "qfcvt",
+    "qfcvt_r", "qgcvt", "quick_exit", "rand_r", "random", "random_r", "reallocarray", "realpath", "rpmatch",
+    "seed48", "seed48_r", "select", "setenv", "setstate", "setstate_r", "srand48", "srand48_r", "srandom",
+    "srandom_r", "strtoq", "strtouq", "unsetenv", "valloc"};
+
+// What <math.h> defines beyond ISO C there: the M_ constants and the functions of System V and BSD.
+const char* const kGnuMathNames[] = {
+    // constants
+    "M_1_PI", "M_2_PI", "M_2_SQRTPI", "M_E", "M_LN10", "M_LN2", "M_LOG10E", "M_LOG2E", "M_PI", "M_PI_2",
+    "M_PI_4", "M_SQRT1_2", "M_SQRT2",
+    // functions and a variable
+    "isinff", "isinfl", "isnanf", "isnanl", "lgamma_r", "lgammaf_r", "lgammal_r", "signgam"};
+// Functions of <math.h> there beyond ISO C, each with its float (f) and long double (l) form.
+const char* const kGnuMathFunctions[] = {"j0",    "j1",   "jn",     "y0",    "y1",         "yn",
+                                         "gamma", "drem", "finite", "scalb", "significand"};
+
+// What avr-libc's <stdlib.h> and <math.h> declare beyond ISO C (under -std=c99 as well).
+const char* const kAvrLibcNames[] = {
+    // macros
+    "DTOSTR_ALWAYS_SIGN", "DTOSTR_PLUS_SIGN", "DTOSTR_UPPERCASE", "M_1_PI", "M_2_PI", "M_2_SQRTPI", "M_E",
+    "M_LN10", "M_LN2", "M_LOG10E", "M_LOG2E", "M_PI", "M_PI_2", "M_PI_4", "M_SQRT1_2", "M_SQRT2",
+    "RANDOM_MAX",
+    // functions
+    "dtostre", "dtostrf", "isfinitef", "isinff", "isnanf", "itoa", "ltoa", "rand_r", "random", "random_r",
+    "signbitf", "square", "squaref", "srandom", "ultoa", "utoa"};
+
+// Predefined by the gnu dialects of gcc on Linux and of avr-gcc.
+const char* const kGnuPredefinedNames[] = {"linux", "unix", "AVR"};
 
 // C reserves every identifier that begins with two underscores or with an underscore and a capital.
 bool reservedByPattern(const std::string& s)
@@ -148,13 +203,20 @@ void McuNameChecker::Reset()
     myUsed.clear();
     myClaims.clear();
     myReserved.clear();
-    for (const char* k : kCKeywords)
-        myReserved.insert(k);
-    for (const char* k : kCReservedNames)
-        myReserved.insert(k);
-    for (const char* f : kMathFunctions)
-        for (const char* form : {"", "f", "l"})
-            myReserved.insert(std::string(f) + form);
+    const auto reserve = [this](const auto& names) { myReserved.insert(std::begin(names), std::end(names)); };
+    const auto reserveWithForms = [this](const auto& functions) {
+        for (const char* f : functions)
+            for (const char* form : {"", "f", "l"})
+                myReserved.insert(std::string(f) + form);
+    };
+    reserve(kCKeywords);
+    reserve(kCReservedNames);
+    reserveWithForms(kMathFunctions);
+    reserve(kGnuStdlibNames);
+    reserve(kGnuMathNames);
+    reserveWithForms(kGnuMathFunctions);
+    reserve(kAvrLibcNames);
+    reserve(kGnuPredefinedNames);
     // Defined by the generated headers themselves: their guards.
     const McuFileSettings files = options.GetFileSettings();
     myReserved.insert(guardOf(files.apiH));

@@ -285,10 +285,11 @@ def automation_objects():
             body += '<tr><td>%s</td><td>%s</td><td>%s</td></tr>\n' % (
                 html.escape(member.get('name')), html.escape(kind), html.escape(note(member)))
         body += '</table>\n'
-    enums = [a.get('value') for a in tree.getroot().findall('annotation')
-             if a.get('name').startswith('QuorlexDesigner2.Enum.')]
-    enum_names = [a.get('name').split('.')[-1] for a in tree.getroot().findall('annotation')
+    # The enumerations are annotations of the class factory's interface.
+    enum_notes = [a for a in tree.getroot().iter('annotation')
                   if a.get('name').startswith('QuorlexDesigner2.Enum.')]
+    enums = [a.get('value') for a in enum_notes]
+    enum_names = [a.get('name').split('.')[-1] for a in enum_notes]
     body += '<h2>Enumerations</h2>\n<table>\n'
     for n, v in zip(enum_names, enums):
         body += '<tr><td>%s</td><td>%s</td></tr>\n' % (html.escape(n), html.escape(v.replace(' ', ', ')))
@@ -349,6 +350,7 @@ CONTENTS = [
     (2, 'Preferences', 'dlg_preferences.html'),
     (2, 'Setup Simulation', 'dlg_setup_simulation.html'),
     (2, 'Signal generator', 'dlg_siggen.html'),
+    (2, 'Oscilloscope', 'dlg_oscilloscope.html'),
     (2, 'S-record start address', 'dlg_start_address.html'),
     (2, 'Generate C Code', 'dlg_generate_code.html'),
     (2, 'C code options', 'dlg_code_options.html'),

@@ -220,6 +220,31 @@ def io_contacts(flags_in, flags_out):
     return ['INPUT: In %s left 0 20' % flags_in, 'OUTPUT: Out %s right 60 20' % flags_out]
 
 
+def inverting_input(cap, top, bottom, node, summing, phase, tag, switches=('S', 'T')):
+    # An inverting input into an integrator: both plates on the input and the op-amp's input in the phase,
+    # both on SigGnd in the other, so that the charge of the input comes in once per period. (A top plate
+    # left on the op-amp's input would give the charge back on the other phase: no integration.) The
+    # switches are named by their prefixes (bottom plate, top plate) and the tag.
+    return ['cap %s %s %s' % (cap, top, bottom),
+            'dynswitch3 %s%s %s %s SigGnd clockA %s' % (switches[0], tag, bottom, node, phase),
+            'dynswitch3 %s%s %s %s SigGnd clockA %s' % (switches[1], tag, top, summing, phase)]
+
+
+def noninverting_input(cap, top, bottom, node, summing, phase, tag):
+    # A non-inverting input into an integrator: the node sampled on the phase (the top plate on SigGnd),
+    # handed over on the other one (the bottom plate on SigGnd, the top on the op-amp's input).
+    return ['cap %s %s %s' % (cap, top, bottom), 'dynswitch3 S%s %s %s SigGnd clockA %s' % (tag, bottom, node, phase),
+            'dynswitch3 T%s %s SigGnd %s clockA %s' % (tag, top, summing, phase)]
+
+
+def damping(cap, top, bottom, summing, phase, switches):
+    # A damping capacitor: across the op-amp in the phase, discharged (both plates on SigGnd) in the other.
+    # (One plate left on the output would keep its charge over the period: no damping.)
+    return ['cap %s %s %s' % (cap, top, bottom),
+            'dynswitch3 %s %s %s SigGnd clockA %s' % (switches[0], top, summing, phase),
+            'dynswitch3 %s %s Out SigGnd clockA %s' % (switches[1], bottom, phase)]
+
+
 # The capacitor pair of a ratio, as the C library's ChooseCapRatio finds it: for every denominator from
 # 255 down, the nearest numerator, keeping the first pair of the smallest relative error.
 CHOOSE_RATIO = [
@@ -257,10 +282,18 @@ CLOCK = [
 ]
 
 
+# A CAM's version moves with every change of what its netlists make of the chip, so that the check sheet
+# shows a design whose stored CAM is older (1.1.0: the input branches and damping capacitors of these CAMs
+# switch both plates, the circuit is the one their simulation runs).
+VERSIONS = {ident: '1.1.0' for ident in (
+    'FILTERBIQUAD', 'FILTERBILINEAR', 'BilinearAllpass', 'SumFilter3', 'IntegratorReset', 'SineOsc',
+    'RectifierFilter', 'RectifierInvHold', 'GainSignCtrl', 'Selector2', 'LutTransfer', 'LutOsc')}
+
+
 def header(family, ident, title, what, step='FROMCLOCK:'):
     return ['// %s: %s.' % (ident, what), 'VMVERSION: 2.2.0', '', 'MODULE:',
             'APPROVAL_LVL: "Quorlex Approved CAM"', 'MODULE_TYPE: STANDARD',
-            'MODULE_NAME: %s' % title, 'MODULE_ID: %s' % ident, 'MODULE_VERSION: 1.0.0',
+            'MODULE_NAME: %s' % title, 'MODULE_ID: %s' % ident, 'MODULE_VERSION: %s' % VERSIONS.get(ident, '1.0.0'),
             'CHIPVERSION: %s' % FAMILIES[family], 'SIMSTEP: %s' % step, '']
 
 
@@ -400,14 +433,15 @@ def filter_bilinear(family):
             ph = 'phase%d' % isp
             cell = ['opamp OA Out N1']
             if kind == 'lp':
-                cell += ['cap Cin N1 NB', 'dynswitch3 SI NB In SigGnd clockA %s' % ph]
+                cell += inverting_input('Cin', 'NI', 'NB', 'In', 'N1', ph, 'I')
             else:
                 cell += ['cap Cin N1 In']
-            # Cout is discharged on the other phase and laid across the op-amp on this one: the damping.
-            cell += ['cap Cint N1 Out', 'cap Cout NT NO', 'dynswitch3 SD NT N1 SigGnd clockA %s' % ph,
-                     'dynswitch3 SO NO Out SigGnd clockA %s' % ph]
+            # Cout is discharged on the other phase and laid across the op-amp on this one: the damping, on
+            # phase 1 in the high-pass whatever the input's phase, as the simulation has it.
+            cell += ['cap Cint N1 Out'] + damping('Cout', 'NT', 'NO', 'N1', ph if kind == 'lp' else 'phase1', ('SD', 'SO'))
             fl = '1 0' if isp == 1 else '0 1'
-            nets += netlist('%s_p%d' % (kind, isp), io_contacts(fl, fl), [cell])
+            # The direct input of the high-pass moves the output on both phases.
+            nets += netlist('%s_p%d' % (kind, isp), io_contacts(fl, fl if kind == 'lp' else '1 1'), [cell])
     items = ['RADIO: "filt" "Type" "Lowpass" "Highpass"',
              'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
              'VALUE: "Fo" "Corner frequency (kHz)" 10 "0.001 to 20000"',
@@ -481,25 +515,25 @@ BIQUAD_FORMS = [
 
 
 def biquad_cell(filt, lowq, isp):
-    # Integrator A (OA1, output A1) and integrator B (OA2, output Out). phA is the phase on which
-    # integrator A takes its inputs, phB the one on which B takes A's output.
-    phA = 'phase%d' % (3 - isp)
-    phB = 'phase%d' % isp
+    # Integrator A (OA1, output A1) and integrator B (OA2, output Out), both stepping on phase ph, the
+    # input's: C3 samples A1 on the other phase and hands it to B on ph, where A takes In (C1) and the new
+    # Out (C2), each inverted. The low-Q form damps B on ph (C4) and takes the band-pass input into B there
+    # (Cp); the high-Q form damps A from Out through C4 for good and takes Cp into A for good. B's direct
+    # input Cpp sits on In for good.
+    ph = 'phase%d' % isp
+    other = 'phase%d' % (3 - isp)
     c = ['opamp OA A1 N1', 'cap CA1 N1 A1']
     if filt != 4:
         c.append('cap CA2 N1 A1')
     if filt in (1, 4):
-        c += ['cap C1 N1 NB1', 'dynswitch3 S1 NB1 In SigGnd clockA %s' % phA]
-    c += ['cap C2 N1 NB2', 'dynswitch3 S2 NB2 Out SigGnd clockA %s' % phA]
+        c += inverting_input('C1', 'NT1', 'NB1', 'In', 'N1', ph, '1')
+    c += inverting_input('C2', 'NT2', 'NB2', 'Out', 'N1', ph, '2')
     c += ['opamp OB Out N2', 'cap CB1 N2 Out', 'cap CB2 N2 Out']
-    c += ['cap C3 NT3 NB3', 'dynswitch3 S3 NB3 A1 SigGnd clockA %s' % phB,
-          'dynswitch3 T3 NT3 SigGnd N2 clockA %s' % phB]
+    c += noninverting_input('C3', 'NT3', 'NB3', 'A1', 'N2', other, '3')
     if lowq:
-        # Damping of integrator B: C4 discharged on phA, laid across OB on phB.
-        c += ['cap C4 NT4 NB4', 'dynswitch3 S4 NT4 N2 SigGnd clockA %s' % phB,
-              'dynswitch3 U4 NB4 Out SigGnd clockA %s' % phB]
+        c += damping('C4', 'NT4', 'NB4', 'N2', ph, ('S4', 'U4'))
         if filt == 3:
-            c += ['cap Cp N2 NBp', 'dynswitch3 Sp NBp In SigGnd clockA %s' % phB]
+            c += inverting_input('Cp', 'NTp', 'NBp', 'In', 'N2', ph, 'p')
     else:
         c += ['cap C4 N1 Out']
         if filt == 3:
@@ -927,11 +961,14 @@ def common_unit(gains):
     return out
 
 
-def branch(cap, node, inp, sampled_phase, inverting, n):
+def branch(cap, node, inp, sampled_phase, inverting, n, damped=False):
     # One input branch into the op-amp input N1. Inverting: the bottom plate takes the input on the
-    # active phase (the charge of the same event). Non-inverting: both plates switched, the input
-    # sampled on the other phase and handed over on the active one (the charge of the earlier event).
+    # active phase (the charge of the same event); across a reset op-amp the top plate stays on N1, into a
+    # damped one it is switched too. Non-inverting: both plates switched, the input sampled on the other
+    # phase and handed over on the active one (the charge of the earlier event).
     act, other = sampled_phase
+    if inverting and damped:
+        return inverting_input(cap, 'T' + n, 'B' + n, inp, 'N1', act, n, ('S', 'U'))
     if inverting:
         return ['cap %s N1 B%s' % (cap, n), 'dynswitch3 S%s B%s %s SigGnd clockA %s' % (n, n, inp, act)]
     return ['cap %s T%s B%s' % (cap, n, n), 'dynswitch3 S%s B%s %s SigGnd clockA %s' % (n, n, inp, other),
@@ -1206,7 +1243,7 @@ def summer_netlists(prefix_inputs, outp_phase, damped):
             continue
         inp = 'Input%d' % (k + 1)
         used.append(inp)
-        cell += branch(caps[k], 'N1', inp, (act, other), code == 'i', str(k + 1))
+        cell += branch(caps[k], 'N1', inp, (act, other), code == 'i', str(k + 1), damped)
     if damped:
         # Lossy integrator: Cint across the op-amp, Cout discharged on the other phase and laid across it on
         # the active one (the damping).
@@ -1359,17 +1396,18 @@ def bilinear_allpass(family):
             ph = 'phase%d' % isp
             cell = ['opamp OA Out N1']
             if kind == 'lp':
-                cell += ['cap Cin N1 NB', 'dynswitch3 SI NB In SigGnd clockA %s' % ph]
+                cell += inverting_input('Cin', 'NI', 'NB', 'In', 'N1', ph, 'I')
             else:
                 cell += ['cap Cin N1 In']
-            # Cout is discharged on the other phase and laid across the op-amp on this one: the damping.
-            cell += ['cap Cint N1 Out', 'cap Cout NT NO', 'dynswitch3 SD NT N1 SigGnd clockA %s' % ph,
-                     'dynswitch3 SO NO Out SigGnd clockA %s' % ph]
+            # Cout is discharged on the other phase and laid across the op-amp on this one: the damping, on
+            # phase 1 in the high-pass whatever the input's phase, as the simulation has it.
+            cell += ['cap Cint N1 Out'] + damping('Cout', 'NT', 'NO', 'N1', ph if kind == 'lp' else 'phase1', ('SD', 'SO'))
             fl = '1 0' if isp == 1 else '0 1'
-            nets += netlist('%s_p%d' % (kind, isp), io_contacts(fl, fl), [cell])
+            # The direct input of the high-pass moves the output on both phases.
+            nets += netlist('%s_p%d' % (kind, isp), io_contacts(fl, fl if kind == 'lp' else '1 1'), [cell])
     cell = ['opamp OA Out N1', 'cap Cin N1 In', 'cap Cint N1 Out', 'cap Cout NT NB',
             'dynswitch3 SD NT N1 SigGnd clockA phase1', 'dynswitch3 SB NB Out In clockA phase1']
-    nets += netlist('ap', io_contacts('1 1', '1 0'), [cell])
+    nets += netlist('ap', io_contacts('1 1', '1 1'), [cell])
     items = ['RADIO: "filt" "Type" "Lowpass" "Highpass" "Allpass"',
              'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
              'VALUE: "Fo" "Corner frequency (kHz)" 10 "0.001 to 20000"',

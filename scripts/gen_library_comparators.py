@@ -8,7 +8,7 @@
 # "comp NAME out in1 in2 clockA w6 hyst ..." (dual input). The decision phase is "phase1" or "phase2" in
 # the word after the clock; the later words are "invertOut", "synchronous" and "synch2".
 from gen_library_cams import (module, netlist, sim_text, limit, triangle_symbol, box_symbol, CAP_OF, CHOOSE_RATIO,
-                              CLOCK, NAMES, VIN, ZERO)
+                              CLOCK, NAMES, VIN, ZERO, damping, inverting_input)
 import gen_library_ccode
 
 HYST_WORDS = ['hyst0', 'hyst1', 'hyst2', 'hyst3']
@@ -274,7 +274,7 @@ def output_lines(kind, pc, pa):
     # switched damping Cout.
     if kind == 1:
         return ['cap Cout N1 Out', 'dynswitch2 RZ N1 Out clockA phase%d' % pc]
-    return ['cap Cint N1 Out', 'cap Cout NTD Out', 'dynswitch3 SD NTD N1 SigGnd clockA phase%d' % pa]
+    return ['cap Cint N1 Out'] + damping('Cout', 'NTD', 'NBD', 'N1', 'phase%d' % pa, ('SD', 'UD'))
 
 
 def gain_sign_ctrl_cell(kind, outp, inv, ctrl):
@@ -286,11 +286,14 @@ def gain_sign_ctrl_cell(kind, outp, inv, ctrl):
              'dynswitch3 ST NT N1 SigGnd clockA phase%d' % pa, 'swapFromComparator'] + output_lines(kind, pc, pa))
 
 
-def sign_ctrl_contacts(ctrl, inputs):
+def sign_ctrl_contacts(ctrl, inputs, kind, outp):
     out = ['INPUT: %s 1 1 left 0 %d' % (name, 8 + 8 * i) for i, name in enumerate(inputs + ['Control'])]
     if ctrl == 'refin':
         out.append('INPUT: Reference 1 1 left 0 %d' % (8 + 8 * (len(inputs) + 1)))
-    return out + ['OUTPUT: Out 1 1 right 60 20']
+    # The gain is reset on the comparison phase: valid on the output phase only. The lossy integrator
+    # holds its output there.
+    flags = '1 1' if kind == 2 else ('1 0' if outp == 1 else '0 1')
+    return out + ['OUTPUT: Out %s right 60 20' % flags]
 
 
 SIGN_CTRL_ITEMS = ['RADIO: "type" "Type" "Gain" "Lossy integrator"',
@@ -335,7 +338,8 @@ def gain_sign_ctrl(family):
         for outp in (1, 2):
             for inv, iname in ((1, 'ni'), (2, 'inv')):
                 for ctrl, _ in CTRL_FORMS:
-                    nets += netlist('%s_p%d_%s_%s' % (kname, outp, iname, ctrl), sign_ctrl_contacts(ctrl, ['In']),
+                    nets += netlist('%s_p%d_%s_%s' % (kname, outp, iname, ctrl),
+                                    sign_ctrl_contacts(ctrl, ['In'], kind, outp),
                                     [gain_sign_ctrl_cell(kind, outp, inv, ctrl)])
     items = SIGN_CTRL_ITEMS + ['VALUE: "G" "Gain" 1 "0.01 to 100"',
                                'VALUE: "vref" "Internal reference (V)" 0 "-3 to 3"',
@@ -434,7 +438,7 @@ def selector2(family):
                         for s2 in (1, -1):
                             name = '%s_p%d_%s_%s_%s_%s' % (kname, outp, iname, ctrl, 'g1p' if s1 > 0 else 'g1n',
                                                            'g2p' if s2 > 0 else 'g2n')
-                            nets += netlist(name, sign_ctrl_contacts(ctrl, ['Input1', 'Input2']),
+                            nets += netlist(name, sign_ctrl_contacts(ctrl, ['Input1', 'Input2'], kind, outp),
                                             [selector_cell(kind, outp, inv, ctrl, s1, s2)])
     items = SIGN_CTRL_ITEMS + ['VALUE: "G1" "Gain of Input1" 1 "-100 to 100"',
                                'VALUE: "G2" "Gain of Input2" 1 "-100 to 100"',
@@ -536,9 +540,7 @@ def rectifier_filter_cell(rect, pol, isp):
             'dynswitch3 SB NB In SigGnd clockA %s' % rect_input_mode(rect, pol, pz, pv),
             'dynswitch3 ST NT N1 SigGnd clockA phase%d' % pv,
             'swapFromComparator',
-            'cap Cint N1 Out',
-            'cap Cout NTD Out',
-            'dynswitch3 SD NTD N1 SigGnd clockA phase%d' % pv]
+            'cap Cint N1 Out'] + damping('Cout', 'NTD', 'NBD', 'N1', 'phase%d' % pv, ('SD', 'UD'))
 
 
 def rectifier_filter(family):
@@ -624,8 +626,8 @@ def rectifier_filter(family):
 
 def rectifier_inv_hold_cell(rect, isp):
     # Active on the sampling phase: Cin into Cout, Chold samples the output. On the hold phase Cout is
-    # reset while Chold, across the op-amp, holds the output; the comparator opens the input plate for
-    # the rejected half-waves.
+    # discharged (both plates on SigGnd) while Chold, across the op-amp, holds the output; the comparator
+    # opens the input plate for the rejected half-waves.
     pa = isp
     mode = 'openSwap%d' % pa if rect == 1 else '%dSwapOpen' % pa
     return ['opamp OA Out N1',
@@ -634,8 +636,9 @@ def rectifier_inv_hold_cell(rect, isp):
             'dynswitch3 SBI NBI In SigGnd clockA %s' % mode,
             'dynswitch3 STI NTI N1 SigGnd clockA phase%d' % pa,
             'swapFromComparator',
-            'cap Cout N1 NBO',
+            'cap Cout NTO NBO',
             'dynswitch3 SBO NBO Out SigGnd clockA phase%d' % pa,
+            'dynswitch3 STO NTO N1 SigGnd clockA phase%d' % pa,
             'cap Chold NTH Out',
             'dynswitch3 STH NTH SigGnd N1 clockA phase%d' % pa]
 
@@ -690,12 +693,20 @@ INTEGRATOR_CLOCK_RATIO = 2
 
 
 def integrator_reset_cell(pol, isp, reset):
-    p = 'phase%d' % isp
+    # Free running, Cin hands its charge over once per period of clock A, on its phase isp (inverting) or
+    # on the other one (non-inverting). With a reset it does so once per period of clock B, on clock B's
+    # phase 1, on which the reset switch closes.
+    if reset == 1:
+        clock, p = 'clockA', 'phase%d' % isp
+    else:
+        clock, p = 'clockB', 'phase1' if pol == 2 else 'phase2'
     c = ['opamp OA Out N1']
     if pol == 2:
-        c += ['cap Cin N1 NB', 'dynswitch3 SI NB In SigGnd clockA %s' % p]
+        c += ['cap Cin NT NB', 'dynswitch3 SI NB In SigGnd %s %s' % (clock, p),
+              'dynswitch3 TI NT N1 SigGnd %s %s' % (clock, p)]
     else:
-        c += ['cap Cin NT NB', 'dynswitch3 SB NB In SigGnd clockA %s' % p, 'dynswitch3 ST NT SigGnd N1 clockA %s' % p]
+        c += ['cap Cin NT NB', 'dynswitch3 SB NB In SigGnd %s %s' % (clock, p),
+              'dynswitch3 ST NT SigGnd N1 %s %s' % (clock, p)]
     c.append('cap Cint N1 Out')
     if reset != 1:
         # The comparator on Rin, high while Rin is past zero the chosen way, closes the switch across
@@ -780,15 +791,18 @@ def integrator_reset(family):
 # ---- SineOsc ----
 
 SINE_OSC_CELL = [
-    # Integrator A (output A1) and the damped integrator B (output Out) in a loop; a comparator on A1
-    # swaps C1's plate between the references, which keeps the loop oscillating.
+    # Integrator A (output A1) and the damped integrator B (output Out) in a loop, both stepping on phase 1:
+    # C3 takes A1 on phase 2 and hands it to B on phase 1, where C4 damps B and C2 takes Out into A. A
+    # comparator on A1 chooses the phase on which C1's bottom plate sits on PosRef: on phase 1 (A1 below
+    # zero) C1 drives A down by 3 V times C1/CA, on phase 2 (A1 above zero) up by as much, which keeps the
+    # loop oscillating.
     'opamp OA A1 N1', 'cap CA1 N1 A1', 'cap CA2 N1 A1',
-    'cap C1 N1 NB1', 'dynswitch3 S1 NB1 PosRef NegRef clockA 1Swap2',
-    'comp CS Sgn A1 clockA phase1 hyst0', 'swapFromComparator',
-    'cap C2 N1 NB2', 'dynswitch3 S2 NB2 Out SigGnd clockA phase1',
+    'cap C1 NT1 NB1', 'dynswitch3 S1 NB1 PosRef SigGnd clockA 1Swap2', 'dynswitch3 T1 NT1 N1 SigGnd clockA phase1',
+    'comp CS Sgn A1 clockA phase1 hyst0', 'swapFromComparator'] + \
+    inverting_input('C2', 'NT2', 'NB2', 'Out', 'N1', 'phase1', '2') + [
     'opamp OB Out N2', 'cap CB1 N2 Out', 'cap CB2 N2 Out',
-    'cap C3 NT3 NB3', 'dynswitch3 S3 NB3 A1 SigGnd clockA phase2', 'dynswitch3 T3 NT3 SigGnd N2 clockA phase2',
-    'cap C4 NT4 Out', 'dynswitch3 S4 NT4 N2 SigGnd clockA phase2']
+    'cap C3 NT3 NB3', 'dynswitch3 S3 NB3 A1 SigGnd clockA phase2', 'dynswitch3 T3 NT3 SigGnd N2 clockA phase2'] + \
+    damping('C4', 'NT4', 'NB4', 'N2', 'phase1', ('S4', 'U4'))
 
 
 def sine_osc(family):

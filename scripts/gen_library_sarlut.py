@@ -216,16 +216,27 @@ def stems(name):
     return [name[:k] for k in range(4, len(name) + 1)]
 
 
+def table_stage(hold, ph, other):
+    # On phase ph the table's capacitor takes NegRef and Cbias PosRef into the op-amp's input, Out =
+    # 3 (Clut - Cbias) / Cout. Return to zero: Cout reset on the other phase. Hold: on the other phase every
+    # capacitor but Chold, which followed the output, is discharged, and Chold across the op-amp keeps it.
+    if hold == 'rz':
+        return ['cap Clut N1 NL', 'dynswitch3 SL NL NegRef SigGnd clockA %s' % ph,
+                'cap Cbias N1 NO', 'dynswitch3 SO NO PosRef SigGnd clockA %s' % ph,
+                'cap Cout N1 Out', 'dynswitch2 RZ N1 Out clockA %s' % other]
+    return ['cap Clut NTL NL', 'dynswitch3 SL NL NegRef SigGnd clockA %s' % ph,
+            'dynswitch3 TL NTL N1 SigGnd clockA %s' % ph,
+            'cap Cbias NTO NO', 'dynswitch3 SO NO PosRef SigGnd clockA %s' % ph,
+            'dynswitch3 TO NTO N1 SigGnd clockA %s' % ph] + \
+        g.damping('Cout', 'NTC', 'NBC', 'N1', ph, ('TC', 'SC')) + \
+        ['cap Chold NH Out', 'dynswitch3 SH NH SigGnd N1 clockA %s' % ph]
+
+
 def lut_transfer(family):
     nets = []
     for hold in ('rz', 'hold'):
-        cell = ['SAR SA Code In clockB clockA none none', 'LUT VT fromSAR clockB Clut',
-                'opamp OA Out N1', 'cap Clut N1 NL', 'dynswitch3 SL NL PosRef SigGnd clockA phase1',
-                'cap Cbias N1 NO', 'dynswitch3 SO NO NegRef SigGnd clockA phase1', 'cap Cout N1 Out']
-        if hold == 'rz':
-            cell += ['dynswitch2 RZ N1 Out clockA phase2']
-        else:
-            cell += ['cap Chold NH Out', 'dynswitch3 SH NH SigGnd N1 clockA phase1']
+        cell = ['SAR SA Code In clockB clockA none none', 'LUT VT fromSAR clockB Clut', 'opamp OA Out N1']
+        cell += table_stage(hold, 'phase1', 'phase2')
         nets += sar_netlist(hold, ['INPUT: In 1 1 left 0 20', 'OUTPUT: Out 1 0 right 60 20'], [cell])
     items = ['RADIO: "hold" "Phase 2 output" "Return to zero" "Hold"',
              'LUT: "vtable" "Transfer table (V)" "-4 to 4" 256 1']
@@ -290,13 +301,8 @@ def lut_osc(family):
     for hold in ('rz', 'hold'):
         for outp in (1, 2):
             ph, other = 'phase%d' % outp, 'phase%d' % (3 - outp)
-            cell = ['counter cnt1 clockA %s none' % ph, 'LUT VT fromCounter clockB Clut',
-                    'opamp OA Out N1', 'cap Clut N1 NL', 'dynswitch3 SL NL PosRef SigGnd clockA %s' % ph,
-                    'cap Cbias N1 NO', 'dynswitch3 SO NO NegRef SigGnd clockA %s' % ph, 'cap Cout N1 Out']
-            if hold == 'rz':
-                cell += ['dynswitch2 RZ N1 Out clockA %s' % other]
-            else:
-                cell += ['cap Chold NH Out', 'dynswitch3 SH NH SigGnd N1 clockA %s' % ph]
+            cell = ['counter cnt1 clockA %s none' % ph, 'LUT VT fromCounter clockB Clut', 'opamp OA Out N1']
+            cell += table_stage(hold, ph, other)
             flags = '1 0' if outp == 1 else '0 1'
             out = ['NETLIST: "%s_p%d"' % (hold, outp), 'CLOCKA:', 'CLOCKB:',
                    'CLOCKRATIO: CLOCKB: CLOCKA: %d' % SAR_RATIO, 'OUTPUT: Out %s right 60 20' % flags,

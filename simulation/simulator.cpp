@@ -5,12 +5,15 @@
 #include "cam/Contact.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
+#include "foundation/RtfHeader.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/StrFormat.h"
+#include "platform/WholeFile.h"
 #include "simulation/oProbe.h"
 #include "simulation/ui/oScope.h"
 
+#include <QSaveFile>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -146,22 +149,36 @@ bool simulator::ComputeTimeBase(double fastestKHz, double start, double end, dou
     return true;
 }
 
-void simulator::writeOutputFile(const std::vector<std::string>& lines, const std::string& fileName,
-                                SimulationView* view)
+std::string simulator::writeOutputFile(const std::vector<std::string>& lines, const std::string& fileName,
+                                       SimulationView* view)
 {
-    FILE* f = std::fopen(fileName.c_str(), "w");
-    if (!f) {
+    SimulationView headless;
+    SimulationView& shown = view ? *view : headless;
+    // Written beside the old file, which it replaces only once every byte is on the disk.
+    QSaveFile file(QString::fromLocal8Bit(fileName.c_str()));
+    std::string reason;
+    if (!vemo::OpenWholeFile(file, reason)) {
         const std::string text =
             std::string("Error detected:   ") + strFormat("Can't open output file %s\n", fileName.c_str());
-        if (view)
-            view->ShowMessage(text, "", MB_OK, false);
-        else
-            VMMsgBox::Show(text.c_str(), nullptr, "", MB_OK, false, "");
-        return;
+        shown.ShowMessage(text, "", MB_OK, false);
+        return text;
     }
-    for (const std::string& line : lines)
-        std::fwrite(line.data(), 1, line.size(), f);
-    std::fclose(f);
+    constexpr size_t kChunk = 1 << 16;
+    std::string chunk;
+    bool ok = true;
+    for (size_t i = 0; ok && i < lines.size(); ++i) {
+        chunk += lines[i];
+        if (chunk.size() >= kChunk || i + 1 == lines.size()) {
+            ok = vemo::WriteWholeFile(file, chunk.data(), chunk.size(), reason);
+            chunk.clear();
+        }
+    }
+    if (ok && vemo::CommitWholeFile(file, reason))
+        return "";
+    const std::string text =
+        strFormat("%s\n\n%s", "Could not write to the file:  ", fileName.c_str()) + "\n" + reason;
+    shown.ShowMessage(text, "", MB_OK | MB_ICONHAND, false);
+    return text;
 }
 
 void simulator::AppendOutputLines(std::vector<std::string>& lines, bool& headerWritten, int stepIndex,
@@ -254,19 +271,23 @@ std::string simulator::runSimulator(const std::vector<CompoundWire*>& wires)
     if (!good) {
         if (!errors.empty()) {
             const std::string text =
-                "\\b Errors \\b0 have been detected that prevent the simulator from running.  "
-                "\\cf2 Simulation cannot proceed until they are corrected: \\par\n\\par\n "
-                "\\cf0" +
-                errors;
+                vemo::kStandardRtfHeader +
+                ("\\b Errors \\b0 have been detected that prevent the simulator from running.  "
+                 "\\cf2 Simulation cannot proceed until they are corrected: \\par\n\\par\n "
+                 "\\cf0" +
+                 errors) +
+                vemo::kRtfBodyClosing;
             showMessage(text, "Simulation Error", MB_ICONERROR, true);
             return stopRun(text);
         }
         if (!warnings.empty()) {
             const std::string text =
-                "Possible errors have been detected.  Simulation can proceed, but results "
-                "may not be correct. Do you wish to Continue?\\par\n\\par\nWarning "
-                "details:\\par\n\\par\n" +
-                warnings;
+                vemo::kStandardRtfHeader +
+                ("Possible errors have been detected.  Simulation can proceed, but results "
+                 "may not be correct. Do you wish to Continue?\\par\n\\par\nWarning "
+                 "details:\\par\n\\par\n" +
+                 warnings) +
+                vemo::kRtfBodyClosing;
             if (showMessage(text, "", MB_YESNO | MB_ICONEXCLAMATION, true) != IDYES)
                 return stopRun(text);
         }
@@ -413,10 +434,11 @@ std::string simulator::runSimulator(const std::vector<CompoundWire*>& wires)
     }
     if (!stuck)
         view->ShowScope();
-    if (outputRequested)
-        writeOutputFile(outputLines, view->simulationOutputFileName, view);
+    // A file that could not be written whole is the run's answer, as a report that stopped it is.
+    const std::string failed =
+        outputRequested ? writeOutputFile(outputLines, view->simulationOutputFileName, view) : "";
     resetAll(false);
-    return "";
+    return failed;
 }
 
 std::string simulator::BuildRunStatistics(double milliseconds, bool doNotRunCompiled)

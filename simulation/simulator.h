@@ -61,7 +61,8 @@ public:
     // The highest system clock among the chips of the design now; 0 without chips.
     static double FindFastestSystemClock();
 
-    // One run; empty after a run that reached the step loop, else the report that stopped it.
+    // One run; empty after a run that reached the step loop and wrote its output file, else the report
+    // that stopped it or the output file's failure.
     std::string runSimulator(const std::vector<CompoundWire*>& wires);
     // 1 when every chip system clock divides the fastest one, else 0 after showing the clock error.
     int checkChipClocks();
@@ -76,8 +77,10 @@ public:
     // Appends the step's output line (and the header line before the first one).
     static void AppendOutputLines(std::vector<std::string>& lines, bool& headerWritten, int stepIndex,
                                   const std::vector<ProbeSample>& probes);
-    static void writeOutputFile(const std::vector<std::string>& lines, const std::string& fileName,
-                                SimulationView* view = nullptr);
+    // Writes the lines as the file, whole or not at all; "" when written, else the text of the box
+    // shown.
+    static std::string writeOutputFile(const std::vector<std::string>& lines, const std::string& fileName,
+                                       SimulationView* view = nullptr);
 
     // The time base: half a period of the fastest clock (kHz); the first index and the total. False
     // when the clock is not positive, a time is negative or the count passes the int range.

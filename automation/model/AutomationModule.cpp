@@ -33,26 +33,48 @@ struct PropertyAccess
     QString type;
 };
 
-// The properties of each interface of the data file, in member order.
-using PropertyTable = std::map<QString, std::vector<std::pair<QString, PropertyAccess>>>;
-
-const PropertyTable& properties()
+// A method of the data file: its name and the types of its arguments in.
+struct MethodDeclaration
 {
-    static const PropertyTable table = [] {
-        PropertyTable t;
+    QString name;
+    QStringList in;
+};
+
+// The properties and methods of each interface of the data file, in member order.
+struct Declarations
+{
+    std::map<QString, std::vector<std::pair<QString, PropertyAccess>>> properties;
+    std::map<QString, std::vector<MethodDeclaration>> methods;
+};
+
+const Declarations& declarations()
+{
+    static const Declarations table = [] {
+        Declarations t;
         QXmlStreamReader xml(QByteArray::fromStdString(ModelIntrospectionXml()));
         QString iface;
+        MethodDeclaration* method = nullptr;
         while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement)
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("method"))
+                method = nullptr;
+            if (token != QXmlStreamReader::StartElement)
                 continue;
             const auto a = xml.attributes();
             if (xml.name() == QLatin1String("interface")) {
                 iface = a.value(QLatin1String("name")).toString();
             } else if (xml.name() == QLatin1String("property")) {
                 const QString access = a.value(QLatin1String("access")).toString();
-                t[iface].push_back({a.value(QLatin1String("name")).toString(),
-                                    {access != QLatin1String("write"), access != QLatin1String("read"),
-                                     a.value(QLatin1String("type")).toString()}});
+                t.properties[iface].push_back(
+                    {a.value(QLatin1String("name")).toString(),
+                     {access != QLatin1String("write"), access != QLatin1String("read"),
+                      a.value(QLatin1String("type")).toString()}});
+            } else if (xml.name() == QLatin1String("method")) {
+                t.methods[iface].push_back({a.value(QLatin1String("name")).toString(), {}});
+                method = &t.methods[iface].back();
+            } else if (xml.name() == QLatin1String("arg") && method &&
+                       a.value(QLatin1String("direction")) != QLatin1String("out")) {
+                method->in << a.value(QLatin1String("type")).toString();
             }
         }
         return t;
@@ -62,13 +84,66 @@ const PropertyTable& properties()
 
 const PropertyAccess* findProperty(const QString& iface, const QString& name)
 {
-    const auto it = properties().find(iface);
-    if (it == properties().end())
+    const auto& properties = declarations().properties;
+    const auto it = properties.find(iface);
+    if (it == properties.end())
         return nullptr;
     for (const auto& [n, access] : it->second)
         if (n == name)
             return &access;
     return nullptr;
+}
+
+// The method of that name with that many arguments in one of the interfaces.
+const MethodDeclaration* findMethod(const QStringList& interfaces, const QString& name, qsizetype arguments)
+{
+    const auto& methods = declarations().methods;
+    for (const QString& iface : interfaces) {
+        const auto it = methods.find(iface);
+        if (it == methods.end())
+            continue;
+        for (const MethodDeclaration& m : it->second)
+            if (m.name == name && m.in.size() == arguments)
+                return &m;
+    }
+    return nullptr;
+}
+
+// The member a call names, as one of the object's interfaces declares it (the one the call names,
+// or any of them when it names none), and its arguments converted to their declared types as a
+// property's value is; a variant argument stays as it came. Nothing is converted when the member
+// is unknown or an argument has no conversion.
+bool declaredArguments(const QStringList& interfaces, const QDBusMessage& message, QVariantList& args,
+                       Failure& f)
+{
+    const QString iface = message.interface();
+    const QVariantList given = message.arguments();
+    const MethodDeclaration* method = nullptr;
+    if (iface.isEmpty() || interfaces.contains(iface))
+        method =
+            findMethod(iface.isEmpty() ? interfaces : QStringList{iface}, message.member(), given.size());
+    if (!method) {
+        f = {kUnknownMethod,
+             QStringLiteral("No method %1 with these arguments in %2 at %3")
+                 .arg(message.member(), iface.isEmpty() ? interfaces.join(QLatin1String(", ")) : iface,
+                      message.path())};
+        return false;
+    }
+    args.clear();
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        if (method->in[i] == QLatin1String("v")) {
+            args << given[i];
+            continue;
+        }
+        bool byRef = false;
+        QVariant value;
+        if (!toPropertyType(unwrap(given[i], byRef), method->in[i], value)) {
+            f = {kTypeMismatch, QStringLiteral("Type Mismatch")};
+            return false;
+        }
+        args << value;
+    }
+    return true;
 }
 
 } // namespace
@@ -393,8 +468,8 @@ QDBusMessage AutomationModule::answerProperties(const QDBusMessage& message, Obj
     if (isAll) {
         QVariantMap values;
         for (const QString& i : iface.isEmpty() ? mine : QStringList{iface}) {
-            const auto p = properties().find(i);
-            if (p == properties().end())
+            const auto p = declarations().properties.find(i);
+            if (p == declarations().properties.end())
                 continue;
             for (const auto& [name, access] : p->second) {
                 QVariant v;
@@ -436,7 +511,9 @@ QDBusMessage AutomationModule::answerProperties(const QDBusMessage& message, Obj
 
 QDBusMessage AutomationModule::answerRoot(const QDBusMessage& message)
 {
-    if (message.member() == QLatin1String("CreateInstance") && message.signature().isEmpty()) {
+    const QString iface = message.interface();
+    if (message.member() == QLatin1String("CreateInstance") && message.signature().isEmpty() &&
+        (iface.isEmpty() || iface == kPrefix + QLatin1String("ClassFactory"))) {
         const QDBusObjectPath app = Hand(PathOf(Kind::Application));
         // Single use: the name goes before the answer does, so a client that activates the service
         // once it has its answer always starts a program of its own.
@@ -478,9 +555,10 @@ QDBusMessage AutomationModule::Answer(const QDBusMessage& message)
     Object& o = it->second;
     if (iface == kProps)
         return answerProperties(message, o);
-    QVariantList out;
+    QVariantList args, out;
     Failure f;
-    if (!Of(o.kind).Call(o, path, member, message.arguments(), out, f))
+    if (!declaredArguments(interfacesOf(o.kind), message, args, f) ||
+        !Of(o.kind).Call(o, path, member, args, out, f))
         return message.createErrorReply(f.name, f.text);
     return message.createReply(out);
 }

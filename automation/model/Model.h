@@ -94,8 +94,8 @@ bool toNumber(const QVariant& v, double& out);
 // The standard conversion to a 32-bit integer (halves to even); false when it has none or the number
 // lies outside the range.
 bool toInt32(const QVariant& v, qint32& out);
-// A property's value converted to its type in the data file ("i", "d", "b", "s"); false when it has
-// no such conversion (the caller's "Type Mismatch").
+// A property's value or a method's argument converted to its type in the data file ("i", "u", "d",
+// "b", "s"); false when it has no such conversion (the caller's "Type Mismatch").
 bool toPropertyType(const QVariant& v, const QString& type, QVariant& out);
 // An optional argument left out (or an empty text).
 bool absent(const QVariant& arg);

@@ -107,7 +107,11 @@ bool toNumber(const QVariant& v, double& out)
     }
 }
 
-bool toInt32(const QVariant& v, qint32& out)
+namespace {
+
+// The standard conversion to an integer of the range (doubles round halves to even); false when it
+// has none or the number lies outside the range.
+bool toInteger(const QVariant& v, qint64 lowest, qint64 highest, qint64& out)
 {
     bool ok = false;
     qlonglong n = 0;
@@ -117,9 +121,8 @@ bool toInt32(const QVariant& v, qint32& out)
         ok = true;
         break;
     case QMetaType::Double: {
-        // Halves go to the even neighbour, as the standard conversion rounds.
         const double d = v.toDouble();
-        ok = d >= -2147483648.5 && d <= 2147483647.5;
+        ok = d >= double(lowest) - 0.5 && d <= double(highest) + 0.5;
         if (ok)
             n = qlonglong(std::nearbyint(d));
         break;
@@ -128,7 +131,7 @@ bool toInt32(const QVariant& v, qint32& out)
         n = v.toString().trimmed().toLongLong(&ok);
         break;
     case QMetaType::ULongLong:
-        ok = v.toULongLong() <= quint64(INT32_MAX);
+        ok = v.toULongLong() <= quint64(highest);
         n = ok ? qlonglong(v.toULongLong()) : 0;
         break;
     case QMetaType::Int:
@@ -142,7 +145,18 @@ bool toInt32(const QVariant& v, qint32& out)
     default:
         break;
     }
-    if (!ok || n < INT32_MIN || n > INT32_MAX)
+    if (!ok || n < lowest || n > highest)
+        return false;
+    out = n;
+    return true;
+}
+
+} // namespace
+
+bool toInt32(const QVariant& v, qint32& out)
+{
+    qint64 n = 0;
+    if (!toInteger(v, INT32_MIN, INT32_MAX, n))
         return false;
     out = qint32(n);
     return true;
@@ -150,11 +164,12 @@ bool toInt32(const QVariant& v, qint32& out)
 
 bool toPropertyType(const QVariant& v, const QString& type, QVariant& out)
 {
-    if (type == QLatin1String("i")) {
-        qint32 n = 0;
-        if (!toInt32(v, n))
+    if (type == QLatin1String("i") || type == QLatin1String("u")) {
+        const bool count = type == QLatin1String("u");
+        qint64 n = 0;
+        if (!toInteger(v, count ? 0 : INT32_MIN, count ? qint64(UINT32_MAX) : INT32_MAX, n))
             return false;
-        out = n;
+        out = count ? QVariant(quint32(n)) : QVariant(qint32(n));
         return true;
     }
     double d = 0;

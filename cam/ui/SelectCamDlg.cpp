@@ -15,12 +15,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
@@ -74,10 +73,12 @@ void SelectCamListCtrl::mousePressEvent(QMouseEvent* e)
 
 void SelectCamListCtrl::mouseMoveEvent(QMouseEvent* e)
 {
-    if (myDragPossible && (e->buttons() & Qt::LeftButton) &&
-        (e->pos() - myPressPos).manhattanLength() >= QApplication::startDragDistance()) {
-        myDragPossible = false;
-        emit beginDrag();
+    if (myDragPossible && (e->buttons() & Qt::LeftButton)) {
+        // The pressed row stays selected until the drag starts: it is the one dragged.
+        if ((e->pos() - myPressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            myDragPossible = false;
+            emit beginDrag();
+        }
         return;
     }
     CListCtrlEx::mouseMoveEvent(e);
@@ -126,7 +127,7 @@ QPointer<QWidget>& SelectCamDlg::waitingDialog()
     return dialog;
 }
 
-SelectCamDlg::SelectCamDlg(QWidget* parent) : QDialog(parent), myLibrariesFolder(GetLibrariesFolder())
+SelectCamDlg::SelectCamDlg(QWidget* parent) : ModalDialog(parent), myLibrariesFolder(GetLibrariesFolder())
 {
     setWindowTitle("CAM Selection");
     myLayout.SetDialogSize(QSize(488, 138));
@@ -183,7 +184,7 @@ void SelectCamDlg::done(int result)
         SaveWindowPlacement();
         myPlacementSaved = true;
     }
-    QDialog::done(result);
+    ModalDialog::done(result);
 }
 
 void SelectCamDlg::OnInitDialog()
@@ -370,7 +371,7 @@ void SelectCamDlg::BeginDrag()
 {
     waitingForPlacement() = true;
     waitingDialog() = this;
-    if (QWidget* main = ProgramMainWindow()) {
+    if (QWidget* main = vemo::programMainWindow()) {
         main->setEnabled(true);
         main->activateWindow();
         main->setFocus();
@@ -397,35 +398,14 @@ void SelectCamDlg::EndPlacementWait()
     dialog->setEnabled(true);
     dialog->activateWindow();
     dialog->setFocus();
-    if (QWidget* main = ProgramMainWindow())
+    // The main window came to the front for the drag; the browser goes back above it once the
+    // placement's own windows are gone.
+    QTimer::singleShot(0, dialog, [dialog] {
+        dialog->raise();
+        dialog->activateWindow();
+    });
+    if (QWidget* main = vemo::programMainWindow())
         main->setEnabled(false);
-}
-
-QWidget* SelectCamDlg::ProgramMainWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(w))
-            return w;
-    return nullptr;
-}
-
-int SelectCamDlg::DoModal()
-{
-    // Not a modal window of the toolkit: the main window is disabled instead, so that a drag can give
-    // it the mouse while the browser waits.
-    QPointer<QWidget> main = ProgramMainWindow();
-    const bool mainWasEnabled = main && main->isEnabled();
-    if (main)
-        main->setEnabled(false);
-    setWindowModality(Qt::NonModal);
-    QEventLoop loop;
-    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
-    show();
-    if (isVisible())
-        loop.exec(QEventLoop::DialogExec);
-    if (main && mainWasEnabled)
-        main->setEnabled(true);
-    return result();
 }
 
 std::string SelectCamDlg::DocumentationPath(const std::string& librariesFolder, const std::string& library,

@@ -4,8 +4,8 @@
 // Create CAM button, a double click or a drag onto the design sheet.
 #include "foundation/CListCtrlEx.h"
 #include "foundation/DialogLayout.h"
+#include "foundation/ModalDialog.h"
 
-#include <QDialog>
 #include <QPointer>
 #include <functional>
 #include <string>
@@ -40,7 +40,7 @@ private:
     bool myDragPossible = false;
 };
 
-class SelectCamDlg : public QDialog
+class SelectCamDlg : public ModalDialog<SelectCamDlg>
 {
     Q_OBJECT
 public:
@@ -54,9 +54,9 @@ public:
     explicit SelectCamDlg(QWidget* parent = nullptr);
     ~SelectCamDlg() override;
 
-    // The modal run: the program's main window is disabled until the browser closes, except while a
-    // CAM dragged from it is being placed. The result is that of the dialog (1 created, 0 closed).
-    int DoModal();
+    // The run, quasi-modal: the program's main window is disabled until the browser closes, except while
+    // a CAM dragged from it is being placed. The result is that of the dialog (1 created, 0 closed).
+    int DoModal() { return RunQuasiModalLoop(); }
 
     void FillLibraryList();
     // The library last selected; at the first opening of the session the preferred one (when listed),
@@ -80,9 +80,6 @@ public:
     static void EndPlacementWait();
     // The library last selected; empty at start.
     static std::string GetCurrentLibrary() { return currentLibrary(); }
-
-    // The program's main window (the first top-level main window), null when there is none.
-    static QWidget* ProgramMainWindow();
 
     // The path of a CAM's documentation file in the library folder, empty when it does not exist or
     // its real path leaves the libraries folder.

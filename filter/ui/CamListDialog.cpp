@@ -3,7 +3,6 @@
 #include "filter/ui/TazoView.h"
 #include "platform/Cp1252.h"
 
-#include <QDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -79,48 +78,51 @@ void printList(QWidget* parent, const std::string& listText)
 
 } // namespace
 
+CamListDlg::CamListDlg(QWidget* parent, const std::string& listText) : ModalDialog(parent)
+{
+    setObjectName("dialog133");
+    setWindowTitle("QuorlexDesigner2 CAMs Required for this Filter");
+    setProperty("helpContext", 0x20000u + 133u);
+    auto* layout = new QVBoxLayout(this);
+    edit_ = new QPlainTextEdit(this);
+    edit_->setObjectName("edit1021");
+    edit_->setReadOnly(true);
+    edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit_->setPlainText(displayText(listText));
+    // Fixed pitch with a tab stop every ten characters: a module name spans two stops, as the header's
+    // "Module" does, so every value sits under its heading; the window holds the widest line.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    edit_->setFont(fixed);
+    const QFontMetrics metrics(fixed);
+    edit_->setTabStopDistance(kTabColumns * metrics.horizontalAdvance(QLatin1Char('x')));
+    int widest = 0;
+    for (const QString& line : displayText(listText).split('\n')) {
+        int column = 0;
+        for (QChar c : line)
+            column = c == '\t' ? (column / kTabColumns + 1) * kTabColumns : column + 1;
+        widest = std::max(widest, column);
+    }
+    const int margins = 2 * edit_->frameWidth() + 2 * int(edit_->document()->documentMargin()) +
+                        edit_->verticalScrollBar()->sizeHint().width() + 4;
+    edit_->setMinimumSize(std::max(640, widest * metrics.horizontalAdvance(QLatin1Char('x')) + margins), 320);
+    layout->addWidget(edit_);
+    auto* buttons = new QHBoxLayout;
+    print_ = new QPushButton("Print CAMs", this);
+    print_->setObjectName("button1");
+    close_ = new QPushButton("Close Window", this);
+    close_->setObjectName("button2");
+    buttons->addWidget(print_);
+    buttons->addWidget(close_);
+    layout->addLayout(buttons);
+    connect(print_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
 void RunCamListDialog(QWidget* parent, const std::string& listText)
 {
     for (;;) {
-        QDialog dialog(parent);
-        dialog.setObjectName("dialog133");
-        dialog.setWindowTitle("QuorlexDesigner2 CAMs Required for this Filter");
-        dialog.setProperty("helpContext", 0x20000u + 133u);
-        auto* layout = new QVBoxLayout(&dialog);
-        auto* edit = new QPlainTextEdit(&dialog);
-        edit->setObjectName("edit1021");
-        edit->setReadOnly(true);
-        edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-        edit->setPlainText(displayText(listText));
-        // Fixed pitch with a tab stop every ten characters: a module name spans two stops, as the header's
-        // "Module" does, so every value sits under its heading; the window holds the widest line.
-        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        edit->setFont(fixed);
-        const QFontMetrics metrics(fixed);
-        edit->setTabStopDistance(kTabColumns * metrics.horizontalAdvance(QLatin1Char('x')));
-        int widest = 0;
-        for (const QString& line : displayText(listText).split('\n')) {
-            int column = 0;
-            for (QChar c : line)
-                column = c == '\t' ? (column / kTabColumns + 1) * kTabColumns : column + 1;
-            widest = std::max(widest, column);
-        }
-        const int margins = 2 * edit->frameWidth() + 2 * int(edit->document()->documentMargin()) +
-                            edit->verticalScrollBar()->sizeHint().width() + 4;
-        edit->setMinimumSize(std::max(640, widest * metrics.horizontalAdvance(QLatin1Char('x')) + margins),
-                             320);
-        layout->addWidget(edit);
-        auto* buttons = new QHBoxLayout;
-        auto* print = new QPushButton("Print CAMs", &dialog);
-        print->setObjectName("button1");
-        auto* close = new QPushButton("Close Window", &dialog);
-        close->setObjectName("button2");
-        buttons->addWidget(print);
-        buttons->addWidget(close);
-        layout->addLayout(buttons);
-        QObject::connect(print, &QPushButton::clicked, &dialog, &QDialog::accept);
-        QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
-        if (dialog.exec() != QDialog::Accepted)
+        CamListDlg dialog(parent, listText);
+        if (dialog.DoModal() != QDialog::Accepted)
             return;
         printList(parent, listText);
     }

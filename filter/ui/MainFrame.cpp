@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -335,21 +334,22 @@ void MainFrame::printSetup()
     setup.exec();
 }
 
+FilterAboutDlg::FilterAboutDlg(QWidget* parent) : ModalDialog(parent)
+{
+    setObjectName("dialog100");
+    setWindowTitle("About QuorlexFilter\u2122");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("QuorlexFilter", this));
+    versionLabel_ =
+        new QLabel(QString::fromStdString("Version " + ModuleVersion().GetValue("ProductVersion")), this);
+    versionLabel_->setObjectName("label1066");
+    layout->addWidget(versionLabel_);
+    connect(AddButtonRow(layout, "OK", nullptr).accept, &QPushButton::clicked, this, &QDialog::accept);
+}
+
 void MainFrame::OnAbout()
 {
-    QDialog about(this);
-    about.setObjectName("dialog100");
-    about.setWindowTitle("About QuorlexFilter\u2122");
-    auto* layout = new QVBoxLayout(&about);
-    layout->addWidget(new QLabel("QuorlexFilter", &about));
-    auto* version =
-        new QLabel(QString::fromStdString("Version " + ModuleVersion().GetValue("ProductVersion")), &about);
-    version->setObjectName("label1066");
-    layout->addWidget(version);
-    auto* ok = new QPushButton("OK", &about);
-    connect(ok, &QPushButton::clicked, &about, &QDialog::accept);
-    layout->addWidget(ok);
-    about.exec();
+    FilterAboutDlg(this).DoModal();
 }
 
 void MainFrame::OnHelpTopics()

@@ -2,6 +2,7 @@
 // QuorlexFilter's main frame: menu 128, tool bar, status bar and the single document around the form.
 #include "filter/ui/DesignTransfer.h"
 #include "filter/ui/TazoView.h"
+#include "foundation/ModalDialog.h"
 
 #include <QMainWindow>
 
@@ -13,6 +14,20 @@ class QAction;
 class QLabel;
 class QToolBar;
 class AutoServerLink;
+
+// Dialog 100, the About box: the program's name, "Version " and its product version, and OK.
+class FilterAboutDlg : public ModalDialog<FilterAboutDlg>
+{
+    Q_OBJECT
+public:
+    explicit FilterAboutDlg(QWidget* parent = nullptr);
+    int DoModal() { return RunModalLoop(); }
+
+    QLabel* VersionLabel() const { return versionLabel_; }
+
+private:
+    QLabel* versionLabel_ = nullptr;
+};
 
 class MainFrame : public QMainWindow, public TazoDocument
 {

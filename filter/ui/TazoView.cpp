@@ -331,9 +331,12 @@ void TazoView::buildControls()
     connect(small, &QCheckBox::clicked, this, [this] { onSmallSignal(); });
 }
 
-// Edits hand the change on when they lose the focus; Max Input V has its own rule.
+// Edits hand the change on when they lose the focus; Max Input V has its own rule. The CAM clock
+// field counts the user's typing from the moment it takes the focus.
 bool TazoView::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::FocusIn && watched == edits_[1015])
+        edits_[1015]->setModified(false);
     if (e->type() == QEvent::FocusOut) {
         for (int id : {1019, 1016, 1021, 1038, 1040, 1036, 1032, 1015, 1023})
             if (watched == edits_[id]) {
@@ -603,7 +606,10 @@ void TazoView::afterRecompute(const RecomputeResult& r)
             CamClockText = design.CamClockText;
             if (!design.OverrideCamClock)
                 design.CamClock = scanOr(CamClockText, design.CamClock);
-            if (!edits_[1015]->hasFocus())
+            // The focused field keeps what the user typed into it since it took the focus, and the
+            // overriding clock being entered.
+            QLineEdit* field = edits_[1015];
+            if (!field->hasFocus() || !(field->isModified() || design.OverrideCamClock))
                 setText(1015, CamClockText);
         }
     }

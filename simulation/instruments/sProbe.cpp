@@ -167,7 +167,8 @@ bool sProbe::AttachToContact(Contact* contact, bool noRedraw)
     clearHighlights(contact);
     const bool ok = myDifferential ? AttachDifferential(contact) : AttachSingle(contact);
     if (!noRedraw) {
-        Reposition();
+        Invalidate();
+        PlaceClearOfOthers();
         Invalidate();
     }
     return ok;
@@ -402,21 +403,76 @@ void sProbe::Reposition()
     }
     myOrigin = DPoint(m_LocationX + offset.x, m_LocationY + offset.y);
     myPictureRect = placedRect(myOrigin);
+    if (myGrafUtil && (myPlaceStep.x != 0 || myPlaceStep.y != 0)) {
+        // Whole pictures away from the place at the contact, on whole pixels, so that neighbours
+        // touch without covering each other at every zoom.
+        const int w = int(myPictureRect.right - myPictureRect.left);
+        const int h = int(myPictureRect.bottom - myPictureRect.top);
+        const DPoint step =
+            myGrafUtil->DeviceToLogical(int(myPlaceStep.x) * w, int(myPlaceStep.y) * h, false);
+        const DPoint snapped = myGrafUtil->SnapToPixel(myOrigin);
+        myOrigin = DPoint(snapped.x + step.x, snapped.y + step.y);
+        myPictureRect = placedRect(myOrigin);
+    }
+}
+
+void sProbe::PlaceClearOfOthers()
+{
+    // The generators of this sheet are found through the contacts they feed.
+    std::vector<sProbe*> others;
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        for (const auto& c : (*it)->GetContacts()) {
+            Drawable* d = c->GetSignalGenerator();
+            auto* g = d && d->GetObjectType() == DRAWABLE_SPROBE ? static_cast<sProbe*>(d) : nullptr;
+            if (g && g != this && g->myGrafUtil == myGrafUtil &&
+                std::find(others.begin(), others.end(), g) == others.end())
+                others.push_back(g);
+        }
+    std::vector<RECT> taken;
+    for (sProbe* g : others)
+        taken.push_back(g->placedRect(g->myOrigin));
+    PlaceClearOf(taken);
 }
 
 void sProbe::PlaceClearOf(const std::vector<RECT>& taken)
 {
     RescalePicture(false);
+    myPlaceStep = POINT{0, 0};
     Reposition();
-    auto covers = [this](const RECT& r) {
-        const RECT& p = myPictureRect;
-        return p.left < r.right && r.left < p.right && p.top < r.bottom && r.top < p.bottom;
-    };
-    const int width = int(myPictureRect.right - myPictureRect.left);
-    if (width <= 0)
+    const RECT at = myPictureRect;
+    if (!myGrafUtil || at.right <= at.left || at.bottom <= at.top)
         return;
-    for (size_t n = 0; n <= taken.size() && std::any_of(taken.begin(), taken.end(), covers); ++n)
-        MoveByScreenOffset(POINT{-width, 0});
+    const DPoint size = myGrafUtil->DeviceToLogical(int(at.right - at.left), int(at.bottom - at.top), false);
+    constexpr double kEdge = 1e-9;
+    auto onSheet = [&](double from, double extent) {
+        return from >= -kEdge && from + extent <= 100.0 + kEdge;
+    };
+    auto covered = [&] {
+        const RECT& p = myPictureRect;
+        return std::any_of(taken.begin(), taken.end(), [&p](const RECT& r) {
+            return p.left < r.right && r.left < p.right && p.top < r.bottom && r.top < p.bottom;
+        });
+    };
+    // At the contact unless that is covered; else one picture further out to the left for as long as
+    // that stays on the sheet, then the same on the rows below and above (the cell's own pads stay in
+    // sight); only then to the right, over the cell.
+    const int rows = int(taken.size()) + 1;
+    for (int direction : {-1, 1})
+        for (int n = 0; n <= 2 * rows; ++n) {
+            const int row = n % 2 ? (n + 1) / 2 : -(n / 2);
+            for (int k = direction < 0 ? 0 : 1;; ++k) {
+                myPlaceStep = POINT{direction * k, row};
+                Reposition();
+                if ((k != 0 && !onSheet(myOrigin.x, size.x)) || (row != 0 && !onSheet(myOrigin.y, size.y)))
+                    break;
+                if (!covered())
+                    return;
+            }
+        }
+    // No free place on the sheet: at the contact.
+    myPlaceStep = POINT{0, 0};
+    Reposition();
 }
 
 DPoint sProbe::MoveTo(const DPoint& sheetPoint)
@@ -690,7 +746,11 @@ void sProbe::RefreshFromGenerator()
         m_Name = NameForType(myTypeCopy);
     }
     if (modeChanged || typeChanged) {
+        // The new picture may need another place among the generators beside it.
+        Invalidate();
         RescalePicture(true);
+        if (GetContact())
+            PlaceClearOfOthers();
         Invalidate();
     }
     vemo::sheetHost().SetModified();

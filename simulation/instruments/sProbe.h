@@ -70,11 +70,15 @@ public:
     void SetRecordLine(int line) { myRecordLine = line; }
     int GetRecordLine() const { return myRecordLine; }
 
-    // Placing.
+    // Placing. At the contact, or as many whole pictures away from there as the last placing chose.
     void Reposition();
-    // At its contact's place, then one symbol further out (to the left) for as long as it would cover
-    // one of the rectangles taken by the generators placed before it.
+    // Placed where it covers none of the window rectangles taken: at its contact's place, else one
+    // picture further out to the left as long as that stays on the sheet, then the same a row below or
+    // above, and only then to the right. Placing happens when the generator is attached or changed;
+    // drawing keeps the place.
     void PlaceClearOf(const std::vector<RECT>& taken);
+    // Clear of the other generators attached on this sheet.
+    void PlaceClearOfOthers();
     DPoint MoveTo(const DPoint& sheetPoint);
     void MoveByScreenOffset(POINT offset);
     void MoveToWindowPoint(POINT p);
@@ -123,6 +127,7 @@ private:
     int myPosContactId = 0;
     int myNegContactId = 0;
     DPoint myOrigin;
+    POINT myPlaceStep{}; // pictures to the right and down from the place at the contact
     RECT myPictureRect{};
     unsigned myPictureId = 0;
     QImage myScaledPicture;

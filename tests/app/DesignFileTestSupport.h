@@ -61,6 +61,27 @@ inline std::string joined(const std::vector<std::string>& lines)
     return s;
 }
 
+// A CAM definition text set back to an earlier version after a hand edit: its version line changed and
+// its approval line made anew.
+inline std::string atVersion(std::string text, const std::string& now, const std::string& then)
+{
+    const std::string line = "MODULE_VERSION: " + now + "\n";
+    const size_t at = text.find(line);
+    EXPECT_NE(at, std::string::npos) << "no version " << now;
+    if (at != std::string::npos)
+        text.replace(at, line.size(), "MODULE_VERSION: " + then + "\n");
+    std::vector<std::string> lines;
+    for (size_t from = 0, end; from < text.size(); from = end + 1) {
+        end = text.find('\n', from);
+        if (end == std::string::npos)
+            end = text.size() - 1;
+        lines.push_back(text.substr(from, end - from + 1));
+    }
+    std::string error;
+    EXPECT_TRUE(StampCamDefinition(lines, error)) << error;
+    return joined(lines);
+}
+
 class DesignFileFixture : public ::testing::Test
 {
 protected:

@@ -2,6 +2,7 @@
 // the wait cursor while New asks the board for its chips, generators sharing one cell.
 #include "WalkSupport.h"
 
+#include "app/ObjectPlacement.h"
 #include "app/SelectionManager.h"
 #include "config/CommPorts.h"
 #include "config/vtConfigurationIO.h"
@@ -14,6 +15,7 @@
 #include "wiring/WireMeshManager.h"
 #include "tests/config/FakeBoard.h"
 
+#include <QScreen>
 #include <QStatusBar>
 
 #include <atomic>
@@ -115,48 +117,128 @@ TEST_F(RoughEdges, NewShowsTheWaitCursorDuringTheBoardQuery)
     EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
 }
 
-// Four generators on the pads of the multiplexed input cell: no symbol covers another, and a
-// double-click on each opens that generator's settings.
+namespace {
+
+// What the view's window shows now, as the window system has it (not painted again for the asking).
+QImage shownPicture(CVEMOView& view)
+{
+    QWidget* top = view.window();
+    const QPoint at = view.viewport()->mapTo(top, QPoint(0, 0));
+    const QSize size = view.viewport()->size();
+    return top->screen()
+        ->grabWindow(top->winId(), at.x(), at.y(), size.width(), size.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+} // namespace
+
+// Four single-ended generators on the pads of the multiplexed input cell, with the cell at the sheet's
+// left edge (where New puts the chip) and in the middle of the sheet: every symbol lies on the sheet,
+// none covers another, and a double-click on each opens that generator's settings. One of them made
+// differential in its dialog moves where it must, and the window shows what a full repaint shows.
 TEST_F(RoughEdges, GeneratorsOnOneCellCanEachBeReached)
 {
     startWindow();
-    chip* c = chips().front();
-    CAMg* cell = c->FindCAM("InputCell4");
-    ASSERT_NE(cell, nullptr);
-    view->DrawWorkspace();
-    std::vector<sProbe*> generators;
-    for (const char* pin : {"In_A_pos", "In_B_pos", "In_C_pos", "In_D_pos"}) {
-        Contact* contact = cell->FindContactByName(pin);
-        ASSERT_NE(contact, nullptr) << pin;
-        auto* g = new sProbe(view->GetGrafUtil());
-        g->GetGenerator().SetType(sigGen::kSine);
-        g->GetGenerator().frequency = 1111.0 * double(generators.size() + 1);
-        ASSERT_TRUE(g->AttachToContact(contact));
-        view->Model().AddSignalGenerator(g);
-        generators.push_back(g);
-    }
-    view->viewport()->repaint();
-    QApplication::processEvents();
-    for (size_t i = 0; i < generators.size(); ++i)
-        for (size_t j = i + 1; j < generators.size(); ++j) {
-            const RECT a = generators[i]->GetPictureRect(), b = generators[j]->GetPictureRect();
-            EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
-                << i << " and " << j;
+    struct Row
+    {
+        const char* where;
+        DPoint chipCentre; // where a second chip is placed; (0, 0) for the chip of New
+    };
+    const Row rows[] = {{"the cell at the sheet's left edge", DPoint(0.0, 0.0)},
+                        {"the cell in the middle of the sheet", DPoint(36.0, 14.0)}};
+    GrafUtil& g = *view->GetGrafUtil();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.where);
+        chip* c = chips().front();
+        if (row.chipCentre.x > 0.0) {
+            c = view->InsertChip(chips().front()->GetChipType(), false);
+            ChipPlacement(c).PlaceAt(row.chipCentre.x, row.chipCentre.y, false);
         }
-    for (sProbe* g : generators) {
-        const RECT r = g->GetPictureRect();
-        const QPoint centre(int(r.left + r.right) / 2, int(r.top + r.bottom) / 2);
-        const QString wanted = QString::number(g->GetGenerator().frequency / 1000.0, 'f', 3) + " k";
-        bool found = false;
-        answers->expect<SigGenDialog>("generator settings", [&](SigGenDialog* d) {
-            for (QLineEdit* e : d->findChildren<QLineEdit*>())
-                found = found || (e->isVisible() && e->text().trimmed() == wanted);
-            QTest::mouseClick(qobject_cast<QAbstractButton*>(d->Control(SigGenDialog::kDone)), Qt::LeftButton);
+        CAMg* cell = c->FindCAM("InputCell4");
+        ASSERT_NE(cell, nullptr);
+        view->DrawWorkspace();
+        std::vector<sProbe*> generators;
+        for (const char* pin : {"In_A_pos", "In_B_pos", "In_C_pos", "In_D_pos"}) {
+            Contact* contact = cell->FindContactByName(pin);
+            ASSERT_NE(contact, nullptr) << pin;
+            auto* p = new sProbe(view->GetGrafUtil());
+            p->GetGenerator().SetType(sigGen::kSine);
+            p->OnContextMenuCommand(sProbe::kCmdToggleOutput); // single-ended
+            p->GetGenerator().frequency = 1111.0 * double(generators.size() + 1);
+            ASSERT_TRUE(p->AttachToContact(contact));
+            view->Model().AddSignalGenerator(p);
+            generators.push_back(p);
+        }
+        view->viewport()->repaint();
+        QApplication::processEvents();
+        auto expectPlaced = [&] {
+            for (size_t i = 0; i < generators.size(); ++i) {
+                const RECT a = generators[i]->GetPictureRect();
+                const DRect onSheet = g.DeviceToLogicalRect(a.left, a.top, a.right, a.bottom, true);
+                EXPECT_TRUE(onSheet.left >= 0.0 && onSheet.top >= 0.0 && onSheet.right <= 100.0 &&
+                            onSheet.bottom <= 100.0)
+                    << "generator " << i << " at " << onSheet.left << ", " << onSheet.top;
+                for (size_t j = i + 1; j < generators.size(); ++j) {
+                    const RECT b = generators[j]->GetPictureRect();
+                    EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+                        << i << " and " << j;
+                }
+            }
+        };
+        expectPlaced();
+        // Zoomed out and back: the places are kept, whole pictures apart.
+        for (const char* zoom : {"Zoom Out", "Zoom In"}) {
+            choose({"View", zoom});
+            view->viewport()->repaint();
+            SCOPED_TRACE(zoom);
+            expectPlaced();
+        }
+        // A double-click on a generator opens its settings; act works the dialog before Done.
+        auto openSettings = [&](sProbe* p, std::function<void(SigGenDialog*)> act) {
+            const RECT r = p->GetPictureRect();
+            const QPoint centre(int(r.left + r.right) / 2, int(r.top + r.bottom) / 2);
+            answers->expect<SigGenDialog>("generator settings", [act](SigGenDialog* d) {
+                act(d);
+                QTest::mouseClick(qobject_cast<QAbstractButton*>(d->Control(SigGenDialog::kDone)),
+                                  Qt::LeftButton);
+            });
+            QTest::mouseMove(sheet(), centre);
+            QTest::mouseDClick(sheet(), Qt::LeftButton, {}, centre);
+            ASSERT_TRUE(answers->settle()) << answers->next();
+        };
+        for (sProbe* p : generators) {
+            const QString wanted = QString::number(p->GetGenerator().frequency / 1000.0, 'f', 3) + " k";
+            bool found = false;
+            openSettings(p, [&](SigGenDialog* d) {
+                for (QLineEdit* e : d->findChildren<QLineEdit*>())
+                    found = found || (e->isVisible() && e->text().trimmed() == wanted);
+            });
+            EXPECT_TRUE(found) << wanted.toStdString();
+        }
+
+        openSettings(generators[1], [](SigGenDialog* d) {
+            auto* differential = qobject_cast<QAbstractButton*>(d->Control(SigGenDialog::kDifferential));
+            ASSERT_TRUE(differential && differential->isEnabled());
+            QTest::mouseClick(differential, Qt::LeftButton);
         });
-        QTest::mouseMove(sheet(), centre);
-        QTest::mouseDClick(sheet(), Qt::LeftButton, {}, centre);
-        ASSERT_TRUE(answers->settle()) << answers->next();
-        EXPECT_TRUE(found) << wanted.toStdString();
+        QApplication::processEvents();
+        EXPECT_TRUE(generators[1]->IsDifferential());
+        expectPlaced();
+        const QImage shown = shownPicture(*view);
+        view->viewport()->repaint();
+        EXPECT_EQ(differingPixels(shown, shownPicture(*view)), 0) << "pixels left over from the change";
     }
     EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
 }

@@ -1,13 +1,15 @@
 // Begin Simulation through the real window on a small two-stage design, with the boxes a run opens
 // answered by clicking their buttons or by keys on them: an undriven input cell, a CAM whose clock
-// changed (Yes goes on, No resets), and Esc pressed on the main window during a long run; and a
-// low-pass whose chip clocks are split anew after it was set.
+// changed (Yes goes on, No resets), and Esc pressed on the main window during a long run; the rich text
+// of the reports and a statistics report longer than its box; and a low-pass whose chip clocks are
+// split anew after it was set.
 #include "WalkSupport.h"
 
 #include "app/CamPlacement.h"
 #include "app/SelectionManager.h"
 #include "cam/ui/CamDialog.h"
 #include "chip/ChipSettingsDlg.h"
+#include "eqnpack/Eqnpack.h"
 #include "simulation/SimulationEquations.h"
 #include "simulation/instruments/sProbe.h"
 #include "simulation/oProbe.h"
@@ -18,6 +20,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include <cmath>
@@ -55,14 +58,14 @@ protected:
         view->DrawWorkspace();
         viewtest::connectContacts(a, b);
     }
-    // Input cell, two inverting stages, output cell; a probe on the second stage's output.
-    void build(const BoxCase& c)
+    // Input cell, two inverting stages (named with the suffix), output cell on the chip; a sine on the
+    // input cell's pins with generator.
+    void stages(chip* amp, bool generator, const std::string& suffix = "")
     {
-        chip* amp = chips().front();
         amp->systemClock = 1000.0;
         const std::string gainCam = std::string(VEMO_FIXTURES_DIR) + "/cam/simgain.cam";
-        first = placeCam(amp, "Gain_1", 120, 120, gainCam);
-        second = placeCam(amp, "Gain_2", 200, 120, gainCam);
+        first = placeCam(amp, "Gain_1" + suffix, 120, 120, gainCam);
+        second = placeCam(amp, "Gain_2" + suffix, 200, 120, gainCam);
         for (CAMg* g : {first, second}) {
             g->SetIntVariable("CLOCKA:", 1);
             g->SetIntVariable("clocka_systemClock_divisor", 1);
@@ -73,16 +76,24 @@ protected:
             connect(contactOf(first, "out1"), contactOf(second, in));
         }
         connect(contactOf(second, "out1"), contactOf(amp->FindCAM("OutputCell1"), "In"));
-        VEMOViewModel& model = view->Model();
-        if (c.generator) {
+        if (generator) {
             view->DrawWorkspace();
             auto* g = new sProbe(view->GetGrafUtil());
             g->GetGenerator().SetType(sigGen::kSine);
             g->GetGenerator().frequency = 1000.0;
             g->GetGenerator().amplitude = 0.5;
             ASSERT_TRUE(g->AttachToContact(contactOf(amp->FindCAM("InputCell1"), "In_pos")));
-            model.AddSignalGenerator(g);
+            view->Model().AddSignalGenerator(g);
         }
+    }
+    // The stages on the first chip; a probe on the second stage's output.
+    void build(const BoxCase& c)
+    {
+        chip* amp = chips().front();
+        stages(amp, c.generator);
+        if (HasFatalFailure())
+            return;
+        VEMOViewModel& model = view->Model();
         view->DrawWorkspace();
         probe = model.AttachOscilloscopeProbe(contactOf(second, "out1"));
         ASSERT_NE(probe, nullptr);
@@ -96,6 +107,41 @@ protected:
         model.simulationEndTime = c.longRun ? 0.5 : 0.0005;
         steps = int(model.simulationEndTime * 2.0 * amp->GetSystemClockFrequency() * 1000.0 + 0.5);
         view->DrawWorkspace();
+    }
+
+    // What the statistics box showed when it opened after F5 (with the statistics asked for), before
+    // its OK was clicked.
+    struct StatisticsBox
+    {
+        int cams = 0;              // lines of a CAM
+        bool averageShown = false; // "Average time per simulation" inside the text area
+        int scrolledTo = -1, range = -1;
+        std::string text;
+    };
+    StatisticsBox statisticsAfterF5(int timeoutMs)
+    {
+        view->Model().showSimulationPerfStats = 1;
+        StatisticsBox shown;
+        answers->expect(
+            "Simulation Statistics", [](QWidget* w) { return w->windowTitle() == "Simulation Statistics"; },
+            [&](QWidget* w) {
+                QTextEdit* e = qobject_cast<VMMsgBox*>(w)->RichEdit();
+                shown.text = e->toPlainText().toStdString();
+                shown.cams = int(e->toPlainText().count("was simulated with"));
+                shown.scrolledTo = e->verticalScrollBar()->value();
+                shown.range = e->verticalScrollBar()->maximum();
+                const QTextCursor line = e->document()->find("Average time per simulation");
+                ASSERT_FALSE(line.isNull()) << shown.text;
+                shown.averageShown = e->viewport()->rect().contains(e->cursorRect(line));
+                QAbstractButton* ok = buttonNamed(w, "OK");
+                ASSERT_NE(ok, nullptr);
+                QTest::mouseClick(ok, Qt::LeftButton);
+            });
+        view->viewport()->setFocus();
+        QTest::keyClick(view->viewport(), Qt::Key_F5);
+        EXPECT_TRUE(answers->settle(timeoutMs)) << "no statistics came";
+        EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+        return shown;
     }
 
     CAMg* first = nullptr;
@@ -203,37 +249,133 @@ TEST_F(SimulationBoxes, TheStatisticsAreSeenWholeAndTheScopeComesBackToTheFront)
     build({"statistics", true, false, false, "Simulation Statistics", "", "OK", 0, true});
     if (HasFatalFailure())
         return;
-    view->Model().showSimulationPerfStats = 1;
-    int cams = 0;
-    bool inside = false, scrolled = true;
-    std::string text;
-    answers->expect(
-        "Simulation Statistics", [](QWidget* w) { return w->windowTitle() == "Simulation Statistics"; },
-        [&](QWidget* w) {
-            QTextEdit* e = qobject_cast<VMMsgBox*>(w)->RichEdit();
-            text = e->toPlainText().toStdString();
-            cams = int(e->toPlainText().count("was simulated with"));
-            const QTextCursor line = e->document()->find("Average time per simulation");
-            ASSERT_FALSE(line.isNull()) << text;
-            inside = e->viewport()->rect().contains(e->cursorRect(line));
-            scrolled = e->verticalScrollBar()->value() != 0;
-            QAbstractButton* ok = buttonNamed(w, "OK");
-            ASSERT_NE(ok, nullptr);
-            QTest::mouseClick(ok, Qt::LeftButton);
-        });
-    view->viewport()->setFocus();
-    QTest::keyClick(view->viewport(), Qt::Key_F5);
-    ASSERT_TRUE(answers->settle(4000)) << "no statistics came";
-    EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
-    EXPECT_GE(cams, 3) << text;
-    EXPECT_TRUE(inside) << text;
-    EXPECT_FALSE(scrolled);
+    const StatisticsBox shown = statisticsAfterF5(4000);
+    EXPECT_GE(shown.cams, 3) << shown.text;
+    EXPECT_TRUE(shown.averageShown) << shown.text;
+    EXPECT_EQ(shown.scrolledTo, 0);
     QDialog* scope = Singleton<oScope>::Instance()->GetWindow();
     ASSERT_NE(scope, nullptr);
     EXPECT_TRUE(scope->isVisible());
     EXPECT_TRUE(waitUntil([scope] { return QApplication::activeWindow() == scope; }, 2000))
         << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
     scope->hide();
+}
+
+namespace {
+
+// How the box's document shows the first occurrence of a text: its first character's weight and colour.
+struct Look
+{
+    const char* text;
+    bool bold;
+    QColor colour;
+};
+
+std::string lookOf(const QTextDocument& doc, const Look& want)
+{
+    const QTextCursor found = doc.find(QString::fromLatin1(want.text));
+    if (found.isNull())
+        return "not found";
+    QTextCursor at(const_cast<QTextDocument*>(&doc));
+    at.setPosition(found.selectionStart() + 1);
+    const QTextCharFormat f = at.charFormat();
+    const QColor c = f.foreground().color();
+    return std::string(f.fontWeight() >= QFont::Bold ? "bold " : "plain ") +
+           QString::asprintf("(%d,%d,%d)", c.red(), c.green(), c.blue()).toStdString();
+}
+
+std::string lookText(const Look& want)
+{
+    return std::string(want.bold ? "bold " : "plain ") +
+           QString::asprintf("(%d,%d,%d)", want.colour.red(), want.colour.green(), want.colour.blue())
+               .toStdString();
+}
+
+} // namespace
+
+// Through F5, the error report, the question before a run and the statistics (with the program's
+// equation library, so that the cells run compiled) show their words in the weights and colours the
+// reports give them, read back from the box's document.
+TEST_F(SimulationBoxes, TheReportsShowTheirBoldAndColouredWords)
+{
+    vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+    const vemo::EquationLibrary previousLibrary =
+        vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &ExecuteEquationValues});
+    const QColor black(0, 0, 0), darkRed(128, 0, 0), navy(0, 0, 128), darkGreen(0, 128, 0), red(255, 0, 0);
+    struct Row
+    {
+        BoxCase run;
+        bool statistics;
+        std::vector<Look> looks;
+    };
+    const Row rows[] = {
+        {{"error report", false, false, false, "Simulation Error", "", "", 0, false},
+         false,
+         {{"Errors", true, black},
+          {"have been detected", false, black},
+          {"Simulation cannot proceed until they are corrected:", false, darkRed}}},
+        {{"question", true, true, false, "", "", "", 0, false},
+         false,
+         {{"Gain_1", true, black}, {"should be reconfigured", false, black}}},
+        {{"statistics", true, false, false, "Simulation Statistics", "", "", 0, true},
+         true,
+         {{"Gain_1", true, navy},
+          {"COMPILED", true, darkGreen},
+          {"INTERPRETED", true, red},
+          {"Total simulation time", true, black}}},
+    };
+    startWindow();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.run.name);
+        frame->FileNew(frame->GetDocument());
+        QApplication::processEvents();
+        build(row.run);
+        if (HasFatalFailure())
+            break;
+        view->Model().showSimulationPerfStats = row.statistics ? 1 : 0;
+        std::vector<std::string> captions;
+        std::vector<std::string> seen, wanted;
+        const VMMsgBox::AutoAnswer before = VMMsgBox::SetAutoAnswer([&](VMMsgBox& box) {
+            captions.push_back(box.windowTitle().toStdString());
+            if (captions.back() != row.run.caption)
+                return;
+            for (const Look& look : row.looks) {
+                seen.push_back(std::string(look.text) + ": " + lookOf(*box.RichEdit()->document(), look));
+                wanted.push_back(std::string(look.text) + ": " + lookText(look));
+            }
+        });
+        view->viewport()->setFocus();
+        QTest::keyClick(view->viewport(), Qt::Key_F5);
+        VMMsgBox::SetAutoAnswer(before);
+        EXPECT_EQ(captions, std::vector<std::string>{row.run.caption});
+        EXPECT_EQ(seen, wanted);
+    }
+    vemo::SetEquationLibrary(previousLibrary);
+}
+
+// A report on ten chips of two stages each, longer than a box may grow, opens at its end: the line
+// "Average time per simulation" lies inside the text area.
+TEST_F(SimulationBoxes, ALongStatisticsReportOpensAtItsTotals)
+{
+    vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+    startWindow();
+    build({"statistics", true, false, false, "Simulation Statistics", "", "", 0, true});
+    if (HasFatalFailure())
+        return;
+    for (int k = 1; k < 10; ++k) {
+        chip* more = view->CreateChip(chips().front()->GetChipType(), 1400.0 * k, 200);
+        ASSERT_NE(more, nullptr);
+        view->DrawWorkspace();
+        stages(more, true, "_" + std::to_string(k));
+        if (HasFatalFailure())
+            return;
+    }
+    view->DrawWorkspace();
+    const StatisticsBox shown = statisticsAfterF5(20000);
+    EXPECT_GE(shown.cams, 40) << shown.text;
+    EXPECT_GT(shown.range, 0) << "the report fits the box";
+    EXPECT_TRUE(shown.averageShown) << shown.text;
+    Singleton<oScope>::Instance()->GetWindow()->hide();
 }
 
 namespace {

@@ -1,7 +1,9 @@
 // Whole simulation runs of designs: fixture gain stages behind a chip's input cell on a sine
 // generator against a golden output file, the loop report, and the sample design simulated from the
 // view's Simulate command.
+#include "CheckSheetRows.h"
 #include "DesignFileTestSupport.h"
+#include "FullDisk.h"
 #include "ViewFixture.h"
 
 #include "app/CamPlacement.h"
@@ -186,6 +188,42 @@ TEST_F(SimulationRun, AGainChainOnASineWritesTheGoldenFile)
     EXPECT_EQ(second->GetSimRunCount(), 200u);
 }
 
+// The gain chain's output file on a full disk: the run shows the file and the system's reason, answers
+// with that text instead of a finished run, and leaves an old file of that name as it was.
+TEST_F(SimulationRun, AnOutputFileThatDoesNotFitIsReportedAndTheOldOneKept)
+{
+    CAMg* first = gain("Gain_1", 0);
+    CAMg* second = gain("Gain_2", 1);
+    for (const char* in : {"in1", "in2"}) {
+        connect(contactOf(amp->FindCAM("InputCell1"), "Out"), contactOf(first, in));
+        connect(contactOf(first, "out1"), contactOf(second, in));
+    }
+    sine(10000.0, 0.5);
+    view->DrawWorkspace();
+    ASSERT_NE(view->AttachOscilloscopeProbe(contactOf(second, "out1")), nullptr);
+    fulldisk::runTable(
+        {{"the simulation output",
+          {"chain.csv"},
+          [this](const std::string& folder) {
+              SimulationView run = settings(100e-6);
+              run.simulationOutputFileName = folder + "chain.csv";
+              boxTexts.clear();
+              simulator sim("sim1", nullptr, &run);
+              const std::string answer = sim.runSimulator(run.wires);
+              EXPECT_EQ(sim.GetFinishedSteps(), 200);
+              if (answer.empty()) {
+                  EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
+                  EXPECT_EQ(splitLines(readBytes(run.simulationOutputFileName)).size(), 201u);
+                  return std::string();
+              }
+              EXPECT_EQ(boxTexts, std::vector<std::string>{answer + "\n"});
+              EXPECT_EQ(answer.rfind("Could not write to the file:  \n\n" + folder + "chain.csv\n", 0), 0u)
+                  << answer;
+              return answer;
+          }}},
+        root);
+}
+
 // Stages that pass their input on within one phase and feed each other are stuck: with a generator in
 // the view the loop report names every stage left, in due order; a stage of the loop whose inputs are
 // sampled a phase before its output changes lets the same loop run.
@@ -277,20 +315,7 @@ std::string muxCellBeforeItsPadsWereDcFed(const std::string& current)
     std::string text = readBytes(current);
     for (size_t at; (at = text.find("NULL_INPUT:")) != std::string::npos;)
         text.replace(at, 11, "INPUT:");
-    const size_t version = text.find("MODULE_VERSION: 1.1.0");
-    EXPECT_NE(version, std::string::npos) << current;
-    if (version != std::string::npos)
-        text.replace(version, 21, "MODULE_VERSION: 1.0.0");
-    std::vector<std::string> lines;
-    for (size_t from = 0, end; from < text.size(); from = end + 1) {
-        end = text.find('\n', from);
-        if (end == std::string::npos)
-            end = text.size() - 1;
-        lines.push_back(text.substr(from, end - from + 1));
-    }
-    std::string error;
-    EXPECT_TRUE(StampCamDefinition(lines, error)) << error;
-    return joined(lines);
+    return atVersion(text, "1.1.0", "1.0.0");
 }
 
 // The check sheet's row of a chip's cell: its texts and text colour.
@@ -302,17 +327,9 @@ struct CellRow
 
 CellRow cellRow(const std::string& instance)
 {
-    CheckSheet& sheet = *Singleton<CheckSheet>::Instance();
-    sheet.ShowSheet();
-    sheet.GetWindow()->Tabs()->setCurrentIndex(1);
-    QApplication::processEvents();
-    CAMVersion_ListCtrl& cells = *sheet.GetWindow()->Tabs()->IOCellPage()->List();
-    for (int row = 0; row < cells.GetItemCount(); ++row)
-        if (cells.GetItemText(row, 0) == instance)
-            return {cells.GetItemText(row, 1), cells.GetItemText(row, 2), cells.GetItemText(row, 3),
-                    cells.RowColours(row).textColour};
-    ADD_FAILURE() << "no row " << instance;
-    return {};
+    Singleton<CheckSheet>::Instance()->ShowSheet();
+    const sheettest::VersionRow r = sheettest::versionRow(1, instance);
+    return {r.texts[1], r.texts[2], r.texts[3], r.colour};
 }
 
 } // namespace
@@ -325,11 +342,13 @@ TEST_F(SimulationRun, AnOldStoredMuxCellShowsOutOfDateAndANewChipBringsTheCurren
     const std::string oldData = root + "olddata/";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(oldData)));
     for (const QString& f : QDir(QStringLiteral(VEMO_DATA_DIR "/VMdata")).entryList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VEMO_DATA_DIR "/VMdata/") + f, QString::fromStdString(oldData) + f));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(VEMO_DATA_DIR "/VMdata/") + f, QString::fromStdString(oldData) + f));
     for (const auto& [type, family] : {std::pair{0, "KPx10"}, std::pair{2, "KPx11"}}) {
         SCOPED_TRACE(family);
         const std::string file = std::string(family) + "_inmux.cam";
-        writeBytes(oldData + file, muxCellBeforeItsPadsWereDcFed(std::string(VEMO_DATA_DIR) + "/VMdata/" + file));
+        writeBytes(oldData + file,
+                   muxCellBeforeItsPadsWereDcFed(std::string(VEMO_DATA_DIR) + "/VMdata/" + file));
 
         // The design as saved then.
         vemo::setFolderOverride(vemo::FolderKind::Data, oldData);
@@ -546,10 +565,12 @@ TEST_F(SampleDesignRun, AParameterChangedAfterTheDesignIsReadKeepsTheCamsClock)
     start();
     vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
     const std::string copy = root + "BiquadLowpass.vmo";
-    ASSERT_TRUE(QFile::copy(QString(VEMO_DATA_DIR) + "/Circuits/BiquadLowpass.vmo", QString::fromStdString(copy)));
+    ASSERT_TRUE(
+        QFile::copy(QString(VEMO_DATA_DIR) + "/Circuits/BiquadLowpass.vmo", QString::fromStdString(copy)));
     ASSERT_EQ(view->Model().OpenDesign(copy, false), "");
     CAMg* stage = nullptr;
-    for (auto it = Singleton<CAMManager>::Instance()->Begin(); it != Singleton<CAMManager>::Instance()->End(); ++it)
+    for (auto it = Singleton<CAMManager>::Instance()->Begin(); it != Singleton<CAMManager>::Instance()->End();
+         ++it)
         if ((*it)->GetInstanceName() == "Stage0")
             stage = *it;
     ASSERT_NE(stage, nullptr);

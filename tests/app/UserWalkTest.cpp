@@ -112,6 +112,21 @@ protected:
         return -1;
     }
 
+    // The browser's row of a CAM once the list shows it, scrolled into view; null when it never does.
+    static QTreeWidgetItem* listedCam(CListCtrlEx* cams, const QString& name)
+    {
+        QTreeWidgetItem* row = nullptr;
+        waitUntil([&] {
+            for (int i = 0; i < cams->topLevelItemCount(); ++i)
+                if (cams->topLevelItem(i)->text(0) == name)
+                    row = cams->topLevelItem(i);
+            return row != nullptr;
+        });
+        if (row)
+            cams->scrollToItem(row);
+        return row;
+    }
+
     // Esc, so that the next step starts in the plain edit mode.
     void escape() { QTest::keyClick(sheet(), Qt::Key_Escape); }
 };
@@ -163,14 +178,8 @@ TEST_F(UserWalk, FromANewDesignToItsReopeningByMouseAndKeyboard)
                               libraries->visualItemRect(library).center());
             CListCtrlEx* cams = d->CamList();
             ASSERT_NE(cams, nullptr);
-            QTreeWidgetItem* row = nullptr;
-            ASSERT_TRUE(waitUntil([&] {
-                for (int i = 0; i < cams->topLevelItemCount(); ++i)
-                    if (cams->topLevelItem(i)->text(0) == "FILTERBIQUAD")
-                        row = cams->topLevelItem(i);
-                return row != nullptr;
-            })) << "FILTERBIQUAD is listed";
-            cams->scrollToItem(row);
+            QTreeWidgetItem* row = listedCam(cams, "FILTERBIQUAD");
+            ASSERT_NE(row, nullptr) << "FILTERBIQUAD is listed";
             QTest::mouseClick(cams->viewport(), Qt::LeftButton, {}, cams->visualItemRect(row).center());
             QAbstractButton* create = buttonNamed(d, "Create CAM");
             ASSERT_NE(create, nullptr);
@@ -435,6 +444,66 @@ TEST_F(UserWalk, TheLibraryBrowserOpensOnTheChipsFamilyThenOnTheLastLibrary)
         ASSERT_TRUE(answers->settle()) << answers->next();
         EXPECT_EQ(selected, o.shown);
     }
+}
+
+// A CAM dragged from the library browser into the chip: while it is on the mouse the browser waits
+// disabled and the main window takes the mouse; after the drop the browser holds the main window again
+// until it is closed. The browser's run holds the key press that opened it, so the whole drag is its
+// answer.
+TEST_F(UserWalk, ACamDraggedFromTheLibraryBrowserIsDroppedIntoTheChip)
+{
+    vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
+    startWindow();
+    chip* c = onlyChip();
+    ASSERT_NE(c, nullptr);
+    RECT r = normalized(c->GetDeviceRect());
+    const QPoint drop((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    QPointer<SelectCamDlg> browser;
+    CAMg* cam = nullptr;
+    answers->expect<SelectCamDlg>("library browser", [&](SelectCamDlg* d) {
+        browser = d;
+        EXPECT_FALSE(frame->isEnabled()) << "the browser holds the main window";
+        CListCtrlEx* cams = d->CamList();
+        QTreeWidgetItem* row = listedCam(cams, "GainInv");
+        ASSERT_NE(row, nullptr) << "GainInv is listed";
+        // Pressed near the row's lower edge and pulled down over the next row: the pressed row is
+        // the one dragged.
+        const QRect rect = cams->visualItemRect(row);
+        const QPoint from(rect.center().x(), rect.bottom() - 1);
+        QTest::mouseClick(cams->viewport(), Qt::LeftButton, {}, from);
+        QTest::mousePress(cams->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(cams->viewport(), from + QPoint(0, 4));
+        QTest::mouseMove(cams->viewport(), from + QPoint(0, QApplication::startDragDistance() + 4));
+        QApplication::processEvents();
+
+        cam = camOfModule("GainInv");
+        ASSERT_NE(cam, nullptr) << "the dragged CAM is on the mouse";
+        EXPECT_TRUE(SelectCamDlg::IsWaitingForPlacement());
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_FALSE(d->isEnabled());
+        EXPECT_TRUE(frame->isEnabled());
+
+        // Dropped into the chip, the CAM opens its dialog; then the browser has the mouse again.
+        QTest::mouseMove(sheet(), drop - QPoint(20, 20));
+        QTest::mouseMove(sheet(), drop);
+        QTest::mouseRelease(sheet(), Qt::LeftButton, {}, drop);
+        ASSERT_TRUE(waitUntil([&] { return answers->empty() && !SelectCamDlg::IsWaitingForPlacement(); }))
+            << answers->next();
+        EXPECT_FALSE(SelectCamDlg::IsWaitingForPlacement());
+        EXPECT_TRUE(d->isEnabled());
+        EXPECT_TRUE(waitUntil([d] { return QApplication::activeWindow() == d; })) << "the browser has the focus";
+        EXPECT_FALSE(frame->isEnabled());
+        QTest::mouseClick(buttonNamed(d, "Close"), Qt::LeftButton);
+    });
+    answers->expect<CAM_Dialog>("CAM dialog at the drop",
+                                [](CAM_Dialog* d) { QTest::mouseClick(buttonNamed(d, "OK"), Qt::LeftButton); });
+    QTest::keyClick(sheet(), Qt::Key_M);
+    ASSERT_TRUE(answers->settle()) << answers->next();
+    EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_EQ(cam->GetOwner(), c);
+    EXPECT_EQ(browser, nullptr) << "the browser closed and its run ended";
+    EXPECT_TRUE(frame->isEnabled());
 }
 
 // The configuration-file dialog starts in the design's folder, and after a file was written in the

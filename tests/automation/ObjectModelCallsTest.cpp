@@ -4,122 +4,18 @@
 // The image decoder names a lambda B0, which <termios.h> defines as a macro: it comes first.
 #include "tests/common/PrimaryStream.h"
 
-#include "FileListUi.h"
+#include "ObjectModelCallsFixture.h"
 #include "app/CamPlacement.h"
-#include "app/ConfigOutputCommands.h"
-#include "app/DocManager.h"
-#include "app/MainFrame.h"
-#include "app/VEMOApp.h"
-#include "app/VEMODoc.h"
-#include "app/VEMOView.h"
 #include "chip/ChipTypes.h"
 #include "chip/chip.h"
 #include "config/Router.h"
-#include "tests/app/ViewFixture.h"
 
-#include "TestFolders.h"
-
-#include <QDBusConnection>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 
 namespace {
 
-class ObjectModelCalls : public viewtest::ViewFixture
-{
-protected:
-    void SetUp() override
-    {
-        ViewFixture::SetUp();
-        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
-        // A file name prompt is cancelled.
-        previousDialog = DocumentManager::SetFileDialog(
-            [](const std::string&, const std::string&, bool, const std::string&) { return std::string(); });
-        design = root + "program/Circuits/TwoChips.vmo";
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VEMO_DATA_DIR "/Circuits/TwoChips.vmo"),
-                                QString::fromStdString(design)));
-    }
-    void TearDown() override
-    {
-        if (app) {
-            app->GetMainFrame()->GetDocument().SetModifiedFlag(false);
-            app->ExitInstance();
-            app.reset();
-        }
-        vemo::SetConfigOutputUi(previousUi);
-        DocumentManager::SetFileDialog(previousDialog);
-        ViewFixture::TearDown();
-    }
-    void startProgram()
-    {
-        app = std::make_unique<CVEMOApp>();
-        ASSERT_TRUE(app->InitInstance({"-nosplash", "-nocrashhandler", design}));
-        QApplication::processEvents();
-        applicationPath =
-            objectPath(call("/QuorlexDesigner2", "QuorlexDesigner2.ClassFactory.CreateInstance", {}));
-        ASSERT_EQ(applicationPath, "/QuorlexDesigner2/Application");
-    }
-
-    // gdbus's answer to one call to this process, served by the event loop meanwhile; "ERROR " and
-    // gdbus's message when the call failed.
-    std::string call(const std::string& path, const std::string& method, const QStringList& args)
-    {
-        QProcess p;
-        QStringList a{"call",
-                      "--session",
-                      "--dest",
-                      QDBusConnection::sessionBus().baseService(),
-                      "--object-path",
-                      QString::fromStdString(path),
-                      "--method",
-                      QString::fromStdString(method),
-                      "--"};
-        p.start(QStringLiteral("gdbus"), a + args);
-        QElapsedTimer t;
-        t.start();
-        while (p.state() != QProcess::NotRunning && t.elapsed() < 20000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            p.waitForFinished(5);
-        }
-        QApplication::processEvents();
-        const std::string out = p.readAllStandardOutput().trimmed().toStdString();
-        if (p.exitCode() != 0)
-            return "ERROR " + p.readAllStandardError().trimmed().toStdString();
-        return out;
-    }
-    std::string set(const std::string& path, const char* iface, const char* name, const QString& value)
-    {
-        return call(path, "org.freedesktop.DBus.Properties.Set",
-                    {QStringLiteral("QuorlexDesigner2.") + iface, name, value});
-    }
-    // The object path in a gdbus answer "(objectpath '/x/y',)".
-    static std::string objectPath(const std::string& answer)
-    {
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("objectpath '([^']*)'")).match(QString::fromStdString(answer));
-        return m.hasMatch() ? m.captured(1).toStdString() : std::string();
-    }
-    std::string chipPath(int index)
-    {
-        return objectPath(call(applicationPath + "/Workspace/Chips", "QuorlexDesigner2.IChips.Item",
-                               {QStringLiteral("<%1>").arg(index)}));
-    }
-    // Runs the close request's queued steps.
-    static void settle()
-    {
-        for (int i = 0; i < 10; ++i)
-            QApplication::processEvents();
-    }
-
-    std::unique_ptr<CVEMOApp> app;
-    std::string design, applicationPath;
-    FileListUi ui;
-    DocumentManager::FileDialog previousDialog;
-    vemo::ConfigOutputUi* previousUi = vemo::SetConfigOutputUi(&ui);
-};
+using autotest::ObjectModelCalls;
 
 TEST_F(ObjectModelCalls, WriteConfigDataWritesWhatTheViewsCommandWritesForTheSavedDesign)
 {

@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include "ListTestSupport.h"
 
@@ -241,18 +240,25 @@ TEST_F(Browser, ADragThatCreatesNothingEndsTheWaitAtOnce)
     EXPECT_EQ(messages.shown[0].kind, vemo::MessageKind::Error);
 }
 
-TEST_F(Browser, TheModalRunDisablesTheMainWindowUntilItCloses)
+TEST_F(Browser, TheRunDisablesTheMainWindowUntilTheBrowserCloses)
 {
     QMainWindow main;
     main.show();
-    dlg = std::make_unique<SelectCamDlg>();
-    bool disabledMeanwhile = false;
-    QTimer::singleShot(0, [&] {
+    bool disabledMeanwhile = false, modal = true;
+    const SelectCamDlg::Driver before = SelectCamDlg::SetDriver([&](SelectCamDlg& d) {
         disabledMeanwhile = !main.isEnabled();
-        dlg->reject();
+        // Not modal to the toolkit, so that a drag can hand the main window the mouse.
+        modal = d.isModal();
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == "Close")
+                QTest::mouseClick(b, Qt::LeftButton);
     });
-    dlg->DoModal();
+    dlg = std::make_unique<SelectCamDlg>();
+    EXPECT_EQ(dlg->DoModal(), QDialog::Rejected);
+    SelectCamDlg::SetDriver(before);
     EXPECT_TRUE(disabledMeanwhile);
+    EXPECT_FALSE(modal);
+    EXPECT_FALSE(dlg->isVisible());
     EXPECT_TRUE(main.isEnabled());
 }
 

@@ -4,6 +4,7 @@
 // the netlists must be made, nothing else joined, every capacitor must hold its line's value, every
 // switch run in its line's mode on its line's clock.
 #include "tests/common/ImageDecoder.h"
+#include "tests/common/NameGroups.h"
 
 #include "config/Router.h"
 #include "config/RouterModel.h"
@@ -85,24 +86,9 @@ inline std::vector<std::string> check(Router& r)
     imagedecode::Joints joints(d);
 
     // Nets: (sub-net list id, node) keys, joined by the interconnection lines; a net's chip pins.
-    std::map<std::string, std::string> parent;
-    std::function<std::string(const std::string&)> find = [&](const std::string& k) -> std::string {
-        auto it = parent.find(k);
-        if (it == parent.end()) {
-            parent[k] = k;
-            return k;
-        }
-        if (it->second == k)
-            return k;
-        const std::string root = find(it->second);
-        parent[k] = root;
-        return root;
-    };
-    auto unite = [&](const std::string& a, const std::string& b) {
-        const std::string ra = find(a), rb = find(b);
-        if (ra != rb)
-            parent[ra] = rb;
-    };
+    NameGroups nets;
+    auto find = [&](const std::string& k) { return nets.find(k); };
+    auto unite = [&](const std::string& a, const std::string& b) { nets.unite(a, b); };
     auto key = [](int id, const std::string& node) {
         if (node == "SigGnd" || node == "PosRef" || node == "NegRef")
             return node;

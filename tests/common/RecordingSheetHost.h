@@ -2,6 +2,7 @@
 // A sheet host for tests: settable answers, a selection list, and a record of the notifications and
 // mode requests the design objects send.
 #include "foundation/SheetHost.h"
+#include "foundation/core/HookSlot.h"
 
 #include <algorithm>
 #include <string>
@@ -93,13 +94,9 @@ struct RecordingSheetHost : SheetHost
 };
 
 // Installs a host for the scope of a test and puts the previous one back.
-struct InstalledHost
+struct InstalledHost : ScopedHook<SheetHost>
 {
-    explicit InstalledHost(SheetHost& host) : previous(setSheetHost(&host)) {}
-    ~InstalledHost() { setSheetHost(previous); }
-    InstalledHost(const InstalledHost&) = delete;
-    InstalledHost& operator=(const InstalledHost&) = delete;
-    SheetHost* previous;
+    explicit InstalledHost(SheetHost& host) : ScopedHook(setSheetHost, &host) {}
 };
 
 } // namespace vemo::test

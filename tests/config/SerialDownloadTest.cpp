@@ -8,9 +8,14 @@
 #include "RecordingSheetHost.h"
 #include "config/SerialRate.h"
 #include "foundation/VMMsgBox.h"
+#include "foundation/core/StrFormat.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 #include <algorithm>
 #include <cerrno>
@@ -387,10 +392,12 @@ TEST_F(SerialFixture, VersionAndChipQueries)
 
 // A line under the port layer that carries the program's characters at a baud rate, ten bit times a
 // character, on a clock of its own that moves only while the program waits; it can stop for good after
-// a number of characters (XOFF never lifted). It records the writes, the looks at the output queue and
-// the timed waits, and sums them up as a trace.
+// a number of characters (XOFF never lifted). Its driver queues at most 4096 characters, as a UART's
+// transmit buffer does: a write waits for room up to its time-out. It records the writes, the looks at
+// the output queue and the timed waits, and sums them up as a trace.
 struct ModelLine
 {
+    static constexpr long kBuffer = 4096;
     int baud = 9600;
     long stopAfter = -1; // characters carried before the line stops; -1 never
     long long now = 0;
@@ -416,10 +423,22 @@ struct ModelLine
         const vtConfigurationIO::PortCalls system = vtConfigurationIO::SystemPortCalls();
         vtConfigurationIO::PortCalls c;
         c.write = [this, system](int fd, const char* data, int length, int timeoutMs) {
-            const int n = system.write(fd, data, length, timeoutMs);
-            written += std::max(n, 0);
-            events.push_back({'w', n, now});
-            return n;
+            int taken = 0;
+            for (int waited = 0;; ++waited) {
+                const int part = int(std::min<long>(length - taken, std::max(0L, kBuffer - queued())));
+                if (part > 0) {
+                    const int n = system.write(fd, data + taken, part, timeoutMs);
+                    if (n < 0)
+                        return taken > 0 ? taken : n;
+                    taken += n;
+                    written += n;
+                }
+                if (taken == length || waited >= timeoutMs)
+                    break;
+                run(1);
+            }
+            events.push_back({'w', taken, now});
+            return taken;
         };
         c.read = [this, system](int fd, int max, int timeoutMs, std::string& out) {
             events.push_back({'r', timeoutMs, now});
@@ -435,6 +454,7 @@ struct ModelLine
         };
         c.sleep = [this](int ms) { run(ms); };
         c.nowMs = [this] { return now; };
+        c.discardOutput = [this](int) { written = long(carried / 10000); };
         return c;
     }
     // The writes between two waits as one count; before each wait, how the drain since the last write
@@ -513,11 +533,11 @@ TEST_F(SerialFixture, TimedWaitsFollowTheDrain)
         {600, -1, '0', 0,
          "write 6, drained, pause 50, write 287, drained, pause 100, write 3, drained, read 60", ""},
         // 293 characters take 27 s at 110 baud; 77 of the payload's leave in the 7 s given here.
-        {110, -1, '0', 1, "write 6, drained, pause 50, write 287, gave up after 7000",
+        {110, -1, '0', 1, "write 6, drained, pause 50, write 286, gave up after 7000",
          "Serial Port COM5 write failed.  Only 77 bytes out of 287 requested were written.)\n\nWriteFile "
          "errors:  \nPacket:  Connection timed out\n"},
         // Held from the first character: nothing of the frame leaves.
-        {9600, 0, '0', 1, "write 6, gave up after 7000, pause 50, write 287, gave up after 7000",
+        {9600, 0, '0', 1, "write 6, gave up after 7000, pause 50, write 286, gave up after 7000",
          "Serial Port COM5 write failed.  Only 0 bytes out of 287 requested were written.)\n\nWriteFile "
          "errors:  "
          "\nFlash write problem:  Connection timed out\nPacket:  Connection timed out\n"},
@@ -561,6 +581,185 @@ TEST_F(SerialFixture, TimedWaitsFollowTheDrain)
     EXPECT_EQ(io.ReadBoardVersion(kPort, "110"), "DVK Version: 2.1");
     vtConfigurationIO::SetPortCalls(previous);
     EXPECT_EQ(line.trace(), "write 3, drained, read " + std::to_string(t.queryTimeoutMs));
+}
+
+// An application image sent to flash region 1 over the modelled line at low rates: each piece of at
+// most 1000 characters leaves the line within its own write time-out, so the download succeeds however
+// many pieces the driver's buffer could hold at once; a piece that cannot leave in time ends the
+// download with the write-failed message after that bounded wait. The progress is told after each
+// piece has left the line.
+TEST_F(SerialFixture, ApplicationDownloadLeavesPieceByPiece)
+{
+    t.writeTimeoutMs = 10000;
+    t.lengthPauseMs = 50;
+    t.pollIntervalMs = 100;
+    vtConfigurationIO::SetTimings(t);
+    auto applicationImage = [](int size) {
+        std::string text;
+        for (int i = 0; text.size() < size_t(size); ++i)
+            text += vemo::strFormat("S113%04X%032X\r\n", (i * 16) & 0xFFFF, i * 0x9E3779B9u);
+        text.resize(size_t(size));
+        return text;
+    };
+    struct Progress
+    {
+        int written;
+        long queued, carried; // the line's queue and the characters it carried when told
+    };
+    struct Row
+    {
+        int baud;
+        int size;
+        long stopAfter;
+        int status;
+        std::string box;           // empty for none
+        std::vector<int> progress; // the counts told, when checked
+    };
+    const std::vector<int> pieces = {1000, 2000, 3000, 4000, 5000, 5434};
+    const Row rows[] = {
+        {1200, 5434, -1, 0, "", pieces},
+        {2400, 5434, -1, 0, "", pieces},
+        // The frame's 299 characters take 27 s at 110 baud; 110 of the payload's leave in the piece's 10 s.
+        {110, 292, -1, 1,
+         "Serial Port COM5 write failed.  Only 110 bytes out of 293 requested were written.)\n\nWriteFile "
+         "errors:  \nPacket:  Connection timed out\n"},
+        // XOFF after the second piece: the third waits its 10 s on the line, then the download ends.
+        {2400,
+         5434,
+         6 + 2000,
+         1,
+         "Serial Port COM5 write failed.  Only 2000 bytes out of 5435 requested were written.)\n\nWriteFile "
+         "errors:  \nPacket:  Connection timed out\n",
+         {1000, 2000}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.baud) + " baud, " + std::to_string(row.size) + " characters");
+        boxes.clear();
+        board.stop();
+        answerPolls('0');
+        ModelLine line;
+        line.baud = row.baud;
+        line.stopAfter = row.stopAfter;
+        std::vector<Progress> told;
+        long long lastTold = -1;
+        const vtConfigurationIO::PortCalls previous = vtConfigurationIO::SetPortCalls(line.calls());
+        vtConfigurationIO io(&host);
+        io.SetProgress([&](int written, int total) {
+            EXPECT_EQ(total, row.size);
+            told.push_back({written, line.queued(), long(line.carried / 10000)});
+            lastTold = line.now;
+            return true;
+        });
+        const std::string image = applicationImage(row.size);
+        const size_t framesBefore = downloadFrames().size();
+        const int status =
+            io.SendConfiguration("Flash 1", kPort, std::to_string(row.baud), 5, image, true, 0, 0);
+        const long long ended = line.now;
+        vtConfigurationIO::SetPortCalls(previous);
+        EXPECT_EQ(status, row.status);
+        if (row.box.empty()) {
+            EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+            const std::vector<std::string> frames = downloadFrames();
+            ASSERT_EQ(frames.size(), framesBefore + 1);
+            EXPECT_TRUE(frames.back() == "a" + vemo::strFormat("%04X", row.size) + image)
+                << "a frame of " << frames.back().size() << " characters";
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, row.box);
+            EXPECT_EQ(host.sounds.back(), "VMdata\\error.wav");
+        }
+        if (!row.progress.empty()) {
+            std::vector<int> counts;
+            for (const Progress& p : told) {
+                counts.push_back(p.written);
+                // Told once the piece has left: nothing queued, every character counted carried.
+                EXPECT_EQ(p.queued, 0) << p.written;
+                EXPECT_EQ(p.carried, 6 + p.written);
+            }
+            EXPECT_EQ(counts, row.progress);
+        }
+        if (row.stopAfter >= 0) {
+            // The held piece is given up after its own 10 s on the line, not later.
+            EXPECT_GE(ended - lastTold, t.writeTimeoutMs);
+            EXPECT_LT(ended - lastTold, t.writeTimeoutMs + 100);
+        }
+    }
+}
+
+namespace {
+
+QProgressDialog* shownProgressDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+} // namespace
+
+// The progress dialog of a download over the modelled line: it moves as each piece has left, stays
+// until the last piece has left, and its Cancel, clicked while a piece is on the line, ends the
+// download then: the rest of the piece is not sent and the cancel frame follows.
+TEST_F(SerialFixture, ProgressDialogFollowsTheLineAndCancels)
+{
+    t.writeTimeoutMs = 10000;
+    t.lengthPauseMs = 50;
+    vtConfigurationIO::SetTimings(t);
+    answerPolls('0');
+    const std::string image(5434, 'S');
+    struct Seen
+    {
+        long carried;
+        int value; // -1 without a dialog
+    };
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "sent whole");
+        boxes.clear();
+        ModelLine line;
+        line.baud = 2400;
+        vtConfigurationIO::PortCalls calls = line.calls();
+        std::vector<Seen> seen;
+        long long clickedAt = -1;
+        calls.sleep = [&](int ms) {
+            line.run(ms);
+            const long carried = long(line.carried / 10000) - 6;
+            QProgressDialog* d = shownProgressDialog();
+            if (carried <= 5434 && (seen.empty() || seen.back().carried / 100 != carried / 100))
+                seen.push_back({carried, d ? d->value() : -1});
+            // A click on Cancel in the middle of the third piece, taken from the event queue.
+            if (cancel && d && clickedAt < 0 && carried >= 2500) {
+                clickedAt = line.now;
+                QPushButton* button = d->findChild<QPushButton*>();
+                QMetaObject::invokeMethod(
+                    d, [button] { QTest::mouseClick(button, Qt::LeftButton); }, Qt::QueuedConnection);
+            }
+        };
+        const vtConfigurationIO::PortCalls previous = vtConfigurationIO::SetPortCalls(calls);
+        vtConfigurationIO io(&host);
+        const int status = io.SendConfiguration("Flash 1", kPort, "2400", 5, image, true, 0, 0);
+        vtConfigurationIO::SetPortCalls(previous);
+        EXPECT_EQ(shownProgressDialog(), nullptr);
+        EXPECT_TRUE(boxes.empty());
+        ASSERT_FALSE(seen.empty());
+        // While the characters of a piece leave, the dialog shows the pieces before it.
+        for (const Seen& s : seen)
+            if (s.carried > 0)
+                EXPECT_EQ(s.value, (s.carried - 1) / 1000 * 1000) << s.carried << " characters carried";
+        if (!cancel) {
+            EXPECT_EQ(status, 0);
+            EXPECT_GE(seen.back().carried, 5400) << "the dialog is there while the last piece leaves";
+        } else {
+            EXPECT_EQ(status, vtConfigurationIO::kStatusCancelled);
+            ASSERT_GE(clickedAt, 0);
+            EXPECT_LT(line.now - clickedAt, 2 * vtConfigurationIO::kWhileWaitingIntervalMs)
+                << "the cancel is seen while the piece leaves";
+            EXPECT_EQ(line.queued(), 5) << "the rest of the third piece is not sent, the cancel frame is";
+            for (int i = 0; i < 50 && board.raw().find("RFF") == std::string::npos; ++i)
+                usleep(2000);
+            EXPECT_NE(board.raw().find("\x02RFF\x03"), std::string::npos);
+        }
+    }
 }
 
 // Board answers kept from damaged-input runs (tests/fixtures/damaged/serial/): the first byte picks the

@@ -106,7 +106,7 @@ TEST_F(DamagedCommands, NumbersAtAndPastTheIntRange)
         {{chip, allpass, "ChangeCAM ChipInstance A CAMInstance ap filt " + kPastIntMax + "\n"},
          false},
         {{chip, "ChangeInputCell: A InputCell1 1 0 1 1000 1\n"}, true},
-        {{chip, "ChangeInputCell: A InputCell1 1 0 " + kIntMax + " 1000 1\n"}, true},
+        {{chip, "ChangeInputCell: A InputCell1 1 0 " + kIntMax + " 1000 1\n"}, false},
         {{chip, "ChangeInputCell: A InputCell1 1 0 4294967297 1000 1\n"}, false},
         {{chip, "ChangeInputCell: A InputCell1 " + kPastIntMin + " 0 1 1000 1\n"}, false},
         {{chip, "ChangeInputCell: A InputCell1 1 " + kPastIntMax + " 1 1000 1\n"}, false},
@@ -118,7 +118,13 @@ TEST_F(DamagedCommands, NumbersAtAndPastTheIntRange)
           "MakeGen ChipInstance A CAMInstance g1 ContactName In SG_differentialSignal " + kPastIntMax + "\n"},
          false},
     };
-    for (const Row& r : rows) {
+    // The cell's radio values likewise (diff and filt have two choices, chop four), for both keywords.
+    std::vector<Row> all(std::begin(rows), std::end(rows));
+    for (const char* keyword : {"ChangeInputCell:", "ChangeOutputCell:"})
+        for (const char* values : {"1 3 1", "2 0 0", "-1 0 0", "0 4 0", "0 -1 0", "0 0 2", "0 0 -1"})
+            all.push_back({{chip, std::string(keyword) + " A InputCell1 " + values + " 1000 1\n"},
+                           std::string(values) == "1 3 1"});
+    for (const Row& r : all) {
         SCOPED_TRACE(r.lines.back());
         if (r.lines.back().rfind("Change", 0) == 0) {
             // A refused change asks nobody: an automated run does not wait for an answer.
@@ -148,10 +154,14 @@ TEST_F(DamagedCommands, NumbersAtAndPastTheIntRange)
     // A refused cell line leaves the cell as it was.
     ASSERT_TRUE(runs({"ChangeInputCell: A InputCell1 1 0 1 1000 1\n"}, false));
     EXPECT_FALSE(runs({"ChangeInputCell: A InputCell1 1 0 4294967297 1000 2\n"}, false));
+    EXPECT_FALSE(runs({"ChangeOutputCell: A InputCell1 0 3 2 1000 2\n"}, false));
     CAMg* cell = camNamed("A", "InputCell1");
     ASSERT_NE(cell, nullptr);
+    int diff = -1, chop = -1;
     ASSERT_TRUE(cell->GetIntVariable("filt", filt));
-    EXPECT_EQ(filt, 1);
+    ASSERT_TRUE(cell->GetIntVariable("diff", diff));
+    ASSERT_TRUE(cell->GetIntVariable("chop", chop));
+    EXPECT_EQ(std::vector<int>({diff, chop, filt}), std::vector<int>({1, 0, 1}));
     ASSERT_TRUE(cell->GetDoubleVariable("G", g));
     EXPECT_EQ(g, 1.0);
 }

@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QMainWindow>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -25,6 +27,12 @@ class SecondDialog : public ModalDialog<SecondDialog>
 {
 public:
     int DoModal() { return RunModalLoop(); }
+};
+
+class QuasiDialog : public ModalDialog<QuasiDialog>
+{
+public:
+    int DoModal() { return RunQuasiModalLoop(); }
 };
 
 // A desktop whose dialogs put Help first and Cancel before OK.
@@ -75,6 +83,56 @@ TEST(ModalDialog, EachDialogClassHasItsOwnDriver)
     EXPECT_EQ(first.DoModal(), QDialog::Rejected);
     EXPECT_EQ(firstRuns, 1);
     FirstDialog::SetDriver(nullptr);
+}
+
+// A quasi-modal run is not modal to the toolkit: the main window is disabled for the run instead, and
+// left at its end as it was at its start, whatever the dialog did with it meanwhile. Its driver and its rule without a
+// screen are those of the modal run.
+TEST(ModalDialog, AQuasiModalRunDisablesTheMainWindowInsteadOfBeingModal)
+{
+    QMainWindow main;
+    main.show();
+    struct Seen
+    {
+        bool mainEnabled = true, modal = true;
+    };
+    std::vector<Seen> seen;
+    QuasiDialog::SetDriver([&](QuasiDialog& d) {
+        seen.push_back({main.isEnabled(), d.isModal()});
+        // The dialog may hand the main window the mouse for a while.
+        main.setEnabled(true);
+        d.done(7);
+    });
+    QuasiDialog dialog;
+    for (bool enabledBefore : {true, false}) {
+        main.setEnabled(enabledBefore);
+        EXPECT_EQ(dialog.DoModal(), 7);
+        EXPECT_EQ(main.isEnabled(), enabledBefore);
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    for (const Seen& s : seen) {
+        EXPECT_FALSE(s.mainEnabled);
+        EXPECT_FALSE(s.modal);
+    }
+
+    // Without a driver or a screen it is cancelled at once and leaves the main window alone.
+    QuasiDialog::SetDriver(nullptr);
+    main.setEnabled(true);
+    EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
+    EXPECT_TRUE(main.isEnabled());
+
+    // Its own loop, where real loops are asked for: the main window stays usable to other code.
+    const bool loops = vemo::setModalLoopsWithoutScreen(true);
+    bool mainDisabledInLoop = false;
+    QTimer::singleShot(0, [&] {
+        mainDisabledInLoop = !main.isEnabled() && dialog.isVisible() && !QApplication::activeModalWidget();
+        dialog.done(QDialog::Accepted);
+    });
+    EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
+    vemo::setModalLoopsWithoutScreen(loops);
+    EXPECT_TRUE(mainDisabledInLoop);
+    EXPECT_TRUE(main.isEnabled());
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST(ModalDialog, ButtonRowKeepsItsOrderOnEveryDesktop)

@@ -462,7 +462,7 @@ TEST_F(MsgBoxTest, ALongBodyOpensAtItsFirstLine)
 
 // A fitted box grows until its text area holds its text: no scrolling, every line whole; the same text
 // in a plain box keeps the standard size and scrolls, and a short text keeps it in both. Beyond two
-// thirds of the screen a fitted box scrolls too.
+// thirds of the screen a fitted box scrolls too, opening at its first line or, when asked, at its last.
 TEST_F(MsgBoxTest, AFittedBoxHoldsItsWholeText)
 {
     const bool wasAllowed = VMMsgBox::SetModalWithoutScreen(true);
@@ -480,24 +480,32 @@ TEST_F(MsgBoxTest, AFittedBoxHoldsItsWholeText)
         const char* name;
         int lines;
         bool fitted;
+        bool atEnd; // opened at its end
         bool scrolls;
         bool standardSize;
-    } cases[] = {{"plain, short", 0, false, false, true},
-                 {"fitted, short", 0, true, false, true},
-                 {"plain", 12, false, true, true},
-                 {"fitted", 12, true, false, false},
-                 {"fitted, beyond the screen", 400, true, true, false}};
+    } cases[] = {{"plain, short", 0, false, false, false, true},
+                 {"fitted, short", 0, true, false, false, true},
+                 {"fitted, short, at its end", 0, true, true, false, true},
+                 {"plain", 12, false, false, true, true},
+                 {"fitted", 12, true, false, false, false},
+                 {"fitted, beyond the screen", 400, true, false, true, false},
+                 {"fitted, beyond the screen, at its end", 400, true, true, true, false}};
     QSize standard;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string text = c.lines ? body(c.lines) : "Done.";
-        int scrollRange = -1, hScrollRange = -1;
+        int scrollRange = -1, hScrollRange = -1, scrolledTo = -1;
+        bool lastLineShown = false;
         QSize size;
         QRect edit, button;
         QTimer::singleShot(50, [&] {
             auto* box = qobject_cast<VMMsgBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             scrollRange = box->RichEdit()->verticalScrollBar()->maximum();
+            scrolledTo = box->RichEdit()->verticalScrollBar()->value();
+            QTextCursor last(box->RichEdit()->document());
+            last.movePosition(QTextCursor::End);
+            lastLineShown = box->RichEdit()->viewport()->rect().contains(box->RichEdit()->cursorRect(last));
             hScrollRange = box->RichEdit()->horizontalScrollBar()->maximum();
             size = box->size();
             edit = box->RichEdit()->geometry();
@@ -505,10 +513,13 @@ TEST_F(MsgBoxTest, AFittedBoxHoldsItsWholeText)
             QTest::mouseClick(box->Button(3), Qt::LeftButton);
         });
         const int answer =
-            c.fitted ? VMMsgBox::ShowFitted(text.c_str(), nullptr, "c", MB_OK | MB_ICONWARNING)
-                     : VMMsgBox::Show(text.c_str(), nullptr, "c", MB_OK | MB_ICONWARNING, false, "");
+            c.fitted
+                ? VMMsgBox::ShowFitted(text.c_str(), nullptr, "c", MB_OK | MB_ICONWARNING, false, c.atEnd)
+                : VMMsgBox::Show(text.c_str(), nullptr, "c", MB_OK | MB_ICONWARNING, false, "");
         EXPECT_EQ(answer, IDOK);
         EXPECT_EQ(scrollRange > 0, c.scrolls) << scrollRange;
+        EXPECT_EQ(scrolledTo, c.atEnd ? scrollRange : 0);
+        EXPECT_EQ(lastLineShown, c.atEnd || !c.scrolls);
         EXPECT_EQ(hScrollRange, 0);
         // The button stays below the text, inside the box.
         EXPECT_GT(button.top(), edit.bottom());

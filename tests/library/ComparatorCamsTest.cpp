@@ -2,6 +2,8 @@
 // option bits, and the simulated decisions against the realized reference and hysteresis.
 #include "LibraryTestFixture.h"
 
+#include "tests/common/ImageCheck.h"
+
 #include "app/CamPlacement.h"
 #include "config/Router.h"
 #include "config/RouterModel.h"
@@ -648,8 +650,8 @@ TEST_F(ComparatorCams, IntegratorResetRefusesAnotherClockRatio)
     }
 }
 
-// Every netlist routes with Rin from a second cell and both clocks assigned; the reset forms put the
-// comparator on clock B and its switch across the op-amp.
+// Every netlist routes with Rin from a second cell and both clocks assigned, and its image decodes to it;
+// the reset forms put the comparator on clock B and its switch across the op-amp.
 TEST_F(ComparatorCams, IntegratorResetNetlistsRouteWithBothClocks)
 {
     for (int type : {0, 2}) {
@@ -674,6 +676,9 @@ TEST_F(ComparatorCams, IntegratorResetNetlistsRouteWithBothClocks)
                     ASSERT_NE(r, nullptr);
                     ASSERT_FALSE(r->HasRoutingFailed()) << (messages.empty() ? "" : messages.front());
                     EXPECT_TRUE(messages.empty()) << messages.front();
+                    // The image runs every switch on its clock, the reset forms' input on clock B.
+                    for (const std::string& p : imagecheck::check(*r))
+                        ADD_FAILURE() << p;
                     const CompBits b = compBits(r, cam->GetAllocatedCab(0));
                     EXPECT_EQ(b.found, reset != 0);
                     if (b.found) {

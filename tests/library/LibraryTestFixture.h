@@ -10,6 +10,7 @@
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "eqnpack/Eqnpack.h"
+#include "foundation/core/StrFormat.h"
 #include "simulation/SimulationEquations.h"
 #include "simulation/simulator.h"
 #include "wiring/WireMeshManager.h"
@@ -98,16 +99,35 @@ public:
         for (int guard = 0; guard < 1000; ++guard) {
             // A CAM without clocks steps at every event.
             const bool fired = myCam->TickClockCounters() || myCam->GetClockCounters().empty();
-            if (fired) {
-                for (size_t i = 0; i < myDrives.size() && i < values.size(); ++i)
-                    myDrives[i]->SetSimulationOutputValue(values[i]);
-                const int r = myCam->runSimulationEquations(myFirst, &myShow, myTime);
-                myFirst = 0;
-                myCam->ReloadExpiredClockCounters();
-                myTime += 1e-6;
-                return r != 0;
-            }
+            if (fired)
+                return run(values);
             myCam->ReloadExpiredClockCounters();
+        }
+        return false;
+    }
+    // The events of one phase of clock A, a slower clock's among them and a faster one's within it, every
+    // input at the values given; false when a step failed. The event that starts the next phase is run by
+    // the next call, with its values.
+    bool phaseOfClockA(const std::vector<double>& values)
+    {
+        bool started = false;
+        for (int guard = 0; guard < 100000; ++guard) {
+            const bool fired = myPending || myCam->TickClockCounters() || myCam->GetClockCounters().empty();
+            if (!fired) {
+                myCam->ReloadExpiredClockCounters();
+                continue;
+            }
+            bool clockA = myCam->GetClockCounters().empty();
+            for (const auto& k : myCam->GetClockCounters())
+                clockA = clockA || (k->myClockToken == 102 && k->IsExpired());
+            if (clockA && started) {
+                myPending = true;
+                return true;
+            }
+            myPending = false;
+            started = started || clockA;
+            if (!run(values))
+                return false;
         }
         return false;
     }
@@ -123,12 +143,41 @@ public:
     bool ready = false;
 
 private:
+    // The step of an event whose clocks have ticked, the inputs at their values.
+    bool run(const std::vector<double>& values)
+    {
+        for (size_t i = 0; i < myDrives.size() && i < values.size(); ++i)
+            myDrives[i]->SetSimulationOutputValue(values[i]);
+        const int r = myCam->runSimulationEquations(myFirst, &myShow, myTime);
+        myFirst = 0;
+        myCam->ReloadExpiredClockCounters();
+        myTime += 1e-6;
+        return r != 0;
+    }
+
     CAMg* myCam;
     CAMg mySource;
     std::vector<Contact*> myDrives;
     int myFirst = 1, myShow = 0;
     double myTime = 0;
+    bool myPending = false;
 };
+
+// A lookup-table text of the values: a blank and nine characters each.
+inline std::string tableText(const std::vector<double>& values)
+{
+    std::string t = vemo::strFormat(";%03d;2;10;,", int(values.size()));
+    for (double v : values)
+        t += " " + vemo::strFormat("%.10f", v).substr(0, 9);
+    return t;
+}
+
+// Gives the transfer table its values (volts) and runs the dialog equations.
+inline void setTable(CAMg* cam, const std::vector<double>& volts)
+{
+    cam->SetStringVariable("vtable", tableText(volts));
+    cam->runDialogEquations();
+}
 
 // The lines of the current netlist's first cell as built for the router.
 inline std::vector<std::string> cellLines(CAMg* cam)

@@ -32,15 +32,6 @@ protected:
     }
 };
 
-// A lookup-table text of the values: a blank and nine characters each.
-std::string tableText(const std::vector<double>& values)
-{
-    std::string t = vemo::strFormat(";%03d;2;10;,", int(values.size()));
-    for (double v : values)
-        t += " " + vemo::strFormat("%.10f", v).substr(0, 9);
-    return t;
-}
-
 std::vector<double> tableValues(const std::string& text)
 {
     std::vector<double> out;
@@ -50,13 +41,6 @@ std::vector<double> tableValues(const std::string& text)
     for (size_t p = c + 1; p + 10 <= text.size(); p += 10)
         out.push_back(std::strtod(text.substr(p, 10).c_str(), nullptr));
     return out;
-}
-
-// Gives the transfer table its values (volts) and runs the dialog equations.
-void setTable(CAMg* cam, const std::vector<double>& volts)
-{
-    cam->SetStringVariable("vtable", tableText(volts));
-    cam->runDialogEquations();
 }
 
 std::vector<double> curve(double amplitude)

@@ -52,6 +52,24 @@ TEST_F(McuApiTypesTest, AliasBringsItsBaseFirst)
                       "\n");
 }
 
+// The CAM type is a Byte while the CAM numbers fit one, and the 16-bit type of the table past that.
+TEST_F(McuApiTypesTest, TheCamTypeWidensPastTheNumbersAByteHolds)
+{
+    std::string text = "DataType::CAM nCAM;";
+    types.ResolveNames(text);
+    for (const auto& [count, line] :
+         {std::pair<size_t, const char*>{0, "typedef kp_Byte              kp_CAM;\n"},
+          {256, "typedef kp_Byte              kp_CAM;\n"},
+          {257, "typedef short                kp_CAM;\n"}}) {
+        std::string header;
+        types.WriteTypedefs(header, count);
+        EXPECT_EQ(header, std::string("/* All basic data types required by the C code. */\n"
+                                      "typedef unsigned char        kp_Byte;\n") +
+                              line + "\n")
+            << count;
+    }
+}
+
 TEST_F(McuApiTypesTest, NothingUsedWritesNothing)
 {
     std::string header;

@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <regex>
@@ -413,6 +414,9 @@ TEST_F(McuRenamedComponentsTest, EachIdentifierFindsItsRowByName)
 
 namespace {
 
+// Names that gcc's default dialect (gnu17, glibc) or avr-libc declare in <stdlib.h> or <math.h>.
+const char* const kHeaderNames[] = {"M_PI", "M_E", "fd_set", "random"};
+
 // The library gain functions and two that call what nothing defines, each in a set of its own; one
 // that names an unknown call in a comment and a literal only, and one with blanks around "::".
 class McuNameClashTest : public McuGenerationTest
@@ -420,9 +424,10 @@ class McuNameClashTest : public McuGenerationTest
 protected:
     McuNameClashTest()
     {
-        const std::string faults = "FUNCTIONSET: Faults\nBroken Lost Noted Spaced\nENDFUNCTIONSET:\n";
+        const std::string faults = "FUNCTIONSET: Faults\nBroken Lost Noted Spaced\nENDFUNCTIONSET:\n"
+                                   "FUNCTIONSET: Named\nM_PI M_E fd_set random\nENDFUNCTIONSET:\n";
         myCCode.insert(myCCode.find("ENDCODEGROUP:"), faults);
-        const std::string functions =
+        std::string functions =
             "FUNCTION: Broken(DataType::Byte value) : void\n"
             "BODY:\n  ApiCall::NoSuchCall(value);\nENDBODY:\nENDFUNCTION:\n"
             "FUNCTION: Lost(DataType::Byte value) : void\n"
@@ -433,6 +438,10 @@ protected:
             "  ApiCall::SetCapValue(Component::Cin, value);\nENDBODY:\nENDFUNCTION:\n"
             "FUNCTION: Spaced(DataType::Byte value) : void\n"
             "BODY:\n  ApiCall :: SetCapValue(Component::Cin, value);\nENDBODY:\nENDFUNCTION:\n";
+        // Functions named as what the included headers declare beyond ISO C.
+        for (const char* name : kHeaderNames)
+            functions += std::string("FUNCTION: ") + name + "(DataType::Byte value) : void\n" +
+                         "BODY:\n  ApiCall::SetCapValue(Component::Cin, value);\nENDBODY:\nENDFUNCTION:\n";
         myCCode.insert(myCCode.find("ENDFUNCTIONS:"), functions);
     }
 };
@@ -449,10 +458,10 @@ TEST_F(McuNameClashTest, EveryGeneratedSetCompilesOrIsRefusedWithNothingWritten)
     const struct
     {
         std::string chip, cam, prefix;
-        // The function of the Faults set left selected.
+        // The function of the Faults or Named set left selected.
         std::string kept;
         bool refused;
-        // The chip's define, or the refusal's problem line.
+        // The chip's define or the function's declaration, or the refusal's problem line.
         std::string expected;
     } cases[] = {
         {"int", "static", "", "", false, "#define int_1 "},
@@ -479,6 +488,20 @@ TEST_F(McuNameClashTest, EveryGeneratedSetCompilesOrIsRefusedWithNothingWritten)
         {"sqrt", "A", "", "", false, "#define sqrt_1 "},
         {"sqrtf", "A", "", "", false, "#define sqrtf_1 "},
         {"abs", "A", "", "", false, "#define abs_1 "},
+        // What the headers declare beyond ISO C under gcc's default dialect or in avr-libc, as the name of
+        // a chip and of a function.
+        {"M_PI", "A", "", "", false, "#define M_PI_1 "},
+        {"M_E", "A", "", "", false, "#define M_E_1 "},
+        {"fd_set", "A", "", "", false, "#define fd_set_1 "},
+        {"random", "A", "", "", false, "#define random_1 "},
+        {"Chip10", "A", "", "M_PI", false, "void M_PI_1("},
+        {"Chip10", "A", "", "M_E", false, "void M_E_1("},
+        {"Chip10", "A", "", "fd_set", false, "void fd_set_1("},
+        {"Chip10", "A", "", "random", false, "void random_1("},
+        // Names of headers the generated files do not include are left as they are.
+        {"BUFSIZ", "A", "", "", false, "#define BUFSIZ "},
+        {"stdin", "A", "", "", false, "#define stdin "},
+        {"strlen", "A", "", "", false, "#define strlen "},
         // The template library's own names stay its own, whatever registers first.
         {"SetCapValue", "A", "", "", false, "#define SetCapValue_1 "},
         {"Byte", "A", "", "", false, "#define Byte_1 "},
@@ -503,6 +526,9 @@ TEST_F(McuNameClashTest, EveryGeneratedSetCompilesOrIsRefusedWithNothingWritten)
         for (const char* f : {"Broken", "Lost", "Noted", "Spaced"})
             if (f != k.kept)
                 deselect(cam, "Faults", f);
+        for (const char* f : kHeaderNames)
+            if (f != k.kept)
+                deselect(cam, "Named", f);
         options().SetPrimaryConfigOn(c, true);
         const bool ok = generate();
         if (k.refused) {
@@ -512,7 +538,7 @@ TEST_F(McuNameClashTest, EveryGeneratedSetCompilesOrIsRefusedWithNothingWritten)
             EXPECT_TRUE(std::filesystem::is_empty(out)) << what;
         } else {
             ASSERT_TRUE(ok) << what << ": " << (boxTexts.empty() ? "" : boxTexts.back());
-            const std::string header = readFile(out + "ApiCode.h");
+            const std::string header = readFile(out + "ApiCode.h") + readFile(out + "CAMCode.h");
             EXPECT_NE(header.find(k.expected), std::string::npos) << what;
             for (const char* library : {"SetCapValue", "Byte", "InitializeReconfigData", "apiReconfigInfo"})
                 EXPECT_EQ(names().GetName(library, 1), k.prefix + library) << what;
@@ -521,8 +547,11 @@ TEST_F(McuNameClashTest, EveryGeneratedSetCompilesOrIsRefusedWithNothingWritten)
             ASSERT_TRUE(dir.isValid());
             const QString host = dir.path() + "/host.c";
             std::ofstream(host.toStdString()) << kNamedHost;
-            for (const char* standard : {"-std=c89", "-std=c99"}) {
-                const QStringList strict{"-Wall", "-Wextra", "-pedantic", "-Werror", standard, "-I", o};
+            // gcc's own dialect (gnu17) with no -std.
+            for (const char* standard : {"-std=c89", "-std=c99", ""}) {
+                QStringList strict{"-Wall", "-Wextra", "-pedantic", "-Werror", "-I", o};
+                if (*standard)
+                    strict << standard;
                 for (const char* f : {"ApiCode.c", "CAMCode.c"}) {
                     int rc = -1;
                     const std::string built =
@@ -539,10 +568,37 @@ TEST_F(McuNameClashTest, EveryGeneratedSetCompilesOrIsRefusedWithNothingWritten)
                                               &rc);
                 EXPECT_EQ(rc, 0) << what << " " << standard << " host\n" << built;
             }
+            // The 8-bit target's compiler and library, where installed.
+            const QString avr = QStandardPaths::findExecutable("avr-gcc");
+            for (const char* f : {"ApiCode.c", "CAMCode.c"}) {
+                if (avr.isEmpty())
+                    break;
+                int rc = -1;
+                const std::string built = run(avr,
+                                              {"-mmcu=atmega328p", "-std=c99", "-Wall", "-Werror", "-I", o,
+                                               "-c", o + f, "-o", dir.path() + "/avr.o"},
+                                              &rc);
+                EXPECT_EQ(rc, 0) << what << " avr-gcc " << f << "\n" << built;
+            }
         }
         code().Clear();
         view->NewDesign();
         Singleton<CAMManager>::Instance()->DeleteAllCAMs();
         Singleton<ChipManager>::Instance()->DeleteAllChips();
     }
+}
+
+// Chip a_b with CAM c and chip a with CAM b_c give one C name: the generation is refused, naming both
+// CAMs and what to do.
+TEST_F(McuGenerationTest, TwoCamsOfOneCNameAreRefusedByBothNames)
+{
+    chip* first = newChip(0, "a_b", 5);
+    chip* second = newChip(0, "a", 105);
+    ASSERT_TRUE(gain(first, "c", 30));
+    ASSERT_TRUE(gain(second, "b_c", 30));
+    EXPECT_FALSE(generate());
+    ASSERT_FALSE(boxTexts.empty());
+    EXPECT_EQ(boxTexts.back(), "The C code files were not written:\n"
+                               "a_b/c and a/b_c both give the C name a_b_c: rename one of them\n");
+    EXPECT_TRUE(std::filesystem::is_empty(out));
 }

@@ -521,3 +521,141 @@ TEST_F(McuLibraryCamsTest, ABufferTooSmallForTwoTuningCallsIsWarnedOf)
         EXPECT_EQ(run(dir.path() + "/host", {}, &rc), std::to_string(k.hostCount) + "\n") << what;
     }
 }
+
+namespace {
+
+// A primary configuration file as the board reads it: a header of seven bytes, then blocks of byte
+// number (0x80, 0x40 when another follows), bank, count (0: 256), data and the check byte 0x2A, each
+// writing on from bank * 32 + byte. The 768 image bytes it gives; those it does not write are 0.
+std::vector<int> imageOfPrimaryFile(const std::string& bytes)
+{
+    std::vector<int> image(768, 0);
+    for (size_t i = 7; i + 3 <= bytes.size();) {
+        const int byte = (unsigned char)bytes[i] & 0x1F, bank = (unsigned char)bytes[i + 1];
+        const size_t n = (unsigned char)bytes[i + 2] ? (unsigned char)bytes[i + 2] : 256;
+        for (size_t j = 0; j < n && i + 3 + j < bytes.size(); ++j)
+            if (bank * 32 + byte + int(j) < 768)
+                image[size_t(bank * 32 + byte) + j] = (unsigned char)bytes[i + 3 + j];
+        i += 3 + n + 1;
+    }
+    return image;
+}
+
+// The bank and byte a component's update block starts at; an input cell's is its filter byte of bank 1.
+std::pair<int, int> placeOf(const McuFileComponent& comp)
+{
+    if (const auto* cap = dynamic_cast<const McuFileCapacitor*>(&comp))
+        return {cap->GetBank(), cap->GetByteNum()};
+    if (const auto* cell = dynamic_cast<const McuFileIOCell*>(&comp))
+        return {1, cell->GetFilterByteNum()};
+    return {-1, -1};
+}
+
+} // namespace
+
+// Chips of one inverting gain each, with their input cells five CAM numbers a chip: 51 chips use 255
+// numbers, 52 and 60 chips pass the 256 a byte holds, and the CAM type widens to 16 bits only then.
+// A host program calls a function of every CAM; each chip's update stream must hold a block for every
+// one of its CAMs and no other, each block carrying the bytes of that chip's own primary configuration
+// file.
+TEST_F(McuLibraryCamsTest, EveryCamNumberReachesItsOwnChip)
+{
+    const struct
+    {
+        int chips;
+        const char* camType;
+    } cases[] = {{51, "typedef kp_Byte              kp_CAM;\n"},
+                 {52, "typedef short                kp_CAM;\n"},
+                 {60, "typedef short                kp_CAM;\n"}};
+    std::vector<chip*> made;
+    std::map<chip*, double> gainOf;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.chips) + " chips");
+        while (int(made.size()) < k.chips) {
+            const int i = int(made.size());
+            chip* c = newChip(0, vemo::strFormat("C%02d", i), 5 + 105 * i);
+            std::string error;
+            CAMg* cam = vemo::MakeCAM(c, grafUtil.get(), "GainInv", vemo::strFormat("G%02d", i), 30, 50,
+                                      {0, -1, -1, -1}, error);
+            ASSERT_NE(cam, nullptr) << error;
+            // A gain of its own, so that a block sent to another chip carries other bytes.
+            gainOf[c] = 1.0 + 0.25 * (i % 24);
+            vemo::ChangeCAM(cam, {{"G", gainOf[c]}});
+            made.push_back(c);
+        }
+        ASSERT_TRUE(generate()) << (boxTexts.empty() ? "" : boxTexts.back());
+        ASSERT_EQ(code().GetModules().size(), size_t(5 * k.chips));
+        const std::string header = readFile(out + "ApiCode.h");
+        EXPECT_NE(header.find(k.camType), std::string::npos) << header.substr(0, 2000);
+
+        std::string calls, prints;
+        for (McuFileModule* m : code().GetModules()) {
+            McuFileFunction* f = *m->GetFunctions().begin();
+            double value = 0;
+            if (f->GetFunction()->GetName() == "SetGain")
+                value = gainOf[m->GetChip()->GetChip()];
+            else
+                ASSERT_TRUE(m->GetCam()->GetDoubleVariable("Faa", value)) << m->GetName();
+            calls += "    " + f->GetIdentifier() + "(" + m->GetIdentifier() + ", " +
+                     vemo::strFormat("%.17g", value) + ");\n";
+        }
+        int n = 0;
+        std::string inits;
+        for (McuFileChip* c : code().GetChips()) {
+            inits += "    kp_InitializeReconfigData(" + c->GetIdentifier() + ");\n";
+            prints += "    p = kp_GetReconfigData(" + c->GetIdentifier() + ", &n);\n    printf(\"CHIP " +
+                      std::to_string(n++) +
+                      "\");\n    for (i = 0; i < n; i++)\n        printf(\" %02X\", p[i]);\n" +
+                      "    printf(\"\\n\");\n";
+        }
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::string host = dir.path().toStdString() + "/host.c";
+        std::ofstream(host) << "#include <stdio.h>\n#include \"ApiCode.h\"\n#include \"CAMCode.h\"\n"
+                            << "int main(void)\n{\n    int n = 0, i;\n    const kp_Byte* p;\n"
+                            << inits << calls << prints << "    return 0;\n}\n";
+        int rc = -1;
+        const std::string built = buildHostProgram(out, host, dir.path() + "/host", &rc);
+        ASSERT_EQ(rc, 0) << built;
+        const std::string text = run(dir.path() + "/host", {}, &rc);
+        ASSERT_EQ(rc, 0) << text.substr(0, 2000);
+
+        int index = 0;
+        for (McuFileChip* c : code().GetChips()) {
+            SCOPED_TRACE(c->GetName());
+            std::vector<int> stream;
+            {
+                const std::string tag = "CHIP " + std::to_string(index++) + " ";
+                const size_t at = text.find(tag);
+                ASSERT_NE(at, std::string::npos) << text.substr(0, 2000);
+                std::istringstream in(text.substr(at + tag.size(), text.find('\n', at) - at - tag.size()));
+                std::string w;
+                while (in >> w)
+                    stream.push_back(std::stoi(w, nullptr, 16));
+            }
+            const std::string bin = out + c->GetName() + ".bin";
+            ChipConfigData data(false);
+            data.BuildPrimaryConfiguration(*c->GetChip(), false, -1);
+            data.WriteToFile(bin, ChipConfigData::kBinary, 0, 0, 0);
+            const std::vector<int> image = imageOfPrimaryFile(readFile(bin));
+            // The blocks are the chip's own bytes; each lands on a component of one of its CAMs.
+            std::set<McuFileModule*> reached;
+            for (const Block& b : blocksOf(stream)) {
+                for (size_t j = 0; j < b.data.size(); ++j)
+                    EXPECT_EQ(b.data[j], image.at(size_t(b.bank * 32 + b.byte) + j))
+                        << "bank " << b.bank << " byte " << b.byte + j;
+                bool own = false;
+                for (McuFileModule* m : c->GetModules())
+                    for (McuFileComponentSet* set : m->GetComponentSets())
+                        for (const auto& [id, comp] : set->GetComponents())
+                            if (placeOf(*comp) == std::pair<int, int>(b.bank, b.byte)) {
+                                own = true;
+                                reached.insert(m);
+                            }
+                EXPECT_TRUE(own) << "a block at bank " << b.bank << " byte " << b.byte
+                                 << " of no CAM of the chip";
+            }
+            EXPECT_EQ(reached.size(), c->GetModules().size());
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #pragma once
 // The main frame of QuorlexFilter shown offscreen, driven through its widgets with QTest events.
+#include "filter/ui/CamListDialog.h"
 #include "filter/ui/MainFrame.h"
 #include "filter/ui/PlotView.h"
 #include "filter/ui/TazoView.h"
@@ -54,6 +55,8 @@ protected:
         TazoView::SetSaveDialog({});
         TazoView::SetPrintDialog({});
         MainFrame::SetFileDialog({});
+        FilterAboutDlg::SetDriver({});
+        CamListDlg::SetDriver({});
         TazoView::SetScreenWidthForPens(0);
         vemo::setRegistryFile("");
     }

@@ -136,6 +136,55 @@ TEST_F(FilterUi, CamClockChangesMarkModifiedFromHalfAKilohertz)
     EXPECT_TRUE(frame->IsModified()) << "0.6 kHz";
 }
 
+// The CAM clock field shows a newly computed clock at once, also while it has the focus, unless the
+// user has typed into it since it took the focus or the override is on.
+TEST_F(FilterUi, CamClockFieldFollowsTheMasterClockWhileFocused)
+{
+    QLineEdit* master = edit(1023);
+    QLineEdit* cam = edit(1015);
+    auto typeMasterAndTab = [&](const char* value) {
+        QTest::mouseClick(master, Qt::LeftButton);
+        QTest::keyClick(master, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(master, value);
+        QTest::keyClick(master, Qt::Key_Tab);
+        settle();
+        ASSERT_TRUE(cam->hasFocus()) << "Tab leads from the master clock to the CAM clock";
+    };
+
+    // A low-pass corner of 0.239 kHz: 11.976 kHz from the 16 MHz master clock, 12 from 3 MHz.
+    type(1038, "0.239");
+    type(1036, "0.478");
+    ASSERT_EQ(text(1015), "11.976");
+    typeMasterAndTab("3000");
+    EXPECT_EQ(text(1015), "12");
+
+    // Typed into while focused: Enter recomputes, the field keeps what the user typed until it is left.
+    QTest::keyClick(cam, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(cam, "20");
+    QTest::keyClick(cam, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(cam->hasFocus());
+    EXPECT_EQ(text(1015), "20");
+    QTest::mouseClick(master, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(text(1015), "12") << "once left, the field shows the computed clock";
+
+    // Typing that left the text as computed: the field is left unchanged; once focused again, that
+    // typing no longer holds it.
+    QTest::mouseClick(cam, Qt::LeftButton);
+    QTest::keyClick(cam, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(cam, "12");
+    QTest::keyClick(cam, Qt::Key_Return);
+    settle();
+    typeMasterAndTab("16000");
+    EXPECT_EQ(text(1015), "11.976");
+
+    // With the override on, the field keeps the user's clock.
+    click(check(1065));
+    typeMasterAndTab("3000");
+    EXPECT_EQ(text(1015), "11.976");
+}
+
 TEST_F(FilterUi, ClockWarningOncePerExcursion)
 {
     type(1036, "200");

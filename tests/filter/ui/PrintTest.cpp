@@ -1,6 +1,7 @@
 // Printing to PDF through File > Print, checked with poppler's tools; the CAM list window.
 #include "FilterUiFixture.h"
 
+#include "filter/ui/CamListDialog.h"
 #include "filter/ui/CamSummary.h"
 #include "foundation/core/StrFormat.h"
 
@@ -10,7 +11,6 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -162,14 +162,12 @@ TEST_F(FilterUi, CamListWindowByteForByte)
                     "FILTERBIQUAD\tLP\t1\t" + vemo::strFormat("%-6.3g\t%-6.3g\t\t%-6.3g\r\n", v.Fo, v.G, v.Q);
         }
         std::string shown;
-        QTimer::singleShot(50, [&] {
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                EXPECT_EQ(d->windowTitle().toStdString(), "QuorlexDesigner2 CAMs Required for this Filter");
-                if (auto* e = d->findChild<QPlainTextEdit*>("edit1021"))
-                    shown = e->toPlainText().toStdString();
-                if (auto* b = d->findChild<QPushButton*>("button2"))
-                    QTest::mouseClick(b, Qt::LeftButton);
-            }
+        CamListDlg::SetDriver([&](CamListDlg& d) {
+            EXPECT_EQ(d.windowTitle().toStdString(), "QuorlexDesigner2 CAMs Required for this Filter");
+            if (auto* e = d.findChild<QPlainTextEdit*>("edit1021"))
+                shown = e->toPlainText().toStdString();
+            if (auto* b = d.findChild<QPushButton*>("button2"))
+                QTest::mouseClick(b, Qt::LeftButton);
         });
         click(button(1020));
         bool warning = true;
@@ -274,9 +272,10 @@ TEST_F(FilterUi, CamListWindowShowsEveryColumnApart)
         if (filterType == 3)
             click(radio(1007)); // elliptic: notch sections
         int cut = -1, overlaps = 0, rows = 0;
-        QTimer::singleShot(50, [&] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
+        CamListDlg::SetDriver([&](CamListDlg& dialog) {
+            CamListDlg* d = &dialog;
+            // The edit laid out as the window shows it.
+            QApplication::processEvents();
             auto* e = d->findChild<QPlainTextEdit*>("edit1021");
             ASSERT_NE(e, nullptr);
             cut = e->horizontalScrollBar()->maximum();

@@ -9,38 +9,29 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTextBrowser>
-#include <QTimer>
 #include <QWhatsThis>
 
 #include <fstream>
 
-namespace {
-
-// Runs f once the next modal dialog is up, then closes it.
-template <class F> void onModal(F f)
-{
-    QTimer::singleShot(50, [f] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (auto* d = qobject_cast<QDialog*>(w)) {
-            f(d);
-            d->reject();
-        }
-    });
-}
-
-} // namespace
-
+// Help > About, by the keyboard: the box shows the version and OK closes it.
 TEST_F(FilterUi, AboutShowsTheVersion)
 {
     std::string version, title;
-    onModal([&](QDialog* d) {
-        title = d->windowTitle().toStdString();
-        if (auto* l = d->findChild<QLabel*>("label1066"))
-            version = l->text().toStdString();
+    bool closed = false;
+    FilterAboutDlg::SetDriver([&](FilterAboutDlg& d) {
+        title = d.windowTitle().toStdString();
+        version = d.VersionLabel()->text().toStdString();
+        QTest::mouseClick(d.OkButton(), Qt::LeftButton);
+        closed = !d.isVisible();
     });
-    trigger(57664);
+    QTest::keyClick(frame.get(), Qt::Key_H, Qt::AltModifier);
+    QMenu* help = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(help, nullptr) << "Alt+H opens the Help menu";
+    QTest::keyClick(help, Qt::Key_A);
+    settle();
     EXPECT_EQ(version, "Version 2.2.7");
     EXPECT_EQ(title, "About QuorlexFilter\u2122");
+    EXPECT_TRUE(closed);
 }
 
 // Help Topics opens the filter designer's contents page, F1 (a mend: the frame's help message had no
