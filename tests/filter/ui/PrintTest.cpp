@@ -192,13 +192,11 @@ TEST_F(FilterUi, CamListShowsTheHoldBehindEachChipsLastNotch)
     std::vector<PlannedStage> plan = BuildStagePlan(form->design);
     ASSERT_EQ(plan.size(), 4u);
     std::string shown;
-    QTimer::singleShot(50, [&] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            if (auto* e = d->findChild<QPlainTextEdit*>("edit1021"))
-                shown = e->toPlainText().toStdString();
-            if (auto* b = d->findChild<QPushButton*>("button2"))
-                QTest::mouseClick(b, Qt::LeftButton);
-        }
+    CamListDlg::SetDriver([&](CamListDlg& d) {
+        if (auto* e = d.findChild<QPlainTextEdit*>("edit1021"))
+            shown = e->toPlainText().toStdString();
+        if (auto* b = d.findChild<QPushButton*>("button2"))
+            QTest::mouseClick(b, Qt::LeftButton);
     });
     click(button(1020));
     std::vector<std::string> rows;
