@@ -222,12 +222,20 @@ struct PlannedStage
     StageQuantities values;
     int chip = 0; // chip index of the stage
     int slot = 0; // 0 to 3 on its chip
+    bool hold = false; // the chip's last stage, driving its output cell through a sample-and-hold
 };
+// A stage whose output takes a second value on the other clock phase (the unswitched input capacitor of
+// the high-pass and notch forms): an output cell it drives passes both values on.
+bool ChangesOnBothPhases(const StageQuantities& q);
+// Chips and slots in stage order, four CAMs to a chip. A chip whose last stage changes on both phases
+// ends in a sample-and-hold, which takes a CAM's place: the stage that would be its fourth goes on to
+// the next chip.
+void AssignChips(std::vector<PlannedStage>& plan);
 // Stages in stage order; empty when the design is not valid.
 std::vector<PlannedStage> BuildStagePlan(const FilterDesign& d);
 
 // ---- Command text ----
-constexpr int kMaxSections = 80; // 20 chips of 4 CAMs
+constexpr int kMaxChips = 20;
 inline constexpr const char* kDesignTooBig = "ERROR Design is too big!";
 inline constexpr const char* kTooLargeMessage =
     "Filter implemetation is too large\nQuorlex Designer can handle a maximum of 20 chips";
@@ -235,10 +243,11 @@ const char* TargetChipName(int targetChip);
 std::string CamClockPrefix();
 std::string FormatCamValues(double Fo, double G, double Q);
 std::string MakeChipCommands(const FilterDesign& d, int targetChip, int chip);
-// Nets of one chip holding camCount CAMs, whose last stage is nextStage - 1.
-std::string MakeNetCommands(int chip, int camCount, int nextStage);
-// The whole circuit in the automation command language, or kDesignTooBig for more than 80 sections or
-// a design without stages (not built) (the caller shows the message). Numbers are written in the C locale.
+// Nets of one chip holding camCount stages, whose last stage is nextStage - 1; with hold that stage
+// reaches the output cell through the chip's sample-and-hold.
+std::string MakeNetCommands(int chip, int camCount, int nextStage, bool hold = false);
+// The whole circuit in the automation command language, or kDesignTooBig for more than 20 chips or a
+// design without stages (not built) (the caller shows the message). Numbers are written in the C locale.
 std::string BuildCamCommands(const FilterDesign& d, int targetChip, const std::string& productVersion);
 
 // ---- Parameter reply ----

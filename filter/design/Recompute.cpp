@@ -4,6 +4,7 @@
 
 #include "foundation/core/StrFormat.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -190,6 +191,27 @@ RecomputeResult Recompute(FilterDesign& d)
     return finish();
 }
 
+bool ChangesOnBothPhases(const StageQuantities& q)
+{
+    return q.form == StageForm::Notch || q.filt == HighPass;
+}
+
+void AssignChips(std::vector<PlannedStage>& plan)
+{
+    const std::size_t n = plan.size();
+    for (std::size_t first = 0, chip = 0; first < n; ++chip) {
+        std::size_t count = std::min<std::size_t>(4, n - first);
+        if (count == 4 && ChangesOnBothPhases(plan[first + 3].values))
+            count = 3;
+        for (std::size_t k = 0; k < count; ++k) {
+            plan[first + k].chip = int(chip);
+            plan[first + k].slot = int(k);
+        }
+        plan[first + count - 1].hold = ChangesOnBothPhases(plan[first + count - 1].values);
+        first += count;
+    }
+}
+
 std::vector<PlannedStage> BuildStagePlan(const FilterDesign& d)
 {
     std::vector<PlannedStage> sections;
@@ -239,13 +261,7 @@ std::vector<PlannedStage> BuildStagePlan(const FilterDesign& d)
     };
 
     std::vector<PlannedStage> plan;
-    auto place = [&](int i) {
-        PlannedStage s = sections[i];
-        int stage = int(plan.size());
-        s.chip = stage / 4;
-        s.slot = stage % 4;
-        plan.push_back(s);
-    };
+    auto place = [&](int i) { plan.push_back(sections[i]); };
     if (d.SmallSignal) {
         int i = take(true);
         if (i >= 0)
@@ -266,5 +282,6 @@ std::vector<PlannedStage> BuildStagePlan(const FilterDesign& d)
     for (std::size_t i = 0; i < keys.size(); ++i)
         if (keys[i] != -2.0)
             place(int(i));
+    AssignChips(plan);
     return plan;
 }

@@ -66,6 +66,8 @@ std::string BuildCamSummary(const FilterDesign& d, bool& warning)
             text += strFormat("Chip:\tFILTER%-2i\r\n", s.chip) +
                     "\tInstance\tClock\tModule  \t\tType\tPhase\tFo-Khz\tDC Gn\tHF Gn\tQ\r\n";
         text += strFormat("CAM: Stage%-2i\t", int(stage)) + rowOf(d, s, warning);
+        if (s.hold)
+            text += strFormat("CAM: Hold%-2i\t", s.chip) + "ClockA 0\tSampleHold\tSH\t1\t\r\n";
     }
     if (warning)
         text = "Warning: CAM parameters marked * may not be achievable by the CAM!\r\n\r\n" + text;

@@ -1,13 +1,10 @@
 // The filter designer's circuit text run by VEMO's command processor over the shipped library: the chips,
 // Stage CAMs and nets it builds, and what the CAMs realise, checked against the sections scipy computes
 // for the same filter and against the designer's own parameter check.
-#include "AutomationFixture.h"
+#include "FilterRoad.h"
 
 #include "chip/ChipTypes.h"
-#include "filter/design/FilterDesign.h"
-#include "filter/ui/DesignTransfer.h"
 #include "simulation/instruments/sProbe.h"
-#include "simulation/simulator.h"
 
 #include <QProcess>
 
@@ -19,7 +16,7 @@
 
 namespace {
 
-using autotest::AutomationFixture;
+using autotest::scipyResponse;
 
 struct Realised
 {
@@ -68,76 +65,9 @@ std::vector<std::pair<double, double>> scipySections(const std::string& request)
     return out;
 }
 
-// The designed magnitude (dB) of the design's sections at the frequencies (Hz), from scipy.
-std::vector<double> scipyResponse(const FilterDesign& d, const std::vector<double>& hz)
-{
-    std::ostringstream req;
-    req.precision(17);
-    req << "{\"k\": " << std::fabs(d.GainConstant) * std::pow(10.0, d.PassbandGain / 20) << ", \"sections\": [";
-    for (size_t i = 0; i < d.Numerators.size(); ++i) {
-        const SectionCoefficients &n = d.Numerators[i], &a = d.Denominators[i];
-        req << (i ? ", " : "") << "[" << n.s2 << ", " << n.s1 << ", " << n.s0 << ", " << a.s2 << ", " << a.s1
-            << ", " << a.s0 << "]";
-    }
-    req << "], \"f\": [";
-    for (size_t i = 0; i < hz.size(); ++i)
-        req << (i ? ", " : "") << hz[i];
-    req << "]}";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(VEMO_SOURCE_DIR "/tests/automation/filter_response.py"), QString::fromStdString(req.str())});
-    EXPECT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    std::vector<double> out;
-    const std::string answer = p.readAllStandardOutput().toStdString();
-    std::istringstream in(answer);
-    for (double v; in >> v;)
-        out.push_back(v);
-    EXPECT_EQ(out.size(), hz.size()) << req.str() << "\n" << answer;
-    out.resize(hz.size(), std::nan(""));
-    return out;
-}
-
-class FilterRealisation : public AutomationFixture
+class FilterRealisation : public autotest::FilterRoad
 {
 protected:
-    void build(const FilterDesign& d) { runText(BuildCamCommands(d, 2, "2.2.7")); }
-    void runText(const std::string& text)
-    {
-        std::vector<std::string> lines;
-        std::istringstream in(AutoServerLink::ToCommandLines(text));
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line + "\n");
-        run(lines);
-        ASSERT_TRUE(messages.empty()) << messages.front();
-        for (const auto& r : link.responses())
-            ASSERT_EQ(r.find("KP40_AUTO_COMMAND_ERROR"), std::string::npos) << r;
-    }
-    std::string query()
-    {
-        link.calls.clear();
-        run({"CAMQueryParameters\n", "END\n"});
-        EXPECT_EQ(link.responses().size(), 1u);
-        return link.responses().empty() ? std::string() : link.responses()[0];
-    }
-    // The lines of the designer's parameter box, when it came.
-    std::vector<std::string> reportedLines() const
-    {
-        std::vector<std::string> out;
-        for (const std::string& text : boxTexts) {
-            std::istringstream lines(text);
-            for (std::string line; std::getline(lines, line);)
-                if (!line.empty())
-                    out.push_back(line);
-        }
-        return out;
-    }
-    static bool joined(CAMg* a, const char* pa, CAMg* b, const char* pb)
-    {
-        Contact* x = a ? a->FindContactByName(pa) : nullptr;
-        Contact* y = b ? b->FindContactByName(pb) : nullptr;
-        return x && y && x->GetWireNode() != 0 && x->GetWireNode() == y->GetWireNode();
-    }
 
     // After the last stage of Filter0, a sample-and-hold that takes its output on the phase the next
     // stage would (phase 1), holding it for a clock period; a sine generator on the pin and probes on
@@ -177,21 +107,8 @@ protected:
     {
         generator->GetGenerator().frequency = hz;
         const double cycles = std::max(1.0, std::round(window * hz));
-        view->DrawWorkspace();
-        SimulationView run;
-        run.simulationStartTime = 0;
-        run.simulationEndTime = settle + cycles / hz;
-        run.wires = view->Model().wireList;
-        run.probeList = view->Model().probeList;
-        run.generatorList = view->Model().generatorList;
-        run.simulationOutputFileName = root + "notch.csv";
-        {
-            simulator sim("sim1", nullptr, &run);
-            EXPECT_EQ(sim.runSimulator(run.wires), "");
-        }
-        std::ifstream file(run.simulationOutputFileName);
+        std::ifstream file = simulate(settle + cycles / hz, "notch.csv");
         std::string line;
-        std::getline(file, line); // the header
         std::complex<double> in = 0, out = 0;
         while (std::getline(file, line)) {
             long step = 0;

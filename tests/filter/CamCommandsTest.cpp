@@ -27,16 +27,19 @@ std::vector<std::string> linesStarting(const std::string& text, const std::strin
     return out;
 }
 
-// A Butterworth low-pass table of the given number of second-order sections with distinct keys.
-FilterDesign sections(int count, int smallSignal = 0)
+// A Butterworth low-pass table of the given number of second-order sections with distinct keys; with
+// notch the table of an inverse-Chebyshev low-pass, whose sections take the notch form.
+FilterDesign sections(int count, int smallSignal = 0, bool notch = false)
 {
     FilterDesign d;
     d.DesignValid = true;
-    d.Orders[Butterworth] = 2 * count;
+    if (notch)
+        d.Approximation = InverseChebyshev;
+    d.Orders[d.Approximation] = 2 * count;
     d.SmallSignal = smallSignal;
     for (int i = 0; i < count; ++i) {
         double w = 1000.0 * (i + 1), q = 0.5 + 0.1 * i;
-        d.Numerators.push_back({0, 0, w * w});
+        d.Numerators.push_back({notch ? 0.5 : 0, 0, w * w});
         d.Denominators.push_back({1, w / q, w * w});
     }
     return d;
@@ -168,7 +171,7 @@ TEST(CamCommands, TooBigOrNotBuiltGivesTheErrorText)
     ASSERT_EQ(huge.PolesText[Butterworth], "6106");
     ASSERT_FALSE(huge.DesignValid) << "above the largest table";
     ASSERT_TRUE(large.DesignValid);
-    ASSERT_GT(large.Orders[Butterworth], 2 * kMaxSections);
+    ASSERT_GT(large.Orders[Butterworth], 2 * 4 * kMaxChips);
     ASSERT_LE(large.Orders[Butterworth], kMaxTablePoles);
     struct Case
     {
@@ -177,6 +180,8 @@ TEST(CamCommands, TooBigOrNotBuiltGivesTheErrorText)
         bool tooBig;
     } cases[] = {
         {"80 sections", sections(80), false}, {"81 sections", sections(81), true},
+        {"60 notch sections (20 chips)", sections(60, 0, true), false},
+        {"61 notch sections (21 chips)", sections(61, 0, true), true},
         {"not built", notBuilt, true},        {"no sections", sections(0), true},
         {"6106 poles", huge, true},           {"more than 80 sections within the table", large, true},
     };

@@ -250,6 +250,52 @@ TEST(StagePlan, ChipsSlotsAndOrder)
     EXPECT_EQ(small[0].values.key, largest);
 }
 
+// A chip's last stage whose output changes on both phases reaches the output cell through a
+// sample-and-hold, which takes the fourth place; the stages keep their order. Forms by letter: l a
+// low-pass (its output held over the period), h a high-pass, n a notch, b a high-pass bilinear.
+TEST(StagePlan, ChipsEndInAHoldWhereTheLastStageChangesOnBothPhases)
+{
+    struct Case
+    {
+        const char* forms;
+        const char* chips; // per stage its chip, then h where the stage is followed by the hold
+    } cases[] = {
+        {"llll", "0 0 0 0"},
+        {"nnnn", "0 0 0h 1h"},
+        {"lll", "0 0 0"},
+        {"lln", "0 0 0h"},
+        {"lnln", "0 0 0 1h"},
+        {"llln", "0 0 0 1h"},
+        {"lllnl", "0 0 0 1 1"},
+        {"nnl", "0 0 0"},
+        {"hhhhh", "0 0 0h 1 1h"},
+        {"llllnnnnl", "0 0 0 0 1 1 1h 2 2"},
+        {"lllb", "0 0 0 1h"},
+    };
+    for (const Case& c : cases) {
+        std::vector<PlannedStage> plan;
+        for (const char* f = c.forms; *f; ++f) {
+            PlannedStage s;
+            s.section = int(plan.size());
+            s.values.form = *f == 'n' ? StageForm::Notch : StageForm::Plain;
+            s.values.filt = *f == 'h' || *f == 'b' ? HighPass : *f == 'n' ? BandStop : LowPass;
+            s.values.firstOrder = *f == 'b';
+            plan.push_back(s);
+        }
+        AssignChips(plan);
+        std::string got;
+        std::vector<int> filled(32, 0);
+        for (const PlannedStage& s : plan) {
+            got += (got.empty() ? "" : " ") + std::to_string(s.chip) + (s.hold ? "h" : "");
+            const int slot = filled[std::size_t(s.chip)]++;
+            EXPECT_EQ(s.slot, slot) << c.forms;
+        }
+        EXPECT_EQ(got, c.chips) << c.forms;
+        for (std::size_t k = 0; k < plan.size(); ++k)
+            EXPECT_EQ(plan[k].section, int(k)) << c.forms;
+    }
+}
+
 TEST(StagePlan, EqualKeysGoToTheHigherIndexAndRowForms)
 {
     FilterDesign twin;

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 namespace {
 
@@ -177,6 +178,37 @@ TEST_F(FilterUi, CamListWindowByteForByte)
             display.replace(at, 2, "\n");
         EXPECT_EQ(shown, display) << "the window shows the list";
     }
+}
+
+// A band-stop of four notches: three on chip 0 and the fourth on chip 1, each chip's last one followed
+// by its sample-and-hold, as the command text places them.
+TEST_F(FilterUi, CamListShowsTheHoldBehindEachChipsLastNotch)
+{
+    click(radio(1003));
+    type(1038, "1");
+    type(1036, "1.5");
+    type(1032, "2.5");
+    type(1040, "4");
+    std::vector<PlannedStage> plan = BuildStagePlan(form->design);
+    ASSERT_EQ(plan.size(), 4u);
+    std::string shown;
+    CamListDlg::SetDriver([&](CamListDlg& d) {
+        if (auto* e = d.findChild<QPlainTextEdit*>("edit1021"))
+            shown = e->toPlainText().toStdString();
+        if (auto* b = d.findChild<QPushButton*>("button2"))
+            QTest::mouseClick(b, Qt::LeftButton);
+    });
+    click(button(1020));
+    std::vector<std::string> rows;
+    std::istringstream lines(shown);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Chip:", 0) == 0 || line.rfind("CAM:", 0) == 0)
+            rows.push_back(line.substr(0, line.find("\tFILTERBIQUAD")));
+    const std::vector<std::string> want = {
+        "Chip:\tFILTER0 ", "CAM: Stage0 \tClockA 0", "CAM: Stage1 \tClockA 0", "CAM: Stage2 \tClockA 0",
+        "CAM: Hold0 \tClockA 0\tSampleHold\tSH\t1\t", "Chip:\tFILTER1 ", "CAM: Stage3 \tClockA 0",
+        "CAM: Hold1 \tClockA 0\tSampleHold\tSH\t1\t"};
+    EXPECT_EQ(rows, want) << shown;
 }
 
 TEST_F(FilterUi, CamListMarksValuesBeyondTheCams)

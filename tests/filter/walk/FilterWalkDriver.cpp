@@ -1,7 +1,8 @@
 // QuorlexFilter as the walk starts it from VEMO's Tools menu: the program's own application object,
 // driven through its window by QTest events. It types a 5th-order Chebyshev low-pass into the form,
 // sends it, writes what the plot shows beside the walk ($FILTER_WALK_DIR/round0.txt), waits for
-// "go", sends the design again with G = +6 dB (round6.txt) and ends. Every box is answered by a click.
+// "go", sends the design again with G = +6 dB (round6.txt), waits for "go2", sends an elliptic
+// band-stop (roundbs.txt) and ends. Every box is answered by a click.
 #include "filter/ui/FilterApp.h"
 #include "filter/ui/MainFrame.h"
 #include "filter/ui/TazoView.h"
@@ -85,6 +86,10 @@ void report(const QString& name, TazoView* form)
                        .arg(d.PassbandGain)
                        .arg(d.CornerLow)
                        .arg(d.StopLow);
+    text += QString("high %1\ncornerhigh %2\nstophigh %3\n")
+                .arg(plotted(d, d.CornerHigh * 1500), 0, 'g', 10)
+                .arg(d.CornerHigh)
+                .arg(d.StopHigh);
     for (const QString& b : boxes)
         text += "box " + b + "\n";
     boxes.clear();
@@ -131,6 +136,20 @@ int main(int argc, char** argv)
         type(form, 1019, "6");
         click(send);
         report("round6", form);
+        for (int waited = 0; waited < 240000 && !QFile::exists(folder + "/go2"); waited += 100)
+            QTest::qWait(100);
+        // Band-stop, elliptic: 0.5 dB within 0.9 and 1.1 kHz, 40 dB from 0.98 to 1.02 kHz.
+        click(form->findChild<QRadioButton*>("radio1003"));
+        click(form->findChild<QRadioButton*>("radio1007"));
+        type(form, 1019, "0");
+        type(form, 1016, "0.5");
+        type(form, 1021, "40");
+        type(form, 1038, "0.9");
+        type(form, 1036, "0.98");
+        type(form, 1032, "1.02");
+        type(form, 1040, "1.1");
+        click(send);
+        report("roundbs", form);
         frame->SetModifiedFlag(false);
         QCoreApplication::quit();
     });

@@ -1,10 +1,10 @@
 // A new user's road from the filter designer to a simulated filter, on a session bus of its own whose
 // data folder starts empty: Regtool, VEMO (the program's application object, driven through its window
 // by QTest events), QuorlexFilter started from VEMO's Tools menu (it drives its own window, see
-// FilterWalkDriver.cpp), a 5th-order Chebyshev low-pass sent; in VEMO the configuration written through
-// the Configure menu, one generator on the selected pin pair set in its own dialog and a probe on the
-// output, the run set up and begun through the Simulation menu; the gain the oscilloscope's trace shows
-// against the plotted one.
+// FilterWalkDriver.cpp), a 5th-order Chebyshev low-pass sent, then again with gain, then an elliptic
+// band-stop; in VEMO the configuration written through the Configure menu, one generator on the
+// selected pin pair set in its own dialog and a probe on the output, the run set up and begun through
+// the Simulation menu; the gain the oscilloscope's trace shows against the plotted one.
 #include "WalkSupport.h"
 
 #include "app/ConfigDialogs.h"
@@ -205,7 +205,7 @@ protected:
 
 } // namespace
 
-TEST_F(FilterWalk, FromRegtoolThroughTheToolsMenuToASimulatedChebyshevFilter)
+TEST_F(FilterWalk, FromRegtoolThroughTheToolsMenuToSimulatedLowPassAndBandStopFilters)
 {
     // Regtool, as the README tells a new user, before either program starts.
     ASSERT_EQ(QProcess::execute(QString(VEMO_BIN_DIR) + "/Regtool", {QString(VEMO_BIN_DIR)}), 0);
@@ -275,6 +275,36 @@ TEST_F(FilterWalk, FromRegtoolThroughTheToolsMenuToASimulatedChebyshevFilter)
     const double six = simulatedGain(corner / 2, 0.1, 0.02, true);
     EXPECT_NEAR(six, plot["half"], 1.0) << "G = +6 dB";
     std::printf("[ figures  ] G +6: %.3f dB simulated, %.3f dB plotted\n", six, plot["half"]);
+
+    // An elliptic band-stop at the default master clock: the pass band and the notch's edges as the
+    // oscilloscope shows them, on every step.
+    {
+        QFile go(QString::fromStdString(root + "go2"));
+        ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    }
+    boxes.clear();
+    ASSERT_TRUE(
+        waitUntil([&] { return QFile::exists(QString::fromStdString(root + "roundbs.txt")); }, 120000));
+    plot = readRound(root + "roundbs.txt", boxes);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Existing QuorlexDesigner circuit!", 0), 0u) << boxes[0];
+    ASSERT_EQ(chips().size(), 1u);
+    c = chips().front();
+    EXPECT_NE(c->FindCAM("Hold0"), nullptr) << "the notch reaches the output cell through the hold";
+    if (view->Model().generatorList.empty())
+        placeInstruments(c);
+    writeConfiguration(c, "filterbs");
+    const double below = simulatedGain(plot["corner"] * 500, 0.2, 0.2, false);
+    EXPECT_NEAR(below, plot["half"], 1.0) << "below the notch";
+    const double above = simulatedGain(plot["cornerhigh"] * 1500, 0.2, 0.2, true);
+    EXPECT_NEAR(above, plot["high"], 1.0) << "above the notch";
+    for (const double edge : {plot["stop"], plot["stophigh"]}) {
+        const double notch = simulatedGain(edge * 1000, 0.5, 0.2, true);
+        EXPECT_LE(notch, plot["gain"] - (plot["as"] - 1)) << "at the stop edge " << edge << " kHz";
+        std::printf("[ figures  ] band-stop: %.1f dB at %g Hz\n", notch, edge * 1000);
+    }
+    std::printf("[ figures  ] band-stop: %.3f and %.3f dB simulated, %.3f and %.3f dB plotted\n", below, above,
+                plot["half"], plot["high"]);
 }
 
 int main(int argc, char** argv)

@@ -1,0 +1,120 @@
+#pragma once
+// The filter road as the designer's Send Data walks it, without the link: the command text of a design
+// run by VEMO's command processor over the shipped library, the parameter query and the designer's box;
+// and the response scipy computes for the design.
+#include "AutomationFixture.h"
+
+#include "filter/design/FilterDesign.h"
+#include "filter/ui/DesignTransfer.h"
+#include "simulation/simulator.h"
+
+#include <QProcess>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace autotest {
+
+// The designed magnitude (dB) of the design at the frequencies (Hz), from scipy: the section table, or
+// for Bessel the prototype of the order.
+inline std::vector<double> scipyResponse(const FilterDesign& d, const std::vector<double>& hz)
+{
+    std::ostringstream req;
+    req.precision(17);
+    if (d.Approximation == Bessel) {
+        req << "{\"bessel\": {\"n\": " << d.Orders[Bessel] << ", \"type\": \""
+            << (d.FilterType == HighPass ? "highpass" : "lowpass") << "\", \"corner\": " << d.CornerLow * 1000
+            << ", \"gain\": " << d.PassbandGain << "}";
+    } else {
+        req << "{\"k\": " << std::fabs(d.GainConstant) * std::pow(10.0, d.PassbandGain / 20) << ", \"sections\": [";
+        for (size_t i = 0; i < d.Numerators.size(); ++i) {
+            const SectionCoefficients &n = d.Numerators[i], &a = d.Denominators[i];
+            req << (i ? ", " : "") << "[" << n.s2 << ", " << n.s1 << ", " << n.s0 << ", " << a.s2 << ", "
+                << a.s1 << ", " << a.s0 << "]";
+        }
+        req << "]";
+    }
+    req << ", \"f\": [";
+    for (size_t i = 0; i < hz.size(); ++i)
+        req << (i ? ", " : "") << hz[i];
+    req << "]}";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(VEMO_SOURCE_DIR "/tests/automation/filter_response.py"), QString::fromStdString(req.str())});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    std::vector<double> out;
+    const std::string answer = p.readAllStandardOutput().toStdString();
+    std::istringstream in(answer);
+    for (double v; in >> v;)
+        out.push_back(v);
+    EXPECT_EQ(out.size(), hz.size()) << req.str() << "\n" << answer;
+    out.resize(hz.size(), std::nan(""));
+    return out;
+}
+
+class FilterRoad : public AutomationFixture
+{
+protected:
+    void build(const FilterDesign& d) { runText(BuildCamCommands(d, 2, "2.2.7")); }
+    void runText(const std::string& text)
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(AutoServerLink::ToCommandLines(text));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line + "\n");
+        run(lines);
+        ASSERT_TRUE(messages.empty()) << messages.front();
+        for (const auto& r : link.responses())
+            ASSERT_EQ(r.find("KP40_AUTO_COMMAND_ERROR"), std::string::npos) << r;
+    }
+    std::string query()
+    {
+        link.calls.clear();
+        run({"CAMQueryParameters\n", "END\n"});
+        EXPECT_EQ(link.responses().size(), 1u);
+        return link.responses().empty() ? std::string() : link.responses()[0];
+    }
+    // The lines of the designer's parameter box, when it came.
+    std::vector<std::string> reportedLines() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& text : boxTexts) {
+            std::istringstream lines(text);
+            for (std::string line; std::getline(lines, line);)
+                if (!line.empty())
+                    out.push_back(line);
+        }
+        return out;
+    }
+    // A run from 0 to end seconds with the view's probes and generators, written to the named output
+    // file: its rows, the header read.
+    std::ifstream simulate(double end, const std::string& name)
+    {
+        view->DrawWorkspace();
+        SimulationView run;
+        run.simulationStartTime = 0;
+        run.simulationEndTime = end;
+        run.wires = view->Model().wireList;
+        run.probeList = view->Model().probeList;
+        run.generatorList = view->Model().generatorList;
+        run.simulationOutputFileName = root + name;
+        {
+            simulator sim("sim1", nullptr, &run);
+            EXPECT_EQ(sim.runSimulator(run.wires), "");
+        }
+        std::ifstream file(run.simulationOutputFileName);
+        std::string header;
+        std::getline(file, header);
+        return file;
+    }
+    static bool joined(CAMg* a, const char* pa, CAMg* b, const char* pb)
+    {
+        Contact* x = a ? a->FindContactByName(pa) : nullptr;
+        Contact* y = b ? b->FindContactByName(pb) : nullptr;
+        return x && y && x->GetWireNode() != 0 && x->GetWireNode() == y->GetWireNode();
+    }
+};
+
+} // namespace autotest
