@@ -47,7 +47,7 @@ struct Program
         vemo::setRegistryFile(root + "registry.conf");
         vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
         // The program's own equation library, as its start installs it.
-        vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &ExecuteEquationValues});
+        vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &ExecuteEquationValues, &ExecuteEquationsBound});
         VMMsgBox::SetAutoAnswer([](VMMsgBox&) {});
         frame = std::make_unique<CMainFrame>();
         frame->OnCreate();

@@ -233,6 +233,8 @@ protected:
     std::string m_LoadProblem;
 
 private:
+    // The run's step plan reads the kinds of sources it holds without a lookup.
+    friend class SimRunPlan;
     ClockedVariableSet* sourceVariableSetFrom(Drawable* d);
     double sourceValueFrom(Drawable* d, double t);
 };

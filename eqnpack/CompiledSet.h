@@ -20,6 +20,17 @@ struct Declaration
 void appendDouble(std::string& answer, const char* literal, double value);
 void appendInt(std::string& answer, const char* literal, int value);
 
+// Reads of one step: a variable that is absent keeps the start value. Each read keeps the position
+// where it last found its name and looks there first.
+using ReadHint = std::atomic<int>;
+inline const GenericVariable* findHinted(const GenericVariableCollection& v, const std::string& name,
+                                         ReadHint& hint)
+{
+    int at = hint.load(std::memory_order_relaxed);
+    const GenericVariable* g = v.Find(name, at);
+    hint.store(at, std::memory_order_relaxed);
+    return g;
+}
 // A step's answer: its text (doubles as "%2.10f", integers as "%d", each after its literal), or, for
 // ExecuteEquationValues, its numbers with their literals.
 class Answer
@@ -44,11 +55,52 @@ public:
     // The numbers given; -1 when one did not fit or has no exact value without its text.
     int Count() const { return myFailed ? -1 : myCount; }
 
+    // The step's reads through reads: bound by name when binding, else slot by slot (see
+    // EquationInputSlots). Without reads every read is by name.
+    void BindReads(EquationInputSlots* reads, bool binding)
+    {
+        myReads = reads;
+        myBinding = binding;
+        myRead = 0;
+    }
+    // After a binding step: the number of reads bound (-1 when they did not fit).
+    void EndBinding()
+    {
+        if (myReads && myBinding)
+            myReads->count = myRead;
+    }
+    const GenericVariable* Read(const GenericVariableCollection& v, const std::string& name, ReadHint& hint)
+    {
+        if (EquationInputSlots* r = myReads) {
+            const int k = myRead++;
+            if (!myBinding) {
+                if (k < r->count && r->entries[k].site == &name)
+                    return r->entries[k].variable;
+                // Not the read bound: this one and the rest by name; the next call binds anew.
+                r->count = -1;
+                myReads = nullptr;
+            } else {
+                const GenericVariable* g = findHinted(v, name, hint);
+                if (k < r->capacity) {
+                    r->entries[k] = {&name, g};
+                } else {
+                    r->count = -1;
+                    myReads = nullptr;
+                }
+                return g;
+            }
+        }
+        return findHinted(v, name, hint);
+    }
+
 private:
     void addValue(const char* literal, double value);
     void addValue(const char* literal, int value);
     EquationAnswerValue* next();
     std::string* myText = nullptr;
+    EquationInputSlots* myReads = nullptr;
+    int myRead = 0;
+    bool myBinding = false;
     EquationAnswerValue* myValues = nullptr;
     int myCapacity = 0;
     int myCount = 0;
@@ -80,33 +132,23 @@ const std::vector<CompiledSet>& CompiledSets();
 // The reference lengths of sets 1 to 53.
 extern const int kReferenceLengths[53];
 
-// Reads of one step: a variable that is absent keeps the start value. Each read keeps the position
-// where it last found its name and looks there first.
-using ReadHint = std::atomic<int>;
-inline const GenericVariable* findHinted(const GenericVariableCollection& v, const std::string& name,
-                                         ReadHint& hint)
+inline int readInt(const GenericVariableCollection& v, const std::string& name, ReadHint& hint, Answer& a)
 {
-    int at = hint.load(std::memory_order_relaxed);
-    const GenericVariable* g = v.Find(name, at);
-    hint.store(at, std::memory_order_relaxed);
-    return g;
-}
-inline int readInt(const GenericVariableCollection& v, const std::string& name, ReadHint& hint)
-{
-    const GenericVariable* g = findHinted(v, name, hint);
+    const GenericVariable* g = a.Read(v, name, hint);
     return g ? g->myInt : 0;
 }
-inline double readDouble(const GenericVariableCollection& v, const std::string& name, ReadHint& hint)
+inline double readDouble(const GenericVariableCollection& v, const std::string& name, ReadHint& hint,
+                         Answer& a)
 {
-    const GenericVariable* g = findHinted(v, name, hint);
+    const GenericVariable* g = a.Read(v, name, hint);
     return g ? g->myDouble : 0.0;
 }
 // The text stays the collection's own for the step.
 inline const std::string& readText(const GenericVariableCollection& v, const std::string& name,
-                                   ReadHint& hint)
+                                   ReadHint& hint, Answer& a)
 {
     static const std::string none;
-    const GenericVariable* g = findHinted(v, name, hint);
+    const GenericVariable* g = a.Read(v, name, hint);
     if (!g || g->myString == kGvEmptyString)
         return none;
     return g->myString;
@@ -149,10 +191,10 @@ double CornerFrequency(double faa);
     }())
 #define READ_INT(n)                                                                                          \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const int n = eqnpack::readInt(myVar, EQN_NAME(n), n##_hint)
+    const int n = eqnpack::readInt(myVar, EQN_NAME(n), n##_hint, answer)
 #define READ_DOUBLE(n)                                                                                       \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const double n = eqnpack::readDouble(myVar, EQN_NAME(n), n##_hint)
+    const double n = eqnpack::readDouble(myVar, EQN_NAME(n), n##_hint, answer)
 #define READ_TEXT(n)                                                                                         \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const std::string& n = eqnpack::readText(myVar, EQN_NAME(n), n##_hint)
+    const std::string& n = eqnpack::readText(myVar, EQN_NAME(n), n##_hint, answer)

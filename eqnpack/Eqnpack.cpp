@@ -202,6 +202,28 @@ int ExecuteEquationValues(GenericVariableCollection& variables, int x, EquationA
     return std::max(step.Count(), 0);
 }
 
+int ExecuteEquationsBound(GenericVariableCollection& variables, int x, EquationInputSlots& reads,
+                          EquationAnswerValue* values, int capacity)
+{
+    const std::vector<CompiledSet>& sets = CompiledSets();
+    if (x < 1 || x > static_cast<int>(sets.size()) || !values || capacity < 1)
+        return 0;
+    const CompiledSet& set = sets[static_cast<size_t>(x - 1)];
+    if (!set.execute)
+        return 0;
+    const bool bound = reads.count >= 0 && reads.set == x && reads.layout == variables.GetLayout();
+    if (!bound) {
+        reads.count = -1;
+        reads.set = x;
+        reads.layout = variables.GetLayout();
+    }
+    Answer step(values, capacity);
+    step.BindReads(&reads, !bound);
+    set.execute(variables, step);
+    step.EndBinding();
+    return std::max(step.Count(), 0);
+}
+
 int GetversionNumber(int& major, int& minor, int& build, int& revision, char*)
 {
     major = 1;

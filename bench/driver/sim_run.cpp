@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     vemo::setSettingsFileOverride(root + "VEMO.ini");
     vemo::setRegistryFile(root + "registry.conf");
     vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
-    vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &ExecuteEquationValues});
+    vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &ExecuteEquationValues, &ExecuteEquationsBound});
     VMMsgBox::SetAutoAnswer([](VMMsgBox&) {});
     int result = 0;
     {

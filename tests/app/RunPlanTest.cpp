@@ -19,7 +19,7 @@ protected:
         viewtest::ViewFixture::SetUp();
         start();
         vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
-        previous = vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &ExecuteEquationValues});
+        previous = vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &ExecuteEquationValues, &ExecuteEquationsBound});
     }
     void TearDown() override
     {

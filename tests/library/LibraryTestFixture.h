@@ -149,7 +149,7 @@ protected:
         vemo::setFolderOverride(vemo::FolderKind::Libraries, libraryRoot());
         vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
         // The compiled equation sets, as the program installs them.
-        myLibrary = vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &ExecuteEquationValues});
+        myLibrary = vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &ExecuteEquationValues, &ExecuteEquationsBound});
         // The chip's pause between sub-net lists only slows the many routings down.
         myPause = chip::SetRoutingPause(0);
     }
