@@ -128,13 +128,15 @@ std::string snapshot(const GenericVariableCollection& c)
 
 } // namespace
 
-// The library loads by name and shows exactly its three exports and the numbers' form of the step.
+// The library loads by name and shows exactly its three exports and the numbers' forms of the step
+// (by name and with bound reads).
 TEST(EqnpackExports, TheLibraryExportsExactlyItsNames)
 {
     void* handle = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
     for (const char* name :
-         {"chooseEquations", "ExecuteEquations", "ExecuteEquationValues", "GetversionNumber"})
+         {"chooseEquations", "ExecuteEquations", "ExecuteEquationValues", "ExecuteEquationsBound",
+          "GetversionNumber"})
         EXPECT_NE(dlsym(handle, name), nullptr) << name;
     EXPECT_EQ(dlsym(handle, "ProximityCheck"), nullptr);
 
@@ -160,8 +162,8 @@ TEST(EqnpackExports, TheLibraryExportsExactlyItsNames)
             names.insert(name);
     }
     EXPECT_EQ(pclose(nm), 0);
-    EXPECT_EQ(names, (std::set<std::string>{"ExecuteEquationValues", "ExecuteEquations", "GetversionNumber",
-                                            "chooseEquations"}));
+    EXPECT_EQ(names, (std::set<std::string>{"ExecuteEquationValues", "ExecuteEquations", "ExecuteEquationsBound",
+                                            "GetversionNumber", "chooseEquations"}));
 }
 
 // The first pass takes the lowest matching set whose window holds the text's length, the second the
