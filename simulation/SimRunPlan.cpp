@@ -31,8 +31,9 @@ constexpr int kReadCapacity = 64;
 } // namespace
 
 // A contact with a clocked input set and the source it reads, by kind:
-// - output: a contact or wire node of an in-chip output drives an in-chip input (0..3); the value is
-//   the driver's, kept by the in-chip inputs of the cells (2, 3);
+// - output: a contact or wire node of an in-chip output drives an in-chip input (0..3), or a contact
+//   of one drives an outside-chip input terminal (17); the value is the driver's, kept by all but the
+//   CAMs' inputs (0, 1);
 // - generator: a signal generator drives an outside-chip input terminal (17); the value is the
 //   generator's at the step's time on the terminal's side, kept;
 // - dc: the owned DC source of a null-input terminal (18), kept;
@@ -205,8 +206,10 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
         if (!c->GetInputVariableSet())
             return;
         const int objectType = d->GetObjectType();
-        if (type >= INPUT_CONTACT_TYPE && type <= INPUT_IOCELL_INCHIP_INPUT_CONTACT &&
-            (objectType == DRAWABLE_CONTACT || objectType == DRAWABLE_WIRENODE)) {
+        const bool inChip = type >= INPUT_CONTACT_TYPE && type <= INPUT_IOCELL_INCHIP_INPUT_CONTACT;
+        // An outside-chip terminal reads an output through a contact, not through a wire node.
+        if ((inChip && (objectType == DRAWABLE_CONTACT || objectType == DRAWABLE_WIRENODE)) ||
+            (type == INPUT_IOCELL_OUTSIDECHIP_CONTACT && objectType == DRAWABLE_CONTACT)) {
             auto* driver = static_cast<Contact*>(d);
             if (IsInChipOutputContactType(driver->GetContactType())) {
                 in.kind = Input::kOutput;

@@ -9,6 +9,7 @@
 #include "foundation/core/EquationAnswer.h"
 #include "foundation/core/StrFormat.h"
 #include "simulation/Interpret.h"
+#include "simulation/SimRunPlan.h"
 #include "simulation/SimStepCache.h"
 #include "simulation/builtins/EqnBuiltins.h"
 
@@ -635,6 +636,60 @@ TEST_F(CompiledSets, StepsByNumbersLeaveWhatStepsByTextLeave)
             }
     };
     forEachCarrier(sim, "N", run);
+}
+
+// Every library CAM and cell stepped by the run's plan, over every RADIO combination and the other
+// parameter values, leaves after every step exactly what the same steps leave when each object steps
+// alone (the plan's own steps off). The parameters change between the runs, each run with a plan of its
+// own: a slot bound in an earlier run and read in a later one shows as a difference. Every CAM with a
+// compiled set has its steps run through bound slots.
+TEST_F(CompiledSets, PlannedStepsLeaveWhatStepsAloneLeave)
+{
+    SimulationView view;
+    simulator sim("sim", nullptr, &view);
+    const bool previous = SimRunPlan::SetPlannedSteps(true);
+    auto run = [&](CAMg* cam, const std::string& name, int, const Pairs& other, int events) {
+        const std::vector<Pairs> combinations = radioCombinations(cam);
+        for (size_t combination = 0; combination < combinations.size(); ++combination)
+            for (const Pairs& values : {Pairs{}, other}) {
+                Pairs pairs = combinations[combination];
+                pairs.insert(pairs.end(), values.begin(), values.end());
+                if (!pairs.empty())
+                    vemo::ChangeCAM(cam, pairs);
+                const std::string label =
+                    name + " #" + std::to_string(combination) + (values.empty() ? "" : " (other values)");
+                const std::vector<std::string> inputs = inputsOf(cam);
+                std::vector<std::string> states;
+                for (bool planned : {false, true}) {
+                    SimRunPlan::SetPlannedSteps(planned);
+                    CamBench bench(cam, inputs);
+                    bench.attach(&sim);
+                    ASSERT_TRUE(bench.ready) << label;
+                    SimRunPlan plan({cam}, {});
+                    int first = 1, show = 0;
+                    double time = 0;
+                    for (int e = 0; cam->GetSimRunCount() < unsigned(events) && e < 40 * events; ++e) {
+                        std::vector<double> v;
+                        for (size_t i = 0; i < inputs.size(); ++i)
+                            v.push_back(drive(i, e));
+                        bench.drive(v);
+                        ASSERT_EQ(plan.Step(first, &show, time), SimRunPlan::Outcome::Done) << label << " step " << e;
+                        first = 0;
+                        time += 1e-6;
+                        if (!planned)
+                            states.push_back(stepState(cam));
+                        else
+                            ASSERT_EQ(stepState(cam), states[size_t(e)]) << label << " step " << e;
+                    }
+                    if (planned && cam->GetSimEquationSet() != 0)
+                        EXPECT_EQ(plan.BoundCount(), 1) << label;
+                }
+                if (other.empty())
+                    break;
+            }
+    };
+    forEachCarrier(sim, "R", run);
+    SimRunPlan::SetPlannedSteps(previous);
 }
 
 // The sample designs of the library (a gain stage, a filter, a comparator-driven rectifier) simulated

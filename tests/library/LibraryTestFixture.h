@@ -60,6 +60,8 @@ public:
         };
         cam->*Access::runs() = 0;
         cam->GetEquationVariables().RemoveAll();
+        // The drives' values are there at every step: a run's readiness test finds them evaluated.
+        mySource.SetSimEvaluated(true);
         for (const std::string& name : inputs) {
             auto* drive = new Contact(nullptr);
             drive->SetName("drive_" + name);
@@ -110,6 +112,12 @@ public:
             myCam->ReloadExpiredClockCounters();
         }
         return false;
+    }
+    // The inputs' values for the steps that follow, in the order given to the constructor.
+    void drive(const std::vector<double>& values)
+    {
+        for (size_t i = 0; i < myDrives.size() && i < values.size(); ++i)
+            myDrives[i]->SetSimulationOutputValue(values[i]);
     }
     double out(const char* name = "Out") const { return myCam->FindContactByName(name)->GetCachedValue(); }
     // Clock A's phase flag of the last event.
