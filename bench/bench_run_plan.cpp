@@ -6,7 +6,7 @@
 // preparation and first steps drop out.
 //
 // BM_TwoChipsAgainstToday starts bench/sim_run of this build and the sim_run that VEMO_BASELINE_SIM_RUN
-// names (the same driver built from an earlier tree), one after the other, on 50 ms of TwoChips: the
+// names (the same driver built from an earlier tree), one after the other, on 100 ms of TwoChips: the
 // simulated time per wall time of each, their ratio, and each process's peak memory.
 #include "app/MainFrame.h"
 #include "app/VEMODoc.h"
@@ -433,7 +433,7 @@ bool runProcess(const std::string& program, double& seconds, double& peakMb)
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
-        execl(program.c_str(), program.c_str(), design.c_str(), "0.05", static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), design.c_str(), "0.1", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -476,8 +476,8 @@ void BM_TwoChipsAgainstToday(benchmark::State& state)
         nowPeak = std::max(nowPeak, mb);
     }
     const double runs = double(state.iterations());
-    state.counters["today_sim_ms_per_s"] = 50.0 * runs / today;
-    state.counters["now_sim_ms_per_s"] = 50.0 * runs / now;
+    state.counters["today_sim_ms_per_s"] = 100.0 * runs / today;
+    state.counters["now_sim_ms_per_s"] = 100.0 * runs / now;
     state.counters["speedup"] = today / now;
     state.counters["today_peak_MB"] = todayPeak;
     state.counters["now_peak_MB"] = nowPeak;

@@ -3,6 +3,7 @@
 // the script it was made from, and the step that computes one simulation step of its CAM.
 #include "foundation/core/EquationAnswer.h"
 #include "foundation/core/GenericVariable.h"
+#include "foundation/core/StrFormat.h"
 
 #include <atomic>
 #include <string>
@@ -94,9 +95,32 @@ public:
     }
 
 private:
-    void addValue(const char* literal, double value);
-    void addValue(const char* literal, int value);
-    EquationAnswerValue* next();
+    EquationAnswerValue* next()
+    {
+        if (myCount >= myCapacity) {
+            myFailed = true;
+            return nullptr;
+        }
+        return &myValues[myCount++];
+    }
+    // A double as its "%2.10f" reads back, where that is sure without the text.
+    void addValue(const char* literal, double value)
+    {
+        if (EquationAnswerValue* v = next()) {
+            v->literal = literal;
+            v->isInteger = false;
+            if (!vemo::fixedReadBack(value, 10, v->value))
+                myFailed = true;
+        }
+    }
+    void addValue(const char* literal, int value)
+    {
+        if (EquationAnswerValue* v = next()) {
+            v->literal = literal;
+            v->isInteger = true;
+            v->integer = value;
+        }
+    }
     std::string* myText = nullptr;
     EquationInputSlots* myReads = nullptr;
     int myRead = 0;

@@ -82,36 +82,6 @@ void appendInt(std::string& answer, const char* literal, int value)
     vemo::appendInt(answer, value);
 }
 
-EquationAnswerValue* Answer::next()
-{
-    if (myCount >= myCapacity) {
-        myFailed = true;
-        return nullptr;
-    }
-    return &myValues[myCount++];
-}
-
-void Answer::addValue(const char* literal, double value)
-{
-    EquationAnswerValue* v = next();
-    if (!v)
-        return;
-    v->literal = literal;
-    v->isInteger = false;
-    if (!vemo::fixedReadBack(value, 10, v->value))
-        myFailed = true;
-}
-
-void Answer::addValue(const char* literal, int value)
-{
-    EquationAnswerValue* v = next();
-    if (!v)
-        return;
-    v->literal = literal;
-    v->isInteger = true;
-    v->integer = value;
-}
-
 const std::vector<CompiledSet>& CompiledSets()
 {
     static const std::vector<CompiledSet> sets = [] {
