@@ -11,6 +11,7 @@
 #include "simulation/instruments/sProbe.h"
 #include "simulation/instruments/sigGen.h"
 #include "simulation/oProbe.h"
+#include "simulation/ui/oScope.h"
 #include "wiring/ContactTypes.h"
 
 #include <algorithm>
@@ -298,6 +299,13 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
     mySamples.resize(myProbes.size());
     myDue.reserve(myObjects.size());
     myLatch.reserve(myObjects.size());
+}
+
+void SimRunPlan::ReserveTraces(oScope& scope, size_t samples) const
+{
+    for (const Probe& p : myProbes)
+        if (p.probe->GetActiveFlag())
+            scope.ReserveSamples(p.probe->GetChannel(), samples);
 }
 
 int SimRunPlan::BoundCount() const

@@ -22,6 +22,7 @@ class ClockedVariableSet;
 class Drawable;
 class GenericVariable;
 class oProbe;
+class oScope;
 class sigGen;
 
 class SimRunPlan
@@ -46,6 +47,8 @@ public:
     // Every probe of the list sampled at time and handed its value (the oscilloscope); the paths are
     // filled when asked for.
     const std::vector<simulator::ProbeSample>& SampleProbes(double time, bool withPaths);
+    // Room in the oscilloscope trace of every active probe for the run's samples.
+    void ReserveTraces(oScope& scope, size_t samples) const;
 
     // CAMs whose steps now run through bound slots.
     int BoundCount() const;

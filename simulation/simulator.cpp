@@ -315,6 +315,7 @@ std::string simulator::runSimulator(const std::vector<CompoundWire*>& wires)
     int firstStep = 1;
     double time = view->simulationStartTime;
     SimRunPlan plan(runList, view->probeList);
+    plan.ReserveTraces(*scope, size_t(total - first));
     for (int i = first; i < total; ++i) {
         if ((i + 1) % 100 == 0)
             view->SetStatusText(strFormat("Iteration:  %d of %d (Press Esc to terminate)", i + 1, total));
