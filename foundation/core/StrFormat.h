@@ -64,6 +64,12 @@ inline bool fixedUnits(double value, int decimals, uint64_t& rounded)
 // not within 1e-9 of a tie); false, out untouched, for every other.
 inline bool fixedReadBack(double value, int decimals, double& out)
 {
+    // A whole number (a zero of either sign too) well inside the exact digits reads back as itself.
+    if (decimals >= 0 && decimals <= 15 && std::fabs(value) * detail::kPow10[decimals] < 562949953421312.0 &&
+        static_cast<double>(static_cast<int64_t>(value)) == value) {
+        out = value;
+        return true;
+    }
     uint64_t rounded = 0;
     if (!fixedUnits(value, decimals, rounded))
         return false;
