@@ -70,28 +70,35 @@ public:
         if (myReads && myBinding)
             myReads->count = myRead;
     }
-    const GenericVariable* Read(const GenericVariableCollection& v, const std::string& name, ReadHint& hint)
+    // The bound entry of this read; null when the read is by name (every read while binding, and from
+    // a read that is not the one bound on).
+    const EquationInputSlot* Bound(const std::string& name)
     {
-        if (EquationInputSlots* r = myReads) {
+        EquationInputSlots* r = myReads;
+        if (!r || myBinding)
+            return nullptr;
+        const int k = myRead++;
+        if (k < r->count && r->entries[k].site == &name)
+            return &r->entries[k];
+        // Not the read bound: this one and the rest by name; the next call binds anew.
+        r->count = -1;
+        myReads = nullptr;
+        return nullptr;
+    }
+    // A read by name, bound when binding.
+    const GenericVariable* ByName(const GenericVariableCollection& v, const std::string& name, ReadHint& hint)
+    {
+        const GenericVariable* g = findHinted(v, name, hint);
+        if (EquationInputSlots* r = myReads; r && myBinding) {
             const int k = myRead++;
-            if (!myBinding) {
-                if (k < r->count && r->entries[k].site == &name)
-                    return r->entries[k].variable;
-                // Not the read bound: this one and the rest by name; the next call binds anew.
+            if (k < r->capacity) {
+                r->entries[k] = {&name, g, nullptr, nullptr};
+            } else {
                 r->count = -1;
                 myReads = nullptr;
-            } else {
-                const GenericVariable* g = findHinted(v, name, hint);
-                if (k < r->capacity) {
-                    r->entries[k] = {&name, g};
-                } else {
-                    r->count = -1;
-                    myReads = nullptr;
-                }
-                return g;
             }
         }
-        return findHinted(v, name, hint);
+        return g;
     }
 
 private:
@@ -158,13 +165,17 @@ extern const int kReferenceLengths[53];
 
 inline int readInt(const GenericVariableCollection& v, const std::string& name, ReadHint& hint, Answer& a)
 {
-    const GenericVariable* g = a.Read(v, name, hint);
+    if (const EquationInputSlot* e = a.Bound(name))
+        return e->integer ? *e->integer : e->variable ? e->variable->myInt : 0;
+    const GenericVariable* g = a.ByName(v, name, hint);
     return g ? g->myInt : 0;
 }
 inline double readDouble(const GenericVariableCollection& v, const std::string& name, ReadHint& hint,
                          Answer& a)
 {
-    const GenericVariable* g = a.Read(v, name, hint);
+    if (const EquationInputSlot* e = a.Bound(name))
+        return e->number ? *e->number : e->variable ? e->variable->myDouble : 0.0;
+    const GenericVariable* g = a.ByName(v, name, hint);
     return g ? g->myDouble : 0.0;
 }
 // The text stays the collection's own for the step.
@@ -172,7 +183,8 @@ inline const std::string& readText(const GenericVariableCollection& v, const std
                                    ReadHint& hint, Answer& a)
 {
     static const std::string none;
-    const GenericVariable* g = a.Read(v, name, hint);
+    const EquationInputSlot* e = a.Bound(name);
+    const GenericVariable* g = e ? e->variable : a.ByName(v, name, hint);
     if (!g || g->myString == kGvEmptyString)
         return none;
     return g->myString;

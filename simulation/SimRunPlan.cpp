@@ -119,9 +119,12 @@ struct SimRunPlan::Compiled
         GenericVariable* to;
     };
     std::vector<Text> texts;
-    // The reads of the set by their order.
+    // The reads of the set by their order; once bound, those of the variables the writes give point at
+    // the samples the writes take, and the writes are left out (the collection's copies of the samples
+    // are then old, and are written before anything reads the collection by name).
     EquationInputSlot readSlots[kReadCapacity] = {};
     EquationInputSlots reads{readSlots, kReadCapacity, -1, 0, 0};
+    bool fromSamples = false;
     // The answer numbers in their order.
     struct Answer
     {
@@ -466,6 +469,28 @@ void applyPart(const ClockedSampleWrite* w, const ClockedSampleWrite* end, bool 
         w->Apply();
 }
 
+// Every part's writes: the collection takes the samples' values.
+void applyAll(const std::vector<ClockedSampleWrite>& writes)
+{
+    for (const ClockedSampleWrite& w : writes)
+        w.Apply();
+}
+
+// Points each bound read of a variable the writes give at the sample it takes (the last write of a
+// variable is the one that stays).
+void pointAtSamples(EquationInputSlots& reads, const std::vector<ClockedSampleWrite>& writes)
+{
+    for (int k = 0; k < reads.count; ++k) {
+        EquationInputSlot& e = reads.entries[k];
+        for (auto w = writes.rbegin(); w != writes.rend(); ++w)
+            if (w->target == e.variable) {
+                e.number = w->fromDouble;
+                e.integer = w->fromDouble ? nullptr : w->fromInt;
+                break;
+            }
+    }
+}
+
 } // namespace
 
 // The slots of a CAM whose last step ran compiled by the plan its own step cache made and stored its
@@ -593,10 +618,12 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
         }
     }
     const ClockedSampleWrite* const writes = c.writes.data();
+    const bool fromSamples = c.fromSamples;
     for (const Compiled::Part& part : c.parts) {
         if (part.input)
             part.input->latchValue(part.input->read(time), mask);
-        applyPart(writes + part.begin, writes + part.end, part.doubles);
+        if (!fromSamples)
+            applyPart(writes + part.begin, writes + part.end, part.doubles);
     }
     for (const Compiled::Text& t : c.texts) {
         if (t.from->myType != kGvString)
@@ -612,8 +639,19 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
     GenericVariableCollection& eq = cam.myEquationVariables;
     EquationAnswerValue values[kValueCapacity];
     eq.myReserved[0] = 1;
-    const int n = library.executeEquationsBound(eq, cam.mySimEquationSet, c.reads, values, kValueCapacity);
+    int n = library.executeEquationsBound(eq, cam.mySimEquationSet, c.reads, values, kValueCapacity);
+    if (c.reads.count < 0 && fromSamples) {
+        // A read left the binding and went by name to the collection's old copies: the step again,
+        // the collection written first.
+        applyAll(c.writes);
+        c.fromSamples = false;
+        n = library.executeEquationsBound(eq, cam.mySimEquationSet, c.reads, values, kValueCapacity);
+    }
     eq.myReserved[0] = 0;
+    if (!c.fromSamples && c.reads.count >= 0) {
+        pointAtSamples(c.reads, c.writes);
+        c.fromSamples = true;
+    }
     bool numbers = n == int(c.answers.size());
     for (int k = 0; numbers && k < n; ++k) {
         const Compiled::Answer& a = c.answers[size_t(k)];
@@ -628,8 +666,12 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
             numbers = false;
         }
     }
-    if (!numbers)
+    if (!numbers) {
+        // The text is made by name: from the collection as the step by name leaves it.
+        if (fromSamples)
+            applyAll(c.writes);
         return cam.runCompiledStepByText(library, showEquations, 0);
+    }
     for (int k = 0; k < n; ++k) {
         const Compiled::Answer& a = c.answers[size_t(k)];
         if (a.integer) {

@@ -17,16 +17,20 @@ struct EquationAnswerValue
 };
 
 // The k-th read of a compiled step: the place in the library's code that makes it and the variable it
-// found (null when absent).
+// found (null when absent). The caller may point a read at where it keeps the variable's value
+// instead (number for a double read, integer for an integer read); the library leaves both null.
 struct EquationInputSlot
 {
     const void* site;
     const GenericVariable* variable;
+    const double* number;
+    const int32_t* integer;
 };
 
 // A step's reads bound once: entries (capacity of them) filled by the library on a binding call, after
 // which the step reads entry k for its k-th read while the collection keeps its layout. count is -1
-// while nothing is bound; the library sets it back to -1 when a read is not the one bound.
+// while nothing is bound; the library sets it back to -1 when a read is not the one bound (that read
+// and the rest are then made by name).
 struct EquationInputSlots
 {
     EquationInputSlot* entries;

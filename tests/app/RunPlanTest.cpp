@@ -111,7 +111,7 @@ struct HardAnswers
 };
 
 // What a run leaves: the output file, the oscilloscope's four traces, and per CAM its run count, its
-// step collection and its contacts' values, exactly.
+// step collection (but its copies of the clocked samples) and its contacts' values, exactly.
 struct RunResult
 {
     std::string answer, file, traces, cams;
@@ -164,8 +164,11 @@ protected:
         for (CAMg* cam : cams()) {
             r.cams += vemo::strFormat("%s runs %u\n", cam->GetInstanceName().c_str(), cam->GetSimRunCount());
             const GenericVariableCollection& eq = cam->GetEquationVariables();
+            // The copies of the clocked samples are left out: the plan's compiled steps read the samples.
             for (int i = 1; i <= eq.GetCount(); ++i) {
                 const GenericVariable* v = eq.GetAt(i);
+                if (v->myName.find("_CLOCK") != std::string::npos)
+                    continue;
                 r.cams += vemo::strFormat(" %s %d %d %a %s\n", v->myName.c_str(), v->myType, v->myInt, v->myDouble,
                                           v->myString.c_str());
             }

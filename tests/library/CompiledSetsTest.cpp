@@ -494,13 +494,16 @@ TEST_F(CompiledSets, CompiledStepsAnswerAsTheInterpreterDoes)
 }
 
 // Everything a step leaves behind, exactly: both collections, the contacts' values and every sample
-// of every clocked set.
-std::string stepState(CAMg* cam)
+// of every clocked set. Without sample copies, the step collection's copies of the clocked samples
+// ("<name>_CLOCKx_<j>") are left out.
+std::string stepState(CAMg* cam, bool sampleCopies = true)
 {
     std::string s;
-    auto collection = [&](const GenericVariableCollection& c) {
+    auto collection = [&](const GenericVariableCollection& c, bool copies) {
         for (int i = 1; i <= c.GetCount(); ++i) {
             const GenericVariable* v = c.GetAt(i);
+            if (!copies && v->myName.find("_CLOCK") != std::string::npos)
+                continue;
             s += vemo::strFormat("%s %d %d %a %s\n", v->myName.c_str(), v->myType, v->myInt, v->myDouble,
                                  v->myString.c_str());
         }
@@ -516,8 +519,8 @@ std::string stepState(CAMg* cam)
                                      set->GetInt(ClockedVariableSet::kClockTokenA + k, j));
         s += "\n";
     };
-    collection(cam->GetEquationVariables());
-    collection(*cam->GetSimEquationVariables());
+    collection(cam->GetEquationVariables(), sampleCopies);
+    collection(*cam->GetSimEquationVariables(), true);
     for (const auto& c : cam->GetContacts()) {
         s += vemo::strFormat("%s %a\n", c->GetName().c_str(), c->GetCachedValue());
         samples(" out", c->GetOutputVariableSet());
@@ -640,7 +643,8 @@ TEST_F(CompiledSets, StepsByNumbersLeaveWhatStepsByTextLeave)
 
 // Every library CAM and cell stepped by the run's plan, over every RADIO combination and the other
 // parameter values, leaves after every step exactly what the same steps leave when each object steps
-// alone (the plan's own steps off). The parameters change between the runs, each run with a plan of its
+// alone (the plan's own steps off), but for the step collection's copies of the clocked samples, which
+// the plan's compiled steps read from the samples themselves. The parameters change between the runs, each run with a plan of its
 // own: a slot bound in an earlier run and read in a later one shows as a difference. Every CAM with a
 // compiled set has its steps run through bound slots.
 TEST_F(CompiledSets, PlannedStepsLeaveWhatStepsAloneLeave)
@@ -677,9 +681,9 @@ TEST_F(CompiledSets, PlannedStepsLeaveWhatStepsAloneLeave)
                         first = 0;
                         time += 1e-6;
                         if (!planned)
-                            states.push_back(stepState(cam));
+                            states.push_back(stepState(cam, false));
                         else
-                            ASSERT_EQ(stepState(cam), states[size_t(e)]) << label << " step " << e;
+                            ASSERT_EQ(stepState(cam, false), states[size_t(e)]) << label << " step " << e;
                     }
                     if (planned && cam->GetSimEquationSet() != 0)
                         EXPECT_EQ(plan.BoundCount(), 1) << label;
