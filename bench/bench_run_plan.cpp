@@ -8,24 +8,17 @@
 // BM_TwoChipsAgainstToday starts bench/sim_run of this build and the sim_run that VEMO_BASELINE_SIM_RUN
 // names (the same driver built from an earlier tree), one after the other, on 100 ms of TwoChips: the
 // simulated time per wall time of each, their ratio, and each process's peak memory.
-#include "app/MainFrame.h"
-#include "app/VEMODoc.h"
-#include "app/VEMOView.h"
+#include "BenchProgram.h"
+
 #include "app/VEMOViewModel.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
 #include "chip/chip.h"
-#include "eqnpack/Eqnpack.h"
 #include "foundation/Singleton.h"
-#include "foundation/VMMsgBox.h"
-#include "platform/Folders.h"
-#include "platform/Registry.h"
-#include "simulation/SimulationEquations.h"
 #include "simulation/instruments/sProbe.h"
 #include "simulation/simulator.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -45,38 +38,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Program
+BenchProgram& program()
 {
-    QTemporaryDir dir;
-    std::string root;
-    std::unique_ptr<vemo::ScopedProgramFolder> folder;
-    std::unique_ptr<CMainFrame> frame;
-    CVEMOView* view = nullptr;
-
-    Program()
-    {
-        root = dir.path().toStdString() + "/";
-        folder = std::make_unique<vemo::ScopedProgramFolder>(VEMO_BIN_DIR);
-        for (auto kind : {vemo::FolderKind::Log, vemo::FolderKind::Recovery, vemo::FolderKind::Circuits})
-            vemo::setFolderOverride(kind, root);
-        vemo::setFolderOverride(vemo::FolderKind::Data, std::string(VEMO_DATA_DIR) + "/VMdata");
-        vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries/");
-        vemo::setSettingsFileOverride(root + "VEMO.ini");
-        vemo::setRegistryFile(root + "registry.conf");
-        vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
-        vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &ExecuteEquationValues, &ExecuteEquationsBound});
-        VMMsgBox::SetAutoAnswer([](VMMsgBox&) {});
-        frame = std::make_unique<CMainFrame>();
-        frame->OnCreate();
-        view = new CVEMOView(frame.get());
-        frame->SetView(view);
-        frame->FileNew(frame->GetDocument());
-    }
-};
-
-Program& program()
-{
-    static Program p;
+    static BenchProgram p(false);
     return p;
 }
 

@@ -145,15 +145,8 @@ struct SimRunPlan::Object
     bool feedthrough = false;
     bool evaluated = false;
     std::vector<CAMg::ipClockDownCounter*> counters;
-    // Per counter, the samples its expiry holds (CAMg::TickClockCounters).
-    struct Hold
-    {
-        const CAMg::ipClockDownCounter* counter;
-        uint32_t begin, end, intBegin, intEnd;
-    };
-    std::vector<Hold> holds;
-    std::vector<ClockedVariables*> holdDoubles;
-    std::vector<ClockedVariables*> holdInts;
+    // The samples the counters' expiry holds, listed by the CAM's step cache (CAMg::TickClockCounters).
+    const SimStepCache* holds = nullptr;
     // Per input that is not an output (CAMg::AreAllInputsReady): always ready, never, or once the
     // owner of its driving contact has been evaluated.
     std::vector<const CAMg*> readyOwners; // null: never ready
@@ -170,18 +163,6 @@ struct SimRunPlan::Probe
     Contact* contact = nullptr;
     Input source; // kind kOther reads through the contact
 };
-
-namespace {
-
-Contact* asContact(Drawable* d)
-{
-    if (!d)
-        return nullptr;
-    const int type = d->GetObjectType();
-    return type == DRAWABLE_CONTACT || type == DRAWABLE_WIRENODE ? static_cast<Contact*>(d) : nullptr;
-}
-
-} // namespace
 
 bool SimRunPlan::SetPlannedSteps(bool on)
 {
@@ -241,13 +222,9 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
         o.feedthrough = cam->GetFeedthrough();
         for (auto& counter : cam->myClockCounters)
             o.counters.push_back(counter.get());
-        // The holds as the CAM's own step cache lists them.
         SimStepCache& cache = SimStepCache::Of(*cam);
         cache.makeHoldLists();
-        for (const SimStepCache::Hold& h : cache.holds)
-            o.holds.push_back({h.counter, h.begin, h.end, h.intBegin, h.intEnd});
-        o.holdDoubles = cache.holdTargets;
-        o.holdInts = cache.holdIntTargets;
+        o.holds = &cache;
         for (size_t ci = 0; ci < cam->myContacts.size(); ++ci) {
             Contact* c = cam->myContacts[ci].get();
             if (!c->IsOutput()) {
@@ -255,7 +232,7 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
                 Drawable* d = c->GetDrivingObject();
                 const CAMg* owner = nullptr;
                 bool always = false;
-                if (Contact* driver = asContact(d)) {
+                if (Contact* driver = Contact::FromDrawable(d)) {
                     const int dt = driver->GetContactType();
                     Drawable* g = driver->GetDrivingObject();
                     if ((dt == INPUT_IOCELL_OUTSIDECHIP_CONTACT && g && g->GetObjectType() == DRAWABLE_SPROBE) ||
@@ -321,22 +298,15 @@ int SimRunPlan::BoundCount() const
 
 bool SimRunPlan::tick(Object& o)
 {
-    if (!myPlanned)
-        return o.cam->TickClockCounters();
+    // The lists are the CAM's step cache's while that cache lasts.
+    if (!myPlanned || o.holds != o.cam->mySimStepCache.get()) {
+        const bool used = o.cam->TickClockCounters();
+        o.holds = o.cam->mySimStepCache.get();
+        return used;
+    }
     for (CAMg::ipClockDownCounter* c : o.counters)
         c->TickOnce();
-    bool used = false;
-    for (const Object::Hold& h : o.holds) {
-        if (!h.counter->IsExpired())
-            continue;
-        if (h.counter->myUsed)
-            used = true;
-        for (uint32_t i = h.begin; i < h.end; ++i)
-            o.holdDoubles[i]->HoldDoubles();
-        for (uint32_t i = h.intBegin; i < h.intEnd; ++i)
-            o.holdInts[i]->HoldInts();
-    }
-    return used;
+    return o.holds->holdExpired();
 }
 
 bool SimRunPlan::ready(const Object& o) const
@@ -453,21 +423,6 @@ int SimRunPlan::evaluate(Object& o, int firstStep, int* showEquations, double ti
 }
 
 namespace {
-
-// SimStepCache's applyWrites: a part of double samples only without the kind test per write.
-void applyPart(const ClockedSampleWrite* w, const ClockedSampleWrite* end, bool doubles)
-{
-    if (doubles) {
-        for (; w != end; ++w) {
-            GenericVariable* target = w->target;
-            target->myType = kGvDouble;
-            target->myDouble = *w->fromDouble;
-        }
-        return;
-    }
-    for (; w != end; ++w)
-        w->Apply();
-}
 
 // Every part's writes: the collection takes the samples' values.
 void applyAll(const std::vector<ClockedSampleWrite>& writes)
@@ -623,7 +578,7 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
         if (part.input)
             part.input->latchValue(part.input->read(time), mask);
         if (!fromSamples)
-            applyPart(writes + part.begin, writes + part.end, part.doubles);
+            ApplySampleWrites(writes + part.begin, writes + part.end, part.doubles);
     }
     for (const Compiled::Text& t : c.texts) {
         if (t.from->myType != kGvString)

@@ -444,22 +444,11 @@ int SimStepCache::writeSetByName(const ClockedVariableSet& set, int first, const
 
 namespace {
 
-// A part's writes through its plan; a part of double samples only without the kind test per write.
+// A part's writes through its plan.
 void applyWrites(const ClockedSampleWrite* writes, const SimStepPart& part)
 {
-    // The bounds are read once: the stores below could otherwise alias them.
-    const ClockedSampleWrite* w = writes + part.begin;
-    const ClockedSampleWrite* const end = writes + part.end;
-    if (part.doubles) {
-        for (; w != end; ++w) {
-            GenericVariable* target = w->target;
-            target->myType = kGvDouble;
-            target->myDouble = *w->fromDouble;
-        }
-        return;
-    }
-    for (; w != end; ++w)
-        w->Apply();
+    // The bounds are read once: the stores could otherwise alias them.
+    ApplySampleWrites(writes + part.begin, writes + part.end, part.doubles);
 }
 
 } // namespace

@@ -1,19 +1,12 @@
 // One headless run of a design without an output file, timed inside the program:
 //   sim_run <design file> <simulated seconds>
 // prints "<wall seconds> <steps>" on one line. The run-plan benchmark starts it from two builds.
-#include "app/MainFrame.h"
-#include "app/VEMODoc.h"
-#include "app/VEMOView.h"
+#include "BenchProgram.h"
+
 #include "app/VEMOViewModel.h"
-#include "eqnpack/Eqnpack.h"
-#include "foundation/VMMsgBox.h"
-#include "platform/Folders.h"
-#include "platform/Registry.h"
-#include "simulation/SimulationEquations.h"
 #include "simulation/simulator.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <clocale>
@@ -31,26 +24,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    QTemporaryDir dir;
-    const std::string root = dir.path().toStdString() + "/";
-    vemo::ScopedProgramFolder folder(VEMO_BIN_DIR);
-    for (auto kind : {vemo::FolderKind::Log, vemo::FolderKind::Recovery, vemo::FolderKind::Circuits})
-        vemo::setFolderOverride(kind, root);
-    vemo::setFolderOverride(vemo::FolderKind::Data, std::string(VEMO_DATA_DIR) + "/VMdata");
-    vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries/");
-    vemo::setSettingsFileOverride(root + "VEMO.ini");
-    vemo::setRegistryFile(root + "registry.conf");
-    vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
-    vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &ExecuteEquationValues, &ExecuteEquationsBound});
-    VMMsgBox::SetAutoAnswer([](VMMsgBox&) {});
     int result = 0;
     {
-        // The program's window, as the user runs a design.
-        CMainFrame frame;
-        frame.OnCreate();
-        auto* view = new CVEMOView(&frame);
-        frame.SetView(view);
-        frame.FileNew(frame.GetDocument());
+        BenchProgram program(false);
+        CVEMOView* view = program.view;
         VEMOViewModel& model = view->Model();
         const std::string error = model.OpenDesign(argv[1], false);
         if (!error.empty()) {
