@@ -53,6 +53,8 @@ struct SimRunPlan::Input
     sigGen* generator = nullptr;
     bool positive = false;
     const Contact::SimulatorVoltageSource* dc = nullptr;
+    mutable double lastTime = std::nan("");
+    mutable double lastValue = 0.0;
     // Per clock, the samples an input's value is latched into (the CAM's set named after the source).
     ClockedVariables* latchTargets[4] = {};
 
@@ -65,7 +67,12 @@ struct SimRunPlan::Input
             v = *driver;
             break;
         case kGenerator:
-            v = generator->GetValue(time, positive);
+            // The generator gives one value a time: asked again at the same time, it answers the same.
+            if (!(time == lastTime)) {
+                lastValue = generator->GetValue(time, positive);
+                lastTime = time;
+            }
+            v = lastValue;
             break;
         case kDc:
             v = dc->GetVoltage();
