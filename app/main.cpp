@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     if (command.shellCommand == CommandLineParser::FileOpen)
         vemo::prefetchDesignLines(command.fileName);
     // The compiled equation sets step the library CAMs they match.
-    vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &ExecuteEquationValues});
+    vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &ExecuteEquationValues, &ExecuteEquationsBound});
     vemo::automation::InstallHooks();
     QThread* fontWarmUp = startFontWarmUp();
     // The view's off-screen bitmap is made while the window is built.

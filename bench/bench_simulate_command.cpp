@@ -2,19 +2,12 @@
 // offscreen main window, beside the headless run of the same design (the simulator with a plain
 // settings object: no stop checks, no status text), each with compiled equations and interpreted.
 // ms_per_simulated_ms is the wall time of the run over the simulated time.
-#include "app/MainFrame.h"
-#include "app/VEMODoc.h"
-#include "app/VEMOView.h"
+#include "BenchProgram.h"
+
 #include "app/VEMOViewModel.h"
-#include "eqnpack/Eqnpack.h"
-#include "foundation/VMMsgBox.h"
-#include "platform/Folders.h"
-#include "platform/Registry.h"
-#include "simulation/SimulationEquations.h"
 #include "simulation/simulator.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,49 +20,16 @@ namespace {
 const char* const kDesigns[] = {"InvertingGain", "BiquadLowpass", "Rectifier", "OneChip", "TwoChips"};
 constexpr int kBeginSimulation = 33047;
 
-struct Program
+BenchProgram& program()
 {
-    QTemporaryDir dir;
-    std::string root;
-    std::unique_ptr<vemo::ScopedProgramFolder> folder;
-    std::unique_ptr<CMainFrame> frame;
-    CVEMOView* view = nullptr;
-
-    Program()
-    {
-        root = dir.path().toStdString() + "/";
-        folder = std::make_unique<vemo::ScopedProgramFolder>(VEMO_BIN_DIR);
-        for (auto kind : {vemo::FolderKind::Log, vemo::FolderKind::Recovery, vemo::FolderKind::Circuits})
-            vemo::setFolderOverride(kind, root);
-        vemo::setFolderOverride(vemo::FolderKind::Data, std::string(VEMO_DATA_DIR) + "/VMdata");
-        vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries/");
-        vemo::setSettingsFileOverride(root + "VEMO.ini");
-        vemo::setRegistryFile(root + "registry.conf");
-        vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
-        // The program's own equation library, as its start installs it.
-        vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &ExecuteEquationValues});
-        VMMsgBox::SetAutoAnswer([](VMMsgBox&) {});
-        frame = std::make_unique<CMainFrame>();
-        frame->OnCreate();
-        frame->resize(1024, 768);
-        view = new CVEMOView(frame.get());
-        frame->SetView(view);
-        frame->show();
-        frame->FileNew(frame->GetDocument());
-        QApplication::processEvents();
-    }
-};
-
-Program& program()
-{
-    static Program p;
+    static BenchProgram p(true);
     return p;
 }
 
 // Arguments: design, interpreted (0/1), headless (0/1); simulated milliseconds from the range.
 void BM_SampleDesignRun(benchmark::State& state)
 {
-    Program& p = program();
+    BenchProgram& p = program();
     const std::string design = kDesigns[state.range(0)];
     const bool interpreted = state.range(1) != 0;
     const bool headless = state.range(2) != 0;

@@ -31,6 +31,7 @@ class CAM_Dialog;
 class ClockedVariableSet;
 class simulator;
 class SimStepCache;
+class SimRunPlan;
 class SimulationView;
 class Interpret;
 class CompoundWire;
@@ -498,6 +499,12 @@ public:
     // Parts of a step kept out of the compiled step's path (simulation/SimulationEquations.cpp).
     void runStepInterpreted(int parameters, const SimulationView* view, const vemo::EquationLibrary& library);
     void showStep(std::string_view& answerText, int* showEquations);
+    // A compiled step's answer taken as its text (after its values were written), then shown, checked
+    // and stored as finishStep does.
+    int runCompiledStepByText(const vemo::EquationLibrary& library, int* showEquations, int trace);
+    // The end of every step: the display when asked for, the error report, else the answer stored.
+    int finishStep(std::string_view answerText, int failure, Interpret* interpreter, int* showEquations,
+                   int trace);
     int reportStepError(Interpret* interpreter, const std::string& failure, int* showEquations);
     std::string mySimAnswer;
 
@@ -520,6 +527,7 @@ public:
 
 protected:
     friend class SimStepCache;
+    friend class SimRunPlan;
     // Appends a message to the error text and to the reader's error list at the current line.
     void report(const std::string& message);
     // A block reader's messages, led by the definition file and the line of the first error it

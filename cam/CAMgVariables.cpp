@@ -178,20 +178,7 @@ bool CAMg::TickClockCounters()
     if (!current)
         cache.makeHoldLists();
     // Holding the samples touches no counter: the expired ones are still those the ticks left.
-    bool used = false;
-    for (const SimStepCache::Hold& h : cache.holds) {
-        if (!h.counter->IsExpired())
-            continue;
-        if (h.counter->myUsed)
-            used = true;
-        ClockedVariables* const* doubles = cache.holdTargets.data();
-        for (uint32_t i = h.begin; i < h.end; ++i)
-            doubles[i]->HoldDoubles();
-        ClockedVariables* const* ints = cache.holdIntTargets.data();
-        for (uint32_t i = h.intBegin; i < h.intEnd; ++i)
-            ints[i]->HoldInts();
-    }
-    return used;
+    return cache.holdExpired();
 }
 
 bool CAMg::ScaleClockCounters(int factor)

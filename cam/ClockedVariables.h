@@ -83,6 +83,21 @@ struct ClockedSampleWrite
     }
 };
 
+// The writes from w up to end; all of double samples (doubles) without the kind test per write.
+inline void ApplySampleWrites(const ClockedSampleWrite* w, const ClockedSampleWrite* end, bool doubles)
+{
+    if (doubles) {
+        for (; w != end; ++w) {
+            GenericVariable* target = w->target;
+            target->myType = kGvDouble;
+            target->myDouble = *w->fromDouble;
+        }
+        return;
+    }
+    for (; w != end; ++w)
+        w->Apply();
+}
+
 // One quantity on all four clocks A..D.
 class ClockedVariableSet
 {

@@ -168,6 +168,8 @@ public:
     // The same over objects already collected (the wire walk's result).
     bool TraceSourceAmong(const std::vector<Drawable*>& objects);
     bool IsSourceReady();
+    // The drawable as a contact when it is one (a contact or a wire node), else null.
+    static Contact* FromDrawable(Drawable* d);
     ClockedVariableSet* GetSourceVariableSet();
     double GetCachedValue() const;
     double GetSourceValue(double t);
@@ -233,6 +235,8 @@ protected:
     std::string m_LoadProblem;
 
 private:
+    // The run's step plan reads the kinds of sources it holds without a lookup.
+    friend class SimRunPlan;
     ClockedVariableSet* sourceVariableSetFrom(Drawable* d);
     double sourceValueFrom(Drawable* d, double t);
 };

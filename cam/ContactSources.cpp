@@ -14,14 +14,6 @@
 
 namespace {
 
-Contact* asContact(Drawable* d)
-{
-    if (!d)
-        return nullptr;
-    const int type = d->GetObjectType();
-    return type == DRAWABLE_CONTACT || type == DRAWABLE_WIRENODE ? static_cast<Contact*>(d) : nullptr;
-}
-
 Drawable* asGenerator(Drawable* d)
 {
     return d && d->GetObjectType() == DRAWABLE_SPROBE ? d : nullptr;
@@ -41,6 +33,14 @@ std::string chipNameOf(Drawable* owner)
 }
 
 } // namespace
+
+Contact* Contact::FromDrawable(Drawable* d)
+{
+    if (!d)
+        return nullptr;
+    const int type = d->GetObjectType();
+    return type == DRAWABLE_CONTACT || type == DRAWABLE_WIRENODE ? static_cast<Contact*>(d) : nullptr;
+}
 
 Contact::SimulatorVoltageSource::SimulatorVoltageSource(double volts) : myVoltage(volts)
 {
@@ -76,7 +76,7 @@ bool Contact::IsSourceReady()
     Drawable* d = GetDrivingObject();
     if (!d)
         return false;
-    if (Contact* c = asContact(d))
+    if (Contact* c = Contact::FromDrawable(d))
         return c->IsSignalReady();
     const int type = d->GetObjectType();
     return type == DRAWABLE_SPROBE || type == DRAWABLE_VOLTAGESOURCE;
@@ -129,7 +129,7 @@ ClockedVariableSet* Contact::sourceVariableSetFrom(Drawable* d)
     const int type = d->GetObjectType();
     if (type == DRAWABLE_SPROBE || type == DRAWABLE_VOLTAGESOURCE)
         return m_InputSet.get();
-    Contact* c = asContact(d);
+    Contact* c = Contact::FromDrawable(d);
     if (!c)
         return nullptr;
     if (HasClockedOutputSet(c->GetContactType()) || isGeneratorFedTerminal(c))
@@ -163,7 +163,7 @@ double Contact::GetCachedValue() const
 
 double Contact::sourceValueFrom(Drawable* d, double t)
 {
-    Contact* c = asContact(d);
+    Contact* c = Contact::FromDrawable(d);
     switch (m_ContactType) {
     case INPUT_CONTACT_TYPE:
     case COMP1_INPUT_CONTACT_TYPE:
@@ -279,7 +279,7 @@ bool Contact::TraceSourceAmong(const std::vector<Drawable*>& objects)
     Drawable* candidate = nullptr;
     std::string list;
     for (Drawable* d : objects) {
-        Contact* c = asContact(d);
+        Contact* c = Contact::FromDrawable(d);
         if (!c || c == this)
             continue;
         const int t = c->GetContactType();

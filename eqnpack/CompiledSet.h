@@ -3,6 +3,7 @@
 // the script it was made from, and the step that computes one simulation step of its CAM.
 #include "foundation/core/EquationAnswer.h"
 #include "foundation/core/GenericVariable.h"
+#include "foundation/core/StrFormat.h"
 
 #include <atomic>
 #include <string>
@@ -20,6 +21,17 @@ struct Declaration
 void appendDouble(std::string& answer, const char* literal, double value);
 void appendInt(std::string& answer, const char* literal, int value);
 
+// Reads of one step: a variable that is absent keeps the start value. Each read keeps the position
+// where it last found its name and looks there first.
+using ReadHint = std::atomic<int>;
+inline const GenericVariable* findHinted(const GenericVariableCollection& v, const std::string& name,
+                                         ReadHint& hint)
+{
+    int at = hint.load(std::memory_order_relaxed);
+    const GenericVariable* g = v.Find(name, at);
+    hint.store(at, std::memory_order_relaxed);
+    return g;
+}
 // A step's answer: its text (doubles as "%2.10f", integers as "%d", each after its literal), or, for
 // ExecuteEquationValues, its numbers with their literals.
 class Answer
@@ -44,11 +56,82 @@ public:
     // The numbers given; -1 when one did not fit or has no exact value without its text.
     int Count() const { return myFailed ? -1 : myCount; }
 
+    // The step's reads through reads: bound by name when binding, else slot by slot (see
+    // EquationInputSlots). Without reads every read is by name.
+    void BindReads(EquationInputSlots* reads, bool binding)
+    {
+        myReads = reads;
+        myBinding = binding;
+        myRead = 0;
+    }
+    // After a binding step: the number of reads bound (-1 when they did not fit).
+    void EndBinding()
+    {
+        if (myReads && myBinding)
+            myReads->count = myRead;
+    }
+    // The bound entry of this read; null when the read is by name (every read while binding, and from
+    // a read that is not the one bound on).
+    const EquationInputSlot* Bound(const std::string& name)
+    {
+        EquationInputSlots* r = myReads;
+        if (!r || myBinding)
+            return nullptr;
+        const int k = myRead++;
+        if (k < r->count && r->entries[k].site == &name)
+            return &r->entries[k];
+        // Not the read bound: this one and the rest by name; the next call binds anew.
+        r->count = -1;
+        myReads = nullptr;
+        return nullptr;
+    }
+    // A read by name, bound when binding.
+    const GenericVariable* ByName(const GenericVariableCollection& v, const std::string& name, ReadHint& hint)
+    {
+        const GenericVariable* g = findHinted(v, name, hint);
+        if (EquationInputSlots* r = myReads; r && myBinding) {
+            const int k = myRead++;
+            if (k < r->capacity) {
+                r->entries[k] = {&name, g, nullptr, nullptr};
+            } else {
+                r->count = -1;
+                myReads = nullptr;
+            }
+        }
+        return g;
+    }
+
 private:
-    void addValue(const char* literal, double value);
-    void addValue(const char* literal, int value);
-    EquationAnswerValue* next();
+    EquationAnswerValue* next()
+    {
+        if (myCount >= myCapacity) {
+            myFailed = true;
+            return nullptr;
+        }
+        return &myValues[myCount++];
+    }
+    // A double as its "%2.10f" reads back, where that is sure without the text.
+    void addValue(const char* literal, double value)
+    {
+        if (EquationAnswerValue* v = next()) {
+            v->literal = literal;
+            v->isInteger = false;
+            if (!vemo::fixedReadBack(value, 10, v->value))
+                myFailed = true;
+        }
+    }
+    void addValue(const char* literal, int value)
+    {
+        if (EquationAnswerValue* v = next()) {
+            v->literal = literal;
+            v->isInteger = true;
+            v->integer = value;
+        }
+    }
     std::string* myText = nullptr;
+    EquationInputSlots* myReads = nullptr;
+    int myRead = 0;
+    bool myBinding = false;
     EquationAnswerValue* myValues = nullptr;
     int myCapacity = 0;
     int myCount = 0;
@@ -80,33 +163,28 @@ const std::vector<CompiledSet>& CompiledSets();
 // The reference lengths of sets 1 to 53.
 extern const int kReferenceLengths[53];
 
-// Reads of one step: a variable that is absent keeps the start value. Each read keeps the position
-// where it last found its name and looks there first.
-using ReadHint = std::atomic<int>;
-inline const GenericVariable* findHinted(const GenericVariableCollection& v, const std::string& name,
-                                         ReadHint& hint)
+inline int readInt(const GenericVariableCollection& v, const std::string& name, ReadHint& hint, Answer& a)
 {
-    int at = hint.load(std::memory_order_relaxed);
-    const GenericVariable* g = v.Find(name, at);
-    hint.store(at, std::memory_order_relaxed);
-    return g;
-}
-inline int readInt(const GenericVariableCollection& v, const std::string& name, ReadHint& hint)
-{
-    const GenericVariable* g = findHinted(v, name, hint);
+    if (const EquationInputSlot* e = a.Bound(name))
+        return e->integer ? *e->integer : e->variable ? e->variable->myInt : 0;
+    const GenericVariable* g = a.ByName(v, name, hint);
     return g ? g->myInt : 0;
 }
-inline double readDouble(const GenericVariableCollection& v, const std::string& name, ReadHint& hint)
+inline double readDouble(const GenericVariableCollection& v, const std::string& name, ReadHint& hint,
+                         Answer& a)
 {
-    const GenericVariable* g = findHinted(v, name, hint);
+    if (const EquationInputSlot* e = a.Bound(name))
+        return e->number ? *e->number : e->variable ? e->variable->myDouble : 0.0;
+    const GenericVariable* g = a.ByName(v, name, hint);
     return g ? g->myDouble : 0.0;
 }
 // The text stays the collection's own for the step.
 inline const std::string& readText(const GenericVariableCollection& v, const std::string& name,
-                                   ReadHint& hint)
+                                   ReadHint& hint, Answer& a)
 {
     static const std::string none;
-    const GenericVariable* g = findHinted(v, name, hint);
+    const EquationInputSlot* e = a.Bound(name);
+    const GenericVariable* g = e ? e->variable : a.ByName(v, name, hint);
     if (!g || g->myString == kGvEmptyString)
         return none;
     return g->myString;
@@ -149,10 +227,10 @@ double CornerFrequency(double faa);
     }())
 #define READ_INT(n)                                                                                          \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const int n = eqnpack::readInt(myVar, EQN_NAME(n), n##_hint)
+    const int n = eqnpack::readInt(myVar, EQN_NAME(n), n##_hint, answer)
 #define READ_DOUBLE(n)                                                                                       \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const double n = eqnpack::readDouble(myVar, EQN_NAME(n), n##_hint)
+    const double n = eqnpack::readDouble(myVar, EQN_NAME(n), n##_hint, answer)
 #define READ_TEXT(n)                                                                                         \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const std::string& n = eqnpack::readText(myVar, EQN_NAME(n), n##_hint)
+    const std::string& n = eqnpack::readText(myVar, EQN_NAME(n), n##_hint, answer)

@@ -82,36 +82,6 @@ void appendInt(std::string& answer, const char* literal, int value)
     vemo::appendInt(answer, value);
 }
 
-EquationAnswerValue* Answer::next()
-{
-    if (myCount >= myCapacity) {
-        myFailed = true;
-        return nullptr;
-    }
-    return &myValues[myCount++];
-}
-
-void Answer::addValue(const char* literal, double value)
-{
-    EquationAnswerValue* v = next();
-    if (!v)
-        return;
-    v->literal = literal;
-    v->isInteger = false;
-    if (!vemo::fixedReadBack(value, 10, v->value))
-        myFailed = true;
-}
-
-void Answer::addValue(const char* literal, int value)
-{
-    EquationAnswerValue* v = next();
-    if (!v)
-        return;
-    v->literal = literal;
-    v->isInteger = true;
-    v->integer = value;
-}
-
 const std::vector<CompiledSet>& CompiledSets()
 {
     static const std::vector<CompiledSet> sets = [] {
@@ -139,6 +109,16 @@ const std::vector<Declaration>& declarationsOf(int k)
         return d;
     }();
     return all[static_cast<size_t>(k)];
+}
+
+// Set x when it has a step, else null.
+const CompiledSet* stepOf(int x)
+{
+    const std::vector<CompiledSet>& sets = CompiledSets();
+    if (x < 1 || x > static_cast<int>(sets.size()))
+        return nullptr;
+    const CompiledSet& set = sets[static_cast<size_t>(x - 1)];
+    return set.execute ? &set : nullptr;
 }
 
 int ProximityCheck(int reference, int length, int width)
@@ -173,15 +153,12 @@ int chooseEquations(GenericVariableCollection& variables, const std::string& sim
 // for the text): the caller can then tell that its buffer holds no answer of this step.
 int ExecuteEquations(GenericVariableCollection& variables, int x, char* answer, int size)
 {
-    const std::vector<CompiledSet>& sets = CompiledSets();
-    if (x < 1 || x > static_cast<int>(sets.size()) || !answer || size < 1)
-        return 0;
-    const CompiledSet& set = sets[static_cast<size_t>(x - 1)];
-    if (!set.execute)
+    const CompiledSet* set = stepOf(x);
+    if (!set || !answer || size < 1)
         return 0;
     std::string text;
     Answer step(text);
-    set.execute(variables, step);
+    set->execute(variables, step);
     if (text.size() + 1 > static_cast<size_t>(size))
         return 0;
     std::memcpy(answer, text.c_str(), text.size() + 1);
@@ -191,14 +168,30 @@ int ExecuteEquations(GenericVariableCollection& variables, int x, char* answer, 
 int ExecuteEquationValues(GenericVariableCollection& variables, int x, EquationAnswerValue* values,
                           int capacity)
 {
-    const std::vector<CompiledSet>& sets = CompiledSets();
-    if (x < 1 || x > static_cast<int>(sets.size()) || !values || capacity < 1)
-        return 0;
-    const CompiledSet& set = sets[static_cast<size_t>(x - 1)];
-    if (!set.execute)
+    const CompiledSet* set = stepOf(x);
+    if (!set || !values || capacity < 1)
         return 0;
     Answer step(values, capacity);
-    set.execute(variables, step);
+    set->execute(variables, step);
+    return std::max(step.Count(), 0);
+}
+
+int ExecuteEquationsBound(GenericVariableCollection& variables, int x, EquationInputSlots& reads,
+                          EquationAnswerValue* values, int capacity)
+{
+    const CompiledSet* set = stepOf(x);
+    if (!set || !values || capacity < 1)
+        return 0;
+    const bool bound = reads.count >= 0 && reads.set == x && reads.layout == variables.GetLayout();
+    if (!bound) {
+        reads.count = -1;
+        reads.set = x;
+        reads.layout = variables.GetLayout();
+    }
+    Answer step(values, capacity);
+    step.BindReads(&reads, !bound);
+    set->execute(variables, step);
+    step.EndBinding();
     return std::max(step.Count(), 0);
 }
 

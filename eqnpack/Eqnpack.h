@@ -5,6 +5,7 @@
 
 class GenericVariableCollection;
 struct EquationAnswerValue;
+struct EquationInputSlots;
 
 #define EQNPACK_EXPORT __attribute__((visibility("default")))
 
@@ -20,6 +21,12 @@ EQNPACK_EXPORT int ExecuteEquations(GenericVariableCollection& variables, int x,
 // infinity, a tie too close to tell, 2^49 units of the tenth decimal and above): ExecuteEquations
 // then gives the answer.
 EQNPACK_EXPORT int ExecuteEquationValues(GenericVariableCollection& variables, int x,
+                                         EquationAnswerValue* values, int capacity);
+// ExecuteEquationValues with the step's reads bound by their order: while reads holds a binding of
+// set x made on this collection's layout, the step reads its variables from the slots without a name
+// (from where an entry points, when the caller pointed it elsewhere); otherwise (or from a read that
+// is not the one bound on) it reads by name and binds reads anew. Answers as ExecuteEquationValues.
+EQNPACK_EXPORT int ExecuteEquationsBound(GenericVariableCollection& variables, int x, EquationInputSlots& reads,
                                          EquationAnswerValue* values, int capacity);
 // Version 1.0.0.0; the text is not touched and may be null.
 EQNPACK_EXPORT int GetversionNumber(int& major, int& minor, int& build, int& revision, char* text);

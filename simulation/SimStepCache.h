@@ -104,6 +104,25 @@ public:
 
     // Per clock counter, the clocked variables its expiry holds (CAMg::TickClockCounters).
     void makeHoldLists();
+    // The samples of every expired counter held, in the lists' order; true when one of them is a clock
+    // the CAM's netlist uses.
+    bool holdExpired() const
+    {
+        bool used = false;
+        for (const Hold& h : holds) {
+            if (!h.counter->IsExpired())
+                continue;
+            if (h.counter->myUsed)
+                used = true;
+            ClockedVariables* const* doubles = holdTargets.data();
+            for (uint32_t i = h.begin; i < h.end; ++i)
+                doubles[i]->HoldDoubles();
+            ClockedVariables* const* ints = holdIntTargets.data();
+            for (uint32_t i = h.intBegin; i < h.intEnd; ++i)
+                ints[i]->HoldInts();
+        }
+        return used;
+    }
     // A step's values written by name (and, for a compiled step, recorded for its plan).
     void writeStepByName(int firstStep, double time, bool compiled, int& count);
     // The compiled step's writes through its plan; false when the plan does not hold (nothing written).

@@ -213,11 +213,6 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
     const int parameters = count + mySimulationDeclarationCount;
     std::string& answer = mySimAnswer;
     answer.clear();
-    // A compiled set's answer is read where the set wrote it.
-    std::string_view answerText;
-    // 1: the set gave no answer; 2: its answer filled the buffer.
-    int failure = 0;
-    Interpret* interpreter = nullptr;
     if (compiled) {
         if (planned) {
             plan.parameters->myType = kGvInt;
@@ -229,28 +224,41 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
         // A traced step shows its answer's text.
         if (library.executeEquationValues && !trace && cache.storeStepValues(library, used))
             return 1;
-        char* buffer = mySimulator->GetAnswerBuffer();
-        const int size = simulator::kAnswerBufferSize;
-        // A set that writes nothing leaves the marker; one that fills the buffer leaves no terminator.
-        buffer[0] = '\x01';
-        buffer[1] = '\0';
-        buffer[size - 1] = '\0';
-        eq.myReserved[0] = 1;
-        const int result = library.executeEquations(eq, mySimEquationSet, buffer, size);
-        eq.myReserved[0] = 0;
-        if (result != 1 || buffer[0] == '\x01')
-            failure = 1;
-        else if (buffer[size - 1] != '\0')
-            failure = 2;
-        else
-            answerText = buffer;
-        buffer[size - 1] = '\0';
-    } else {
-        runStepInterpreted(parameters, view, library);
-        interpreter = &vemo::SimulationInterpreter();
-        answerText = answer;
+        return runCompiledStepByText(library, showEquations, trace);
     }
+    runStepInterpreted(parameters, view, library);
+    return finishStep(answer, 0, &vemo::SimulationInterpreter(), showEquations, trace);
+}
 
+int CAMg::runCompiledStepByText(const vemo::EquationLibrary& library, int* showEquations, int trace)
+{
+    GenericVariableCollection& eq = myEquationVariables;
+    char* buffer = mySimulator->GetAnswerBuffer();
+    const int size = simulator::kAnswerBufferSize;
+    // A set that writes nothing leaves the marker; one that fills the buffer leaves no terminator.
+    buffer[0] = '\x01';
+    buffer[1] = '\0';
+    buffer[size - 1] = '\0';
+    eq.myReserved[0] = 1;
+    const int result = library.executeEquations(eq, mySimEquationSet, buffer, size);
+    eq.myReserved[0] = 0;
+    // 1: the set gave no answer; 2: its answer filled the buffer.
+    int failure = 0;
+    // A compiled set's answer is read where the set wrote it.
+    std::string_view answerText;
+    if (result != 1 || buffer[0] == '\x01')
+        failure = 1;
+    else if (buffer[size - 1] != '\0')
+        failure = 2;
+    else
+        answerText = buffer;
+    buffer[size - 1] = '\0';
+    return finishStep(answerText, failure, nullptr, showEquations, trace);
+}
+
+int CAMg::finishStep(std::string_view answerText, int failure, Interpret* interpreter, int* showEquations,
+                     int trace)
+{
     if ((showEquations && *showEquations) || trace)
         showStep(answerText, showEquations);
     if (failure != 0 || answerText == "ERROR") {
@@ -263,7 +271,7 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
                 : std::string();
         return reportStepError(interpreter, message, showEquations);
     }
-    return StoreSimulationResults(answerText, used);
+    return StoreSimulationResults(answerText, myClockHasCounter);
 }
 
 // A step's values written by name (and, for a compiled step, recorded for its plan), as every step
@@ -436,22 +444,11 @@ int SimStepCache::writeSetByName(const ClockedVariableSet& set, int first, const
 
 namespace {
 
-// A part's writes through its plan; a part of double samples only without the kind test per write.
+// A part's writes through its plan.
 void applyWrites(const ClockedSampleWrite* writes, const SimStepPart& part)
 {
-    // The bounds are read once: the stores below could otherwise alias them.
-    const ClockedSampleWrite* w = writes + part.begin;
-    const ClockedSampleWrite* const end = writes + part.end;
-    if (part.doubles) {
-        for (; w != end; ++w) {
-            GenericVariable* target = w->target;
-            target->myType = kGvDouble;
-            target->myDouble = *w->fromDouble;
-        }
-        return;
-    }
-    for (; w != end; ++w)
-        w->Apply();
+    // The bounds are read once: the stores could otherwise alias them.
+    ApplySampleWrites(writes + part.begin, writes + part.end, part.doubles);
 }
 
 } // namespace

@@ -16,6 +16,14 @@ oScopeChannel::oScopeChannel(COLORREF color, int displayWidth) : myColor(color)
 
 oScopeChannel::~oScopeChannel() = default;
 
+void oScopeChannel::ReserveSamples(std::size_t samples)
+{
+    try {
+        mySamples.reserve(std::min(mySampleLimit, mySamples.size() + samples));
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 bool oScopeChannel::AddSample(float volts)
 {
     bool stored = false;

@@ -25,6 +25,9 @@ public:
     // Appends a sample. A sample that cannot be stored is dropped and FALSE; the first of a run shows
     // "Out of memory!\n".
     bool AddSample(float volts);
+    // Room for samples more (at most the limit), so that a run of known length does not grow the trace
+    // on the way; without the memory the trace grows as it fills.
+    void ReserveSamples(std::size_t samples);
     void Clear();
     // The most samples kept (kMaxSamples unless set).
     void SetSampleLimit(std::size_t limit) { mySampleLimit = limit; }

@@ -10,6 +10,7 @@
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/StrFormat.h"
 #include "platform/WholeFile.h"
+#include "simulation/SimRunPlan.h"
 #include "simulation/oProbe.h"
 #include "simulation/ui/oScope.h"
 
@@ -334,7 +335,8 @@ std::string simulator::runSimulator(const std::vector<CompoundWire*>& wires)
     bool stuck = false;
     int firstStep = 1;
     double time = view->simulationStartTime;
-    std::vector<CAMg*> due, latch;
+    SimRunPlan plan(runList, view->probeList);
+    plan.ReserveTraces(*scope, size_t(total - first));
     for (int i = first; i < total; ++i) {
         if ((i + 1) % 100 == 0)
             view->SetStatusText(strFormat("Iteration:  %d of %d (Press Esc to terminate)", i + 1, total));
@@ -342,47 +344,13 @@ std::string simulator::runSimulator(const std::vector<CompoundWire*>& wires)
             showMessage(kTerminated, "Simulation", MB_OK, false);
             break;
         }
-        due.clear();
-        latch.clear();
-        int pending = 0;
-        for (CAMg* c : runList) {
-            const bool fired = c->TickClockCounters();
-            if (c->GetSimStepMode() == 1 || fired) {
-                c->SetSimEvaluated(false);
-                due.push_back(c);
-                if (!c->GetFeedthrough())
-                    latch.push_back(c);
-                ++pending;
-            }
-        }
-        bool failed = false;
-        while (pending > 0) {
-            int evaluated = 0;
-            for (CAMg* c : due) {
-                if (c->IsSimEvaluated())
-                    continue;
-                if (!c->AreAllInputsReady() && c->GetFeedthrough())
-                    continue;
-                if (!c->runSimulationEquations(firstStep, &showEquations, time)) {
-                    failed = true;
-                    break;
-                }
-                c->SetSimEvaluated(true);
-                --pending;
-                ++evaluated;
-            }
-            if (failed)
-                break;
-            if (evaluated == 0) {
-                stuck = true;
-                break;
-            }
-        }
-        if (failed) {
+        const SimRunPlan::Outcome outcome = plan.Step(firstStep, &showEquations, time);
+        if (outcome == SimRunPlan::Outcome::Failed) {
             showMessage(kTerminated, "Simulation", MB_OK, false);
             break;
         }
-        if (stuck) {
+        if (outcome == SimRunPlan::Outcome::Stuck) {
+            stuck = true;
             std::string text;
             if (view->generatorList.empty()) {
                 text = "This circuit does not have a voltage source.\n\nThe simulation will be terminated.";
@@ -395,9 +363,7 @@ std::string simulator::runSimulator(const std::vector<CompoundWire*>& wires)
                     "proceed "
                     "until this configuration is corrected.\n\nThe following CAMs are included in the loop "
                     "which is not executing:\n\n";
-                for (CAMg* c : due) {
-                    if (c->IsSimEvaluated())
-                        continue;
+                for (CAMg* c : plan.Unevaluated()) {
                     auto* owner = dynamic_cast<chip*>(c->GetOwnerChip());
                     text += strFormat("CAM %s from  %s\n", c->GetInstanceName().c_str(),
                                       owner ? owner->GetChipName().c_str() : "");
@@ -406,26 +372,7 @@ std::string simulator::runSimulator(const std::vector<CompoundWire*>& wires)
             showMessage(text, "Simulation Error", MB_ICONERROR, false);
             break;
         }
-        for (CAMg* c : runList)
-            c->ReloadExpiredClockCounters();
-        for (CAMg* c : latch)
-            c->LatchInputContactValues(time);
-
-        std::vector<ProbeSample> samples;
-        for (Drawable* d : view->probeList) {
-            auto* p = static_cast<oProbe*>(d);
-            ProbeSample sample;
-            sample.active = p->GetActiveFlag() != 0;
-            sample.channel = p->GetChannel();
-            if (sample.active) {
-                Contact* c = p->FindContact();
-                sample.value = c ? c->GetSourceValue(time) : 0.0;
-                p->SendSample(sample.value);
-                if (outputRequested && !headerWritten)
-                    sample.path = p->GetPathText();
-            }
-            samples.push_back(std::move(sample));
-        }
+        const std::vector<ProbeSample>& samples = plan.SampleProbes(time, outputRequested && !headerWritten);
         if (outputRequested)
             AppendOutputLines(outputLines, headerWritten, i, samples);
         ++myFinishedSteps;

@@ -35,31 +35,7 @@ std::string strFormat(const char* fmt, ...)
 
 namespace {
 
-const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-// |value| * 10^decimals rounded to the nearest integer, for the common case: the product well inside
-// the exact integers. The rounding is decided on the exact product (fma gives its error); a fraction
-// too close to one half to tell, and every other case, is left to the general formatter (false).
-bool fixedUnits(double value, int decimals, uint64_t& rounded)
-{
-    if (decimals < 0 || decimals > 15 || !std::isfinite(value))
-        return false;
-    const double a = std::fabs(value);
-    if (a != 0.0 && a < 1e-280)
-        return false;
-    const double scale = kPow10[decimals];
-    const double product = a * scale;
-    if (!(product < 562949953421312.0)) // 2^49: the product's error stays below 1/16
-        return false;
-    const double error = std::fma(a, scale, -product);
-    const double whole = std::floor(product);
-    const double fraction = (product - whole) + error;
-    if (std::fabs(fraction - 0.5) < 1e-9)
-        return false;
-    rounded = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-    return true;
-}
+using detail::kPow10;
 
 // "%.*f" of value without the general formatter, where fixedUnits decides its digits.
 bool appendFixedFast(std::string& out, double value, int decimals)
@@ -92,18 +68,6 @@ bool appendFixedFast(std::string& out, double value, int decimals)
 }
 
 } // namespace
-
-bool fixedReadBack(double value, int decimals, double& out)
-{
-    uint64_t rounded = 0;
-    if (!fixedUnits(value, decimals, rounded))
-        return false;
-    // Both the digits (below 2^49) and the power of ten are exact: their quotient is the correctly
-    // rounded value of the decimal text.
-    const double v = static_cast<double>(rounded) / kPow10[decimals];
-    out = std::signbit(value) ? -v : v;
-    return true;
-}
 
 void appendFixed(std::string& out, double value, int decimals)
 {

@@ -1,7 +1,9 @@
 #pragma once
 // printf-style formatting into std::string: the system's own formats ("%d %g %d", "%03d", "%.10f")
 // must come out byte for byte, so everything goes through vsnprintf in the C locale.
+#include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 
 namespace vemo {
@@ -17,10 +19,66 @@ std::string strFormat(const char* fmt, ...);
 // simulation's step texts are built of many such numbers).
 void appendFixed(std::string& out, double value, int decimals = 6);
 void appendInt(std::string& out, int value);
+
+namespace detail {
+inline constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// The rounding error of product = a * b, exactly: Dekker's product of the halves of a and b (the
+// value fma(a, b, -product) gives, without a call), for a and b far from overflow and underflow.
+inline double productError(double a, double b, double product)
+{
+    constexpr double kSplit = 134217729.0; // 2^27 + 1
+    const double ca = kSplit * a, cb = kSplit * b;
+    const double ah = ca - (ca - a), al = a - ah;
+    const double bh = cb - (cb - b), bl = b - bh;
+    return ((ah * bh - product) + ah * bl + al * bh) + al * bl;
+}
+} // namespace detail
+
+// |value| * 10^decimals rounded to the nearest integer, for the common case: the product well inside
+// the exact integers. The rounding is decided on the exact product; a fraction too close to one half
+// to tell, and every other case, is left to the general formatter (false).
+inline bool fixedUnits(double value, int decimals, uint64_t& rounded)
+{
+    if (decimals < 0 || decimals > 15 || !std::isfinite(value))
+        return false;
+    const double a = std::fabs(value);
+    if (a != 0.0 && a < 1e-280)
+        return false;
+    const double scale = detail::kPow10[decimals];
+    const double product = a * scale;
+    if (!(product < 562949953421312.0)) // 2^49: the product's error stays below 1/16
+        return false;
+    const double error = detail::productError(a, scale, product);
+    // The product is not negative and below 2^49: its truncation is its floor, exactly.
+    const uint64_t whole = static_cast<uint64_t>(product);
+    const double fraction = (product - static_cast<double>(whole)) + error;
+    if (std::fabs(fraction - 0.5) < 1e-9)
+        return false;
+    rounded = whole + (fraction > 0.5 ? 1 : 0);
+    return true;
+}
+
 // The value appendFixed's text of value reads back as (strtod of it), worked out without the text:
 // true for the values written without a format pass (finite, below 2^49 units of the last decimal,
 // not within 1e-9 of a tie); false, out untouched, for every other.
-bool fixedReadBack(double value, int decimals, double& out);
+inline bool fixedReadBack(double value, int decimals, double& out)
+{
+    // A whole number (a zero of either sign too) well inside the exact digits reads back as itself.
+    if (decimals >= 0 && decimals <= 15 && std::fabs(value) * detail::kPow10[decimals] < 562949953421312.0 &&
+        static_cast<double>(static_cast<int64_t>(value)) == value) {
+        out = value;
+        return true;
+    }
+    uint64_t rounded = 0;
+    if (!fixedUnits(value, decimals, rounded))
+        return false;
+    // Both the digits (below 2^49) and the power of ten are exact: their quotient is the correctly
+    // rounded value of the decimal text.
+    const double v = static_cast<double>(rounded) / detail::kPow10[decimals];
+    out = std::signbit(value) ? -v : v;
+    return true;
+}
 // As appendFixed, for a value the equation interpreter reads back: "%f" writes a NaN or an infinity
 // as a word no expression can hold, so these are written as the division that gives them.
 void appendEquationDouble(std::string& out, double value, int decimals = 6);

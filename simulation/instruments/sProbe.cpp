@@ -222,6 +222,11 @@ bool sProbe::Detach()
     return detached;
 }
 
+bool sProbe::IsPositiveSide(const std::string& contactName)
+{
+    return endsInPos(contactName);
+}
+
 double sProbe::GetSourceVoltage(double t, const std::string& contactName)
 {
     return myGenerator->GetValue(t, endsInPos(contactName));

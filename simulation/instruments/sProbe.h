@@ -55,6 +55,8 @@ public:
     bool IsDifferential() const { return myDifferential; }
 
     double GetSourceVoltage(double t, const std::string& contactName);
+    // The generator's side a contact of the name takes: its name ends in "pos", in any case.
+    static bool IsPositiveSide(const std::string& contactName);
 
     // Restoring from a record or an automation command. Values a record must not give (a type outside
     // 1..6, a number that is not finite) are refused and named in problems; the rest is taken.

@@ -566,6 +566,12 @@ bool oScope::AddSample(int channel, double volts)
     return myChannels[channel].trace->AddSample(float(volts));
 }
 
+void oScope::ReserveSamples(int channel, std::size_t samples)
+{
+    if (validChannel(channel))
+        myChannels[channel].trace->ReserveSamples(samples);
+}
+
 void oScope::ClearAllTraces()
 {
     for (int n = 1; n <= 4; ++n)

@@ -55,6 +55,8 @@ public:
 
     // What the simulator and the probes feed.
     bool AddSample(int channel, double volts);
+    // oScopeChannel::ReserveSamples of the channel's trace.
+    void ReserveSamples(int channel, std::size_t samples);
     void ClearAllTraces();
     void SetSampleInterval(double seconds);
 

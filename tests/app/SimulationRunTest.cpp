@@ -493,20 +493,29 @@ struct CountedNumbers
         given += n > 0 ? 1 : 0;
         return n;
     }
+    static int bound(GenericVariableCollection& v, int set, EquationInputSlots& reads, EquationAnswerValue* out,
+                     int capacity)
+    {
+        const int n = ExecuteEquationsBound(v, set, reads, out, capacity);
+        given += n > 0 ? 1 : 0;
+        boundGiven += n > 0 ? 1 : 0;
+        return n;
+    }
+    static inline int boundGiven = 0;
 };
 
 } // namespace
 
 // A compiled run as the user starts it: the program's equation library installed, the biquad filter
 // design opened, F5 in the window. The filter and the cells that run step by their compiled sets and
-// take their answers as numbers; the probe's rows agree with an interpreted run of the same design,
-// started the same way, within the fifth decimal the interpreted steps keep.
+// take their answers as numbers, through their bound reads; the probe's rows agree with an interpreted
+// run of the same design, started the same way, within the fifth decimal the interpreted steps keep.
 TEST_F(SampleDesignRun, TheBiquadRunsCompiledFromTheWindowAsItRunsInterpreted)
 {
     start();
     vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
     const vemo::EquationLibrary previous =
-        vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &CountedNumbers::values});
+        vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &CountedNumbers::values, &CountedNumbers::bound});
     VEMOViewModel& model = view->Model();
     ASSERT_EQ(model.OpenDesign(std::string(VEMO_DATA_DIR) + "/Circuits/BiquadLowpass.vmo", false), "");
     model.simulationStartTime = 0;
@@ -517,7 +526,7 @@ TEST_F(SampleDesignRun, TheBiquadRunsCompiledFromTheWindowAsItRunsInterpreted)
         model.doNotRunCompiledSimEq = interpreted;
         model.SetSimulatorOutputFileName(root + "biquad" + std::to_string(interpreted) + ".csv");
         boxTexts.clear();
-        CountedNumbers::given = 0;
+        CountedNumbers::given = CountedNumbers::boundGiven = 0;
         view->viewport()->setFocus();
         QTest::keyClick(view->viewport(), Qt::Key_F5);
         EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
@@ -536,10 +545,13 @@ TEST_F(SampleDesignRun, TheBiquadRunsCompiledFromTheWindowAsItRunsInterpreted)
             ++withSets;
         }
         EXPECT_GE(withSets, 3);
-        if (interpreted)
+        // The run's plan steps the compiled sets through their bound reads.
+        if (interpreted) {
             EXPECT_EQ(CountedNumbers::given, 0);
-        else
+        } else {
             EXPECT_GT(CountedNumbers::given, 100);
+            EXPECT_GT(CountedNumbers::boundGiven, 100);
+        }
     }
     vemo::SetEquationLibrary(previous);
     ASSERT_GT(rows[0].size(), 100u);

@@ -128,13 +128,15 @@ std::string snapshot(const GenericVariableCollection& c)
 
 } // namespace
 
-// The library loads by name and shows exactly its three exports and the numbers' form of the step.
+// The library loads by name and shows exactly its three exports and the numbers' forms of the step
+// (by name and with bound reads).
 TEST(EqnpackExports, TheLibraryExportsExactlyItsNames)
 {
     void* handle = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
     for (const char* name :
-         {"chooseEquations", "ExecuteEquations", "ExecuteEquationValues", "GetversionNumber"})
+         {"chooseEquations", "ExecuteEquations", "ExecuteEquationValues", "ExecuteEquationsBound",
+          "GetversionNumber"})
         EXPECT_NE(dlsym(handle, name), nullptr) << name;
     EXPECT_EQ(dlsym(handle, "ProximityCheck"), nullptr);
 
@@ -160,8 +162,8 @@ TEST(EqnpackExports, TheLibraryExportsExactlyItsNames)
             names.insert(name);
     }
     EXPECT_EQ(pclose(nm), 0);
-    EXPECT_EQ(names, (std::set<std::string>{"ExecuteEquationValues", "ExecuteEquations", "GetversionNumber",
-                                            "chooseEquations"}));
+    EXPECT_EQ(names, (std::set<std::string>{"ExecuteEquationValues", "ExecuteEquations", "ExecuteEquationsBound",
+                                            "GetversionNumber", "chooseEquations"}));
 }
 
 // The first pass takes the lowest matching set whose window holds the text's length, the second the
@@ -665,6 +667,47 @@ TEST(EqnpackSteps, AnswerNumbersAreWhatPrintfWrites)
         std::string answer;
         eqnpack::appendInt(answer, "v ", v);
         EXPECT_EQ(answer, printed("%d", v));
+    }
+}
+
+// The step with its reads bound by their order gives the numbers the step by name gives, call after
+// call: while bound, after the collection's layout changed (bound anew), after a parameter turned the
+// step onto other reads (the input cell's output mode reads its pin), and with too few slots to bind.
+TEST(EqnpackSteps, BoundReadsGiveWhatReadsByNameGive)
+{
+    for (int capacity : {64, 2}) {
+        SCOPED_TRACE(capacity);
+        GenericVariableCollection vars = collectionFor(20);
+        vars.SetInt("mode", 1);
+        vars.SetInt("filt", 2);
+        vars.SetInt("diff", 1);
+        vars.SetDouble("G", 1.0);
+        vars.SetDouble("Faa", 228.0);
+        vars.SetDouble("sample_rate", 1e6);
+        std::vector<EquationInputSlot> entries(static_cast<size_t>(capacity));
+        EquationInputSlots reads{entries.data(), capacity, -1, 0, 0};
+        for (int k = 0; k < 30; ++k) {
+            SCOPED_TRACE(k);
+            vars.SetDouble("In_pos_CLOCKA_0", 2.0 + 0.4 * std::sin(0.3 * k));
+            vars.SetDouble("In_neg_CLOCKA_0", 2.0 - 0.4 * std::sin(0.3 * k));
+            vars.SetDouble("In_CLOCKA_0", 0.7 * std::cos(0.2 * k));
+            vars.SetDouble("A1out_CLOCKA_1", 0.01 * k);
+            vars.SetDouble("Out_CLOCKA_1", -0.02 * k);
+            if (k == 10)
+                vars.SetInt("unrelated", 3);
+            if (k == 20)
+                vars.SetInt("mode", 2);
+            EquationAnswerValue byName[8], bound[8];
+            const int n = ExecuteEquationValues(vars, 20, byName, 8);
+            ASSERT_EQ(ExecuteEquationsBound(vars, 20, reads, bound, 8), n);
+            ASSERT_GT(n, 0);
+            for (int i = 0; i < n; ++i) {
+                EXPECT_EQ(bound[i].literal, byName[i].literal);
+                EXPECT_EQ(std::memcmp(&bound[i].value, &byName[i].value, sizeof(double)), 0) << i;
+            }
+            // Bound after every call but the one whose reads left the binding, and never without room.
+            EXPECT_EQ(reads.count >= 0, capacity == 64 && k != 20) << reads.count;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/core/EquationAnswer.h"
 #include "foundation/core/StrFormat.h"
 #include "simulation/Interpret.h"
+#include "simulation/SimRunPlan.h"
 #include "simulation/SimStepCache.h"
 #include "simulation/builtins/EqnBuiltins.h"
 
@@ -375,6 +376,23 @@ protected:
         }
     }
 
+    // Each RADIO combination of the CAM with its default and then its other parameter values, set in
+    // turn; run takes the setting's label.
+    template <class Run> static void forEachSetting(CAMg* cam, const std::string& name, const Pairs& other, Run run)
+    {
+        const std::vector<Pairs> combinations = radioCombinations(cam);
+        for (size_t combination = 0; combination < combinations.size(); ++combination)
+            for (const Pairs& values : {Pairs{}, other}) {
+                Pairs pairs = combinations[combination];
+                pairs.insert(pairs.end(), values.begin(), values.end());
+                if (!pairs.empty())
+                    vemo::ChangeCAM(cam, pairs);
+                run(name + " #" + std::to_string(combination) + (values.empty() ? "" : " (other values)"));
+                if (other.empty())
+                    break;
+            }
+    }
+
     // The value of the input at an event: a sine of its own frequency and offset.
     static double drive(size_t input, int k)
     {
@@ -493,13 +511,16 @@ TEST_F(CompiledSets, CompiledStepsAnswerAsTheInterpreterDoes)
 }
 
 // Everything a step leaves behind, exactly: both collections, the contacts' values and every sample
-// of every clocked set.
-std::string stepState(CAMg* cam)
+// of every clocked set. Without sample copies, the step collection's copies of the clocked samples
+// ("<name>_CLOCKx_<j>") are left out.
+std::string stepState(CAMg* cam, bool sampleCopies = true)
 {
     std::string s;
-    auto collection = [&](const GenericVariableCollection& c) {
+    auto collection = [&](const GenericVariableCollection& c, bool copies) {
         for (int i = 1; i <= c.GetCount(); ++i) {
             const GenericVariable* v = c.GetAt(i);
+            if (!copies && v->myName.find("_CLOCK") != std::string::npos)
+                continue;
             s += vemo::strFormat("%s %d %d %a %s\n", v->myName.c_str(), v->myType, v->myInt, v->myDouble,
                                  v->myString.c_str());
         }
@@ -515,8 +536,8 @@ std::string stepState(CAMg* cam)
                                      set->GetInt(ClockedVariableSet::kClockTokenA + k, j));
         s += "\n";
     };
-    collection(cam->GetEquationVariables());
-    collection(*cam->GetSimEquationVariables());
+    collection(cam->GetEquationVariables(), sampleCopies);
+    collection(*cam->GetSimEquationVariables(), true);
     for (const auto& c : cam->GetContacts()) {
         s += vemo::strFormat("%s %a\n", c->GetName().c_str(), c->GetCachedValue());
         samples(" out", c->GetOutputVariableSet());
@@ -598,43 +619,78 @@ TEST_F(CompiledSets, StepsByNumbersLeaveWhatStepsByTextLeave)
     const vemo::EquationLibrary byText{&chooseEquations, &CountedForms::execute};
     const vemo::EquationLibrary byNumbers{&chooseEquations, &CountedForms::execute, &CountedForms::values};
     auto run = [&](CAMg* cam, const std::string& name, int, const Pairs& other, int events) {
-        const std::vector<Pairs> combinations = radioCombinations(cam);
-        for (size_t combination = 0; combination < combinations.size(); ++combination)
-            for (const Pairs& values : {Pairs{}, other}) {
-                Pairs pairs = combinations[combination];
-                pairs.insert(pairs.end(), values.begin(), values.end());
-                if (!pairs.empty())
-                    vemo::ChangeCAM(cam, pairs);
-                const std::string label =
-                    name + " #" + std::to_string(combination) + (values.empty() ? "" : " (other values)");
-                const std::vector<std::string> inputs = inputsOf(cam);
-                std::vector<std::string> states;
-                for (const vemo::EquationLibrary* library : {&byText, &byNumbers}) {
-                    vemo::SetEquationLibrary(*library);
-                    CountedForms::texts = CountedForms::given = CountedForms::refused = 0;
-                    CamBench bench(cam, inputs);
-                    bench.attach(&sim);
-                    ASSERT_TRUE(bench.ready) << label;
-                    for (int e = 0; e < events; ++e) {
-                        std::vector<double> v;
-                        for (size_t i = 0; i < inputs.size(); ++i)
-                            v.push_back(drive(i, e));
-                        ASSERT_TRUE(bench.event(v)) << label << " event " << e;
-                        if (library == &byText)
-                            states.push_back(stepState(cam));
-                        else
-                            ASSERT_EQ(stepState(cam), states[size_t(e)]) << label << " event " << e;
-                    }
+        forEachSetting(cam, name, other, [&](const std::string& label) {
+            const std::vector<std::string> inputs = inputsOf(cam);
+            std::vector<std::string> states;
+            for (const vemo::EquationLibrary* library : {&byText, &byNumbers}) {
+                vemo::SetEquationLibrary(*library);
+                CountedForms::texts = CountedForms::given = CountedForms::refused = 0;
+                CamBench bench(cam, inputs);
+                bench.attach(&sim);
+                ASSERT_TRUE(bench.ready) << label;
+                for (int e = 0; e < events; ++e) {
+                    std::vector<double> v;
+                    for (size_t i = 0; i < inputs.size(); ++i)
+                        v.push_back(drive(i, e));
+                    ASSERT_TRUE(bench.event(v)) << label << " event " << e;
+                    if (library == &byText)
+                        states.push_back(stepState(cam));
+                    else
+                        ASSERT_EQ(stepState(cam), states[size_t(e)]) << label << " event " << e;
                 }
-                if (cam->GetSimEquationSet() != 0) {
-                    EXPECT_GT(CountedForms::given, events / 2) << label;
-                    EXPECT_LE(CountedForms::texts, 1 + CountedForms::refused) << label;
-                }
-                if (other.empty())
-                    break;
             }
+            if (cam->GetSimEquationSet() != 0) {
+                EXPECT_GT(CountedForms::given, events / 2) << label;
+                EXPECT_LE(CountedForms::texts, 1 + CountedForms::refused) << label;
+            }
+        });
     };
     forEachCarrier(sim, "N", run);
+}
+
+// Every library CAM and cell stepped by the run's plan, over every RADIO combination and the other
+// parameter values, leaves after every step exactly what the same steps leave when each object steps
+// alone (the plan's own steps off), but for the step collection's copies of the clocked samples, which
+// the plan's compiled steps read from the samples themselves. The parameters change between the runs, each run with a plan of its
+// own: a slot bound in an earlier run and read in a later one shows as a difference. Every CAM with a
+// compiled set has its steps run through bound slots.
+TEST_F(CompiledSets, PlannedStepsLeaveWhatStepsAloneLeave)
+{
+    SimulationView view;
+    simulator sim("sim", nullptr, &view);
+    const bool previous = SimRunPlan::SetPlannedSteps(true);
+    auto run = [&](CAMg* cam, const std::string& name, int, const Pairs& other, int events) {
+        forEachSetting(cam, name, other, [&](const std::string& label) {
+            const std::vector<std::string> inputs = inputsOf(cam);
+            std::vector<std::string> states;
+            for (bool planned : {false, true}) {
+                SimRunPlan::SetPlannedSteps(planned);
+                CamBench bench(cam, inputs);
+                bench.attach(&sim);
+                ASSERT_TRUE(bench.ready) << label;
+                SimRunPlan plan({cam}, {});
+                int first = 1, show = 0;
+                double time = 0;
+                for (int e = 0; cam->GetSimRunCount() < unsigned(events) && e < 40 * events; ++e) {
+                    std::vector<double> v;
+                    for (size_t i = 0; i < inputs.size(); ++i)
+                        v.push_back(drive(i, e));
+                    bench.drive(v);
+                    ASSERT_EQ(plan.Step(first, &show, time), SimRunPlan::Outcome::Done) << label << " step " << e;
+                    first = 0;
+                    time += 1e-6;
+                    if (!planned)
+                        states.push_back(stepState(cam, false));
+                    else
+                        ASSERT_EQ(stepState(cam, false), states[size_t(e)]) << label << " step " << e;
+                }
+                if (planned && cam->GetSimEquationSet() != 0)
+                    EXPECT_EQ(plan.BoundCount(), 1) << label;
+            }
+        });
+    };
+    forEachCarrier(sim, "R", run);
+    SimRunPlan::SetPlannedSteps(previous);
 }
 
 // The sample designs of the library (a gain stage, a filter, a comparator-driven rectifier) simulated

@@ -61,6 +61,8 @@ public:
         };
         cam->*Access::runs() = 0;
         cam->GetEquationVariables().RemoveAll();
+        // The drives' values are there at every step: a run's readiness test finds them evaluated.
+        mySource.SetSimEvaluated(true);
         for (const std::string& name : inputs) {
             auto* drive = new Contact(nullptr);
             drive->SetName("drive_" + name);
@@ -131,6 +133,12 @@ public:
         }
         return false;
     }
+    // The inputs' values for the steps that follow, in the order given to the constructor.
+    void drive(const std::vector<double>& values)
+    {
+        for (size_t i = 0; i < myDrives.size() && i < values.size(); ++i)
+            myDrives[i]->SetSimulationOutputValue(values[i]);
+    }
     double out(const char* name = "Out") const { return myCam->FindContactByName(name)->GetCachedValue(); }
     // Clock A's phase flag of the last event.
     int phase() const
@@ -146,8 +154,7 @@ private:
     // The step of an event whose clocks have ticked, the inputs at their values.
     bool run(const std::vector<double>& values)
     {
-        for (size_t i = 0; i < myDrives.size() && i < values.size(); ++i)
-            myDrives[i]->SetSimulationOutputValue(values[i]);
+        drive(values);
         const int r = myCam->runSimulationEquations(myFirst, &myShow, myTime);
         myFirst = 0;
         myCam->ReloadExpiredClockCounters();
@@ -198,7 +205,7 @@ protected:
         vemo::setFolderOverride(vemo::FolderKind::Libraries, libraryRoot());
         vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
         // The compiled equation sets, as the program installs them.
-        myLibrary = vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &ExecuteEquationValues});
+        myLibrary = vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &ExecuteEquationValues, &ExecuteEquationsBound});
         // The chip's pause between sub-net lists only slows the many routings down.
         myPause = chip::SetRoutingPause(0);
     }

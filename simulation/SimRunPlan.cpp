@@ -1,0 +1,653 @@
+// The run's step plan: the objects' clocks, inputs and probes held by kind, and the compiled steps of
+// CAMs run through bound slots.
+#include "simulation/SimRunPlan.h"
+
+#include "cam/CAMg.h"
+#include "cam/ClockedVariables.h"
+#include "cam/Contact.h"
+#include "foundation/core/GenericVariable.h"
+#include "simulation/SimStepCache.h"
+#include "simulation/SimulationEquations.h"
+#include "simulation/instruments/sProbe.h"
+#include "simulation/instruments/sigGen.h"
+#include "simulation/oProbe.h"
+#include "simulation/ui/oScope.h"
+#include "wiring/ContactTypes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+bool& plannedSteps()
+{
+    static bool on = true;
+    return on;
+}
+
+constexpr int kValueCapacity = 16;
+constexpr int kReadCapacity = 64;
+
+} // namespace
+
+// A contact with a clocked input set and the source it reads, by kind:
+// - output: a contact or wire node of an in-chip output drives an in-chip input (0..3), or a contact
+//   of one drives an outside-chip input terminal (17); the value is the driver's, kept by all but the
+//   CAMs' inputs (0, 1);
+// - generator: a signal generator drives an outside-chip input terminal (17); the value is the
+//   generator's at the step's time on the terminal's side, kept;
+// - dc: the owned DC source of a null-input terminal (18), kept;
+// - none: no driver (no value, no set);
+// - other: any other source, read through the contact's own calls at every step.
+// The sets of the first three are the contact's own input set.
+struct SimRunPlan::Input
+{
+    enum Kind { kOutput, kGenerator, kDc, kNone, kOther };
+    Contact* contact = nullptr;
+    size_t index = 0; // among the CAM's contacts
+    Kind kind = kOther;
+    bool keeps = false;   // the contact keeps the value it reads
+    bool latched = false; // latched at the end of a step (0..3 and 17)
+    const double* driver = nullptr;
+    sigGen* generator = nullptr;
+    bool positive = false;
+    const Contact::SimulatorVoltageSource* dc = nullptr;
+    mutable double lastTime = std::nan("");
+    mutable double lastValue = 0.0;
+    // Per clock, the samples an input's value is latched into (the CAM's set named after the source).
+    ClockedVariables* latchTargets[4] = {};
+
+    // The value as the contact's GetSourceValue and GetSourceValueAndSet give it, for the held kinds.
+    double read(double time) const
+    {
+        double v = 0.0;
+        switch (kind) {
+        case kOutput:
+            v = *driver;
+            break;
+        case kGenerator:
+            // The generator gives one value a time: asked again at the same time, it answers the same.
+            if (!(time == lastTime)) {
+                lastValue = generator->GetValue(time, positive);
+                lastTime = time;
+            }
+            v = lastValue;
+            break;
+        case kDc:
+            v = dc->GetVoltage();
+            break;
+        default:
+            return 0.0;
+        }
+        if (keeps)
+            contact->m_CachedSourceValue = v;
+        return v;
+    }
+    // ClockedVariableSet::SetDouble on each clock of the mask (bit k for clock k) of the latch target.
+    void latchValue(double value, unsigned mask) const
+    {
+        for (; mask != 0; mask &= mask - 1)
+            if (ClockedVariables* c = latchTargets[__builtin_ctz(mask)])
+                c->SetDoubleAt(value, 0);
+    }
+};
+
+// The bound slots of a CAM's compiled step: what its step writes into the step collection, what its
+// set reads, and where its answer numbers go.
+struct SimRunPlan::Compiled
+{
+    uint64_t layout = 0;
+    const SimStepCache* cache = nullptr;
+    GenericVariable* tzero = nullptr;
+    GenericVariable* time = nullptr;
+    GenericVariable* parameters = nullptr;
+    struct Phase
+    {
+        const CAMg::ipClockDownCounter* counter;
+        GenericVariable* target;
+        int clock; // 0..3, -1 for a token of no clock
+    };
+    std::vector<Phase> phases;
+    // The writes of each part in the order the step makes them; an input part's writes follow the
+    // value its input reads.
+    struct Part
+    {
+        const Input* input; // null for an output's or the CAM's own set
+        uint32_t begin, end;
+        bool doubles;
+    };
+    std::vector<Part> parts;
+    std::vector<ClockedSampleWrite> writes;
+    int count = 0; // NumberOfParameters without the declarations
+    struct Text
+    {
+        const GenericVariable* from;
+        GenericVariable* to;
+    };
+    std::vector<Text> texts;
+    // The reads of the set by their order; once bound, those of the variables the writes give point at
+    // the samples the writes take, and the writes are left out (the collection's copies of the samples
+    // are then old, and are written before anything reads the collection by name).
+    EquationInputSlot readSlots[kReadCapacity] = {};
+    EquationInputSlots reads{readSlots, kReadCapacity, -1, 0, 0};
+    bool fromSamples = false;
+    // The answer numbers in their order.
+    struct Answer
+    {
+        const char* literal;
+        GenericVariable* target;
+        Contact* contact;
+        ClockedVariables* clocks[4];
+        int clockCount;
+        bool integer;
+    };
+    std::vector<Answer> answers;
+};
+
+struct SimRunPlan::Object
+{
+    CAMg* cam = nullptr;
+    bool everyStep = false;
+    bool feedthrough = false;
+    bool evaluated = false;
+    std::vector<CAMg::ipClockDownCounter*> counters;
+    // The samples the counters' expiry holds, listed by the CAM's step cache (CAMg::TickClockCounters).
+    const SimStepCache* holds = nullptr;
+    // Per input that is not an output (CAMg::AreAllInputsReady): always ready, never, or once the
+    // owner of its driving contact has been evaluated.
+    std::vector<const CAMg*> readyOwners; // null: never ready
+    bool neverReady = false;
+    std::vector<Input> inputs;
+    bool inputsHeld = true; // every input of a held kind
+    std::unique_ptr<Compiled> compiled;
+    bool compiledTried = false;
+};
+
+struct SimRunPlan::Probe
+{
+    oProbe* probe = nullptr;
+    Contact* contact = nullptr;
+    Input source; // kind kOther reads through the contact
+};
+
+bool SimRunPlan::SetPlannedSteps(bool on)
+{
+    const bool previous = plannedSteps();
+    plannedSteps() = on;
+    return previous;
+}
+
+SimRunPlan::~SimRunPlan() = default;
+
+SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Drawable*>& probes)
+    : myPlanned(plannedSteps())
+{
+    // The kind of an input's source, as Contact::GetSourceValueAndSet, GetSourceValue and
+    // GetSourceVariableSet tell it apart.
+    auto classify = [](Contact* c, Input& in) {
+        in.contact = c;
+        const int type = c->GetContactType();
+        in.latched = (type >= INPUT_CONTACT_TYPE && type <= INPUT_IOCELL_INCHIP_INPUT_CONTACT) ||
+                     type == INPUT_IOCELL_OUTSIDECHIP_CONTACT;
+        Drawable* d = c->GetDrivingObject();
+        if (!d) {
+            in.kind = Input::kNone;
+            return;
+        }
+        if (!c->GetInputVariableSet())
+            return;
+        const int objectType = d->GetObjectType();
+        const bool inChip = type >= INPUT_CONTACT_TYPE && type <= INPUT_IOCELL_INCHIP_INPUT_CONTACT;
+        // An outside-chip terminal reads an output through a contact, not through a wire node.
+        if ((inChip && (objectType == DRAWABLE_CONTACT || objectType == DRAWABLE_WIRENODE)) ||
+            (type == INPUT_IOCELL_OUTSIDECHIP_CONTACT && objectType == DRAWABLE_CONTACT)) {
+            auto* driver = static_cast<Contact*>(d);
+            if (IsInChipOutputContactType(driver->GetContactType())) {
+                in.kind = Input::kOutput;
+                in.driver = &driver->m_CachedSourceValue;
+                in.keeps = type != INPUT_CONTACT_TYPE && type != COMP1_INPUT_CONTACT_TYPE;
+            }
+        } else if (type == INPUT_IOCELL_OUTSIDECHIP_CONTACT && objectType == DRAWABLE_SPROBE) {
+            if (auto* probe = dynamic_cast<sProbe*>(d)) {
+                in.kind = Input::kGenerator;
+                in.generator = &probe->GetGenerator();
+                in.positive = sProbe::IsPositiveSide(c->GetName());
+                in.keeps = true;
+            }
+        } else if (type == NULL_INPUT_IOCELL_OUTSIDECHIP_CONTACT && objectType == DRAWABLE_VOLTAGESOURCE) {
+            in.kind = Input::kDc;
+            in.dc = static_cast<const Contact::SimulatorVoltageSource*>(d);
+            in.keeps = true;
+        }
+    };
+    for (CAMg* cam : runList) {
+        auto object = std::make_unique<Object>();
+        Object& o = *object;
+        o.cam = cam;
+        o.everyStep = cam->GetSimStepMode() == 1;
+        o.feedthrough = cam->GetFeedthrough();
+        for (auto& counter : cam->myClockCounters)
+            o.counters.push_back(counter.get());
+        SimStepCache& cache = SimStepCache::Of(*cam);
+        cache.makeHoldLists();
+        o.holds = &cache;
+        for (size_t ci = 0; ci < cam->myContacts.size(); ++ci) {
+            Contact* c = cam->myContacts[ci].get();
+            if (!c->IsOutput()) {
+                // Contact::IsSourceReady, its parts that a run does not change taken once.
+                Drawable* d = c->GetDrivingObject();
+                const CAMg* owner = nullptr;
+                bool always = false;
+                if (Contact* driver = Contact::FromDrawable(d)) {
+                    const int dt = driver->GetContactType();
+                    Drawable* g = driver->GetDrivingObject();
+                    if ((dt == INPUT_IOCELL_OUTSIDECHIP_CONTACT && g && g->GetObjectType() == DRAWABLE_SPROBE) ||
+                        dt == NULL_INPUT_IOCELL_OUTSIDECHIP_CONTACT)
+                        always = true;
+                    else
+                        owner = driver->GetOwnerCAM();
+                } else if (d) {
+                    always = d->GetObjectType() == DRAWABLE_SPROBE || d->GetObjectType() == DRAWABLE_VOLTAGESOURCE;
+                }
+                if (!always) {
+                    if (owner)
+                        o.readyOwners.push_back(owner);
+                    else
+                        o.neverReady = true;
+                }
+            }
+            if (!HasClockedInputSet(c->GetContactType()))
+                continue;
+            Input in;
+            in.index = ci;
+            classify(c, in);
+            if (in.kind == Input::kOther)
+                o.inputsHeld = false;
+            if (in.kind != Input::kNone && in.kind != Input::kOther)
+                if (ClockedVariableSet* target = cam->FindClockedVariableSet(c->GetInputVariableSet()->GetName()))
+                    for (int k = 0; k < 4; ++k)
+                        in.latchTargets[k] = target->GetVariables(k);
+            o.inputs.push_back(in);
+        }
+        myObjects.push_back(std::move(object));
+    }
+    for (Drawable* d : probes) {
+        Probe p;
+        p.probe = static_cast<oProbe*>(d);
+        p.contact = p.probe->FindContact();
+        if (p.contact) {
+            classify(p.contact, p.source);
+            if (p.source.kind == Input::kNone)
+                p.source.kind = Input::kOther;
+        }
+        myProbes.push_back(p);
+    }
+    mySamples.resize(myProbes.size());
+    myDue.reserve(myObjects.size());
+    myLatch.reserve(myObjects.size());
+}
+
+void SimRunPlan::ReserveTraces(oScope& scope, size_t samples) const
+{
+    for (const Probe& p : myProbes)
+        if (p.probe->GetActiveFlag())
+            scope.ReserveSamples(p.probe->GetChannel(), samples);
+}
+
+int SimRunPlan::BoundCount() const
+{
+    int n = 0;
+    for (const auto& o : myObjects)
+        n += o->compiled ? 1 : 0;
+    return n;
+}
+
+bool SimRunPlan::tick(Object& o)
+{
+    // The lists are the CAM's step cache's while that cache lasts.
+    if (!myPlanned || o.holds != o.cam->mySimStepCache.get()) {
+        const bool used = o.cam->TickClockCounters();
+        o.holds = o.cam->mySimStepCache.get();
+        return used;
+    }
+    for (CAMg::ipClockDownCounter* c : o.counters)
+        c->TickOnce();
+    return o.holds->holdExpired();
+}
+
+bool SimRunPlan::ready(const Object& o) const
+{
+    if (!myPlanned)
+        return o.cam->AreAllInputsReady();
+    if (o.neverReady)
+        return false;
+    for (const CAMg* owner : o.readyOwners)
+        if (!owner->IsSimEvaluated())
+            return false;
+    return true;
+}
+
+SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double time)
+{
+    myDue.clear();
+    myLatch.clear();
+    int pending = 0;
+    for (auto& object : myObjects) {
+        Object& o = *object;
+        const bool fired = tick(o);
+        if (o.everyStep || fired) {
+            o.cam->SetSimEvaluated(false);
+            myDue.push_back(&o);
+            if (!o.feedthrough)
+                myLatch.push_back(&o);
+            ++pending;
+        }
+    }
+    while (pending > 0) {
+        int evaluated = 0;
+        for (Object* o : myDue) {
+            if (o->cam->IsSimEvaluated())
+                continue;
+            if (o->feedthrough && !ready(*o))
+                continue;
+            if (!evaluate(*o, firstStep, showEquations, time))
+                return Outcome::Failed;
+            o->cam->SetSimEvaluated(true);
+            --pending;
+            ++evaluated;
+        }
+        if (evaluated == 0)
+            return Outcome::Stuck;
+    }
+    for (auto& object : myObjects)
+        for (CAMg::ipClockDownCounter* c : object->counters)
+            if (c->IsExpired())
+                c->Reload();
+    for (Object* o : myLatch)
+        latch(*o, time);
+    return Outcome::Done;
+}
+
+std::vector<CAMg*> SimRunPlan::Unevaluated() const
+{
+    std::vector<CAMg*> out;
+    for (const Object* o : myDue)
+        if (!o->cam->IsSimEvaluated())
+            out.push_back(o->cam);
+    return out;
+}
+
+void SimRunPlan::latch(Object& o, double time)
+{
+    if (!myPlanned || !o.inputsHeld) {
+        o.cam->LatchInputContactValues(time);
+        return;
+    }
+    unsigned mask = 0;
+    for (int k = 0; k < 4; ++k)
+        if (o.cam->myClockEnabled[k])
+            mask |= 1u << k;
+    for (const Input& in : o.inputs)
+        if (in.latched && in.kind != Input::kNone)
+            in.latchValue(in.read(time), mask);
+}
+
+const std::vector<simulator::ProbeSample>& SimRunPlan::SampleProbes(double time, bool withPaths)
+{
+    for (size_t k = 0; k < myProbes.size(); ++k) {
+        Probe& p = myProbes[k];
+        simulator::ProbeSample& sample = mySamples[k];
+        sample.active = p.probe->GetActiveFlag() != 0;
+        sample.channel = p.probe->GetChannel();
+        sample.value = 0.0;
+        sample.path.clear();
+        if (!sample.active)
+            continue;
+        Contact* c = myPlanned ? p.contact : p.probe->FindContact();
+        if (c)
+            sample.value = myPlanned && p.source.kind != Input::kOther ? p.source.read(time)
+                                                                        : c->GetSourceValue(time);
+        p.probe->SendSample(sample.value);
+        if (withPaths)
+            sample.path = p.probe->GetPathText();
+    }
+    return mySamples;
+}
+
+int SimRunPlan::evaluate(Object& o, int firstStep, int* showEquations, double time)
+{
+    if (o.compiled && !firstStep && !(showEquations && *showEquations)) {
+        if (o.compiled->layout == o.cam->myEquationVariables.GetLayout() &&
+            o.compiled->cache == o.cam->mySimStepCache.get())
+            return runBound(o, time, showEquations);
+        o.compiled.reset();
+    }
+    const int result = o.cam->runSimulationEquations(firstStep, showEquations, time);
+    if (result && myPlanned && !o.compiled && o.inputsHeld && !(showEquations && *showEquations))
+        bind(o);
+    return result;
+}
+
+namespace {
+
+// Every part's writes: the collection takes the samples' values.
+void applyAll(const std::vector<ClockedSampleWrite>& writes)
+{
+    for (const ClockedSampleWrite& w : writes)
+        w.Apply();
+}
+
+// Points each bound read of a variable the writes give at the sample it takes (the last write of a
+// variable is the one that stays).
+void pointAtSamples(EquationInputSlots& reads, const std::vector<ClockedSampleWrite>& writes)
+{
+    for (int k = 0; k < reads.count; ++k) {
+        EquationInputSlot& e = reads.entries[k];
+        for (auto w = writes.rbegin(); w != writes.rend(); ++w)
+            if (w->target == e.variable) {
+                e.number = w->fromDouble;
+                e.integer = w->fromDouble ? nullptr : w->fromInt;
+                break;
+            }
+    }
+}
+
+} // namespace
+
+// The slots of a CAM whose last step ran compiled by the plan its own step cache made and stored its
+// answer as numbers; nothing is bound when any part of that step is not of a kind the plan holds.
+void SimRunPlan::bind(Object& o)
+{
+    CAMg& cam = *o.cam;
+    const vemo::EquationLibrary& library = vemo::GetEquationLibrary();
+    const SimulationView* view = cam.mySimulator ? cam.mySimulator->GetView() : nullptr;
+    if (cam.mySimEquationSet < 1 || cam.mySimRunCount < 2 || !library.executeEquationsBound ||
+        !library.executeEquations || !cam.mySimulator || (view && view->doNotRunCompiledSimEq) ||
+        !cam.mySimEquationVariables)
+        return;
+    const SimStepCache* cache = cam.mySimStepCache.get();
+    GenericVariableCollection& eq = cam.myEquationVariables;
+    if (!cache || cache->plan.layout == 0 || cache->plan.layout != eq.GetLayout() ||
+        std::memcmp(cache->plan.used, cam.myClockHasCounter, sizeof cache->plan.used) != 0 ||
+        cache->plan.contacts.size() != cam.myContacts.size() ||
+        cache->plan.sets.size() != cam.myClockedVariableSets.size() ||
+        cache->plan.phases.size() != cam.myClockCounters.size() || cache->valueLiterals.empty() ||
+        cache->valueLiterals.size() > size_t(kValueCapacity) || cache->valueLiterals.size() > cache->answers.size())
+        return;
+    int32_t trace = 0;
+    if (cam.GetIntVariable("m_simulation_trace", trace) && trace)
+        return;
+    const SimStepPlan& plan = cache->plan;
+    auto c = std::make_unique<Compiled>();
+    c->layout = eq.GetLayout();
+    c->cache = cache;
+    c->tzero = plan.tzero;
+    c->time = plan.time;
+    c->parameters = plan.parameters;
+    c->count = 1;
+    for (size_t i = 0; i < plan.phases.size(); ++i) {
+        const SimStepPlan::Phase& phase = plan.phases[i];
+        if (phase.counter != cam.myClockCounters[i].get() || phase.token != phase.counter->myClockToken)
+            return;
+        const int k = phase.token - camtok::CLOCKA;
+        c->phases.push_back({phase.counter, phase.target, k >= 0 && k < 4 ? k : -1});
+        ++c->count;
+    }
+    c->writes = plan.writes;
+    auto addPart = [&](const Input* input, const SimStepPart& part) {
+        c->parts.push_back({input, part.begin, part.end, part.doubles});
+        c->count += int(part.end - part.begin);
+    };
+    size_t next = 0;
+    for (size_t ci = 0; ci < cam.myContacts.size(); ++ci) {
+        Contact* contact = cam.myContacts[ci].get();
+        const int type = contact->GetContactType();
+        const SimStepPart& part = plan.contacts[ci];
+        if (HasClockedOutputSet(type)) {
+            const ClockedVariableSet* set = contact->GetOutputVariableSet();
+            if (!set)
+                continue;
+            if (part.input || part.set != set)
+                return;
+            addPart(nullptr, part);
+        } else if (HasClockedInputSet(type)) {
+            const Input& in = o.inputs[next++];
+            if (in.index != ci)
+                return;
+            if (in.kind == Input::kNone)
+                continue;
+            if (!part.input || part.set != contact->GetInputVariableSet() || part.base != contact->GetNameRef())
+                return;
+            addPart(&in, part);
+        }
+    }
+    for (size_t i = 0; i < cam.myClockedVariableSets.size(); ++i) {
+        if (plan.sets[i].set != cam.myClockedVariableSets[i].get())
+            return;
+        addPart(nullptr, plan.sets[i]);
+    }
+    for (const std::string& name : cam.mySimStringNames) {
+        const GenericVariable* from = cam.mySimEquationVariables->Find(name);
+        GenericVariable* to = eq.Find(name);
+        if (from && from->myType == kGvString && !to)
+            return;
+        if (from && to)
+            c->texts.push_back({from, to});
+    }
+    // The answer numbers as the step cache stored them: each literal the library gave for its slot.
+    for (size_t k = 0; k < cache->valueLiterals.size(); ++k) {
+        const SimAnswerSlot& slot = cache->answers[k];
+        const char* literal = cache->valueLiterals[k];
+        GenericVariable* v = cam.mySimEquationVariables->Find(slot.name);
+        if (!literal || !v || (slot.set && !std::equal(cam.myClockHasCounter, cam.myClockHasCounter + 4, slot.clocksFor)))
+            return;
+        Compiled::Answer a{literal, v, slot.contact, {}, slot.set ? slot.clockCount : 0, false};
+        if (v->myType == kGvInt || v->myType == kGvLong)
+            a.integer = true;
+        else if (v->myType != kGvDouble)
+            return;
+        std::copy(slot.clocks, slot.clocks + 4, a.clocks);
+        c->answers.push_back(a);
+    }
+    o.compiled = std::move(c);
+}
+
+// The compiled step through its slots, in the order and with the effects of the step a CAM runs alone:
+// the run count, the enabled clocks, the step collection's values, the inputs' values latched, the
+// answer's numbers stored, or its text where the numbers are not proven to be the text's.
+int SimRunPlan::runBound(Object& o, double time, int* showEquations)
+{
+    CAMg& cam = *o.cam;
+    Compiled& c = *o.compiled;
+    ++cam.mySimRunCount;
+    cam.mySimStepText.clear();
+    for (int& enabled : cam.myClockEnabled)
+        enabled = 0;
+    c.tzero->myType = kGvInt;
+    c.tzero->myInt = 0;
+    c.time->myType = kGvDouble;
+    c.time->myDouble = time;
+    unsigned mask = 0;
+    for (const Compiled::Phase& phase : c.phases) {
+        if (phase.target) {
+            phase.target->myType = kGvInt;
+            phase.target->myInt = phase.counter->myPhase;
+        }
+        if (phase.counter->IsExpired() && phase.clock >= 0) {
+            cam.myClockEnabled[phase.clock] = 1;
+            mask |= 1u << phase.clock;
+        }
+    }
+    const ClockedSampleWrite* const writes = c.writes.data();
+    const bool fromSamples = c.fromSamples;
+    for (const Compiled::Part& part : c.parts) {
+        if (part.input)
+            part.input->latchValue(part.input->read(time), mask);
+        if (!fromSamples)
+            ApplySampleWrites(writes + part.begin, writes + part.end, part.doubles);
+    }
+    for (const Compiled::Text& t : c.texts) {
+        if (t.from->myType != kGvString)
+            continue;
+        t.to->myType = kGvString;
+        if (t.to->myString != t.from->myString)
+            t.to->myString = t.from->myString;
+    }
+    c.parameters->myType = kGvInt;
+    c.parameters->myInt = c.count + cam.mySimulationDeclarationCount;
+
+    const vemo::EquationLibrary& library = vemo::GetEquationLibrary();
+    GenericVariableCollection& eq = cam.myEquationVariables;
+    EquationAnswerValue values[kValueCapacity];
+    eq.myReserved[0] = 1;
+    int n = library.executeEquationsBound(eq, cam.mySimEquationSet, c.reads, values, kValueCapacity);
+    if (c.reads.count < 0 && fromSamples) {
+        // A read left the binding and went by name to the collection's old copies: the step again,
+        // the collection written first.
+        applyAll(c.writes);
+        c.fromSamples = false;
+        n = library.executeEquationsBound(eq, cam.mySimEquationSet, c.reads, values, kValueCapacity);
+    }
+    eq.myReserved[0] = 0;
+    if (!c.fromSamples && c.reads.count >= 0) {
+        pointAtSamples(c.reads, c.writes);
+        c.fromSamples = true;
+    }
+    bool numbers = n == int(c.answers.size());
+    for (int k = 0; numbers && k < n; ++k) {
+        const Compiled::Answer& a = c.answers[size_t(k)];
+        EquationAnswerValue& v = values[k];
+        if (v.literal != a.literal) {
+            numbers = false;
+        } else if (a.integer) {
+            // A double's text read as an integer is its whole part (SimStepCache::storeStepValues).
+            if (!v.isInteger)
+                v.integer = int32_t(std::trunc(v.value));
+        } else if (v.isInteger) {
+            numbers = false;
+        }
+    }
+    if (!numbers) {
+        // The text is made by name: from the collection as the step by name leaves it.
+        if (fromSamples)
+            applyAll(c.writes);
+        return cam.runCompiledStepByText(library, showEquations, 0);
+    }
+    for (int k = 0; k < n; ++k) {
+        const Compiled::Answer& a = c.answers[size_t(k)];
+        if (a.integer) {
+            a.target->myInt = values[k].integer;
+            for (int j = 0; j < a.clockCount; ++j)
+                a.clocks[j]->SetIntAt(values[k].integer, 0);
+        } else {
+            const double value = values[k].value;
+            if (a.contact)
+                a.contact->SetSimulationOutputValue(value);
+            a.target->myDouble = value;
+            for (int j = 0; j < a.clockCount; ++j)
+                a.clocks[j]->SetDoubleAt(value, 0);
+        }
+    }
+    return 1;
+}
