@@ -135,7 +135,7 @@ std::string BuildCamCommands(const FilterDesign& d, int targetChip, const std::s
 {
     // A design that was not built has no stages: never a text that only clears VEMO's circuit.
     const std::vector<PlannedStage> plan = BuildStagePlan(d);
-    if (plan.empty() || plan.back().chip >= kMaxChips)
+    if (plan.empty() || PlanChipCount(plan) > kMaxChips)
         return kDesignTooBig;
     CNumbers locale;
     std::string chips, cams, nets;

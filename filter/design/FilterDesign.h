@@ -69,6 +69,7 @@ struct FilterDesign
     int ParameterError = 0;
 
     std::array<int, 5> Orders{};
+    bool BesselLimited = false;           // the Bessel estimate was cut to 8 poles
     std::array<std::string, 5> PolesText; // boxes 1026 to 1030
     std::array<std::string, 5> ChipsText; // boxes 1043 to 1047
     std::string MessageLine;
@@ -104,6 +105,8 @@ struct FilterDesign
 // ---- Orders (estimation and the elliptic integral) ----
 double CompleteEllipticK(double k);
 bool EstimateOrders(FilterDesign& d);
+// A Chips box's text for a count of chips: "#" follows a count above the chips VEMO takes.
+std::string ChipsBoxText(long long chips);
 // The realised poles of an approximation at its current order (twice the order for band types).
 long long RealisedPoles(const FilterDesign& d, int approximation, int order);
 
@@ -181,6 +184,8 @@ StageQuantities SectionStage(const FilterDesign& d, int approximation, int secti
 int CheckCamLimits(const FilterDesign& d, int approximation);
 void ScanSectionFrequencies(FilterDesign& d);
 void BuildBesselStages(FilterDesign& d, const FilterPrototype& prototype);
+// The same into stages, whose Count is set.
+void BuildBesselStages(const FilterDesign& d, const FilterPrototype& prototype, BesselStageTable& stages);
 
 // ---- Response ----
 void BuildFrequencyGrid(FilterDesign& d);
@@ -231,8 +236,14 @@ bool ChangesOnBothPhases(const StageQuantities& q);
 // ends in a sample-and-hold, which takes a CAM's place: the stage that would be its fourth goes on to
 // the next chip.
 void AssignChips(std::vector<PlannedStage>& plan);
-// Stages in stage order; empty when the design is not valid.
+// Stages of the chosen approximation in stage order; empty when the design is not valid.
 std::vector<PlannedStage> BuildStagePlan(const FilterDesign& d);
+// Stages of any approximation: from the section table as it stands, which must be that approximation's,
+// built and transformed (its order as the transformation leaves it), or for Bessel from bessel.
+std::vector<PlannedStage> BuildStagePlan(const FilterDesign& d, int approximation,
+                                         const BesselStageTable& bessel);
+// The chips a plan is built on.
+int PlanChipCount(const std::vector<PlannedStage>& plan);
 
 // ---- Command text ----
 constexpr int kMaxChips = 20;

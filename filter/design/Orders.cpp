@@ -50,6 +50,11 @@ long long RealisedPoles(const FilterDesign& d, int approximation, int order)
     return isBand(d.FilterType) ? 2LL * order : order;
 }
 
+std::string ChipsBoxText(long long chips)
+{
+    return vemo::strFormat("%lld", chips) + (chips > kMaxChips ? "#" : "");
+}
+
 bool EstimateOrders(FilterDesign& d)
 {
     if (d.ParameterError == 1 || d.FilterType < 0 || d.FilterType > 3)
@@ -101,15 +106,14 @@ bool EstimateOrders(FilterDesign& d)
 
     bool flag = false;
     bool band = isBand(d.FilterType);
+    // The estimate of eight realised poles to a chip; the recompute puts the stage plan's count in its
+    // place wherever a plan is built.
     auto fill = [&](int box, int n) {
         long long poles = band ? 2LL * n : n;
         long long chips = band ? (n - 1LL) / 4 + 1 : (n - 1LL) / 8 + 1;
         d.PolesText[box] = vemo::strFormat("%lld", poles);
-        d.ChipsText[box] = vemo::strFormat("%lld", chips);
-        if (chips > 20) {
-            d.ChipsText[box] += "#";
-            flag = true;
-        }
+        d.ChipsText[box] = ChipsBoxText(chips);
+        flag = flag || chips > kMaxChips;
     };
     fill(Butterworth, nB);
     fill(Chebyshev, nC);
@@ -126,5 +130,6 @@ bool EstimateOrders(FilterDesign& d)
     }
 
     d.Orders = {nB, nC, nC, nE, nBessel};
+    d.BesselLimited = besselLimited;
     return flag;
 }

@@ -25,6 +25,18 @@ int designType(const FilterDesign& d)
     return d.Approximation == Bessel ? besselType(d) : d.FilterType;
 }
 
+// The Bessel design at its order: the prototype scaled for its type, and its stages; false when the
+// prototype cannot be built.
+bool buildBessel(const FilterDesign& d, BesselPrototype& prototype, BesselStageTable& stages)
+{
+    if (!prototype.ok())
+        return false;
+    prototype.ScalePrototype(d.CornerLow * 1000, besselType(d));
+    stages.Count = d.Orders[Bessel] / 2;
+    BuildBesselStages(d, prototype, stages);
+    return true;
+}
+
 // Divisor values of the clock search: 1, then the even numbers up to 510.
 constexpr int divisorAt(int i)
 {
@@ -119,6 +131,8 @@ bool ChooseCamClock(FilterDesign& d)
 void FillPolesAndChips(FilterDesign& d, bool limitFlag)
 {
     bool marked = false;
+    // Each approximation's Chips box shows the chips of its stage plan; without a plan it keeps the
+    // estimate.
     for (int a = Butterworth; a <= Elliptic; ++a) {
         if (RealisedPoles(d, a, d.Orders[a]) > kMaxTablePoles) {
             // No table that size: the check is skipped, the order doubled as a transformation would.
@@ -128,11 +142,20 @@ void FillPolesAndChips(FilterDesign& d, bool limitFlag)
         }
         BuildPrototypeSections(d, a);
         TransformSections(d, a);
+        if (int chips = PlanChipCount(BuildStagePlan(d, a, d.BesselStages))) {
+            d.ChipsText[a] = ChipsBoxText(chips);
+            limitFlag = limitFlag || chips > kMaxChips;
+        }
         if (CheckCamLimits(d, a)) {
             d.ChipsText[a] = "**";
             marked = true;
         }
     }
+    BesselPrototype bessel(d.Orders[Bessel], false);
+    BesselStageTable stages;
+    if (buildBessel(d, bessel, stages))
+        if (int chips = PlanChipCount(BuildStagePlan(d, Bessel, stages)))
+            d.ChipsText[Bessel] = vemo::strFormat("%d", chips) + (d.BesselLimited ? "!" : "");
     d.MessageLine.clear();
     if (limitFlag)
         d.MessageLine = d.Approximation == Bessel ? "! = Bessel is limited to 8 poles "
@@ -177,14 +200,10 @@ RecomputeResult Recompute(FilterDesign& d)
         d.DesignValid = true;
         result.clockWarningDue = ChooseCamClock(d);
     } else if (d.Approximation == Bessel) {
-        int type = besselType(d);
         BesselPrototype prototype(d.Orders[Bessel], false);
-        if (!prototype.ok())
+        if (!buildBessel(d, prototype, d.BesselStages))
             return finish();
-        prototype.ScalePrototype(d.CornerLow * 1000, type);
-        ComputeBesselResponse(prototype, r, d.PassbandGain, type);
-        d.BesselStages.Count = d.Orders[Bessel] / 2;
-        BuildBesselStages(d, prototype);
+        ComputeBesselResponse(prototype, r, d.PassbandGain, besselType(d));
         d.DesignValid = true;
         result.clockWarningDue = ChooseCamClock(d);
     }
@@ -212,29 +231,40 @@ void AssignChips(std::vector<PlannedStage>& plan)
     }
 }
 
+int PlanChipCount(const std::vector<PlannedStage>& plan)
+{
+    return plan.empty() ? 0 : plan.back().chip + 1;
+}
+
 std::vector<PlannedStage> BuildStagePlan(const FilterDesign& d)
 {
-    std::vector<PlannedStage> sections;
     if (!d.DesignValid)
         return {};
-    if (d.Approximation == Bessel) {
-        for (int k = 0; k < d.BesselStages.Count; ++k) {
+    return BuildStagePlan(d, d.Approximation, d.BesselStages);
+}
+
+std::vector<PlannedStage> BuildStagePlan(const FilterDesign& d, int approximation,
+                                         const BesselStageTable& bessel)
+{
+    std::vector<PlannedStage> sections;
+    if (approximation == Bessel) {
+        for (int k = 0; k < bessel.Count; ++k) {
             PlannedStage s;
             s.section = k;
             s.values.form = StageForm::Bessel;
             s.values.filt = besselType(d);
-            s.values.Fo = d.BesselStages.Fo[k];
-            s.values.G = d.BesselStages.G[k];
-            s.values.Q = d.BesselStages.Q[k];
+            s.values.Fo = bessel.Fo[k];
+            s.values.G = bessel.G[k];
+            s.values.Q = bessel.Q[k];
             s.values.key = s.values.Q * s.values.G;
             sections.push_back(s);
         }
     } else {
-        int m = (d.Orders[d.Approximation] + 1) / 2;
+        int m = (d.Orders[approximation] + 1) / 2;
         for (int i = 0; i < m && i < int(d.Numerators.size()); ++i) {
             PlannedStage s;
             s.section = i;
-            s.values = SectionStage(d, d.Approximation, i);
+            s.values = SectionStage(d, approximation, i);
             if (s.values.firstOrder)
                 s.cam = "FILTERBILINEAR";
             sections.push_back(s);

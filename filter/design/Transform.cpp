@@ -270,7 +270,11 @@ void ScanSectionFrequencies(FilterDesign& d)
 
 void BuildBesselStages(FilterDesign& d, const FilterPrototype& prototype)
 {
-    BesselStageTable& t = d.BesselStages;
+    BuildBesselStages(d, prototype, d.BesselStages);
+}
+
+void BuildBesselStages(const FilterDesign& d, const FilterPrototype& prototype, BesselStageTable& t)
+{
     double g = t.Count > 0 ? std::pow(10.0, d.PassbandGain / (20.0 * t.Count)) : 1.0;
     for (int k = 0; k < t.Count && k < BesselStageTable::kCapacity; ++k) {
         Complex p = prototype.GetPole(k + 1);

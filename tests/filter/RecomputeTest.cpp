@@ -129,6 +129,78 @@ TEST(Recompute, PolesAndChipsLineAndBandOrders)
     EXPECT_EQ(error.Response.PointCount, 328) << "the grid is still built for the frame";
 }
 
+namespace {
+
+// The chips of a command text: one MakeChip command each.
+int chipsOf(const std::string& commands)
+{
+    int n = 0;
+    for (std::size_t at = commands.find("MakeChip\t"); at != std::string::npos;
+         at = commands.find("MakeChip\t", at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// Each approximation's Chips box holds the chips of the circuit sent with that approximation chosen,
+// whichever approximation is chosen; above 20 chips the circuit is refused and the box is marked.
+TEST(Recompute, ChipsBoxesCountTheChipsOfTheCommandText)
+{
+    struct Case
+    {
+        const char* name;
+        int type;
+        double ap, as, cl, ch, sl, sh;
+        int box;
+        const char* poles;
+        const char* chips;
+        const char* message; // with the box's approximation chosen
+    } cases[] = {
+        {"band-stop of 4 notch sections", BandStop, 3, 30, 1, 20, 2, 5, Butterworth, "8", "2", ""},
+        {"low-pass of 8 poles", LowPass, 3, 30, 1, 0, 1.6, 0, Butterworth, "8", "1", ""},
+        {"high-pass of 8 poles", HighPass, 3, 30, 1.6, 0, 1, 0, Butterworth, "8", "2", ""},
+        {"Chebyshev low-pass of 8 poles", LowPass, 3, 30, 1, 0, 1.15, 0, Chebyshev, "8", "1", ""},
+        {"inverse Chebyshev low-pass of 8 poles: notches", LowPass, 3, 30, 1, 0, 1.15, 0, InverseChebyshev,
+         "8", "2", ""},
+        // Bilinear, notch, notch and the hold on the first chip; the last notch on the second.
+        {"elliptic low-pass of 7 poles", LowPass, 1, 60, 1, 0, 1.2, 0, Elliptic, "7", "2", ""},
+        {"elliptic low-pass of 6 poles: three notches and the hold", LowPass, 1, 60, 1, 0, 1.5, 0, Elliptic,
+         "6", "1", ""},
+        {"band-stop of 60 notch sections", BandStop, 3, 30, 1, 2, 1.025, 1.963, Butterworth, "120", "20",
+         "** = CAM Parameter Warning!"},
+        {"band-stop of 61 notch sections", BandStop, 3, 30, 1, 2, 1.02, 1.963, Butterworth, "122", "21#",
+         "# = Too many chips required!  ** = CAM Parameter Warning!"},
+        {"Bessel high-pass of 8 poles", HighPass, 3, 30, 3, 0, 1, 0, Bessel, "8", "2", ""},
+        {"Bessel high-pass limited to 8 poles", HighPass, 3, 30, 2, 0, 1, 0, Bessel, "8", "2!",
+         "! = Bessel is limited to 8 poles "},
+        {"Bessel low-pass limited to 8 poles", LowPass, 3, 30, 1, 0, 2, 0, Bessel, "8", "1!",
+         "! = Bessel is limited to 8 poles "},
+        {"Bessel low-pass of 6 poles", LowPass, 3, 30, 1, 0, 3.5, 0, Bessel, "6", "1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int chosen = Butterworth; chosen <= Bessel; ++chosen) {
+            FilterDesign d;
+            d.FilterType = c.type;
+            d.Approximation = chosen;
+            d.PassbandRipple = c.ap, d.StopbandAttenuation = c.as;
+            d.CornerLow = c.cl, d.CornerHigh = c.ch, d.StopLow = c.sl, d.StopHigh = c.sh;
+            Recompute(d);
+            EXPECT_EQ(d.PolesText[c.box], c.poles) << "chosen " << chosen;
+            EXPECT_EQ(d.ChipsText[c.box], c.chips) << "chosen " << chosen;
+            if (chosen != c.box)
+                continue;
+            EXPECT_EQ(d.MessageLine, c.message);
+            const std::string commands = BuildCamCommands(d, 2, "2.2.7");
+            if (std::string(c.chips).find('#') != std::string::npos)
+                EXPECT_EQ(commands, kDesignTooBig);
+            else
+                EXPECT_EQ(chipsOf(commands), std::stoi(c.chips)) << "the number before any mark";
+        }
+    }
+}
+
 TEST(Recompute, HugeOrdersBuildNoTable)
 {
     for (int approx : {Butterworth, Bessel, Chebyshev}) {

@@ -292,3 +292,36 @@ TEST_F(Transfer, TheParameterErrorBoxHoldsEveryError)
     EXPECT_EQ(lines, 10);
     EXPECT_EQ(scrollRange, 0);
 }
+
+// A band-stop of four notch sections: its Chips box reads 2, the chips of the circuit Send Data sends
+// (a chip ending on a notch holds three stages); three sections fit one chip.
+TEST_F(Transfer, TheChipsBoxCountsTheChipsOfTheSentCircuit)
+{
+    ScriptedLink link;
+    form->SetDesignerLink(&link);
+    click(radio(1003));
+    struct Case
+    {
+        const char* stopHigh;
+        const char* poles;
+        const char* chips;
+    } cases[] = {{"4", "6", "1"}, {"5", "8", "2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopHigh);
+        type(1032, c.stopHigh);
+        EXPECT_EQ(text(1026), c.poles);
+        EXPECT_EQ(text(1043), c.chips);
+        link.sent.clear();
+        click(button(1048));
+        int sentChips = -1;
+        for (const std::string& s : link.sent)
+            if (s.rfind("//Prototype COM based command interface", 0) == 0) {
+                sentChips = 0;
+                for (std::size_t at = s.find("MakeChip\t"); at != std::string::npos;
+                     at = s.find("MakeChip\t", at + 1))
+                    ++sentChips;
+            }
+        EXPECT_EQ(std::to_string(sentChips), c.chips);
+    }
+    form->SetDesignerLink(nullptr);
+}
