@@ -39,8 +39,6 @@
 
 namespace {
 
-constexpr int kTokVersion = 3;
-
 std::string escaped(const std::string& text)
 {
     std::string s = text;
@@ -346,7 +344,7 @@ int findVersionLine(const std::vector<std::string>& lines)
         std::string word = parser.ExtractNextWord(lines[i], pos);
         if (word.empty())
             continue;
-        return parser.GetTokenCodeOfString(word) == kTokVersion ? static_cast<int>(i) : -1;
+        return parser.GetTokenCodeOfString(word) == kw::VEMO_VERSION ? static_cast<int>(i) : -1;
     }
     return -1;
 }
@@ -372,7 +370,7 @@ bool ReadFileVersionLine(VEMOViewModel& view, const std::vector<std::string>& li
         std::string word = parser.ExtractNextWord(line, pos);
         if (word.empty())
             continue;
-        if (parser.GetTokenCodeOfString(word) == kTokVersion) {
+        if (parser.GetTokenCodeOfString(word) == kw::VEMO_VERSION) {
             view.SetLoadedFileVersion(parser.ExtractNextWord(line, pos));
             return true;
         }
@@ -439,7 +437,7 @@ void LoadWiring(const std::vector<std::string>& lines, int& pos, VEMOViewModel& 
 std::string DesignVersionLine(const std::string& version)
 {
     ip_parse parser(KeywordTable, " \t");
-    return vemo::strFormat("%s \"%s\" \n", parser.GetKeywordText(kTokVersion).c_str(), version.c_str());
+    return vemo::strFormat("%s \"%s\" \n", parser.GetKeywordText(kw::VEMO_VERSION).c_str(), version.c_str());
 }
 
 void BuildCircuitLines(VEMOViewModel& view, std::vector<std::string>& lines)

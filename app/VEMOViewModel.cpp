@@ -36,10 +36,6 @@
 
 namespace {
 
-constexpr int kTokSavedVariables = 87;
-constexpr int kTokEndSavedVariables = 88;
-constexpr int kTokViewBegin = 142;
-constexpr int kTokViewEnd = 143;
 const char* const kSeparatorLine = "-----------------------------------------\n";
 
 int firstWordToken(ip_parse& parser, const std::string& line)
@@ -331,7 +327,7 @@ void VEMOViewModel::SaveViewSettings(std::vector<std::string>& lines)
     for (auto it = chips.Begin(); it != chips.End(); ++it)
         (*it)->Save(lines);
     ip_parse parser(KeywordTable, " \t");
-    lines.push_back(vemo::strFormat("%s\n", parser.GetKeywordText(kTokViewBegin).c_str()));
+    lines.push_back(vemo::strFormat("%s\n", parser.GetKeywordText(kw::BEGIN_VEMO_VIEWSAVE).c_str()));
     lines.push_back(kSeparatorLine);
     for (Drawable* p : probeList)
         p->Save(lines);
@@ -345,7 +341,7 @@ void VEMOViewModel::SaveViewSettings(std::vector<std::string>& lines)
     state.SetInt("DoNotRunCompiledSimEq", doNotRunCompiledSimEq);
     state.SetString("INFO1", ComputeTextDigest(fileFormatVersion));
     state.WriteToStringArray(lines, "stateVariables");
-    lines.push_back(vemo::strFormat("%s\n", parser.GetKeywordText(kTokViewEnd).c_str()));
+    lines.push_back(vemo::strFormat("%s\n", parser.GetKeywordText(kw::END_VEMO_VIEWSAVE).c_str()));
     lines.push_back(kSeparatorLine);
 }
 
@@ -389,14 +385,11 @@ std::string unendedBlock(const std::vector<std::string>& lines, int from, int be
                            parser.GetKeywordText(endToken).c_str());
 }
 
-constexpr int kTokBeginMcuSave = 146, kTokEndMcuSave = 147;
-constexpr int kTokBeginStateDrivenSave = 148, kTokEndStateDrivenSave = 149;
-
 } // namespace
 
 bool VEMOViewModel::LoadMcuBlock(const std::vector<std::string>& lines, int& position)
 {
-    const std::string unread = unendedBlock(lines, position, kTokBeginMcuSave, kTokEndMcuSave);
+    const std::string unread = unendedBlock(lines, position, kw::BEGIN_MCUSAVE, kw::END_MCUSAVE);
     if (!unread.empty())
         unreadBlocks.push_back(unread);
     return Singleton<McuGlobalPersist>::Instance()->Load(lines, position);
@@ -405,7 +398,7 @@ bool VEMOViewModel::LoadMcuBlock(const std::vector<std::string>& lines, int& pos
 bool VEMOViewModel::LoadStateDrivenBlock(const std::vector<std::string>& lines, int& position)
 {
     const std::string unread =
-        unendedBlock(lines, position, kTokBeginStateDrivenSave, kTokEndStateDrivenSave);
+        unendedBlock(lines, position, kw::BEGIN_STATEDRIVEN_SAVE, kw::END_STATEDRIVEN_SAVE);
     if (!unread.empty())
         unreadBlocks.push_back(unread);
     return Singleton<StateDrivenPersist>::Instance()->Load(lines, position);
@@ -414,10 +407,10 @@ bool VEMOViewModel::LoadStateDrivenBlock(const std::vector<std::string>& lines, 
 bool VEMOViewModel::RestoreViewSettings(const std::vector<std::string>& lines, int& position)
 {
     ip_parse parser(KeywordTable, " \t");
-    int b = findToken(parser, lines, position, kTokViewBegin);
+    int b = findToken(parser, lines, position, kw::BEGIN_VEMO_VIEWSAVE);
     if (b < 0)
         return false;
-    int e = findToken(parser, lines, b, kTokViewEnd);
+    int e = findToken(parser, lines, b, kw::END_VEMO_VIEWSAVE);
     if (e < 0)
         return false;
     // Read strictly between the begin and the end line: a block never runs past the end line.
@@ -425,11 +418,11 @@ bool VEMOViewModel::RestoreViewSettings(const std::vector<std::string>& lines, i
         const std::string& line = lines[i];
         int pos = 0;
         std::string word = parser.ExtractNextWord(line, pos);
-        if (word.empty() || parser.GetTokenCodeOfString(word) != kTokSavedVariables)
+        if (word.empty() || parser.GetTokenCodeOfString(word) != kw::SAVED_VARIABLES)
             continue;
         std::string name = parser.ExtractNextWord(line, pos);
         int j = i + 1;
-        while (j < e && firstWordToken(parser, lines[j]) != kTokEndSavedVariables)
+        while (j < e && firstWordToken(parser, lines[j]) != kw::ENDSAVED_VARIABLES)
             ++j;
         int stop = std::min(j, e - 1); // the ENDSAVED_VARIABLES: line, or the last line before the end
         std::vector<std::string> block(lines.begin() + i + 1, lines.begin() + stop + 1);

@@ -385,7 +385,7 @@ CAMg* GetNextCAMaFromStringArray(const std::vector<std::string>& lines, int& ind
         std::string w = firstWord(line, 101, pos);
         if (w == "MODULE_TYPE:") {
             std::string type = parser.ExtractNextWord(line, pos);
-            if (parser.GetTokenCode(type.c_str()) == camtok::IOCELL)
+            if (parser.GetTokenCode(type.c_str()) == kw::IOCELL)
                 ioCell = true;
         } else if (w == "ENDMODULE:") {
             endLine = i;

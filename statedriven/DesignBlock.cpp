@@ -12,8 +12,6 @@ namespace designblock {
 
 namespace {
 
-constexpr int kTokSavedVariables = 87;
-
 int firstWordToken(ip_parse& parser, const std::string& line, std::string* second = nullptr)
 {
     int pos = 0;
@@ -100,7 +98,7 @@ bool Load(const std::vector<std::string>& lines, int& position, int beginToken, 
         const int code = firstWordToken(parser, line, &name);
         if (code == endToken)
             break;
-        if (code != kTokSavedVariables)
+        if (code != kw::SAVED_VARIABLES)
             continue;
         std::vector<std::string> body;
         const int n = CopySavedVariableBlockLines(block, body, static_cast<int>(k));
