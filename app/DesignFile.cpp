@@ -402,20 +402,23 @@ void SaveAllWireMeshes(std::vector<std::string>& lines)
     Singleton<WireMeshManager>::Instance()->SaveAllMeshes(lines);
 }
 
-// The mesh sections, or the routed wires of the older form; the next reader starts ten lines before
-// the end of the last section read.
+// The mesh sections, or the routed wires of the older form, from pos, the end of the CAM records; the
+// next reader starts ten lines before the end of the last section read, but never inside a CAM record,
+// whose texts may hold a line that begins with any keyword.
 void LoadWiring(const std::vector<std::string>& lines, int& pos, VEMOViewModel& view, GrafUtil* grafUtil,
                 std::vector<CompoundWire*>& wireList)
 {
-    if (Singleton<WireMeshManager>::Instance()->LoadMeshes(lines, pos, &view))
+    const int camsEnd = pos;
+    if (Singleton<WireMeshManager>::Instance()->LoadMeshes(lines, pos, &view)) {
+        pos = std::max(pos, camsEnd);
         return;
-    int read = 0;
+    }
+    pos = camsEnd;
     while (pos < static_cast<int>(lines.size())) {
         int before = pos;
         CompoundWire* w = GetNextCompoundWireFromStringArray(lines, pos);
         if (!w)
             break;
-        ++read;
         if (w->IsRecordDamaged()) {
             // A hand-edited or damaged wire record is dropped and reported as a corrupted wire.
             delete w;
@@ -427,7 +430,7 @@ void LoadWiring(const std::vector<std::string>& lines, int& pos, VEMOViewModel& 
         if (pos <= before)
             break;
     }
-    pos = read == 0 ? 10 : std::max(pos - 10, 1);
+    pos = std::max(pos - 10, camsEnd);
 }
 
 } // namespace
@@ -564,7 +567,22 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
     // The CAM records start after the version line; comment lines may stand before it, and the CAM
     // reader refuses a version line in its range.
     int pos = vemo::findVersionLine(lines) + 1;
+    // A record that never ends would be left out without a word, and the next save would lose it.
+    auto unended = [&](int from) {
+        const int start = kw::FindUnendedCamRecord(lines, from);
+        if (start < 0)
+            return std::string();
+        DeleteCAMsCreatedWhileLoading();
+        Drawable::FinishLoading();
+        return wrap(vemo::strFormat("\\cf10ERROR\\cf0  - The CAM record that starts at line %d of file %s has "
+                                    "no %s line.\\par\n",
+                                    start + 1, escaped(path).c_str(), kw::Keyword(kw::ENDMODULE).c_str()));
+    };
     CAMg* cam = pos == 1 ? GetFirstCAMaFromStringArray(lines, pos) : GetNextCAMaFromStringArray(lines, pos);
+    if (!cam) {
+        if (std::string refusal = unended(pos); !refusal.empty())
+            return refusal;
+    }
     if (!cam || cam->myDefinitionLoaded != 0) {
         if (cam)
             DrawableDeleter()(cam);
@@ -602,6 +620,8 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
             break;
         }
     }
+    if (std::string refusal = unended(pos); !refusal.empty())
+        return refusal;
 
     {
         Vu_timer_Object t("Load wire mesh");

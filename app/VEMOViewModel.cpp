@@ -38,22 +38,6 @@ namespace {
 
 const char* const kSeparatorLine = "-----------------------------------------\n";
 
-int firstWordToken(ip_parse& parser, const std::string& line)
-{
-    int pos = 0;
-    std::string word = parser.ExtractNextWord(line, pos);
-    return word.empty() ? -1 : parser.GetTokenCodeOfString(word);
-}
-
-// The index of the first line at or after from whose first word has the code; -1 when none.
-int findToken(ip_parse& parser, const std::vector<std::string>& lines, int from, int code)
-{
-    for (int i = std::max(from, 0); i < static_cast<int>(lines.size()); ++i)
-        if (firstWordToken(parser, lines[i]) == code)
-            return i;
-    return -1;
-}
-
 // A signal generator from its record (lines header + 1 .. stop); refused values are noted with the
 // line of their variable.
 void restoreGenerator(VEMOViewModel& view, const GenericVariableCollection& vars,
@@ -363,15 +347,9 @@ namespace {
 // block is absent or whole.
 std::string unendedBlock(const std::vector<std::string>& lines, int from, int beginToken, int endToken)
 {
-    ip_parse parser(KeywordTable, " \t");
-    const auto token = [&](const std::string& line) {
-        int pos = 0;
-        const std::string word = parser.ExtractNextWord(line, pos);
-        return word.empty() ? -1 : parser.GetTokenCodeOfString(word);
-    };
     int begin = -1;
     for (int i = std::max(from, 0); i < int(lines.size()); ++i) {
-        const int code = token(lines[size_t(i)]);
+        const int code = kw::LineKeyword(lines[size_t(i)]);
         if (begin < 0 && code == beginToken)
             begin = i;
         else if (begin >= 0 && code == endToken)
@@ -381,8 +359,7 @@ std::string unendedBlock(const std::vector<std::string>& lines, int from, int be
         return {};
     return vemo::strFormat("The block \"%s\" at line %d has no \"%s\" line: it was not read, and saving "
                            "the design writes it empty.",
-                           parser.GetKeywordText(beginToken).c_str(), begin + 1,
-                           parser.GetKeywordText(endToken).c_str());
+                           kw::Keyword(beginToken).c_str(), begin + 1, kw::Keyword(endToken).c_str());
 }
 
 } // namespace
@@ -407,22 +384,22 @@ bool VEMOViewModel::LoadStateDrivenBlock(const std::vector<std::string>& lines, 
 bool VEMOViewModel::RestoreViewSettings(const std::vector<std::string>& lines, int& position)
 {
     ip_parse parser(KeywordTable, " \t");
-    int b = findToken(parser, lines, position, kw::BEGIN_VEMO_VIEWSAVE);
+    int b = kw::FindRecordLine(lines, position, kw::BEGIN_VEMO_VIEWSAVE);
     if (b < 0)
         return false;
-    int e = findToken(parser, lines, b, kw::END_VEMO_VIEWSAVE);
+    int e = kw::FindRecordLine(lines, b, kw::END_VEMO_VIEWSAVE);
     if (e < 0)
         return false;
     // Read strictly between the begin and the end line: a block never runs past the end line.
     for (int i = b + 1; i < e; ++i) {
         const std::string& line = lines[i];
-        int pos = 0;
-        std::string word = parser.ExtractNextWord(line, pos);
-        if (word.empty() || parser.GetTokenCodeOfString(word) != kw::SAVED_VARIABLES)
+        if (kw::LineKeyword(line) != kw::SAVED_VARIABLES)
             continue;
+        int pos = 0;
+        parser.ExtractNextWord(line, pos);
         std::string name = parser.ExtractNextWord(line, pos);
         int j = i + 1;
-        while (j < e && firstWordToken(parser, lines[j]) != kw::ENDSAVED_VARIABLES)
+        while (j < e && kw::LineKeyword(lines[j]) != kw::ENDSAVED_VARIABLES)
             ++j;
         int stop = std::min(j, e - 1); // the ENDSAVED_VARIABLES: line, or the last line before the end
         std::vector<std::string> block(lines.begin() + i + 1, lines.begin() + stop + 1);

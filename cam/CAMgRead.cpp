@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string_view>
 #include <unordered_map>
 
@@ -56,24 +57,14 @@ std::string trimTrailingBlanks(std::string s)
     return s;
 }
 
-// A text written back between double quotes cannot hold one: the refusal, or nothing.
-std::string quoteRefusal(const std::string& file, int line, const std::string& keyword,
-                         const std::string& text)
+// A text the keyword's field would not give back when it is written: the refusal, or nothing.
+std::string fieldRefusal(const std::string& file, int line, int32_t code, const std::string& text)
 {
-    if (text.find('"') == std::string::npos)
+    const std::string why = kw::FieldRefusal(code, text);
+    if (why.empty())
         return std::string();
-    return strFormat("File %s line %d: the text %s holds a quote, which %s cannot keep\n", file.c_str(), line,
-                     text.c_str(), keyword.c_str());
-}
-
-// The first word of a line as the design's record splitter reads it.
-std::string splitterWord(const std::string& line)
-{
-    static ip_parse p(KeywordTable, " \t");
-    if (line.find("MODULE") == std::string::npos)
-        return std::string();
-    int pos = 0;
-    return p.ExtractNextWord(line, pos);
+    return strFormat("File %s line %d: the text %s %s, which %s cannot keep\n", file.c_str(), line, text.c_str(),
+                     why.c_str(), kw::Keyword(code).c_str());
 }
 
 ip_parse& noteParser()
@@ -460,7 +451,7 @@ int CAMg::LoadDataFromMacroFile(cStdioFileArray& reader)
         for (int n = moduleLine + 1; result == 0 && n < endLine; ++n) {
             std::string text;
             myLineReader->GetLineText(text, INT32_MAX, n);
-            if (splitterWord(text) == "ENDMODULE:") {
+            if (kw::LineKeyword(text) == kw::ENDMODULE) {
                 report(strFormat("File %s line %d: ENDMODULE: begins a line inside the CAM's text, where a "
                                  "saved design would end the CAM\n",
                                  fileName().c_str(), n));
@@ -522,15 +513,15 @@ int CAMg::InCAMDefinition()
         // A header value is written back on a line of its own; one too long for the reader to take
         // back is refused here, not at the next open of the design that holds the CAM.
         auto tooLong = [&](const char* format, const std::string& value) {
-            const std::string quote =
-                std::string(format).find("\"%s\"") != std::string::npos
-                    ? quoteRefusal(fileName(), myLineReader->GetLineNumber(), word, value)
-                    : std::string();
-            if (!quote.empty()) {
-                report(quote);
+            const std::string refusal = fieldRefusal(fileName(), myLineReader->GetLineNumber(), token, value);
+            if (!refusal.empty()) {
+                report(refusal);
                 return true;
             }
-            if (strFormat(format, value.c_str()).size() <= kHeaderLineLimit)
+            const kw::KeywordField* field = kw::FieldOf(token);
+            const std::string written =
+                field && field->form == kw::FieldForm::Word ? kw::WrittenWord(value) : value;
+            if (strFormat(format, written.c_str()).size() <= kHeaderLineLimit)
                 return false;
             report(strFormat("CAMg readloadDatafromFile %s error on line %d: %s is longer than a definition "
                              "line can hold (%d characters)\n",
@@ -790,9 +781,9 @@ int CAMg::parseEntryBlock(int endToken, const std::vector<int>& entryTokens,
             return -1;
         }
         const std::string name = words.size() > 1 ? words[1] : std::string();
-        const std::string quote = quoteRefusal(fileName(), myLineReader->GetLineNumber(), word, name);
-        if (!quote.empty()) {
-            report(quote);
+        const std::string refusal = fieldRefusal(fileName(), myLineReader->GetLineNumber(), token, name);
+        if (!refusal.empty()) {
+            report(refusal);
             return -1;
         }
         int r = -1;
@@ -1035,12 +1026,17 @@ int CAMg::ReadSavedVariables()
             return -1;
         }
         lines.push_back(line);
-        // A word is a run of its line: a line without the end keyword's text is not tokenized.
-        if (line.find("ENDSAVED_VARIABLES:") != std::string::npos && myParser->CountWords(line) > 0) {
-            int pos = 0;
-            std::string first = myParser->ExtractNextWord(line, pos);
-            if (myParser->GetTokenCode(first.c_str()) == kw::ENDSAVED_VARIABLES)
-                break;
+        const int32_t keyword = kw::LineKeyword(line);
+        if (keyword == kw::ENDSAVED_VARIABLES)
+            break;
+        // A block holds variables only: a line that begins another section means the end line is lost,
+        // and the block would take that section's lines as its own.
+        if (keyword >= 0 && !IsSavedVariableLine(line)) {
+            report(strFormat("File %s line %d: the %s block %s runs into %s; its %s line is missing\n",
+                             fileName().c_str(), myLineReader->GetLineNumber(),
+                             kw::Keyword(kw::SAVED_VARIABLES).c_str(), blockName.c_str(),
+                             kw::Keyword(keyword).c_str(), kw::Keyword(kw::ENDSAVED_VARIABLES).c_str()));
+            return -1;
         }
     }
     if (blockName == "CAMg_generic_variables") {
@@ -1123,14 +1119,54 @@ int CAMg::CAMParseSimVariables()
     return 0;
 }
 
+namespace {
+
+bool isInteger(const std::string& word)
+{
+    size_t i = word.size() > 1 && (word[0] == '-' || word[0] == '+') ? 1 : 0;
+    return i < word.size() && word.find_first_not_of("0123456789", i) == std::string::npos;
+}
+
+// The words of a line, white space between them.
+std::vector<std::string> blankSeparated(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+} // namespace
+
 int CAMg::ParseMcuState()
 {
     std::vector<std::string> lines;
+    const int first = myLineReader->GetLineNumber() + 1;
     bool ok = readWordBlock(*myParser, kw::ENDMCUSTATE, 250, lines, true);
     std::string text;
     if (!ok)
         report(strFormat("File %s:  Expected token %s.", fileName().c_str(), "ENDMCUSTATE:"));
-    else
+    // The block is written as its count of entries, then one line of set, function and state per
+    // entry; any other line would be read out of step with the entries.
+    bool counted = false;
+    for (size_t k = 0; ok && k < lines.size(); ++k) {
+        const std::vector<std::string> words = blankSeparated(lines[k]);
+        if (words.empty())
+            continue;
+        const bool fits = counted ? words.size() == 3 && isInteger(words[2]) : words.size() == 1 && isInteger(words[0]);
+        if (!fits) {
+            std::string shown = lines[k];
+            while (!shown.empty() && (shown.back() == '\n' || shown.back() == ' '))
+                shown.pop_back();
+            report(strFormat("File %s line %d: the %s line \"%s\" is not %s\n", fileName().c_str(),
+                             first + int(k), kw::Keyword(kw::MCUSTATE).c_str(), shown.c_str(),
+                             counted ? "a function set, a function and a state" : "the count of its entries"));
+            ok = false;
+        }
+        counted = true;
+    }
+    if (ok)
         for (const std::string& l : lines)
             text += l;
     vemo::hostCodeHooks().ReadMethodStates(myMcuCode.get(), text);

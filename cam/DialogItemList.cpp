@@ -68,10 +68,11 @@ private:
     // differently: it is refused with its line.
     bool HoldsQuote(const std::string& w, int keyword)
     {
-        if (w.find('"') == std::string::npos)
+        const std::string why = kw::FieldRefusal(keyword, w);
+        if (why.empty())
             return false;
-        Fail(vemo::strFormat("%s %s  line %d: the text %s holds a quote, which %s cannot keep\n",
-                             kw::Keyword(keyword).c_str(), myList.myName.c_str(), myWs.LineOfLastWord(), w.c_str(),
+        Fail(vemo::strFormat("%s %s  line %d: the text %s %s, which %s cannot keep\n", kw::Keyword(keyword).c_str(),
+                             myList.myName.c_str(), myWs.LineOfLastWord(), w.c_str(), why.c_str(),
                              kw::Keyword(keyword).c_str()));
         return true;
     }

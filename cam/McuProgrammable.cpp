@@ -164,6 +164,13 @@ bool McuProgrammable::ParseFunctionSet(FunctionSet& entry)
     size_t at = line.find(keyword);
     entry.name = vemo::trimBlanksAndLineEnds(at == std::string::npos ? std::string()
                                                                      : line.substr(at + keyword.size()));
+    // The selection of the set's functions is saved with a design under the set's name, which the
+    // selection's text cannot hold empty.
+    if (entry.name.empty()) {
+        Fail(vemo::strFormat("File %s line %d:  %s has no name.", myReader->GetFilePath().c_str(),
+                             myReader->GetLineNumber(), keyword.c_str()));
+        return false;
+    }
     return ReadTextBlock(myParser->GetKeywordText(kw::ENDFUNCTIONSET).c_str(), entry.text);
 }
 
@@ -243,9 +250,8 @@ void McuProgrammable::Write(std::vector<std::string>& out) const
     out.push_back(rule);
     out.push_back(kw::Keyword(kw::CCODE) + "\n");
     for (const auto& g : myGroups) {
-        // The group name is one word: one with blanks is quoted so that it reads back.
-        const bool quote = g->name.find_first_of(" \t") != std::string::npos;
-        std::string s = kw::Keyword(kw::CODEGROUP) + " " + (quote ? "\"" + g->name + "\"" : g->name) + "\n";
+        // The group name is one word, quoted when it would not read back bare (an empty one too).
+        std::string s = kw::Keyword(kw::CODEGROUP) + " " + kw::WrittenWord(g->name) + "\n";
         for (const FunctionSet& e : g->entries)
             s += kw::Keyword(kw::FUNCTIONSET) + " " + e.name + "\n" + e.text + kw::Keyword(kw::ENDFUNCTIONSET) + "\n";
         s += kw::Keyword(kw::ENDCODEGROUP) + "\n";

@@ -204,7 +204,8 @@ int Netlist::Reader::ReadContact(int code)
         plain = plain && isPlainWord(myWord);
         if (plain && firstCount < 6)
             firstAt[firstCount++] = text.size();
-        text += myWord;
+        // Kept as it is written back: a word that would not read back bare is quoted.
+        text += kw::WrittenWord(myWord);
         text += ' ';
     }
     // The contact's place on the symbol (the fifth and sixth words) is a number within the sheet.

@@ -26,13 +26,6 @@ ip_parse& parser()
     return p;
 }
 
-int firstWordCode(const std::string& line)
-{
-    int pos = 0;
-    std::string word = parser().ExtractNextWord(line, pos);
-    return word.empty() ? -1 : parser().GetTokenCodeOfString(word);
-}
-
 // A divisor read from a record; 0 or less is never a divisor, so the default stands instead.
 double usableDivisor(double d, double fallback)
 {
@@ -46,15 +39,13 @@ constexpr double kMaxClockDivisor = 2147483648.0;
 
 } // namespace
 
-int FindLineWithToken(ip_parse& p, cStdioFileArray& reader, int code)
+int FindLineWithToken(cStdioFileArray& reader, int code)
 {
     char buffer[200];
     while (!reader.IsAtEnd()) {
         if (reader.NextLine(buffer, 199) == 0 && reader.IsAtEnd())
             break;
-        int pos = 0;
-        std::string word = p.ExtractNextWord(buffer, pos);
-        if (!word.empty() && p.GetTokenCodeOfString(word) == code)
+        if (kw::LineKeyword(buffer) == code)
             return reader.GetLineNumber();
     }
     return -1;
@@ -103,16 +94,12 @@ chip* chip::CreateFromStringArray(const std::vector<std::string>& lines, int* in
 {
     if (!index || *index < 0)
         return nullptr;
-    int begin = -1, end = -1;
-    for (int i = *index; i < int(lines.size()); ++i)
-        if (firstWordCode(lines[size_t(i)]) == kw::BEGIN_VEMO_CHIPSAVE) {
-            begin = i;
-            break;
-        }
+    const int begin = kw::FindRecordLine(lines, *index, kw::BEGIN_VEMO_CHIPSAVE);
     if (begin < 0)
         return nullptr;
+    int end = -1;
     for (int i = begin; i < int(lines.size()); ++i)
-        if (firstWordCode(lines[size_t(i)]) == kw::END_VEMO_CHIPSAVE) {
+        if (kw::LineKeyword(lines[size_t(i)]) == kw::END_VEMO_CHIPSAVE) {
             end = i;
             break;
         }
@@ -156,8 +143,8 @@ chip::chip(const std::vector<std::string>& lines, int* lineIndex, int end)
 int chip::LoadFromStringArray(cStdioFileArray& reader)
 {
     ip_parse& p = parser();
-    int start = FindLineWithToken(p, reader, kw::SAVED_VARIABLES);
-    int stop = start < 0 ? -1 : FindLineWithToken(p, reader, kw::ENDSAVED_VARIABLES);
+    int start = FindLineWithToken(reader, kw::SAVED_VARIABLES);
+    int stop = start < 0 ? -1 : FindLineWithToken(reader, kw::ENDSAVED_VARIABLES);
     if (start < 0 || stop < 0) {
         reader.AddError(vemo::strFormat("Premature end of file reached, line %d.  Was expecting %s or %s \n",
                                         reader.GetLineNumber(), p.GetKeywordText(kw::SAVED_VARIABLES).c_str(),

@@ -26,8 +26,7 @@ int firstWordToken(const std::string& line, int max, std::string* second = nullp
         second->clear();
         parser().GetNextWordString(text, pos, *second);
     }
-    const int code = parser().GetTokenCodeOfString(word);
-    return code;
+    return word.empty() ? -1 : kw::LineKeyword(text);
 }
 
 bool isKeyword(int code)

@@ -672,6 +672,24 @@ int CopySavedVariableBlockLines(const std::vector<std::string>& source, std::vec
     return appended;
 }
 
+bool IsSavedVariableLine(const std::string& line)
+{
+    thread_local std::vector<std::string> words;
+    if (SplitSavedVariableLine(line, words) != 3)
+        return false;
+    switch (kw::CodeOf(words[2])) {
+    case kw::INTEGER_VARIABLE:
+    case kw::LONG_INTEGER_VARIABLE:
+    case kw::DOUBLE_VARIABLE:
+    case kw::STRING_VARIABLE:
+    case kw::STRING_VARIABLE_MULTI_LINE:
+    case kw::STRING_VARIABLE_MULTI_CONT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int SplitSavedVariableLine(const std::string& line, std::vector<std::string>& words)
 {
     // The strings of words are reused for the new words, which are taken in runs.
