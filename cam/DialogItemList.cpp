@@ -8,6 +8,8 @@
 #include "simulation/builtins/EqnBuiltins.h"
 
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -218,8 +220,15 @@ bool DialogItemList::ItemReader::ReadLookupTable(int kind, std::string& word)
 
     double low = std::strtod(wordOfText(t->limitsText, 1).c_str(), nullptr);
     double high = std::strtod(wordOfText(t->limitsText, 3).c_str(), nullptr);
-    int mid = static_cast<int>((high - low) * 0.5 + low);
-    t->data = FormatCountedValueString(t->tableSize, 10, mid);
+    // Every entry starts at the limits' middle, an integer: limits that give none are refused.
+    const double mid = std::trunc((high - low) * 0.5 + low);
+    if (!(mid >= double(INT32_MIN) && mid <= double(INT32_MAX))) {
+        Fail(vemo::strFormat("%s %s  line %d: the limits %s of %s give no integer starting value\n",
+                             kw::Keyword(kind).c_str(), myList.myName.c_str(), myItemLine, t->limitsText.c_str(),
+                             t->name.c_str()));
+        return false;
+    }
+    t->data = FormatCountedValueString(t->tableSize, 10, static_cast<int>(mid));
     if (vemo::CamHost* cam = myList.myCam) {
         cam->SetLookUpTableName(t->name);
         cam->SetStringVariable(t->name, t->data);
