@@ -465,10 +465,11 @@ RecordEnds recordEnds(const std::vector<std::string>& lines)
         std::string line;
         while (std::getline(in, line)) {
             const int32_t first = kw::LineKeyword(line);
-            if (inCam || first == kw::MODULE) {
-                inCam = first != kw::ENDMODULE;
-                if (!inCam)
-                    ends.cams.push_back(int(e));
+            if (first == kw::ENDMODULE) {
+                ends.cams.push_back(int(e));
+                inCam = false;
+            } else if (inCam || first == kw::MODULE) {
+                inCam = true;
             } else if (first == kw::END_KP40_WIRE_MESH) {
                 ends.meshes.push_back(int(e));
             } else if (first == kw::SAVED_VARIABLES) {

@@ -28,14 +28,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <future>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace {
 
@@ -59,69 +57,6 @@ const char* const kReportCannotLoad = "\\par\n\\cf10 ERROR \\cf0  - This circuit
 namespace {
 
 long long gFailAfterBytes = -1;
-
-// What a read would hold, measured without keeping it: the bytes (inflated for the stored form) and
-// the lines, each counted only up to its limit.
-enum class Measure { Within, TooManyBytes, TooManyLines, Unreadable };
-
-Measure measureDesign(const std::string& path, bool stored, size_t maxBytes, size_t maxLines)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return Measure::Unreadable;
-    struct stat st{};
-    if (!stored && ::fstat(fileno(f), &st) == 0 && static_cast<unsigned long long>(st.st_size) > maxBytes) {
-        std::fclose(f);
-        return Measure::TooManyBytes;
-    }
-    z_stream zs{};
-    if (stored && inflateInit(&zs) != Z_OK) {
-        std::fclose(f);
-        return Measure::Unreadable;
-    }
-    unsigned char in[16384];
-    unsigned char out[65536];
-    int counter = 0;
-    size_t bytes = 0, lines = 0;
-    Measure result = Measure::Within;
-    const auto count = [&](const unsigned char* p, size_t n) {
-        bytes += n;
-        lines += static_cast<size_t>(std::count(p, p + n, '\n'));
-        if (bytes > maxBytes)
-            result = Measure::TooManyBytes;
-        else if (lines > maxLines)
-            result = Measure::TooManyLines;
-    };
-    bool ended = false;
-    size_t n;
-    while (!ended && result == Measure::Within && (n = std::fread(in, 1, sizeof in, f)) > 0) {
-        if (!stored) {
-            count(in, n);
-            continue;
-        }
-        UnscrambleBytes(in, static_cast<int>(n), counter);
-        zs.next_in = in;
-        zs.avail_in = static_cast<uInt>(n);
-        while (result == Measure::Within && (zs.avail_in > 0 || zs.avail_out == 0)) {
-            zs.next_out = out;
-            zs.avail_out = sizeof out;
-            int rc = inflate(&zs, Z_NO_FLUSH);
-            count(out, sizeof out - zs.avail_out);
-            if (rc == Z_STREAM_END) {
-                ended = true;
-                break;
-            }
-            if (rc != Z_OK)
-                break; // the line reader reports the damage itself
-            if (zs.avail_out != 0 && zs.avail_in == 0)
-                break;
-        }
-    }
-    if (stored)
-        inflateEnd(&zs);
-    std::fclose(f);
-    return result;
-}
 
 } // namespace
 
@@ -157,24 +92,33 @@ DesignRead readQuietly(const std::string& path, size_t maxInflated)
         return r;
     }
     cStdioFileArray reader;
-    // Both forms are measured before a line is kept, so a small file cannot take the memory.
+    // A small file cannot take the memory: the read stops at the first limit it passes.
+    cStdioFileArray::Limits limits;
+    limits.bytes = maxInflated;
+    limits.lineBytes = kMaxDesignLineBytes;
+    limits.lines = kMaxDesignLines;
     const bool stored = reader.IsCompressedFile(path) == 1;
-    const Measure m = measureDesign(path, stored, maxInflated, kMaxDesignLines);
-    if (m == Measure::TooManyBytes || m == Measure::TooManyLines) {
+    if (reader.Open(path, limits) != 1) {
+        using Limit = cStdioFileArray::LimitReached;
+        const Limit reached = reader.GetLimitReached();
+        if (reached == Limit::None) {
+            r.failure = ReadFailure::OpenFailed;
+            r.error = reader.GetErrorText();
+            return r;
+        }
         r.failure = ReadFailure::TooLarge;
-        const bool bytes = m == Measure::TooManyBytes;
-        const int limit = bytes ? static_cast<int>(maxInflated >> 20) : static_cast<int>(kMaxDesignLines);
-        const char* unit = bytes ? "MB" : "lines";
-        r.error = stored ? strFormat("The compressed data of file %s inflates to more than %d %s; it is not a "
-                                     "design file.\n",
-                                     path.c_str(), limit, unit)
-                         : strFormat("The file %s holds more than %d %s; it is not a design file.\n",
-                                     path.c_str(), limit, unit);
-        return r;
-    }
-    if (reader.Open(path) != 1) {
-        r.failure = ReadFailure::OpenFailed;
-        r.error = reader.GetErrorText();
+        const auto size = [](size_t bytes) {
+            return bytes % (size_t(1) << 20) == 0 ? strFormat("%d MB", static_cast<int>(bytes >> 20))
+                                                   : strFormat("%zu bytes", bytes);
+        };
+        const std::string what = reached == Limit::Lines
+                                     ? strFormat("more than %d lines", static_cast<int>(kMaxDesignLines))
+                                 : reached == Limit::Bytes ? "more than " + size(maxInflated)
+                                                           : "a line of more than " + size(kMaxDesignLineBytes);
+        r.error = stored ? strFormat("The compressed data of file %s inflates to %s; it is not a design file.\n",
+                                     path.c_str(), what.c_str())
+                         : strFormat("The file %s holds %s; it is not a design file.\n", path.c_str(),
+                                     what.c_str());
         return r;
     }
     // A damaged or truncated stream opens with what could be inflated: refuse it.
