@@ -1,5 +1,6 @@
 // The design file: frame, stored form, version gates, reports, safe saving and refusing damaged files.
 #include "DesignFileTestSupport.h"
+#include "StoredPieces.h"
 
 #include "foundation/Singleton.h"
 #include "foundation/core/Compression.h"
@@ -377,34 +378,6 @@ TEST_F(DesignFile, InflatedSizeIsCapped)
 
 namespace {
 
-// A stored design of the version line and then piece written count times, deflated and scrambled a
-// megabyte at a time as the program's writer does, so that the test never holds the inflated text.
-void writeStoredPieces(const std::string& path, const std::string& piece, size_t count)
-{
-    std::string stored, out;
-    int produced = 0, counter = 0;
-    auto add = [&] {
-        ScrambleBytes(out.data(), int(out.size()), counter);
-        stored += out;
-    };
-    ASSERT_EQ(DeflateBegin(), Z_OK);
-    const std::string version = "VEMO_VERSION: \"2.2.3\" \n";
-    ASSERT_EQ(DeflateChunk(version.data(), out, int(version.size()), produced), 0);
-    add();
-    std::string block;
-    const size_t perBlock = std::max<size_t>(1, (size_t(1) << 20) / piece.size());
-    for (size_t i = 0; i < perBlock; ++i)
-        block += piece;
-    for (size_t done = 0; done < count; done += perBlock) {
-        const size_t n = std::min(perBlock, count - done);
-        ASSERT_EQ(DeflateChunk(block.data(), out, int(n * piece.size()), produced), 0);
-        add();
-    }
-    ASSERT_EQ(DeflateFinish(out, produced), 0);
-    add();
-    writeBytes(path, stored);
-}
-
 // A field of this process's memory status, in kilobytes.
 long memoryStatus(const char* field)
 {
@@ -475,7 +448,7 @@ TEST_F(DesignFile, CompressedBombsAreReadNoFurtherThanTheirLimit)
         SCOPED_TRACE(c.name);
         const std::string path = root + "bomb.vmo";
         if (c.stored) {
-            writeStoredPieces(path, c.piece, c.count);
+            writeBytes(path, designtext::storedPieces(c.piece, c.count));
         } else {
             std::string text = version;
             for (size_t i = 0; i < c.count; ++i)
@@ -496,7 +469,7 @@ TEST_F(DesignFile, CompressedBombsAreReadNoFurtherThanTheirLimit)
     }
     // Just under the limits the lines are read.
     const std::string path = root + "under.vmo";
-    writeStoredPieces(path, std::string(vemo::kMaxDesignLineBytes, 'x') + "\n", 1);
+    writeBytes(path, designtext::storedPieces(std::string(vemo::kMaxDesignLineBytes, 'x') + "\n", 1));
     std::vector<std::string> read;
     std::string error;
     EXPECT_EQ(vemo::readDesignLines(path, read, error), 0) << error;
