@@ -1032,10 +1032,10 @@ int CAMg::ReadSavedVariables()
         // A block holds variables only: a line that begins another section means the end line is lost,
         // and the block would take that section's lines as its own.
         if (keyword >= 0 && !IsSavedVariableLine(line)) {
-            report(strFormat("File %s line %d: the %s block %s runs into %s; its %s line is missing\n",
+            report(strFormat("File %s line %d: the %s block %s has no %s line before this %s line.\n",
                              fileName().c_str(), myLineReader->GetLineNumber(),
                              kw::Keyword(kw::SAVED_VARIABLES).c_str(), blockName.c_str(),
-                             kw::Keyword(keyword).c_str(), kw::Keyword(kw::ENDSAVED_VARIABLES).c_str()));
+                             kw::Keyword(kw::ENDSAVED_VARIABLES).c_str(), kw::Keyword(keyword).c_str()));
             return -1;
         }
     }

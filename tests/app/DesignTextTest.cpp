@@ -242,7 +242,7 @@ TEST_F(DesignTexts, EachIsRefusedWithItsLineOrReopensTheSame)
              lines.erase(lines.begin() + end);
              return lineStarting(lines, "MCUSTATE:", size_t(end));
          },
-         "runs into MCUSTATE:"},
+         "has no ENDSAVED_VARIABLES: line before this MCUSTATE: line"},
         {"keyword lines in the dialog equations", insertAfter("DIALOGEQUATIONS:", inComment(kKeywordLines)), ""},
         {"keyword lines in the simulation equations", insertAfter("SIMEQUATIONS:", inComment(kKeywordLines)),
          ""},
