@@ -26,6 +26,17 @@ bool parseSection(McuProgrammable& m, const std::string& text)
     return parseSection(m, text, reader);
 }
 
+// Parses the section a model wrote.
+bool parseWritten(const std::vector<std::string>& written, McuProgrammable& back)
+{
+    cStdioFileArray reader;
+    loadEntries(reader, written);
+    if (!skipPast(reader, "CCODE:"))
+        return false;
+    ip_parse parser(KeywordTable, " \t");
+    return back.Parse(reader, parser);
+}
+
 class McuBankTest : public ::testing::Test
 {
 protected:
@@ -75,12 +86,8 @@ TEST(McuProgrammableTest, WriteAndParseAgainGivesTheSameModel)
     EXPECT_EQ(out.front(), "//---------------------------------------------\n");
     EXPECT_EQ(out[1], "CCODE:\n");
 
-    cStdioFileArray reader;
-    loadEntries(reader, out);
-    ASSERT_TRUE(skipPast(reader, "CCODE:"));
-    ip_parse parser(KeywordTable, " \t");
     McuProgrammable back;
-    ASSERT_TRUE(back.Parse(reader, parser)) << back.GetErrorText();
+    ASSERT_TRUE(parseWritten(out, back)) << back.GetErrorText();
     std::vector<std::string> again;
     back.Write(again);
     EXPECT_EQ(again, out);
@@ -103,12 +110,8 @@ TEST(McuProgrammableTest, GroupNamesReadBackAsTheyWere)
         std::vector<std::string> out;
         m.Write(out);
         EXPECT_EQ(out[2].substr(0, out[2].find('\n')), written);
-        cStdioFileArray reader;
-        loadEntries(reader, out);
-        ASSERT_TRUE(skipPast(reader, "CCODE:"));
-        ip_parse parser(KeywordTable, " \t");
         McuProgrammable back;
-        ASSERT_TRUE(back.Parse(reader, parser)) << back.GetErrorText();
+        ASSERT_TRUE(parseWritten(out, back)) << back.GetErrorText();
         ASSERT_EQ(back.GetCodeGroupCount(), 1);
         EXPECT_EQ(back.GetCodeGroupName(0), m.GetCodeGroupName(0));
         ASSERT_EQ(back.GetCodeGroup(0).entries.size(), 1u);
