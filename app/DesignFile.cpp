@@ -383,8 +383,7 @@ void LoadWiring(const std::vector<std::string>& lines, int& pos, VEMOViewModel& 
 
 std::string DesignVersionLine(const std::string& version)
 {
-    ip_parse parser(KeywordTable, " \t");
-    return vemo::strFormat("%s \"%s\" \n", parser.GetKeywordText(kw::VEMO_VERSION).c_str(), version.c_str());
+    return vemo::strFormat("%s \"%s\" \n", kw::Keyword(kw::VEMO_VERSION).c_str(), version.c_str());
 }
 
 void BuildCircuitLines(VEMOViewModel& view, std::vector<std::string>& lines)
