@@ -109,16 +109,17 @@ DesignRead readQuietly(const std::string& path, size_t maxInflated)
         r.failure = ReadFailure::TooLarge;
         const auto size = [](size_t bytes) {
             return bytes % (size_t(1) << 20) == 0 ? strFormat("%d MB", static_cast<int>(bytes >> 20))
-                                                   : strFormat("%zu bytes", bytes);
+                                                  : strFormat("%zu bytes", bytes);
         };
-        const std::string what = reached == Limit::Lines
-                                     ? strFormat("more than %d lines", static_cast<int>(kMaxDesignLines))
-                                 : reached == Limit::Bytes ? "more than " + size(maxInflated)
-                                                           : "a line of more than " + size(kMaxDesignLineBytes);
-        r.error = stored ? strFormat("The compressed data of file %s inflates to %s; it is not a design file.\n",
-                                     path.c_str(), what.c_str())
-                         : strFormat("The file %s holds %s; it is not a design file.\n", path.c_str(),
-                                     what.c_str());
+        const std::string what =
+            reached == Limit::Lines   ? strFormat("more than %d lines", static_cast<int>(kMaxDesignLines))
+            : reached == Limit::Bytes ? "more than " + size(maxInflated)
+                                      : "a line of more than " + size(kMaxDesignLineBytes);
+        r.error =
+            stored
+                ? strFormat("The compressed data of file %s inflates to %s; it is not a design file.\n",
+                            path.c_str(), what.c_str())
+                : strFormat("The file %s holds %s; it is not a design file.\n", path.c_str(), what.c_str());
         return r;
     }
     // A damaged or truncated stream opens with what could be inflated: refuse it.
@@ -517,9 +518,10 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
             return std::string();
         DeleteCAMsCreatedWhileLoading();
         Drawable::FinishLoading();
-        return wrap(vemo::strFormat("\\cf10ERROR\\cf0  - The CAM record that starts at line %d of file %s has "
-                                    "no %s line.\\par\n",
-                                    start + 1, escaped(path).c_str(), kw::Keyword(kw::ENDMODULE).c_str()));
+        return wrap(
+            vemo::strFormat("\\cf10ERROR\\cf0  - The CAM record that starts at line %d of file %s has "
+                            "no %s line.\\par\n",
+                            start + 1, escaped(path).c_str(), kw::Keyword(kw::ENDMODULE).c_str()));
     };
     CAMg* cam = pos == 1 ? GetFirstCAMaFromStringArray(lines, pos) : GetNextCAMaFromStringArray(lines, pos);
     if (!cam) {

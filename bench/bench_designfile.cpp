@@ -447,7 +447,8 @@ void BM_RefuseInflatedBomb(benchmark::State& state)
                  {"170 MB of short lines", std::string(99, 'y') + "\n", (size_t(170) << 20) / 100}};
     const auto& bomb = bombs[state.range(0)];
     const std::string path = gDir + "/bomb.vmo";
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << designtext::storedPieces(bomb.piece, bomb.count);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << designtext::storedPieces(bomb.piece, bomb.count);
     std::error_code ec;
     state.counters["file_bytes"] = double(std::filesystem::file_size(path, ec));
     for (auto _ : state) {
@@ -460,9 +461,17 @@ void BM_RefuseInflatedBomb(benchmark::State& state)
     }
     state.SetLabel(bomb.name);
 }
-BENCHMARK(BM_RefuseInflatedBomb)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_RefuseInflatedBomb)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
-BENCHMARK(BM_ReadDesignOfChips)->Arg(30)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ReadDesignOfChips)
+    ->Arg(30)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace
 

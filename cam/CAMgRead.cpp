@@ -63,8 +63,8 @@ std::string fieldRefusal(const std::string& file, int line, int32_t code, const 
     const std::string why = kw::FieldRefusal(code, text);
     if (why.empty())
         return std::string();
-    return strFormat("File %s line %d: the text %s %s, which %s cannot keep\n", file.c_str(), line, text.c_str(),
-                     why.c_str(), kw::Keyword(code).c_str());
+    return strFormat("File %s line %d: the text %s %s, which %s cannot keep\n", file.c_str(), line,
+                     text.c_str(), why.c_str(), kw::Keyword(code).c_str());
 }
 
 ip_parse& noteParser()
@@ -970,8 +970,7 @@ int CAMg::readEquationText(int endToken, std::string& target)
 int CAMg::ParseDialogEquations()
 {
     return readKeptSection(
-        kw::DIALOGEQUATIONS,
-        [this] { return readEquationText(kw::ENDDIALOGEQUATIONS, myDialogEquations); },
+        kw::DIALOGEQUATIONS, [this] { return readEquationText(kw::ENDDIALOGEQUATIONS, myDialogEquations); },
         [this](KeptSection& k) { k.text = myDialogEquations; },
         [this](const KeptSection& k) { myDialogEquations = k.text; });
 }
@@ -1154,14 +1153,16 @@ int CAMg::ParseMcuState()
         const std::vector<std::string> words = blankSeparated(lines[k]);
         if (words.empty())
             continue;
-        const bool fits = counted ? words.size() == 3 && isInteger(words[2]) : words.size() == 1 && isInteger(words[0]);
+        const bool fits =
+            counted ? words.size() == 3 && isInteger(words[2]) : words.size() == 1 && isInteger(words[0]);
         if (!fits) {
             std::string shown = lines[k];
             while (!shown.empty() && (shown.back() == '\n' || shown.back() == ' '))
                 shown.pop_back();
-            report(strFormat("File %s line %d: the %s line \"%s\" is not %s\n", fileName().c_str(),
-                             first + int(k), kw::Keyword(kw::MCUSTATE).c_str(), shown.c_str(),
-                             counted ? "a function set, a function and a state" : "the count of its entries"));
+            report(
+                strFormat("File %s line %d: the %s line \"%s\" is not %s\n", fileName().c_str(),
+                          first + int(k), kw::Keyword(kw::MCUSTATE).c_str(), shown.c_str(),
+                          counted ? "a function set, a function and a state" : "the count of its entries"));
             ok = false;
         }
         counted = true;

@@ -73,9 +73,9 @@ private:
         const std::string why = kw::FieldRefusal(keyword, w);
         if (why.empty())
             return false;
-        Fail(vemo::strFormat("%s %s  line %d: the text %s %s, which %s cannot keep\n", kw::Keyword(keyword).c_str(),
-                             myList.myName.c_str(), myWs.LineOfLastWord(), w.c_str(), why.c_str(),
-                             kw::Keyword(keyword).c_str()));
+        Fail(vemo::strFormat("%s %s  line %d: the text %s %s, which %s cannot keep\n",
+                             kw::Keyword(keyword).c_str(), myList.myName.c_str(), myWs.LineOfLastWord(),
+                             w.c_str(), why.c_str(), kw::Keyword(keyword).c_str()));
         return true;
     }
     // Reads n field words; false (after the message) when one of them is a keyword or holds a quote.
@@ -106,7 +106,8 @@ bool DialogItemList::ItemReader::ReadValue(std::string& word)
             f, 4,
             vemo::strFormat("%s %s  incorrect token. Correct format is %s \"Name\" \"Description\" value "
                             "\"limits\"",
-                            kw::Keyword(kw::VALUE).c_str(), myList.myName.c_str(), kw::Keyword(kw::VALUE).c_str()),
+                            kw::Keyword(kw::VALUE).c_str(), myList.myName.c_str(),
+                            kw::Keyword(kw::VALUE).c_str()),
             kw::VALUE))
         return false;
     auto v = std::make_unique<Dialog_Value>();
@@ -136,10 +137,10 @@ bool DialogItemList::ItemReader::ReadValue(std::string& word)
 bool DialogItemList::ItemReader::ReadRadio(std::string& word)
 {
     myItemLine = myWs.LineOfLastWord();
-    const std::string message =
-        vemo::strFormat("%s %s  incorrect token. Correct format is %s \"Name\" \"Description\" Choice1 "
-                        "\"Choice2\"...\"Choicen\"",
-                        kw::Keyword(kw::RADIO).c_str(), myList.myName.c_str(), kw::Keyword(kw::RADIO).c_str());
+    const std::string message = vemo::strFormat(
+        "%s %s  incorrect token. Correct format is %s \"Name\" \"Description\" Choice1 "
+        "\"Choice2\"...\"Choicen\"",
+        kw::Keyword(kw::RADIO).c_str(), myList.myName.c_str(), kw::Keyword(kw::RADIO).c_str());
     vemo::CamHost* cam = myList.myCam;
     auto r = std::make_unique<Dialog_Radio>();
     std::string w;
@@ -193,13 +194,14 @@ bool DialogItemList::ItemReader::ReadRadio(std::string& word)
 bool DialogItemList::ItemReader::ReadLookupTable(int kind, std::string& word)
 {
     const bool sar = kind == kw::SARLUT;
-    const std::string message = vemo::strFormat(sar ? "%s %s  incorrect token. Correct format is %s \"Name\" "
-                                                      "\"Description\" \"-lim to +lim\" table_size "
-                                                      "high low"
-                                                    : "%s %s  incorrect token. Correct format is %s \"Name\" "
-                                                      "\"Description\" \"-lim to +lim\" table_size "
-                                                      "interval",
-                                                kw::Keyword(kind).c_str(), myList.myName.c_str(), kw::Keyword(kind).c_str());
+    const std::string message =
+        vemo::strFormat(sar ? "%s %s  incorrect token. Correct format is %s \"Name\" "
+                              "\"Description\" \"-lim to +lim\" table_size "
+                              "high low"
+                            : "%s %s  incorrect token. Correct format is %s \"Name\" "
+                              "\"Description\" \"-lim to +lim\" table_size "
+                              "interval",
+                        kw::Keyword(kind).c_str(), myList.myName.c_str(), kw::Keyword(kind).c_str());
     std::string f[6];
     if (!ReadFields(f, sar ? 6 : 5, message, kind))
         return false;
@@ -224,8 +226,8 @@ bool DialogItemList::ItemReader::ReadLookupTable(int kind, std::string& word)
     const double mid = std::trunc((high - low) * 0.5 + low);
     if (!(mid >= double(INT32_MIN) && mid <= double(INT32_MAX))) {
         Fail(vemo::strFormat("%s %s  line %d: the limits %s of %s give no integer starting value\n",
-                             kw::Keyword(kind).c_str(), myList.myName.c_str(), myItemLine, t->limitsText.c_str(),
-                             t->name.c_str()));
+                             kw::Keyword(kind).c_str(), myList.myName.c_str(), myItemLine,
+                             t->limitsText.c_str(), t->name.c_str()));
         return false;
     }
     t->data = FormatCountedValueString(t->tableSize, 10, static_cast<int>(mid));
@@ -287,8 +289,8 @@ int DialogItemList::ReadItems(cStdioFileArray& reader)
             myErrorText, reader,
             vemo::strFormat(
                 "%s %s  is not a correctly formatted, expecting tokens %s, %s or %s at this point\n",
-                kw::Keyword(kw::DIALOGITEMLIST).c_str(), myName.c_str(), kw::Keyword(kw::RADIO).c_str(), kw::Keyword(kw::VALUE).c_str(),
-                kw::Keyword(kw::ENDDIALOGITEMLIST).c_str()));
+                kw::Keyword(kw::DIALOGITEMLIST).c_str(), myName.c_str(), kw::Keyword(kw::RADIO).c_str(),
+                kw::Keyword(kw::VALUE).c_str(), kw::Keyword(kw::ENDDIALOGITEMLIST).c_str()));
         return -1;
     }
     ItemReader items(*this, ws);
@@ -314,8 +316,9 @@ int DialogItemList::ReadItems(cStdioFileArray& reader)
                 vemo::strFormat(
                     "%s %s  is not a correctly formatted command, expecting tokens %s, %s or %s at "
                     "this point, actually saw %s\n",
-                    kw::Keyword(kw::DIALOGITEMLIST).c_str(), myName.c_str(), kw::Keyword(kw::RADIO).c_str(), kw::Keyword(kw::VALUE).c_str(),
-                    kw::Keyword(kw::ENDDIALOGITEMLIST).c_str(), word.c_str()));
+                    kw::Keyword(kw::DIALOGITEMLIST).c_str(), myName.c_str(), kw::Keyword(kw::RADIO).c_str(),
+                    kw::Keyword(kw::VALUE).c_str(), kw::Keyword(kw::ENDDIALOGITEMLIST).c_str(),
+                    word.c_str()));
             return -1;
         }
         if (!ok)
@@ -330,24 +333,25 @@ void DialogItemList::Write(std::vector<std::string>& out) const
     out.push_back(vemo::strFormat("%s  \"%s\"\n", kw::Keyword(kw::DIALOGITEMLIST).c_str(), myName.c_str()));
     for (auto it = myRadios.rbegin(); it != myRadios.rend(); ++it) {
         const Dialog_Radio& r = **it;
-        std::string s =
-            vemo::strFormat("%s  \"%s\" \"%s\"", kw::Keyword(kw::RADIO).c_str(), r.name.c_str(), r.description.c_str());
+        std::string s = vemo::strFormat("%s  \"%s\" \"%s\"", kw::Keyword(kw::RADIO).c_str(), r.name.c_str(),
+                                        r.description.c_str());
         for (const Dialog_Radio_choice& c : r.choices)
-            s += vemo::strFormat(" %s \"%s\" ", c.grayed ? kw::Keyword(kw::GRAY).c_str() : " ", c.text.c_str());
+            s += vemo::strFormat(" %s \"%s\" ", c.grayed ? kw::Keyword(kw::GRAY).c_str() : " ",
+                                 c.text.c_str());
         s += "\n";
         out.push_back(s);
     }
     for (auto it = myValues.rbegin(); it != myValues.rend(); ++it) {
         const Dialog_Value& v = **it;
-        out.push_back(vemo::strFormat("%s  \"%s\"  \"%s\" %f \"%s\"\n", kw::Keyword(kw::VALUE).c_str(), v.name.c_str(),
-                                      v.description.c_str(), v.value, v.limitsText.c_str()));
+        out.push_back(vemo::strFormat("%s  \"%s\"  \"%s\" %f \"%s\"\n", kw::Keyword(kw::VALUE).c_str(),
+                                      v.name.c_str(), v.description.c_str(), v.value, v.limitsText.c_str()));
     }
     for (const auto& tp : myLookupTables) {
         const Dialog_LookupTable& t = *tp;
         if (t.kind == Dialog_LookupTable::kSarLut)
-            out.push_back(vemo::strFormat("%s  \"%s\"  \"%s\" \"%s\" %d %f %f\n", kw::Keyword(kw::SARLUT).c_str(),
-                                          t.name.c_str(), t.description.c_str(), t.limitsText.c_str(),
-                                          t.tableSize, t.high, t.low));
+            out.push_back(vemo::strFormat(
+                "%s  \"%s\"  \"%s\" \"%s\" %d %f %f\n", kw::Keyword(kw::SARLUT).c_str(), t.name.c_str(),
+                t.description.c_str(), t.limitsText.c_str(), t.tableSize, t.high, t.low));
         else
             out.push_back(vemo::strFormat("%s  \"%s\"  \"%s\" \"%s\" %d %d\n", kw::Keyword(kw::LUT).c_str(),
                                           t.name.c_str(), t.description.c_str(), t.limitsText.c_str(),

@@ -58,20 +58,21 @@ private:
     {
         return Fail(vemo::strFormat(
             "%s %s  is not correctly formatted, expecting tokens %s, %s or %s at this point\n",
-            kw::Keyword(kw::LINEDRAWING).c_str(), myD.myName.c_str(), kw::Keyword(kw::POLYLINE).c_str(), kw::Keyword(kw::TEXT).c_str(),
-            kw::Keyword(kw::ENDLINEDRAWING).c_str()));
+            kw::Keyword(kw::LINEDRAWING).c_str(), myD.myName.c_str(), kw::Keyword(kw::POLYLINE).c_str(),
+            kw::Keyword(kw::TEXT).c_str(), kw::Keyword(kw::ENDLINEDRAWING).c_str()));
     }
     int FailUnexpected()
     {
         return Fail(vemo::strFormat("%s %s  Unexpected Token %s. Only %s, %s or %s are legal at this point\n",
                                     kw::Keyword(kw::POLYLINE).c_str(), myD.myName.c_str(), myWord.c_str(),
-                                    kw::Keyword(kw::ENDLINEDRAWING).c_str(), kw::Keyword(kw::POLYLINE).c_str(),
-                                    kw::Keyword(kw::TEXT).c_str()));
+                                    kw::Keyword(kw::ENDLINEDRAWING).c_str(),
+                                    kw::Keyword(kw::POLYLINE).c_str(), kw::Keyword(kw::TEXT).c_str()));
     }
     int FailYMissing()
     {
         return Fail(vemo::strFormat("%s %s  incorrect format. %s x, y pairs must be matched. Y is missing.\n",
-                                    kw::Keyword(kw::POLYLINE).c_str(), myD.myName.c_str(), kw::Keyword(kw::POLYLINE).c_str()));
+                                    kw::Keyword(kw::POLYLINE).c_str(), myD.myName.c_str(),
+                                    kw::Keyword(kw::POLYLINE).c_str()));
     }
     std::string KeywordLine() const
     {
@@ -94,8 +95,8 @@ int LineDrawing::Reader::Run()
     if (myWs.AtEnd() || !isItemEnd(Code()))
         return Fail(vemo::strFormat(
             "%s %s  is not a correctly formatted, expecting tokens %s, %s or %s at this point\n",
-            kw::Keyword(kw::LINEDRAWING).c_str(), myD.myName.c_str(), kw::Keyword(kw::POLYLINE).c_str(), kw::Keyword(kw::TEXT).c_str(),
-            kw::Keyword(kw::ENDLINEDRAWING).c_str()));
+            kw::Keyword(kw::LINEDRAWING).c_str(), myD.myName.c_str(), kw::Keyword(kw::POLYLINE).c_str(),
+            kw::Keyword(kw::TEXT).c_str(), kw::Keyword(kw::ENDLINEDRAWING).c_str()));
     for (;;) {
         int code = Code();
         int r;
@@ -231,7 +232,8 @@ int LineDrawing::Reader::ReadText()
     }
     if (IsKeyword() || !IsRealInRange(myWord, -10.0f, 10.0f))
         return Fail(vemo::strFormat("%s %s  incorrect format. expect %s Color x y scale \"text  \"\n",
-                                    kw::Keyword(kw::TEXT).c_str(), myD.myName.c_str(), kw::Keyword(kw::TEXT).c_str()));
+                                    kw::Keyword(kw::TEXT).c_str(), myD.myName.c_str(),
+                                    kw::Keyword(kw::TEXT).c_str()));
     item->myScale = static_cast<float>(std::strtod(myWord.c_str(), nullptr));
     item->myHeight = item->myScale * 1.75f;
     Next();
@@ -305,8 +307,9 @@ void LineDrawing::WriteToStringArray(std::vector<std::string>& out) const
     out.push_back(vemo::strFormat("%s\n", kw::Keyword(kw::SYMBOL).c_str()));
     out.push_back(vemo::strFormat("%s  \"%s\"\n", kw::Keyword(kw::LINEDRAWING).c_str(), myName.c_str()));
     for (const auto& p : myPolyLines) {
-        std::string s = vemo::strFormat("\n%s  \"RGB(%d,%d,%d)\"  \n\t\t\t", kw::Keyword(kw::POLYLINE).c_str(),
-                                        p->myColour.GetRed(), p->myColour.GetGreen(), p->myColour.GetBlue());
+        std::string s =
+            vemo::strFormat("\n%s  \"RGB(%d,%d,%d)\"  \n\t\t\t", kw::Keyword(kw::POLYLINE).c_str(),
+                            p->myColour.GetRed(), p->myColour.GetGreen(), p->myColour.GetBlue());
         for (size_t i = 0; i < p->myPoints.size(); ++i) {
             s += vemo::strFormat("%d %d   ", p->myPoints[i].x, p->myPoints[i].y);
             if (i % 10 == 0)
@@ -322,9 +325,10 @@ void LineDrawing::WriteToStringArray(std::vector<std::string>& out) const
                                           t->myColour.GetRed(), t->myColour.GetGreen(), t->myColour.GetBlue(),
                                           static_cast<double>(t->myScale), quoted.c_str()));
         else
-            out.push_back(vemo::strFormat("\n%s  \"RGB(%d,%d,%d)\"   %d %d %f  %s ", kw::Keyword(kw::TEXT).c_str(),
-                                          t->myColour.GetRed(), t->myColour.GetGreen(), t->myColour.GetBlue(),
-                                          t->myX, t->myY, static_cast<double>(t->myScale), quoted.c_str()));
+            out.push_back(vemo::strFormat("\n%s  \"RGB(%d,%d,%d)\"   %d %d %f  %s ",
+                                          kw::Keyword(kw::TEXT).c_str(), t->myColour.GetRed(),
+                                          t->myColour.GetGreen(), t->myColour.GetBlue(), t->myX, t->myY,
+                                          static_cast<double>(t->myScale), quoted.c_str()));
     }
     out.push_back(vemo::strFormat("\n%s \n", kw::Keyword(kw::ENDLINEDRAWING).c_str()));
     out.push_back(vemo::strFormat("\n%s \n", kw::Keyword(kw::ENDSYMBOL).c_str()));

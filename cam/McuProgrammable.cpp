@@ -199,8 +199,9 @@ bool McuProgrammable::ParseUtilityFunction(UtilityFunction& f)
         } else if (myAtEnd || ++strays > kStrayWordsAllowed) {
             Fail(vemo::strFormat(
                 "%s is not correctly formatted, expecting tokens %s, %s, or %s at this point.\n",
-                myParser->GetKeywordText(kw::CCODE).c_str(), myParser->GetKeywordText(kw::DESCRIPTION).c_str(),
-                myParser->GetKeywordText(kw::BODY).c_str(), myParser->GetKeywordText(kw::ENDFUNCTION).c_str()));
+                myParser->GetKeywordText(kw::CCODE).c_str(),
+                myParser->GetKeywordText(kw::DESCRIPTION).c_str(), myParser->GetKeywordText(kw::BODY).c_str(),
+                myParser->GetKeywordText(kw::ENDFUNCTION).c_str()));
             return false;
         }
     }
@@ -253,7 +254,8 @@ void McuProgrammable::Write(std::vector<std::string>& out) const
         // The group name is one word, quoted when it would not read back bare (an empty one too).
         std::string s = kw::Keyword(kw::CODEGROUP) + " " + kw::WrittenWord(g->name) + "\n";
         for (const FunctionSet& e : g->entries)
-            s += kw::Keyword(kw::FUNCTIONSET) + " " + e.name + "\n" + e.text + kw::Keyword(kw::ENDFUNCTIONSET) + "\n";
+            s += kw::Keyword(kw::FUNCTIONSET) + " " + e.name + "\n" + e.text +
+                 kw::Keyword(kw::ENDFUNCTIONSET) + "\n";
         s += kw::Keyword(kw::ENDCODEGROUP) + "\n";
         out.push_back(s);
     }

@@ -138,10 +138,12 @@ int Netlist::Reader::FailTwelve()
     return Fail(vemo::strFormat(
         "%s %s  is not a correctly formatted, expecting tokens %s, %s, %s, %s, %s, %s,%s, "
         "%s, %s, %s, %s or %s at this point\n",
-        kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(), kw::Keyword(kw::ENDNETLIST).c_str(), kw::Keyword(kw::SUBNET).c_str(),
-        kw::Keyword(kw::INPUT).c_str(), kw::Keyword(kw::NULL_INPUT).c_str(), kw::Keyword(kw::COMP1_INPUT).c_str(), kw::Keyword(kw::OUTPUT).c_str(),
-        kw::Keyword(kw::SAR_OUTPUT).c_str(), kw::Keyword(kw::VDC_OUTPUT).c_str(), kw::Keyword(kw::CLOCKA).c_str(), kw::Keyword(kw::CLOCKB).c_str(),
-        kw::Keyword(kw::CLOCKC).c_str(), kw::Keyword(kw::CLOCKD).c_str()));
+        kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(), kw::Keyword(kw::ENDNETLIST).c_str(),
+        kw::Keyword(kw::SUBNET).c_str(), kw::Keyword(kw::INPUT).c_str(), kw::Keyword(kw::NULL_INPUT).c_str(),
+        kw::Keyword(kw::COMP1_INPUT).c_str(), kw::Keyword(kw::OUTPUT).c_str(),
+        kw::Keyword(kw::SAR_OUTPUT).c_str(), kw::Keyword(kw::VDC_OUTPUT).c_str(),
+        kw::Keyword(kw::CLOCKA).c_str(), kw::Keyword(kw::CLOCKB).c_str(), kw::Keyword(kw::CLOCKC).c_str(),
+        kw::Keyword(kw::CLOCKD).c_str()));
 }
 
 int Netlist::Reader::Run()
@@ -155,11 +157,14 @@ int Netlist::Reader::Run()
             "%s %s  is not correctly formatted, expecting tokens %s, %s, %s, %s, %s, %s, %s, %s, %s,%s, %s, "
             "%s, %s "
             "or %s at this point\n",
-            kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(), kw::Keyword(kw::ENDNETLIST).c_str(), kw::Keyword(kw::SUBNET).c_str(),
-            kw::Keyword(kw::INPUT).c_str(), kw::Keyword(kw::IOCELL_INPUT).c_str(), kw::Keyword(kw::OUTPUT).c_str(),
-            kw::Keyword(kw::CHIP_OUTPUT).c_str(), kw::Keyword(kw::NULL_INPUT).c_str(), kw::Keyword(kw::SAR_OUTPUT).c_str(),
-            kw::Keyword(kw::VDC_OUTPUT).c_str(), kw::Keyword(kw::COMP1_INPUT).c_str(), kw::Keyword(kw::CLOCKA).c_str(),
-            kw::Keyword(kw::CLOCKB).c_str(), kw::Keyword(kw::CLOCKC).c_str(), kw::Keyword(kw::CLOCKD).c_str()));
+            kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(), kw::Keyword(kw::ENDNETLIST).c_str(),
+            kw::Keyword(kw::SUBNET).c_str(), kw::Keyword(kw::INPUT).c_str(),
+            kw::Keyword(kw::IOCELL_INPUT).c_str(), kw::Keyword(kw::OUTPUT).c_str(),
+            kw::Keyword(kw::CHIP_OUTPUT).c_str(), kw::Keyword(kw::NULL_INPUT).c_str(),
+            kw::Keyword(kw::SAR_OUTPUT).c_str(), kw::Keyword(kw::VDC_OUTPUT).c_str(),
+            kw::Keyword(kw::COMP1_INPUT).c_str(), kw::Keyword(kw::CLOCKA).c_str(),
+            kw::Keyword(kw::CLOCKB).c_str(), kw::Keyword(kw::CLOCKC).c_str(),
+            kw::Keyword(kw::CLOCKD).c_str()));
 
     for (;;) {
         code = Code();
@@ -219,8 +224,8 @@ int Netlist::Reader::ReadContact(int code)
         const char* start = plain ? text.c_str() + firstAt[i] : scanned[i].c_str();
         if (!IsSheetCoordinate(std::strtod(start, nullptr)))
             return Fail(vemo::strFormat("%s %s  contact %s: the position %s is outside the sheet, line %d\n",
-                                        kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(), wordAt(0).c_str(),
-                                        wordAt(i).c_str(), myWs.Reader().GetLineNumber()));
+                                        kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(),
+                                        wordAt(0).c_str(), wordAt(i).c_str(), myWs.Reader().GetLineNumber()));
     }
     if (isInputKeyword(code)) {
         auto in = std::make_unique<Input>();
@@ -249,8 +254,9 @@ int Netlist::Reader::ReadClockRatio()
             return Fail(
                 vemo::strFormat("%s %s  is not a correctly formatted, expecting tokens %s, %s, %s or %s at "
                                 "this point\n",
-                                kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(), kw::Keyword(kw::CLOCKA).c_str(),
-                                kw::Keyword(kw::CLOCKB).c_str(), kw::Keyword(kw::CLOCKC).c_str(), kw::Keyword(kw::CLOCKD).c_str()));
+                                kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(),
+                                kw::Keyword(kw::CLOCKA).c_str(), kw::Keyword(kw::CLOCKB).c_str(),
+                                kw::Keyword(kw::CLOCKC).c_str(), kw::Keyword(kw::CLOCKD).c_str()));
     }
     Next();
     double ratio = std::strtod(myWord.c_str(), nullptr);
@@ -271,7 +277,8 @@ int Netlist::Reader::ReadCell()
         Next();
     if (myWs.AtEnd())
         return Fail(vemo::strFormat("%s %s  is not correctly formatted, expecting token  %s at this point\n",
-                                    kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(), kw::Keyword(kw::ENDSUBNET).c_str()));
+                                    kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(),
+                                    kw::Keyword(kw::ENDSUBNET).c_str()));
     int endLine = myWs.LineOfLastWord();
     cStdioFileArray& lines = myWs.Reader();
     // Words before ENDSUBNET: on its line would not be kept in the cell.
@@ -304,8 +311,8 @@ int Netlist::Reader::ReadCell()
             isOutputKeyword(code))
             return Fail(
                 vemo::strFormat("%s %s  is not correctly formatted, line %d: expecting token  %s before %s\n",
-                                kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(), n, kw::Keyword(kw::ENDSUBNET).c_str(),
-                                firstWordOf(line).c_str()));
+                                kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(), n,
+                                kw::Keyword(kw::ENDSUBNET).c_str(), firstWordOf(line).c_str()));
         text += line;
     }
     auto cell = std::make_unique<Cell>(text);
@@ -451,7 +458,8 @@ void Netlist::WriteToStringArray(std::vector<std::string>& out) const
     }
     for (const auto& r : myClockRatios)
         out.push_back(vemo::strFormat("\n%s %s %s %f\n", kw::Keyword(kw::CLOCKRATIO).c_str(),
-                                      kw::Keyword(r->myFirstClock).c_str(), kw::Keyword(r->mySecondClock).c_str(), r->myRatio));
+                                      kw::Keyword(r->myFirstClock).c_str(),
+                                      kw::Keyword(r->mySecondClock).c_str(), r->myRatio));
     out.push_back(vemo::strFormat("\n%s \n", kw::Keyword(kw::ENDNETLIST).c_str()));
     out.push_back(vemo::strFormat("\n%s \n", kw::Keyword(kw::ENDCIRCUIT).c_str()));
     out.push_back(rule);

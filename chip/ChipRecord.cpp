@@ -54,7 +54,8 @@ int FindLineWithToken(cStdioFileArray& reader, int code)
 void chip::Save(std::vector<std::string>& lines)
 {
     const std::string name = GetChipName();
-    lines.push_back(vemo::strFormat("%s \"%s\"\n", parser().GetKeywordText(kw::BEGIN_VEMO_CHIPSAVE).c_str(), name.c_str()));
+    lines.push_back(vemo::strFormat("%s \"%s\"\n", parser().GetKeywordText(kw::BEGIN_VEMO_CHIPSAVE).c_str(),
+                                    name.c_str()));
     GenericVariableCollection vars;
     if (nameLabel)
         vemo::writeLabelRecord(*nameLabel, "ChipName", vars);

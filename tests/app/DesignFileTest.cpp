@@ -8,14 +8,14 @@
 #include "statedriven/StateDrivenOptions.h"
 
 #include <QFile>
-#include <algorithm>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -440,8 +440,8 @@ TEST_F(DesignFile, CompressedBombsAreReadNoFurtherThanTheirLimit)
         {"one line of 250 MB", "x", size_t(250) << 20, true, "a line of more than 1 MB", 16 << 10},
         {"six million empty lines", "\n", 6000000, true, "more than " + lines, atTheLimit},
         {"sixty-four million empty lines", "\n", 64000000, true, "more than " + lines, atTheLimit},
-        {"170 MB of short lines", std::string(99, 'y') + "\n", (size_t(170) << 20) / 100, true, "more than 160 MB",
-         atTheLimit},
+        {"170 MB of short lines", std::string(99, 'y') + "\n", (size_t(170) << 20) / 100, true,
+         "more than 160 MB", atTheLimit},
         {"six million lines of plain text", "\n", 6000000, false, "more than " + lines, atTheLimit},
     };
     for (const auto& c : cases) {
@@ -459,9 +459,10 @@ TEST_F(DesignFile, CompressedBombsAreReadNoFurtherThanTheirLimit)
         std::vector<std::string> read;
         std::string error;
         EXPECT_EQ(vemo::readDesignLines(path, read, error), -2);
-        EXPECT_EQ(error, c.stored ? "The compressed data of file " + path + " inflates to " + c.refusal +
-                                        "; it is not a design file.\n"
-                                  : "The file " + path + " holds " + c.refusal + "; it is not a design file.\n");
+        EXPECT_EQ(error, c.stored
+                             ? "The compressed data of file " + path + " inflates to " + c.refusal +
+                                   "; it is not a design file.\n"
+                             : "The file " + path + " holds " + c.refusal + "; it is not a design file.\n");
         EXPECT_TRUE(read.empty());
         const long peak = readPeakKilobytes(path);
         EXPECT_GE(peak, 0);

@@ -84,12 +84,12 @@ protected:
         ASSERT_EQ(vemo::readDesignLines(path, base, error), 0) << error;
         frame->GetDocument().SetModifiedFlag(false);
         // The reports a load shows are read and closed; any other window is one nobody expects.
-        answers->tolerate(
-            [](QWidget* w) { return dynamic_cast<VMMsgBox*>(w) && buttonNamed(w, "OK"); },
-            [this](QWidget* w) {
-                boxTexts.push_back(static_cast<VMMsgBox*>(w)->RichEdit()->toPlainText().toStdString());
-                QTest::mouseClick(buttonNamed(w, "OK"), Qt::LeftButton);
-            });
+        answers->tolerate([](QWidget* w) { return dynamic_cast<VMMsgBox*>(w) && buttonNamed(w, "OK"); },
+                          [this](QWidget* w) {
+                              boxTexts.push_back(
+                                  static_cast<VMMsgBox*>(w)->RichEdit()->toPlainText().toStdString());
+                              QTest::mouseClick(buttonNamed(w, "OK"), Qt::LeftButton);
+                          });
     }
 
     std::string boxesShown()
@@ -141,7 +141,8 @@ protected:
         QApplication::processEvents();
         if (statusText().rfind("Paste successful", 0) == 0) {
             QWidget* sheet = view->viewport();
-            for (const QPoint& p : {QPoint(int(drop.x) - 30, int(drop.y) - 20), QPoint(int(drop.x), int(drop.y))})
+            for (const QPoint& p :
+                 {QPoint(int(drop.x) - 30, int(drop.y) - 20), QPoint(int(drop.x), int(drop.y))})
                 QTest::mouseMove(sheet, p);
             QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(int(drop.x), int(drop.y)));
             QApplication::processEvents();
@@ -156,7 +157,8 @@ protected:
         ASSERT_EQ(openByMenu(path), "");
         for (const std::string& m : messages)
             ADD_FAILURE() << "the reopened design is told: " << m;
-        const Lines again = designtext::sortedMasked(saveByMenu(path)), before = designtext::sortedMasked(saved);
+        const Lines again = designtext::sortedMasked(saveByMenu(path)),
+                    before = designtext::sortedMasked(saved);
         EXPECT_TRUE(again == before) << differences(before, again);
     }
 
@@ -243,17 +245,19 @@ TEST_F(DesignTexts, EachIsRefusedWithItsLineOrReopensTheSame)
              return lineStarting(lines, "MCUSTATE:", size_t(end));
          },
          "has no ENDSAVED_VARIABLES: line before this MCUSTATE: line"},
-        {"keyword lines in the dialog equations", insertAfter("DIALOGEQUATIONS:", inComment(kKeywordLines)), ""},
+        {"keyword lines in the dialog equations", insertAfter("DIALOGEQUATIONS:", inComment(kKeywordLines)),
+         ""},
         {"keyword lines in the simulation equations", insertAfter("SIMEQUATIONS:", inComment(kKeywordLines)),
          ""},
         {"keyword lines in a C body", insertAfter("BODY:", inComment(kKeywordLines)), ""},
         {"keyword lines in a C description", insertAfter("DESCRIPTION:", kKeywordLines), ""},
         {"keyword lines in a note", insertAfter("NOTETEXT: \"General\"", kKeywordLines), ""},
         {"keyword lines in a revision entry", insertAfter("IP_REVISION_ENTRY: \"1.0.0\"", kKeywordLines), ""},
-        {"a contact word that holds a keyword", replaceLine("INPUT:  in2 0 1 left 0 20 ", "INPUT:  \"CIRCUIT: x\" 0 1 left 0 20 \n"),
-         ""},
+        {"a contact word that holds a keyword",
+         replaceLine("INPUT:  in2 0 1 left 0 20 ", "INPUT:  \"CIRCUIT: x\" 0 1 left 0 20 \n"), ""},
         {"an empty code group name", replaceLine("CODEGROUP: ", "CODEGROUP: \"\"\n"), ""},
-        {"a selection entry without its function", replaceLine("Gain%20Control SetGain 1", "Gain%20Control 1\n"),
+        {"a selection entry without its function",
+         replaceLine("Gain%20Control SetGain 1", "Gain%20Control 1\n"),
          "the MCUSTATE: line \"Gain%20Control 1\" is not a function set, a function and a state"},
         {"a generator connected to id -1",
          [](Lines& lines) {
@@ -290,7 +294,8 @@ TEST_F(DesignTexts, EachIsRefusedWithItsLineOrReopensTheSame)
             const Lines first = saveByMenu(path);
             for (const std::string& l : edited)
                 if (std::find(kKeywordLines.begin(), kKeywordLines.end(), l) != kKeywordLines.end()) {
-                    EXPECT_NE(std::find(first.begin(), first.end(), l), first.end()) << "the text keeps " << l;
+                    EXPECT_NE(std::find(first.begin(), first.end(), l), first.end())
+                        << "the text keeps " << l;
                 }
             reopensTheSame(path, first);
         }();
@@ -302,11 +307,13 @@ TEST_F(DesignTexts, EachIsRefusedWithItsLineOrReopensTheSame)
             // The record as the row left it: its lines in the design, less or more by the edit.
             const auto [first, past] = camRecord(base);
             Lines text{edited.front()};
-            text.insert(text.end(), edited.begin() + first, edited.begin() + past + int(edited.size() - base.size()));
+            text.insert(text.end(), edited.begin() + first,
+                        edited.begin() + past + int(edited.size() - base.size()));
             const std::string status = pasteByKeys(text);
             if (refused) {
                 EXPECT_EQ(status.rfind("Paste Error", 0), 0u) << status;
-                EXPECT_NE(status.find(vemo::strFormat("line %d", named - first + 2)), std::string::npos) << status;
+                EXPECT_NE(status.find(vemo::strFormat("line %d", named - first + 2)), std::string::npos)
+                    << status;
                 EXPECT_EQ(fixtureCams(), 0) << "nothing is pasted";
                 return;
             }

@@ -225,10 +225,11 @@ TEST_F(GeneratorRecords, GeneratorOnNoContactIsDroppedAtLoadAndTold)
         std::string told;
         for (const std::string& m : messages)
             told += m + "\n";
-        EXPECT_NE(told.find(vemo::strFormat("The signal generator \"Lost Generator\" is connected to no contact "
-                                            "of the design and was dropped, line %d.",
-                                            header)),
-                  std::string::npos)
+        EXPECT_NE(
+            told.find(vemo::strFormat("The signal generator \"Lost Generator\" is connected to no contact "
+                                      "of the design and was dropped, line %d.",
+                                      header)),
+            std::string::npos)
             << told;
         ASSERT_EQ(view->generatorList.size(), 1u);
         EXPECT_DOUBLE_EQ(generator(0)->GetGenerator().frequency, 440);

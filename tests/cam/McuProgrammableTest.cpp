@@ -104,8 +104,9 @@ TEST(McuProgrammableTest, GroupNamesReadBackAsTheyWere)
                                 "CODEGROUP: \"ENDCODEGROUP:\""}) {
         SCOPED_TRACE(written);
         McuProgrammable m;
-        ASSERT_TRUE(parseSection(m, std::string("CCODE:\n") + written +
-                                        "\nFUNCTIONSET: s\nSetGain\nENDFUNCTIONSET:\nENDCODEGROUP:\nENDCCODE:\n"))
+        ASSERT_TRUE(
+            parseSection(m, std::string("CCODE:\n") + written +
+                                "\nFUNCTIONSET: s\nSetGain\nENDFUNCTIONSET:\nENDCODEGROUP:\nENDCCODE:\n"))
             << m.GetErrorText();
         std::vector<std::string> out;
         m.Write(out);
@@ -166,7 +167,8 @@ TEST(McuProgrammableTest, BrokenSections)
         {"open text block", "CODEGROUP: g\nFUNCTIONSET: s\nSetGain\n",
          "Premature end of file reached, line 5. \nFile test.cam:  Expected token ENDFUNCTIONSET:."},
         // A design keeps the selection of a set's functions by the set's name.
-        {"function set without a name", "CODEGROUP: g\nFUNCTIONSET:   \nSetGain\nENDFUNCTIONSET:\nENDCODEGROUP:\nENDCCODE:\n",
+        {"function set without a name",
+         "CODEGROUP: g\nFUNCTIONSET:   \nSetGain\nENDFUNCTIONSET:\nENDCODEGROUP:\nENDCCODE:\n",
          "File test.cam line 3:  FUNCTIONSET: has no name."},
     };
     for (const Case& c : cases) {

@@ -486,10 +486,16 @@ TEST(KeywordRules, LineKeyword)
 // are passed over whole.
 TEST(KeywordRules, RecordsAreFoundOutsideCamRecords)
 {
-    const std::vector<std::string> lines = {
-        "VEMO_VERSION: \"2.2.3\" \n", "MODULE:\n", "NOTETEXT: \"n\"\n", "BEGIN_VEMO_CHIPSAVE: \"Ghost\"\n",
-        "ENDNOTETEXT:\n", "ENDMODULE: \n", "BEGIN_VEMO_CHIPSAVE: \"Amplifier\"\n", "END_VEMO_CHIPSAVE:\n",
-        "MODULE:\n", "SIMSTEP:  MINSTEP:\n"};
+    const std::vector<std::string> lines = {"VEMO_VERSION: \"2.2.3\" \n",
+                                            "MODULE:\n",
+                                            "NOTETEXT: \"n\"\n",
+                                            "BEGIN_VEMO_CHIPSAVE: \"Ghost\"\n",
+                                            "ENDNOTETEXT:\n",
+                                            "ENDMODULE: \n",
+                                            "BEGIN_VEMO_CHIPSAVE: \"Amplifier\"\n",
+                                            "END_VEMO_CHIPSAVE:\n",
+                                            "MODULE:\n",
+                                            "SIMSTEP:  MINSTEP:\n"};
     EXPECT_EQ(kw::FindRecordLine(lines, 0, kw::BEGIN_VEMO_CHIPSAVE), 6);
     EXPECT_EQ(kw::FindRecordLine(lines, 7, kw::BEGIN_VEMO_CHIPSAVE), -1);
     EXPECT_EQ(kw::FindRecordLine(lines, 2, kw::MODULE), 8);
