@@ -67,7 +67,7 @@ protected:
         // The design the rows edit: the new design's chip holding one CAM of the fixture, with a
         // generator on its input.
         chip* c = chips().front();
-        cam = placeCam(c, "Gain1", 60, 60);
+        CAMg* cam = placeCam(c, "Gain1", 60, 60);
         auto* g = new sProbe(view->GetGrafUtil());
         g->OnContextMenuCommand(sProbe::kCmdToggleOutput); // single-ended
         g->GetGenerator().frequency = 440;
@@ -126,7 +126,7 @@ protected:
         return lines;
     }
 
-    // Ctrl+V of a clipboard text, dropped with the mouse where the design's CAM stood; the status text.
+    // Ctrl+V of a clipboard text in a new design, dropped with the mouse beside the chip; the status text.
     std::string pasteByKeys(const Lines& text)
     {
         choose({"File", "New"});
@@ -172,7 +172,6 @@ protected:
         return n;
     }
 
-    CAMg* cam = nullptr;
     POINT drop{};
     Lines base;
 };
