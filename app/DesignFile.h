@@ -15,8 +15,8 @@ namespace vemo {
 // The oldest design format this program reads.
 inline constexpr const char* kOldestDesignVersion = "2.0.16";
 // What a design holds at most, stored or plain, so that a small damaged or hostile file cannot take the
-// memory: a design of 300 chips, each with its cells, ten CAMs and 25 nets, inflates to about 113 MB in
-// 3.64 million lines of at most 165 bytes.
+// memory: a design of 300 chips, each with its cells, ten CAMs and 25 nets (4800 CAMs and cells, 7500
+// nets), inflates to 108 MB (2^20 bytes each) in 3.64 million lines of at most 165 bytes.
 inline constexpr size_t kMaxInflatedDesignBytes = size_t(160) << 20;
 inline constexpr size_t kMaxDesignLines = 5000000;
 inline constexpr size_t kMaxDesignLineBytes = size_t(1) << 20;
