@@ -16,6 +16,7 @@
 #include "foundation/EditableText.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/Singleton.h"
+#include "foundation/core/KeywordTable.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
@@ -34,7 +35,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <algorithm>
-#include <cctype>
 #include <set>
 #include <sstream>
 
@@ -449,20 +449,6 @@ bool ClipboardManager::PasteLines(const std::vector<std::string>& lines, POINT p
 
 namespace {
 
-// The index of the first line at or after from that starts a CAM record ("MODULE:"); -1 when none.
-// The reader found no whole record there, so such a line begins one that never ends.
-int unendedRecordLine(const std::vector<std::string>& lines, int from)
-{
-    for (size_t i = size_t(std::max(from, 0)); i < lines.size(); ++i) {
-        const std::string& l = lines[i];
-        const size_t start = l.find_first_not_of(" \t");
-        if (start != std::string::npos && l.compare(start, 7, "MODULE:") == 0 &&
-            (start + 7 == l.size() || std::isspace(static_cast<unsigned char>(l[start + 7]))))
-            return int(i);
-    }
-    return -1;
-}
-
 // The records of a clipboard text that still end, by the element holding each end line (an element may
 // hold several lines): CAMs, wire meshes, the wires in them and chips.
 struct RecordEnds
@@ -473,21 +459,28 @@ struct RecordEnds
 RecordEnds recordEnds(const std::vector<std::string>& lines)
 {
     RecordEnds ends;
+    bool inCam = false; // the texts of a CAM record may hold any line
     for (size_t e = 0; e < lines.size(); ++e) {
         std::istringstream in(lines[e]);
         std::string line;
         while (std::getline(in, line)) {
-            std::istringstream words(line);
-            std::string first, second;
-            words >> first >> second;
-            if (first == "ENDMODULE:")
+            const int32_t first = kw::LineKeyword(line);
+            if (first == kw::ENDMODULE) {
                 ends.cams.push_back(int(e));
-            else if (first == "END_KP40_WIRE_MESH:")
+                inCam = false;
+            } else if (inCam || first == kw::MODULE) {
+                inCam = true;
+            } else if (first == kw::END_KP40_WIRE_MESH) {
                 ends.meshes.push_back(int(e));
-            else if (first == "SAVED_VARIABLES:" && second == "KP40_compound_wire")
-                ends.wires.push_back(int(e));
-            else if (first == "END_VEMO_CHIPSAVE:")
+            } else if (first == kw::SAVED_VARIABLES) {
+                std::istringstream words(line);
+                std::string keyword, name;
+                words >> keyword >> name;
+                if (name == "KP40_compound_wire")
+                    ends.wires.push_back(int(e));
+            } else if (first == kw::END_VEMO_CHIPSAVE) {
                 ends.chips.push_back(int(e));
+            }
         }
     }
     return ends;
@@ -565,7 +558,7 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
         const int before = pos;
         CAMg* cam = GetNextCAMaFromStringArray(lines, pos);
         if (!cam) {
-            const int cut = unendedRecordLine(lines, pos);
+            const int cut = kw::FindUnendedCamRecord(lines, pos);
             if (cut < 0)
                 break;
             for (Drawable* d : objects)
@@ -597,7 +590,12 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
     vemo::SheetHost* host = &vemo::sheetHost();
     const size_t wiresBefore = host->wireList.size();
     std::set<int> meshes;
-    if (mm.LoadMeshes(lines, pos, host))
+    const int camsEnd = pos;
+    const bool anyMesh = mm.LoadMeshes(lines, pos, host);
+    // The chips are looked for after the CAM records, whose texts may hold a line that begins with any
+    // keyword.
+    pos = std::max(pos, camsEnd);
+    if (anyMesh)
         for (size_t i = wiresBefore; i < host->wireList.size(); ++i) {
             objects.push_back(host->wireList[i]);
             meshes.insert(host->wireList[i]->GetMeshId());

@@ -28,18 +28,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <future>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace {
-
-constexpr int kTokVersion = 3;
 
 std::string escaped(const std::string& text)
 {
@@ -61,69 +57,6 @@ const char* const kReportCannotLoad = "\\par\n\\cf10 ERROR \\cf0  - This circuit
 namespace {
 
 long long gFailAfterBytes = -1;
-
-// What a read would hold, measured without keeping it: the bytes (inflated for the stored form) and
-// the lines, each counted only up to its limit.
-enum class Measure { Within, TooManyBytes, TooManyLines, Unreadable };
-
-Measure measureDesign(const std::string& path, bool stored, size_t maxBytes, size_t maxLines)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return Measure::Unreadable;
-    struct stat st{};
-    if (!stored && ::fstat(fileno(f), &st) == 0 && static_cast<unsigned long long>(st.st_size) > maxBytes) {
-        std::fclose(f);
-        return Measure::TooManyBytes;
-    }
-    z_stream zs{};
-    if (stored && inflateInit(&zs) != Z_OK) {
-        std::fclose(f);
-        return Measure::Unreadable;
-    }
-    unsigned char in[16384];
-    unsigned char out[65536];
-    int counter = 0;
-    size_t bytes = 0, lines = 0;
-    Measure result = Measure::Within;
-    const auto count = [&](const unsigned char* p, size_t n) {
-        bytes += n;
-        lines += static_cast<size_t>(std::count(p, p + n, '\n'));
-        if (bytes > maxBytes)
-            result = Measure::TooManyBytes;
-        else if (lines > maxLines)
-            result = Measure::TooManyLines;
-    };
-    bool ended = false;
-    size_t n;
-    while (!ended && result == Measure::Within && (n = std::fread(in, 1, sizeof in, f)) > 0) {
-        if (!stored) {
-            count(in, n);
-            continue;
-        }
-        UnscrambleBytes(in, static_cast<int>(n), counter);
-        zs.next_in = in;
-        zs.avail_in = static_cast<uInt>(n);
-        while (result == Measure::Within && (zs.avail_in > 0 || zs.avail_out == 0)) {
-            zs.next_out = out;
-            zs.avail_out = sizeof out;
-            int rc = inflate(&zs, Z_NO_FLUSH);
-            count(out, sizeof out - zs.avail_out);
-            if (rc == Z_STREAM_END) {
-                ended = true;
-                break;
-            }
-            if (rc != Z_OK)
-                break; // the line reader reports the damage itself
-            if (zs.avail_out != 0 && zs.avail_in == 0)
-                break;
-        }
-    }
-    if (stored)
-        inflateEnd(&zs);
-    std::fclose(f);
-    return result;
-}
 
 } // namespace
 
@@ -159,24 +92,34 @@ DesignRead readQuietly(const std::string& path, size_t maxInflated)
         return r;
     }
     cStdioFileArray reader;
-    // Both forms are measured before a line is kept, so a small file cannot take the memory.
+    // A small file cannot take the memory: the read stops at the first limit it passes.
+    cStdioFileArray::Limits limits;
+    limits.bytes = maxInflated;
+    limits.lineBytes = kMaxDesignLineBytes;
+    limits.lines = kMaxDesignLines;
     const bool stored = reader.IsCompressedFile(path) == 1;
-    const Measure m = measureDesign(path, stored, maxInflated, kMaxDesignLines);
-    if (m == Measure::TooManyBytes || m == Measure::TooManyLines) {
+    if (reader.Open(path, limits) != 1) {
+        using Limit = cStdioFileArray::LimitReached;
+        const Limit reached = reader.GetLimitReached();
+        if (reached == Limit::None) {
+            r.failure = ReadFailure::OpenFailed;
+            r.error = reader.GetErrorText();
+            return r;
+        }
         r.failure = ReadFailure::TooLarge;
-        const bool bytes = m == Measure::TooManyBytes;
-        const int limit = bytes ? static_cast<int>(maxInflated >> 20) : static_cast<int>(kMaxDesignLines);
-        const char* unit = bytes ? "MB" : "lines";
-        r.error = stored ? strFormat("The compressed data of file %s inflates to more than %d %s; it is not a "
-                                     "design file.\n",
-                                     path.c_str(), limit, unit)
-                         : strFormat("The file %s holds more than %d %s; it is not a design file.\n",
-                                     path.c_str(), limit, unit);
-        return r;
-    }
-    if (reader.Open(path) != 1) {
-        r.failure = ReadFailure::OpenFailed;
-        r.error = reader.GetErrorText();
+        const auto size = [](size_t bytes) {
+            return bytes % (size_t(1) << 20) == 0 ? strFormat("%d MB", static_cast<int>(bytes >> 20))
+                                                  : strFormat("%zu bytes", bytes);
+        };
+        const std::string what =
+            reached == Limit::Lines   ? strFormat("more than %d lines", static_cast<int>(kMaxDesignLines))
+            : reached == Limit::Bytes ? "more than " + size(maxInflated)
+                                      : "a line of more than " + size(kMaxDesignLineBytes);
+        r.error =
+            stored
+                ? strFormat("The compressed data of file %s inflates to %s; it is not a design file.\n",
+                            path.c_str(), what.c_str())
+                : strFormat("The file %s holds %s; it is not a design file.\n", path.c_str(), what.c_str());
         return r;
     }
     // A damaged or truncated stream opens with what could be inflated: refuse it.
@@ -346,7 +289,7 @@ int findVersionLine(const std::vector<std::string>& lines)
         std::string word = parser.ExtractNextWord(lines[i], pos);
         if (word.empty())
             continue;
-        return parser.GetTokenCodeOfString(word) == kTokVersion ? static_cast<int>(i) : -1;
+        return parser.GetTokenCodeOfString(word) == kw::VEMO_VERSION ? static_cast<int>(i) : -1;
     }
     return -1;
 }
@@ -372,7 +315,7 @@ bool ReadFileVersionLine(VEMOViewModel& view, const std::vector<std::string>& li
         std::string word = parser.ExtractNextWord(line, pos);
         if (word.empty())
             continue;
-        if (parser.GetTokenCodeOfString(word) == kTokVersion) {
+        if (parser.GetTokenCodeOfString(word) == kw::VEMO_VERSION) {
             view.SetLoadedFileVersion(parser.ExtractNextWord(line, pos));
             return true;
         }
@@ -404,20 +347,23 @@ void SaveAllWireMeshes(std::vector<std::string>& lines)
     Singleton<WireMeshManager>::Instance()->SaveAllMeshes(lines);
 }
 
-// The mesh sections, or the routed wires of the older form; the next reader starts ten lines before
-// the end of the last section read.
+// The mesh sections, or the routed wires of the older form, from pos, the end of the CAM records; the
+// next reader starts ten lines before the end of the last section read, but never inside a CAM record,
+// whose texts may hold a line that begins with any keyword.
 void LoadWiring(const std::vector<std::string>& lines, int& pos, VEMOViewModel& view, GrafUtil* grafUtil,
                 std::vector<CompoundWire*>& wireList)
 {
-    if (Singleton<WireMeshManager>::Instance()->LoadMeshes(lines, pos, &view))
+    const int camsEnd = pos;
+    if (Singleton<WireMeshManager>::Instance()->LoadMeshes(lines, pos, &view)) {
+        pos = std::max(pos, camsEnd);
         return;
-    int read = 0;
+    }
+    pos = camsEnd;
     while (pos < static_cast<int>(lines.size())) {
         int before = pos;
         CompoundWire* w = GetNextCompoundWireFromStringArray(lines, pos);
         if (!w)
             break;
-        ++read;
         if (w->IsRecordDamaged()) {
             // A hand-edited or damaged wire record is dropped and reported as a corrupted wire.
             delete w;
@@ -429,7 +375,7 @@ void LoadWiring(const std::vector<std::string>& lines, int& pos, VEMOViewModel& 
         if (pos <= before)
             break;
     }
-    pos = read == 0 ? 10 : std::max(pos - 10, 1);
+    pos = std::max(pos - 10, camsEnd);
 }
 
 } // namespace
@@ -438,8 +384,7 @@ void LoadWiring(const std::vector<std::string>& lines, int& pos, VEMOViewModel& 
 
 std::string DesignVersionLine(const std::string& version)
 {
-    ip_parse parser(KeywordTable, " \t");
-    return vemo::strFormat("%s \"%s\" \n", parser.GetKeywordText(kTokVersion).c_str(), version.c_str());
+    return vemo::strFormat("%s \"%s\" \n", kw::Keyword(kw::VEMO_VERSION).c_str(), version.c_str());
 }
 
 void BuildCircuitLines(VEMOViewModel& view, std::vector<std::string>& lines)
@@ -566,7 +511,23 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
     // The CAM records start after the version line; comment lines may stand before it, and the CAM
     // reader refuses a version line in its range.
     int pos = vemo::findVersionLine(lines) + 1;
+    // A record that never ends would be left out without a word, and the next save would lose it.
+    auto unended = [&](int from) {
+        const int start = kw::FindUnendedCamRecord(lines, from);
+        if (start < 0)
+            return std::string();
+        DeleteCAMsCreatedWhileLoading();
+        Drawable::FinishLoading();
+        return wrap(
+            vemo::strFormat("\\cf10ERROR\\cf0  - The CAM record that starts at line %d of file %s has "
+                            "no %s line.\\par\n",
+                            start + 1, escaped(path).c_str(), kw::Keyword(kw::ENDMODULE).c_str()));
+    };
     CAMg* cam = pos == 1 ? GetFirstCAMaFromStringArray(lines, pos) : GetNextCAMaFromStringArray(lines, pos);
+    if (!cam) {
+        if (std::string refusal = unended(pos); !refusal.empty())
+            return refusal;
+    }
     if (!cam || cam->myDefinitionLoaded != 0) {
         if (cam)
             DrawableDeleter()(cam);
@@ -604,6 +565,8 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
             break;
         }
     }
+    if (std::string refusal = unended(pos); !refusal.empty())
+        return refusal;
 
     {
         Vu_timer_Object t("Load wire mesh");

@@ -14,10 +14,12 @@ class VEMOViewModel;
 namespace vemo {
 // The oldest design format this program reads.
 inline constexpr const char* kOldestDesignVersion = "2.0.16";
-// A stored design never inflates beyond this (a small damaged or hostile file cannot take the memory).
-inline constexpr size_t kMaxInflatedDesignBytes = size_t(256) << 20;
-// Nor holds more lines than this, stored or plain: many times the largest real design.
-inline constexpr size_t kMaxDesignLines = 1000000;
+// What a design holds at most, stored or plain, so that a small damaged or hostile file cannot take the
+// memory: a design of 300 chips, each with its cells, ten CAMs and 25 nets (4800 CAMs and cells, 7500
+// nets), inflates to 108 MB (2^20 bytes each) in 3.64 million lines of at most 165 bytes.
+inline constexpr size_t kMaxInflatedDesignBytes = size_t(160) << 20;
+inline constexpr size_t kMaxDesignLines = 5000000;
+inline constexpr size_t kMaxDesignLineBytes = size_t(1) << 20;
 // Lines longer than this show the compression warning (they are written whole all the same).
 inline constexpr size_t kLongestCompressedLine = 1024;
 
@@ -26,8 +28,9 @@ extern const char* const kReportNotCompatible;
 extern const char* const kReportCannotLoad;
 
 // Reads a design (stored or plain) into lines. 0 on success; -1 with a message shown (as the text
-// reader gives them) and the reason in error: missing or unreadable file, damaged or truncated
-// compressed data, or data that would inflate beyond the limit.
+// reader gives them) and the reason in error: missing or unreadable file; -2 with the reason in error:
+// damaged or truncated compressed data, or data past a limit (the bytes, a line's bytes, the lines),
+// which is read no further than that.
 int readDesignLines(const std::string& path, std::vector<std::string>& lines, std::string& error,
                     size_t maxInflated = kMaxInflatedDesignBytes);
 // Starts reading a design on another thread; the next readDesignLines takes the result when it reads

@@ -36,27 +36,7 @@
 
 namespace {
 
-constexpr int kTokSavedVariables = 87;
-constexpr int kTokEndSavedVariables = 88;
-constexpr int kTokViewBegin = 142;
-constexpr int kTokViewEnd = 143;
 const char* const kSeparatorLine = "-----------------------------------------\n";
-
-int firstWordToken(ip_parse& parser, const std::string& line)
-{
-    int pos = 0;
-    std::string word = parser.ExtractNextWord(line, pos);
-    return word.empty() ? -1 : parser.GetTokenCodeOfString(word);
-}
-
-// The index of the first line at or after from whose first word has the code; -1 when none.
-int findToken(ip_parse& parser, const std::vector<std::string>& lines, int from, int code)
-{
-    for (int i = std::max(from, 0); i < static_cast<int>(lines.size()); ++i)
-        if (firstWordToken(parser, lines[i]) == code)
-            return i;
-    return -1;
-}
 
 // A signal generator from its record (lines header + 1 .. stop); refused values are noted with the
 // line of their variable.
@@ -331,7 +311,7 @@ void VEMOViewModel::SaveViewSettings(std::vector<std::string>& lines)
     for (auto it = chips.Begin(); it != chips.End(); ++it)
         (*it)->Save(lines);
     ip_parse parser(KeywordTable, " \t");
-    lines.push_back(vemo::strFormat("%s\n", parser.GetKeywordText(kTokViewBegin).c_str()));
+    lines.push_back(vemo::strFormat("%s\n", parser.GetKeywordText(kw::BEGIN_VEMO_VIEWSAVE).c_str()));
     lines.push_back(kSeparatorLine);
     for (Drawable* p : probeList)
         p->Save(lines);
@@ -345,7 +325,7 @@ void VEMOViewModel::SaveViewSettings(std::vector<std::string>& lines)
     state.SetInt("DoNotRunCompiledSimEq", doNotRunCompiledSimEq);
     state.SetString("INFO1", ComputeTextDigest(fileFormatVersion));
     state.WriteToStringArray(lines, "stateVariables");
-    lines.push_back(vemo::strFormat("%s\n", parser.GetKeywordText(kTokViewEnd).c_str()));
+    lines.push_back(vemo::strFormat("%s\n", parser.GetKeywordText(kw::END_VEMO_VIEWSAVE).c_str()));
     lines.push_back(kSeparatorLine);
 }
 
@@ -367,15 +347,9 @@ namespace {
 // block is absent or whole.
 std::string unendedBlock(const std::vector<std::string>& lines, int from, int beginToken, int endToken)
 {
-    ip_parse parser(KeywordTable, " \t");
-    const auto token = [&](const std::string& line) {
-        int pos = 0;
-        const std::string word = parser.ExtractNextWord(line, pos);
-        return word.empty() ? -1 : parser.GetTokenCodeOfString(word);
-    };
     int begin = -1;
     for (int i = std::max(from, 0); i < int(lines.size()); ++i) {
-        const int code = token(lines[size_t(i)]);
+        const int code = kw::LineKeyword(lines[size_t(i)]);
         if (begin < 0 && code == beginToken)
             begin = i;
         else if (begin >= 0 && code == endToken)
@@ -385,18 +359,14 @@ std::string unendedBlock(const std::vector<std::string>& lines, int from, int be
         return {};
     return vemo::strFormat("The block \"%s\" at line %d has no \"%s\" line: it was not read, and saving "
                            "the design writes it empty.",
-                           parser.GetKeywordText(beginToken).c_str(), begin + 1,
-                           parser.GetKeywordText(endToken).c_str());
+                           kw::Keyword(beginToken).c_str(), begin + 1, kw::Keyword(endToken).c_str());
 }
-
-constexpr int kTokBeginMcuSave = 146, kTokEndMcuSave = 147;
-constexpr int kTokBeginStateDrivenSave = 148, kTokEndStateDrivenSave = 149;
 
 } // namespace
 
 bool VEMOViewModel::LoadMcuBlock(const std::vector<std::string>& lines, int& position)
 {
-    const std::string unread = unendedBlock(lines, position, kTokBeginMcuSave, kTokEndMcuSave);
+    const std::string unread = unendedBlock(lines, position, kw::BEGIN_MCUSAVE, kw::END_MCUSAVE);
     if (!unread.empty())
         unreadBlocks.push_back(unread);
     return Singleton<McuGlobalPersist>::Instance()->Load(lines, position);
@@ -405,7 +375,7 @@ bool VEMOViewModel::LoadMcuBlock(const std::vector<std::string>& lines, int& pos
 bool VEMOViewModel::LoadStateDrivenBlock(const std::vector<std::string>& lines, int& position)
 {
     const std::string unread =
-        unendedBlock(lines, position, kTokBeginStateDrivenSave, kTokEndStateDrivenSave);
+        unendedBlock(lines, position, kw::BEGIN_STATEDRIVEN_SAVE, kw::END_STATEDRIVEN_SAVE);
     if (!unread.empty())
         unreadBlocks.push_back(unread);
     return Singleton<StateDrivenPersist>::Instance()->Load(lines, position);
@@ -414,22 +384,22 @@ bool VEMOViewModel::LoadStateDrivenBlock(const std::vector<std::string>& lines, 
 bool VEMOViewModel::RestoreViewSettings(const std::vector<std::string>& lines, int& position)
 {
     ip_parse parser(KeywordTable, " \t");
-    int b = findToken(parser, lines, position, kTokViewBegin);
+    int b = kw::FindRecordLine(lines, position, kw::BEGIN_VEMO_VIEWSAVE);
     if (b < 0)
         return false;
-    int e = findToken(parser, lines, b, kTokViewEnd);
+    int e = kw::FindRecordLine(lines, b, kw::END_VEMO_VIEWSAVE);
     if (e < 0)
         return false;
     // Read strictly between the begin and the end line: a block never runs past the end line.
     for (int i = b + 1; i < e; ++i) {
         const std::string& line = lines[i];
-        int pos = 0;
-        std::string word = parser.ExtractNextWord(line, pos);
-        if (word.empty() || parser.GetTokenCodeOfString(word) != kTokSavedVariables)
+        if (kw::LineKeyword(line) != kw::SAVED_VARIABLES)
             continue;
+        int pos = 0;
+        parser.ExtractNextWord(line, pos);
         std::string name = parser.ExtractNextWord(line, pos);
         int j = i + 1;
-        while (j < e && firstWordToken(parser, lines[j]) != kTokEndSavedVariables)
+        while (j < e && kw::LineKeyword(lines[j]) != kw::ENDSAVED_VARIABLES)
             ++j;
         int stop = std::min(j, e - 1); // the ENDSAVED_VARIABLES: line, or the last line before the end
         std::vector<std::string> block(lines.begin() + i + 1, lines.begin() + stop + 1);

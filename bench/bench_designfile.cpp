@@ -31,6 +31,8 @@
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
 
+#include "StoredPieces.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -224,14 +226,14 @@ std::string summary(const VEMOViewModel& view)
            std::to_string(netCount()) + " nets, " + std::to_string(view.wireList.size()) + " wires";
 }
 
-void buildDesign(VEMOViewModel& view)
+void buildDesign(VEMOViewModel& view, int chipCount = kChips)
 {
     view.NewDesign();
     gNotes.clear();
     const std::string def = makeDefinition();
     std::vector<chip*> chips;
     double x = 0;
-    for (int c = 0; c < kChips; ++c) {
+    for (int c = 0; c < chipCount; ++c) {
         chip* ch = view.CreateChip(c % 4, x, 0);
         ch->SetChipName("Chip" + std::to_string(c + 1));
         ch->SetLoadOrder(c + 1);
@@ -240,7 +242,7 @@ void buildDesign(VEMOViewModel& view)
         x = ch->GetOrigin().x + ch->GetSize().x / 2 + 40;
         chips.push_back(ch);
     }
-    for (int c = 0; c < kChips; ++c) {
+    for (int c = 0; c < chipCount; ++c) {
         chip* ch = chips[size_t(c)];
         const DPoint o = ch->GetOrigin(), s = ch->GetSize();
         std::vector<CAMg*> g;
@@ -276,11 +278,11 @@ void buildDesign(VEMOViewModel& view)
                 net(view, name, out2, {skip});
         }
     }
-    for (int c = 0; c < kChips; ++c)
+    for (int c = 0; c < chipCount; ++c)
         net(view, "Link" + std::to_string(c + 1), contact(cell(chips[size_t(c)], "OutputCell1"), "Out_pos"),
-            {contact(cell(chips[size_t((c + 1) % kChips)], "InputCell1"), "In_pos")});
+            {contact(cell(chips[size_t((c + 1) % chipCount)], "InputCell1"), "In_pos")});
     view.DrawWorkspace();
-    if (netCount() != 100)
+    if (netCount() != 25 * chipCount)
         fail("the design holds " + summary(view));
     if (!gNotes.empty())
         fail("the build showed " + gNotes.front());
@@ -391,6 +393,85 @@ void BM_RouteCircuits(benchmark::State& state)
     state.SetLabel(summary(*gView));
 }
 BENCHMARK(BM_RouteCircuits)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The lines of a design of many chips read back (its size names what the reader's limits must hold):
+// the chips in a row, each with its cells, ten CAMs and 25 nets.
+void BM_ReadDesignOfChips(benchmark::State& state)
+{
+    const int chipCount = int(state.range(0));
+    try {
+        buildDesign(*gView, chipCount);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    const std::string path = gDir + "/many.vmo";
+    std::vector<std::string> written;
+    if (!BuildAndWriteCircuitFile(path, *gView, &written)) {
+        state.SkipWithError("the save failed");
+        return;
+    }
+    std::vector<std::string> lines;
+    for (auto _ : state) {
+        lines.clear();
+        std::string error;
+        if (vemo::readDesignLines(path, lines, error) != 0) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+    size_t bytes = 0, longest = 0;
+    for (const std::string& l : lines) {
+        bytes += l.size();
+        longest = std::max(longest, l.size());
+    }
+    std::error_code ec;
+    state.counters["file_bytes"] = double(std::filesystem::file_size(path, ec));
+    state.counters["inflated_bytes"] = double(bytes);
+    state.counters["lines"] = double(lines.size());
+    state.counters["longest_line"] = double(longest);
+    state.SetLabel(summary(*gView));
+    gView->NewDesign();
+}
+// Small files that inflate past what a design holds, refused by the reader: one line of 250 MB, six
+// million empty lines, 170 MB of short lines. The read stops at the limit each passes.
+void BM_RefuseInflatedBomb(benchmark::State& state)
+{
+    const struct
+    {
+        const char* name;
+        std::string piece;
+        size_t count;
+    } bombs[] = {{"one line of 250 MB", "x", size_t(250) << 20},
+                 {"six million empty lines", "\n", 6000000},
+                 {"170 MB of short lines", std::string(99, 'y') + "\n", (size_t(170) << 20) / 100}};
+    const auto& bomb = bombs[state.range(0)];
+    const std::string path = gDir + "/bomb.vmo";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << designtext::storedPieces(bomb.piece, bomb.count);
+    std::error_code ec;
+    state.counters["file_bytes"] = double(std::filesystem::file_size(path, ec));
+    for (auto _ : state) {
+        std::vector<std::string> lines;
+        std::string error;
+        if (vemo::readDesignLines(path, lines, error) != -2) {
+            state.SkipWithError("the bomb was not refused");
+            break;
+        }
+    }
+    state.SetLabel(bomb.name);
+}
+BENCHMARK(BM_RefuseInflatedBomb)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+BENCHMARK(BM_ReadDesignOfChips)
+    ->Arg(30)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace
 

@@ -108,7 +108,7 @@ template <class Base> struct SteppedCam : Base
         // Clocks A and B at every event; a CAM whose netlist uses no clock steps at every event without.
         bool clocked = false;
         for (int k = 0; k < 4; ++k)
-            clocked = clocked || this->IsClockUsed(camtok::CLOCKA + k);
+            clocked = clocked || this->IsClockUsed(kw::CLOCKA + k);
         if (clocked) {
             for (const char* clock : {"CLOCKA:", "CLOCKB:"})
                 this->SetIntVariable(clock, 1);

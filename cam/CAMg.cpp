@@ -77,7 +77,7 @@ CAMg::CAMg(const std::string& name, int typeCode) : myCurrentDialogItemList(this
     myApprovalText = "Quorlex Approved CAM";
     myClaimedCabs = std::make_unique<std::vector<int>>();
     myClaimedShoppingLists = std::make_unique<ShoppingListArray>();
-    myModuleType = myParser->GetKeywordText(camtok::STANDARD);
+    myModuleType = myParser->GetKeywordText(kw::STANDARD);
     myDesignRuleStatus = 1;
     myBoundingRect = RECT{};
     myBitmapZoom = 1.0;
@@ -234,13 +234,13 @@ std::string CAMg::GetLibraryQualifiedId(char separator)
 std::string CAMg::GetClockTokenName(int token)
 {
     switch (token) {
-    case camtok::CLOCKA:
+    case kw::CLOCKA:
         return "CLOCKA";
-    case camtok::CLOCKB:
+    case kw::CLOCKB:
         return "CLOCKB";
-    case camtok::CLOCKC:
+    case kw::CLOCKC:
         return "CLOCKC";
-    case camtok::CLOCKD:
+    case kw::CLOCKD:
         return "CLOCKD";
     default:
         return "";

@@ -39,21 +39,6 @@ namespace vemo {
 struct EquationLibrary;
 }
 
-// Token codes of the keyword table used by the CAM readers.
-namespace camtok {
-constexpr int MODULE = 1, ENDMODULE = 2, MODULE_NAME = 4, MODULE_ID = 5, MODULE_TYPE = 6, IOCELL = 7,
-              STANDARD = 8, CHIPVERSION = 10, VMVERSION = 11, MODULE_VERSION = 12, SYMBOL = 13,
-              ENDSYMBOL = 14, BITMAP = 15, ENDBITMAP = 16, LINEDRAWING = 17, CIRCUIT = 21, ENDCIRCUIT = 22,
-              NETLIST = 23, DIALOGITEMS = 41, ENDDIALOGITEMS = 42, DIALOGITEMLIST = 43, DIALOGEQUATIONS = 47,
-              ENDDIALOGEQUATIONS = 48, ENDSIMEQUATIONS = 49, SIMEQUATIONS = 50, CCODE = 51, MCUSTATE = 69,
-              ENDMCUSTATE = 70, NOTES = 82, ENDNOTES = 83, NOTETEXT = 84, ENDNOTETEXT = 85,
-              SAVED_VARIABLES = 87, ENDSAVED_VARIABLES = 88, CLOCKA = 102, CLOCKB = 103, CLOCKC = 104,
-              CLOCKD = 105, MINSTEP = 111, SIMSTEP = 112, FROMCLOCK = 113, IP_REVISION_HISTORY = 125,
-              END_IP_REVISION_HISTORY = 126, IP_REVISION_ENTRY = 127, END_IP_REVISION_ENTRY = 128,
-              SIMVARIABLES = 129, ENDSIMVARIABLES = 130, INTNAME = 131, DOUBLENAME = 132, DOUBLEARRAY = 133,
-              IPCHECKSUM = 187, APPROVAL_LVL = 188;
-}
-
 // The approval digest of a definition's lines from start on. In writing mode the IPCHECKSUM: line is
 // (re)placed in front of the MODULE_NAME: line. FALSE, with the message shown and returned, when the
 // lines hold no MODULE: ... ENDMODULE: range (or, writing, no MODULE_NAME: line).

@@ -84,9 +84,9 @@ bool CAMg::CheckClockConfiguration()
         "\\b %s\\b0  should be reconfigured due to a change in ClockD frequency\\par"};
     bool ok = true;
     for (int token : net->GetClockTokens()) {
-        if (token < camtok::CLOCKA || token > camtok::CLOCKD)
+        if (token < kw::CLOCKA || token > kw::CLOCKD)
             continue;
-        const int k = token - camtok::CLOCKA;
+        const int k = token - kw::CLOCKA;
         int assignment = 0;
         if (!GetIntVariable(std::string(kKeys[k]) + "_chipClock_assignment", assignment))
             continue;
@@ -238,7 +238,7 @@ std::string CAMg::GetToolTipText()
     text += myCurrentDialogItemList.GetParameterSummary();
     static const char kLetters[4] = {'A', 'B', 'C', 'D'};
     for (int k = 0; k < 4; ++k) {
-        const int token = camtok::CLOCKA + k;
+        const int token = kw::CLOCKA + k;
         if (!IsClockUsed(token))
             continue;
         text += vemo::toolTipClockLine(kLetters[k], GetClockFrequency(token),

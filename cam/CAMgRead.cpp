@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string_view>
 #include <unordered_map>
 
@@ -56,24 +57,14 @@ std::string trimTrailingBlanks(std::string s)
     return s;
 }
 
-// A text written back between double quotes cannot hold one: the refusal, or nothing.
-std::string quoteRefusal(const std::string& file, int line, const std::string& keyword,
-                         const std::string& text)
+// A text the keyword's field would not give back when it is written: the refusal, or nothing.
+std::string fieldRefusal(const std::string& file, int line, int32_t code, const std::string& text)
 {
-    if (text.find('"') == std::string::npos)
+    const std::string why = kw::FieldRefusal(code, text);
+    if (why.empty())
         return std::string();
-    return strFormat("File %s line %d: the text %s holds a quote, which %s cannot keep\n", file.c_str(), line,
-                     text.c_str(), keyword.c_str());
-}
-
-// The first word of a line as the design's record splitter reads it.
-std::string splitterWord(const std::string& line)
-{
-    static ip_parse p(KeywordTable, " \t");
-    if (line.find("MODULE") == std::string::npos)
-        return std::string();
-    int pos = 0;
-    return p.ExtractNextWord(line, pos);
+    return strFormat("File %s line %d: the text %s %s, which %s cannot keep\n", file.c_str(), line,
+                     text.c_str(), why.c_str(), kw::Keyword(code).c_str());
 }
 
 ip_parse& noteParser()
@@ -392,7 +383,7 @@ bool CAMg::CheckRequiredProgramVersion(const std::string& path, std::string& ver
         int code = p.GetTokenCode(w.c_str());
         if (code == -1)
             continue;
-        if (code != camtok::VMVERSION)
+        if (code != kw::VMVERSION)
             return false;
         found = true;
         break;
@@ -410,7 +401,7 @@ bool CAMg::CheckRequiredProgramVersion(const std::string& path, std::string& ver
         w = p.ExtractNextWord(text, pos);
         if (pos == before)
             ++pos;
-        if (w.empty() || p.GetTokenCode(w.c_str()) != camtok::VMVERSION)
+        if (w.empty() || p.GetTokenCode(w.c_str()) != kw::VMVERSION)
             continue;
         std::string second;
         if (!nextWord(second) || trimBlanks(second) != first)
@@ -435,9 +426,9 @@ int CAMg::LoadDataFromMacroFile(cStdioFileArray& reader)
         int pos = 0;
         std::string word = myParser->ExtractNextWord(line, pos);
         int token = myParser->GetTokenCode(word.c_str());
-        if (token == camtok::VMVERSION)
+        if (token == kw::VMVERSION)
             continue;
-        if (token == camtok::MODULE) {
+        if (token == kw::MODULE) {
             started = true;
             moduleLine = myLineReader->GetLineNumber();
             break;
@@ -460,7 +451,7 @@ int CAMg::LoadDataFromMacroFile(cStdioFileArray& reader)
         for (int n = moduleLine + 1; result == 0 && n < endLine; ++n) {
             std::string text;
             myLineReader->GetLineText(text, INT32_MAX, n);
-            if (splitterWord(text) == "ENDMODULE:") {
+            if (kw::LineKeyword(text) == kw::ENDMODULE) {
                 report(strFormat("File %s line %d: ENDMODULE: begins a line inside the CAM's text, where a "
                                  "saved design would end the CAM\n",
                                  fileName().c_str(), n));
@@ -522,15 +513,15 @@ int CAMg::InCAMDefinition()
         // A header value is written back on a line of its own; one too long for the reader to take
         // back is refused here, not at the next open of the design that holds the CAM.
         auto tooLong = [&](const char* format, const std::string& value) {
-            const std::string quote =
-                std::string(format).find("\"%s\"") != std::string::npos
-                    ? quoteRefusal(fileName(), myLineReader->GetLineNumber(), word, value)
-                    : std::string();
-            if (!quote.empty()) {
-                report(quote);
+            const std::string refusal = fieldRefusal(fileName(), myLineReader->GetLineNumber(), token, value);
+            if (!refusal.empty()) {
+                report(refusal);
                 return true;
             }
-            if (strFormat(format, value.c_str()).size() <= kHeaderLineLimit)
+            const kw::KeywordField* field = kw::FieldOf(token);
+            const std::string written =
+                field && field->form == kw::FieldForm::Word ? kw::WrittenWord(value) : value;
+            if (strFormat(format, written.c_str()).size() <= kHeaderLineLimit)
                 return false;
             report(strFormat("CAMg readloadDatafromFile %s error on line %d: %s is longer than a definition "
                              "line can hold (%d characters)\n",
@@ -539,7 +530,7 @@ int CAMg::InCAMDefinition()
             return true;
         };
         switch (token) {
-        case camtok::MODULE_NAME:
+        case kw::MODULE_NAME:
             if (params < minimum)
                 return countError("CAMg");
             // Each word is kept with a blank after it, the last one too; the routing step's connection
@@ -552,7 +543,7 @@ int CAMg::InCAMDefinition()
                 return -1;
             nameMet = true;
             break;
-        case camtok::CHIPVERSION:
+        case kw::CHIPVERSION:
             if (params < minimum)
                 return countError("CAMg");
             myChipVersion.clear();
@@ -565,7 +556,7 @@ int CAMg::InCAMDefinition()
                 return -1;
             chipMet = true;
             break;
-        case camtok::MODULE_ID:
+        case kw::MODULE_ID:
             if (params != minimum)
                 return countError("CAMg");
             myModuleId = words[1];
@@ -573,7 +564,7 @@ int CAMg::InCAMDefinition()
                 return -1;
             idMet = true;
             break;
-        case camtok::MODULE_TYPE: {
+        case kw::MODULE_TYPE: {
             if (params != minimum)
                 return countError("CAM");
             int code = myParser->GetTokenCode(words[1].c_str());
@@ -582,7 +573,7 @@ int CAMg::InCAMDefinition()
                 return -1;
             break;
         }
-        case camtok::VMVERSION:
+        case kw::VMVERSION:
             if (params != minimum)
                 return countError("CAMg");
             myRequiredProgramVersion = words[1];
@@ -590,7 +581,7 @@ int CAMg::InCAMDefinition()
                 return -1;
             vmMet = true;
             break;
-        case camtok::MODULE_VERSION:
+        case kw::MODULE_VERSION:
             if (params != minimum)
                 return countError("CAMg");
             myModuleVersion = words[1];
@@ -598,7 +589,7 @@ int CAMg::InCAMDefinition()
                 return -1;
             versionMet = true;
             break;
-        case camtok::IPCHECKSUM: {
+        case kw::IPCHECKSUM: {
             if (params != minimum)
                 return countError("CAMg");
             std::string message, digest;
@@ -606,7 +597,7 @@ int CAMg::InCAMDefinition()
             ChecksumValidated = ok && words[1] == digest ? 1 : 0;
             break;
         }
-        case camtok::APPROVAL_LVL:
+        case kw::APPROVAL_LVL:
             if (params != minimum)
                 return countError("CAMg");
             myApprovalText = words[1];
@@ -656,14 +647,14 @@ int CAMg::ReadDefinitionBody()
         }
         int r;
         switch (token) {
-        case camtok::ENDMODULE:
+        case kw::ENDMODULE:
             return 0;
-        case camtok::SIMSTEP: {
+        case kw::SIMSTEP: {
             std::vector<std::string> words = lineWords(*myParser, line);
             int code = myParser->GetTokenCode(words[1].c_str());
-            if (code == camtok::MINSTEP)
+            if (code == kw::MINSTEP)
                 mySimStepMode = 1;
-            else if (code == camtok::FROMCLOCK)
+            else if (code == kw::FROMCLOCK)
                 mySimStepMode = 0;
             else {
                 report(strFormat("CAMg readloadDatafromFile %s error on line %d, was expecting %s or  %s\n",
@@ -674,37 +665,37 @@ int CAMg::ReadDefinitionBody()
             r = 0;
             break;
         }
-        case camtok::NOTES:
+        case kw::NOTES:
             r = ParseNotes();
             break;
-        case camtok::IP_REVISION_HISTORY:
+        case kw::IP_REVISION_HISTORY:
             r = ParseRevisionHistory();
             break;
-        case camtok::SYMBOL:
+        case kw::SYMBOL:
             r = ParseSymbol();
             break;
-        case camtok::CIRCUIT:
+        case kw::CIRCUIT:
             r = ParseCircuit();
             break;
-        case camtok::DIALOGITEMS:
+        case kw::DIALOGITEMS:
             r = ParseDialogItems();
             break;
-        case camtok::DIALOGEQUATIONS:
+        case kw::DIALOGEQUATIONS:
             r = ParseDialogEquations();
             break;
-        case camtok::SIMEQUATIONS:
+        case kw::SIMEQUATIONS:
             r = ParseSimEquations();
             break;
-        case camtok::CCODE:
+        case kw::CCODE:
             r = CAMParseMcuProgrammable();
             break;
-        case camtok::SAVED_VARIABLES:
+        case kw::SAVED_VARIABLES:
             r = ReadSavedVariables();
             break;
-        case camtok::SIMVARIABLES:
+        case kw::SIMVARIABLES:
             r = CAMParseSimVariables();
             break;
-        case camtok::MCUSTATE:
+        case kw::MCUSTATE:
             r = ParseMcuState();
             break;
         default:
@@ -724,11 +715,11 @@ int CAMg::ParseSimStep()
     myLineReader->CopyCurrentLine(line, 199);
     std::vector<std::string> words = lineWords(*myParser, line);
     int code = words.size() > 1 ? myParser->GetTokenCode(words[1].c_str()) : -1;
-    if (code == camtok::MINSTEP) {
+    if (code == kw::MINSTEP) {
         mySimStepMode = 1;
         return 0;
     }
-    if (code == camtok::FROMCLOCK) {
+    if (code == kw::FROMCLOCK) {
         mySimStepMode = 0;
         return 0;
     }
@@ -790,29 +781,29 @@ int CAMg::parseEntryBlock(int endToken, const std::vector<int>& entryTokens,
             return -1;
         }
         const std::string name = words.size() > 1 ? words[1] : std::string();
-        const std::string quote = quoteRefusal(fileName(), myLineReader->GetLineNumber(), word, name);
-        if (!quote.empty()) {
-            report(quote);
+        const std::string refusal = fieldRefusal(fileName(), myLineReader->GetLineNumber(), token, name);
+        if (!refusal.empty()) {
+            report(refusal);
             return -1;
         }
         int r = -1;
         switch (token) {
-        case camtok::NOTETEXT:
+        case kw::NOTETEXT:
             r = ParseNoteText(name);
             break;
-        case camtok::IP_REVISION_ENTRY:
+        case kw::IP_REVISION_ENTRY:
             r = ParseRevisionEntry(name);
             break;
-        case camtok::BITMAP:
+        case kw::BITMAP:
             r = ReadBitmapEntry(name);
             break;
-        case camtok::LINEDRAWING:
+        case kw::LINEDRAWING:
             r = ReadLineDrawingEntry(name);
             break;
-        case camtok::NETLIST:
+        case kw::NETLIST:
             r = ReadNetlistEntry(name);
             break;
-        case camtok::DIALOGITEMLIST:
+        case kw::DIALOGITEMLIST:
             r = ReadDialogItemListEntry(name);
             break;
         default:
@@ -825,21 +816,21 @@ int CAMg::parseEntryBlock(int endToken, const std::vector<int>& entryTokens,
 
 int CAMg::ParseNotes()
 {
-    return parseEntryBlock(camtok::ENDNOTES, {camtok::NOTETEXT}, "NOTES");
+    return parseEntryBlock(kw::ENDNOTES, {kw::NOTETEXT}, "NOTES");
 }
 
 int CAMg::ParseRevisionHistory()
 {
-    return parseEntryBlock(camtok::END_IP_REVISION_HISTORY, {camtok::IP_REVISION_ENTRY}, "REVISION");
+    return parseEntryBlock(kw::END_IP_REVISION_HISTORY, {kw::IP_REVISION_ENTRY}, "REVISION");
 }
 
 int CAMg::ParseSymbol()
 {
     const size_t bitmaps = myBitmaps.size(), drawings = myLineDrawings.size();
     return readKeptSection(
-        camtok::SYMBOL,
+        kw::SYMBOL,
         [this] {
-            return parseEntryBlock(camtok::ENDSYMBOL, {camtok::BITMAP, camtok::LINEDRAWING}, "SYMBOL");
+            return parseEntryBlock(kw::ENDSYMBOL, {kw::BITMAP, kw::LINEDRAWING}, "SYMBOL");
         },
         [this, bitmaps, drawings](KeptSection& k) {
             for (size_t i = bitmaps; i < myBitmaps.size(); ++i)
@@ -859,12 +850,12 @@ int CAMg::ParseSymbol()
 
 int CAMg::ParseCircuit()
 {
-    return parseEntryBlock(camtok::ENDCIRCUIT, {camtok::NETLIST}, "CIRCUIT");
+    return parseEntryBlock(kw::ENDCIRCUIT, {kw::NETLIST}, "CIRCUIT");
 }
 
 int CAMg::ParseDialogItems()
 {
-    return parseEntryBlock(camtok::ENDDIALOGITEMS, {camtok::DIALOGITEMLIST}, "DIALOGITEMS");
+    return parseEntryBlock(kw::ENDDIALOGITEMS, {kw::DIALOGITEMLIST}, "DIALOGITEMS");
 }
 
 int CAMg::ReadDialogItemListEntry(const std::string& name)
@@ -915,7 +906,7 @@ int CAMg::ReadBitmapEntry(const std::string& name)
     int token = -1;
     if (!ReadNextKeywordLine(word, token))
         return -1;
-    if (token != camtok::ENDBITMAP) {
+    if (token != kw::ENDBITMAP) {
         report(strFormat("File %s Token %s is illegal expected %s\n", fileName().c_str(), word.c_str(),
                          "ENDBITMAP:"));
         return -1;
@@ -927,7 +918,7 @@ int CAMg::ReadBitmapEntry(const std::string& name)
 int CAMg::ParseNoteText(const std::string& name)
 {
     std::vector<std::string> lines;
-    if (!readWordBlock(noteParser(), camtok::ENDNOTETEXT, 255, lines)) {
+    if (!readWordBlock(noteParser(), kw::ENDNOTETEXT, 255, lines)) {
         report(
             strFormat("File %s Token %s is illegal expected %s\n", fileName().c_str(), "", "ENDNOTETEXT:"));
         return -1;
@@ -946,7 +937,7 @@ int CAMg::ParseNoteText(const std::string& name)
 int CAMg::ParseRevisionEntry(const std::string& version)
 {
     std::vector<std::string> lines;
-    if (!readWordBlock(revisionParser(), camtok::END_IP_REVISION_ENTRY, 255, lines)) {
+    if (!readWordBlock(revisionParser(), kw::END_IP_REVISION_ENTRY, 255, lines)) {
         report(strFormat("File %s Token %s is illegal expected %s\n", fileName().c_str(), "",
                          "END_IP_REVISION_ENTRY:"));
         return -1;
@@ -979,8 +970,7 @@ int CAMg::readEquationText(int endToken, std::string& target)
 int CAMg::ParseDialogEquations()
 {
     return readKeptSection(
-        camtok::DIALOGEQUATIONS,
-        [this] { return readEquationText(camtok::ENDDIALOGEQUATIONS, myDialogEquations); },
+        kw::DIALOGEQUATIONS, [this] { return readEquationText(kw::ENDDIALOGEQUATIONS, myDialogEquations); },
         [this](KeptSection& k) { k.text = myDialogEquations; },
         [this](const KeptSection& k) { myDialogEquations = k.text; });
 }
@@ -988,7 +978,7 @@ int CAMg::ParseDialogEquations()
 int CAMg::ParseSimEquations()
 {
     return readKeptSection(
-        camtok::SIMEQUATIONS, [this] { return readEquationText(camtok::ENDSIMEQUATIONS, mySimEquations); },
+        kw::SIMEQUATIONS, [this] { return readEquationText(kw::ENDSIMEQUATIONS, mySimEquations); },
         [this](KeptSection& k) { k.text = mySimEquations; },
         [this](const KeptSection& k) { mySimEquations = k.text; });
 }
@@ -998,7 +988,7 @@ int CAMg::CAMParseMcuProgrammable()
     const int groups = myMcuProgrammable->GetCodeGroupCount();
     const int functions = myMcuProgrammable->GetUtilityFunctionCount();
     const int read = readKeptSection(
-        camtok::CCODE,
+        kw::CCODE,
         [this] {
             const size_t known = myLineReader->GetErrors().size();
             if (!myMcuProgrammable->Parse(*myLineReader, *myParser)) {
@@ -1035,12 +1025,17 @@ int CAMg::ReadSavedVariables()
             return -1;
         }
         lines.push_back(line);
-        // A word is a run of its line: a line without the end keyword's text is not tokenized.
-        if (line.find("ENDSAVED_VARIABLES:") != std::string::npos && myParser->CountWords(line) > 0) {
-            int pos = 0;
-            std::string first = myParser->ExtractNextWord(line, pos);
-            if (myParser->GetTokenCode(first.c_str()) == camtok::ENDSAVED_VARIABLES)
-                break;
+        const int32_t keyword = kw::LineKeyword(line);
+        if (keyword == kw::ENDSAVED_VARIABLES)
+            break;
+        // A block holds variables only: a line that begins another section means the end line is lost,
+        // and the block would take that section's lines as its own.
+        if (keyword >= 0 && !IsSavedVariableLine(line)) {
+            report(strFormat("File %s line %d: the %s block %s has no %s line before this %s line.\n",
+                             fileName().c_str(), myLineReader->GetLineNumber(),
+                             kw::Keyword(kw::SAVED_VARIABLES).c_str(), blockName.c_str(),
+                             kw::Keyword(kw::ENDSAVED_VARIABLES).c_str(), kw::Keyword(keyword).c_str()));
+            return -1;
         }
     }
     if (blockName == "CAMg_generic_variables") {
@@ -1097,16 +1092,16 @@ int CAMg::CAMParseSimVariables()
     std::string word;
     while (words.Next(word)) {
         int token = p.GetTokenCode(word.c_str());
-        if (token == camtok::ENDSIMVARIABLES)
+        if (token == kw::ENDSIMVARIABLES)
             break;
         std::string name;
-        if (token == camtok::INTNAME) {
+        if (token == kw::INTNAME) {
             words.Next(name);
             mySimVariables.SetInt(name, 0);
-        } else if (token == camtok::DOUBLENAME) {
+        } else if (token == kw::DOUBLENAME) {
             words.Next(name);
             mySimVariables.SetDouble(name, 0.0);
-        } else if (token == camtok::DOUBLEARRAY) {
+        } else if (token == kw::DOUBLEARRAY) {
             std::string count, unused, width;
             words.Next(name);
             words.Next(count);
@@ -1123,14 +1118,56 @@ int CAMg::CAMParseSimVariables()
     return 0;
 }
 
+namespace {
+
+bool isInteger(const std::string& word)
+{
+    size_t i = word.size() > 1 && (word[0] == '-' || word[0] == '+') ? 1 : 0;
+    return i < word.size() && word.find_first_not_of("0123456789", i) == std::string::npos;
+}
+
+// The words of a line, white space between them.
+std::vector<std::string> blankSeparated(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+} // namespace
+
 int CAMg::ParseMcuState()
 {
     std::vector<std::string> lines;
-    bool ok = readWordBlock(*myParser, camtok::ENDMCUSTATE, 250, lines, true);
+    const int first = myLineReader->GetLineNumber() + 1;
+    bool ok = readWordBlock(*myParser, kw::ENDMCUSTATE, 250, lines, true);
     std::string text;
     if (!ok)
         report(strFormat("File %s:  Expected token %s.", fileName().c_str(), "ENDMCUSTATE:"));
-    else
+    // The block is written as its count of entries, then one line of set, function and state per
+    // entry; any other line would be read out of step with the entries.
+    bool counted = false;
+    for (size_t k = 0; ok && k < lines.size(); ++k) {
+        const std::vector<std::string> words = blankSeparated(lines[k]);
+        if (words.empty())
+            continue;
+        const bool fits =
+            counted ? words.size() == 3 && isInteger(words[2]) : words.size() == 1 && isInteger(words[0]);
+        if (!fits) {
+            std::string shown = lines[k];
+            while (!shown.empty() && (shown.back() == '\n' || shown.back() == ' '))
+                shown.pop_back();
+            report(
+                strFormat("File %s line %d: the %s line \"%s\" is not %s\n", fileName().c_str(),
+                          first + int(k), kw::Keyword(kw::MCUSTATE).c_str(), shown.c_str(),
+                          counted ? "a function set, a function and a state" : "the count of its entries"));
+            ok = false;
+        }
+        counted = true;
+    }
+    if (ok)
         for (const std::string& l : lines)
             text += l;
     vemo::hostCodeHooks().ReadMethodStates(myMcuCode.get(), text);

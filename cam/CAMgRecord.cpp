@@ -238,8 +238,8 @@ void CAMg::WriteDefinitionText(std::vector<std::string>& lines, const std::vecto
     lines.push_back(strFormat("APPROVAL_LVL:  \"%s\"\n", GetApprovalText().c_str()));
     lines.push_back(strFormat(" MODULE_TYPE: \"%s\" \n", myModuleType.c_str()));
     lines.push_back(strFormat(" MODULE_NAME: %s \n", myModuleName.c_str()));
-    lines.push_back(strFormat(" MODULE_ID: %s \n", myModuleId.c_str()));
-    lines.push_back(strFormat(" MODULE_VERSION: %s \n", myModuleVersion.c_str()));
+    lines.push_back(strFormat(" MODULE_ID: %s \n", kw::WrittenWord(myModuleId).c_str()));
+    lines.push_back(strFormat(" MODULE_VERSION: %s \n", kw::WrittenWord(myModuleVersion).c_str()));
     lines.push_back(strFormat(" CHIPVERSION: \"%s\" \n", myChipVersion.c_str()));
     lines.push_back(strFormat(" VMVERSION: \"%s\" \n", myRequiredProgramVersion.c_str()));
     lines.insert(lines.end(), libraryBlock.begin(), libraryBlock.end());
@@ -358,36 +358,22 @@ CAMg* GetFirstCAMaFromStringArray(const std::vector<std::string>& lines, int& in
 CAMg* GetNextCAMaFromStringArray(const std::vector<std::string>& lines, int& index)
 {
     static ip_parse parser(KeywordTable, " \t");
-    auto firstWord = [](const std::string& line, size_t max, int& pos) {
-        pos = 0;
-        // Every keyword looked for here holds this text: a line without it is not tokenized.
-        if (line.find("MODULE") == std::string::npos)
-            return std::string();
-        std::string w = parser.ExtractNextWord(line, pos);
-        if (w.size() > max)
-            w.resize(max);
-        return w;
-    };
     const int n = static_cast<int>(lines.size());
-    int module = -1;
-    int pos = 0;
-    for (int i = index < 0 ? 0 : index; i < n; ++i)
-        if (firstWord(lines[static_cast<size_t>(i)], 100, pos) == "MODULE:") {
-            module = i;
-            break;
-        }
+    const int module = kw::FindRecordLine(lines, index, kw::MODULE);
     if (module < 0)
         return nullptr;
     bool ioCell = false;
     int endLine = -1;
     for (int i = module; i < n; ++i) {
         const std::string& line = lines[static_cast<size_t>(i)];
-        std::string w = firstWord(line, 101, pos);
-        if (w == "MODULE_TYPE:") {
+        const int32_t k = kw::LineKeyword(line);
+        if (k == kw::MODULE_TYPE) {
+            int pos = 0;
+            parser.ExtractNextWord(line, pos);
             std::string type = parser.ExtractNextWord(line, pos);
-            if (parser.GetTokenCode(type.c_str()) == camtok::IOCELL)
+            if (parser.GetTokenCode(type.c_str()) == kw::IOCELL)
                 ioCell = true;
-        } else if (w == "ENDMODULE:") {
+        } else if (k == kw::ENDMODULE) {
             endLine = i;
             break;
         }

@@ -27,9 +27,6 @@
 
 namespace {
 
-// Netlist keyword tokens of the contact lines.
-constexpr int kTokInput = 31, kTokComp1Input = 36, kTokOutput = 33, kTokSarOutput = 34, kTokVdcOutput = 35;
-
 QColor fromColorRef(COLORREF c)
 {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
@@ -392,18 +389,18 @@ void CAMg::CreateContacts()
 
     int type = 0;
     for (const auto& in : net->GetInputs()) {
-        if (in->myType == kTokInput)
+        if (in->myType == kw::INPUT)
             type = 0;
-        else if (in->myType == kTokComp1Input)
+        else if (in->myType == kw::COMP1_INPUT)
             type = 1;
         setUpContactFromIpString(in->myText, 2.0, type);
     }
     for (const auto& out : net->GetOutputs()) {
-        if (out->myType == kTokOutput)
+        if (out->myType == kw::OUTPUT)
             type = 8;
-        else if (out->myType == kTokSarOutput)
+        else if (out->myType == kw::SAR_OUTPUT)
             type = 11;
-        else if (out->myType == kTokVdcOutput)
+        else if (out->myType == kw::VDC_OUTPUT)
             type = 10;
         setUpContactFromIpString(out->myText, 2.0, type);
     }

@@ -154,7 +154,7 @@ bool CAMg::CreateClockCounters()
         myClockHasCounter[c] = 0;
         int unused;
         if (GetIntVariable(kClockSwitches[c], unused)) {
-            int token = camtok::CLOCKA + c;
+            int token = kw::CLOCKA + c;
             auto counter =
                 std::make_unique<ipClockDownCounter>(divisor[c], token, IsClockUsed(token) ? 1 : 0);
             counter->ExpireNext();
@@ -210,7 +210,7 @@ int CAMg::GetChipClockAssignment(const std::string& letter) const
         clock = 2;
     else if (l == "d")
         clock = 3;
-    if (clock < 0 || !IsClockUsed(camtok::CLOCKA + clock))
+    if (clock < 0 || !IsClockUsed(kw::CLOCKA + clock))
         return -1;
     int v;
     if (!GetIntVariable(std::string(kClockKeys[clock]) + "_chipClock_assignment", v))
@@ -220,9 +220,9 @@ int CAMg::GetChipClockAssignment(const std::string& letter) const
 
 double CAMg::GetClockFrequency(int token) const
 {
-    if (token < camtok::CLOCKA || token > camtok::CLOCKD)
+    if (token < kw::CLOCKA || token > kw::CLOCKD)
         return 100.0;
-    int c = token - camtok::CLOCKA;
+    int c = token - kw::CLOCKA;
     int assignment;
     double f;
     static const char* const kFreq[4] = {"CAMa_ClockA", "CAMa_ClockB", "CAMa_ClockC", "CAMa_ClockD"};

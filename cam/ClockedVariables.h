@@ -2,6 +2,7 @@
 // Simulated quantities on the four CAM clocks, each with its last three samples, and the equation
 // variables ("<name>_CLOCKx_<sample>") built from them.
 #include "foundation/core/GenericVariable.h"
+#include "foundation/core/KeywordTable.h"
 
 #include <array>
 #include <memory>
@@ -102,8 +103,6 @@ inline void ApplySampleWrites(const ClockedSampleWrite* w, const ClockedSampleWr
 class ClockedVariableSet
 {
 public:
-    static constexpr int kClockTokenA = 102; // "CLOCKA:" .. "CLOCKD:" are 102..105
-
     ClockedVariableSet(const std::string& name, double initial);
     ClockedVariableSet(const std::string& name, int initial);
     virtual ~ClockedVariableSet() = default;
@@ -117,7 +116,7 @@ public:
     // The clock index of a token code 102..105 or of a name "CLOCKA".."CLOCKD"; -1 for anything else.
     static int ClockIndexOfToken(int token)
     {
-        return token >= kClockTokenA && token < kClockTokenA + 4 ? token - kClockTokenA : -1;
+        return token >= kw::CLOCKA && token <= kw::CLOCKD ? token - kw::CLOCKA : -1;
     }
     static int ClockIndexOfName(const std::string& clockName);
     static const char* ClockName(int index);

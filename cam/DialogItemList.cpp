@@ -8,32 +8,17 @@
 #include "simulation/builtins/EqnBuiltins.h"
 
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
-
-enum Token {
-    tokDIALOGITEMS = 41,
-    tokENDDIALOGITEMS = 42,
-    tokDIALOGITEMLIST = 43,
-    tokENDDIALOGITEMLIST = 44,
-    tokVALUE = 45,
-    tokRADIO = 46,
-    tokGRAY = 86,
-    tokLUT = 114,
-    tokSARLUT = 115,
-};
 
 // The dialog-item reader's tokenizer, kept for the life of the process.
 ip_parse& itemParser()
 {
     static ip_parse parser(KeywordTable, " \t");
     return parser;
-}
-
-std::string kw(int code)
-{
-    return itemParser().GetKeywordText(code);
 }
 
 std::string trimWhite(const std::string& s)
@@ -85,11 +70,12 @@ private:
     // differently: it is refused with its line.
     bool HoldsQuote(const std::string& w, int keyword)
     {
-        if (w.find('"') == std::string::npos)
+        const std::string why = kw::FieldRefusal(keyword, w);
+        if (why.empty())
             return false;
-        Fail(vemo::strFormat("%s %s  line %d: the text %s holds a quote, which %s cannot keep\n",
-                             kw(keyword).c_str(), myList.myName.c_str(), myWs.LineOfLastWord(), w.c_str(),
-                             kw(keyword).c_str()));
+        Fail(vemo::strFormat("%s %s  line %d: the text %s %s, which %s cannot keep\n",
+                             kw::Keyword(keyword).c_str(), myList.myName.c_str(), myWs.LineOfLastWord(),
+                             w.c_str(), why.c_str(), kw::Keyword(keyword).c_str()));
         return true;
     }
     // Reads n field words; false (after the message) when one of them is a keyword or holds a quote.
@@ -120,8 +106,9 @@ bool DialogItemList::ItemReader::ReadValue(std::string& word)
             f, 4,
             vemo::strFormat("%s %s  incorrect token. Correct format is %s \"Name\" \"Description\" value "
                             "\"limits\"",
-                            kw(tokVALUE).c_str(), myList.myName.c_str(), kw(tokVALUE).c_str()),
-            tokVALUE))
+                            kw::Keyword(kw::VALUE).c_str(), myList.myName.c_str(),
+                            kw::Keyword(kw::VALUE).c_str()),
+            kw::VALUE))
         return false;
     auto v = std::make_unique<Dialog_Value>();
     v->name = trimWhite(f[0]);
@@ -150,10 +137,10 @@ bool DialogItemList::ItemReader::ReadValue(std::string& word)
 bool DialogItemList::ItemReader::ReadRadio(std::string& word)
 {
     myItemLine = myWs.LineOfLastWord();
-    const std::string message =
-        vemo::strFormat("%s %s  incorrect token. Correct format is %s \"Name\" \"Description\" Choice1 "
-                        "\"Choice2\"...\"Choicen\"",
-                        kw(tokRADIO).c_str(), myList.myName.c_str(), kw(tokRADIO).c_str());
+    const std::string message = vemo::strFormat(
+        "%s %s  incorrect token. Correct format is %s \"Name\" \"Description\" Choice1 "
+        "\"Choice2\"...\"Choicen\"",
+        kw::Keyword(kw::RADIO).c_str(), myList.myName.c_str(), kw::Keyword(kw::RADIO).c_str());
     vemo::CamHost* cam = myList.myCam;
     auto r = std::make_unique<Dialog_Radio>();
     std::string w;
@@ -162,7 +149,7 @@ bool DialogItemList::ItemReader::ReadRadio(std::string& word)
         Fail(message);
         return false;
     }
-    if (HoldsQuote(w, tokRADIO))
+    if (HoldsQuote(w, kw::RADIO))
         return false;
     r->name = w;
     if (cam)
@@ -172,28 +159,28 @@ bool DialogItemList::ItemReader::ReadRadio(std::string& word)
         Fail(message);
         return false;
     }
-    if (HoldsQuote(w, tokRADIO))
+    if (HoldsQuote(w, kw::RADIO))
         return false;
     r->description = w;
     if (cam)
         cam->SetIntVariable(r->name, 0);
 
     myWs.Next(w);
-    while (!myWs.AtEnd() && (!IsKeyword(w) || itemParser().GetTokenCodeOfString(w) == tokGRAY)) {
+    while (!myWs.AtEnd() && (!IsKeyword(w) || itemParser().GetTokenCodeOfString(w) == kw::GRAY)) {
         Dialog_Radio_choice choice;
-        if (itemParser().GetTokenCodeOfString(w) == tokGRAY) {
+        if (itemParser().GetTokenCodeOfString(w) == kw::GRAY) {
             choice.grayed = 1;
             myWs.Next(w);
             if (IsKeyword(w)) {
                 Fail(vemo::strFormat(
                     "%s %s  incorrect token.  Expected Radio Choice description, token was %s "
                     "which is a reserved word",
-                    kw(tokRADIO).c_str(), myList.myName.c_str(),
-                    kw(itemParser().GetTokenCodeOfString(w)).c_str()));
+                    kw::Keyword(kw::RADIO).c_str(), myList.myName.c_str(),
+                    kw::Keyword(itemParser().GetTokenCodeOfString(w)).c_str()));
                 return false;
             }
         }
-        if (HoldsQuote(w, tokRADIO))
+        if (HoldsQuote(w, kw::RADIO))
             return false;
         choice.text = w;
         r->choices.push_back(choice);
@@ -206,14 +193,15 @@ bool DialogItemList::ItemReader::ReadRadio(std::string& word)
 
 bool DialogItemList::ItemReader::ReadLookupTable(int kind, std::string& word)
 {
-    const bool sar = kind == tokSARLUT;
-    const std::string message = vemo::strFormat(sar ? "%s %s  incorrect token. Correct format is %s \"Name\" "
-                                                      "\"Description\" \"-lim to +lim\" table_size "
-                                                      "high low"
-                                                    : "%s %s  incorrect token. Correct format is %s \"Name\" "
-                                                      "\"Description\" \"-lim to +lim\" table_size "
-                                                      "interval",
-                                                kw(kind).c_str(), myList.myName.c_str(), kw(kind).c_str());
+    const bool sar = kind == kw::SARLUT;
+    const std::string message =
+        vemo::strFormat(sar ? "%s %s  incorrect token. Correct format is %s \"Name\" "
+                              "\"Description\" \"-lim to +lim\" table_size "
+                              "high low"
+                            : "%s %s  incorrect token. Correct format is %s \"Name\" "
+                              "\"Description\" \"-lim to +lim\" table_size "
+                              "interval",
+                        kw::Keyword(kind).c_str(), myList.myName.c_str(), kw::Keyword(kind).c_str());
     std::string f[6];
     if (!ReadFields(f, sar ? 6 : 5, message, kind))
         return false;
@@ -234,8 +222,15 @@ bool DialogItemList::ItemReader::ReadLookupTable(int kind, std::string& word)
 
     double low = std::strtod(wordOfText(t->limitsText, 1).c_str(), nullptr);
     double high = std::strtod(wordOfText(t->limitsText, 3).c_str(), nullptr);
-    int mid = static_cast<int>((high - low) * 0.5 + low);
-    t->data = FormatCountedValueString(t->tableSize, 10, mid);
+    // Every entry starts at the limits' middle, an integer: limits that give none are refused.
+    const double mid = std::trunc((high - low) * 0.5 + low);
+    if (!(mid >= double(INT32_MIN) && mid <= double(INT32_MAX))) {
+        Fail(vemo::strFormat("%s %s  line %d: the limits %s of %s give no integer starting value\n",
+                             kw::Keyword(kind).c_str(), myList.myName.c_str(), myItemLine,
+                             t->limitsText.c_str(), t->name.c_str()));
+        return false;
+    }
+    t->data = FormatCountedValueString(t->tableSize, 10, static_cast<int>(mid));
     if (vemo::CamHost* cam = myList.myCam) {
         cam->SetLookUpTableName(t->name);
         cam->SetStringVariable(t->name, t->data);
@@ -289,13 +284,13 @@ int DialogItemList::ReadItems(cStdioFileArray& reader)
     std::string word;
     ws.Next(word);
     int code = parser.GetTokenCodeOfString(word);
-    if (ws.AtEnd() || (code != tokRADIO && code != tokVALUE && code != tokENDDIALOGITEMLIST)) {
+    if (ws.AtEnd() || (code != kw::RADIO && code != kw::VALUE && code != kw::ENDDIALOGITEMLIST)) {
         vemo::reportReadError(
             myErrorText, reader,
             vemo::strFormat(
                 "%s %s  is not a correctly formatted, expecting tokens %s, %s or %s at this point\n",
-                kw(tokDIALOGITEMLIST).c_str(), myName.c_str(), kw(tokRADIO).c_str(), kw(tokVALUE).c_str(),
-                kw(tokENDDIALOGITEMLIST).c_str()));
+                kw::Keyword(kw::DIALOGITEMLIST).c_str(), myName.c_str(), kw::Keyword(kw::RADIO).c_str(),
+                kw::Keyword(kw::VALUE).c_str(), kw::Keyword(kw::ENDDIALOGITEMLIST).c_str()));
         return -1;
     }
     ItemReader items(*this, ws);
@@ -303,16 +298,16 @@ int DialogItemList::ReadItems(cStdioFileArray& reader)
         code = parser.GetTokenCodeOfString(word);
         bool ok;
         switch (code) {
-        case tokENDDIALOGITEMLIST:
+        case kw::ENDDIALOGITEMLIST:
             return 0;
-        case tokVALUE:
+        case kw::VALUE:
             ok = items.ReadValue(word);
             break;
-        case tokRADIO:
+        case kw::RADIO:
             ok = items.ReadRadio(word);
             break;
-        case tokLUT:
-        case tokSARLUT:
+        case kw::LUT:
+        case kw::SARLUT:
             ok = items.ReadLookupTable(code, word);
             break;
         default:
@@ -321,8 +316,9 @@ int DialogItemList::ReadItems(cStdioFileArray& reader)
                 vemo::strFormat(
                     "%s %s  is not a correctly formatted command, expecting tokens %s, %s or %s at "
                     "this point, actually saw %s\n",
-                    kw(tokDIALOGITEMLIST).c_str(), myName.c_str(), kw(tokRADIO).c_str(), kw(tokVALUE).c_str(),
-                    kw(tokENDDIALOGITEMLIST).c_str(), word.c_str()));
+                    kw::Keyword(kw::DIALOGITEMLIST).c_str(), myName.c_str(), kw::Keyword(kw::RADIO).c_str(),
+                    kw::Keyword(kw::VALUE).c_str(), kw::Keyword(kw::ENDDIALOGITEMLIST).c_str(),
+                    word.c_str()));
             return -1;
         }
         if (!ok)
@@ -332,36 +328,37 @@ int DialogItemList::ReadItems(cStdioFileArray& reader)
 
 void DialogItemList::Write(std::vector<std::string>& out) const
 {
-    out.push_back(vemo::strFormat("\n%s \n", kw(tokDIALOGITEMS).c_str()));
+    out.push_back(vemo::strFormat("\n%s \n", kw::Keyword(kw::DIALOGITEMS).c_str()));
     out.push_back("//----------------------------------------------------\n");
-    out.push_back(vemo::strFormat("%s  \"%s\"\n", kw(tokDIALOGITEMLIST).c_str(), myName.c_str()));
+    out.push_back(vemo::strFormat("%s  \"%s\"\n", kw::Keyword(kw::DIALOGITEMLIST).c_str(), myName.c_str()));
     for (auto it = myRadios.rbegin(); it != myRadios.rend(); ++it) {
         const Dialog_Radio& r = **it;
-        std::string s =
-            vemo::strFormat("%s  \"%s\" \"%s\"", kw(tokRADIO).c_str(), r.name.c_str(), r.description.c_str());
+        std::string s = vemo::strFormat("%s  \"%s\" \"%s\"", kw::Keyword(kw::RADIO).c_str(), r.name.c_str(),
+                                        r.description.c_str());
         for (const Dialog_Radio_choice& c : r.choices)
-            s += vemo::strFormat(" %s \"%s\" ", c.grayed ? kw(tokGRAY).c_str() : " ", c.text.c_str());
+            s += vemo::strFormat(" %s \"%s\" ", c.grayed ? kw::Keyword(kw::GRAY).c_str() : " ",
+                                 c.text.c_str());
         s += "\n";
         out.push_back(s);
     }
     for (auto it = myValues.rbegin(); it != myValues.rend(); ++it) {
         const Dialog_Value& v = **it;
-        out.push_back(vemo::strFormat("%s  \"%s\"  \"%s\" %f \"%s\"\n", kw(tokVALUE).c_str(), v.name.c_str(),
-                                      v.description.c_str(), v.value, v.limitsText.c_str()));
+        out.push_back(vemo::strFormat("%s  \"%s\"  \"%s\" %f \"%s\"\n", kw::Keyword(kw::VALUE).c_str(),
+                                      v.name.c_str(), v.description.c_str(), v.value, v.limitsText.c_str()));
     }
     for (const auto& tp : myLookupTables) {
         const Dialog_LookupTable& t = *tp;
         if (t.kind == Dialog_LookupTable::kSarLut)
-            out.push_back(vemo::strFormat("%s  \"%s\"  \"%s\" \"%s\" %d %f %f\n", kw(tokSARLUT).c_str(),
-                                          t.name.c_str(), t.description.c_str(), t.limitsText.c_str(),
-                                          t.tableSize, t.high, t.low));
+            out.push_back(vemo::strFormat(
+                "%s  \"%s\"  \"%s\" \"%s\" %d %f %f\n", kw::Keyword(kw::SARLUT).c_str(), t.name.c_str(),
+                t.description.c_str(), t.limitsText.c_str(), t.tableSize, t.high, t.low));
         else
-            out.push_back(vemo::strFormat("%s  \"%s\"  \"%s\" \"%s\" %d %d\n", kw(tokLUT).c_str(),
+            out.push_back(vemo::strFormat("%s  \"%s\"  \"%s\" \"%s\" %d %d\n", kw::Keyword(kw::LUT).c_str(),
                                           t.name.c_str(), t.description.c_str(), t.limitsText.c_str(),
                                           t.tableSize, t.interval));
     }
-    out.push_back(vemo::strFormat("\n%s \n", kw(tokENDDIALOGITEMLIST).c_str()));
-    out.push_back(vemo::strFormat("\n%s \n", kw(tokENDDIALOGITEMS).c_str()));
+    out.push_back(vemo::strFormat("\n%s \n", kw::Keyword(kw::ENDDIALOGITEMLIST).c_str()));
+    out.push_back(vemo::strFormat("\n%s \n", kw::Keyword(kw::ENDDIALOGITEMS).c_str()));
     out.push_back("\n//----------------------------------------------------\n");
 }
 

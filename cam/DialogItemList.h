@@ -1,6 +1,8 @@
 #pragma once
 // The parameters a CAM declares: value items, radio groups and lookup tables, grouped in named lists
 // (DIALOGITEMLIST: blocks of the definition).
+#include "foundation/core/KeywordTable.h"
+
 #include <deque>
 #include <memory>
 #include <string>
@@ -61,8 +63,9 @@ public:
     Dialog_LookupTable& operator=(const Dialog_LookupTable&) = default;
     virtual ~Dialog_LookupTable() = default;
 
-    static constexpr int kLut = 114;
-    static constexpr int kSarLut = 115;
+    // The item's keyword.
+    static constexpr int kLut = kw::LUT;
+    static constexpr int kSarLut = kw::SARLUT;
 
     std::string name;
     std::string description;

@@ -13,15 +13,6 @@
 
 namespace {
 
-enum Token {
-    tokSYMBOL = 13,
-    tokLINEDRAWING = 17,
-    tokENDLINEDRAWING = 18,
-    tokPOLYLINE = 19,
-    tokTEXT = 20,
-    tokENDSYMBOL = 14,
-};
-
 constexpr int kColourLineLimit = 500;
 
 ip_parse& drawingParser()
@@ -30,14 +21,9 @@ ip_parse& drawingParser()
     return parser;
 }
 
-std::string kw(int code)
-{
-    return drawingParser().GetKeywordText(code);
-}
-
 bool isItemEnd(int code)
 {
-    return code == tokENDLINEDRAWING || code == tokPOLYLINE || code == tokTEXT;
+    return code == kw::ENDLINEDRAWING || code == kw::POLYLINE || code == kw::TEXT;
 }
 
 int sign(double v)
@@ -72,20 +58,21 @@ private:
     {
         return Fail(vemo::strFormat(
             "%s %s  is not correctly formatted, expecting tokens %s, %s or %s at this point\n",
-            kw(tokLINEDRAWING).c_str(), myD.myName.c_str(), kw(tokPOLYLINE).c_str(), kw(tokTEXT).c_str(),
-            kw(tokENDLINEDRAWING).c_str()));
+            kw::Keyword(kw::LINEDRAWING).c_str(), myD.myName.c_str(), kw::Keyword(kw::POLYLINE).c_str(),
+            kw::Keyword(kw::TEXT).c_str(), kw::Keyword(kw::ENDLINEDRAWING).c_str()));
     }
     int FailUnexpected()
     {
         return Fail(vemo::strFormat("%s %s  Unexpected Token %s. Only %s, %s or %s are legal at this point\n",
-                                    kw(tokPOLYLINE).c_str(), myD.myName.c_str(), myWord.c_str(),
-                                    kw(tokENDLINEDRAWING).c_str(), kw(tokPOLYLINE).c_str(),
-                                    kw(tokTEXT).c_str()));
+                                    kw::Keyword(kw::POLYLINE).c_str(), myD.myName.c_str(), myWord.c_str(),
+                                    kw::Keyword(kw::ENDLINEDRAWING).c_str(),
+                                    kw::Keyword(kw::POLYLINE).c_str(), kw::Keyword(kw::TEXT).c_str()));
     }
     int FailYMissing()
     {
         return Fail(vemo::strFormat("%s %s  incorrect format. %s x, y pairs must be matched. Y is missing.\n",
-                                    kw(tokPOLYLINE).c_str(), myD.myName.c_str(), kw(tokPOLYLINE).c_str()));
+                                    kw::Keyword(kw::POLYLINE).c_str(), myD.myName.c_str(),
+                                    kw::Keyword(kw::POLYLINE).c_str()));
     }
     std::string KeywordLine() const
     {
@@ -108,18 +95,18 @@ int LineDrawing::Reader::Run()
     if (myWs.AtEnd() || !isItemEnd(Code()))
         return Fail(vemo::strFormat(
             "%s %s  is not a correctly formatted, expecting tokens %s, %s or %s at this point\n",
-            kw(tokLINEDRAWING).c_str(), myD.myName.c_str(), kw(tokPOLYLINE).c_str(), kw(tokTEXT).c_str(),
-            kw(tokENDLINEDRAWING).c_str()));
+            kw::Keyword(kw::LINEDRAWING).c_str(), myD.myName.c_str(), kw::Keyword(kw::POLYLINE).c_str(),
+            kw::Keyword(kw::TEXT).c_str(), kw::Keyword(kw::ENDLINEDRAWING).c_str()));
     for (;;) {
         int code = Code();
         int r;
         if (myWs.AtEnd())
             return FailNotFormatted();
-        if (code == tokENDLINEDRAWING)
+        if (code == kw::ENDLINEDRAWING)
             return 0;
-        if (code == tokPOLYLINE)
+        if (code == kw::POLYLINE)
             r = ReadPolyLine();
-        else if (code == tokTEXT)
+        else if (code == kw::TEXT)
             r = ReadText();
         else
             return FailNotFormatted();
@@ -130,7 +117,7 @@ int LineDrawing::Reader::Run()
 
 int LineDrawing::Reader::ParseColour(const std::string& line, RgbColor& colour)
 {
-    const std::string poly = kw(tokPOLYLINE);
+    const std::string poly = kw::Keyword(kw::POLYLINE);
     int pos = 0;
     std::string first = drawingParser().ExtractNextWord(line, pos);
     std::string rest = first.size() < line.size() ? line.substr(first.size()) : std::string();
@@ -194,13 +181,13 @@ int LineDrawing::Reader::ReadPolyLine()
     std::string line = KeywordLine();
     int pos = 0;
     // An item must begin its line with its keyword, where its colour is read from.
-    if (drawingParser().ExtractNextWord(line, pos) != kw(tokPOLYLINE))
+    if (drawingParser().ExtractNextWord(line, pos) != kw::Keyword(kw::POLYLINE))
         return FailNotFormatted();
     auto item = std::make_unique<PolyLine>();
     Next();
     if (IsKeyword())
         return Fail(vemo::strFormat("%s %s  incorrect token. Expected Polyline Color\n",
-                                    kw(tokLINEDRAWING).c_str(), myD.myName.c_str()));
+                                    kw::Keyword(kw::LINEDRAWING).c_str(), myD.myName.c_str()));
     if (ParseColour(line, item->myColour) != 0)
         return -1;
     Next();
@@ -216,7 +203,7 @@ int LineDrawing::Reader::ReadPolyLine()
     }
     if (item->myPoints.size() < 2)
         return Fail(vemo::strFormat("%s %s  A poly line requires at least 2 x, y pairs. %d were given\n",
-                                    kw(tokPOLYLINE).c_str(), myD.myName.c_str(),
+                                    kw::Keyword(kw::POLYLINE).c_str(), myD.myName.c_str(),
                                     static_cast<int>(item->myPoints.size())));
     if (myWs.AtEnd() || !isItemEnd(Code()))
         return FailUnexpected();
@@ -231,7 +218,7 @@ int LineDrawing::Reader::ReadText()
     Next();
     if (IsKeyword())
         return Fail(vemo::strFormat("%s %s  incorrect token. Expected Text Color\n",
-                                    kw(tokLINEDRAWING).c_str(), myD.myName.c_str()));
+                                    kw::Keyword(kw::LINEDRAWING).c_str(), myD.myName.c_str()));
     if (ParseColour(line, item->myColour) != 0)
         return -1;
     Next();
@@ -245,15 +232,16 @@ int LineDrawing::Reader::ReadText()
     }
     if (IsKeyword() || !IsRealInRange(myWord, -10.0f, 10.0f))
         return Fail(vemo::strFormat("%s %s  incorrect format. expect %s Color x y scale \"text  \"\n",
-                                    kw(tokTEXT).c_str(), myD.myName.c_str(), kw(tokTEXT).c_str()));
+                                    kw::Keyword(kw::TEXT).c_str(), myD.myName.c_str(),
+                                    kw::Keyword(kw::TEXT).c_str()));
     item->myScale = static_cast<float>(std::strtod(myWord.c_str(), nullptr));
     item->myHeight = item->myScale * 1.75f;
     Next();
     // The text is written back between double quotes.
     if (myWord.find('"') != std::string::npos)
         return Fail(vemo::strFormat("%s %s  line %d: the text %s holds a quote, which %s cannot keep\n",
-                                    kw(tokTEXT).c_str(), myD.myName.c_str(), myWs.LineOfLastWord(),
-                                    myWord.c_str(), kw(tokTEXT).c_str()));
+                                    kw::Keyword(kw::TEXT).c_str(), myD.myName.c_str(), myWs.LineOfLastWord(),
+                                    myWord.c_str(), kw::Keyword(kw::TEXT).c_str()));
     item->myText = myWord;
     Next();
     if (myWs.AtEnd() || !isItemEnd(Code()))
@@ -316,11 +304,12 @@ int LineDrawing::readPolyLineTextFromFile(cStdioFileArray& reader)
 void LineDrawing::WriteToStringArray(std::vector<std::string>& out) const
 {
     out.push_back("//----------------------------------------------------\n");
-    out.push_back(vemo::strFormat("%s\n", kw(tokSYMBOL).c_str()));
-    out.push_back(vemo::strFormat("%s  \"%s\"\n", kw(tokLINEDRAWING).c_str(), myName.c_str()));
+    out.push_back(vemo::strFormat("%s\n", kw::Keyword(kw::SYMBOL).c_str()));
+    out.push_back(vemo::strFormat("%s  \"%s\"\n", kw::Keyword(kw::LINEDRAWING).c_str(), myName.c_str()));
     for (const auto& p : myPolyLines) {
-        std::string s = vemo::strFormat("\n%s  \"RGB(%d,%d,%d)\"  \n\t\t\t", kw(tokPOLYLINE).c_str(),
-                                        p->myColour.GetRed(), p->myColour.GetGreen(), p->myColour.GetBlue());
+        std::string s =
+            vemo::strFormat("\n%s  \"RGB(%d,%d,%d)\"  \n\t\t\t", kw::Keyword(kw::POLYLINE).c_str(),
+                            p->myColour.GetRed(), p->myColour.GetGreen(), p->myColour.GetBlue());
         for (size_t i = 0; i < p->myPoints.size(); ++i) {
             s += vemo::strFormat("%d %d   ", p->myPoints[i].x, p->myPoints[i].y);
             if (i % 10 == 0)
@@ -332,16 +321,17 @@ void LineDrawing::WriteToStringArray(std::vector<std::string>& out) const
         const std::string quoted = vemo::strFormat("\"%s\"", t->myText.c_str());
         if (t->myX == -9999 && t->myY == -1)
             // No position: written without one, so that the text reads back.
-            out.push_back(vemo::strFormat("\n%s  \"RGB(%d,%d,%d)\"   %f  %s ", kw(tokTEXT).c_str(),
+            out.push_back(vemo::strFormat("\n%s  \"RGB(%d,%d,%d)\"   %f  %s ", kw::Keyword(kw::TEXT).c_str(),
                                           t->myColour.GetRed(), t->myColour.GetGreen(), t->myColour.GetBlue(),
                                           static_cast<double>(t->myScale), quoted.c_str()));
         else
-            out.push_back(vemo::strFormat("\n%s  \"RGB(%d,%d,%d)\"   %d %d %f  %s ", kw(tokTEXT).c_str(),
-                                          t->myColour.GetRed(), t->myColour.GetGreen(), t->myColour.GetBlue(),
-                                          t->myX, t->myY, static_cast<double>(t->myScale), quoted.c_str()));
+            out.push_back(vemo::strFormat("\n%s  \"RGB(%d,%d,%d)\"   %d %d %f  %s ",
+                                          kw::Keyword(kw::TEXT).c_str(), t->myColour.GetRed(),
+                                          t->myColour.GetGreen(), t->myColour.GetBlue(), t->myX, t->myY,
+                                          static_cast<double>(t->myScale), quoted.c_str()));
     }
-    out.push_back(vemo::strFormat("\n%s \n", kw(tokENDLINEDRAWING).c_str()));
-    out.push_back(vemo::strFormat("\n%s \n", kw(tokENDSYMBOL).c_str()));
+    out.push_back(vemo::strFormat("\n%s \n", kw::Keyword(kw::ENDLINEDRAWING).c_str()));
+    out.push_back(vemo::strFormat("\n%s \n", kw::Keyword(kw::ENDSYMBOL).c_str()));
     out.push_back("\n//----------------------------------------------------\n");
 }
 

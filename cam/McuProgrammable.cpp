@@ -10,23 +10,6 @@
 
 namespace {
 
-enum Token {
-    tokCCODE = 51,
-    tokENDCCODE = 52,
-    tokCODEGROUP = 53,
-    tokENDCODEGROUP = 54,
-    tokFUNCTIONSET = 55,
-    tokENDFUNCTIONSET = 56,
-    tokFUNCTIONS = 59,
-    tokENDFUNCTIONS = 60,
-    tokFUNCTION = 61,
-    tokENDFUNCTION = 62,
-    tokDESCRIPTION = 63,
-    tokENDDESCRIPTION = 64,
-    tokBODY = 67,
-    tokENDBODY = 68,
-};
-
 // Stray words tolerated between FUNCTION: and ENDFUNCTION:.
 constexpr int kStrayWordsAllowed = 5;
 constexpr int kTextLineLimit = 250;
@@ -104,21 +87,21 @@ bool McuProgrammable::Parse(cStdioFileArray& reader, ip_parse& parser)
         std::string word;
         NextWord(word);
         int code = parser.GetTokenCodeOfString(word);
-        if (code == tokENDCCODE) {
+        if (code == kw::ENDCCODE) {
             ok = true;
             break;
         }
-        if (code == tokCODEGROUP) {
+        if (code == kw::CODEGROUP) {
             if (!ParseCodeGroup())
                 break;
-        } else if (code == tokFUNCTIONS) {
+        } else if (code == kw::FUNCTIONS) {
             if (!ParseFunctions())
                 break;
         } else {
             Fail(vemo::strFormat(
                 "%s is not correctly formatted, expecting tokens %s, %s, or %s at this point.\n",
-                parser.GetKeywordText(tokCCODE).c_str(), parser.GetKeywordText(tokENDCCODE).c_str(),
-                parser.GetKeywordText(tokCODEGROUP).c_str(), parser.GetKeywordText(tokFUNCTIONS).c_str()));
+                parser.GetKeywordText(kw::CCODE).c_str(), parser.GetKeywordText(kw::ENDCCODE).c_str(),
+                parser.GetKeywordText(kw::CODEGROUP).c_str(), parser.GetKeywordText(kw::FUNCTIONS).c_str()));
             break;
         }
     }
@@ -135,18 +118,18 @@ bool McuProgrammable::ParseCodeGroup()
         std::string word;
         NextWord(word);
         int code = myParser->GetTokenCodeOfString(word);
-        if (code == tokFUNCTIONSET) {
+        if (code == kw::FUNCTIONSET) {
             FunctionSet entry;
             if (!ParseFunctionSet(entry))
                 return false;
             group->entries.push_back(entry);
-        } else if (code == tokENDCODEGROUP) {
+        } else if (code == kw::ENDCODEGROUP) {
             myGroups.push_back(std::move(group));
             return true;
         } else {
             Fail(vemo::strFormat("File %s:  Expected token %s or %s.", myReader->GetFilePath().c_str(),
-                                 myParser->GetKeywordText(tokFUNCTIONSET).c_str(),
-                                 myParser->GetKeywordText(tokENDCODEGROUP).c_str()));
+                                 myParser->GetKeywordText(kw::FUNCTIONSET).c_str(),
+                                 myParser->GetKeywordText(kw::ENDCODEGROUP).c_str()));
             return false;
         }
     }
@@ -158,17 +141,17 @@ bool McuProgrammable::ParseFunctions()
         std::string word;
         NextWord(word);
         int code = myParser->GetTokenCodeOfString(word);
-        if (code == tokENDFUNCTIONS)
+        if (code == kw::ENDFUNCTIONS)
             return true;
-        if (code == tokFUNCTION) {
+        if (code == kw::FUNCTION) {
             UtilityFunction f;
             if (!ParseUtilityFunction(f))
                 return false;
             myUtilityFunctions.push_back(f);
         } else {
             Fail(vemo::strFormat("File %s:  Expected token %s or %s.", myReader->GetFilePath().c_str(),
-                                 myParser->GetKeywordText(tokFUNCTION).c_str(),
-                                 myParser->GetKeywordText(tokENDFUNCTIONS).c_str()));
+                                 myParser->GetKeywordText(kw::FUNCTION).c_str(),
+                                 myParser->GetKeywordText(kw::ENDFUNCTIONS).c_str()));
             return false;
         }
     }
@@ -177,11 +160,18 @@ bool McuProgrammable::ParseFunctions()
 bool McuProgrammable::ParseFunctionSet(FunctionSet& entry)
 {
     std::string line = myReader->GetCurrentLineText();
-    std::string keyword = myParser->GetKeywordText(tokFUNCTIONSET);
+    std::string keyword = myParser->GetKeywordText(kw::FUNCTIONSET);
     size_t at = line.find(keyword);
     entry.name = vemo::trimBlanksAndLineEnds(at == std::string::npos ? std::string()
                                                                      : line.substr(at + keyword.size()));
-    return ReadTextBlock(myParser->GetKeywordText(tokENDFUNCTIONSET).c_str(), entry.text);
+    // The selection of the set's functions is saved with a design under the set's name, which the
+    // selection's text cannot hold empty.
+    if (entry.name.empty()) {
+        Fail(vemo::strFormat("File %s line %d:  %s has no name.", myReader->GetFilePath().c_str(),
+                             myReader->GetLineNumber(), keyword.c_str()));
+        return false;
+    }
+    return ReadTextBlock(myParser->GetKeywordText(kw::ENDFUNCTIONSET).c_str(), entry.text);
 }
 
 bool McuProgrammable::ParseUtilityFunction(UtilityFunction& f)
@@ -198,19 +188,20 @@ bool McuProgrammable::ParseUtilityFunction(UtilityFunction& f)
     for (;;) {
         NextWord(word);
         int code = myParser->GetTokenCodeOfString(word);
-        if (code == tokENDFUNCTION)
+        if (code == kw::ENDFUNCTION)
             return true;
-        if (code == tokDESCRIPTION) {
-            if (!ReadTextBlock(myParser->GetKeywordText(tokENDDESCRIPTION).c_str(), f.description))
+        if (code == kw::DESCRIPTION) {
+            if (!ReadTextBlock(myParser->GetKeywordText(kw::ENDDESCRIPTION).c_str(), f.description))
                 return false;
-        } else if (code == tokBODY) {
-            if (!ReadTextBlock(myParser->GetKeywordText(tokENDBODY).c_str(), f.body))
+        } else if (code == kw::BODY) {
+            if (!ReadTextBlock(myParser->GetKeywordText(kw::ENDBODY).c_str(), f.body))
                 return false;
         } else if (myAtEnd || ++strays > kStrayWordsAllowed) {
             Fail(vemo::strFormat(
                 "%s is not correctly formatted, expecting tokens %s, %s, or %s at this point.\n",
-                myParser->GetKeywordText(tokCCODE).c_str(), myParser->GetKeywordText(tokDESCRIPTION).c_str(),
-                myParser->GetKeywordText(tokBODY).c_str(), myParser->GetKeywordText(tokENDFUNCTION).c_str()));
+                myParser->GetKeywordText(kw::CCODE).c_str(),
+                myParser->GetKeywordText(kw::DESCRIPTION).c_str(), myParser->GetKeywordText(kw::BODY).c_str(),
+                myParser->GetKeywordText(kw::ENDFUNCTION).c_str()));
             return false;
         }
     }
@@ -256,29 +247,27 @@ void McuProgrammable::AppendParsed(const McuProgrammable& other, int firstGroup,
 
 void McuProgrammable::Write(std::vector<std::string>& out) const
 {
-    ip_parse p(KeywordTable, " \t");
-    auto kw = [&p](int code) { return p.GetKeywordText(code); };
     const std::string rule = "//---------------------------------------------\n";
     out.push_back(rule);
-    out.push_back(kw(tokCCODE) + "\n");
+    out.push_back(kw::Keyword(kw::CCODE) + "\n");
     for (const auto& g : myGroups) {
-        // The group name is one word: one with blanks is quoted so that it reads back.
-        const bool quote = g->name.find_first_of(" \t") != std::string::npos;
-        std::string s = kw(tokCODEGROUP) + " " + (quote ? "\"" + g->name + "\"" : g->name) + "\n";
+        // The group name is one word, quoted when it would not read back bare (an empty one too).
+        std::string s = kw::Keyword(kw::CODEGROUP) + " " + kw::WrittenWord(g->name) + "\n";
         for (const FunctionSet& e : g->entries)
-            s += kw(tokFUNCTIONSET) + " " + e.name + "\n" + e.text + kw(tokENDFUNCTIONSET) + "\n";
-        s += kw(tokENDCODEGROUP) + "\n";
+            s += kw::Keyword(kw::FUNCTIONSET) + " " + e.name + "\n" + e.text +
+                 kw::Keyword(kw::ENDFUNCTIONSET) + "\n";
+        s += kw::Keyword(kw::ENDCODEGROUP) + "\n";
         out.push_back(s);
     }
-    std::string f = kw(tokFUNCTIONS) + "\n";
+    std::string f = kw::Keyword(kw::FUNCTIONS) + "\n";
     for (const UtilityFunction& u : myUtilityFunctions) {
-        f += kw(tokFUNCTION) + " " + u.prototype + "\n";
-        f += kw(tokDESCRIPTION) + "\n" + u.description + kw(tokENDDESCRIPTION) + "\n";
-        f += kw(tokBODY) + "\n" + u.body + kw(tokENDBODY) + "\n";
-        f += kw(tokENDFUNCTION) + "\n";
+        f += kw::Keyword(kw::FUNCTION) + " " + u.prototype + "\n";
+        f += kw::Keyword(kw::DESCRIPTION) + "\n" + u.description + kw::Keyword(kw::ENDDESCRIPTION) + "\n";
+        f += kw::Keyword(kw::BODY) + "\n" + u.body + kw::Keyword(kw::ENDBODY) + "\n";
+        f += kw::Keyword(kw::ENDFUNCTION) + "\n";
     }
-    f += kw(tokENDFUNCTIONS) + "\n";
+    f += kw::Keyword(kw::ENDFUNCTIONS) + "\n";
     out.push_back(f);
-    out.push_back(kw(tokENDCCODE) + "\n");
+    out.push_back(kw::Keyword(kw::ENDCCODE) + "\n");
     out.push_back(rule);
 }

@@ -19,28 +19,6 @@
 
 namespace {
 
-enum Token {
-    tokCIRCUIT = 21,
-    tokENDCIRCUIT = 22,
-    tokNETLIST = 23,
-    tokENDNETLIST = 28,
-    tokSUBNET = 29,
-    tokENDSUBNET = 30,
-    tokINPUT = 31,
-    tokNULL_INPUT = 32,
-    tokOUTPUT = 33,
-    tokSAR_OUTPUT = 34,
-    tokVDC_OUTPUT = 35,
-    tokCOMP1_INPUT = 36,
-    tokCHIP_OUTPUT = 37,
-    tokIOCELL_INPUT = 38,
-    tokCLOCKA = 102,
-    tokCLOCKB = 103,
-    tokCLOCKC = 104,
-    tokCLOCKD = 105,
-    tokCLOCKRATIO = 110,
-};
-
 // Characters of a cell line as the line reader hands them to a 255-character buffer.
 constexpr int kCellLineLimit = 254;
 constexpr int kWordLimit = 99;
@@ -51,24 +29,19 @@ ip_parse& netParser()
     return parser;
 }
 
-std::string kw(int code)
-{
-    return netParser().GetKeywordText(code);
-}
-
 bool isClock(int code)
 {
-    return code >= tokCLOCKA && code <= tokCLOCKD;
+    return code >= kw::CLOCKA && code <= kw::CLOCKD;
 }
 
 bool isInputKeyword(int code)
 {
-    return code == tokINPUT || code == tokNULL_INPUT || code == tokCOMP1_INPUT || code == tokIOCELL_INPUT;
+    return code == kw::INPUT || code == kw::NULL_INPUT || code == kw::COMP1_INPUT || code == kw::IOCELL_INPUT;
 }
 
 bool isOutputKeyword(int code)
 {
-    return code == tokOUTPUT || code == tokSAR_OUTPUT || code == tokVDC_OUTPUT || code == tokCHIP_OUTPUT;
+    return code == kw::OUTPUT || code == kw::SAR_OUTPUT || code == kw::VDC_OUTPUT || code == kw::CHIP_OUTPUT;
 }
 
 // The words of a text (blank and tab separators, newlines end words, at most 99 characters each);
@@ -165,39 +138,44 @@ int Netlist::Reader::FailTwelve()
     return Fail(vemo::strFormat(
         "%s %s  is not a correctly formatted, expecting tokens %s, %s, %s, %s, %s, %s,%s, "
         "%s, %s, %s, %s or %s at this point\n",
-        kw(tokNETLIST).c_str(), myNet.myName.c_str(), kw(tokENDNETLIST).c_str(), kw(tokSUBNET).c_str(),
-        kw(tokINPUT).c_str(), kw(tokNULL_INPUT).c_str(), kw(tokCOMP1_INPUT).c_str(), kw(tokOUTPUT).c_str(),
-        kw(tokSAR_OUTPUT).c_str(), kw(tokVDC_OUTPUT).c_str(), kw(tokCLOCKA).c_str(), kw(tokCLOCKB).c_str(),
-        kw(tokCLOCKC).c_str(), kw(tokCLOCKD).c_str()));
+        kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(), kw::Keyword(kw::ENDNETLIST).c_str(),
+        kw::Keyword(kw::SUBNET).c_str(), kw::Keyword(kw::INPUT).c_str(), kw::Keyword(kw::NULL_INPUT).c_str(),
+        kw::Keyword(kw::COMP1_INPUT).c_str(), kw::Keyword(kw::OUTPUT).c_str(),
+        kw::Keyword(kw::SAR_OUTPUT).c_str(), kw::Keyword(kw::VDC_OUTPUT).c_str(),
+        kw::Keyword(kw::CLOCKA).c_str(), kw::Keyword(kw::CLOCKB).c_str(), kw::Keyword(kw::CLOCKC).c_str(),
+        kw::Keyword(kw::CLOCKD).c_str()));
 }
 
 int Netlist::Reader::Run()
 {
     Next();
     int code = Code();
-    bool firstOk = code == tokENDNETLIST || code == tokSUBNET || isInputKeyword(code) ||
+    bool firstOk = code == kw::ENDNETLIST || code == kw::SUBNET || isInputKeyword(code) ||
                    isOutputKeyword(code) || isClock(code);
     if (myWs.AtEnd() || !firstOk)
         return Fail(vemo::strFormat(
             "%s %s  is not correctly formatted, expecting tokens %s, %s, %s, %s, %s, %s, %s, %s, %s,%s, %s, "
             "%s, %s "
             "or %s at this point\n",
-            kw(tokNETLIST).c_str(), myNet.myName.c_str(), kw(tokENDNETLIST).c_str(), kw(tokSUBNET).c_str(),
-            kw(tokINPUT).c_str(), kw(tokIOCELL_INPUT).c_str(), kw(tokOUTPUT).c_str(),
-            kw(tokCHIP_OUTPUT).c_str(), kw(tokNULL_INPUT).c_str(), kw(tokSAR_OUTPUT).c_str(),
-            kw(tokVDC_OUTPUT).c_str(), kw(tokCOMP1_INPUT).c_str(), kw(tokCLOCKA).c_str(),
-            kw(tokCLOCKB).c_str(), kw(tokCLOCKC).c_str(), kw(tokCLOCKD).c_str()));
+            kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(), kw::Keyword(kw::ENDNETLIST).c_str(),
+            kw::Keyword(kw::SUBNET).c_str(), kw::Keyword(kw::INPUT).c_str(),
+            kw::Keyword(kw::IOCELL_INPUT).c_str(), kw::Keyword(kw::OUTPUT).c_str(),
+            kw::Keyword(kw::CHIP_OUTPUT).c_str(), kw::Keyword(kw::NULL_INPUT).c_str(),
+            kw::Keyword(kw::SAR_OUTPUT).c_str(), kw::Keyword(kw::VDC_OUTPUT).c_str(),
+            kw::Keyword(kw::COMP1_INPUT).c_str(), kw::Keyword(kw::CLOCKA).c_str(),
+            kw::Keyword(kw::CLOCKB).c_str(), kw::Keyword(kw::CLOCKC).c_str(),
+            kw::Keyword(kw::CLOCKD).c_str()));
 
     for (;;) {
         code = Code();
         if (myWs.AtEnd())
             return FailTwelve();
-        if (code == tokENDNETLIST)
+        if (code == kw::ENDNETLIST)
             return 0;
         int r = 0;
-        if (code == tokSUBNET) {
+        if (code == kw::SUBNET) {
             r = ReadCell();
-        } else if (code == tokENDSUBNET) {
+        } else if (code == kw::ENDSUBNET) {
             Next();
         } else if (isInputKeyword(code) || isOutputKeyword(code)) {
             r = ReadContact(code);
@@ -207,7 +185,7 @@ int Netlist::Reader::Run()
             if (myNet.myCam)
                 myNet.myCam->SetIntVariable(myWord, 0);
             Next();
-        } else if (code == tokCLOCKRATIO) {
+        } else if (code == kw::CLOCKRATIO) {
             r = ReadClockRatio();
         } else {
             return FailTwelve();
@@ -231,7 +209,8 @@ int Netlist::Reader::ReadContact(int code)
         plain = plain && isPlainWord(myWord);
         if (plain && firstCount < 6)
             firstAt[firstCount++] = text.size();
-        text += myWord;
+        // Kept as it is written back: a word that would not read back bare is quoted.
+        text += kw::WrittenWord(myWord);
         text += ' ';
     }
     // The contact's place on the symbol (the fifth and sixth words) is a number within the sheet.
@@ -245,8 +224,8 @@ int Netlist::Reader::ReadContact(int code)
         const char* start = plain ? text.c_str() + firstAt[i] : scanned[i].c_str();
         if (!IsSheetCoordinate(std::strtod(start, nullptr)))
             return Fail(vemo::strFormat("%s %s  contact %s: the position %s is outside the sheet, line %d\n",
-                                        kw(tokNETLIST).c_str(), myNet.myName.c_str(), wordAt(0).c_str(),
-                                        wordAt(i).c_str(), myWs.Reader().GetLineNumber()));
+                                        kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(),
+                                        wordAt(0).c_str(), wordAt(i).c_str(), myWs.Reader().GetLineNumber()));
     }
     if (isInputKeyword(code)) {
         auto in = std::make_unique<Input>();
@@ -260,8 +239,8 @@ int Netlist::Reader::ReadContact(int code)
         myNet.myOutputs.push_front(std::move(out));
     }
     int next = Code();
-    bool ok = !myWs.AtEnd() && (next == tokENDNETLIST || next == tokSUBNET || isInputKeyword(next) ||
-                                isOutputKeyword(next) || isClock(next) || next == tokCLOCKRATIO);
+    bool ok = !myWs.AtEnd() && (next == kw::ENDNETLIST || next == kw::SUBNET || isInputKeyword(next) ||
+                                isOutputKeyword(next) || isClock(next) || next == kw::CLOCKRATIO);
     return ok ? 0 : FailTwelve();
 }
 
@@ -275,14 +254,15 @@ int Netlist::Reader::ReadClockRatio()
             return Fail(
                 vemo::strFormat("%s %s  is not a correctly formatted, expecting tokens %s, %s, %s or %s at "
                                 "this point\n",
-                                kw(tokNETLIST).c_str(), myNet.myName.c_str(), kw(tokCLOCKA).c_str(),
-                                kw(tokCLOCKB).c_str(), kw(tokCLOCKC).c_str(), kw(tokCLOCKD).c_str()));
+                                kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(),
+                                kw::Keyword(kw::CLOCKA).c_str(), kw::Keyword(kw::CLOCKB).c_str(),
+                                kw::Keyword(kw::CLOCKC).c_str(), kw::Keyword(kw::CLOCKD).c_str()));
     }
     Next();
     double ratio = std::strtod(myWord.c_str(), nullptr);
     if (!(ratio >= 1.0))
         return Fail(vemo::strFormat("%s %s  is not a correctly formatted, Clock Ratio Must be  >= 1\n",
-                                    kw(tokNETLIST).c_str(), myNet.myName.c_str()));
+                                    kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str()));
     Next();
     myNet.myClockRatios.push_front(std::make_unique<ClockRatio>(clocks[0], clocks[1], ratio));
     return 0;
@@ -293,20 +273,21 @@ int Netlist::Reader::ReadCell()
     const int keywordLine = myWs.LineOfLastWord();
     Next();
     int firstLine = myWs.LineOfLastWord();
-    while (!myWs.AtEnd() && Code() != tokENDSUBNET)
+    while (!myWs.AtEnd() && Code() != kw::ENDSUBNET)
         Next();
     if (myWs.AtEnd())
         return Fail(vemo::strFormat("%s %s  is not correctly formatted, expecting token  %s at this point\n",
-                                    kw(tokNETLIST).c_str(), myNet.myName.c_str(), kw(tokENDSUBNET).c_str()));
+                                    kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(),
+                                    kw::Keyword(kw::ENDSUBNET).c_str()));
     int endLine = myWs.LineOfLastWord();
     cStdioFileArray& lines = myWs.Reader();
     // Words before ENDSUBNET: on its line would not be kept in the cell.
     std::string endText;
     lines.GetLineText(endText, INT32_MAX, endLine);
-    if (endLine > firstLine && netParser().GetTokenCodeOfString(firstWordOf(endText)) != tokENDSUBNET)
+    if (endLine > firstLine && netParser().GetTokenCodeOfString(firstWordOf(endText)) != kw::ENDSUBNET)
         return Fail(vemo::strFormat("%s %s  is not correctly formatted, line %d: %s must start its line\n",
-                                    kw(tokNETLIST).c_str(), myNet.myName.c_str(), endLine,
-                                    kw(tokENDSUBNET).c_str()));
+                                    kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(), endLine,
+                                    kw::Keyword(kw::ENDSUBNET).c_str()));
     std::string text;
     for (int n = firstLine; n < endLine; ++n) {
         std::string line;
@@ -315,23 +296,23 @@ int Netlist::Reader::ReadCell()
         if (static_cast<int>(line.size()) > kCellLineLimit)
             return Fail(
                 vemo::strFormat("%s %s  is not correctly formatted, line %d is longer than %d characters\n",
-                                kw(tokNETLIST).c_str(), myNet.myName.c_str(), n, kCellLineLimit));
+                                kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(), n, kCellLineLimit));
         // The cell is written from the line after its keyword: words beside the keyword would come
         // back as a cell line that holds the keyword.
         if (n == keywordLine)
             return Fail(vemo::strFormat("%s %s  is not correctly formatted, line %d: %s must stand alone on "
                                         "its line\n",
-                                        kw(tokNETLIST).c_str(), myNet.myName.c_str(), n,
-                                        kw(tokSUBNET).c_str()));
+                                        kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(), n,
+                                        kw::Keyword(kw::SUBNET).c_str()));
         // A netlist keyword here means the cell's ENDSUBNET: is missing or damaged.
         const int code = netParser().GetTokenCodeOfString(firstWordOf(line));
-        if (code == tokSUBNET || code == tokENDNETLIST || code == tokNETLIST || code == tokCIRCUIT ||
-            code == tokENDCIRCUIT || code == tokCLOCKRATIO || isClock(code) || isInputKeyword(code) ||
+        if (code == kw::SUBNET || code == kw::ENDNETLIST || code == kw::NETLIST || code == kw::CIRCUIT ||
+            code == kw::ENDCIRCUIT || code == kw::CLOCKRATIO || isClock(code) || isInputKeyword(code) ||
             isOutputKeyword(code))
             return Fail(
                 vemo::strFormat("%s %s  is not correctly formatted, line %d: expecting token  %s before %s\n",
-                                kw(tokNETLIST).c_str(), myNet.myName.c_str(), n, kw(tokENDSUBNET).c_str(),
-                                firstWordOf(line).c_str()));
+                                kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(), n,
+                                kw::Keyword(kw::ENDSUBNET).c_str(), firstWordOf(line).c_str()));
         text += line;
     }
     auto cell = std::make_unique<Cell>(text);
@@ -455,31 +436,32 @@ void Netlist::WriteToStringArray(std::vector<std::string>& out) const
 {
     const std::string rule = "//----------------------------------------------------\n";
     out.push_back(rule);
-    out.push_back(vemo::strFormat("\n%s \n", kw(tokCIRCUIT).c_str()));
-    out.push_back(vemo::strFormat("%s  \"%s\"\n", kw(tokNETLIST).c_str(), myName.c_str()));
+    out.push_back(vemo::strFormat("\n%s \n", kw::Keyword(kw::CIRCUIT).c_str()));
+    out.push_back(vemo::strFormat("%s  \"%s\"\n", kw::Keyword(kw::NETLIST).c_str(), myName.c_str()));
     if (!myClockTokens.empty()) {
         out.push_back("\n");
         for (int t : myClockTokens)
-            out.push_back(vemo::strFormat("%s\n  ", kw(t).c_str()));
+            out.push_back(vemo::strFormat("%s\n  ", kw::Keyword(t).c_str()));
     }
     for (const auto& in : myInputs) {
-        out.push_back(vemo::strFormat("\n%s  ", kw(in->myType).c_str()));
+        out.push_back(vemo::strFormat("\n%s  ", kw::Keyword(in->myType).c_str()));
         out.push_back(in->myText);
     }
     for (const auto& o : myOutputs) {
-        out.push_back(vemo::strFormat("\n%s  ", kw(o->myType).c_str()));
+        out.push_back(vemo::strFormat("\n%s  ", kw::Keyword(o->myType).c_str()));
         out.push_back(o->myText);
     }
     for (const auto& c : myCells) {
-        out.push_back(vemo::strFormat("\n%s  \n", kw(tokSUBNET).c_str()));
+        out.push_back(vemo::strFormat("\n%s  \n", kw::Keyword(kw::SUBNET).c_str()));
         out.push_back(c->myText);
-        out.push_back(vemo::strFormat("%s  \n", kw(tokENDSUBNET).c_str()));
+        out.push_back(vemo::strFormat("%s  \n", kw::Keyword(kw::ENDSUBNET).c_str()));
     }
     for (const auto& r : myClockRatios)
-        out.push_back(vemo::strFormat("\n%s %s %s %f\n", kw(tokCLOCKRATIO).c_str(),
-                                      kw(r->myFirstClock).c_str(), kw(r->mySecondClock).c_str(), r->myRatio));
-    out.push_back(vemo::strFormat("\n%s \n", kw(tokENDNETLIST).c_str()));
-    out.push_back(vemo::strFormat("\n%s \n", kw(tokENDCIRCUIT).c_str()));
+        out.push_back(vemo::strFormat("\n%s %s %s %f\n", kw::Keyword(kw::CLOCKRATIO).c_str(),
+                                      kw::Keyword(r->myFirstClock).c_str(),
+                                      kw::Keyword(r->mySecondClock).c_str(), r->myRatio));
+    out.push_back(vemo::strFormat("\n%s \n", kw::Keyword(kw::ENDNETLIST).c_str()));
+    out.push_back(vemo::strFormat("\n%s \n", kw::Keyword(kw::ENDCIRCUIT).c_str()));
     out.push_back(rule);
 }
 
@@ -488,10 +470,10 @@ bool Netlist::BuildCellSubNetList(int cellNumber)
     mySubNetList = std::make_unique<std::vector<std::string>>();
     myLoadValues.reset();
     for (const auto& in : myInputs)
-        mySubNetList->push_back(vemo::strFormat("\n%s  ", kw(tokINPUT).c_str()) + in->myText);
+        mySubNetList->push_back(vemo::strFormat("\n%s  ", kw::Keyword(kw::INPUT).c_str()) + in->myText);
     for (const auto& o : myOutputs)
-        mySubNetList->push_back(vemo::strFormat("\n%s  ", kw(tokOUTPUT).c_str()) + o->myText);
-    mySubNetList->push_back(vemo::strFormat("\n%s  \n", kw(tokSUBNET).c_str()));
+        mySubNetList->push_back(vemo::strFormat("\n%s  ", kw::Keyword(kw::OUTPUT).c_str()) + o->myText);
+    mySubNetList->push_back(vemo::strFormat("\n%s  \n", kw::Keyword(kw::SUBNET).c_str()));
     if (cellNumber < 1 || cellNumber > static_cast<int>(myCells.size()))
         return false;
 
@@ -499,10 +481,10 @@ bool Netlist::BuildCellSubNetList(int cellNumber)
     static const std::map<std::string, int> table = {{"cap", wCap},
                                                      {"LUT", wLut},
                                                      {"counter", wCounter},
-                                                     {"clockA", tokCLOCKA},
-                                                     {"clockB", tokCLOCKB},
-                                                     {"clockC", tokCLOCKC},
-                                                     {"clockD", tokCLOCKD},
+                                                     {"clockA", kw::CLOCKA},
+                                                     {"clockB", kw::CLOCKB},
+                                                     {"clockC", kw::CLOCKC},
+                                                     {"clockD", kw::CLOCKD},
                                                      {"KP40inputCell", wInputCell},
                                                      {"KP40outputCell", wOutputCell},
                                                      {"KP40inputMux", wInputMux}};
@@ -543,13 +525,13 @@ bool Netlist::BuildCellSubNetList(int cellNumber)
                     hasCounter = true;
                 }
                 break;
-            case tokCLOCKA:
-            case tokCLOCKB:
-            case tokCLOCKC:
-            case tokCLOCKD: {
+            case kw::CLOCKA:
+            case kw::CLOCKB:
+            case kw::CLOCKC:
+            case kw::CLOCKD: {
                 int n = 0;
                 if (myCam)
-                    myCam->GetIntVariable(assignment[code - tokCLOCKA], n);
+                    myCam->GetIntVariable(assignment[code - kw::CLOCKA], n);
                 L += " " + vemo::strFormat("clock%d", n);
                 break;
             }
@@ -595,7 +577,7 @@ bool Netlist::BuildCellSubNetList(int cellNumber)
             BuildLoadValues();
         mySubNetList->push_back(L + "\n");
     }
-    mySubNetList->push_back(vemo::strFormat("\n%s  \n", kw(tokENDSUBNET).c_str()));
+    mySubNetList->push_back(vemo::strFormat("\n%s  \n", kw::Keyword(kw::ENDSUBNET).c_str()));
     return true;
 }
 
@@ -744,11 +726,11 @@ void Netlist::KeepCellLinesOnly(std::vector<std::string>& lines)
         std::string t = leftTrim(entry);
         std::string first = firstWordOf(t);
         if (!inside) {
-            if (first == kw(tokSUBNET))
+            if (first == kw::Keyword(kw::SUBNET))
                 inside = true;
             continue;
         }
-        if (first == kw(tokENDSUBNET))
+        if (first == kw::Keyword(kw::ENDSUBNET))
             break;
         kept.push_back(t);
     }

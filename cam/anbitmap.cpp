@@ -10,14 +10,6 @@
 
 namespace {
 
-enum Token {
-    tokSYMBOL = 13,
-    tokENDSYMBOL = 14,
-    tokBITMAP = 15,
-    tokENDBITMAP = 16,
-    tokBEGIN_BITMAP_FILE_HEADER = 71,
-};
-
 constexpr int kLineLimit = 199;
 constexpr int kMaxImageSide = 10000;
 
@@ -172,7 +164,7 @@ int anbitmap::readBitMapTextFromFile(cStdioFileArray& reader)
     std::string word;
     if (!nextWord(word))
         return endOfFile();
-    if (parser.GetTokenCodeOfString(word) != tokBEGIN_BITMAP_FILE_HEADER)
+    if (parser.GetTokenCodeOfString(word) != kw::BEGIN_BITMAP_FILE_HEADER)
         return Fail(reader,
                     vemo::strFormat("File %s Token %s is illegal expected %s\n", reader.GetFileName().c_str(),
                                     word.c_str(), "BEGIN_BITMAP_FILE_HEADER:"),
@@ -258,8 +250,8 @@ void anbitmap::WriteToStringArray(std::vector<std::string>& out) const
     ip_parse& p = bitmapParser();
     const std::string rule = "//------------------------------------------------------\n";
     out.push_back(rule);
-    out.push_back(vemo::strFormat("\n%s \n", p.GetKeywordText(tokSYMBOL).c_str()));
-    out.push_back(vemo::strFormat("%s \"%s\" \n", p.GetKeywordText(tokBITMAP).c_str(), myName.c_str()));
+    out.push_back(vemo::strFormat("\n%s \n", p.GetKeywordText(kw::SYMBOL).c_str()));
+    out.push_back(vemo::strFormat("%s \"%s\" \n", p.GetKeywordText(kw::BITMAP).c_str(), myName.c_str()));
     const unsigned char* info = myInfo.empty() ? nullptr : myInfo.data();
     out.push_back("BEGIN_BITMAP_FILE_HEADER:\n");
     if (!myFileHeader.empty())
@@ -276,8 +268,8 @@ void anbitmap::WriteToStringArray(std::vector<std::string>& out) const
     out.push_back("BEGIN_BITMAP_DATA:\n");
     AppendHexLines(out, myPixels.data(), myPixelByteCount);
     out.push_back("END_BITMAP_DATA:\n\n");
-    out.push_back(vemo::strFormat("\n%s \n", p.GetKeywordText(tokENDBITMAP).c_str()));
-    out.push_back(vemo::strFormat("\n%s \n", p.GetKeywordText(tokENDSYMBOL).c_str()));
+    out.push_back(vemo::strFormat("\n%s \n", p.GetKeywordText(kw::ENDBITMAP).c_str()));
+    out.push_back(vemo::strFormat("\n%s \n", p.GetKeywordText(kw::ENDSYMBOL).c_str()));
     out.push_back("\n" + rule);
 }
 

@@ -25,8 +25,6 @@ using vemo::strFormat;
 
 namespace {
 
-constexpr int kNullInput = 32, kChipOutput = 37, kIocellInput = 38;
-
 chip* asChip(Drawable* d)
 {
     return d && d->GetObjectType() == DRAWABLE_CHIP ? static_cast<chip*>(d) : nullptr;
@@ -172,8 +170,8 @@ int io_cells::ContactTypeFor(int cellType, bool input, int keywordToken)
 {
     if (cellType == kInputCell) {
         if (input)
-            return keywordToken == kNullInput ? 18 : keywordToken == kIocellInput ? 3 : 17;
-        return keywordToken == kChipOutput ? 25 : 9;
+            return keywordToken == kw::NULL_INPUT ? 18 : keywordToken == kw::IOCELL_INPUT ? 3 : 17;
+        return keywordToken == kw::CHIP_OUTPUT ? 25 : 9;
     }
     if (cellType == kOutputCell)
         return input ? 2 : 24;
@@ -463,7 +461,7 @@ bool io_cells::CreateClockCounters()
     for (int c = 0; c < 4; ++c)
         myClockHasCounter[c] = 0;
     const int reload = myClockDivisor > 0 ? myClockDivisor : 1;
-    auto counter = std::make_unique<ipClockDownCounter>(reload, camtok::CLOCKA, 1);
+    auto counter = std::make_unique<ipClockDownCounter>(reload, kw::CLOCKA, 1);
     counter->ExpireNext();
     myClockCounters.push_back(std::move(counter));
     myClockHasCounter[0] = 1;

@@ -123,7 +123,7 @@ bool chip::loadCells(int first, int last, std::string& messages)
             delete cell;
         } else if (cell->IsApproved()) {
             Singleton<CAMManager>::Instance()->AddCAM(cell);
-            cell->SetModuleType(ip_parse(KeywordTable, " \t").GetKeywordText(7));
+            cell->SetModuleType(kw::Keyword(kw::IOCELL));
             cell->runDialogEquations();
         } else {
             const std::string text = vemo::strFormat(

@@ -18,20 +18,12 @@
 
 namespace {
 
-constexpr int kTokSaved = 87, kTokEndSaved = 88, kTokBegin = 144, kTokEnd = 145;
 constexpr const char* kBlockName = "KP40_Saved_Chip_information";
 
 ip_parse& parser()
 {
     static ip_parse p(KeywordTable, " \t\r\n");
     return p;
-}
-
-int firstWordCode(const std::string& line)
-{
-    int pos = 0;
-    std::string word = parser().ExtractNextWord(line, pos);
-    return word.empty() ? -1 : parser().GetTokenCodeOfString(word);
 }
 
 // A divisor read from a record; 0 or less is never a divisor, so the default stands instead.
@@ -47,15 +39,13 @@ constexpr double kMaxClockDivisor = 2147483648.0;
 
 } // namespace
 
-int FindLineWithToken(ip_parse& p, cStdioFileArray& reader, int code)
+int FindLineWithToken(cStdioFileArray& reader, int code)
 {
     char buffer[200];
     while (!reader.IsAtEnd()) {
         if (reader.NextLine(buffer, 199) == 0 && reader.IsAtEnd())
             break;
-        int pos = 0;
-        std::string word = p.ExtractNextWord(buffer, pos);
-        if (!word.empty() && p.GetTokenCodeOfString(word) == code)
+        if (kw::LineKeyword(buffer) == code)
             return reader.GetLineNumber();
     }
     return -1;
@@ -64,7 +54,8 @@ int FindLineWithToken(ip_parse& p, cStdioFileArray& reader, int code)
 void chip::Save(std::vector<std::string>& lines)
 {
     const std::string name = GetChipName();
-    lines.push_back(vemo::strFormat("%s \"%s\"\n", parser().GetKeywordText(kTokBegin).c_str(), name.c_str()));
+    lines.push_back(vemo::strFormat("%s \"%s\"\n", parser().GetKeywordText(kw::BEGIN_VEMO_CHIPSAVE).c_str(),
+                                    name.c_str()));
     GenericVariableCollection vars;
     if (nameLabel)
         vemo::writeLabelRecord(*nameLabel, "ChipName", vars);
@@ -96,7 +87,7 @@ void chip::Save(std::vector<std::string>& lines)
     vars.SetInt("chipObjectId", GetId());
     vars.WriteToStringArray(lines, kBlockName);
     lines.push_back("\n");
-    lines.push_back(vemo::strFormat("%s\n", parser().GetKeywordText(kTokEnd).c_str()));
+    lines.push_back(vemo::strFormat("%s\n", parser().GetKeywordText(kw::END_VEMO_CHIPSAVE).c_str()));
     lines.push_back("\n--------------------------------------------------------\n");
 }
 
@@ -104,16 +95,12 @@ chip* chip::CreateFromStringArray(const std::vector<std::string>& lines, int* in
 {
     if (!index || *index < 0)
         return nullptr;
-    int begin = -1, end = -1;
-    for (int i = *index; i < int(lines.size()); ++i)
-        if (firstWordCode(lines[size_t(i)]) == kTokBegin) {
-            begin = i;
-            break;
-        }
+    const int begin = kw::FindRecordLine(lines, *index, kw::BEGIN_VEMO_CHIPSAVE);
     if (begin < 0)
         return nullptr;
+    int end = -1;
     for (int i = begin; i < int(lines.size()); ++i)
-        if (firstWordCode(lines[size_t(i)]) == kTokEnd) {
+        if (kw::LineKeyword(lines[size_t(i)]) == kw::END_VEMO_CHIPSAVE) {
             end = i;
             break;
         }
@@ -157,12 +144,12 @@ chip::chip(const std::vector<std::string>& lines, int* lineIndex, int end)
 int chip::LoadFromStringArray(cStdioFileArray& reader)
 {
     ip_parse& p = parser();
-    int start = FindLineWithToken(p, reader, kTokSaved);
-    int stop = start < 0 ? -1 : FindLineWithToken(p, reader, kTokEndSaved);
+    int start = FindLineWithToken(reader, kw::SAVED_VARIABLES);
+    int stop = start < 0 ? -1 : FindLineWithToken(reader, kw::ENDSAVED_VARIABLES);
     if (start < 0 || stop < 0) {
         reader.AddError(vemo::strFormat("Premature end of file reached, line %d.  Was expecting %s or %s \n",
-                                        reader.GetLineNumber(), p.GetKeywordText(kTokSaved).c_str(),
-                                        p.GetKeywordText(kTokEndSaved).c_str()),
+                                        reader.GetLineNumber(), p.GetKeywordText(kw::SAVED_VARIABLES).c_str(),
+                                        p.GetKeywordText(kw::ENDSAVED_VARIABLES).c_str()),
                         -1);
         return -1;
     }

@@ -225,4 +225,4 @@ std::vector<std::string> camConnectionLines(CAMg* cam);
 chip* LoadChipFromStringArray(const std::vector<std::string>& lines, int* index);
 // The line number of the first line from the reader's current line whose first word has the keyword
 // code, or -1 at the end of the reader.
-int FindLineWithToken(ip_parse& parser, cStdioFileArray& reader, int code);
+int FindLineWithToken(cStdioFileArray& reader, int code);

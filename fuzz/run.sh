@@ -86,6 +86,14 @@ for t in "${targets[@]}"; do
     [ -d "tests/fixtures/damaged/${t#fuzz_}" ] && seed "$t" "tests/fixtures/damaged/${t#fuzz_}"/*
 done
 
+# The dictionary of a target: fuzz/dict/<reader>.dict; the design texts' serves the clipboard and the
+# CAM record readers too.
+dictOf() { # dictOf <target>
+    local r=${1#fuzz_}
+    case $r in clipboard | camrecord) r=design ;; esac
+    [ -f "fuzz/dict/$r.dict" ] && echo "-dict=fuzz/dict/$r.dict" || true
+}
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1:malloc_limit_mb=2048}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
@@ -94,7 +102,7 @@ if [ "$seconds" = --seeds ]; then
     failed=()
     for t in "${targets[@]}"; do
         mkdir -p "$out/findings/$t"
-        if "$out/$t" -runs=0 -rss_limit_mb=2560 -timeout=60 -artifact_prefix="$out/findings/$t/" "$corpus/$t" \
+        if "$out/$t" -runs=0 -rss_limit_mb=2560 -timeout=60 $(dictOf "$t") -artifact_prefix="$out/findings/$t/" "$corpus/$t" \
             >"$out/$t.log" 2>&1; then
             echo "$t: $(find "$corpus/$t" -type f | wc -l) seed(s) ran"
         else
@@ -110,7 +118,7 @@ fi
 run() {
     local t=$1
     mkdir -p "$out/findings/$t"
-    "$out/$t" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -max_total_time="$seconds" -rss_limit_mb=2560 -timeout=20 -max_len=65536 \
+    "$out/$t" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -max_total_time="$seconds" -rss_limit_mb=2560 -timeout=20 -max_len=65536 $(dictOf "$t") \
         -artifact_prefix="$out/findings/$t/" "$corpus/$t" >"$out/$t.log" 2>&1 || true
     # Each finding becomes a regression file of its reader.
     local kept=tests/fixtures/damaged/${t#fuzz_}

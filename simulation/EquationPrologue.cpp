@@ -408,7 +408,7 @@ std::string CAMg::BuildClockedVariableDeclarations()
 
     int enabled[4];
     for (int c = 0; c < 4; ++c)
-        enabled[c] = IsClockUsed(camtok::CLOCKA + c) ? 1 : 0;
+        enabled[c] = IsClockUsed(kw::CLOCKA + c) ? 1 : 0;
     std::string text;
     for (const std::string& name : order) {
         if (FindContactByName(name))

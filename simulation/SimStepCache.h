@@ -99,7 +99,7 @@ public:
         if (!target.second)
             return;
         for (; enabledMask != 0; enabledMask &= enabledMask - 1)
-            target.second->SetDouble(camtok::CLOCKA + __builtin_ctz(enabledMask), value);
+            target.second->SetDouble(kw::CLOCKA + __builtin_ctz(enabledMask), value);
     }
 
     // Per clock counter, the clocked variables its expiry holds (CAMg::TickClockCounters).

@@ -53,7 +53,7 @@ const std::string kParameters = "NumberOfParameters";
 const std::string* phaseName(int token)
 {
     static const std::string names[4] = {"CLOCKAPHASE1", "CLOCKBPHASE1", "CLOCKCPHASE1", "CLOCKDPHASE1"};
-    const int k = token - camtok::CLOCKA;
+    const int k = token - kw::CLOCKA;
     return k >= 0 && k < 4 ? &names[k] : nullptr;
 }
 
@@ -305,7 +305,7 @@ void SimStepCache::writeStepByName(int firstStep, double time, bool compiled, in
         }
         ++count;
         if (counter->IsExpired()) {
-            const int k = counter->myClockToken - camtok::CLOCKA;
+            const int k = counter->myClockToken - kw::CLOCKA;
             if (k >= 0 && k < 4)
                 cam.myClockEnabled[k] = 1;
         }
@@ -484,7 +484,7 @@ bool SimStepCache::writeCompiledStep(int firstStep, double time, int& count)
         }
         ++count;
         if (counter.IsExpired()) {
-            const int k = counter.myClockToken - camtok::CLOCKA;
+            const int k = counter.myClockToken - kw::CLOCKA;
             if (k >= 0 && k < 4) {
                 cam.myClockEnabled[k] = 1;
                 enabledMask |= 1u << k;

@@ -12,23 +12,13 @@ namespace designblock {
 
 namespace {
 
-constexpr int kTokSavedVariables = 87;
-
 int firstWordToken(ip_parse& parser, const std::string& line, std::string* second = nullptr)
 {
     int pos = 0;
     std::string word = parser.ExtractNextWord(line, pos);
     if (second)
         *second = parser.ExtractNextWord(line, pos);
-    return word.empty() ? -1 : parser.GetTokenCodeOfString(word);
-}
-
-int findToken(ip_parse& parser, const std::vector<std::string>& lines, int from, int code)
-{
-    for (int i = std::max(from, 0); i < static_cast<int>(lines.size()); ++i)
-        if (firstWordToken(parser, lines[i]) == code)
-            return i;
-    return -1;
+    return word.empty() ? -1 : kw::LineKeyword(line);
 }
 
 } // namespace
@@ -82,10 +72,10 @@ bool Load(const std::vector<std::string>& lines, int& position, int beginToken, 
           const std::function<void(const std::string&, const GenericVariableCollection&)>& apply)
 {
     ip_parse parser(KeywordTable, " \t");
-    const int b = findToken(parser, lines, position, beginToken);
+    const int b = kw::FindRecordLine(lines, position, beginToken);
     if (b < 0)
         return false;
-    const int e = findToken(parser, lines, b, endToken);
+    const int e = kw::FindRecordLine(lines, b, endToken);
     if (e < 0)
         return false;
     position = e + 2;
@@ -100,7 +90,7 @@ bool Load(const std::vector<std::string>& lines, int& position, int beginToken, 
         const int code = firstWordToken(parser, line, &name);
         if (code == endToken)
             break;
-        if (code != kTokSavedVariables)
+        if (code != kw::SAVED_VARIABLES)
             continue;
         std::vector<std::string> body;
         const int n = CopySavedVariableBlockLines(block, body, static_cast<int>(k));

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kTokBegin = 146;
-constexpr int kTokEnd = 147;
 const char* const kFileBlock = "MCU_File_Code_Information";
 const char* const kDisplayBlock = "MCU_Display_Information";
 
@@ -85,7 +83,7 @@ void McuGlobalPersist::Save(std::vector<std::string>& lines) const
 {
     ip_parse parser(KeywordTable, " \t");
     McuFileCodeOptions& options = *Singleton<McuFileCodeOptions>::Instance();
-    lines.push_back(vemo::strFormat("%s\n", parser.GetKeywordText(kTokBegin).c_str()));
+    lines.push_back(vemo::strFormat("%s\n", parser.GetKeywordText(kw::BEGIN_MCUSAVE).c_str()));
 
     GenericVariableCollection file;
     const McuFileSettings files = options.GetFileSettings();
@@ -137,13 +135,13 @@ void McuGlobalPersist::Save(std::vector<std::string>& lines) const
     shown.SetInt("OnlyShowProgrammable", display.OnlyShowProgrammable ? 1 : 0);
     shown.WriteToStringArray(lines, kDisplayBlock);
 
-    lines.push_back(vemo::strFormat("%s\n", parser.GetKeywordText(kTokEnd).c_str()));
+    lines.push_back(vemo::strFormat("%s\n", parser.GetKeywordText(kw::END_MCUSAVE).c_str()));
     lines.push_back(designblock::kSeparator);
 }
 
 bool McuGlobalPersist::Load(const std::vector<std::string>& lines, int& position) const
 {
-    return designblock::Load(lines, position, kTokBegin, kTokEnd,
+    return designblock::Load(lines, position, kw::BEGIN_MCUSAVE, kw::END_MCUSAVE,
                              [](const std::string& name, const GenericVariableCollection& vars) {
                                  if (name == kFileBlock)
                                      applyFileBlock(vars);

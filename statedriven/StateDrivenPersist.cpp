@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kTokBegin = 148;
-constexpr int kTokEnd = 149;
 const char* const kListBlock = "StateDriven_CircuitList";
 const char* const kOptionsBlock = "StateDriven_GenerateOptions";
 
@@ -73,7 +71,7 @@ Circuit* CircuitFactory::CreateCircuit(const std::string& sourceType) const
 void StateDrivenPersist::Save(std::vector<std::string>& lines) const
 {
     ip_parse parser(KeywordTable, " \t");
-    lines.push_back(vemo::strFormat("%s\n", parser.GetKeywordText(kTokBegin).c_str()));
+    lines.push_back(vemo::strFormat("%s\n", parser.GetKeywordText(kw::BEGIN_STATEDRIVEN_SAVE).c_str()));
 
     GenericVariableCollection list;
     const std::vector<Circuit*>& all = Singleton<CircuitManager>::Instance()->GetAllCircuits();
@@ -95,13 +93,13 @@ void StateDrivenPersist::Save(std::vector<std::string>& lines) const
     generate.SetInt("AllRawInOneFile", options.GetAllRawInOneFile() ? 1 : 0);
     generate.WriteToStringArray(lines, kOptionsBlock);
 
-    lines.push_back(vemo::strFormat("%s\n", parser.GetKeywordText(kTokEnd).c_str()));
+    lines.push_back(vemo::strFormat("%s\n", parser.GetKeywordText(kw::END_STATEDRIVEN_SAVE).c_str()));
     lines.push_back(designblock::kSeparator);
 }
 
 bool StateDrivenPersist::Load(const std::vector<std::string>& lines, int& position) const
 {
-    return designblock::Load(lines, position, kTokBegin, kTokEnd,
+    return designblock::Load(lines, position, kw::BEGIN_STATEDRIVEN_SAVE, kw::END_STATEDRIVEN_SAVE,
                              [](const std::string& name, const GenericVariableCollection& vars) {
                                  if (name == kListBlock)
                                      applyCircuitList(vars);

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kStartWires = 98, kEndWires = 99, kSavedVariables = 87, kEndSavedVariables = 88;
-
 ip_parse& parser()
 {
     static ip_parse p(KeywordTable, " \t");
@@ -28,8 +26,7 @@ int firstWordToken(const std::string& line, int max, std::string* second = nullp
         second->clear();
         parser().GetNextWordString(text, pos, *second);
     }
-    const int code = parser().GetTokenCodeOfString(word);
-    return code;
+    return word.empty() ? -1 : kw::LineKeyword(text);
 }
 
 bool isKeyword(int code)
@@ -74,9 +71,9 @@ void CompoundWire::Save(std::vector<std::string>& lines)
         v.SetDouble(vemo::strFormat("x_%d", i), m_Points[size_t(i)].x);
     }
     lines.push_back("\n");
-    lines.push_back(parser().GetKeywordText(kStartWires) + "\n");
+    lines.push_back(parser().GetKeywordText(kw::START_KP40_COMPOUND_WIRES) + "\n");
     v.WriteToStringArray(lines, "KP40_compound_wire");
-    lines.push_back(parser().GetKeywordText(kEndWires) + "\n");
+    lines.push_back(parser().GetKeywordText(kw::END_KP40_COMPOUND_WIRES) + "\n");
 }
 
 CompoundWire* ReadCompoundWireFromStringArray(const std::vector<std::string>& lines, int& position)
@@ -84,7 +81,7 @@ CompoundWire* ReadCompoundWireFromStringArray(const std::vector<std::string>& li
     const int count = int(lines.size());
     int start = -1;
     for (int i = std::max(0, position); i < count; ++i)
-        if (firstWordToken(lines[size_t(i)], 1000) == kStartWires) {
+        if (firstWordToken(lines[size_t(i)], 1000) == kw::START_KP40_COMPOUND_WIRES) {
             start = i;
             break;
         }
@@ -92,7 +89,7 @@ CompoundWire* ReadCompoundWireFromStringArray(const std::vector<std::string>& li
         return nullptr;
     int end = -1;
     for (int i = start; i < count; ++i)
-        if (firstWordToken(lines[size_t(i)], 1000) == kEndWires) {
+        if (firstWordToken(lines[size_t(i)], 1000) == kw::END_KP40_COMPOUND_WIRES) {
             end = i;
             break;
         }
@@ -125,7 +122,7 @@ int CompoundWire::ReloadFromLines(const std::vector<std::string>& lines, int& po
 
 int CompoundWire::LoadFromDesignFile(cStdioFileArray& reader)
 {
-    const std::string endText = parser().GetKeywordText(kEndSavedVariables);
+    const std::string endText = parser().GetKeywordText(kw::ENDSAVED_VARIABLES);
     auto premature = [&] {
         reader.AddError(vemo::strFormat("Premature end of file reached, line %d.  Was expecting %s\n",
                                         reader.GetLineNumber(), endText.c_str()));
@@ -141,7 +138,7 @@ int CompoundWire::LoadFromDesignFile(cStdioFileArray& reader)
             break;
     }
     std::vector<std::string> block;
-    if (code != kEndSavedVariables) {
+    if (code != kw::ENDSAVED_VARIABLES) {
         for (;;) {
             if (!vemo::wiring::readLine(reader, line, 299))
                 return premature();
@@ -152,7 +149,7 @@ int CompoundWire::LoadFromDesignFile(cStdioFileArray& reader)
             block.push_back(line);
         }
     }
-    if (code != kSavedVariables || blockName != "KP40_compound_wire")
+    if (code != kw::SAVED_VARIABLES || blockName != "KP40_compound_wire")
         return -1;
     GenericVariableCollection v;
     v.ReadFromStringArray(block);

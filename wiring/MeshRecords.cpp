@@ -28,8 +28,6 @@ namespace {
 using vemo::wiring::firstWordTokenOf;
 using vemo::wiring::readLine;
 
-constexpr int kSavedVariables = 87, kEndSavedVariables = 88, kStartWires = 98, kStartMesh = 100,
-              kEndMesh = 101;
 constexpr const char* kPremature = "Premature end of file reached, line %d.  Was expecting %s\n";
 constexpr const char* kClamped = "%d wire point(s) outside the sheet were moved to its edge, line %d.\n";
 constexpr const char* kLabelClamped =
@@ -118,7 +116,7 @@ bool WireMeshManager::LoadNextMesh(const std::vector<std::string>& lines, int& p
     const int count = int(lines.size());
     int start = -1;
     for (int k = std::max(0, pos); k < count; ++k)
-        if (tokenOf(lines[size_t(k)]) == kStartMesh) {
+        if (tokenOf(lines[size_t(k)]) == kw::START_KP40_WIRE_MESH) {
             start = k;
             break;
         }
@@ -129,11 +127,11 @@ bool WireMeshManager::LoadNextMesh(const std::vector<std::string>& lines, int& p
     int endLine = -1, nextStart = -1;
     for (int k = start + 1; k < count; ++k) {
         const int t = tokenOf(lines[size_t(k)]);
-        if (t == kEndMesh) {
+        if (t == kw::END_KP40_WIRE_MESH) {
             endLine = k;
             break;
         }
-        if (t == kStartMesh) {
+        if (t == kw::START_KP40_WIRE_MESH) {
             nextStart = k;
             break;
         }
@@ -174,7 +172,7 @@ int WireMeshManager::ReadMeshRecord(int i, cStdioFileArray& reader)
     }
     const int headerLine = reader.GetLineNumber();
     std::vector<std::string> block;
-    if (code != kEndSavedVariables) {
+    if (code != kw::ENDSAVED_VARIABLES) {
         for (;;) {
             if (!readLine(reader, line, 299))
                 return premature();
@@ -237,15 +235,15 @@ int WireMeshManager::ReadMeshSection(const std::vector<std::string>& lines, int 
     std::string line, second;
     while (readLine(reader, line, 299)) {
         const int t = tokenOf(line, 299, &second);
-        if (t == kEndMesh || t == kStartWires)
+        if (t == kw::END_KP40_WIRE_MESH || t == kw::START_KP40_COMPOUND_WIRES)
             break;
-        if (t != kSavedVariables || second != "KP40_Saved_Contact")
+        if (t != kw::SAVED_VARIABLES || second != "KP40_Saved_Contact")
             continue;
         const int firstLine = m_SectionStart + reader.GetLineNumber() + 1;
         std::vector<std::string> block;
         while (readLine(reader, line, 299)) {
             block.push_back(line);
-            if (tokenOf(line, 299) == kEndSavedVariables)
+            if (tokenOf(line, 299) == kw::ENDSAVED_VARIABLES)
                 break;
         }
         GenericVariableCollection v;

@@ -564,7 +564,7 @@ void CAM_Dialog::Refill()
     InitClockAssignments();
 
     for (int k = 0; k < 4; ++k) {
-        const bool used = cam.IsClockUsed(camtok::CLOCKA + k);
+        const bool used = cam.IsClockUsed(kw::CLOCKA + k);
         setShown(kClockLabelIds[k], used);
         setShown(kClockFrequencyIds[k], used);
         setShown(kClockNumberIds[k], used);

@@ -240,6 +240,11 @@ int InflateFinish(std::string& output, int& produced)
     return rc;
 }
 
+void InflateAbort()
+{
+    endStream(theStream());
+}
+
 int InflateWhole(const void* input, std::string& output, int length, int& produced)
 {
     Stream& s = theStream();

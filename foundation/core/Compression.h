@@ -26,6 +26,8 @@ int InflateChunk(const void* input, std::string& output, int length, int& produc
 int InflateChunkAppend(const void* input, std::string& text, int length);
 // Drains the stream and ends it; the code met or 0.
 int InflateFinish(std::string& output, int& produced);
+// Ends the stream without draining it (a reader that stops early).
+void InflateAbort();
 // Decompresses the whole input and ends the stream; produced holds a size hint on entry and the
 // bytes produced on return. The zlib code (1 when the stream was complete).
 int InflateWhole(const void* input, std::string& output, int length, int& produced);

@@ -24,39 +24,6 @@ constexpr size_t kStringPieceLength = 90;
 const char* const kRuleLine = "//----------------------------------------------------\n";
 const char* const kChecksumName = "__123Vr";
 
-enum : int32_t {
-    kTokSavedVariables = 87,
-    kTokEndSavedVariables = 88,
-    kTokInteger = 89,
-    kTokLong = 90,
-    kTokDouble = 91,
-    kTokString = 93,
-    kTokStringMultiLine = 94,
-    kTokStringMultiCont = 95
-};
-
-// The code of the table's first entry of that keyword, -1 for none.
-int32_t tokenCodeOf(const std::string& word)
-{
-    static const std::unordered_map<std::string_view, int32_t> codes = [] {
-        std::unordered_map<std::string_view, int32_t> m;
-        for (const KeywordEntry* e = KeywordTable; e->tokenCode != kKeywordTableEndCode; ++e)
-            if (e->keyword)
-                m.emplace(e->keyword, e->tokenCode);
-        return m;
-    }();
-    auto it = codes.find(word);
-    return it == codes.end() ? -1 : it->second;
-}
-
-const char* keywordOf(int32_t code)
-{
-    for (const KeywordEntry* e = KeywordTable; e->tokenCode != kKeywordTableEndCode; ++e)
-        if (e->tokenCode == code && e->keyword)
-            return e->keyword;
-    return "";
-}
-
 bool isCSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -505,14 +472,16 @@ int GenericVariableCollection::WriteStringVariable(const GenericVariable& variab
 {
     const std::string& value = variable.myString;
     if (value.size() <= kStringPieceLength) {
-        std::string line = quotedLine(variable.myName, false, value, keywordOf(kTokString));
+        std::string line =
+            quotedLine(variable.myName, false, value, kw::Keyword(kw::STRING_VARIABLE).c_str());
         sum = static_cast<int32_t>(addWrapping(sum, LineChecksum(line)));
         lines.push_back(std::move(line));
         return 1;
     }
     int written = 0;
     for (size_t pos = 0; pos < value.size(); pos += kStringPieceLength) {
-        const char* keyword = keywordOf(pos == 0 ? kTokStringMultiLine : kTokStringMultiCont);
+        const char* keyword =
+            kw::Keyword(pos == 0 ? kw::STRING_VARIABLE_MULTI_LINE : kw::STRING_VARIABLE_MULTI_CONT).c_str();
         std::string line = quotedLine(variable.myName, true, value.substr(pos, kStringPieceLength), keyword);
         sum = static_cast<int32_t>(addWrapping(sum, LineChecksum(line)));
         lines.push_back(std::move(line));
@@ -525,7 +494,7 @@ void GenericVariableCollection::WriteToStringArray(std::vector<std::string>& lin
                                                    std::string blockName) const
 {
     lines.push_back(kRuleLine);
-    lines.push_back(vemo::strFormat("%s %s\n", keywordOf(kTokSavedVariables), blockName.c_str()));
+    lines.push_back(vemo::strFormat("%s %s\n", kw::Keyword(kw::SAVED_VARIABLES).c_str(), blockName.c_str()));
     int32_t sum = 0;
     for (size_t i = 1; i < myVariables.size(); ++i) {
         const GenericVariable& v = *myVariables[i];
@@ -533,20 +502,20 @@ void GenericVariableCollection::WriteToStringArray(std::vector<std::string>& lin
         switch (v.myType) {
         case kGvInt:
             line = vemo::strFormat("%s %d %s \n", writtenName(v.myName).c_str(), v.myInt,
-                                   keywordOf(kTokInteger));
+                                   kw::Keyword(kw::INTEGER_VARIABLE).c_str());
             break;
         case kGvLong:
-            line =
-                vemo::strFormat("%s %d %s\n", writtenName(v.myName).c_str(), v.myLong, keywordOf(kTokLong));
+            line = vemo::strFormat("%s %d %s\n", writtenName(v.myName).c_str(), v.myLong,
+                                   kw::Keyword(kw::LONG_INTEGER_VARIABLE).c_str());
             break;
         case kGvDouble:
             line = vemo::strFormat("%s %.10f %s\n", writtenName(v.myName).c_str(), v.myDouble,
-                                   keywordOf(kTokDouble));
+                                   kw::Keyword(kw::DOUBLE_VARIABLE).c_str());
             break;
         case kGvString:
             if (v.myString.empty())
                 line = vemo::strFormat("%s %s %s\n", writtenName(v.myName).c_str(), kGvEmptyString,
-                                       keywordOf(kTokString));
+                                       kw::Keyword(kw::STRING_VARIABLE).c_str());
             else
                 WriteStringVariable(v, lines, sum);
             break;
@@ -558,9 +527,9 @@ void GenericVariableCollection::WriteToStringArray(std::vector<std::string>& lin
             lines.push_back(std::move(line));
         }
     }
-    lines.push_back(
-        vemo::strFormat("%s \"%X\" %s\n", kChecksumName, static_cast<uint32_t>(sum), keywordOf(kTokString)));
-    lines.push_back(std::string(keywordOf(kTokEndSavedVariables)) + "\n");
+    lines.push_back(vemo::strFormat("%s \"%X\" %s\n", kChecksumName, static_cast<uint32_t>(sum),
+                                    kw::Keyword(kw::STRING_VARIABLE).c_str()));
+    lines.push_back(kw::Keyword(kw::ENDSAVED_VARIABLES) + "\n");
     lines.push_back(kRuleLine);
 }
 
@@ -613,27 +582,27 @@ void GenericVariableCollection::ReadFromStringArray(const std::vector<std::strin
             break;
         const std::string& name = words[0];
         const std::string& value = words[1];
-        int32_t code = tokenCodeOf(words[2]);
-        if (pending && code != kTokStringMultiCont) {
+        int32_t code = kw::CodeOf(words[2]);
+        if (pending && code != kw::STRING_VARIABLE_MULTI_CONT) {
             storeString(pendingName, pendingText);
             pending = false;
             pendingName.clear();
             pendingText.clear();
         }
         switch (code) {
-        case kTokInteger:
+        case kw::INTEGER_VARIABLE:
             variable(name, kGvInt)->myInt = toInt32(value);
             count(line);
             break;
-        case kTokLong:
+        case kw::LONG_INTEGER_VARIABLE:
             variable(name, kGvLong)->myLong = toInt32(value);
             count(line);
             break;
-        case kTokDouble:
+        case kw::DOUBLE_VARIABLE:
             variable(name, kGvDouble)->myDouble = toDouble(value);
             count(line);
             break;
-        case kTokString:
+        case kw::STRING_VARIABLE:
             if (name == kChecksumName) {
                 savedChecksum = value;
                 haveChecksum = true;
@@ -642,13 +611,13 @@ void GenericVariableCollection::ReadFromStringArray(const std::vector<std::strin
                 count(line);
             }
             break;
-        case kTokStringMultiLine:
+        case kw::STRING_VARIABLE_MULTI_LINE:
             pending = true;
             pendingName = name;
             pendingText = value;
             count(line);
             break;
-        case kTokStringMultiCont:
+        case kw::STRING_VARIABLE_MULTI_CONT:
             pendingText += value;
             count(line);
             break;
@@ -664,10 +633,11 @@ void GenericVariableCollection::ReadFromStringArray(const std::vector<std::strin
     bool damaged = false;
     if (!haveChecksum && i < lines.size()) {
         const std::string stopWord = firstWord(lines[i]);
-        if (stopWord != keywordOf(kTokEndSavedVariables)) {
+        if (stopWord != kw::Keyword(kw::ENDSAVED_VARIABLES)) {
             for (size_t k = i; k < lines.size(); ++k) {
                 std::string w = firstWord(lines[k]);
-                if (k > i && (w == keywordOf(kTokEndSavedVariables) || w == keywordOf(kTokSavedVariables)))
+                if (k > i &&
+                    (w == kw::Keyword(kw::ENDSAVED_VARIABLES) || w == kw::Keyword(kw::SAVED_VARIABLES)))
                     break;
                 if (w == kChecksumName) {
                     damaged = true;
@@ -692,7 +662,7 @@ int CopySavedVariableBlockLines(const std::vector<std::string>& source, std::vec
 {
     int appended = 0;
     size_t start = index < 0 ? 0 : static_cast<size_t>(index) + 1;
-    const std::string endWord = keywordOf(kTokEndSavedVariables);
+    const std::string& endWord = kw::Keyword(kw::ENDSAVED_VARIABLES);
     for (size_t i = start; i < source.size(); ++i) {
         target.push_back(source[i]);
         ++appended;
@@ -700,6 +670,24 @@ int CopySavedVariableBlockLines(const std::vector<std::string>& source, std::vec
             break;
     }
     return appended;
+}
+
+bool IsSavedVariableLine(const std::string& line)
+{
+    thread_local std::vector<std::string> words;
+    if (SplitSavedVariableLine(line, words) != 3)
+        return false;
+    switch (kw::CodeOf(words[2])) {
+    case kw::INTEGER_VARIABLE:
+    case kw::LONG_INTEGER_VARIABLE:
+    case kw::DOUBLE_VARIABLE:
+    case kw::STRING_VARIABLE:
+    case kw::STRING_VARIABLE_MULTI_LINE:
+    case kw::STRING_VARIABLE_MULTI_CONT:
+        return true;
+    default:
+        return false;
+    }
 }
 
 int SplitSavedVariableLine(const std::string& line, std::vector<std::string>& words)

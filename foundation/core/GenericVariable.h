@@ -194,6 +194,9 @@ private:
 int CopySavedVariableBlockLines(const std::vector<std::string>& source, std::vector<std::string>& target,
                                 int index);
 
+// Whether a line is one the block reader takes as a variable: a name, a value and a variable keyword.
+bool IsSavedVariableLine(const std::string& line);
+
 // The words of one saved-variable line as the block reader sees them; exposed for tests.
 // Returns the number of words counted; quoted words lose their quotes and escapes are undone.
 int SplitSavedVariableLine(const std::string& line, std::vector<std::string>& words);

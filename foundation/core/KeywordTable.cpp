@@ -1,174 +1,375 @@
 #include "foundation/core/KeywordTable.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 // Table order matters: lookups by code take the first entry, so shared codes resolve to the first
 // keyword listed.
 const KeywordEntry KeywordTable[kKeywordTableEntryCount + 1] = {
-    {"MODULE:", 1, "FMT: MODULE: does not require any parameters", 0},
-    {"ENDMODULE:", 2, "ENDMODULE: does not require any parameters", 0},
-    {"END_IP_REVISION_HISTORY:", 126, "", 0},
-    {"IP_REVISION_HISTORY:", 125, "", 0},
-    {"IP_REVISION_ENTRY:", 127, "IP_REVISION_ENTRY: requires one parameter", 1},
-    {"END_IP_REVISION_ENTRY:", 128, "", 0},
-    {"VEMO_VERSION:", 3, "VEMO_VERSION: requires one parameter, the program version", 1},
-    {"IOCELL", 7, "IOCELL does not require any parameters", 0},
-    {"INPUT_IO_CELL", 7, "INPUT_IO_CELL does not require any parameters", 0},
-    {"OUTPUT_IO_CELL", 7, "OUTPUT_IO_CELL does not require any parameters", 0},
-    {"STANDARD", 8, "STANDARD does not require any parameters", 0},
-    {"NORMAL_IN_CHIP_MODULE", 8, "NORMAL_IN_CHIP_MODULE does not require any parameters", 0},
-    {"SIMULATION", 9, "SIMULATION does not require any parameters", 0},
-    {"MODULE_NAME:", 4, "MODULE_NAME:\trequires one parameter", 1},
-    {"MODULE_ID:", 5, "MODULE_ID:\trequires one parameter", 1},
-    {"MODULE_TYPE:", 6, "MODULE_TYPE:\trequires one parameter", 1},
-    {"CHIPVERSION:", 10, "CHIPVERSION: requires one or more parameters", 1},
-    {"VMVERSION:", 11, "VMVERSION: requires one parameter", 1},
-    {"MODULE_VERSION:", 12, "MODULE_VERSION: requires one parameter", 1},
-    {"SYMBOL:", 13, "SYMBOL: does not require any parameters", 0},
-    {"ENDSYMBOL:", 14, "ENDSYMBOL: does not require any parameters", 0},
-    {"BITMAP:", 15, "BITMAP: requires one parameter, the name of the bitmap", 1},
-    {"ENDBITMAP:", 16, "ENDBITMAP: does not require any parameters", 0},
-    {"LINEDRAWING:", 17, "LINEDRAWING: requires one parameter, the name of the line drawing", 1},
-    {"ENDLINEDRAWING:", 18, "ENDLINEDRAWING: does not require any parameters", 0},
-    {"POLYLINE:", 19, "POLYLINE: requires a variable number of parameters > 5", 0},
-    {"TEXT:", 20, "TEXT: does not require any parameters", 0},
-    {"CIRCUIT:", 21, "CIRCUIT: does not require any parameters", 0},
-    {"ENDCIRCUIT:", 22, "ENDCIRCUIT: does not require any parameters", 0},
-    {"NETLIST:", 23, "NETLIST: requires one parameter", 1},
-    {"ENDNETLIST:", 28, "ENDNETLIST: does not require any parameters", 0},
-    {"SUBNET:", 29, "SUBNET: does not require any parameters", 0},
-    {"ENDSUBNET:", 30, "ENDSUBNET: does not require any parameters", 0},
-    {"INPUT:", 31, "INPUT: Requires 6 parameters: name 1/0 1/0 top/bottom/left/right x y ", 6},
-    {"NULL_INPUT:", 32, "NULL_INPUT: Requires 6 parameters: name 1/0 1/0 top/bottom/left/right x y ", 6},
-    {"OUTPUT:", 33, "OUTPUT: Requires 6 parameters: name 1/0 1/0 top/bottom/left/right x y ", 6},
-    {"SAR_OUTPUT:", 34, "SAR_OUTPUT: Requires 6 parameters: name 1/0 1/0 top/bottom/left/right x y ", 6},
-    {"VDC_OUTPUT:", 35, "VDC_OUTPUT: Requires 6 parameters: name 1/0 1/0 top/bottom/left/right x y ", 6},
-    {"COMP1_INPUT:", 36, "COMP1_INPUT: Requires 6 parameters: name 1/0 1/0 top/bottom/left/right x y ", 6},
-    {"CHIP_OUTPUT:", 37, "CHIP_OUTPUT: Requires 6 parameters: name 1/0 1/0 top/bottom/left/right x y ", 6},
-    {"IOCELL_INPUT:", 38, "IOCELL_INPUT: Requires 6 parameters: name 1/0 1/0 top/bottom/left/right x y ", 6},
-    {"SUBNETINPUT:", 39, "SUBNETINPUT: requires one parameter", 1},
-    {"SUBNETOUTPUT:", 40, "SUBNETOUTPUT: requires one parameter", 1},
-    {"DIALOGITEMS:", 41, "DIALOGITEMS: does not require any parameters", 0},
-    {"ENDDIALOGITEMS:", 42, "ENDDIALOGITEMS: does not require any parameters", 0},
-    {"DIALOGITEMLIST:", 43, "DIALOGITEMLIST: requires one parameter", 1},
-    {"ENDDIALOGITEMLIST:", 44, "ENDDIALOGITEMLIST: does not require any parameters", 0},
-    {"VALUE:", 45, "VALUE: requires 4 parameters", 4},
-    {"RADIO:", 46, "RADIO: requires 4 parameters", 4},
-    {"DIALOGEQUATIONS:", 47, "DIALOGEQUATIONS: does not require any parameters", 0},
-    {"ENDDIALOGEQUATIONS:", 48, "ENDDIALOGEQUATIONS: does not require any parameters", 0},
-    {"ENDSIMEQUATIONS:", 49, "ENDSIMEQUATIONS: does not require any parameters", 0},
-    {"SIMEQUATIONS:", 50, "SIMEQUATIONS: does not require any parameters", 0},
-    {"CCODE:", 51, "CCODE: does not require any parameters", 0},
-    {"ENDCCODE:", 52, "ENDCCODE: does not require any parameters", 0},
-    {"CODEGROUP:", 53, "CODEGROUP: does not require any parameters", 0},
-    {"ENDCODEGROUP:", 54, "ENDCODEGROUP: does not require any parameters", 0},
-    {"FUNCTIONSET:", 55, "FUNCTIONSET: does not require any parameters", 0},
-    {"ENDFUNCTIONSET:", 56, "ENDFUNCTIONSET: does not require any parameters", 0},
-    {"UTLFUNCTIONS:", 57, "UTLFUNCTIONS: does not require any parameters", 0},
-    {"ENDUTLFUNCTIONS:", 58, "ENDUTLFUNCTIONS: does not require any parameters", 0},
-    {"FUNCTIONS:", 59, "FUNCTIONS: does not require any parameters", 0},
-    {"ENDFUNCTIONS:", 60, "ENDFUNCTIONS: does not require any parameters", 0},
-    {"FUNCTION:", 61, "FUNCTION: requires one parameter", 1},
-    {"ENDFUNCTION:", 62, "ENDFUNCTION: does not require any parameters", 0},
-    {"DESCRIPTION:", 63, "DESCRIPTION: does not require any parameters", 0},
-    {"ENDDESCRIPTION:", 64, "ENDDESCRIPTION: does not require any parameters", 0},
-    {"DEPENDENCE:", 65, "DEPENDENCE: does not require any parameters", 0},
-    {"ENDDEPENDENCE:", 66, "ENDDEPENDENCE: does not require any parameters", 0},
-    {"BODY:", 67, "BODY: does not require any parameters", 0},
-    {"ENDBODY:", 68, "ENDBODY: does not require any parameters", 0},
-    {"MCUSTATE:", 69, "MCUSTATE: does not require any parameters", 0},
-    {"ENDMCUSTATE:", 70, "ENDMCUSTATE: does not require any parameters", 0},
-    {"BEGIN_BITMAP_FILE_HEADER:", 71, "BEGIN_BITMAP_FILE_HEADER: does not require any parameters", 0},
-    {"END_BITMAP_FILE_HEADER:", 72, "END_BITMAP_FILE_HEADER: does not require any parameters", 0},
-    {"BEGIN_BITMAPINFOHEADER:", 73, "BEGIN_BITMAPINFOHEADER: does not require any parameters", 0},
-    {"END_BITMAPINFOHEADER:", 74, "END_BITMAPINFOHEADER: does not require any parameters", 0},
-    {"BEGIN_BITMAP_COLOR_MAP_TABLE:", 75, "BEGIN_BITMAP_COLOR_MAP_TABLE: does not require any parameters", 0},
-    {"END_BITMAP_COLOR_MAP_TABLE:", 76, "END_BITMAP_COLOR_MAP_TABLE: does not require any parameters", 0},
-    {"BEGIN_BITMAP_DATA:", 77, "BEGIN_BITMAP_DATA: does not require any parameters", 0},
-    {"END_BITMAP_DATA:", 78, "END_BITMAP_DATA: does not require any parameters", 0},
-    {"CAPACITOR:", 79, "CAPACITOR: requires 2 parameters", 2},
-    {"PLIMTS:", 80, "PLIMTS: requires 2 parameters", 2},
-    {"INSERT_BITMAP:", 81, "INSERT_BITMAP: requires one parameter", 1},
-    {"NOTES:", 82, "NOTES: does not require any parameters", 0},
-    {"ENDNOTES:", 83, "ENDNOTES: does not require any parameters", 0},
-    {"NOTETEXT:", 84, "NOTETEXT: requires one parameter", 1},
-    {"ENDNOTETEXT:", 85, "ENDNOTETEXT: does not require any parameters", 0},
-    {"GRAY:", 86, "", 0},
-    {"SAVED_VARIABLES:", 87, "SAVED_VARIABLES: requires one parameter", 1},
-    {"ENDSAVED_VARIABLES:", 88, "ENDSAVED_VARIABLES: does not require any parameters", 0},
-    {"INTEGER_VARIABLE:", 89, "", 0},
-    {"LONG_INTEGER_VARIABLE:", 90, "", 0},
-    {"DOUBLE_VARIABLE:", 91, "", 0},
-    {"STRING_VARIABLE:", 93, "", 0},
-    {"STRING_VARIABLE_MULTI_LINE:", 94, "", 0},
-    {"STRING_VARIABLE_MULTI_CONT:", 95, "", 0},
-    {"START_KP40_WIRES:", 96, "START_KP40_WIRES: does not require any parameters", 0},
-    {"END_KP40_WIRES:", 97, "END_KP40_WIRES: does not require any parameters", 0},
-    {"START_KP40_COMPOUND_WIRES:", 98, "START_KP40_COMPOUND_WIRES: does not require any parameters", 0},
-    {"END_KP40_COMPOUND_WIRES:", 99, "END_KP40_COMPOUND_WIRES: does not require any parameters", 0},
-    {"START_KP40_WIRE_MESH:", 100, "START_KP40_WIRE_MESH: does not require any parameters", 0},
-    {"END_KP40_WIRE_MESH:", 101, "END_KP40_WIRE_MESH: does not require any parameters", 0},
-    {"CLOCKA:", 102, "CLOCKA: does not require any parameters", 0},
-    {"CLOCKB:", 103, "CLOCKB: does not require any parameters", 0},
-    {"CLOCKC:", 104, "CLOCKC: does not require any parameters", 0},
-    {"CLOCKD:", 105, "CLOCKD: does not require any parameters", 0},
-    {"CLOCKRATIO:", 110, "CLOCKRATIO: does not require any parameters", 0},
-    {"MINSTEP:", 111, " ", 0},
-    {"MINSTEP", 111, " ", 0},
-    {"SIMSTEP:", 112, "SIMSTEP: requires 1 argument either MINSTEP: or FROMCLOCK: ", 1},
-    {"FROMCLOCK:", 113, " ", 0},
-    {"SIMVARIABLES:", 129, "SIMVARIABLES: does not require any parameters", 0},
-    {"ENDSIMVARIABLES:", 130, "ENDSIMVARIABLES: does not require any parameters", 0},
-    {"INTNAME:", 131, "INTNAME: does not require any parameters", 0},
-    {"DOUBLENAME:", 132, "DOUBLENAME: does not require any parameters", 0},
-    {"DOUBLEARRAY:", 133, "DOUBLEARRAY: requires 3 parametres Name size fill", 3},
-    {"INTELLSTRINGEND:", 135, "INTELLSTRINGEND: does not require any parameters", 0},
-    {"INTELLSTRING:", 134, "INTELLSTRING: does not require any parameters", 0},
-    {"double", 136, "", 0},
-    {"int", 137, "", 0},
-    {"long", 138, "", 0},
-    {"float", 139, "", 0},
-    {"CString", 140, "", 0},
-    {"string", 141, "", 0},
-    {"BEGIN_VEMO_VIEWSAVE:", 142, "", 0},
-    {"END_VEMO_VIEWSAVE:", 143, "", 0},
-    {"BEGIN_VEMO_CHIPSAVE:", 144, "", 0},
-    {"END_VEMO_CHIPSAVE:", 145, "", 0},
-    {"BEGIN_MCUSAVE:", 146, "", 0},
-    {"END_MCUSAVE:", 147, "", 0},
-    {"BEGIN_STATEDRIVEN_SAVE:", 148, "", 0},
-    {"END_STATEDRIVEN_SAVE:", 149, "", 0},
-    {"LUT:", 114, "LUT: requires 5 parameters", 5},
-    {"SARLUT:", 115, "SARLUT: requires 6 parameters", 6},
-    {"LUT_VALUE:", 120, "", 0},
-    {"LUT_LOAD:", 121, "", 0},
-    {"COUNTER:", 117, "COUNTER: Requires 2 parameters: example COUNTER: Name value", 2},
-    {"counter", 116, "counter requires 2 parameters", 2},
-    {"IPCHECKSUM:", 187, "IPCHECKSUM: Requires 1 parameter IPCHECKSUM: value", 1},
-    {"APPROVAL_LVL:", 188, "APPROVAL_LVL: requires one parameter", 1},
-    {"ClearWorkspace:", 192, "", 0},
-    {"ClearWorkspace", 193, "", 0},
-    {"ClearWorkspaceUnconditional", 194, "", 0},
-    {"MakeOProbe", 210, "", 0},
-    {"MakeCAMa:", 195, "", 0},
-    {"MakeCAM", 197, "", 0},
-    {"ChangeCAM", 199, "", 0},
-    {"SetCAM", 198, "", 0},
-    {"MakeCAMa1:", 196, "", 0},
-    {"MakeChip:", 200, "", 0},
-    {"MakeChip", 201, "", 0},
-    {"Chip:", 200, "", 0},
-    {"MakeNet:", 202, "", 0},
-    {"MakeNet", 203, "", 0},
-    {"MakeAutoDeleteAllChips:", 204, "", 0},
-    {"ChangeInputCell:", 205, "", 0},
-    {"ChangeOutputCell:", 206, "", 0},
-    {"setWireName:", 207, "", 0},
-    {"DownLoadChip", 208, "", 0},
-    {"MakeGen", 209, "", 0},
-    {"CreateSimEquations", 211, "", 0},
-    {"RunSimulation", 213, "", 0},
-    {"ExitKP40", 214, "", 0},
-    {"CAMQueryParameters", 215, "", 0},
-    {"CAMQueryDirtyFlag", 216, "", 0},
-    {"SaveSimulatorOutput", 212, "", 0},
+    {"MODULE:", kw::MODULE, "FMT: MODULE: does not require any parameters", 0},
+    {"ENDMODULE:", kw::ENDMODULE, "ENDMODULE: does not require any parameters", 0},
+    {"END_IP_REVISION_HISTORY:", kw::END_IP_REVISION_HISTORY, "", 0},
+    {"IP_REVISION_HISTORY:", kw::IP_REVISION_HISTORY, "", 0},
+    {"IP_REVISION_ENTRY:", kw::IP_REVISION_ENTRY, "IP_REVISION_ENTRY: requires one parameter", 1},
+    {"END_IP_REVISION_ENTRY:", kw::END_IP_REVISION_ENTRY, "", 0},
+    {"VEMO_VERSION:", kw::VEMO_VERSION, "VEMO_VERSION: requires one parameter, the program version", 1},
+    {"IOCELL", kw::IOCELL, "IOCELL does not require any parameters", 0},
+    {"INPUT_IO_CELL", kw::IOCELL, "INPUT_IO_CELL does not require any parameters", 0},
+    {"OUTPUT_IO_CELL", kw::IOCELL, "OUTPUT_IO_CELL does not require any parameters", 0},
+    {"STANDARD", kw::STANDARD, "STANDARD does not require any parameters", 0},
+    {"NORMAL_IN_CHIP_MODULE", kw::STANDARD, "NORMAL_IN_CHIP_MODULE does not require any parameters", 0},
+    {"SIMULATION", kw::SIMULATION, "SIMULATION does not require any parameters", 0},
+    {"MODULE_NAME:", kw::MODULE_NAME, "MODULE_NAME:\trequires one parameter", 1},
+    {"MODULE_ID:", kw::MODULE_ID, "MODULE_ID:\trequires one parameter", 1},
+    {"MODULE_TYPE:", kw::MODULE_TYPE, "MODULE_TYPE:\trequires one parameter", 1},
+    {"CHIPVERSION:", kw::CHIPVERSION, "CHIPVERSION: requires one or more parameters", 1},
+    {"VMVERSION:", kw::VMVERSION, "VMVERSION: requires one parameter", 1},
+    {"MODULE_VERSION:", kw::MODULE_VERSION, "MODULE_VERSION: requires one parameter", 1},
+    {"SYMBOL:", kw::SYMBOL, "SYMBOL: does not require any parameters", 0},
+    {"ENDSYMBOL:", kw::ENDSYMBOL, "ENDSYMBOL: does not require any parameters", 0},
+    {"BITMAP:", kw::BITMAP, "BITMAP: requires one parameter, the name of the bitmap", 1},
+    {"ENDBITMAP:", kw::ENDBITMAP, "ENDBITMAP: does not require any parameters", 0},
+    {"LINEDRAWING:", kw::LINEDRAWING, "LINEDRAWING: requires one parameter, the name of the line drawing", 1},
+    {"ENDLINEDRAWING:", kw::ENDLINEDRAWING, "ENDLINEDRAWING: does not require any parameters", 0},
+    {"POLYLINE:", kw::POLYLINE, "POLYLINE: requires a variable number of parameters > 5", 0},
+    {"TEXT:", kw::TEXT, "TEXT: does not require any parameters", 0},
+    {"CIRCUIT:", kw::CIRCUIT, "CIRCUIT: does not require any parameters", 0},
+    {"ENDCIRCUIT:", kw::ENDCIRCUIT, "ENDCIRCUIT: does not require any parameters", 0},
+    {"NETLIST:", kw::NETLIST, "NETLIST: requires one parameter", 1},
+    {"ENDNETLIST:", kw::ENDNETLIST, "ENDNETLIST: does not require any parameters", 0},
+    {"SUBNET:", kw::SUBNET, "SUBNET: does not require any parameters", 0},
+    {"ENDSUBNET:", kw::ENDSUBNET, "ENDSUBNET: does not require any parameters", 0},
+    {"INPUT:", kw::INPUT, "INPUT: Requires 6 parameters: name 1/0 1/0 top/bottom/left/right x y ", 6},
+    {"NULL_INPUT:", kw::NULL_INPUT,
+     "NULL_INPUT: Requires 6 parameters: name 1/0 1/0 top/bottom/left/right x y ", 6},
+    {"OUTPUT:", kw::OUTPUT, "OUTPUT: Requires 6 parameters: name 1/0 1/0 top/bottom/left/right x y ", 6},
+    {"SAR_OUTPUT:", kw::SAR_OUTPUT,
+     "SAR_OUTPUT: Requires 6 parameters: name 1/0 1/0 top/bottom/left/right x y ", 6},
+    {"VDC_OUTPUT:", kw::VDC_OUTPUT,
+     "VDC_OUTPUT: Requires 6 parameters: name 1/0 1/0 top/bottom/left/right x y ", 6},
+    {"COMP1_INPUT:", kw::COMP1_INPUT,
+     "COMP1_INPUT: Requires 6 parameters: name 1/0 1/0 top/bottom/left/right x y ", 6},
+    {"CHIP_OUTPUT:", kw::CHIP_OUTPUT,
+     "CHIP_OUTPUT: Requires 6 parameters: name 1/0 1/0 top/bottom/left/right x y ", 6},
+    {"IOCELL_INPUT:", kw::IOCELL_INPUT,
+     "IOCELL_INPUT: Requires 6 parameters: name 1/0 1/0 top/bottom/left/right x y ", 6},
+    {"SUBNETINPUT:", kw::SUBNETINPUT, "SUBNETINPUT: requires one parameter", 1},
+    {"SUBNETOUTPUT:", kw::SUBNETOUTPUT, "SUBNETOUTPUT: requires one parameter", 1},
+    {"DIALOGITEMS:", kw::DIALOGITEMS, "DIALOGITEMS: does not require any parameters", 0},
+    {"ENDDIALOGITEMS:", kw::ENDDIALOGITEMS, "ENDDIALOGITEMS: does not require any parameters", 0},
+    {"DIALOGITEMLIST:", kw::DIALOGITEMLIST, "DIALOGITEMLIST: requires one parameter", 1},
+    {"ENDDIALOGITEMLIST:", kw::ENDDIALOGITEMLIST, "ENDDIALOGITEMLIST: does not require any parameters", 0},
+    {"VALUE:", kw::VALUE, "VALUE: requires 4 parameters", 4},
+    {"RADIO:", kw::RADIO, "RADIO: requires 4 parameters", 4},
+    {"DIALOGEQUATIONS:", kw::DIALOGEQUATIONS, "DIALOGEQUATIONS: does not require any parameters", 0},
+    {"ENDDIALOGEQUATIONS:", kw::ENDDIALOGEQUATIONS, "ENDDIALOGEQUATIONS: does not require any parameters", 0},
+    {"ENDSIMEQUATIONS:", kw::ENDSIMEQUATIONS, "ENDSIMEQUATIONS: does not require any parameters", 0},
+    {"SIMEQUATIONS:", kw::SIMEQUATIONS, "SIMEQUATIONS: does not require any parameters", 0},
+    {"CCODE:", kw::CCODE, "CCODE: does not require any parameters", 0},
+    {"ENDCCODE:", kw::ENDCCODE, "ENDCCODE: does not require any parameters", 0},
+    {"CODEGROUP:", kw::CODEGROUP, "CODEGROUP: does not require any parameters", 0},
+    {"ENDCODEGROUP:", kw::ENDCODEGROUP, "ENDCODEGROUP: does not require any parameters", 0},
+    {"FUNCTIONSET:", kw::FUNCTIONSET, "FUNCTIONSET: does not require any parameters", 0},
+    {"ENDFUNCTIONSET:", kw::ENDFUNCTIONSET, "ENDFUNCTIONSET: does not require any parameters", 0},
+    {"UTLFUNCTIONS:", kw::UTLFUNCTIONS, "UTLFUNCTIONS: does not require any parameters", 0},
+    {"ENDUTLFUNCTIONS:", kw::ENDUTLFUNCTIONS, "ENDUTLFUNCTIONS: does not require any parameters", 0},
+    {"FUNCTIONS:", kw::FUNCTIONS, "FUNCTIONS: does not require any parameters", 0},
+    {"ENDFUNCTIONS:", kw::ENDFUNCTIONS, "ENDFUNCTIONS: does not require any parameters", 0},
+    {"FUNCTION:", kw::FUNCTION, "FUNCTION: requires one parameter", 1},
+    {"ENDFUNCTION:", kw::ENDFUNCTION, "ENDFUNCTION: does not require any parameters", 0},
+    {"DESCRIPTION:", kw::DESCRIPTION, "DESCRIPTION: does not require any parameters", 0},
+    {"ENDDESCRIPTION:", kw::ENDDESCRIPTION, "ENDDESCRIPTION: does not require any parameters", 0},
+    {"DEPENDENCE:", kw::DEPENDENCE, "DEPENDENCE: does not require any parameters", 0},
+    {"ENDDEPENDENCE:", kw::ENDDEPENDENCE, "ENDDEPENDENCE: does not require any parameters", 0},
+    {"BODY:", kw::BODY, "BODY: does not require any parameters", 0},
+    {"ENDBODY:", kw::ENDBODY, "ENDBODY: does not require any parameters", 0},
+    {"MCUSTATE:", kw::MCUSTATE, "MCUSTATE: does not require any parameters", 0},
+    {"ENDMCUSTATE:", kw::ENDMCUSTATE, "ENDMCUSTATE: does not require any parameters", 0},
+    {"BEGIN_BITMAP_FILE_HEADER:", kw::BEGIN_BITMAP_FILE_HEADER,
+     "BEGIN_BITMAP_FILE_HEADER: does not require any parameters", 0},
+    {"END_BITMAP_FILE_HEADER:", kw::END_BITMAP_FILE_HEADER,
+     "END_BITMAP_FILE_HEADER: does not require any parameters", 0},
+    {"BEGIN_BITMAPINFOHEADER:", kw::BEGIN_BITMAPINFOHEADER,
+     "BEGIN_BITMAPINFOHEADER: does not require any parameters", 0},
+    {"END_BITMAPINFOHEADER:", kw::END_BITMAPINFOHEADER,
+     "END_BITMAPINFOHEADER: does not require any parameters", 0},
+    {"BEGIN_BITMAP_COLOR_MAP_TABLE:", kw::BEGIN_BITMAP_COLOR_MAP_TABLE,
+     "BEGIN_BITMAP_COLOR_MAP_TABLE: does not require any parameters", 0},
+    {"END_BITMAP_COLOR_MAP_TABLE:", kw::END_BITMAP_COLOR_MAP_TABLE,
+     "END_BITMAP_COLOR_MAP_TABLE: does not require any parameters", 0},
+    {"BEGIN_BITMAP_DATA:", kw::BEGIN_BITMAP_DATA, "BEGIN_BITMAP_DATA: does not require any parameters", 0},
+    {"END_BITMAP_DATA:", kw::END_BITMAP_DATA, "END_BITMAP_DATA: does not require any parameters", 0},
+    {"CAPACITOR:", kw::CAPACITOR, "CAPACITOR: requires 2 parameters", 2},
+    {"PLIMTS:", kw::PLIMTS, "PLIMTS: requires 2 parameters", 2},
+    {"INSERT_BITMAP:", kw::INSERT_BITMAP, "INSERT_BITMAP: requires one parameter", 1},
+    {"NOTES:", kw::NOTES, "NOTES: does not require any parameters", 0},
+    {"ENDNOTES:", kw::ENDNOTES, "ENDNOTES: does not require any parameters", 0},
+    {"NOTETEXT:", kw::NOTETEXT, "NOTETEXT: requires one parameter", 1},
+    {"ENDNOTETEXT:", kw::ENDNOTETEXT, "ENDNOTETEXT: does not require any parameters", 0},
+    {"GRAY:", kw::GRAY, "", 0},
+    {"SAVED_VARIABLES:", kw::SAVED_VARIABLES, "SAVED_VARIABLES: requires one parameter", 1},
+    {"ENDSAVED_VARIABLES:", kw::ENDSAVED_VARIABLES, "ENDSAVED_VARIABLES: does not require any parameters", 0},
+    {"INTEGER_VARIABLE:", kw::INTEGER_VARIABLE, "", 0},
+    {"LONG_INTEGER_VARIABLE:", kw::LONG_INTEGER_VARIABLE, "", 0},
+    {"DOUBLE_VARIABLE:", kw::DOUBLE_VARIABLE, "", 0},
+    {"STRING_VARIABLE:", kw::STRING_VARIABLE, "", 0},
+    {"STRING_VARIABLE_MULTI_LINE:", kw::STRING_VARIABLE_MULTI_LINE, "", 0},
+    {"STRING_VARIABLE_MULTI_CONT:", kw::STRING_VARIABLE_MULTI_CONT, "", 0},
+    {"START_KP40_WIRES:", kw::START_KP40_WIRES, "START_KP40_WIRES: does not require any parameters", 0},
+    {"END_KP40_WIRES:", kw::END_KP40_WIRES, "END_KP40_WIRES: does not require any parameters", 0},
+    {"START_KP40_COMPOUND_WIRES:", kw::START_KP40_COMPOUND_WIRES,
+     "START_KP40_COMPOUND_WIRES: does not require any parameters", 0},
+    {"END_KP40_COMPOUND_WIRES:", kw::END_KP40_COMPOUND_WIRES,
+     "END_KP40_COMPOUND_WIRES: does not require any parameters", 0},
+    {"START_KP40_WIRE_MESH:", kw::START_KP40_WIRE_MESH,
+     "START_KP40_WIRE_MESH: does not require any parameters", 0},
+    {"END_KP40_WIRE_MESH:", kw::END_KP40_WIRE_MESH, "END_KP40_WIRE_MESH: does not require any parameters", 0},
+    {"CLOCKA:", kw::CLOCKA, "CLOCKA: does not require any parameters", 0},
+    {"CLOCKB:", kw::CLOCKB, "CLOCKB: does not require any parameters", 0},
+    {"CLOCKC:", kw::CLOCKC, "CLOCKC: does not require any parameters", 0},
+    {"CLOCKD:", kw::CLOCKD, "CLOCKD: does not require any parameters", 0},
+    {"CLOCKRATIO:", kw::CLOCKRATIO, "CLOCKRATIO: does not require any parameters", 0},
+    {"MINSTEP:", kw::MINSTEP, " ", 0},
+    {"MINSTEP", kw::MINSTEP, " ", 0},
+    {"SIMSTEP:", kw::SIMSTEP, "SIMSTEP: requires 1 argument either MINSTEP: or FROMCLOCK: ", 1},
+    {"FROMCLOCK:", kw::FROMCLOCK, " ", 0},
+    {"SIMVARIABLES:", kw::SIMVARIABLES, "SIMVARIABLES: does not require any parameters", 0},
+    {"ENDSIMVARIABLES:", kw::ENDSIMVARIABLES, "ENDSIMVARIABLES: does not require any parameters", 0},
+    {"INTNAME:", kw::INTNAME, "INTNAME: does not require any parameters", 0},
+    {"DOUBLENAME:", kw::DOUBLENAME, "DOUBLENAME: does not require any parameters", 0},
+    {"DOUBLEARRAY:", kw::DOUBLEARRAY, "DOUBLEARRAY: requires 3 parametres Name size fill", 3},
+    {"INTELLSTRINGEND:", kw::INTELLSTRINGEND, "INTELLSTRINGEND: does not require any parameters", 0},
+    {"INTELLSTRING:", kw::INTELLSTRING, "INTELLSTRING: does not require any parameters", 0},
+    {"double", kw::DOUBLE_TYPE, "", 0},
+    {"int", kw::INT_TYPE, "", 0},
+    {"long", kw::LONG_TYPE, "", 0},
+    {"float", kw::FLOAT_TYPE, "", 0},
+    {"CString", kw::CSTRING_TYPE, "", 0},
+    {"string", kw::STRING_TYPE, "", 0},
+    {"BEGIN_VEMO_VIEWSAVE:", kw::BEGIN_VEMO_VIEWSAVE, "", 0},
+    {"END_VEMO_VIEWSAVE:", kw::END_VEMO_VIEWSAVE, "", 0},
+    {"BEGIN_VEMO_CHIPSAVE:", kw::BEGIN_VEMO_CHIPSAVE, "", 0},
+    {"END_VEMO_CHIPSAVE:", kw::END_VEMO_CHIPSAVE, "", 0},
+    {"BEGIN_MCUSAVE:", kw::BEGIN_MCUSAVE, "", 0},
+    {"END_MCUSAVE:", kw::END_MCUSAVE, "", 0},
+    {"BEGIN_STATEDRIVEN_SAVE:", kw::BEGIN_STATEDRIVEN_SAVE, "", 0},
+    {"END_STATEDRIVEN_SAVE:", kw::END_STATEDRIVEN_SAVE, "", 0},
+    {"LUT:", kw::LUT, "LUT: requires 5 parameters", 5},
+    {"SARLUT:", kw::SARLUT, "SARLUT: requires 6 parameters", 6},
+    {"LUT_VALUE:", kw::LUT_VALUE, "", 0},
+    {"LUT_LOAD:", kw::LUT_LOAD, "", 0},
+    {"COUNTER:", kw::COUNTER, "COUNTER: Requires 2 parameters: example COUNTER: Name value", 2},
+    {"counter", kw::COUNTER_WORD, "counter requires 2 parameters", 2},
+    {"IPCHECKSUM:", kw::IPCHECKSUM, "IPCHECKSUM: Requires 1 parameter IPCHECKSUM: value", 1},
+    {"APPROVAL_LVL:", kw::APPROVAL_LVL, "APPROVAL_LVL: requires one parameter", 1},
+    {"ClearWorkspace:", cmdtok::CLEAR_WORKSPACE_HEADER, "", 0},
+    {"ClearWorkspace", cmdtok::CLEAR_WORKSPACE, "", 0},
+    {"ClearWorkspaceUnconditional", cmdtok::CLEAR_WORKSPACE_UNCONDITIONAL, "", 0},
+    {"MakeOProbe", cmdtok::MAKE_OPROBE, "", 0},
+    {"MakeCAMa:", cmdtok::MAKE_CAM_HEADER, "", 0},
+    {"MakeCAM", cmdtok::MAKE_CAM, "", 0},
+    {"ChangeCAM", cmdtok::CHANGE_CAM, "", 0},
+    {"SetCAM", cmdtok::SET_CAM, "", 0},
+    {"MakeCAMa1:", cmdtok::MAKE_CAM_HEADER1, "", 0},
+    {"MakeChip:", cmdtok::CHIP_HEADER, "", 0},
+    {"MakeChip", cmdtok::MAKE_CHIP, "", 0},
+    {"Chip:", cmdtok::CHIP_HEADER, "", 0},
+    {"MakeNet:", cmdtok::MAKE_NET_HEADER, "", 0},
+    {"MakeNet", cmdtok::MAKE_NET, "", 0},
+    {"MakeAutoDeleteAllChips:", cmdtok::DELETE_ALL_CHIPS, "", 0},
+    {"ChangeInputCell:", cmdtok::CHANGE_INPUT_CELL, "", 0},
+    {"ChangeOutputCell:", cmdtok::CHANGE_OUTPUT_CELL, "", 0},
+    {"setWireName:", cmdtok::SET_WIRE_NAME, "", 0},
+    {"DownLoadChip", cmdtok::DOWNLOAD_CHIP, "", 0},
+    {"MakeGen", cmdtok::MAKE_GEN, "", 0},
+    {"CreateSimEquations", cmdtok::CREATE_SIM_EQUATIONS, "", 0},
+    {"RunSimulation", cmdtok::RUN_SIMULATION, "", 0},
+    {"ExitKP40", cmdtok::EXIT_KP40, "", 0},
+    {"CAMQueryParameters", cmdtok::CAM_QUERY_PARAMETERS, "", 0},
+    {"CAMQueryDirtyFlag", cmdtok::CAM_QUERY_DIRTY_FLAG, "", 0},
+    {"SaveSimulatorOutput", cmdtok::SAVE_SIMULATOR_OUTPUT, "", 0},
     {nullptr, kKeywordTableEndCode, " ", 0},
 };
+
+namespace kw {
+
+namespace {
+
+struct Index
+{
+    std::unordered_map<std::string_view, int32_t> codeOfWord; // the first entry of each keyword
+    std::unordered_map<int32_t, std::string> wordOfCode;      // the first keyword of each code
+};
+
+const Index& index()
+{
+    static const Index built = [] {
+        Index i;
+        for (const KeywordEntry* e = KeywordTable; e->tokenCode != kKeywordTableEndCode; ++e) {
+            i.codeOfWord.emplace(e->keyword, e->tokenCode);
+            i.wordOfCode.emplace(e->tokenCode, e->keyword);
+        }
+        return i;
+    }();
+    return built;
+}
+
+// The fields whose text a reader gives back only when the writer keeps to their form.
+constexpr KeywordField kFields[] = {
+    {APPROVAL_LVL, FieldForm::QuotedWord},
+    {MODULE_TYPE, FieldForm::QuotedWord},
+    {CHIPVERSION, FieldForm::QuotedWord},
+    {VMVERSION, FieldForm::QuotedWord},
+    {MODULE_NAME, FieldForm::RestOfLine},
+    {MODULE_ID, FieldForm::Word},
+    {MODULE_VERSION, FieldForm::Word},
+    {NETLIST, FieldForm::QuotedWord},
+    {INPUT, FieldForm::Word},
+    {NULL_INPUT, FieldForm::Word},
+    {OUTPUT, FieldForm::Word},
+    {SAR_OUTPUT, FieldForm::Word},
+    {VDC_OUTPUT, FieldForm::Word},
+    {COMP1_INPUT, FieldForm::Word},
+    {CHIP_OUTPUT, FieldForm::Word},
+    {IOCELL_INPUT, FieldForm::Word},
+    {NOTETEXT, FieldForm::QuotedWord},
+    {IP_REVISION_ENTRY, FieldForm::QuotedWord},
+    {DIALOGITEMLIST, FieldForm::QuotedWord},
+    {VALUE, FieldForm::QuotedWord},
+    {RADIO, FieldForm::QuotedWord},
+    {LUT, FieldForm::QuotedWord},
+    {SARLUT, FieldForm::QuotedWord},
+    {BITMAP, FieldForm::QuotedWord},
+    {LINEDRAWING, FieldForm::QuotedWord},
+    {CODEGROUP, FieldForm::Word},
+    {FUNCTIONSET, FieldForm::RestOfLine},
+    {FUNCTION, FieldForm::RestOfLine},
+    {BEGIN_VEMO_CHIPSAVE, FieldForm::QuotedWord},
+};
+
+bool isSeparator(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool endsLine(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+} // namespace
+
+const std::string& Keyword(int32_t code)
+{
+    static const std::string none;
+    const auto& words = index().wordOfCode;
+    auto it = words.find(code);
+    return it == words.end() ? none : it->second;
+}
+
+int32_t CodeOf(std::string_view word)
+{
+    const auto& codes = index().codeOfWord;
+    auto it = codes.find(word);
+    return it == codes.end() ? -1 : it->second;
+}
+
+int32_t LineKeyword(std::string_view line)
+{
+    size_t i = 0;
+    while (i < line.size() && isSeparator(line[i]))
+        ++i;
+    if (i == line.size() || line[i] == '"' || endsLine(line[i]) || line.compare(i, 2, "//") == 0)
+        return -1;
+    const size_t begin = i;
+    while (i < line.size() && !isSeparator(line[i]) && !endsLine(line[i]) && line.compare(i, 2, "//") != 0)
+        ++i;
+    return CodeOf(line.substr(begin, i - begin));
+}
+
+int FindRecordLine(const std::vector<std::string>& lines, int from, int32_t code)
+{
+    bool inCam = false;
+    for (size_t i = size_t(std::max(from, 0)); i < lines.size(); ++i) {
+        const int32_t k = LineKeyword(lines[i]);
+        if (inCam) {
+            inCam = k != ENDMODULE;
+            continue;
+        }
+        if (k == code)
+            return int(i);
+        inCam = k == MODULE;
+    }
+    return -1;
+}
+
+int FindUnendedCamRecord(const std::vector<std::string>& lines, int from)
+{
+    int start = -1;
+    for (size_t i = size_t(std::max(from, 0)); i < lines.size(); ++i) {
+        const int32_t k = LineKeyword(lines[i]);
+        if (start < 0 && k == MODULE)
+            start = int(i);
+        else if (start >= 0 && k == ENDMODULE)
+            start = -1;
+    }
+    return start;
+}
+
+const KeywordField* FieldOf(int32_t code)
+{
+    for (const KeywordField& f : kFields)
+        if (f.code == code)
+            return &f;
+    return nullptr;
+}
+
+namespace {
+
+// Whether the tokenizer reads the word back as itself when it is written without quotes.
+bool readsBackBare(std::string_view word)
+{
+    if (word.empty() || word.front() == '"' || word.find("//") != std::string_view::npos)
+        return false;
+    for (char c : word)
+        if (isSeparator(c) || endsLine(c))
+            return false;
+    return CodeOf(word) < 0;
+}
+
+bool holdsLineEnd(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+} // namespace
+
+std::string WrittenWord(std::string_view word)
+{
+    if (readsBackBare(word))
+        return std::string(word);
+    return "\"" + std::string(word) + "\"";
+}
+
+std::string FieldRefusal(int32_t code, std::string_view text)
+{
+    const KeywordField* field = FieldOf(code);
+    if (!field)
+        return std::string();
+    if (holdsLineEnd(text))
+        return "holds a line end";
+    switch (field->form) {
+    case FieldForm::Word:
+        if (readsBackBare(text))
+            return std::string();
+        [[fallthrough]];
+    case FieldForm::QuotedWord:
+        // The tokenizer knows no escape: a quote ends the quoted word.
+        return text.find('"') == std::string_view::npos ? std::string() : "holds a quote";
+    case FieldForm::RestOfLine:
+        break;
+    }
+    return std::string();
+}
+
+} // namespace kw

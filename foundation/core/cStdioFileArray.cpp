@@ -84,6 +84,7 @@ void cStdioFileArray::clearAll()
     myFilePath.clear();
     myFileName.clear();
     myLineOffset = 0;
+    myLimitReached = LimitReached::None;
 }
 
 int cStdioFileArray::IsCompressedFile(const std::string& path)
@@ -103,16 +104,29 @@ int cStdioFileArray::IsCompressedFile(const std::string& path)
 
 int cStdioFileArray::Open(const std::string& path)
 {
+    return Open(path, Limits{});
+}
+
+int cStdioFileArray::Open(const std::string& path, const Limits& limits)
+{
     clearAll();
+    myLimits = limits;
     int compressed = IsCompressedFile(path);
     if (compressed < 0)
         return -1; // the reason is in the error text already
     if (compressed == 0)
-        return OpenTextFile(path);
+        return openTextFile(path);
     return openCompressed(path);
 }
 
 int cStdioFileArray::OpenTextFile(const std::string& path)
+{
+    myLimits = Limits{};
+    myLimitReached = LimitReached::None;
+    return openTextFile(path);
+}
+
+int cStdioFileArray::openTextFile(const std::string& path)
 {
     clear();
     myCurrentLineText = nullptr;
@@ -120,6 +134,14 @@ int cStdioFileArray::OpenTextFile(const std::string& path)
     if (!f) {
         myErrorText += vemo::strFormat("Can't open file %s. Is path name correct?\n", path.c_str());
         return -1;
+    }
+    if (std::fseek(f.get(), 0, SEEK_END) == 0) {
+        const long length = std::ftell(f.get());
+        if (length > 0 && static_cast<unsigned long>(length) > myLimits.bytes) {
+            myLimitReached = LimitReached::Bytes;
+            return -1;
+        }
+        std::rewind(f.get());
     }
     std::string bytes;
     try {
@@ -140,6 +162,11 @@ int cStdioFileArray::OpenTextFile(const std::string& path)
     while (pos < bytes.size()) {
         size_t nl = bytes.find('\n', pos);
         size_t end = nl == std::string::npos ? bytes.size() : nl;
+        if (end - pos > myLimits.lineBytes) {
+            clear();
+            myLimitReached = LimitReached::LineBytes;
+            return -1;
+        }
         line.assign(bytes, pos, end - pos);
         if (nl != std::string::npos) {
             if (!line.empty() && line.back() == '\r')
@@ -150,6 +177,11 @@ int cStdioFileArray::OpenTextFile(const std::string& path)
         for (size_t p = 0; p < line.size(); p += kPlainLinePiece) {
             emplace_back(line, p, kPlainLinePiece);
             total += back().size();
+        }
+        if (size() > myLimits.lines) {
+            clear();
+            myLimitReached = LimitReached::Lines;
+            return -1;
         }
         pos = nl == std::string::npos ? bytes.size() : nl + 1;
     }
@@ -172,17 +204,35 @@ int cStdioFileArray::OpenTextFile(const std::string& path)
 
 int cStdioFileArray::openCompressed(const std::string& path)
 {
+    // The inflated text is split into lines as it comes, so that only the line in progress is held
+    // beside them, and a limit passed stops the inflating there.
     std::string text;
+    size_t pos = 0;
+    size_t inflated = 0;
     bool streamEnded = false;
     int failure = 0;
     std::string zlibMessage;
+    const auto take = [&](size_t before) {
+        inflated += text.size() - before;
+        if (inflated > myLimits.bytes) {
+            myLimitReached = LimitReached::Bytes;
+            return false;
+        }
+        if (!takeLines(text, pos))
+            return false;
+        text.erase(0, pos);
+        pos = 0;
+        if (text.size() > myLimits.lineBytes) {
+            myLimitReached = LimitReached::LineBytes;
+            return false;
+        }
+        return true;
+    };
     try {
         InflateBegin();
         FilePtr f(std::fopen(path.c_str(), "rb"));
         if (!f) {
-            std::string unused;
-            int produced = 0;
-            InflateFinish(unused, produced);
+            InflateAbort();
             myErrorText += vemo::strFormat("Can't open file %s. Is path name correct?\n", path.c_str());
             return -1;
         }
@@ -191,7 +241,13 @@ int cStdioFileArray::openCompressed(const std::string& path)
         size_t n;
         while (!streamEnded && (n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
             UnscrambleBytes(chunk, static_cast<int>(n), counter);
+            const size_t before = text.size();
             int rc = InflateChunkAppend(chunk, text, static_cast<int>(n));
+            if (!take(before)) {
+                InflateAbort();
+                clear();
+                return -1;
+            }
             if (rc == Z_STREAM_END) {
                 streamEnded = true;
             } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
@@ -207,17 +263,20 @@ int cStdioFileArray::openCompressed(const std::string& path)
         int rc = InflateFinish(rest, produced);
         if (rc == Z_STREAM_END)
             streamEnded = true;
+        const size_t before = text.size();
         text += rest;
+        if (!take(before) || !takeRest(text, pos)) {
+            clear();
+            return -1;
+        }
     } catch (const std::bad_alloc&) {
-        std::string unused;
-        int produced = 0;
-        InflateFinish(unused, produced);
+        InflateAbort();
         clear();
         myErrorText += vemo::strFormat("Ran out of memory while preparing to read %s", path.c_str());
         return -1;
     }
 
-    if (failure != 0 && text.empty()) {
+    if (failure != 0 && inflated == 0) {
         myErrorText += vemo::strFormat("Can't read file %s: it is neither a text file nor a readable "
                                        "compressed design file (zlib: %s).\n",
                                        path.c_str(), zlibMessage.c_str());
@@ -226,13 +285,12 @@ int cStdioFileArray::openCompressed(const std::string& path)
     if (failure != 0)
         myErrorText += vemo::strFormat("The compressed data of file %s is damaged; only its first %d "
                                        "characters could be read (zlib: %s).\n",
-                                       path.c_str(), clampCount(text.size()), zlibMessage.c_str());
+                                       path.c_str(), clampCount(inflated), zlibMessage.c_str());
     else if (!streamEnded)
         myErrorText += vemo::strFormat("The compressed data of file %s ends early; the file may be "
                                        "truncated.\n",
                                        path.c_str());
 
-    splitText(text);
     size_t total = 0;
     for (const std::string& l : *this)
         total += l.size();
@@ -246,20 +304,20 @@ int cStdioFileArray::openCompressed(const std::string& path)
     return 1;
 }
 
-void cStdioFileArray::splitText(const std::string& text)
+bool cStdioFileArray::takeLines(const std::string& text, size_t& pos)
 {
-    // A line ends at its newline; a carriage return drops the rest of it. Text after the last
-    // newline gives one empty line in place of its unterminated rest.
+    // A line ends at its newline; a carriage return drops the rest of it.
     const char* p = text.data();
     const size_t len = text.size();
-    size_t pos = 0;
     while (pos < len) {
         const void* nlp = std::memchr(p + pos, '\n', len - pos);
-        if (!nlp) {
-            emplace_back("\n");
-            return;
-        }
+        if (!nlp)
+            return true;
         size_t nl = static_cast<size_t>(static_cast<const char*>(nlp) - p);
+        if (nl - pos > myLimits.lineBytes) {
+            myLimitReached = LimitReached::LineBytes;
+            return false;
+        }
         const void* crp = std::memchr(p + pos, '\r', nl - pos);
         size_t end = crp ? static_cast<size_t>(static_cast<const char*>(crp) - p) : nl;
         std::string& line = emplace_back();
@@ -267,7 +325,24 @@ void cStdioFileArray::splitText(const std::string& text)
         line.append(p + pos, end - pos);
         line += '\n';
         pos = nl + 1;
+        if (size() > myLimits.lines) {
+            myLimitReached = LimitReached::Lines;
+            return false;
+        }
     }
+    return true;
+}
+
+bool cStdioFileArray::takeRest(const std::string& text, size_t pos)
+{
+    // Text after the last newline gives one empty line in place of its unterminated rest.
+    if (pos < text.size())
+        emplace_back("\n");
+    if (size() > myLimits.lines) {
+        myLimitReached = LimitReached::Lines;
+        return false;
+    }
+    return true;
 }
 
 int cStdioFileArray::LoadFromStringArray(const std::string& name, const std::vector<std::string>& lines,

@@ -1,6 +1,7 @@
 #pragma once
 // Line-file reader: a plain text file, a compressed design file or a range of a string array, held
 // as lines (each with its newline where the source had one) and served one at a time.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,11 +16,25 @@ public:
         std::string text;
     };
 
+    // What a source may hold before the reader stops taking it: its bytes (inflated for the stored
+    // form), the bytes of one line and the lines.
+    struct Limits
+    {
+        size_t bytes = SIZE_MAX;
+        size_t lineBytes = SIZE_MAX;
+        size_t lines = SIZE_MAX;
+    };
+    enum class LimitReached { None, Bytes, LineBytes, Lines };
+
     cStdioFileArray();
     ~cStdioFileArray();
 
     // Loading; each empties the lines, listing, error list and error text first. 1 or -1.
     int Open(const std::string& path);
+    // The same, stopping at the first limit the source passes: -1, with the limit in GetLimitReached
+    // and no line kept; a stored source is inflated no further than that.
+    int Open(const std::string& path, const Limits& limits);
+    LimitReached GetLimitReached() const { return myLimitReached; }
     // 1 when one of the first 100 bytes is 128 or more, 0 when none is, -1 when it cannot be opened.
     int IsCompressedFile(const std::string& path);
     int OpenTextFile(const std::string& path);
@@ -65,7 +80,13 @@ public:
 private:
     void clearAll();
     int openCompressed(const std::string& path);
-    void splitText(const std::string& text);
+    int openTextFile(const std::string& path);
+    // Moves the whole lines of text from pos on into the lines; pos is left at the rest. False when a
+    // limit is passed.
+    bool takeLines(const std::string& text, size_t& pos);
+    // The rest of a text after its last newline, at the end of the source. False when a limit is
+    // passed.
+    bool takeRest(const std::string& text, size_t pos);
     const std::string* lineAt(int line) const;
 
     std::vector<std::string> myListingLines;
@@ -79,6 +100,8 @@ private:
     std::string myFilePath;
     std::string myFileName;
     int32_t myLineOffset = 0;
+    Limits myLimits;
+    LimitReached myLimitReached = LimitReached::None;
 };
 
 // Inserts insert before blanks of text so that no run between insertions is longer than width where a

@@ -252,6 +252,7 @@ void sProbe::RestoreConnections(const GenericVariableCollection& vars, int fallb
     vars.GetInt("SG_NegDrawableID", neg);
     myPosContactId = pos;
     myNegContactId = neg;
+    myConnectionRestored = myContactId != 0;
     if (myContactId != 0)
         RestoreGeneratorSettings(vars, fallbackType, problems);
 }
@@ -357,7 +358,9 @@ void sProbe::MapContactIds()
 
 bool sProbe::AttachRestored()
 {
-    if (myContactId == 0)
+    // A record that named a connection must find its contact; a negative id, which the load's own
+    // mapping of the ids already turned into none, names no contact, as an id that no object has.
+    if (!myConnectionRestored)
         return true;
     // The contacts exist now: their ids of the file map to the ids they have.
     MapContactIds();

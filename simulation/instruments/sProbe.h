@@ -141,5 +141,7 @@ private:
     int myTrackedContactId = 0;
     bool myHighlight = false;
     bool myIdsMapped = false;
+    // A record named a connection (any id but 0), whether or not that id can name one.
+    bool myConnectionRestored = false;
     bool myKeepGrabPoint = false;
 };

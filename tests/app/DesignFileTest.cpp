@@ -1,5 +1,6 @@
 // The design file: frame, stored form, version gates, reports, safe saving and refusing damaged files.
 #include "DesignFileTestSupport.h"
+#include "StoredPieces.h"
 
 #include "foundation/Singleton.h"
 #include "foundation/core/Compression.h"
@@ -7,11 +8,14 @@
 #include "statedriven/StateDrivenOptions.h"
 
 #include <QFile>
-#include <algorithm>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -372,55 +376,107 @@ TEST_F(DesignFile, InflatedSizeIsCapped)
     EXPECT_EQ(read.size(), lines.size());
 }
 
-// Small files that would hold millions of lines: two stored by the program's own compressor and a plain
-// one. Each is refused with the too-large message before a line is kept, so reading them takes no
-// memory to speak of.
-TEST_F(DesignFile, FilesOfMillionsOfLinesAreRefusedBeforeTheyAreKept)
+namespace {
+
+// A field of this process's memory status, in kilobytes.
+long memoryStatus(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(field));
+    return -1;
+}
+
+// The peak of the memory a read of the design takes, in kilobytes: the read runs alone in a child,
+// which tells its peak above what it held before the read.
+long readPeakKilobytes(const std::string& path)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const long before = memoryStatus("VmRSS:");
+        std::vector<std::string> lines;
+        std::string error;
+        vemo::readDesignLines(path, lines, error);
+        const long peak = memoryStatus("VmHWM:") - before;
+        ssize_t written = ::write(channel[1], &peak, sizeof peak);
+        ::_exit(written == ssize_t(sizeof peak) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    long peak = -1;
+    if (::read(channel[0], &peak, sizeof peak) != ssize_t(sizeof peak))
+        peak = -1;
+    ::close(channel[0]);
+    int code = 0;
+    EXPECT_EQ(::waitpid(child, &code, 0), child);
+    return peak;
+}
+
+} // namespace
+
+// Small files that would inflate to a line, or to lines or bytes, past what a design holds: each is
+// refused with the limit it passed, and its read stops there, so that it takes no more memory than
+// the lines that limit lets through.
+TEST_F(DesignFile, CompressedBombsAreReadNoFurtherThanTheirLimit)
 {
     const std::string version = "VEMO_VERSION: \"2.2.3\" \n";
+    const std::string lines = std::to_string(vemo::kMaxDesignLines) + " lines";
+    // A read that stops at a limit takes a small multiple of the bytes limit: the lines it took, the
+    // array that holds them as it grows, and for a plain file the file's bytes.
+    const long atTheLimit = long(vemo::kMaxInflatedDesignBytes * 5 / 2 >> 10);
     const struct
     {
         const char* name;
-        size_t newlines;
+        std::string piece;
+        size_t count;
         bool stored;
-        size_t mostBytes; // the file on disk stays under this
+        std::string refusal; // what the file inflates to, or holds
+        long mostKilobytes;  // the read's peak above what the process held
     } cases[] = {
-        {"four million empty lines in 4 KB", 4000000, true, 8 << 10},
-        {"sixty-four million empty lines in 64 KB", 64000000, true, 80 << 10},
-        {"two million lines of plain text", 2000000, false, 3 << 20},
+        {"one line of 250 MB", "x", size_t(250) << 20, true, "a line of more than 1 MB", 16 << 10},
+        {"six million empty lines", "\n", 6000000, true, "more than " + lines, atTheLimit},
+        {"sixty-four million empty lines", "\n", 64000000, true, "more than " + lines, atTheLimit},
+        {"170 MB of short lines", std::string(99, 'y') + "\n", (size_t(170) << 20) / 100, true,
+         "more than 160 MB", atTheLimit},
+        {"six million lines of plain text", "\n", 6000000, false, "more than " + lines, atTheLimit},
     };
-    const std::string limit = std::to_string(vemo::kMaxDesignLines);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = root + "lines.vmo";
-        {
-            const std::string empty(c.newlines, '\n');
-            if (c.stored) {
-                ASSERT_TRUE(vemo::writeStoredDesign(path, {version, empty}));
-            } else {
-                writeBytes(path, version + empty);
-            }
+        const std::string path = root + "bomb.vmo";
+        if (c.stored) {
+            writeBytes(path, designtext::storedPieces(c.piece, c.count));
+        } else {
+            std::string text = version;
+            for (size_t i = 0; i < c.count; ++i)
+                text += c.piece;
+            writeBytes(path, text);
         }
-        EXPECT_LT(QFileInfo(QString::fromStdString(path)).size(), qint64(c.mostBytes));
-        rusage before{};
-        getrusage(RUSAGE_SELF, &before);
+        ASSERT_LT(QFileInfo(QString::fromStdString(path)).size(), qint64(8) << 20) << "a small file";
         std::vector<std::string> read;
         std::string error;
         EXPECT_EQ(vemo::readDesignLines(path, read, error), -2);
-        EXPECT_EQ(error, c.stored ? "The compressed data of file " + path + " inflates to more than " + limit +
-                                        " lines; it is not a design file.\n"
-                                  : "The file " + path + " holds more than " + limit +
-                                        " lines; it is not a design file.\n");
+        EXPECT_EQ(error, c.stored
+                             ? "The compressed data of file " + path + " inflates to " + c.refusal +
+                                   "; it is not a design file.\n"
+                             : "The file " + path + " holds " + c.refusal + "; it is not a design file.\n");
         EXPECT_TRUE(read.empty());
-        rusage after{};
-        getrusage(RUSAGE_SELF, &after);
-        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L << 10) << "kilobytes more at the peak";
+        const long peak = readPeakKilobytes(path);
+        EXPECT_GE(peak, 0);
+        EXPECT_LT(peak, c.mostKilobytes) << "kilobytes more at the peak";
     }
-    // Just under the cap the lines are read.
+    // Just under the limits the lines are read.
     const std::string path = root + "under.vmo";
-    writeBytes(path, version + std::string(vemo::kMaxDesignLines - 1, '\n'));
+    writeBytes(path, designtext::storedPieces(std::string(vemo::kMaxDesignLineBytes, 'x') + "\n", 1));
     std::vector<std::string> read;
     std::string error;
+    EXPECT_EQ(vemo::readDesignLines(path, read, error), 0) << error;
+    EXPECT_EQ(read.size(), 2u);
+    writeBytes(path, version + std::string(vemo::kMaxDesignLines - 1, '\n'));
+    read.clear();
     EXPECT_EQ(vemo::readDesignLines(path, read, error), 0) << error;
     EXPECT_EQ(read.size(), vemo::kMaxDesignLines);
 }

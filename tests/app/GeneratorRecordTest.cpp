@@ -183,6 +183,8 @@ TEST_F(GeneratorRecords, MissingDataFileOpensTheGeneratorSettingsAfterTheLoad)
 
 // A generator whose stored connection names no contact is dropped at the first load and told with its
 // line; the design saved then opens and saves again the same, the other generator with its settings.
+// A generator whose stored connection names no connection (an id no object has, or none can have) is
+// dropped at the load and named with its line; the next save and load keep the other generator as it was.
 TEST_F(GeneratorRecords, GeneratorOnNoContactIsDroppedAtLoadAndTold)
 {
     CAMg* cam = addCam("Gain_1", 10, 10);
@@ -193,64 +195,71 @@ TEST_F(GeneratorRecords, GeneratorOnNoContactIsDroppedAtLoadAndTold)
     kept->GetGenerator().frequency = 440;
     ASSERT_TRUE(kept->AttachToContact(in1));
     view->AddSignalGenerator(kept);
-    std::vector<std::string> lines;
-    BuildCircuitLines(*view, lines);
-    GenericVariableCollection vars;
-    vars.SetInt("SG_ConnectionObject", in1->GetId() + 5000);
-    vars.SetString("SG_name", "Lost Generator");
-    vars.SetInt("SG_differentialSignal", 0);
-    vars.SetInt("SG_signalType", sigGen::kSquare);
-    vars.SetDouble("SG_frequency", 1234);
+    std::vector<std::string> design;
+    BuildCircuitLines(*view, design);
     const std::string path = root + "lost.vmo";
-    ASSERT_TRUE(WriteCircuitLines(path, withRecord(lines, vars)));
-    // The record's line in the file as the loader reads it.
-    std::string error;
-    lines.clear();
-    ASSERT_EQ(vemo::readDesignLines(path, lines, error), 0) << error;
-    int header = 0;
-    for (size_t k = 0; k < lines.size(); ++k) {
-        if (lines[k].rfind("SAVED_VARIABLES: KP40_Saved_Sprobe", 0) == 0)
-            header = int(k) + 1;
-        if (lines[k].rfind("SG_name \"Lost Generator\"", 0) == 0)
-            break;
+    for (const int32_t id : {in1->GetId() + 5000, -1, -2, INT32_MIN}) {
+        SCOPED_TRACE(id);
+        GenericVariableCollection vars;
+        vars.SetInt("SG_ConnectionObject", id);
+        vars.SetString("SG_name", "Lost Generator");
+        vars.SetInt("SG_differentialSignal", 0);
+        vars.SetInt("SG_signalType", sigGen::kSquare);
+        vars.SetDouble("SG_frequency", 1234);
+        ASSERT_TRUE(WriteCircuitLines(path, withRecord(design, vars)));
+        // The record's line in the file as the loader reads it.
+        std::string error;
+        std::vector<std::string> lines;
+        ASSERT_EQ(vemo::readDesignLines(path, lines, error), 0) << error;
+        int header = 0;
+        for (size_t k = 0; k < lines.size(); ++k) {
+            if (lines[k].rfind("SAVED_VARIABLES: KP40_Saved_Sprobe", 0) == 0)
+                header = int(k) + 1;
+            if (lines[k].rfind("SG_name \"Lost Generator\"", 0) == 0)
+                break;
+        }
+        ASSERT_GT(header, 0);
+
+        messages.clear();
+        ASSERT_EQ(load(path), "");
+        std::string told;
+        for (const std::string& m : messages)
+            told += m + "\n";
+        EXPECT_NE(
+            told.find(vemo::strFormat("The signal generator \"Lost Generator\" is connected to no contact "
+                                      "of the design and was dropped, line %d.",
+                                      header)),
+            std::string::npos)
+            << told;
+        ASSERT_EQ(view->generatorList.size(), 1u);
+        EXPECT_DOUBLE_EQ(generator(0)->GetGenerator().frequency, 440);
+
+        std::vector<std::string> first, second;
+        const std::string saved = root + "saved.vmo";
+        ASSERT_TRUE(view->SaveCircuit(saved));
+        BuildCircuitLines(*view, first);
+        messages.clear();
+        ASSERT_EQ(load(saved), "");
+        EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0]);
+        ASSERT_EQ(view->generatorList.size(), 1u);
+        EXPECT_DOUBLE_EQ(generator(0)->GetGenerator().frequency, 440);
+        EXPECT_EQ(generator(0)->GetContact(), cams()[0]->FindContactByName("in1"));
+        BuildCircuitLines(*view, second);
+        auto generatorLines = [](const std::vector<std::string>& all) {
+            std::vector<std::string> out;
+            for (const std::string& l : all)
+                if (l.rfind("SG_", 0) == 0 && l.rfind("SG_ConnectionObject", 0) != 0 &&
+                    l.rfind("SG_PosDrawableID", 0) != 0 && l.rfind("SG_NegDrawableID", 0) != 0)
+                    out.push_back(l);
+            return out;
+        };
+        EXPECT_EQ(generatorLines(first), generatorLines(second));
+        EXPECT_EQ(std::count_if(first.begin(), first.end(),
+                                [](const std::string& l) { return l.rfind("SG_name ", 0) == 0; }),
+                  1);
+        // The design the next row edits holds the kept generator on the reloaded CAM's contact.
+        design = second;
     }
-    ASSERT_GT(header, 0);
-
-    messages.clear();
-    ASSERT_EQ(load(path), "");
-    std::string told;
-    for (const std::string& m : messages)
-        told += m + "\n";
-    EXPECT_NE(told.find(vemo::strFormat("The signal generator \"Lost Generator\" is connected to no contact "
-                                        "of the design and was dropped, line %d.",
-                                        header)),
-              std::string::npos)
-        << told;
-    ASSERT_EQ(view->generatorList.size(), 1u);
-    EXPECT_DOUBLE_EQ(generator(0)->GetGenerator().frequency, 440);
-
-    std::vector<std::string> first, second;
-    ASSERT_TRUE(view->SaveCircuit(path));
-    BuildCircuitLines(*view, first);
-    messages.clear();
-    ASSERT_EQ(load(path), "");
-    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0]);
-    ASSERT_EQ(view->generatorList.size(), 1u);
-    EXPECT_DOUBLE_EQ(generator(0)->GetGenerator().frequency, 440);
-    EXPECT_EQ(generator(0)->GetContact(), cams()[0]->FindContactByName("in1"));
-    BuildCircuitLines(*view, second);
-    auto generatorLines = [](const std::vector<std::string>& all) {
-        std::vector<std::string> out;
-        for (const std::string& l : all)
-            if (l.rfind("SG_", 0) == 0 && l.rfind("SG_ConnectionObject", 0) != 0 &&
-                l.rfind("SG_PosDrawableID", 0) != 0 && l.rfind("SG_NegDrawableID", 0) != 0)
-                out.push_back(l);
-        return out;
-    };
-    EXPECT_EQ(generatorLines(first), generatorLines(second));
-    EXPECT_EQ(std::count_if(first.begin(), first.end(),
-                            [](const std::string& l) { return l.rfind("SG_name ", 0) == 0; }),
-              1);
 }
 
 } // namespace

@@ -289,6 +289,16 @@ TEST(DialogItemListTest, BrokenLists)
          "SARLUT: L  incorrect token. Correct format is SARLUT: \"Name\" \"Description\" \"-lim to +lim\" "
          "table_size high low"},
         {"no end", "VALUE: g G 1 x\n", "Premature end of file reached, line 3. \n" + sawPrefix + "\n"},
+        // Every entry of a table starts at the limits' middle, an integer.
+        {"lut limits past the integers", "VALUE: g G 1 x\nLUT: t T \"-2 to 1e20\" 4 1\nENDDIALOGITEMLIST:\n",
+         "LUT: L  line 3: the limits -2 to 1e20 of t give no integer starting value\n"},
+        {"lut limits below the integers", "VALUE: g G 1 x\nLUT: t T \"-5e9 to 1\" 4 1\nENDDIALOGITEMLIST:\n",
+         "LUT: L  line 3: the limits -5e9 to 1 of t give no integer starting value\n"},
+        {"lut limits no number", "VALUE: g G 1 x\nLUT: t T \"nan to 1\" 4 1\nENDDIALOGITEMLIST:\n",
+         "LUT: L  line 3: the limits nan to 1 of t give no integer starting value\n"},
+        {"sarlut limits past the doubles",
+         "VALUE: g G 1 x\nSARLUT: s S \"0 to 1e999\" 4 1 0\nENDDIALOGITEMLIST:\n",
+         "SARLUT: L  line 3: the limits 0 to 1e999 of s give no integer starting value\n"},
     };
     for (const Case& c : cases) {
         FakeCamHost cam;
@@ -308,4 +318,14 @@ TEST(DialogItemListTest, LutAfterValueIsAccepted)
         readList(list, "DIALOGITEMLIST: L\nVALUE: g G 1 x\nLUT: t T \"-1 to 2\" 4 1\nENDDIALOGITEMLIST:\n"),
         0);
     EXPECT_EQ(list.GetLookupTables()[0]->data, FormatCountedValueString(4, 10, 0));
+    // Limits whose middle is the integers' first or last value still give a table.
+    for (const auto& [limits, mid] : {std::pair{"-2147483648 to -2147483648", INT32_MIN},
+                                      std::pair{"2147483646 to 2147483648", INT32_MAX}}) {
+        DialogItemList edge(&cam, "L");
+        ASSERT_EQ(readList(edge, std::string("DIALOGITEMLIST: L\nVALUE: g G 1 x\nLUT: t T \"") + limits +
+                                     "\" 4 1\nENDDIALOGITEMLIST:\n"),
+                  0)
+            << limits << edge.GetErrorText();
+        EXPECT_EQ(edge.GetLookupTables()[0]->data, FormatCountedValueString(4, 10, mid)) << limits;
+    }
 }

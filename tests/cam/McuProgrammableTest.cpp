@@ -26,6 +26,17 @@ bool parseSection(McuProgrammable& m, const std::string& text)
     return parseSection(m, text, reader);
 }
 
+// Parses the section a model wrote.
+bool parseWritten(const std::vector<std::string>& written, McuProgrammable& back)
+{
+    cStdioFileArray reader;
+    loadEntries(reader, written);
+    if (!skipPast(reader, "CCODE:"))
+        return false;
+    ip_parse parser(KeywordTable, " \t");
+    return back.Parse(reader, parser);
+}
+
 class McuBankTest : public ::testing::Test
 {
 protected:
@@ -75,18 +86,38 @@ TEST(McuProgrammableTest, WriteAndParseAgainGivesTheSameModel)
     EXPECT_EQ(out.front(), "//---------------------------------------------\n");
     EXPECT_EQ(out[1], "CCODE:\n");
 
-    cStdioFileArray reader;
-    loadEntries(reader, out);
-    ASSERT_TRUE(skipPast(reader, "CCODE:"));
-    ip_parse parser(KeywordTable, " \t");
     McuProgrammable back;
-    ASSERT_TRUE(back.Parse(reader, parser)) << back.GetErrorText();
+    ASSERT_TRUE(parseWritten(out, back)) << back.GetErrorText();
     std::vector<std::string> again;
     back.Write(again);
     EXPECT_EQ(again, out);
     ASSERT_EQ(back.GetCodeGroupCount(), 2);
     EXPECT_EQ(back.GetCodeGroup(0).entries[0].text, m.GetCodeGroup(0).entries[0].text);
     EXPECT_EQ(back.GetUtilityFunction(0).body, m.GetUtilityFunction(0).body);
+}
+
+// Group names that a bare word would not give back are written between quotes: an empty one, one with a
+// blank, a keyword; one that reads back bare stays bare.
+TEST(McuProgrammableTest, GroupNamesReadBackAsTheyWere)
+{
+    for (const char* written : {"CODEGROUP: \"\"", "CODEGROUP: \"Gain Group\"", "CODEGROUP: plain",
+                                "CODEGROUP: \"ENDCODEGROUP:\""}) {
+        SCOPED_TRACE(written);
+        McuProgrammable m;
+        ASSERT_TRUE(
+            parseSection(m, std::string("CCODE:\n") + written +
+                                "\nFUNCTIONSET: s\nSetGain\nENDFUNCTIONSET:\nENDCODEGROUP:\nENDCCODE:\n"))
+            << m.GetErrorText();
+        std::vector<std::string> out;
+        m.Write(out);
+        EXPECT_EQ(out[2].substr(0, out[2].find('\n')), written);
+        McuProgrammable back;
+        ASSERT_TRUE(parseWritten(out, back)) << back.GetErrorText();
+        ASSERT_EQ(back.GetCodeGroupCount(), 1);
+        EXPECT_EQ(back.GetCodeGroupName(0), m.GetCodeGroupName(0));
+        ASSERT_EQ(back.GetCodeGroup(0).entries.size(), 1u);
+        EXPECT_EQ(back.GetCodeGroup(0).entries[0].name, "s");
+    }
 }
 
 TEST(McuProgrammableTest, EmptySection)
@@ -135,6 +166,10 @@ TEST(McuProgrammableTest, BrokenSections)
          "File test.cam:  Expected token FUNCTION: or ENDFUNCTIONS:."},
         {"open text block", "CODEGROUP: g\nFUNCTIONSET: s\nSetGain\n",
          "Premature end of file reached, line 5. \nFile test.cam:  Expected token ENDFUNCTIONSET:."},
+        // A design keeps the selection of a set's functions by the set's name.
+        {"function set without a name",
+         "CODEGROUP: g\nFUNCTIONSET:   \nSetGain\nENDFUNCTIONSET:\nENDCODEGROUP:\nENDCCODE:\n",
+         "File test.cam line 3:  FUNCTIONSET: has no name."},
     };
     for (const Case& c : cases) {
         McuProgrammable m;

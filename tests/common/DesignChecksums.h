@@ -1,10 +1,12 @@
 #pragma once
 // A hand edit of a design's text that the loader takes as sound: each saved-variable block's checksum
-// brought up to date, then each approved CAM record's digest.
+// brought up to date, then each approved CAM record's digest; and the lines of two saves compared
+// with what changes from load to load masked.
 #include "cam/CAMg.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/StrFormat.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +40,33 @@ inline bool repairChecksums(std::vector<std::string>& lines, std::string& messag
             return false;
     }
     return true;
+}
+
+// Saved lines with what changes from load to load masked (object ids and the checksums over them),
+// sorted: lists that a load reads in reverse order come back in the other order.
+inline std::vector<std::string> sortedMasked(std::vector<std::string> lines)
+{
+    for (std::string& l : lines) {
+        if (l.rfind("IPCHECKSUM:", 0) == 0 || l.rfind("__123Vr", 0) == 0 || l.rfind("INFO1", 0) == 0) {
+            l = l.substr(0, l.find(' '));
+            continue;
+        }
+        const bool idLine = l.find("INTEGER_VARIABLE:") != std::string::npos &&
+                            (l.find("id") != std::string::npos || l.find("Id") != std::string::npos ||
+                             l.find("ID") != std::string::npos || l.find("Object") != std::string::npos ||
+                             l.find("chip") != std::string::npos || l.find("Side") != std::string::npos);
+        if (!idLine)
+            continue;
+        std::string out;
+        for (char c : l)
+            if (c < '0' || c > '9')
+                out += c;
+            else if (out.empty() || out.back() != '#')
+                out += '#';
+        l = out;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
 }
 
 } // namespace designtext

@@ -55,33 +55,6 @@ std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
-// Saved lines with what changes from load to load masked (object ids and the checksums over them),
-// sorted: lists that a load reads in reverse order come back in the other order.
-std::vector<std::string> sortedMasked(std::vector<std::string> lines)
-{
-    for (std::string& l : lines) {
-        if (l.rfind("IPCHECKSUM:", 0) == 0 || l.rfind("__123Vr", 0) == 0 || l.rfind("INFO1", 0) == 0) {
-            l = l.substr(0, l.find(' '));
-            continue;
-        }
-        const bool idLine = l.find("INTEGER_VARIABLE:") != std::string::npos &&
-                            (l.find("id") != std::string::npos || l.find("Id") != std::string::npos ||
-                             l.find("ID") != std::string::npos || l.find("Object") != std::string::npos ||
-                             l.find("chip") != std::string::npos || l.find("Side") != std::string::npos);
-        if (!idLine)
-            continue;
-        std::string out;
-        for (char c : l)
-            if (c < '0' || c > '9')
-                out += c;
-            else if (out.empty() || out.back() != '#')
-                out += '#';
-        l = out;
-    }
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
 } // namespace
 
 class DamagedInput : public DesignWiringFixture
@@ -113,7 +86,7 @@ TEST_F(DamagedInput, CamDefinitions)
         ASSERT_EQ(third->myDefinitionLoaded, 0) << third->GetErrorText();
         std::vector<std::string> last{"\n"};
         third->Save(last);
-        EXPECT_EQ(sortedMasked(second), sortedMasked(last));
+        EXPECT_EQ(designtext::sortedMasked(second), designtext::sortedMasked(last));
     }
 }
 
@@ -133,7 +106,7 @@ TEST_F(DamagedInput, Designs)
         ASSERT_EQ(view->OpenDesign(saved, false), "");
         std::vector<std::string> second;
         BuildCircuitLines(*view, second);
-        EXPECT_EQ(sortedMasked(first), sortedMasked(second));
+        EXPECT_EQ(designtext::sortedMasked(first), designtext::sortedMasked(second));
     }
 }
 
@@ -248,7 +221,7 @@ TEST_F(DamagedInput, CamRecordsOfADesign)
         ASSERT_EQ(third->myDefinitionLoaded, 0) << third->GetErrorText();
         std::vector<std::string> last{"\n"};
         third->Save(last);
-        EXPECT_EQ(sortedMasked(second), sortedMasked(last));
+        EXPECT_EQ(designtext::sortedMasked(second), designtext::sortedMasked(last));
     }
 }
 
@@ -285,7 +258,7 @@ TEST_F(DamagedInput, ClipboardTexts)
         ASSERT_EQ(view->OpenDesign(saved, false), "");
         std::vector<std::string> second;
         BuildCircuitLines(*view, second);
-        EXPECT_EQ(sortedMasked(first), sortedMasked(second));
+        EXPECT_EQ(designtext::sortedMasked(first), designtext::sortedMasked(second));
     }
 }
 

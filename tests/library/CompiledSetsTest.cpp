@@ -532,8 +532,8 @@ std::string stepState(CAMg* cam, bool sampleCopies = true)
         s += what;
         for (int k = 0; k < 4; ++k)
             for (int j = 0; j < 3; ++j)
-                s += vemo::strFormat(" %a/%d", set->GetDouble(ClockedVariableSet::kClockTokenA + k, j),
-                                     set->GetInt(ClockedVariableSet::kClockTokenA + k, j));
+                s += vemo::strFormat(" %a/%d", set->GetDouble(kw::CLOCKA + k, j),
+                                     set->GetInt(kw::CLOCKA + k, j));
         s += "\n";
     };
     collection(cam->GetEquationVariables(), sampleCopies);

@@ -282,8 +282,7 @@ TEST_F(SimulationStep, AnswersAreStoredByTheirDeclaredType)
     EXPECT_EQ(s1, "a, b\tc");
     EXPECT_EQ(s2, "d");
     EXPECT_DOUBLE_EQ(cam.FindContactByName("out")->GetCachedValue(), -1.25);
-    EXPECT_DOUBLE_EQ(cam.FindClockedVariableSet("level")->GetDouble(ClockedVariableSet::kClockTokenA, 0),
-                     0.5);
+    EXPECT_DOUBLE_EQ(cam.FindClockedVariableSet("level")->GetDouble(kw::CLOCKA, 0), 0.5);
 
     // An undeclared name stops after the values before it were stored.
     EXPECT_EQ(cam.StoreSimulationResults("level 2.0 nosuch 1 count 9", used), 0);

@@ -456,3 +456,95 @@ TEST(ReadKeywordLine, TemporarySeparators)
     EXPECT_EQ(p.ReadKeywordLine(word, reader, errors), 1);
     EXPECT_EQ(word, "b");
 }
+
+// The first word of a line is a keyword only when it is written bare; quotes and comments hide it.
+TEST(KeywordRules, LineKeyword)
+{
+    const struct
+    {
+        const char* line;
+        int32_t code;
+    } rows[] = {
+        {"   BEGIN_VEMO_CHIPSAVE: \"Ghost\"\n", kw::BEGIN_VEMO_CHIPSAVE},
+        {"\tENDMODULE: \n", kw::ENDMODULE},
+        {"MODULE://a comment right after the word\n", kw::MODULE},
+        {"\"BEGIN_VEMO_CHIPSAVE:\" 1 INTEGER_VARIABLE:\n", -1},
+        {"// MODULE:\n", -1},
+        {"MODULE:x\n", -1},
+        {"module:\n", -1},
+        {"\n", -1},
+        {"", -1},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(kw::LineKeyword(r.line), r.code) << r.line;
+    EXPECT_EQ(kw::Keyword(kw::IOCELL), "IOCELL");
+    EXPECT_EQ(kw::CodeOf("OUTPUT_IO_CELL"), kw::IOCELL);
+    EXPECT_EQ(kw::Keyword(92), "");
+}
+
+// A record is found where one may start: the lines of a CAM record, whose texts may hold any line,
+// are passed over whole.
+TEST(KeywordRules, RecordsAreFoundOutsideCamRecords)
+{
+    const std::vector<std::string> lines = {"VEMO_VERSION: \"2.2.3\" \n",
+                                            "MODULE:\n",
+                                            "NOTETEXT: \"n\"\n",
+                                            "BEGIN_VEMO_CHIPSAVE: \"Ghost\"\n",
+                                            "ENDNOTETEXT:\n",
+                                            "ENDMODULE: \n",
+                                            "BEGIN_VEMO_CHIPSAVE: \"Amplifier\"\n",
+                                            "END_VEMO_CHIPSAVE:\n",
+                                            "MODULE:\n",
+                                            "SIMSTEP:  MINSTEP:\n"};
+    EXPECT_EQ(kw::FindRecordLine(lines, 0, kw::BEGIN_VEMO_CHIPSAVE), 6);
+    EXPECT_EQ(kw::FindRecordLine(lines, 7, kw::BEGIN_VEMO_CHIPSAVE), -1);
+    EXPECT_EQ(kw::FindRecordLine(lines, 2, kw::MODULE), 8);
+    EXPECT_EQ(kw::FindUnendedCamRecord(lines, 0), 8);
+    EXPECT_EQ(kw::FindUnendedCamRecord(std::vector<std::string>(lines.begin(), lines.begin() + 8), 0), -1);
+}
+
+// A word written as the fields of its kind write it reads back through the tokenizer as itself, or its
+// field refuses it: no text is taken that would come back as another.
+TEST(KeywordRules, WrittenWordsReadBackOrAreRefused)
+{
+    const struct
+    {
+        const char* word;
+        const char* written; // null: refused
+    } rows[] = {
+        {"plain", "plain"},
+        {"", "\"\""},
+        {"Gain Group", "\"Gain Group\""},
+        {"a\tb", "\"a\tb\""},
+        {"CIRCUIT:", "\"CIRCUIT:\""},
+        {"CIRCUIT: x", "\"CIRCUIT: x\""},
+        {"a//b", "\"a//b\""},
+        {"ab\"c", "ab\"c"},
+        {"\"lead", nullptr},
+        {"a \"b\"", nullptr},
+        {"two\nlines", nullptr},
+    };
+    ip_parse p(KeywordTable, " \t");
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.word);
+        const std::string refusal = kw::FieldRefusal(kw::CODEGROUP, r.word);
+        if (!r.written) {
+            EXPECT_NE(refusal, "");
+            continue;
+        }
+        EXPECT_EQ(refusal, "");
+        const std::string written = kw::WrittenWord(r.word);
+        EXPECT_EQ(written, r.written);
+        int pos = 0;
+        EXPECT_EQ(p.ExtractNextWord("CODEGROUP: " + written + " next\n", pos), "CODEGROUP:");
+        EXPECT_EQ(p.ExtractNextWord("CODEGROUP: " + written + " next\n", pos), r.word);
+        EXPECT_EQ(p.ExtractNextWord("CODEGROUP: " + written + " next\n", pos), "next");
+    }
+    // A quoted field cannot hold a quote; a line's rest cannot hold a line end; a keyword without a
+    // field of its own takes any text.
+    EXPECT_EQ(kw::FieldRefusal(kw::NOTETEXT, "a\"b"), "holds a quote");
+    EXPECT_EQ(kw::FieldRefusal(kw::NOTETEXT, "a b"), "");
+    EXPECT_EQ(kw::FieldRefusal(kw::FUNCTIONSET, "a \"b\""), "");
+    EXPECT_EQ(kw::FieldRefusal(kw::FUNCTIONSET, "a\nb"), "holds a line end");
+    EXPECT_EQ(kw::FieldRefusal(kw::SIMSTEP, "\"\n"), "");
+}
