@@ -490,7 +490,7 @@ void SimRunPlan::bind(Object& o)
         const SimStepPlan::Phase& phase = plan.phases[i];
         if (phase.counter != cam.myClockCounters[i].get() || phase.token != phase.counter->myClockToken)
             return;
-        const int k = phase.token - camtok::CLOCKA;
+        const int k = phase.token - kw::CLOCKA;
         c->phases.push_back({phase.counter, phase.target, k >= 0 && k < 4 ? k : -1});
         ++c->count;
     }
