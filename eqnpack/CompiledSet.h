@@ -22,7 +22,8 @@ void appendDouble(std::string& answer, const char* literal, double value);
 void appendInt(std::string& answer, const char* literal, int value);
 
 // Reads of one step: a variable that is absent keeps the start value. Each read keeps the position
-// where it last found its name and looks there first.
+// where it last found its name and looks there first; the position's address names the read's place
+// in the code.
 using ReadHint = std::atomic<int>;
 inline const GenericVariable* findHinted(const GenericVariableCollection& v, const std::string& name,
                                          ReadHint& hint)
@@ -32,76 +33,143 @@ inline const GenericVariable* findHinted(const GenericVariableCollection& v, con
     hint.store(at, std::memory_order_relaxed);
     return g;
 }
-// A step's answer: its text (doubles as "%2.10f", integers as "%d", each after its literal), or, for
-// ExecuteEquationValues, its numbers with their literals.
+
+// A step's answer: its text (doubles as "%2.10f", integers as "%d", each after its literal), for
+// ExecuteEquationValues its numbers with their literals, or for a bound step (EquationBoundStep) its
+// numbers after the literals bound, its reads through the bound slots.
 class Answer
 {
 public:
     explicit Answer(std::string& text) : myText(&text) {}
     Answer(EquationAnswerValue* values, int capacity) : myValues(values), myCapacity(capacity) {}
-    void AddDouble(const char* literal, double value)
+    // The bound form: reads bound anew when binding, else through the slots.
+    Answer(EquationBoundStep& step, bool binding)
+        : myStep(&step), myBinding(binding), myLiteral(step.literals), myLiteralEnd(step.literals + step.answerCount),
+          myOut(step.values)
+    {
+        step.integers = 0;
+        if (!binding)
+            mySlot = step.entries;
+    }
+    [[gnu::always_inline]] void AddDouble(const char* literal, double value)
+    {
+        if (myStep) {
+            if (myLiteral != myLiteralEnd && *myLiteral == literal && vemo::fixedReadBack(value, 10, *myOut)) {
+                ++myLiteral;
+                ++myOut;
+                return;
+            }
+            endBound();
+        } else {
+            addOther(literal, value);
+        }
+    }
+    [[gnu::always_inline]] void AddInt(const char* literal, int value)
+    {
+        if (myStep) {
+            if (myLiteral != myLiteralEnd && *myLiteral == literal) {
+                myStep->integers |= 1u << (myLiteral - myStep->literals);
+                *myOut++ = value;
+                ++myLiteral;
+                return;
+            }
+            endBound();
+        } else {
+            addOther(literal, value);
+        }
+    }
+    // The numbers given; -1 when one did not fit or has no exact value without its text, or (bound)
+    // when they were not the numbers bound.
+    int Count() const
+    {
+        if (myStep)
+            return myFailed || myLiteral != myStep->literals + myStep->answerCount ? -1 : myStep->answerCount;
+        return myFailed ? -1 : myCount;
+    }
+    // After a binding step: the number of reads bound (-1 when they did not fit).
+    void EndBinding()
+    {
+        if (myStep && myBinding)
+            myStep->count = myRead;
+    }
+
+    // A read: through its bound slot, else by name (name gives the name).
+    template <class Name>
+    [[gnu::always_inline]] int ReadInt(const GenericVariableCollection& v, ReadHint& site, Name name)
+    {
+        if (mySlot->site == &site)
+            return *(mySlot++)->integer;
+        const GenericVariable* g = byName(v, site, name());
+        return g ? g->myInt : 0;
+    }
+    template <class Name>
+    [[gnu::always_inline]] double ReadDouble(const GenericVariableCollection& v, ReadHint& site, Name name)
+    {
+        if (mySlot->site == &site)
+            return *(mySlot++)->number;
+        const GenericVariable* g = byName(v, site, name());
+        return g ? g->myDouble : 0.0;
+    }
+    // The text stays the collection's own for the step.
+    template <class Name>
+    const std::string& ReadText(const GenericVariableCollection& v, ReadHint& site, Name name)
+    {
+        static const std::string none;
+        const GenericVariable* g = mySlot->site == &site ? (mySlot++)->variable : byName(v, site, name());
+        if (!g || g->myString == kGvEmptyString)
+            return none;
+        return g->myString;
+    }
+
+private:
+    // The entry that ends the bound reads: its site is no read's.
+    static constexpr EquationInputSlot kNoSlot{nullptr, nullptr, nullptr, nullptr};
+
+    // A read by name: bound when binding (the entry after the last one bound ends them); a read that
+    // is not the one bound ends the binding (this one and the rest by name, the next call binds anew).
+    [[gnu::noinline]] const GenericVariable* byName(const GenericVariableCollection& v, ReadHint& site,
+                                                     const std::string& name)
+    {
+        const GenericVariable* g = findHinted(v, name, site);
+        if (EquationBoundStep* s = myStep) {
+            if (myBinding) {
+                if (myRead + 1 < s->capacity) {
+                    static const double kNoDouble = 0.0;
+                    static const int32_t kNoInt = 0;
+                    s->entries[myRead++] = {&site, g, g ? &g->myDouble : &kNoDouble, g ? &g->myInt : &kNoInt};
+                    s->entries[myRead] = kNoSlot;
+                } else {
+                    myRead = -1;
+                    myBinding = false;
+                }
+            } else if (s->count >= 0) {
+                s->count = -1;
+                mySlot = &kNoSlot;
+            }
+        }
+        return g;
+    }
+    // A bound step's numbers that are not the ones bound, or one without an exact value.
+    [[gnu::noinline]] void endBound()
+    {
+        myFailed = true;
+        myLiteralEnd = myLiteral;
+    }
+    // A number of the text or of the numbers' form.
+    [[gnu::noinline]] void addOther(const char* literal, double value)
     {
         if (myText)
             appendDouble(*myText, literal, value);
         else
             addValue(literal, value);
     }
-    void AddInt(const char* literal, int value)
+    [[gnu::noinline]] void addOther(const char* literal, int value)
     {
         if (myText)
             appendInt(*myText, literal, value);
         else
             addValue(literal, value);
     }
-    // The numbers given; -1 when one did not fit or has no exact value without its text.
-    int Count() const { return myFailed ? -1 : myCount; }
-
-    // The step's reads through reads: bound by name when binding, else slot by slot (see
-    // EquationInputSlots). Without reads every read is by name.
-    void BindReads(EquationInputSlots* reads, bool binding)
-    {
-        myReads = reads;
-        myBinding = binding;
-        myRead = 0;
-    }
-    // After a binding step: the number of reads bound (-1 when they did not fit).
-    void EndBinding()
-    {
-        if (myReads && myBinding)
-            myReads->count = myRead;
-    }
-    // The bound entry of this read; null when the read is by name (every read while binding, and from
-    // a read that is not the one bound on).
-    const EquationInputSlot* Bound(const std::string& name)
-    {
-        EquationInputSlots* r = myReads;
-        if (!r || myBinding)
-            return nullptr;
-        const int k = myRead++;
-        if (k < r->count && r->entries[k].site == &name)
-            return &r->entries[k];
-        // Not the read bound: this one and the rest by name; the next call binds anew.
-        r->count = -1;
-        myReads = nullptr;
-        return nullptr;
-    }
-    // A read by name, bound when binding.
-    const GenericVariable* ByName(const GenericVariableCollection& v, const std::string& name, ReadHint& hint)
-    {
-        const GenericVariable* g = findHinted(v, name, hint);
-        if (EquationInputSlots* r = myReads; r && myBinding) {
-            const int k = myRead++;
-            if (k < r->capacity) {
-                r->entries[k] = {&name, g, nullptr, nullptr};
-            } else {
-                r->count = -1;
-                myReads = nullptr;
-            }
-        }
-        return g;
-    }
-
-private:
     EquationAnswerValue* next()
     {
         if (myCount >= myCapacity) {
@@ -129,9 +197,13 @@ private:
         }
     }
     std::string* myText = nullptr;
-    EquationInputSlots* myReads = nullptr;
-    int myRead = 0;
+    EquationBoundStep* myStep = nullptr;
     bool myBinding = false;
+    int myRead = 0;
+    const EquationInputSlot* mySlot = &kNoSlot;
+    const char* const* myLiteral = nullptr;
+    const char* const* myLiteralEnd = nullptr;
+    double* myOut = nullptr;
     EquationAnswerValue* myValues = nullptr;
     int myCapacity = 0;
     int myCount = 0;
@@ -163,33 +235,6 @@ const std::vector<CompiledSet>& CompiledSets();
 // The reference lengths of sets 1 to 53.
 extern const int kReferenceLengths[53];
 
-inline int readInt(const GenericVariableCollection& v, const std::string& name, ReadHint& hint, Answer& a)
-{
-    if (const EquationInputSlot* e = a.Bound(name))
-        return e->integer ? *e->integer : e->variable ? e->variable->myInt : 0;
-    const GenericVariable* g = a.ByName(v, name, hint);
-    return g ? g->myInt : 0;
-}
-inline double readDouble(const GenericVariableCollection& v, const std::string& name, ReadHint& hint,
-                         Answer& a)
-{
-    if (const EquationInputSlot* e = a.Bound(name))
-        return e->number ? *e->number : e->variable ? e->variable->myDouble : 0.0;
-    const GenericVariable* g = a.ByName(v, name, hint);
-    return g ? g->myDouble : 0.0;
-}
-// The text stays the collection's own for the step.
-inline const std::string& readText(const GenericVariableCollection& v, const std::string& name,
-                                   ReadHint& hint, Answer& a)
-{
-    static const std::string none;
-    const EquationInputSlot* e = a.Bound(name);
-    const GenericVariable* g = e ? e->variable : a.ByName(v, name, hint);
-    if (!g || g->myString == kGvEmptyString)
-        return none;
-    return g->myString;
-}
-
 // A limit to +-bound; a NaN keeps its value.
 inline double limitTo(double x, double bound)
 {
@@ -219,18 +264,18 @@ double CornerFrequency(double faa);
 
 } // namespace eqnpack
 
-// The name of a variable as a text made once.
+// The name of a variable as a text made once, for the reads by name.
 #define EQN_NAME(n)                                                                                          \
-    ([]() -> const std::string& {                                                                            \
+    []() -> const std::string& {                                                                             \
         static const std::string s(#n);                                                                      \
         return s;                                                                                            \
-    }())
+    }
 #define READ_INT(n)                                                                                          \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const int n = eqnpack::readInt(myVar, EQN_NAME(n), n##_hint, answer)
+    const int n = answer.ReadInt(myVar, n##_hint, EQN_NAME(n))
 #define READ_DOUBLE(n)                                                                                       \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const double n = eqnpack::readDouble(myVar, EQN_NAME(n), n##_hint, answer)
+    const double n = answer.ReadDouble(myVar, n##_hint, EQN_NAME(n))
 #define READ_TEXT(n)                                                                                         \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const std::string& n = eqnpack::readText(myVar, EQN_NAME(n), n##_hint, answer)
+    const std::string& n = answer.ReadText(myVar, n##_hint, EQN_NAME(n))

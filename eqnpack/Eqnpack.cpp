@@ -176,23 +176,22 @@ int ExecuteEquationValues(GenericVariableCollection& variables, int x, EquationA
     return std::max(step.Count(), 0);
 }
 
-int ExecuteEquationsBound(GenericVariableCollection& variables, int x, EquationInputSlots& reads,
-                          EquationAnswerValue* values, int capacity)
+int ExecuteEquationsBound(GenericVariableCollection& variables, int x, EquationBoundStep& step)
 {
     const CompiledSet* set = stepOf(x);
-    if (!set || !values || capacity < 1)
+    if (!set || step.answerCount < 1 || step.answerCount > 32 || !step.literals || !step.values)
         return 0;
-    const bool bound = reads.count >= 0 && reads.set == x && reads.layout == variables.GetLayout();
+    const uint64_t layout = variables.GetLayout();
+    const bool bound = step.count >= 0 && step.set == x && step.layout == layout;
     if (!bound) {
-        reads.count = -1;
-        reads.set = x;
-        reads.layout = variables.GetLayout();
+        step.count = -1;
+        step.set = x;
+        step.layout = layout;
     }
-    Answer step(values, capacity);
-    step.BindReads(&reads, !bound);
-    set->execute(variables, step);
-    step.EndBinding();
-    return std::max(step.Count(), 0);
+    Answer answer(step, !bound);
+    set->execute(variables, answer);
+    answer.EndBinding();
+    return std::max(answer.Count(), 0);
 }
 
 int GetversionNumber(int& major, int& minor, int& build, int& revision, char*)

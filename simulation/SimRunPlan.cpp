@@ -119,6 +119,8 @@ struct SimRunPlan::Compiled
     };
     std::vector<Part> parts;
     std::vector<ClockedSampleWrite> writes;
+    // The inputs of the parts, in their order.
+    std::vector<const Input*> inputs;
     int count = 0; // NumberOfParameters without the declarations
     struct Text
     {
@@ -130,19 +132,26 @@ struct SimRunPlan::Compiled
     // the samples the writes take, and the writes are left out (the collection's copies of the samples
     // are then old, and are written before anything reads the collection by name).
     EquationInputSlot readSlots[kReadCapacity] = {};
-    EquationInputSlots reads{readSlots, kReadCapacity, -1, 0, 0};
+    const char* literals[kValueCapacity] = {};
+    double values[kValueCapacity] = {};
+    EquationBoundStep step{readSlots, kReadCapacity, -1, 0, 0, literals, 0, values, 0};
     bool fromSamples = false;
-    // The answer numbers in their order.
-    struct Answer
+    // Where each answer number goes, in the answer's order: the number's variable, for a double its
+    // contact of the same name, and the newest sample of each used clock of its set.
+    struct Store
     {
-        const char* literal;
-        GenericVariable* target;
-        Contact* contact;
-        ClockedVariables* clocks[4];
-        int clockCount;
-        bool integer;
+        double* target;
+        int number;
     };
-    std::vector<Answer> answers;
+    struct IntStore
+    {
+        int32_t* target;
+        int number;
+    };
+    std::vector<Store> stores;
+    std::vector<IntStore> intStores;
+    // The numbers that go to doubles (bit k for number k): an integer among them takes its text.
+    uint32_t doubles = 0;
 };
 
 struct SimRunPlan::Object
@@ -439,15 +448,18 @@ void applyAll(const std::vector<ClockedSampleWrite>& writes)
 }
 
 // Points each bound read of a variable the writes give at the sample it takes (the last write of a
-// variable is the one that stays).
-void pointAtSamples(EquationInputSlots& reads, const std::vector<ClockedSampleWrite>& writes)
+// variable is the one that stays); the read of the other kind keeps the variable's own member, which
+// the write leaves as it is.
+void pointAtSamples(EquationInputSlot* entries, int count, const std::vector<ClockedSampleWrite>& writes)
 {
-    for (int k = 0; k < reads.count; ++k) {
-        EquationInputSlot& e = reads.entries[k];
+    for (int k = 0; k < count; ++k) {
+        EquationInputSlot& e = entries[k];
         for (auto w = writes.rbegin(); w != writes.rend(); ++w)
             if (w->target == e.variable) {
-                e.number = w->fromDouble;
-                e.integer = w->fromDouble ? nullptr : w->fromInt;
+                if (w->fromDouble)
+                    e.number = w->fromDouble;
+                else
+                    e.integer = w->fromInt;
                 break;
             }
     }
@@ -497,6 +509,8 @@ void SimRunPlan::bind(Object& o)
     c->writes = plan.writes;
     auto addPart = [&](const Input* input, const SimStepPart& part) {
         c->parts.push_back({input, part.begin, part.end, part.doubles});
+        if (input)
+            c->inputs.push_back(input);
         c->count += int(part.end - part.begin);
     };
     size_t next = 0;
@@ -542,14 +556,26 @@ void SimRunPlan::bind(Object& o)
         GenericVariable* v = cam.mySimEquationVariables->Find(slot.name);
         if (!literal || !v || (slot.set && !std::equal(cam.myClockHasCounter, cam.myClockHasCounter + 4, slot.clocksFor)))
             return;
-        Compiled::Answer a{literal, v, slot.contact, {}, slot.set ? slot.clockCount : 0, false};
-        if (v->myType == kGvInt || v->myType == kGvLong)
-            a.integer = true;
-        else if (v->myType != kGvDouble)
+        c->literals[k] = literal;
+        const int number = int(k);
+        const int clocks = slot.set ? slot.clockCount : 0;
+        if (v->myType == kGvInt || v->myType == kGvLong) {
+            // A double's text read as an integer is its whole part (SimStepCache::storeStepValues).
+            c->intStores.push_back({&v->myInt, number});
+            for (int j = 0; j < clocks; ++j)
+                c->intStores.push_back({slot.clocks[j]->IntSample(0), number});
+        } else if (v->myType == kGvDouble) {
+            c->doubles |= 1u << k;
+            if (slot.contact)
+                c->stores.push_back({&slot.contact->m_CachedSourceValue, number});
+            c->stores.push_back({&v->myDouble, number});
+            for (int j = 0; j < clocks; ++j)
+                c->stores.push_back({slot.clocks[j]->DoubleSample(0), number});
+        } else {
             return;
-        std::copy(slot.clocks, slot.clocks + 4, a.clocks);
-        c->answers.push_back(a);
+        }
     }
+    c->step.answerCount = int32_t(cache->valueLiterals.size());
     o.compiled = std::move(c);
 }
 
@@ -562,8 +588,8 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
     Compiled& c = *o.compiled;
     ++cam.mySimRunCount;
     cam.mySimStepText.clear();
-    for (int& enabled : cam.myClockEnabled)
-        enabled = 0;
+    int32_t* const enabled = cam.myClockEnabled;
+    enabled[0] = enabled[1] = enabled[2] = enabled[3] = 0;
     c.tzero->myType = kGvInt;
     c.tzero->myInt = 0;
     c.time->myType = kGvDouble;
@@ -575,17 +601,21 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
             phase.target->myInt = phase.counter->myPhase;
         }
         if (phase.counter->IsExpired() && phase.clock >= 0) {
-            cam.myClockEnabled[phase.clock] = 1;
+            enabled[phase.clock] = 1;
             mask |= 1u << phase.clock;
         }
     }
-    const ClockedSampleWrite* const writes = c.writes.data();
     const bool fromSamples = c.fromSamples;
-    for (const Compiled::Part& part : c.parts) {
-        if (part.input)
-            part.input->latchValue(part.input->read(time), mask);
-        if (!fromSamples)
+    if (fromSamples) {
+        for (const Input* in : c.inputs)
+            in->latchValue(in->read(time), mask);
+    } else {
+        const ClockedSampleWrite* const writes = c.writes.data();
+        for (const Compiled::Part& part : c.parts) {
+            if (part.input)
+                part.input->latchValue(part.input->read(time), mask);
             ApplySampleWrites(writes + part.begin, writes + part.end, part.doubles);
+        }
     }
     for (const Compiled::Text& t : c.texts) {
         if (t.from->myType != kGvString)
@@ -599,55 +629,30 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
 
     const vemo::EquationLibrary& library = vemo::GetEquationLibrary();
     GenericVariableCollection& eq = cam.myEquationVariables;
-    EquationAnswerValue values[kValueCapacity];
     eq.myReserved[0] = 1;
-    int n = library.executeEquationsBound(eq, cam.mySimEquationSet, c.reads, values, kValueCapacity);
-    if (c.reads.count < 0 && fromSamples) {
+    int n = library.executeEquationsBound(eq, cam.mySimEquationSet, c.step);
+    if (c.step.count < 0 && fromSamples) {
         // A read left the binding and went by name to the collection's old copies: the step again,
         // the collection written first.
         applyAll(c.writes);
         c.fromSamples = false;
-        n = library.executeEquationsBound(eq, cam.mySimEquationSet, c.reads, values, kValueCapacity);
+        n = library.executeEquationsBound(eq, cam.mySimEquationSet, c.step);
     }
     eq.myReserved[0] = 0;
-    if (!c.fromSamples && c.reads.count >= 0) {
-        pointAtSamples(c.reads, c.writes);
+    if (!c.fromSamples && c.step.count >= 0) {
+        pointAtSamples(c.readSlots, c.step.count, c.writes);
         c.fromSamples = true;
     }
-    bool numbers = n == int(c.answers.size());
-    for (int k = 0; numbers && k < n; ++k) {
-        const Compiled::Answer& a = c.answers[size_t(k)];
-        EquationAnswerValue& v = values[k];
-        if (v.literal != a.literal) {
-            numbers = false;
-        } else if (a.integer) {
-            // A double's text read as an integer is its whole part (SimStepCache::storeStepValues).
-            if (!v.isInteger)
-                v.integer = int32_t(std::trunc(v.value));
-        } else if (v.isInteger) {
-            numbers = false;
-        }
-    }
-    if (!numbers) {
+    if (n != c.step.answerCount || (c.step.integers & c.doubles) != 0) {
         // The text is made by name: from the collection as the step by name leaves it.
         if (fromSamples)
             applyAll(c.writes);
         return cam.runCompiledStepByText(library, showEquations, 0);
     }
-    for (int k = 0; k < n; ++k) {
-        const Compiled::Answer& a = c.answers[size_t(k)];
-        if (a.integer) {
-            a.target->myInt = values[k].integer;
-            for (int j = 0; j < a.clockCount; ++j)
-                a.clocks[j]->SetIntAt(values[k].integer, 0);
-        } else {
-            const double value = values[k].value;
-            if (a.contact)
-                a.contact->SetSimulationOutputValue(value);
-            a.target->myDouble = value;
-            for (int j = 0; j < a.clockCount; ++j)
-                a.clocks[j]->SetDoubleAt(value, 0);
-        }
-    }
+    const double* const values = c.values;
+    for (const Compiled::Store& s : c.stores)
+        *s.target = values[s.number];
+    for (const Compiled::IntStore& s : c.intStores)
+        *s.target = int32_t(values[s.number]);
     return 1;
 }
