@@ -22,8 +22,7 @@ void appendDouble(std::string& answer, const char* literal, double value);
 void appendInt(std::string& answer, const char* literal, int value);
 
 // Reads of one step: a variable that is absent keeps the start value. Each read keeps the position
-// where it last found its name and looks there first; the position's address names the read's place
-// in the code.
+// where it last found its name and looks there first.
 using ReadHint = std::atomic<int>;
 inline const GenericVariable* findHinted(const GenericVariableCollection& v, const std::string& name,
                                          ReadHint& hint)
@@ -36,20 +35,21 @@ inline const GenericVariable* findHinted(const GenericVariableCollection& v, con
 
 // A step's answer: its text (doubles as "%2.10f", integers as "%d", each after its literal), for
 // ExecuteEquationValues its numbers with their literals, or for a bound step (EquationBoundStep) its
-// numbers after the literals bound, its reads through the bound slots.
+// numbers after the literals given, its reads through the bound slots of their places.
 class Answer
 {
 public:
     explicit Answer(std::string& text) : myText(&text) {}
     Answer(EquationAnswerValue* values, int capacity) : myValues(values), myCapacity(capacity) {}
-    // The bound form: reads bound anew when binding, else through the slots.
-    Answer(EquationBoundStep& step, bool binding)
-        : myStep(&step), myBinding(binding), myLiteral(step.literals), myLiteralEnd(step.literals + step.answerCount),
+    // The bound form; places are bound when step has a slot for each.
+    explicit Answer(EquationBoundStep& step)
+        : myStep(&step), myLiteral(step.literals), myLiteralEnd(step.literals + step.answerCount),
           myOut(step.values)
     {
         step.integers = 0;
-        if (!binding)
-            mySlot = step.entries;
+        step.readsByName = 0;
+        if (step.places && step.placeCount >= kEquationReadPlaces)
+            mySlots = step.places;
     }
     [[gnu::always_inline]] void AddDouble(const char* literal, double value)
     {
@@ -86,66 +86,63 @@ public:
             return myFailed || myLiteral != myStep->literals + myStep->answerCount ? -1 : myStep->answerCount;
         return myFailed ? -1 : myCount;
     }
-    // After a binding step: the number of reads bound (-1 when they did not fit).
-    void EndBinding()
-    {
-        if (myStep && myBinding)
-            myStep->count = myRead;
-    }
 
-    // A read: through its bound slot, else by name (name gives the name).
-    template <class Name>
-    [[gnu::always_inline]] int ReadInt(const GenericVariableCollection& v, ReadHint& site, Name name)
+    // A read at place Place: through its bound slot, else by name (name gives the name).
+    template <int Place, class Name>
+    [[gnu::always_inline]] int ReadInt(const GenericVariableCollection& v, ReadHint& hint, Name name)
     {
-        if (mySlot->site == &site)
-            return *(mySlot++)->integer;
-        const GenericVariable* g = byName(v, site, name());
+        static_assert(Place < kEquationReadPlaces);
+        if (const void* p = mySlots[Place])
+            return *static_cast<const int32_t*>(p);
+        const GenericVariable* g = byName(v, hint, name(), Place, kEquationReadInt);
         return g ? g->myInt : 0;
     }
-    template <class Name>
-    [[gnu::always_inline]] double ReadDouble(const GenericVariableCollection& v, ReadHint& site, Name name)
+    template <int Place, class Name>
+    [[gnu::always_inline]] double ReadDouble(const GenericVariableCollection& v, ReadHint& hint, Name name)
     {
-        if (mySlot->site == &site)
-            return *(mySlot++)->number;
-        const GenericVariable* g = byName(v, site, name());
+        static_assert(Place < kEquationReadPlaces);
+        if (const void* p = mySlots[Place])
+            return *static_cast<const double*>(p);
+        const GenericVariable* g = byName(v, hint, name(), Place, kEquationReadDouble);
         return g ? g->myDouble : 0.0;
     }
     // The text stays the collection's own for the step.
-    template <class Name>
-    const std::string& ReadText(const GenericVariableCollection& v, ReadHint& site, Name name)
+    template <int Place, class Name>
+    const std::string& ReadText(const GenericVariableCollection& v, ReadHint& hint, Name name)
     {
+        static_assert(Place < kEquationReadPlaces);
         static const std::string none;
-        const GenericVariable* g = mySlot->site == &site ? (mySlot++)->variable : byName(v, site, name());
+        const void* p = mySlots[Place];
+        const GenericVariable* g =
+            p ? static_cast<const GenericVariable*>(p) : byName(v, hint, name(), Place, kEquationReadText);
         if (!g || g->myString == kGvEmptyString)
             return none;
         return g->myString;
     }
 
 private:
-    // The entry that ends the bound reads: its site is no read's.
-    static constexpr EquationInputSlot kNoSlot{nullptr, nullptr, nullptr, nullptr};
-
-    // A read by name: bound when binding (the entry after the last one bound ends them); a read that
-    // is not the one bound ends the binding (this one and the rest by name, the next call binds anew).
-    [[gnu::noinline]] const GenericVariable* byName(const GenericVariableCollection& v, ReadHint& site,
-                                                     const std::string& name)
+    // A read by name, its place bound when the step has room for it.
+    [[gnu::noinline]] const GenericVariable* byName(const GenericVariableCollection& v, ReadHint& hint,
+                                                     const std::string& name, int place, EquationReadKind kind)
     {
-        const GenericVariable* g = findHinted(v, name, site);
-        if (EquationBoundStep* s = myStep) {
-            if (myBinding) {
-                if (myRead + 1 < s->capacity) {
-                    static const double kNoDouble = 0.0;
-                    static const int32_t kNoInt = 0;
-                    s->entries[myRead++] = {&site, g, g ? &g->myDouble : &kNoDouble, g ? &g->myInt : &kNoInt};
-                    s->entries[myRead] = kNoSlot;
-                } else {
-                    myRead = -1;
-                    myBinding = false;
-                }
-            } else if (s->count >= 0) {
-                s->count = -1;
-                mySlot = &kNoSlot;
-            }
+        const GenericVariable* g = findHinted(v, name, hint);
+        EquationBoundStep* s = myStep;
+        if (!s)
+            return g;
+        ++s->readsByName;
+        if (mySlots == s->places && s->readCount < s->readCapacity) {
+            static const double kNoDouble = 0.0;
+            static const int32_t kNoInt = 0;
+            static const GenericVariable kNoText = [] {
+                GenericVariable none;
+                none.myString = kGvEmptyString;
+                return none;
+            }();
+            const void* at = kind == kEquationReadDouble ? static_cast<const void*>(g ? &g->myDouble : &kNoDouble)
+                             : kind == kEquationReadInt  ? static_cast<const void*>(g ? &g->myInt : &kNoInt)
+                                                         : static_cast<const void*>(g ? g : &kNoText);
+            s->places[place] = at;
+            s->reads[s->readCount++] = {place, kind, g};
         }
         return g;
     }
@@ -196,11 +193,12 @@ private:
             v->integer = value;
         }
     }
+    // No place bound: every read by name.
+    static inline const void* const kNoSlots[kEquationReadPlaces] = {};
+
     std::string* myText = nullptr;
     EquationBoundStep* myStep = nullptr;
-    bool myBinding = false;
-    int myRead = 0;
-    const EquationInputSlot* mySlot = &kNoSlot;
+    const void* const* mySlots = kNoSlots;
     const char* const* myLiteral = nullptr;
     const char* const* myLiteralEnd = nullptr;
     double* myOut = nullptr;
@@ -270,12 +268,13 @@ double CornerFrequency(double faa);
         static const std::string s(#n);                                                                      \
         return s;                                                                                            \
     }
+// Each read is a place of its own, numbered within its file (see kEquationReadPlaces).
 #define READ_INT(n)                                                                                          \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const int n = answer.ReadInt(myVar, n##_hint, EQN_NAME(n))
+    const int n = answer.ReadInt<__COUNTER__>(myVar, n##_hint, EQN_NAME(n))
 #define READ_DOUBLE(n)                                                                                       \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const double n = answer.ReadDouble(myVar, n##_hint, EQN_NAME(n))
+    const double n = answer.ReadDouble<__COUNTER__>(myVar, n##_hint, EQN_NAME(n))
 #define READ_TEXT(n)                                                                                         \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const std::string& n = answer.ReadText(myVar, n##_hint, EQN_NAME(n))
+    const std::string& n = answer.ReadText<__COUNTER__>(myVar, n##_hint, EQN_NAME(n))

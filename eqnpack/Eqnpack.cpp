@@ -111,13 +111,15 @@ const std::vector<Declaration>& declarationsOf(int k)
     return all[static_cast<size_t>(k)];
 }
 
+// The sets, made when the library is loaded.
+const CompiledSet* const kSets = CompiledSets().data();
+
 // Set x when it has a step, else null.
 const CompiledSet* stepOf(int x)
 {
-    const std::vector<CompiledSet>& sets = CompiledSets();
-    if (x < 1 || x > static_cast<int>(sets.size()))
+    if (x < 1 || x > 53)
         return nullptr;
-    const CompiledSet& set = sets[static_cast<size_t>(x - 1)];
+    const CompiledSet& set = kSets[x - 1];
     return set.execute ? &set : nullptr;
 }
 
@@ -182,15 +184,16 @@ int ExecuteEquationsBound(GenericVariableCollection& variables, int x, EquationB
     if (!set || step.answerCount < 1 || step.answerCount > 32 || !step.literals || !step.values)
         return 0;
     const uint64_t layout = variables.GetLayout();
-    const bool bound = step.count >= 0 && step.set == x && step.layout == layout;
-    if (!bound) {
-        step.count = -1;
+    if (step.set != x || step.layout != layout) {
+        // Bound anew: no place is.
+        if (step.places)
+            std::fill(step.places, step.places + step.placeCount, nullptr);
+        step.readCount = 0;
         step.set = x;
         step.layout = layout;
     }
-    Answer answer(step, !bound);
+    Answer answer(step);
     set->execute(variables, answer);
-    answer.EndBinding();
     return std::max(answer.Count(), 0);
 }
 

@@ -128,13 +128,17 @@ struct SimRunPlan::Compiled
         GenericVariable* to;
     };
     std::vector<Text> texts;
-    // The reads of the set by their order; once bound, those of the variables the writes give point at
-    // the samples the writes take, and the writes are left out (the collection's copies of the samples
-    // are then old, and are written before anything reads the collection by name).
-    EquationInputSlot readSlots[kReadCapacity] = {};
+    // The reads of the set by their places; once all the step makes are bound, those of the variables
+    // the writes give point at the samples the writes take, and the writes are left out (the
+    // collection's copies of the samples are then old, and are written before anything reads the
+    // collection by name).
+    const void* places[kEquationReadPlaces] = {};
+    EquationInputSlot reads[kReadCapacity] = {};
+    int pointed = 0; // the reads pointed at samples
     const char* literals[kValueCapacity] = {};
     double values[kValueCapacity] = {};
-    EquationBoundStep step{readSlots, kReadCapacity, -1, 0, 0, literals, 0, values, 0};
+    EquationBoundStep step{places, kEquationReadPlaces, reads, kReadCapacity, 0, 0, 0, 0, literals, 0, values, 0};
+    int (*execute)(GenericVariableCollection&, int, EquationBoundStep&) = nullptr;
     bool fromSamples = false;
     // Where each answer number goes, in the answer's order: the number's variable, for a double its
     // contact of the same name, and the newest sample of each used clock of its set.
@@ -152,6 +156,18 @@ struct SimRunPlan::Compiled
     std::vector<IntStore> intStores;
     // The numbers that go to doubles (bit k for number k): an integer among them takes its text.
     uint32_t doubles = 0;
+    // No number goes where a generator or DC input keeps or latches its value.
+    bool latchedOnce = false;
+};
+
+// A clock counter of an object and the samples its expiry holds, as the CAM's step cache lists them
+// (CAMg::TickClockCounters): those of doubles in myHeld from begin to end, those of ints in myHeldInts
+// from intBegin to intEnd. Every object's counters are in myTicks, in the run list's order.
+struct SimRunPlan::Tick
+{
+    CAMg::ipClockDownCounter* counter;
+    uint32_t begin, end;
+    uint32_t intBegin, intEnd;
 };
 
 struct SimRunPlan::Object
@@ -159,9 +175,8 @@ struct SimRunPlan::Object
     CAMg* cam = nullptr;
     bool everyStep = false;
     bool feedthrough = false;
-    bool evaluated = false;
-    std::vector<CAMg::ipClockDownCounter*> counters;
-    // The samples the counters' expiry holds, listed by the CAM's step cache (CAMg::TickClockCounters).
+    // The object's counters in myTicks, while the step cache they were listed from lasts.
+    uint32_t tickBegin = 0, tickEnd = 0;
     const SimStepCache* holds = nullptr;
     // Per input that is not an output (CAMg::AreAllInputsReady): always ready, never, or once the
     // owner of its driving contact has been evaluated.
@@ -170,7 +185,10 @@ struct SimRunPlan::Object
     std::vector<Input> inputs;
     bool inputsHeld = true; // every input of a held kind
     std::unique_ptr<Compiled> compiled;
-    bool compiledTried = false;
+    // This step ran bound and stored its numbers, its inputs latched on the clocks of mask: a generator
+    // or DC input latched at the step's end would take the same value into the same samples again.
+    bool steppedBound = false;
+    unsigned mask = 0;
 };
 
 struct SimRunPlan::Probe
@@ -236,11 +254,21 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
         o.cam = cam;
         o.everyStep = cam->GetSimStepMode() == 1;
         o.feedthrough = cam->GetFeedthrough();
-        for (auto& counter : cam->myClockCounters)
-            o.counters.push_back(counter.get());
         SimStepCache& cache = SimStepCache::Of(*cam);
         cache.makeHoldLists();
         o.holds = &cache;
+        o.tickBegin = uint32_t(myTicks.size());
+        for (size_t i = 0; i < cam->myClockCounters.size(); ++i) {
+            const SimStepCache::Hold& h = cache.holds[i];
+            Tick t{cam->myClockCounters[i].get(), uint32_t(myHeld.size()), 0, uint32_t(myHeldInts.size()), 0};
+            myHeld.insert(myHeld.end(), cache.holdTargets.begin() + h.begin, cache.holdTargets.begin() + h.end);
+            myHeldInts.insert(myHeldInts.end(), cache.holdIntTargets.begin() + h.intBegin,
+                              cache.holdIntTargets.begin() + h.intEnd);
+            t.end = uint32_t(myHeld.size());
+            t.intEnd = uint32_t(myHeldInts.size());
+            myTicks.push_back(t);
+        }
+        o.tickEnd = uint32_t(myTicks.size());
         for (size_t ci = 0; ci < cam->myContacts.size(); ++ci) {
             Contact* c = cam->myContacts[ci].get();
             if (!c->IsOutput()) {
@@ -317,12 +345,28 @@ bool SimRunPlan::tick(Object& o)
     // The lists are the CAM's step cache's while that cache lasts.
     if (!myPlanned || o.holds != o.cam->mySimStepCache.get()) {
         const bool used = o.cam->TickClockCounters();
-        o.holds = o.cam->mySimStepCache.get();
+        o.holds = nullptr;
         return used;
     }
-    for (CAMg::ipClockDownCounter* c : o.counters)
-        c->TickOnce();
-    return o.holds->holdExpired();
+    const Tick* const begin = myTicks.data() + o.tickBegin;
+    const Tick* const end = myTicks.data() + o.tickEnd;
+    for (const Tick* t = begin; t != end; ++t)
+        t->counter->TickOnce();
+    // Holding the samples touches no counter: the expired ones are still those the ticks left.
+    bool used = false;
+    for (const Tick* t = begin; t != end; ++t) {
+        if (!t->counter->IsExpired())
+            continue;
+        if (t->counter->myUsed)
+            used = true;
+        ClockedVariables* const* held = myHeld.data();
+        for (uint32_t i = t->begin; i < t->end; ++i)
+            held[i]->HoldDoubles();
+        ClockedVariables* const* ints = myHeldInts.data();
+        for (uint32_t i = t->intBegin; i < t->intEnd; ++i)
+            ints[i]->HoldInts();
+    }
+    return used;
 }
 
 bool SimRunPlan::ready(const Object& o) const
@@ -341,38 +385,37 @@ SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double t
 {
     myDue.clear();
     myLatch.clear();
-    int pending = 0;
     for (auto& object : myObjects) {
         Object& o = *object;
         const bool fired = tick(o);
         if (o.everyStep || fired) {
-            o.cam->SetSimEvaluated(false);
+            o.cam->mySimEvaluated = 0;
+            o.steppedBound = false;
             myDue.push_back(&o);
             if (!o.feedthrough)
                 myLatch.push_back(&o);
-            ++pending;
         }
     }
-    while (pending > 0) {
-        int evaluated = 0;
+    for (size_t pending = myDue.size(); pending > 0;) {
+        size_t evaluated = 0;
         for (Object* o : myDue) {
-            if (o->cam->IsSimEvaluated())
+            if (o->cam->mySimEvaluated)
                 continue;
             if (o->feedthrough && !ready(*o))
                 continue;
             if (!evaluate(*o, firstStep, showEquations, time))
                 return Outcome::Failed;
-            o->cam->SetSimEvaluated(true);
-            --pending;
+            o->cam->mySimEvaluated = 1;
             ++evaluated;
         }
         if (evaluated == 0)
             return Outcome::Stuck;
+        pending -= evaluated;
     }
-    for (auto& object : myObjects)
-        for (CAMg::ipClockDownCounter* c : object->counters)
-            if (c->IsExpired())
-                c->Reload();
+    // Every object's counters, those of objects that tick through the CAM too.
+    for (const Tick& t : myTicks)
+        if (t.counter->IsExpired())
+            t.counter->Reload();
     for (Object* o : myLatch)
         latch(*o, time);
     return Outcome::Done;
@@ -394,12 +437,20 @@ void SimRunPlan::latch(Object& o, double time)
         return;
     }
     unsigned mask = 0;
-    for (int k = 0; k < 4; ++k)
-        if (o.cam->myClockEnabled[k])
-            mask |= 1u << k;
-    for (const Input& in : o.inputs)
-        if (in.latched && in.kind != Input::kNone)
-            in.latchValue(in.read(time), mask);
+    if (o.steppedBound) {
+        mask = o.mask;
+    } else {
+        for (int k = 0; k < 4; ++k)
+            if (o.cam->myClockEnabled[k])
+                mask |= 1u << k;
+    }
+    for (const Input& in : o.inputs) {
+        if (!in.latched || in.kind == Input::kNone)
+            continue;
+        if (o.steppedBound && (in.kind == Input::kGenerator || in.kind == Input::kDc) && o.compiled->latchedOnce)
+            continue;
+        in.latchValue(in.read(time), mask);
+    }
 }
 
 const std::vector<simulator::ProbeSample>& SimRunPlan::SampleProbes(double time, bool withPaths)
@@ -447,19 +498,19 @@ void applyAll(const std::vector<ClockedSampleWrite>& writes)
         w.Apply();
 }
 
-// Points each bound read of a variable the writes give at the sample it takes (the last write of a
-// variable is the one that stays); the read of the other kind keeps the variable's own member, which
-// the write leaves as it is.
-void pointAtSamples(EquationInputSlot* entries, int count, const std::vector<ClockedSampleWrite>& writes)
+// Points each read bound from first on of a variable the writes give at the sample it takes (the last
+// write of a variable is the one that stays); a read of the other kind keeps the variable's own member,
+// which the write leaves as it is.
+void pointAtSamples(EquationBoundStep& step, int first, const std::vector<ClockedSampleWrite>& writes)
 {
-    for (int k = 0; k < count; ++k) {
-        EquationInputSlot& e = entries[k];
+    for (int k = first; k < step.readCount; ++k) {
+        const EquationInputSlot& e = step.reads[k];
         for (auto w = writes.rbegin(); w != writes.rend(); ++w)
             if (w->target == e.variable) {
-                if (w->fromDouble)
-                    e.number = w->fromDouble;
-                else
-                    e.integer = w->fromInt;
+                if (w->fromDouble && e.kind == kEquationReadDouble)
+                    step.places[e.place] = w->fromDouble;
+                else if (!w->fromDouble && e.kind == kEquationReadInt)
+                    step.places[e.place] = w->fromInt;
                 break;
             }
     }
@@ -576,6 +627,19 @@ void SimRunPlan::bind(Object& o)
         }
     }
     c->step.answerCount = int32_t(cache->valueLiterals.size());
+    c->execute = library.executeEquationsBound;
+    c->latchedOnce = true;
+    for (const Input& in : o.inputs) {
+        if (in.kind != Input::kGenerator && in.kind != Input::kDc)
+            continue;
+        for (const Compiled::Store& s : c->stores) {
+            bool shared = s.target == &in.contact->m_CachedSourceValue;
+            for (ClockedVariables* target : in.latchTargets)
+                shared = shared || (target && s.target == target->DoubleSample(0));
+            if (shared)
+                c->latchedOnce = false;
+        }
+    }
     o.compiled = std::move(c);
 }
 
@@ -627,32 +691,34 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
     c.parameters->myType = kGvInt;
     c.parameters->myInt = c.count + cam.mySimulationDeclarationCount;
 
-    const vemo::EquationLibrary& library = vemo::GetEquationLibrary();
     GenericVariableCollection& eq = cam.myEquationVariables;
     eq.myReserved[0] = 1;
-    int n = library.executeEquationsBound(eq, cam.mySimEquationSet, c.step);
-    if (c.step.count < 0 && fromSamples) {
-        // A read left the binding and went by name to the collection's old copies: the step again,
-        // the collection written first.
+    int n = c.execute(eq, cam.mySimEquationSet, c.step);
+    if (c.step.readsByName > 0 && fromSamples) {
+        // A read went by name to the collection's old copies: the step again, the collection written
+        // first.
         applyAll(c.writes);
         c.fromSamples = false;
-        n = library.executeEquationsBound(eq, cam.mySimEquationSet, c.step);
+        n = c.execute(eq, cam.mySimEquationSet, c.step);
     }
     eq.myReserved[0] = 0;
-    if (!c.fromSamples && c.step.count >= 0) {
-        pointAtSamples(c.readSlots, c.step.count, c.writes);
+    if (!c.fromSamples && c.step.readsByName == 0) {
+        pointAtSamples(c.step, c.pointed, c.writes);
+        c.pointed = c.step.readCount;
         c.fromSamples = true;
     }
     if (n != c.step.answerCount || (c.step.integers & c.doubles) != 0) {
         // The text is made by name: from the collection as the step by name leaves it.
         if (fromSamples)
             applyAll(c.writes);
-        return cam.runCompiledStepByText(library, showEquations, 0);
+        return cam.runCompiledStepByText(vemo::GetEquationLibrary(), showEquations, 0);
     }
     const double* const values = c.values;
     for (const Compiled::Store& s : c.stores)
         *s.target = values[s.number];
     for (const Compiled::IntStore& s : c.intStores)
         *s.target = int32_t(values[s.number]);
+    o.steppedBound = true;
+    o.mask = mask;
     return 1;
 }

@@ -60,6 +60,7 @@ public:
 
 private:
     struct Input;
+    struct Tick;
     struct Object;
     struct Compiled;
     struct Probe;
@@ -72,6 +73,9 @@ private:
     void latch(Object& object, double time);
 
     std::vector<std::unique_ptr<Object>> myObjects;
+    std::vector<Tick> myTicks;
+    std::vector<ClockedVariables*> myHeld;
+    std::vector<ClockedVariables*> myHeldInts;
     std::vector<Object*> myDue;
     std::vector<Object*> myLatch;
     std::vector<Probe> myProbes;

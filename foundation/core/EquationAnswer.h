@@ -2,7 +2,7 @@
 // One number of a compiled step's answer, as the equation library hands it over without its text:
 // the text the answer writes before the number (" Out ": separators, the variable's name, separators)
 // and the number as the answer's text of it reads back. And a compiled step bound to the caller's
-// slots: its reads by their order in the step, its numbers by their order in the answer.
+// slots: its reads by their places in the library's code, its numbers by their order in the answer.
 #include <cstdint>
 
 class GenericVariable;
@@ -16,30 +16,40 @@ struct EquationAnswerValue
     bool isInteger;
 };
 
-// The k-th read of a compiled step: the place in the library's code that makes it, the variable it
-// found (null when absent) and where the read takes its value: the library points number and integer
-// at the variable's members (at a zero when absent); the caller may point them where it keeps the
-// variable's value instead.
-struct EquationInputSlot
+// The places in the library's code that read a variable are numbered from 0, fewer than this many.
+inline constexpr int kEquationReadPlaces = 192;
+
+enum EquationReadKind : int32_t
 {
-    const void* site;
-    const GenericVariable* variable;
-    const double* number;
-    const int32_t* integer;
+    kEquationReadInt,
+    kEquationReadDouble,
+    kEquationReadText,
 };
 
-// A compiled step bound once. Reads: entries (capacity of them) filled by the library on a binding
-// call (at most capacity - 1 reads, and an entry of no site after them), after which the step reads
-// entry k for its k-th read while the collection keeps its layout;
-// count is -1 while nothing is bound, and the library sets it back to -1 when a read is not the one
-// bound (that read and the rest are then made by name). Answer: the caller gives the literals of its
+// A read bound to its slot: its place, what it reads, and the variable it found (null when absent).
+struct EquationInputSlot
+{
+    int32_t place;
+    EquationReadKind kind;
+    const GenericVariable* variable;
+};
+
+// A compiled step bound once, for one set and one layout of the collection. Reads: places (a slot per
+// place, at least kEquationReadPlaces of them) tells each place where it reads: an int32_t, a double,
+// or for a text the GenericVariable; null while the place is not bound. A read whose place is not
+// bound reads by name and binds the place while reads has room, the library pointing it at the
+// variable's member (at a zero, or a variable of no text, when absent); the caller may point a bound
+// place where it keeps the variable's value instead. Answer: the caller gives the literals of its
 // numbers in order; the library writes the k-th number into values[k] (an integer as a double, bit k
 // of integers set), as its text reads back.
 struct EquationBoundStep
 {
-    EquationInputSlot* entries;
-    int32_t capacity;
-    int32_t count;
+    const void** places;
+    int32_t placeCount;
+    EquationInputSlot* reads;
+    int32_t readCapacity;
+    int32_t readCount;   // the reads bound, in the order they were bound
+    int32_t readsByName; // in the last call
     int32_t set;
     uint64_t layout;
     const char* const* literals;
