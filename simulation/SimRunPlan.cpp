@@ -321,8 +321,8 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
         myProbes.push_back(p);
     }
     mySamples.resize(myProbes.size());
-    myDue.reserve(myObjects.size());
-    myLatch.reserve(myObjects.size());
+    myDue.resize(myObjects.size());
+    myLatch.resize(myObjects.size());
 }
 
 void SimRunPlan::ReserveTraces(oScope& scope, size_t samples) const
@@ -340,24 +340,22 @@ int SimRunPlan::BoundCount() const
     return n;
 }
 
-bool SimRunPlan::tick(Object& o)
+inline bool SimRunPlan::tick(Object& o)
 {
     // The lists are the CAM's step cache's while that cache lasts.
-    if (!myPlanned || o.holds != o.cam->mySimStepCache.get()) {
+    if (!myPlanned || o.holds != o.cam->mySimStepCache.get()) [[unlikely]] {
         const bool used = o.cam->TickClockCounters();
         o.holds = nullptr;
         return used;
     }
-    const Tick* const begin = myTicks.data() + o.tickBegin;
-    const Tick* const end = myTicks.data() + o.tickEnd;
-    for (const Tick* t = begin; t != end; ++t)
-        t->counter->TickOnce();
-    // Holding the samples touches no counter: the expired ones are still those the ticks left.
+    // A counter's samples are held after its tick: holding touches no counter, and ticking no sample.
     bool used = false;
-    for (const Tick* t = begin; t != end; ++t) {
-        if (!t->counter->IsExpired())
+    const Tick* const end = myTicks.data() + o.tickEnd;
+    for (const Tick* t = myTicks.data() + o.tickBegin; t != end; ++t) {
+        CAMg::ipClockDownCounter& counter = *t->counter;
+        if (!counter.TickOnce())
             continue;
-        if (t->counter->myUsed)
+        if (counter.myUsed)
             used = true;
         ClockedVariables* const* held = myHeld.data();
         for (uint32_t i = t->begin; i < t->end; ++i)
@@ -383,29 +381,36 @@ bool SimRunPlan::ready(const Object& o) const
 
 SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double time)
 {
-    myDue.clear();
-    myLatch.clear();
+    Object** const due = myDue.data();
+    Object** const latched = myLatch.data();
+    size_t dueCount = 0, latchCount = 0;
     for (auto& object : myObjects) {
         Object& o = *object;
-        const bool fired = tick(o);
-        if (o.everyStep || fired) {
+        if (tick(o) || o.everyStep) {
             o.cam->mySimEvaluated = 0;
             o.steppedBound = false;
-            myDue.push_back(&o);
+            due[dueCount++] = &o;
             if (!o.feedthrough)
-                myLatch.push_back(&o);
+                latched[latchCount++] = &o;
         }
     }
-    for (size_t pending = myDue.size(); pending > 0;) {
+    myDueCount = dueCount;
+    // A bound step runs its slots; one shown (or the run's first) steps as the CAM steps alone.
+    const bool boundSteps = !firstStep && !(showEquations && *showEquations);
+    for (size_t pending = dueCount; pending > 0;) {
         size_t evaluated = 0;
-        for (Object* o : myDue) {
-            if (o->cam->mySimEvaluated)
+        for (size_t k = 0; k < dueCount; ++k) {
+            Object& o = *due[k];
+            if (o.cam->mySimEvaluated)
                 continue;
-            if (o->feedthrough && !ready(*o))
+            if (o.feedthrough && !ready(o))
                 continue;
-            if (!evaluate(*o, firstStep, showEquations, time))
+            const Compiled* c = o.compiled.get();
+            const bool bound = boundSteps && c && c->layout == o.cam->myEquationVariables.GetLayout() &&
+                               c->cache == o.cam->mySimStepCache.get();
+            if (!(bound ? runBound(o, time, showEquations) : evaluate(o, firstStep, showEquations, time)))
                 return Outcome::Failed;
-            o->cam->mySimEvaluated = 1;
+            o.cam->mySimEvaluated = 1;
             ++evaluated;
         }
         if (evaluated == 0)
@@ -416,17 +421,17 @@ SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double t
     for (const Tick& t : myTicks)
         if (t.counter->IsExpired())
             t.counter->Reload();
-    for (Object* o : myLatch)
-        latch(*o, time);
+    for (size_t k = 0; k < latchCount; ++k)
+        latch(*latched[k], time);
     return Outcome::Done;
 }
 
 std::vector<CAMg*> SimRunPlan::Unevaluated() const
 {
     std::vector<CAMg*> out;
-    for (const Object* o : myDue)
-        if (!o->cam->IsSimEvaluated())
-            out.push_back(o->cam);
+    for (size_t k = 0; k < myDueCount; ++k)
+        if (!myDue[k]->cam->IsSimEvaluated())
+            out.push_back(myDue[k]->cam);
     return out;
 }
 
@@ -475,14 +480,11 @@ const std::vector<simulator::ProbeSample>& SimRunPlan::SampleProbes(double time,
     return mySamples;
 }
 
+// An object's step as it steps alone (Step runs the bound ones); bound after when it can be.
 int SimRunPlan::evaluate(Object& o, int firstStep, int* showEquations, double time)
 {
-    if (o.compiled && !firstStep && !(showEquations && *showEquations)) {
-        if (o.compiled->layout == o.cam->myEquationVariables.GetLayout() &&
-            o.compiled->cache == o.cam->mySimStepCache.get())
-            return runBound(o, time, showEquations);
+    if (o.compiled && !firstStep && !(showEquations && *showEquations))
         o.compiled.reset();
-    }
     const int result = o.cam->runSimulationEquations(firstStep, showEquations, time);
     if (result && myPlanned && !o.compiled && o.inputsHeld && !(showEquations && *showEquations))
         bind(o);

@@ -76,7 +76,9 @@ private:
     std::vector<Tick> myTicks;
     std::vector<ClockedVariables*> myHeld;
     std::vector<ClockedVariables*> myHeldInts;
+    // The step's due objects (the first myDueCount) and those latched at its end.
     std::vector<Object*> myDue;
+    size_t myDueCount = 0;
     std::vector<Object*> myLatch;
     std::vector<Probe> myProbes;
     std::vector<simulator::ProbeSample> mySamples;
