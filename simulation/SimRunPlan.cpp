@@ -156,8 +156,10 @@ struct SimRunPlan::Compiled
     std::vector<IntStore> intStores;
     // The numbers that go to doubles (bit k for number k): an integer among them takes its text.
     uint32_t doubles = 0;
-    // No number goes where a generator or DC input keeps or latches its value.
-    bool latchedOnce = false;
+    // The inputs latched at the end of a step that ran bound: a generator or DC input, whose value the
+    // step took at the same time into the same samples, only where a number goes where it keeps or
+    // latches its value.
+    std::vector<const Input*> endLatch;
 };
 
 // A clock counter of an object and the samples its expiry holds, as the CAM's step cache lists them
@@ -441,21 +443,18 @@ void SimRunPlan::latch(Object& o, double time)
         o.cam->LatchInputContactValues(time);
         return;
     }
-    unsigned mask = 0;
     if (o.steppedBound) {
-        mask = o.mask;
-    } else {
-        for (int k = 0; k < 4; ++k)
-            if (o.cam->myClockEnabled[k])
-                mask |= 1u << k;
+        for (const Input* in : o.compiled->endLatch)
+            in->latchValue(in->read(time), o.mask);
+        return;
     }
-    for (const Input& in : o.inputs) {
-        if (!in.latched || in.kind == Input::kNone)
-            continue;
-        if (o.steppedBound && (in.kind == Input::kGenerator || in.kind == Input::kDc) && o.compiled->latchedOnce)
-            continue;
-        in.latchValue(in.read(time), mask);
-    }
+    unsigned mask = 0;
+    for (int k = 0; k < 4; ++k)
+        if (o.cam->myClockEnabled[k])
+            mask |= 1u << k;
+    for (const Input& in : o.inputs)
+        if (in.latched && in.kind != Input::kNone)
+            in.latchValue(in.read(time), mask);
 }
 
 const std::vector<simulator::ProbeSample>& SimRunPlan::SampleProbes(double time, bool withPaths)
@@ -630,17 +629,17 @@ void SimRunPlan::bind(Object& o)
     }
     c->step.answerCount = int32_t(cache->valueLiterals.size());
     c->execute = library.executeEquationsBound;
-    c->latchedOnce = true;
     for (const Input& in : o.inputs) {
-        if (in.kind != Input::kGenerator && in.kind != Input::kDc)
+        if (!in.latched || in.kind == Input::kNone)
             continue;
+        bool again = in.kind != Input::kGenerator && in.kind != Input::kDc;
         for (const Compiled::Store& s : c->stores) {
-            bool shared = s.target == &in.contact->m_CachedSourceValue;
+            again = again || s.target == &in.contact->m_CachedSourceValue;
             for (ClockedVariables* target : in.latchTargets)
-                shared = shared || (target && s.target == target->DoubleSample(0));
-            if (shared)
-                c->latchedOnce = false;
+                again = again || (target && s.target == target->DoubleSample(0));
         }
+        if (again)
+            c->endLatch.push_back(&in);
     }
     o.compiled = std::move(c);
 }
