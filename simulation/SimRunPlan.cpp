@@ -629,6 +629,8 @@ void SimRunPlan::bind(Object& o)
     }
     c->step.answerCount = int32_t(cache->valueLiterals.size());
     c->execute = library.executeEquationsBound;
+    // A compiled step writes no text: the bound steps leave it empty, as each step alone empties it.
+    cam.mySimStepText.clear();
     for (const Input& in : o.inputs) {
         if (!in.latched || in.kind == Input::kNone)
             continue;
@@ -652,7 +654,6 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
     CAMg& cam = *o.cam;
     Compiled& c = *o.compiled;
     ++cam.mySimRunCount;
-    cam.mySimStepText.clear();
     int32_t* const enabled = cam.myClockEnabled;
     enabled[0] = enabled[1] = enabled[2] = enabled[3] = 0;
     c.tzero->myType = kGvInt;
