@@ -36,33 +36,19 @@ inline double productError(double a, double b, double product)
 } // namespace detail
 
 namespace detail {
-// unitsBelow49 where the rounded product's fraction is too near one half to decide on: decided on the
-// exact product.
-[[gnu::noinline]] inline bool exactUnits(double a, double scale, double product, uint64_t whole, double rough,
-                                         uint64_t& rounded)
-{
-    const double fraction = rough + productError(a, scale, product);
-    if (std::fabs(fraction - 0.5) < 1e-9)
-        return false;
-    rounded = whole + (fraction > 0.5 ? 1 : 0);
-    return true;
-}
-
-// fixedUnits of a = |value| for a product a * scale below 2^49. The rounded product is within 2^-53 of
-// itself of the exact one, so a fraction farther from one half than 1e-9 and twice that decides the
-// rounding as it is; nearer, the rounding is decided on the exact product.
+// fixedUnits of a = |value| for a product a * scale below 2^49, the rounding decided on the exact
+// product's fraction (the rounded product's, and its rounding error), without a branch on it.
 inline bool unitsBelow49(double a, double scale, double product, uint64_t& rounded)
 {
     // The product is not negative and below 2^49: its truncation is its floor, exactly.
     const int64_t whole = static_cast<int64_t>(product);
     if (whole == 0 && a < 1e-280 && a != 0.0)
         return false;
-    const double rough = product - static_cast<double>(whole);
-    if (std::fabs(rough - 0.5) > product * 0x1p-52 + 1e-9) {
-        rounded = static_cast<uint64_t>(whole) + (rough > 0.5 ? 1 : 0);
-        return true;
-    }
-    return exactUnits(a, scale, product, static_cast<uint64_t>(whole), rough, rounded);
+    const double fraction = (product - static_cast<double>(whole)) + productError(a, scale, product);
+    if (std::fabs(fraction - 0.5) < 1e-9)
+        return false;
+    rounded = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    return true;
 }
 } // namespace detail
 
