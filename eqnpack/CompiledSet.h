@@ -243,11 +243,11 @@ inline double limitTo(double x, double bound)
     return x;
 }
 
-inline void appendDouble(Answer& answer, const char* literal, double value)
+[[gnu::always_inline]] inline void appendDouble(Answer& answer, const char* literal, double value)
 {
     answer.AddDouble(literal, value);
 }
-inline void appendInt(Answer& answer, const char* literal, int value)
+[[gnu::always_inline]] inline void appendInt(Answer& answer, const char* literal, int value)
 {
     answer.AddInt(literal, value);
 }

@@ -97,11 +97,15 @@ struct SimRunPlan::Input
 // set reads, and where its answer numbers go.
 struct SimRunPlan::Compiled
 {
+    // What a step reads and writes first, together.
     uint64_t layout = 0;
     const SimStepCache* cache = nullptr;
-    GenericVariable* tzero = nullptr;
+    int (*execute)(GenericVariableCollection&, int, EquationBoundStep&) = nullptr;
     GenericVariable* time = nullptr;
-    GenericVariable* parameters = nullptr;
+    bool fromSamples = false;
+    // The numbers that go to doubles (bit k for number k): an integer among them takes its text.
+    uint32_t doubles = 0;
+    EquationBoundStep step{places, kEquationReadPlaces, reads, kReadCapacity, 0, 0, 0, 0, literals, 0, values, 0};
     struct Phase
     {
         const CAMg::ipClockDownCounter* counter;
@@ -109,37 +113,8 @@ struct SimRunPlan::Compiled
         int clock; // 0..3, -1 for a token of no clock
     };
     std::vector<Phase> phases;
-    // The writes of each part in the order the step makes them; an input part's writes follow the
-    // value its input reads.
-    struct Part
-    {
-        const Input* input; // null for an output's or the CAM's own set
-        uint32_t begin, end;
-        bool doubles;
-    };
-    std::vector<Part> parts;
-    std::vector<ClockedSampleWrite> writes;
     // The inputs of the parts, in their order.
     std::vector<const Input*> inputs;
-    int count = 0; // NumberOfParameters without the declarations
-    struct Text
-    {
-        const GenericVariable* from;
-        GenericVariable* to;
-    };
-    std::vector<Text> texts;
-    // The reads of the set by their places; once all the step makes are bound, those of the variables
-    // the writes give point at the samples the writes take, and the writes are left out (the
-    // collection's copies of the samples are then old, and are written before anything reads the
-    // collection by name).
-    const void* places[kEquationReadPlaces] = {};
-    EquationInputSlot reads[kReadCapacity] = {};
-    int pointed = 0; // the reads pointed at samples
-    const char* literals[kValueCapacity] = {};
-    double values[kValueCapacity] = {};
-    EquationBoundStep step{places, kEquationReadPlaces, reads, kReadCapacity, 0, 0, 0, 0, literals, 0, values, 0};
-    int (*execute)(GenericVariableCollection&, int, EquationBoundStep&) = nullptr;
-    bool fromSamples = false;
     // Where each answer number goes, in the answer's order: the number's variable, for a double its
     // contact of the same name, and the newest sample of each used clock of its set.
     struct Store
@@ -154,12 +129,39 @@ struct SimRunPlan::Compiled
     };
     std::vector<Store> stores;
     std::vector<IntStore> intStores;
-    // The numbers that go to doubles (bit k for number k): an integer among them takes its text.
-    uint32_t doubles = 0;
     // The inputs latched at the end of a step that ran bound: a generator or DC input, whose value the
     // step took at the same time into the same samples, only where a number goes where it keeps or
     // latches its value.
     std::vector<const Input*> endLatch;
+    struct Text
+    {
+        const GenericVariable* from;
+        GenericVariable* to;
+    };
+    std::vector<Text> texts;
+    const char* literals[kValueCapacity] = {};
+    double values[kValueCapacity] = {};
+
+    GenericVariable* tzero = nullptr;
+    GenericVariable* parameters = nullptr;
+    int count = 0; // NumberOfParameters without the declarations
+    // The writes of each part in the order the step makes them; an input part's writes follow the
+    // value its input reads.
+    struct Part
+    {
+        const Input* input; // null for an output's or the CAM's own set
+        uint32_t begin, end;
+        bool doubles;
+    };
+    std::vector<Part> parts;
+    std::vector<ClockedSampleWrite> writes;
+    // The reads of the set by their places; once all the step makes are bound, those of the variables
+    // the writes give point at the samples the writes take, and the writes are left out (the
+    // collection's copies of the samples are then old, and are written before anything reads the
+    // collection by name).
+    const void* places[kEquationReadPlaces] = {};
+    EquationInputSlot reads[kReadCapacity] = {};
+    int pointed = 0; // the reads pointed at samples
 };
 
 // A clock counter of an object and the samples its expiry holds, as the CAM's step cache lists them
@@ -629,6 +631,16 @@ void SimRunPlan::bind(Object& o)
     }
     c->step.answerCount = int32_t(cache->valueLiterals.size());
     c->execute = library.executeEquationsBound;
+    // What every bound step would write alike: TZERO, NumberOfParameters, the types of the time and the
+    // phases.
+    c->tzero->myType = kGvInt;
+    c->tzero->myInt = 0;
+    c->time->myType = kGvDouble;
+    for (const Compiled::Phase& phase : c->phases)
+        if (phase.target)
+            phase.target->myType = kGvInt;
+    c->parameters->myType = kGvInt;
+    c->parameters->myInt = c->count + cam.mySimulationDeclarationCount;
     // A compiled step writes no text: the bound steps leave it empty, as each step alone empties it.
     cam.mySimStepText.clear();
     for (const Input& in : o.inputs) {
@@ -656,16 +668,12 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
     ++cam.mySimRunCount;
     int32_t* const enabled = cam.myClockEnabled;
     enabled[0] = enabled[1] = enabled[2] = enabled[3] = 0;
-    c.tzero->myType = kGvInt;
-    c.tzero->myInt = 0;
-    c.time->myType = kGvDouble;
+    // TZERO, NumberOfParameters and the types hold what the binding wrote.
     c.time->myDouble = time;
     unsigned mask = 0;
     for (const Compiled::Phase& phase : c.phases) {
-        if (phase.target) {
-            phase.target->myType = kGvInt;
+        if (phase.target)
             phase.target->myInt = phase.counter->myPhase;
-        }
         if (phase.counter->IsExpired() && phase.clock >= 0) {
             enabled[phase.clock] = 1;
             mask |= 1u << phase.clock;
@@ -690,9 +698,6 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
         if (t.to->myString != t.from->myString)
             t.to->myString = t.from->myString;
     }
-    c.parameters->myType = kGvInt;
-    c.parameters->myInt = c.count + cam.mySimulationDeclarationCount;
-
     GenericVariableCollection& eq = cam.myEquationVariables;
     eq.myReserved[0] = 1;
     int n = c.execute(eq, cam.mySimEquationSet, c.step);
