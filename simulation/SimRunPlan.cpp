@@ -50,6 +50,10 @@ struct SimRunPlan::Input
     bool keeps = false;   // the contact keeps the value it reads
     bool latched = false; // latched at the end of a step (0..3 and 17)
     const double* driver = nullptr;
+    // An output's owner among the run's objects, where the driver is its contact: the value changes
+    // only while that object steps.
+    const Contact* driverContact = nullptr;
+    const Object* driverObject = nullptr;
     sigGen* generator = nullptr;
     bool positive = false;
     const Contact::SimulatorVoltageSource* dc = nullptr;
@@ -129,10 +133,16 @@ struct SimRunPlan::Compiled
     };
     std::vector<Store> stores;
     std::vector<IntStore> intStores;
-    // The inputs latched at the end of a step that ran bound: a generator or DC input, whose value the
-    // step took at the same time into the same samples, only where a number goes where it keeps or
-    // latches its value.
-    std::vector<const Input*> endLatch;
+    // The inputs latched at the end of a step that ran bound, but for those that would take the value
+    // the step took into the same samples: a generator's or DC source's at the same time, an output's
+    // whose owner has not stepped since (always: an input where a number goes where it keeps or
+    // latches its value, or an output of no object's contact).
+    struct EndLatch
+    {
+        const Input* input;
+        bool always;
+    };
+    std::vector<EndLatch> endLatch;
     struct Text
     {
         const GenericVariable* from;
@@ -189,10 +199,12 @@ struct SimRunPlan::Object
     std::vector<Input> inputs;
     bool inputsHeld = true; // every input of a held kind
     std::unique_ptr<Compiled> compiled;
-    // This step ran bound and stored its numbers, its inputs latched on the clocks of mask: a generator
-    // or DC input latched at the step's end would take the same value into the same samples again.
+    // This step ran bound and stored its numbers, its inputs latched on the clocks of mask (see
+    // Compiled::endLatch).
     bool steppedBound = false;
     unsigned mask = 0;
+    // When the object last stepped, counted in the run's evaluations.
+    uint64_t evaluatedAt = 0;
 };
 
 struct SimRunPlan::Probe
@@ -237,6 +249,8 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
             if (IsInChipOutputContactType(driver->GetContactType())) {
                 in.kind = Input::kOutput;
                 in.driver = &driver->m_CachedSourceValue;
+                if (objectType == DRAWABLE_CONTACT)
+                    in.driverContact = driver;
                 in.keeps = type != INPUT_CONTACT_TYPE && type != COMP1_INPUT_CONTACT_TYPE;
             }
         } else if (type == INPUT_IOCELL_OUTSIDECHIP_CONTACT && objectType == DRAWABLE_SPROBE) {
@@ -313,6 +327,12 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
         }
         myObjects.push_back(std::move(object));
     }
+    for (auto& object : myObjects)
+        for (Input& in : object->inputs)
+            if (in.driverContact)
+                for (const auto& owner : myObjects)
+                    if (owner->cam == in.driverContact->GetOwnerCAM())
+                        in.driverObject = owner.get();
     for (Drawable* d : probes) {
         Probe p;
         p.probe = static_cast<oProbe*>(d);
@@ -412,6 +432,7 @@ SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double t
             const Compiled* c = o.compiled.get();
             const bool bound = boundSteps && c && c->layout == o.cam->myEquationVariables.GetLayout() &&
                                c->cache == o.cam->mySimStepCache.get();
+            o.evaluatedAt = ++myEvaluations;
             if (!(bound ? runBound(o, time, showEquations) : evaluate(o, firstStep, showEquations, time)))
                 return Outcome::Failed;
             o.cam->mySimEvaluated = 1;
@@ -446,8 +467,12 @@ void SimRunPlan::latch(Object& o, double time)
         return;
     }
     if (o.steppedBound) {
-        for (const Input* in : o.compiled->endLatch)
-            in->latchValue(in->read(time), o.mask);
+        for (const Compiled::EndLatch& e : o.compiled->endLatch) {
+            const Input& in = *e.input;
+            if (!e.always && in.driverObject->evaluatedAt < o.evaluatedAt)
+                continue;
+            in.latchValue(in.read(time), o.mask);
+        }
         return;
     }
     unsigned mask = 0;
@@ -646,14 +671,14 @@ void SimRunPlan::bind(Object& o)
     for (const Input& in : o.inputs) {
         if (!in.latched || in.kind == Input::kNone)
             continue;
-        bool again = in.kind != Input::kGenerator && in.kind != Input::kDc;
+        bool always = in.kind == Input::kOutput && !in.driverObject;
         for (const Compiled::Store& s : c->stores) {
-            again = again || s.target == &in.contact->m_CachedSourceValue;
+            always = always || s.target == &in.contact->m_CachedSourceValue;
             for (ClockedVariables* target : in.latchTargets)
-                again = again || (target && s.target == target->DoubleSample(0));
+                always = always || (target && s.target == target->DoubleSample(0));
         }
-        if (again)
-            c->endLatch.push_back(&in);
+        if (always || in.kind == Input::kOutput)
+            c->endLatch.push_back({&in, always});
     }
     o.compiled = std::move(c);
 }

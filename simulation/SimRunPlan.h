@@ -80,6 +80,7 @@ private:
     std::vector<Object*> myDue;
     size_t myDueCount = 0;
     std::vector<Object*> myLatch;
+    uint64_t myEvaluations = 0;
     std::vector<Probe> myProbes;
     std::vector<simulator::ProbeSample> mySamples;
     bool myPlanned = true;
