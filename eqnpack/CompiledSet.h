@@ -78,12 +78,14 @@ public:
             addOther(literal, value);
         }
     }
-    // The numbers given; -1 when one did not fit or has no exact value without its text, or (bound)
-    // when they were not the numbers bound.
+    // The numbers given; -1 when one did not fit or has no exact value without its text; bound, 0 when
+    // they were not the numbers bound.
     int Count() const
     {
         if (myStep)
-            return myFailed || myLiteral != myStep->literals + myStep->answerCount ? -1 : myStep->answerCount;
+            return myLiteral == myLiteralEnd && myLiteralEnd == myStep->literals + myStep->answerCount
+                       ? myStep->answerCount
+                       : 0;
         return myFailed ? -1 : myCount;
     }
 
@@ -146,11 +148,11 @@ private:
         }
         return g;
     }
-    // A bound step's numbers that are not the ones bound, or one without an exact value.
+    // A bound step's numbers that are not the ones bound, or one without an exact value: none are
+    // taken after it, and Count answers 0.
     [[gnu::noinline]] void endBound()
     {
-        myFailed = true;
-        myLiteralEnd = myLiteral;
+        myLiteral = myLiteralEnd = nullptr;
     }
     // A number of the text or of the numbers' form.
     [[gnu::noinline]] void addOther(const char* literal, double value)

@@ -181,10 +181,10 @@ int ExecuteEquationValues(GenericVariableCollection& variables, int x, EquationA
 int ExecuteEquationsBound(GenericVariableCollection& variables, int x, EquationBoundStep& step)
 {
     const CompiledSet* set = stepOf(x);
-    if (!set || step.answerCount < 1 || step.answerCount > 32 || !step.literals || !step.values)
+    if (!set || unsigned(step.answerCount - 1) >= 32u || !step.literals || !step.values)
         return 0;
     const uint64_t layout = variables.GetLayout();
-    if (step.set != x || step.layout != layout) {
+    if (step.set != x || step.layout != layout) [[unlikely]] {
         // Bound anew: no place is.
         if (step.places)
             std::fill(step.places, step.places + step.placeCount, nullptr);
@@ -194,7 +194,7 @@ int ExecuteEquationsBound(GenericVariableCollection& variables, int x, EquationB
     }
     Answer answer(step);
     set->execute(variables, answer);
-    return std::max(answer.Count(), 0);
+    return answer.Count();
 }
 
 int GetversionNumber(int& major, int& minor, int& build, int& revision, char*)

@@ -48,6 +48,7 @@ struct SimRunPlan::Input
     size_t index = 0; // among the CAM's contacts
     Kind kind = kOther;
     bool keeps = false;   // the contact keeps the value it reads
+    double* keep = nullptr; // where, when it does
     bool latched = false; // latched at the end of a step (0..3 and 17)
     const double* driver = nullptr;
     // An output's owner among the run's objects, where the driver is its contact: the value changes
@@ -84,8 +85,8 @@ struct SimRunPlan::Input
         default:
             return 0.0;
         }
-        if (keeps)
-            contact->m_CachedSourceValue = v;
+        if (keep)
+            *keep = v;
         return v;
     }
     // ClockedVariableSet::SetDouble on each clock of the mask (bit k for clock k) of the latch target.
@@ -265,6 +266,7 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
             in.dc = static_cast<const Contact::SimulatorVoltageSource*>(d);
             in.keeps = true;
         }
+        in.keep = in.keeps ? &c->m_CachedSourceValue : nullptr;
     };
     for (CAMg* cam : runList) {
         auto object = std::make_unique<Object>();
