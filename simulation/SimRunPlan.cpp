@@ -111,21 +111,27 @@ struct SimRunPlan::Compiled
     // The numbers that go to doubles (bit k for number k): an integer among them takes its text.
     uint32_t doubles = 0;
     EquationBoundStep step{places, kEquationReadPlaces, reads, kReadCapacity, 0, 0, 0, 0, literals, 0, values, 0};
+    // Per clock counter: the phase variable's value (the sink without one) takes the counter's phase;
+    // when the counter ran out, its clock (the sink for a token of no clock) is enabled and its bit
+    // joins the mask.
     struct Phase
     {
-        const CAMg::ipClockDownCounter* counter;
-        GenericVariable* target;
-        int clock; // 0..3, -1 for a token of no clock
+        const int32_t* phase;
+        const int32_t* expired;
+        int32_t* target;
+        int32_t* enabled;
+        unsigned bit;
     };
     std::vector<Phase> phases;
     // The inputs of the parts, in their order.
     std::vector<const Input*> inputs;
     // Where each answer number goes, in the answer's order: the number's variable, for a double its
-    // contact of the same name, and the newest sample of each used clock of its set.
+    // contact of the same name, and the newest sample of each used clock of its set; a double's four at
+    // a time (the sink where fewer).
     struct Store
     {
-        double* target;
         int number;
+        double* targets[4];
     };
     struct IntStore
     {
@@ -152,6 +158,9 @@ struct SimRunPlan::Compiled
     std::vector<Text> texts;
     const char* literals[kValueCapacity] = {};
     double values[kValueCapacity] = {};
+    // Where what no one reads goes.
+    double sink = 0.0;
+    int32_t intSink = 0;
 
     GenericVariable* tzero = nullptr;
     GenericVariable* parameters = nullptr;
@@ -584,7 +593,10 @@ void SimRunPlan::bind(Object& o)
         if (phase.counter != cam.myClockCounters[i].get() || phase.token != phase.counter->myClockToken)
             return;
         const int k = phase.token - camtok::CLOCKA;
-        c->phases.push_back({phase.counter, phase.target, k >= 0 && k < 4 ? k : -1});
+        const bool clock = k >= 0 && k < 4;
+        c->phases.push_back({&phase.counter->myPhase, &phase.counter->myExpired,
+                             phase.target ? &phase.target->myInt : &c->intSink,
+                             clock ? &cam.myClockEnabled[k] : &c->intSink, clock ? 1u << k : 0u});
         ++c->count;
     }
     c->writes = plan.writes;
@@ -647,11 +659,18 @@ void SimRunPlan::bind(Object& o)
                 c->intStores.push_back({slot.clocks[j]->IntSample(0), number});
         } else if (v->myType == kGvDouble) {
             c->doubles |= 1u << k;
+            std::vector<double*> targets;
             if (slot.contact)
-                c->stores.push_back({&slot.contact->m_CachedSourceValue, number});
-            c->stores.push_back({&v->myDouble, number});
+                targets.push_back(&slot.contact->m_CachedSourceValue);
+            targets.push_back(&v->myDouble);
             for (int j = 0; j < clocks; ++j)
-                c->stores.push_back({slot.clocks[j]->DoubleSample(0), number});
+                targets.push_back(slot.clocks[j]->DoubleSample(0));
+            for (size_t first = 0; first < targets.size(); first += 4) {
+                Compiled::Store store{number, {&c->sink, &c->sink, &c->sink, &c->sink}};
+                std::copy(targets.begin() + first, targets.begin() + std::min(first + 4, targets.size()),
+                          store.targets);
+                c->stores.push_back(store);
+            }
         } else {
             return;
         }
@@ -663,7 +682,7 @@ void SimRunPlan::bind(Object& o)
     c->tzero->myType = kGvInt;
     c->tzero->myInt = 0;
     c->time->myType = kGvDouble;
-    for (const Compiled::Phase& phase : c->phases)
+    for (const SimStepPlan::Phase& phase : plan.phases)
         if (phase.target)
             phase.target->myType = kGvInt;
     c->parameters->myType = kGvInt;
@@ -674,11 +693,12 @@ void SimRunPlan::bind(Object& o)
         if (!in.latched || in.kind == Input::kNone)
             continue;
         bool always = in.kind == Input::kOutput && !in.driverObject;
-        for (const Compiled::Store& s : c->stores) {
-            always = always || s.target == &in.contact->m_CachedSourceValue;
-            for (ClockedVariables* target : in.latchTargets)
-                always = always || (target && s.target == target->DoubleSample(0));
-        }
+        for (const Compiled::Store& s : c->stores)
+            for (double* t : s.targets) {
+                always = always || t == &in.contact->m_CachedSourceValue;
+                for (ClockedVariables* target : in.latchTargets)
+                    always = always || (target && t == target->DoubleSample(0));
+            }
         if (always || in.kind == Input::kOutput)
             c->endLatch.push_back({&in, always});
     }
@@ -699,11 +719,10 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
     c.time->myDouble = time;
     unsigned mask = 0;
     for (const Compiled::Phase& phase : c.phases) {
-        if (phase.target)
-            phase.target->myInt = phase.counter->myPhase;
-        if (phase.counter->IsExpired() && phase.clock >= 0) {
-            enabled[phase.clock] = 1;
-            mask |= 1u << phase.clock;
+        *phase.target = *phase.phase;
+        if (*phase.expired) {
+            *phase.enabled = 1;
+            mask |= phase.bit;
         }
     }
     const bool fromSamples = c.fromSamples;
@@ -748,8 +767,13 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
         return cam.runCompiledStepByText(vemo::GetEquationLibrary(), showEquations, 0);
     }
     const double* const values = c.values;
-    for (const Compiled::Store& s : c.stores)
-        *s.target = values[s.number];
+    for (const Compiled::Store& s : c.stores) {
+        const double v = values[s.number];
+        *s.targets[0] = v;
+        *s.targets[1] = v;
+        *s.targets[2] = v;
+        *s.targets[3] = v;
+    }
     for (const Compiled::IntStore& s : c.intStores)
         *s.target = int32_t(values[s.number]);
     o.steppedBound = true;
