@@ -503,13 +503,15 @@ const std::vector<simulator::ProbeSample>& SimRunPlan::SampleProbes(double time,
         sample.active = p.probe->GetActiveFlag() != 0;
         sample.channel = p.probe->GetChannel();
         sample.value = 0.0;
-        sample.path.clear();
+        if (!sample.path.empty())
+            sample.path.clear();
         if (!sample.active)
             continue;
-        Contact* c = myPlanned ? p.contact : p.probe->FindContact();
-        if (c)
-            sample.value = myPlanned && p.source.kind != Input::kOther ? p.source.read(time)
-                                                                        : c->GetSourceValue(time);
+        if (myPlanned && p.source.kind != Input::kOther) {
+            sample.value = p.source.read(time);
+        } else if (Contact* c = myPlanned ? p.contact : p.probe->FindContact()) {
+            sample.value = c->GetSourceValue(time);
+        }
         p.probe->SendSample(sample.value);
         if (withPaths)
             sample.path = p.probe->GetPathText();
