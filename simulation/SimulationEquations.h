@@ -18,9 +18,9 @@ void SetSimulationInterpreterFolder(const std::string& folder);
 // finds no set and every step runs interpreted. ExecuteEquations writes at most size characters with the
 // terminator and answers 1 when it wrote an answer. ExecuteEquationValues, where the library has it,
 // gives the same step's numbers without their text, or 0 when only the text serves.
-// ExecuteEquationsBound gives them too, its reads bound by their order in the step and its numbers by
-// their literals (the run's step plan holds the binding); without it the plan runs its compiled steps
-// as a CAM runs them alone.
+// ExecuteEquationsBound gives them too, its reads bound by their places in the library's code and its
+// numbers by their literals (the run's step plan holds the binding); without it the plan runs its
+// compiled steps as a CAM runs them alone.
 struct EquationLibrary
 {
     int (*chooseEquations)(GenericVariableCollection& variables, const std::string& simEquations) = nullptr;
