@@ -344,6 +344,19 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
                 for (const auto& owner : myObjects)
                     if (owner->cam == in.driverContact->GetOwnerCAM())
                         in.driverObject = owner.get();
+    // The periodic waveforms the run's inputs read: their value is the time's alone.
+    auto waveform = [this](const Input& in) {
+        if (in.kind != Input::kGenerator)
+            return;
+        const int type = in.generator->GetType();
+        if ((type == sigGen::kSawtooth || type == sigGen::kSine || type == sigGen::kSquare ||
+             type == sigGen::kTriangle) &&
+            std::find(myWaveforms.begin(), myWaveforms.end(), in.generator) == myWaveforms.end())
+            myWaveforms.push_back(in.generator);
+    };
+    for (auto& object : myObjects)
+        for (const Input& in : object->inputs)
+            waveform(in);
     for (Drawable* d : probes) {
         Probe p;
         p.probe = static_cast<oProbe*>(d);
@@ -353,6 +366,7 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
             if (p.source.kind == Input::kNone)
                 p.source.kind = Input::kOther;
         }
+        waveform(p.source);
         myProbes.push_back(p);
     }
     mySamples.resize(myProbes.size());
@@ -416,6 +430,11 @@ bool SimRunPlan::ready(const Object& o) const
 
 SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double time)
 {
+    // A waveform's value at the step's time, asked for first: it is worked out while the clocks tick,
+    // and every input that reads it later this step takes the same value.
+    if (myPlanned)
+        for (sigGen* g : myWaveforms)
+            g->GetValue(time, true);
     Object** const due = myDue.data();
     Object** const latched = myLatch.data();
     size_t dueCount = 0, latchCount = 0;

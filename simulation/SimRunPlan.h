@@ -84,5 +84,6 @@ private:
     uint64_t myEvaluations = 0;
     std::vector<Probe> myProbes;
     std::vector<simulator::ProbeSample> mySamples;
+    std::vector<sigGen*> myWaveforms;
     bool myPlanned = true;
 };
