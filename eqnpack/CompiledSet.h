@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace eqnpack {
@@ -89,24 +90,23 @@ public:
         return myFailed ? -1 : myCount;
     }
 
-    // A read at place Place: through its bound slot, else by name (name gives the name).
-    template <int Place, class Name>
-    [[gnu::always_inline]] int ReadInt(const GenericVariableCollection& v, ReadHint& hint, Name name)
+    // A read of an int or a double at place Place: through its bound slot, else by name (name gives
+    // the name).
+    template <int Place, class T, class Name>
+    [[gnu::always_inline]] T Read(const GenericVariableCollection& v, ReadHint& hint, Name name)
     {
         static_assert(Place < kEquationReadPlaces);
+        constexpr bool isInt = std::is_same_v<T, int>;
+        using Stored = std::conditional_t<isInt, int32_t, double>;
         if (const void* p = mySlots[Place])
-            return *static_cast<const int32_t*>(p);
-        const GenericVariable* g = byName(v, hint, name(), Place, kEquationReadInt);
-        return g ? g->myInt : 0;
-    }
-    template <int Place, class Name>
-    [[gnu::always_inline]] double ReadDouble(const GenericVariableCollection& v, ReadHint& hint, Name name)
-    {
-        static_assert(Place < kEquationReadPlaces);
-        if (const void* p = mySlots[Place])
-            return *static_cast<const double*>(p);
-        const GenericVariable* g = byName(v, hint, name(), Place, kEquationReadDouble);
-        return g ? g->myDouble : 0.0;
+            return *static_cast<const Stored*>(p);
+        const GenericVariable* g = byName(v, hint, name(), Place, isInt ? kEquationReadInt : kEquationReadDouble);
+        if (!g)
+            return T(0);
+        if constexpr (isInt)
+            return g->myInt;
+        else
+            return g->myDouble;
     }
     // The text stays the collection's own for the step.
     template <int Place, class Name>
@@ -273,10 +273,10 @@ double CornerFrequency(double faa);
 // Each read is a place of its own, numbered within its file (see kEquationReadPlaces).
 #define READ_INT(n)                                                                                          \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const int n = answer.ReadInt<__COUNTER__>(myVar, n##_hint, EQN_NAME(n))
+    const int n = answer.Read<__COUNTER__, int>(myVar, n##_hint, EQN_NAME(n))
 #define READ_DOUBLE(n)                                                                                       \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const double n = answer.ReadDouble<__COUNTER__>(myVar, n##_hint, EQN_NAME(n))
+    const double n = answer.Read<__COUNTER__, double>(myVar, n##_hint, EQN_NAME(n))
 #define READ_TEXT(n)                                                                                         \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
     const std::string& n = answer.ReadText<__COUNTER__>(myVar, n##_hint, EQN_NAME(n))
