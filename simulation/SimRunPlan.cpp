@@ -47,8 +47,7 @@ struct SimRunPlan::Input
     Contact* contact = nullptr;
     size_t index = 0; // among the CAM's contacts
     Kind kind = kOther;
-    bool keeps = false;   // the contact keeps the value it reads
-    double* keep = nullptr; // where, when it does
+    double* keep = nullptr; // where the contact keeps the value it reads, when it does
     bool latched = false; // latched at the end of a step (0..3 and 17)
     const double* driver = nullptr;
     // An output's owner among the run's objects, where the driver is its contact: the value changes
@@ -261,21 +260,21 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
                 in.driver = &driver->m_CachedSourceValue;
                 if (objectType == DRAWABLE_CONTACT)
                     in.driverContact = driver;
-                in.keeps = type != INPUT_CONTACT_TYPE && type != COMP1_INPUT_CONTACT_TYPE;
+                if (type != INPUT_CONTACT_TYPE && type != COMP1_INPUT_CONTACT_TYPE)
+                    in.keep = &c->m_CachedSourceValue;
             }
         } else if (type == INPUT_IOCELL_OUTSIDECHIP_CONTACT && objectType == DRAWABLE_SPROBE) {
             if (auto* probe = dynamic_cast<sProbe*>(d)) {
                 in.kind = Input::kGenerator;
                 in.generator = &probe->GetGenerator();
                 in.positive = sProbe::IsPositiveSide(c->GetName());
-                in.keeps = true;
+                in.keep = &c->m_CachedSourceValue;
             }
         } else if (type == NULL_INPUT_IOCELL_OUTSIDECHIP_CONTACT && objectType == DRAWABLE_VOLTAGESOURCE) {
             in.kind = Input::kDc;
             in.dc = static_cast<const Contact::SimulatorVoltageSource*>(d);
-            in.keeps = true;
+            in.keep = &c->m_CachedSourceValue;
         }
-        in.keep = in.keeps ? &c->m_CachedSourceValue : nullptr;
     };
     for (CAMg* cam : runList) {
         auto object = std::make_unique<Object>();
