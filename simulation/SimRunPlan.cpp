@@ -71,12 +71,7 @@ struct SimRunPlan::Input
             v = *driver;
             break;
         case kGenerator:
-            // The generator gives one value a time: asked again at the same time, it answers the same.
-            if (!(time == lastTime)) {
-                lastValue = generator->GetValue(time, positive);
-                lastTime = time;
-            }
-            v = lastValue;
+            v = generatorValue(time);
             break;
         case kDc:
             v = dc->GetVoltage();
@@ -87,6 +82,15 @@ struct SimRunPlan::Input
         if (keep)
             *keep = v;
         return v;
+    }
+    // The generator gives one value a time: asked again at the same time, it answers the same.
+    double generatorValue(double time) const
+    {
+        if (!(time == lastTime)) {
+            lastValue = generator->GetValue(time, positive);
+            lastTime = time;
+        }
+        return lastValue;
     }
     // ClockedVariableSet::SetDouble on each clock of the mask (bit k for clock k) of the latch target.
     void latchValue(double value, unsigned mask) const
@@ -343,19 +347,6 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
                 for (const auto& owner : myObjects)
                     if (owner->cam == in.driverContact->GetOwnerCAM())
                         in.driverObject = owner.get();
-    // The periodic waveforms the run's inputs read: their value is the time's alone.
-    auto waveform = [this](const Input& in) {
-        if (in.kind != Input::kGenerator)
-            return;
-        const int type = in.generator->GetType();
-        if ((type == sigGen::kSawtooth || type == sigGen::kSine || type == sigGen::kSquare ||
-             type == sigGen::kTriangle) &&
-            std::find(myWaveforms.begin(), myWaveforms.end(), in.generator) == myWaveforms.end())
-            myWaveforms.push_back(in.generator);
-    };
-    for (auto& object : myObjects)
-        for (const Input& in : object->inputs)
-            waveform(in);
     for (Drawable* d : probes) {
         Probe p;
         p.probe = static_cast<oProbe*>(d);
@@ -365,9 +356,21 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
             if (p.source.kind == Input::kNone)
                 p.source.kind = Input::kOther;
         }
-        waveform(p.source);
         myProbes.push_back(p);
     }
+    // The inputs that read a periodic waveform: its value is the time's alone.
+    auto periodic = [](const Input& in) {
+        const int type = in.kind == Input::kGenerator ? in.generator->GetType() : sigGen::kNone;
+        return type == sigGen::kSawtooth || type == sigGen::kSine || type == sigGen::kSquare ||
+               type == sigGen::kTriangle;
+    };
+    for (const auto& object : myObjects)
+        for (const Input& in : object->inputs)
+            if (periodic(in))
+                myWaveformReaders.push_back(&in);
+    for (const Probe& p : myProbes)
+        if (periodic(p.source))
+            myWaveformReaders.push_back(&p.source);
     mySamples.resize(myProbes.size());
     myDue.resize(myObjects.size());
     myLatch.resize(myObjects.size());
@@ -429,11 +432,11 @@ bool SimRunPlan::ready(const Object& o) const
 
 SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double time)
 {
-    // A waveform's value at the step's time, asked for first: it is worked out while the clocks tick,
-    // and every input that reads it later this step takes the same value.
+    // The waveforms' values at the step's time, taken first by their inputs: they are worked out while
+    // the clocks tick, and an input asked later this step gives the same value.
     if (myPlanned)
-        for (sigGen* g : myWaveforms)
-            g->GetValue(time, true);
+        for (const Input* in : myWaveformReaders)
+            in->generatorValue(time);
     Object** const due = myDue.data();
     Object** const latched = myLatch.data();
     size_t dueCount = 0, latchCount = 0;

@@ -84,6 +84,6 @@ private:
     uint64_t myEvaluations = 0;
     std::vector<Probe> myProbes;
     std::vector<simulator::ProbeSample> mySamples;
-    std::vector<sigGen*> myWaveforms;
+    std::vector<const Input*> myWaveformReaders;
     bool myPlanned = true;
 };
