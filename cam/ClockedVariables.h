@@ -57,6 +57,9 @@ public:
     // Where sample index (0..2) is kept, for readers that take it at every step.
     const double* DoubleSample(int index) const { return &myDoubles[index]; }
     const int* IntSample(int index) const { return &myInts[index]; }
+    // The same for writers that store sample index at every step.
+    double* DoubleSample(int index) { return &myDoubles[index]; }
+    int* IntSample(int index) { return &myInts[index]; }
 
 private:
     std::string myName;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace eqnpack {
@@ -32,76 +33,142 @@ inline const GenericVariable* findHinted(const GenericVariableCollection& v, con
     hint.store(at, std::memory_order_relaxed);
     return g;
 }
-// A step's answer: its text (doubles as "%2.10f", integers as "%d", each after its literal), or, for
-// ExecuteEquationValues, its numbers with their literals.
+
+// A step's answer: its text (doubles as "%2.10f", integers as "%d", each after its literal), for
+// ExecuteEquationValues its numbers with their literals, or for a bound step (EquationBoundStep) its
+// numbers after the literals given, its reads through the bound slots of their places.
 class Answer
 {
 public:
     explicit Answer(std::string& text) : myText(&text) {}
     Answer(EquationAnswerValue* values, int capacity) : myValues(values), myCapacity(capacity) {}
-    void AddDouble(const char* literal, double value)
+    // The bound form; places are bound when step has a slot for each.
+    explicit Answer(EquationBoundStep& step)
+        : myStep(&step), myLiteral(step.literals), myLiteralEnd(step.literals + step.answerCount),
+          myOut(step.values)
+    {
+        step.integers = 0;
+        step.readsByName = 0;
+        if (step.places && step.placeCount >= kEquationReadPlaces)
+            mySlots = step.places;
+    }
+    [[gnu::always_inline]] void AddDouble(const char* literal, double value)
+    {
+        if (myStep) {
+            if (myLiteral != myLiteralEnd && *myLiteral == literal && vemo::fixedReadBack(value, 10, *myOut)) {
+                ++myLiteral;
+                ++myOut;
+                return;
+            }
+            endBound();
+        } else {
+            addOther(literal, value);
+        }
+    }
+    [[gnu::always_inline]] void AddInt(const char* literal, int value)
+    {
+        if (myStep) {
+            if (myLiteral != myLiteralEnd && *myLiteral == literal) {
+                myStep->integers |= 1u << (myLiteral - myStep->literals);
+                *myOut++ = value;
+                ++myLiteral;
+                return;
+            }
+            endBound();
+        } else {
+            addOther(literal, value);
+        }
+    }
+    // The numbers given; -1 when one did not fit or has no exact value without its text; bound, 0 when
+    // they were not the numbers bound.
+    int Count() const
+    {
+        if (myStep)
+            return myLiteral == myLiteralEnd && myLiteralEnd == myStep->literals + myStep->answerCount
+                       ? myStep->answerCount
+                       : 0;
+        return myFailed ? -1 : myCount;
+    }
+
+    // A read of an int or a double at place Place: through its bound slot, else by name (name gives
+    // the name).
+    template <int Place, class T, class Name>
+    [[gnu::always_inline]] T Read(const GenericVariableCollection& v, ReadHint& hint, Name name)
+    {
+        static_assert(Place < kEquationReadPlaces);
+        constexpr bool isInt = std::is_same_v<T, int>;
+        using Stored = std::conditional_t<isInt, int32_t, double>;
+        if (const void* p = mySlots[Place])
+            return *static_cast<const Stored*>(p);
+        const GenericVariable* g = byName(v, hint, name(), Place, isInt ? kEquationReadInt : kEquationReadDouble);
+        if (!g)
+            return T(0);
+        if constexpr (isInt)
+            return g->myInt;
+        else
+            return g->myDouble;
+    }
+    // The text stays the collection's own for the step.
+    template <int Place, class Name>
+    const std::string& ReadText(const GenericVariableCollection& v, ReadHint& hint, Name name)
+    {
+        static_assert(Place < kEquationReadPlaces);
+        static const std::string none;
+        const void* p = mySlots[Place];
+        const GenericVariable* g =
+            p ? static_cast<const GenericVariable*>(p) : byName(v, hint, name(), Place, kEquationReadText);
+        if (!g || g->myString == kGvEmptyString)
+            return none;
+        return g->myString;
+    }
+
+private:
+    // A read by name, its place bound when the step has room for it.
+    [[gnu::noinline]] const GenericVariable* byName(const GenericVariableCollection& v, ReadHint& hint,
+                                                     const std::string& name, int place, EquationReadKind kind)
+    {
+        const GenericVariable* g = findHinted(v, name, hint);
+        EquationBoundStep* s = myStep;
+        if (!s)
+            return g;
+        ++s->readsByName;
+        if (mySlots == s->places && s->readCount < s->readCapacity) {
+            static const double kNoDouble = 0.0;
+            static const int32_t kNoInt = 0;
+            static const GenericVariable kNoText = [] {
+                GenericVariable none;
+                none.myString = kGvEmptyString;
+                return none;
+            }();
+            const void* at = kind == kEquationReadDouble ? static_cast<const void*>(g ? &g->myDouble : &kNoDouble)
+                             : kind == kEquationReadInt  ? static_cast<const void*>(g ? &g->myInt : &kNoInt)
+                                                         : static_cast<const void*>(g ? g : &kNoText);
+            s->places[place] = at;
+            s->reads[s->readCount++] = {place, kind, g};
+        }
+        return g;
+    }
+    // A bound step's numbers that are not the ones bound, or one without an exact value: none are
+    // taken after it, and Count answers 0.
+    [[gnu::noinline]] void endBound()
+    {
+        myLiteral = myLiteralEnd = nullptr;
+    }
+    // A number of the text or of the numbers' form.
+    [[gnu::noinline]] void addOther(const char* literal, double value)
     {
         if (myText)
             appendDouble(*myText, literal, value);
         else
             addValue(literal, value);
     }
-    void AddInt(const char* literal, int value)
+    [[gnu::noinline]] void addOther(const char* literal, int value)
     {
         if (myText)
             appendInt(*myText, literal, value);
         else
             addValue(literal, value);
     }
-    // The numbers given; -1 when one did not fit or has no exact value without its text.
-    int Count() const { return myFailed ? -1 : myCount; }
-
-    // The step's reads through reads: bound by name when binding, else slot by slot (see
-    // EquationInputSlots). Without reads every read is by name.
-    void BindReads(EquationInputSlots* reads, bool binding)
-    {
-        myReads = reads;
-        myBinding = binding;
-        myRead = 0;
-    }
-    // After a binding step: the number of reads bound (-1 when they did not fit).
-    void EndBinding()
-    {
-        if (myReads && myBinding)
-            myReads->count = myRead;
-    }
-    // The bound entry of this read; null when the read is by name (every read while binding, and from
-    // a read that is not the one bound on).
-    const EquationInputSlot* Bound(const std::string& name)
-    {
-        EquationInputSlots* r = myReads;
-        if (!r || myBinding)
-            return nullptr;
-        const int k = myRead++;
-        if (k < r->count && r->entries[k].site == &name)
-            return &r->entries[k];
-        // Not the read bound: this one and the rest by name; the next call binds anew.
-        r->count = -1;
-        myReads = nullptr;
-        return nullptr;
-    }
-    // A read by name, bound when binding.
-    const GenericVariable* ByName(const GenericVariableCollection& v, const std::string& name, ReadHint& hint)
-    {
-        const GenericVariable* g = findHinted(v, name, hint);
-        if (EquationInputSlots* r = myReads; r && myBinding) {
-            const int k = myRead++;
-            if (k < r->capacity) {
-                r->entries[k] = {&name, g, nullptr, nullptr};
-            } else {
-                r->count = -1;
-                myReads = nullptr;
-            }
-        }
-        return g;
-    }
-
-private:
     EquationAnswerValue* next()
     {
         if (myCount >= myCapacity) {
@@ -128,10 +195,15 @@ private:
             v->integer = value;
         }
     }
+    // No place bound: every read by name.
+    static inline const void* const kNoSlots[kEquationReadPlaces] = {};
+
     std::string* myText = nullptr;
-    EquationInputSlots* myReads = nullptr;
-    int myRead = 0;
-    bool myBinding = false;
+    EquationBoundStep* myStep = nullptr;
+    const void* const* mySlots = kNoSlots;
+    const char* const* myLiteral = nullptr;
+    const char* const* myLiteralEnd = nullptr;
+    double* myOut = nullptr;
     EquationAnswerValue* myValues = nullptr;
     int myCapacity = 0;
     int myCount = 0;
@@ -163,33 +235,6 @@ const std::vector<CompiledSet>& CompiledSets();
 // The reference lengths of sets 1 to 53.
 extern const int kReferenceLengths[53];
 
-inline int readInt(const GenericVariableCollection& v, const std::string& name, ReadHint& hint, Answer& a)
-{
-    if (const EquationInputSlot* e = a.Bound(name))
-        return e->integer ? *e->integer : e->variable ? e->variable->myInt : 0;
-    const GenericVariable* g = a.ByName(v, name, hint);
-    return g ? g->myInt : 0;
-}
-inline double readDouble(const GenericVariableCollection& v, const std::string& name, ReadHint& hint,
-                         Answer& a)
-{
-    if (const EquationInputSlot* e = a.Bound(name))
-        return e->number ? *e->number : e->variable ? e->variable->myDouble : 0.0;
-    const GenericVariable* g = a.ByName(v, name, hint);
-    return g ? g->myDouble : 0.0;
-}
-// The text stays the collection's own for the step.
-inline const std::string& readText(const GenericVariableCollection& v, const std::string& name,
-                                   ReadHint& hint, Answer& a)
-{
-    static const std::string none;
-    const EquationInputSlot* e = a.Bound(name);
-    const GenericVariable* g = e ? e->variable : a.ByName(v, name, hint);
-    if (!g || g->myString == kGvEmptyString)
-        return none;
-    return g->myString;
-}
-
 // A limit to +-bound; a NaN keeps its value.
 inline double limitTo(double x, double bound)
 {
@@ -200,11 +245,11 @@ inline double limitTo(double x, double bound)
     return x;
 }
 
-inline void appendDouble(Answer& answer, const char* literal, double value)
+[[gnu::always_inline]] inline void appendDouble(Answer& answer, const char* literal, double value)
 {
     answer.AddDouble(literal, value);
 }
-inline void appendInt(Answer& answer, const char* literal, int value)
+[[gnu::always_inline]] inline void appendInt(Answer& answer, const char* literal, int value)
 {
     answer.AddInt(literal, value);
 }
@@ -219,18 +264,19 @@ double CornerFrequency(double faa);
 
 } // namespace eqnpack
 
-// The name of a variable as a text made once.
+// The name of a variable as a text made once, for the reads by name.
 #define EQN_NAME(n)                                                                                          \
-    ([]() -> const std::string& {                                                                            \
+    []() -> const std::string& {                                                                             \
         static const std::string s(#n);                                                                      \
         return s;                                                                                            \
-    }())
+    }
+// Each read is a place of its own, numbered within its file (see kEquationReadPlaces).
 #define READ_INT(n)                                                                                          \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const int n = eqnpack::readInt(myVar, EQN_NAME(n), n##_hint, answer)
+    const int n = answer.Read<__COUNTER__, int>(myVar, n##_hint, EQN_NAME(n))
 #define READ_DOUBLE(n)                                                                                       \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const double n = eqnpack::readDouble(myVar, EQN_NAME(n), n##_hint, answer)
+    const double n = answer.Read<__COUNTER__, double>(myVar, n##_hint, EQN_NAME(n))
 #define READ_TEXT(n)                                                                                         \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const std::string& n = eqnpack::readText(myVar, EQN_NAME(n), n##_hint, answer)
+    const std::string& n = answer.ReadText<__COUNTER__>(myVar, n##_hint, EQN_NAME(n))

@@ -111,13 +111,15 @@ const std::vector<Declaration>& declarationsOf(int k)
     return all[static_cast<size_t>(k)];
 }
 
+// The sets, made when the library is loaded.
+const CompiledSet* const kSets = CompiledSets().data();
+
 // Set x when it has a step, else null.
 const CompiledSet* stepOf(int x)
 {
-    const std::vector<CompiledSet>& sets = CompiledSets();
-    if (x < 1 || x > static_cast<int>(sets.size()))
+    if (x < 1 || x > 53)
         return nullptr;
-    const CompiledSet& set = sets[static_cast<size_t>(x - 1)];
+    const CompiledSet& set = kSets[x - 1];
     return set.execute ? &set : nullptr;
 }
 
@@ -176,23 +178,23 @@ int ExecuteEquationValues(GenericVariableCollection& variables, int x, EquationA
     return std::max(step.Count(), 0);
 }
 
-int ExecuteEquationsBound(GenericVariableCollection& variables, int x, EquationInputSlots& reads,
-                          EquationAnswerValue* values, int capacity)
+int ExecuteEquationsBound(GenericVariableCollection& variables, int x, EquationBoundStep& step)
 {
     const CompiledSet* set = stepOf(x);
-    if (!set || !values || capacity < 1)
+    if (!set || unsigned(step.answerCount - 1) >= 32u || !step.literals || !step.values)
         return 0;
-    const bool bound = reads.count >= 0 && reads.set == x && reads.layout == variables.GetLayout();
-    if (!bound) {
-        reads.count = -1;
-        reads.set = x;
-        reads.layout = variables.GetLayout();
+    const uint64_t layout = variables.GetLayout();
+    if (step.set != x || step.layout != layout) [[unlikely]] {
+        // Bound anew: no place is.
+        if (step.places)
+            std::fill(step.places, step.places + step.placeCount, nullptr);
+        step.readCount = 0;
+        step.set = x;
+        step.layout = layout;
     }
-    Answer step(values, capacity);
-    step.BindReads(&reads, !bound);
-    set->execute(variables, step);
-    step.EndBinding();
-    return std::max(step.Count(), 0);
+    Answer answer(step);
+    set->execute(variables, answer);
+    return answer.Count();
 }
 
 int GetversionNumber(int& major, int& minor, int& build, int& revision, char*)

@@ -5,7 +5,7 @@
 
 class GenericVariableCollection;
 struct EquationAnswerValue;
-struct EquationInputSlots;
+struct EquationBoundStep;
 
 #define EQNPACK_EXPORT __attribute__((visibility("default")))
 
@@ -22,12 +22,13 @@ EQNPACK_EXPORT int ExecuteEquations(GenericVariableCollection& variables, int x,
 // then gives the answer.
 EQNPACK_EXPORT int ExecuteEquationValues(GenericVariableCollection& variables, int x,
                                          EquationAnswerValue* values, int capacity);
-// ExecuteEquationValues with the step's reads bound by their order: while reads holds a binding of
-// set x made on this collection's layout, the step reads its variables from the slots without a name
-// (from where an entry points, when the caller pointed it elsewhere); otherwise (or from a read that
-// is not the one bound on) it reads by name and binds reads anew. Answers as ExecuteEquationValues.
-EQNPACK_EXPORT int ExecuteEquationsBound(GenericVariableCollection& variables, int x, EquationInputSlots& reads,
-                                         EquationAnswerValue* values, int capacity);
+// The same step bound to the caller's slots (EquationBoundStep): while step holds a binding of set x
+// made on this collection's layout, each read whose place is bound reads through its slot without a
+// name; any other reads by name (counted in step.readsByName) and binds its place (otherwise step is
+// bound anew first). Its numbers go into step.values, each after the literal step gives for it.
+// Returns their count, or 0 when they are not the ones the literals give, or one has no exact value
+// short of its text (as for ExecuteEquationValues): ExecuteEquations then gives the answer.
+EQNPACK_EXPORT int ExecuteEquationsBound(GenericVariableCollection& variables, int x, EquationBoundStep& step);
 // Version 1.0.0.0; the text is not touched and may be null.
 EQNPACK_EXPORT int GetversionNumber(int& major, int& minor, int& build, int& revision, char* text);
 }

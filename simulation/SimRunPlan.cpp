@@ -47,9 +47,13 @@ struct SimRunPlan::Input
     Contact* contact = nullptr;
     size_t index = 0; // among the CAM's contacts
     Kind kind = kOther;
-    bool keeps = false;   // the contact keeps the value it reads
+    double* keep = nullptr; // where the contact keeps the value it reads, when it does
     bool latched = false; // latched at the end of a step (0..3 and 17)
     const double* driver = nullptr;
+    // An output's owner among the run's objects, where the driver is its contact: the value changes
+    // only while that object steps.
+    const Contact* driverContact = nullptr;
+    const Object* driverObject = nullptr;
     sigGen* generator = nullptr;
     bool positive = false;
     const Contact::SimulatorVoltageSource* dc = nullptr;
@@ -67,12 +71,7 @@ struct SimRunPlan::Input
             v = *driver;
             break;
         case kGenerator:
-            // The generator gives one value a time: asked again at the same time, it answers the same.
-            if (!(time == lastTime)) {
-                lastValue = generator->GetValue(time, positive);
-                lastTime = time;
-            }
-            v = lastValue;
+            v = generatorValue(time);
             break;
         case kDc:
             v = dc->GetVoltage();
@@ -80,9 +79,18 @@ struct SimRunPlan::Input
         default:
             return 0.0;
         }
-        if (keeps)
-            contact->m_CachedSourceValue = v;
+        if (keep)
+            *keep = v;
         return v;
+    }
+    // The generator gives one value a time: asked again at the same time, it answers the same.
+    double generatorValue(double time) const
+    {
+        if (!(time == lastTime)) {
+            lastValue = generator->GetValue(time, positive);
+            lastTime = time;
+        }
+        return lastValue;
     }
     // ClockedVariableSet::SetDouble on each clock of the mask (bit k for clock k) of the latch target.
     void latchValue(double value, unsigned mask) const
@@ -97,18 +105,69 @@ struct SimRunPlan::Input
 // set reads, and where its answer numbers go.
 struct SimRunPlan::Compiled
 {
+    // What a step reads and writes first, together.
     uint64_t layout = 0;
     const SimStepCache* cache = nullptr;
-    GenericVariable* tzero = nullptr;
+    int (*execute)(GenericVariableCollection&, int, EquationBoundStep&) = nullptr;
     GenericVariable* time = nullptr;
-    GenericVariable* parameters = nullptr;
+    bool fromSamples = false;
+    // The numbers that go to doubles (bit k for number k): an integer among them takes its text.
+    uint32_t doubles = 0;
+    EquationBoundStep step{places, kEquationReadPlaces, reads, kReadCapacity, 0, 0, 0, 0, literals, 0, values, 0};
+    // Per clock counter: the phase variable's value (the sink without one) takes the counter's phase;
+    // when the counter ran out, its clock (the sink for a token of no clock) is enabled and its bit
+    // joins the mask.
     struct Phase
     {
-        const CAMg::ipClockDownCounter* counter;
-        GenericVariable* target;
-        int clock; // 0..3, -1 for a token of no clock
+        const int32_t* phase;
+        const int32_t* expired;
+        int32_t* target;
+        int32_t* enabled;
+        unsigned bit;
     };
     std::vector<Phase> phases;
+    // The inputs of the parts, in their order.
+    std::vector<const Input*> inputs;
+    // Where each answer number goes, in the answer's order: the number's variable, for a double its
+    // contact of the same name, and the newest sample of each used clock of its set; a double's four at
+    // a time (the sink where fewer).
+    struct Store
+    {
+        int number;
+        double* targets[4];
+    };
+    struct IntStore
+    {
+        int32_t* target;
+        int number;
+    };
+    std::vector<Store> stores;
+    std::vector<IntStore> intStores;
+    // The inputs latched at the end of a step that ran bound, but for those that would take the value
+    // the step took into the same samples: a generator's or DC source's at the same time, an output's
+    // whose owner has not stepped since (always: an input where a number goes where it keeps or
+    // latches its value, or an output of no object's contact).
+    struct EndLatch
+    {
+        const Input* input;
+        bool always;
+    };
+    std::vector<EndLatch> endLatch;
+    struct Text
+    {
+        const GenericVariable* from;
+        GenericVariable* to;
+    };
+    std::vector<Text> texts;
+    const char* literals[kValueCapacity] = {};
+    double values[kValueCapacity] = {};
+    // Where what no one reads goes.
+    double sink = 0.0;
+    int32_t intSink = 0;
+
+    GenericVariable* tzero = nullptr;
+    GenericVariable* parameters = nullptr;
+    int count = 0; // NumberOfParameters without the declarations
     // The writes of each part in the order the step makes them; an input part's writes follow the
     // value its input reads.
     struct Part
@@ -119,30 +178,23 @@ struct SimRunPlan::Compiled
     };
     std::vector<Part> parts;
     std::vector<ClockedSampleWrite> writes;
-    int count = 0; // NumberOfParameters without the declarations
-    struct Text
-    {
-        const GenericVariable* from;
-        GenericVariable* to;
-    };
-    std::vector<Text> texts;
-    // The reads of the set by their order; once bound, those of the variables the writes give point at
-    // the samples the writes take, and the writes are left out (the collection's copies of the samples
-    // are then old, and are written before anything reads the collection by name).
-    EquationInputSlot readSlots[kReadCapacity] = {};
-    EquationInputSlots reads{readSlots, kReadCapacity, -1, 0, 0};
-    bool fromSamples = false;
-    // The answer numbers in their order.
-    struct Answer
-    {
-        const char* literal;
-        GenericVariable* target;
-        Contact* contact;
-        ClockedVariables* clocks[4];
-        int clockCount;
-        bool integer;
-    };
-    std::vector<Answer> answers;
+    // The reads of the set by their places; once all the step makes are bound, those of the variables
+    // the writes give point at the samples the writes take, and the writes are left out (the
+    // collection's copies of the samples are then old, and are written before anything reads the
+    // collection by name).
+    const void* places[kEquationReadPlaces] = {};
+    EquationInputSlot reads[kReadCapacity] = {};
+    int pointed = 0; // the reads pointed at samples
+};
+
+// A clock counter of an object and the samples its expiry holds, as the CAM's step cache lists them
+// (CAMg::TickClockCounters): those of doubles in myHeld from begin to end, those of ints in myHeldInts
+// from intBegin to intEnd. Every object's counters are in myTicks, in the run list's order.
+struct SimRunPlan::Tick
+{
+    CAMg::ipClockDownCounter* counter;
+    uint32_t begin, end;
+    uint32_t intBegin, intEnd;
 };
 
 struct SimRunPlan::Object
@@ -150,9 +202,8 @@ struct SimRunPlan::Object
     CAMg* cam = nullptr;
     bool everyStep = false;
     bool feedthrough = false;
-    bool evaluated = false;
-    std::vector<CAMg::ipClockDownCounter*> counters;
-    // The samples the counters' expiry holds, listed by the CAM's step cache (CAMg::TickClockCounters).
+    // The object's counters in myTicks, while the step cache they were listed from lasts.
+    uint32_t tickBegin = 0, tickEnd = 0;
     const SimStepCache* holds = nullptr;
     // Per input that is not an output (CAMg::AreAllInputsReady): always ready, never, or once the
     // owner of its driving contact has been evaluated.
@@ -161,7 +212,12 @@ struct SimRunPlan::Object
     std::vector<Input> inputs;
     bool inputsHeld = true; // every input of a held kind
     std::unique_ptr<Compiled> compiled;
-    bool compiledTried = false;
+    // This step ran bound and stored its numbers, its inputs latched on the clocks of mask (see
+    // Compiled::endLatch).
+    bool steppedBound = false;
+    unsigned mask = 0;
+    // When the object last stepped, counted in the run's evaluations.
+    uint64_t evaluatedAt = 0;
 };
 
 struct SimRunPlan::Probe
@@ -206,19 +262,22 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
             if (IsInChipOutputContactType(driver->GetContactType())) {
                 in.kind = Input::kOutput;
                 in.driver = &driver->m_CachedSourceValue;
-                in.keeps = type != INPUT_CONTACT_TYPE && type != COMP1_INPUT_CONTACT_TYPE;
+                if (objectType == DRAWABLE_CONTACT)
+                    in.driverContact = driver;
+                if (type != INPUT_CONTACT_TYPE && type != COMP1_INPUT_CONTACT_TYPE)
+                    in.keep = &c->m_CachedSourceValue;
             }
         } else if (type == INPUT_IOCELL_OUTSIDECHIP_CONTACT && objectType == DRAWABLE_SPROBE) {
             if (auto* probe = dynamic_cast<sProbe*>(d)) {
                 in.kind = Input::kGenerator;
                 in.generator = &probe->GetGenerator();
                 in.positive = sProbe::IsPositiveSide(c->GetName());
-                in.keeps = true;
+                in.keep = &c->m_CachedSourceValue;
             }
         } else if (type == NULL_INPUT_IOCELL_OUTSIDECHIP_CONTACT && objectType == DRAWABLE_VOLTAGESOURCE) {
             in.kind = Input::kDc;
             in.dc = static_cast<const Contact::SimulatorVoltageSource*>(d);
-            in.keeps = true;
+            in.keep = &c->m_CachedSourceValue;
         }
     };
     for (CAMg* cam : runList) {
@@ -227,11 +286,21 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
         o.cam = cam;
         o.everyStep = cam->GetSimStepMode() == 1;
         o.feedthrough = cam->GetFeedthrough();
-        for (auto& counter : cam->myClockCounters)
-            o.counters.push_back(counter.get());
         SimStepCache& cache = SimStepCache::Of(*cam);
         cache.makeHoldLists();
         o.holds = &cache;
+        o.tickBegin = uint32_t(myTicks.size());
+        for (size_t i = 0; i < cam->myClockCounters.size(); ++i) {
+            const SimStepCache::Hold& h = cache.holds[i];
+            Tick t{cam->myClockCounters[i].get(), uint32_t(myHeld.size()), 0, uint32_t(myHeldInts.size()), 0};
+            myHeld.insert(myHeld.end(), cache.holdTargets.begin() + h.begin, cache.holdTargets.begin() + h.end);
+            myHeldInts.insert(myHeldInts.end(), cache.holdIntTargets.begin() + h.intBegin,
+                              cache.holdIntTargets.begin() + h.intEnd);
+            t.end = uint32_t(myHeld.size());
+            t.intEnd = uint32_t(myHeldInts.size());
+            myTicks.push_back(t);
+        }
+        o.tickEnd = uint32_t(myTicks.size());
         for (size_t ci = 0; ci < cam->myContacts.size(); ++ci) {
             Contact* c = cam->myContacts[ci].get();
             if (!c->IsOutput()) {
@@ -272,6 +341,12 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
         }
         myObjects.push_back(std::move(object));
     }
+    for (auto& object : myObjects)
+        for (Input& in : object->inputs)
+            if (in.driverContact)
+                for (const auto& owner : myObjects)
+                    if (owner->cam == in.driverContact->GetOwnerCAM())
+                        in.driverObject = owner.get();
     for (Drawable* d : probes) {
         Probe p;
         p.probe = static_cast<oProbe*>(d);
@@ -283,9 +358,22 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
         }
         myProbes.push_back(p);
     }
+    // The inputs that read a periodic waveform: its value is the time's alone.
+    auto periodic = [](const Input& in) {
+        const int type = in.kind == Input::kGenerator ? in.generator->GetType() : sigGen::kNone;
+        return type == sigGen::kSawtooth || type == sigGen::kSine || type == sigGen::kSquare ||
+               type == sigGen::kTriangle;
+    };
+    for (const auto& object : myObjects)
+        for (const Input& in : object->inputs)
+            if (periodic(in))
+                myWaveformReaders.push_back(&in);
+    for (const Probe& p : myProbes)
+        if (periodic(p.source))
+            myWaveformReaders.push_back(&p.source);
     mySamples.resize(myProbes.size());
-    myDue.reserve(myObjects.size());
-    myLatch.reserve(myObjects.size());
+    myDue.resize(myObjects.size());
+    myLatch.resize(myObjects.size());
 }
 
 void SimRunPlan::ReserveTraces(oScope& scope, size_t samples) const
@@ -303,17 +391,31 @@ int SimRunPlan::BoundCount() const
     return n;
 }
 
-bool SimRunPlan::tick(Object& o)
+inline bool SimRunPlan::tick(Object& o)
 {
     // The lists are the CAM's step cache's while that cache lasts.
-    if (!myPlanned || o.holds != o.cam->mySimStepCache.get()) {
+    if (!myPlanned || o.holds != o.cam->mySimStepCache.get()) [[unlikely]] {
         const bool used = o.cam->TickClockCounters();
-        o.holds = o.cam->mySimStepCache.get();
+        o.holds = nullptr;
         return used;
     }
-    for (CAMg::ipClockDownCounter* c : o.counters)
-        c->TickOnce();
-    return o.holds->holdExpired();
+    // A counter's samples are held after its tick: holding touches no counter, and ticking no sample.
+    bool used = false;
+    const Tick* const end = myTicks.data() + o.tickEnd;
+    for (const Tick* t = myTicks.data() + o.tickBegin; t != end; ++t) {
+        CAMg::ipClockDownCounter& counter = *t->counter;
+        if (!counter.TickOnce())
+            continue;
+        if (counter.myUsed)
+            used = true;
+        ClockedVariables* const* held = myHeld.data();
+        for (uint32_t i = t->begin; i < t->end; ++i)
+            held[i]->HoldDoubles();
+        ClockedVariables* const* ints = myHeldInts.data();
+        for (uint32_t i = t->intBegin; i < t->intEnd; ++i)
+            ints[i]->HoldInts();
+    }
+    return used;
 }
 
 bool SimRunPlan::ready(const Object& o) const
@@ -330,51 +432,63 @@ bool SimRunPlan::ready(const Object& o) const
 
 SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double time)
 {
-    myDue.clear();
-    myLatch.clear();
-    int pending = 0;
+    // The waveforms' values at the step's time, taken first by their inputs: they are worked out while
+    // the clocks tick, and an input asked later this step gives the same value.
+    if (myPlanned)
+        for (const Input* in : myWaveformReaders)
+            in->generatorValue(time);
+    Object** const due = myDue.data();
+    Object** const latched = myLatch.data();
+    size_t dueCount = 0, latchCount = 0;
     for (auto& object : myObjects) {
         Object& o = *object;
-        const bool fired = tick(o);
-        if (o.everyStep || fired) {
-            o.cam->SetSimEvaluated(false);
-            myDue.push_back(&o);
+        if (tick(o) || o.everyStep) {
+            o.cam->mySimEvaluated = 0;
+            o.steppedBound = false;
+            due[dueCount++] = &o;
             if (!o.feedthrough)
-                myLatch.push_back(&o);
-            ++pending;
+                latched[latchCount++] = &o;
         }
     }
-    while (pending > 0) {
-        int evaluated = 0;
-        for (Object* o : myDue) {
-            if (o->cam->IsSimEvaluated())
+    myDueCount = dueCount;
+    // A bound step runs its slots; one shown (or the run's first) steps as the CAM steps alone.
+    const bool boundSteps = !firstStep && !(showEquations && *showEquations);
+    for (size_t pending = dueCount; pending > 0;) {
+        size_t evaluated = 0;
+        for (size_t k = 0; k < dueCount; ++k) {
+            Object& o = *due[k];
+            if (o.cam->mySimEvaluated)
                 continue;
-            if (o->feedthrough && !ready(*o))
+            if (o.feedthrough && !ready(o))
                 continue;
-            if (!evaluate(*o, firstStep, showEquations, time))
+            const Compiled* c = o.compiled.get();
+            const bool bound = boundSteps && c && c->layout == o.cam->myEquationVariables.GetLayout() &&
+                               c->cache == o.cam->mySimStepCache.get();
+            o.evaluatedAt = ++myEvaluations;
+            if (!(bound ? runBound(o, time, showEquations) : evaluate(o, firstStep, showEquations, time)))
                 return Outcome::Failed;
-            o->cam->SetSimEvaluated(true);
-            --pending;
+            o.cam->mySimEvaluated = 1;
             ++evaluated;
         }
         if (evaluated == 0)
             return Outcome::Stuck;
+        pending -= evaluated;
     }
-    for (auto& object : myObjects)
-        for (CAMg::ipClockDownCounter* c : object->counters)
-            if (c->IsExpired())
-                c->Reload();
-    for (Object* o : myLatch)
-        latch(*o, time);
+    // Every object's counters, those of objects that tick through the CAM too.
+    for (const Tick& t : myTicks)
+        if (t.counter->IsExpired())
+            t.counter->Reload();
+    for (size_t k = 0; k < latchCount; ++k)
+        latch(*latched[k], time);
     return Outcome::Done;
 }
 
 std::vector<CAMg*> SimRunPlan::Unevaluated() const
 {
     std::vector<CAMg*> out;
-    for (const Object* o : myDue)
-        if (!o->cam->IsSimEvaluated())
-            out.push_back(o->cam);
+    for (size_t k = 0; k < myDueCount; ++k)
+        if (!myDue[k]->cam->IsSimEvaluated())
+            out.push_back(myDue[k]->cam);
     return out;
 }
 
@@ -382,6 +496,15 @@ void SimRunPlan::latch(Object& o, double time)
 {
     if (!myPlanned || !o.inputsHeld) {
         o.cam->LatchInputContactValues(time);
+        return;
+    }
+    if (o.steppedBound) {
+        for (const Compiled::EndLatch& e : o.compiled->endLatch) {
+            const Input& in = *e.input;
+            if (!e.always && in.driverObject->evaluatedAt < o.evaluatedAt)
+                continue;
+            in.latchValue(in.read(time), o.mask);
+        }
         return;
     }
     unsigned mask = 0;
@@ -401,13 +524,15 @@ const std::vector<simulator::ProbeSample>& SimRunPlan::SampleProbes(double time,
         sample.active = p.probe->GetActiveFlag() != 0;
         sample.channel = p.probe->GetChannel();
         sample.value = 0.0;
-        sample.path.clear();
+        if (!sample.path.empty())
+            sample.path.clear();
         if (!sample.active)
             continue;
-        Contact* c = myPlanned ? p.contact : p.probe->FindContact();
-        if (c)
-            sample.value = myPlanned && p.source.kind != Input::kOther ? p.source.read(time)
-                                                                        : c->GetSourceValue(time);
+        if (myPlanned && p.source.kind != Input::kOther) {
+            sample.value = p.source.read(time);
+        } else if (Contact* c = myPlanned ? p.contact : p.probe->FindContact()) {
+            sample.value = c->GetSourceValue(time);
+        }
         p.probe->SendSample(sample.value);
         if (withPaths)
             sample.path = p.probe->GetPathText();
@@ -415,14 +540,11 @@ const std::vector<simulator::ProbeSample>& SimRunPlan::SampleProbes(double time,
     return mySamples;
 }
 
+// An object's step as it steps alone (Step runs the bound ones); bound after when it can be.
 int SimRunPlan::evaluate(Object& o, int firstStep, int* showEquations, double time)
 {
-    if (o.compiled && !firstStep && !(showEquations && *showEquations)) {
-        if (o.compiled->layout == o.cam->myEquationVariables.GetLayout() &&
-            o.compiled->cache == o.cam->mySimStepCache.get())
-            return runBound(o, time, showEquations);
+    if (o.compiled && !firstStep && !(showEquations && *showEquations))
         o.compiled.reset();
-    }
     const int result = o.cam->runSimulationEquations(firstStep, showEquations, time);
     if (result && myPlanned && !o.compiled && o.inputsHeld && !(showEquations && *showEquations))
         bind(o);
@@ -438,16 +560,19 @@ void applyAll(const std::vector<ClockedSampleWrite>& writes)
         w.Apply();
 }
 
-// Points each bound read of a variable the writes give at the sample it takes (the last write of a
-// variable is the one that stays).
-void pointAtSamples(EquationInputSlots& reads, const std::vector<ClockedSampleWrite>& writes)
+// Points each read bound from first on of a variable the writes give at the sample it takes (the last
+// write of a variable is the one that stays); a read of the other kind keeps the variable's own member,
+// which the write leaves as it is.
+void pointAtSamples(EquationBoundStep& step, int first, const std::vector<ClockedSampleWrite>& writes)
 {
-    for (int k = 0; k < reads.count; ++k) {
-        EquationInputSlot& e = reads.entries[k];
+    for (int k = first; k < step.readCount; ++k) {
+        const EquationInputSlot& e = step.reads[k];
         for (auto w = writes.rbegin(); w != writes.rend(); ++w)
             if (w->target == e.variable) {
-                e.number = w->fromDouble;
-                e.integer = w->fromDouble ? nullptr : w->fromInt;
+                if (w->fromDouble && e.kind == kEquationReadDouble)
+                    step.places[e.place] = w->fromDouble;
+                else if (!w->fromDouble && e.kind == kEquationReadInt)
+                    step.places[e.place] = w->fromInt;
                 break;
             }
     }
@@ -491,12 +616,17 @@ void SimRunPlan::bind(Object& o)
         if (phase.counter != cam.myClockCounters[i].get() || phase.token != phase.counter->myClockToken)
             return;
         const int k = phase.token - kw::CLOCKA;
-        c->phases.push_back({phase.counter, phase.target, k >= 0 && k < 4 ? k : -1});
+        const bool clock = k >= 0 && k < 4;
+        c->phases.push_back({&phase.counter->myPhase, &phase.counter->myExpired,
+                             phase.target ? &phase.target->myInt : &c->intSink,
+                             clock ? &cam.myClockEnabled[k] : &c->intSink, clock ? 1u << k : 0u});
         ++c->count;
     }
     c->writes = plan.writes;
     auto addPart = [&](const Input* input, const SimStepPart& part) {
         c->parts.push_back({input, part.begin, part.end, part.doubles});
+        if (input)
+            c->inputs.push_back(input);
         c->count += int(part.end - part.begin);
     };
     size_t next = 0;
@@ -542,13 +672,58 @@ void SimRunPlan::bind(Object& o)
         GenericVariable* v = cam.mySimEquationVariables->Find(slot.name);
         if (!literal || !v || (slot.set && !std::equal(cam.myClockHasCounter, cam.myClockHasCounter + 4, slot.clocksFor)))
             return;
-        Compiled::Answer a{literal, v, slot.contact, {}, slot.set ? slot.clockCount : 0, false};
-        if (v->myType == kGvInt || v->myType == kGvLong)
-            a.integer = true;
-        else if (v->myType != kGvDouble)
+        c->literals[k] = literal;
+        const int number = int(k);
+        const int clocks = slot.set ? slot.clockCount : 0;
+        if (v->myType == kGvInt || v->myType == kGvLong) {
+            // A double's text read as an integer is its whole part (SimStepCache::storeStepValues).
+            c->intStores.push_back({&v->myInt, number});
+            for (int j = 0; j < clocks; ++j)
+                c->intStores.push_back({slot.clocks[j]->IntSample(0), number});
+        } else if (v->myType == kGvDouble) {
+            c->doubles |= 1u << k;
+            std::vector<double*> targets;
+            if (slot.contact)
+                targets.push_back(&slot.contact->m_CachedSourceValue);
+            targets.push_back(&v->myDouble);
+            for (int j = 0; j < clocks; ++j)
+                targets.push_back(slot.clocks[j]->DoubleSample(0));
+            for (size_t first = 0; first < targets.size(); first += 4) {
+                Compiled::Store store{number, {&c->sink, &c->sink, &c->sink, &c->sink}};
+                std::copy(targets.begin() + first, targets.begin() + std::min(first + 4, targets.size()),
+                          store.targets);
+                c->stores.push_back(store);
+            }
+        } else {
             return;
-        std::copy(slot.clocks, slot.clocks + 4, a.clocks);
-        c->answers.push_back(a);
+        }
+    }
+    c->step.answerCount = int32_t(cache->valueLiterals.size());
+    c->execute = library.executeEquationsBound;
+    // What every bound step would write alike: TZERO, NumberOfParameters, the types of the time and the
+    // phases.
+    c->tzero->myType = kGvInt;
+    c->tzero->myInt = 0;
+    c->time->myType = kGvDouble;
+    for (const SimStepPlan::Phase& phase : plan.phases)
+        if (phase.target)
+            phase.target->myType = kGvInt;
+    c->parameters->myType = kGvInt;
+    c->parameters->myInt = c->count + cam.mySimulationDeclarationCount;
+    // A compiled step writes no text: the bound steps leave it empty, as each step alone empties it.
+    cam.mySimStepText.clear();
+    for (const Input& in : o.inputs) {
+        if (!in.latched || in.kind == Input::kNone)
+            continue;
+        bool always = in.kind == Input::kOutput && !in.driverObject;
+        for (const Compiled::Store& s : c->stores)
+            for (double* t : s.targets) {
+                always = always || t == &in.contact->m_CachedSourceValue;
+                for (ClockedVariables* target : in.latchTargets)
+                    always = always || (target && t == target->DoubleSample(0));
+            }
+        if (always || in.kind == Input::kOutput)
+            c->endLatch.push_back({&in, always});
     }
     o.compiled = std::move(c);
 }
@@ -561,31 +736,29 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
     CAMg& cam = *o.cam;
     Compiled& c = *o.compiled;
     ++cam.mySimRunCount;
-    cam.mySimStepText.clear();
-    for (int& enabled : cam.myClockEnabled)
-        enabled = 0;
-    c.tzero->myType = kGvInt;
-    c.tzero->myInt = 0;
-    c.time->myType = kGvDouble;
+    int32_t* const enabled = cam.myClockEnabled;
+    enabled[0] = enabled[1] = enabled[2] = enabled[3] = 0;
+    // TZERO, NumberOfParameters and the types hold what the binding wrote.
     c.time->myDouble = time;
     unsigned mask = 0;
     for (const Compiled::Phase& phase : c.phases) {
-        if (phase.target) {
-            phase.target->myType = kGvInt;
-            phase.target->myInt = phase.counter->myPhase;
-        }
-        if (phase.counter->IsExpired() && phase.clock >= 0) {
-            cam.myClockEnabled[phase.clock] = 1;
-            mask |= 1u << phase.clock;
+        *phase.target = *phase.phase;
+        if (*phase.expired) {
+            *phase.enabled = 1;
+            mask |= phase.bit;
         }
     }
-    const ClockedSampleWrite* const writes = c.writes.data();
     const bool fromSamples = c.fromSamples;
-    for (const Compiled::Part& part : c.parts) {
-        if (part.input)
-            part.input->latchValue(part.input->read(time), mask);
-        if (!fromSamples)
+    if (fromSamples) {
+        for (const Input* in : c.inputs)
+            in->latchValue(in->read(time), mask);
+    } else {
+        const ClockedSampleWrite* const writes = c.writes.data();
+        for (const Compiled::Part& part : c.parts) {
+            if (part.input)
+                part.input->latchValue(part.input->read(time), mask);
             ApplySampleWrites(writes + part.begin, writes + part.end, part.doubles);
+        }
     }
     for (const Compiled::Text& t : c.texts) {
         if (t.from->myType != kGvString)
@@ -594,60 +767,39 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
         if (t.to->myString != t.from->myString)
             t.to->myString = t.from->myString;
     }
-    c.parameters->myType = kGvInt;
-    c.parameters->myInt = c.count + cam.mySimulationDeclarationCount;
-
-    const vemo::EquationLibrary& library = vemo::GetEquationLibrary();
     GenericVariableCollection& eq = cam.myEquationVariables;
-    EquationAnswerValue values[kValueCapacity];
     eq.myReserved[0] = 1;
-    int n = library.executeEquationsBound(eq, cam.mySimEquationSet, c.reads, values, kValueCapacity);
-    if (c.reads.count < 0 && fromSamples) {
-        // A read left the binding and went by name to the collection's old copies: the step again,
-        // the collection written first.
+    int n = c.execute(eq, cam.mySimEquationSet, c.step);
+    if (c.step.readsByName > 0 && fromSamples) {
+        // A read went by name to the collection's old copies: the step again, the collection written
+        // first.
         applyAll(c.writes);
         c.fromSamples = false;
-        n = library.executeEquationsBound(eq, cam.mySimEquationSet, c.reads, values, kValueCapacity);
+        n = c.execute(eq, cam.mySimEquationSet, c.step);
     }
     eq.myReserved[0] = 0;
-    if (!c.fromSamples && c.reads.count >= 0) {
-        pointAtSamples(c.reads, c.writes);
+    if (!c.fromSamples && c.step.readsByName == 0) {
+        pointAtSamples(c.step, c.pointed, c.writes);
+        c.pointed = c.step.readCount;
         c.fromSamples = true;
     }
-    bool numbers = n == int(c.answers.size());
-    for (int k = 0; numbers && k < n; ++k) {
-        const Compiled::Answer& a = c.answers[size_t(k)];
-        EquationAnswerValue& v = values[k];
-        if (v.literal != a.literal) {
-            numbers = false;
-        } else if (a.integer) {
-            // A double's text read as an integer is its whole part (SimStepCache::storeStepValues).
-            if (!v.isInteger)
-                v.integer = int32_t(std::trunc(v.value));
-        } else if (v.isInteger) {
-            numbers = false;
-        }
-    }
-    if (!numbers) {
+    if (n != c.step.answerCount || (c.step.integers & c.doubles) != 0) {
         // The text is made by name: from the collection as the step by name leaves it.
         if (fromSamples)
             applyAll(c.writes);
-        return cam.runCompiledStepByText(library, showEquations, 0);
+        return cam.runCompiledStepByText(vemo::GetEquationLibrary(), showEquations, 0);
     }
-    for (int k = 0; k < n; ++k) {
-        const Compiled::Answer& a = c.answers[size_t(k)];
-        if (a.integer) {
-            a.target->myInt = values[k].integer;
-            for (int j = 0; j < a.clockCount; ++j)
-                a.clocks[j]->SetIntAt(values[k].integer, 0);
-        } else {
-            const double value = values[k].value;
-            if (a.contact)
-                a.contact->SetSimulationOutputValue(value);
-            a.target->myDouble = value;
-            for (int j = 0; j < a.clockCount; ++j)
-                a.clocks[j]->SetDoubleAt(value, 0);
-        }
+    const double* const values = c.values;
+    for (const Compiled::Store& s : c.stores) {
+        const double v = values[s.number];
+        *s.targets[0] = v;
+        *s.targets[1] = v;
+        *s.targets[2] = v;
+        *s.targets[3] = v;
     }
+    for (const Compiled::IntStore& s : c.intStores)
+        *s.target = int32_t(values[s.number]);
+    o.steppedBound = true;
+    o.mask = mask;
     return 1;
 }

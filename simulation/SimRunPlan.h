@@ -3,9 +3,10 @@
 // clock counters and the samples their expiry holds, the readiness of its inputs, the kind of source
 // of each input, and per probe its contact. A CAM whose compiled set runs by its numbers gets its slots
 // bound at the end of its first compiled step: the collection's variables its values are written to,
-// the reads of its set (by their order in the step; those of clocked samples read the samples), the
-// variables, contacts and samples its answer numbers go to. From then on its steps look up no name and
-// test no type. Whatever the plan does not hold (an interpreted CAM, a source of another kind, a step
+// the reads of its set (by their places in the library's code; those of clocked samples read the
+// samples), the variables, contacts and samples its answer numbers go to. From then on its steps look
+// up no name and test no type, and at a step's end latch again only the inputs whose values can have
+// changed since the step read them. Whatever the plan does not hold (an interpreted CAM, a source of another kind, a step
 // shown or traced, an answer that only its text gives exactly) steps as the CAM steps alone
 // (CAMg::runSimulationEquations), which stays the reference: the plan's steps leave what those steps
 // leave, but for the step collection's copies of the clocked samples, written only before a read by
@@ -60,6 +61,7 @@ public:
 
 private:
     struct Input;
+    struct Tick;
     struct Object;
     struct Compiled;
     struct Probe;
@@ -72,9 +74,16 @@ private:
     void latch(Object& object, double time);
 
     std::vector<std::unique_ptr<Object>> myObjects;
+    std::vector<Tick> myTicks;
+    std::vector<ClockedVariables*> myHeld;
+    std::vector<ClockedVariables*> myHeldInts;
+    // The step's due objects (the first myDueCount) and those latched at its end.
     std::vector<Object*> myDue;
+    size_t myDueCount = 0;
     std::vector<Object*> myLatch;
+    uint64_t myEvaluations = 0;
     std::vector<Probe> myProbes;
     std::vector<simulator::ProbeSample> mySamples;
+    std::vector<const Input*> myWaveformReaders;
     bool myPlanned = true;
 };

@@ -5,7 +5,7 @@
 class GenericVariableCollection;
 class Interpret;
 struct EquationAnswerValue;
-struct EquationInputSlots;
+struct EquationBoundStep;
 
 namespace vemo {
 // Created on first use; lives until the program ends.
@@ -18,16 +18,16 @@ void SetSimulationInterpreterFolder(const std::string& folder);
 // finds no set and every step runs interpreted. ExecuteEquations writes at most size characters with the
 // terminator and answers 1 when it wrote an answer. ExecuteEquationValues, where the library has it,
 // gives the same step's numbers without their text, or 0 when only the text serves.
-// ExecuteEquationsBound gives them too, its reads bound by their order in the step (the run's step
-// plan holds the binding); without it the plan runs its compiled steps as a CAM runs them alone.
+// ExecuteEquationsBound gives them too, its reads bound by their places in the library's code and its
+// numbers by their literals (the run's step plan holds the binding); without it the plan runs its
+// compiled steps as a CAM runs them alone.
 struct EquationLibrary
 {
     int (*chooseEquations)(GenericVariableCollection& variables, const std::string& simEquations) = nullptr;
     int (*executeEquations)(GenericVariableCollection& variables, int set, char* answer, int size) = nullptr;
     int (*executeEquationValues)(GenericVariableCollection& variables, int set, EquationAnswerValue* values,
                                  int capacity) = nullptr;
-    int (*executeEquationsBound)(GenericVariableCollection& variables, int set, EquationInputSlots& reads,
-                                 EquationAnswerValue* values, int capacity) = nullptr;
+    int (*executeEquationsBound)(GenericVariableCollection& variables, int set, EquationBoundStep& step) = nullptr;
 };
 // The installed library; returns the previous one.
 EquationLibrary SetEquationLibrary(const EquationLibrary& library);

@@ -1,8 +1,8 @@
 #pragma once
 // One number of a compiled step's answer, as the equation library hands it over without its text:
 // the text the answer writes before the number (" Out ": separators, the variable's name, separators)
-// and the number as the answer's text of it reads back. And the reads of a compiled step bound to the
-// collection's variables by their order in the step.
+// and the number as the answer's text of it reads back. And a compiled step bound to the caller's
+// slots: its reads by their places in the library's code, its numbers by their order in the answer.
 #include <cstdint>
 
 class GenericVariable;
@@ -16,26 +16,44 @@ struct EquationAnswerValue
     bool isInteger;
 };
 
-// The k-th read of a compiled step: the place in the library's code that makes it and the variable it
-// found (null when absent). The caller may point a read at where it keeps the variable's value
-// instead (number for a double read, integer for an integer read); the library leaves both null.
-struct EquationInputSlot
+// The places in the library's code that read a variable are numbered from 0, fewer than this many.
+inline constexpr int kEquationReadPlaces = 192;
+
+enum EquationReadKind : int32_t
 {
-    const void* site;
-    const GenericVariable* variable;
-    const double* number;
-    const int32_t* integer;
+    kEquationReadInt,
+    kEquationReadDouble,
+    kEquationReadText,
 };
 
-// A step's reads bound once: entries (capacity of them) filled by the library on a binding call, after
-// which the step reads entry k for its k-th read while the collection keeps its layout. count is -1
-// while nothing is bound; the library sets it back to -1 when a read is not the one bound (that read
-// and the rest are then made by name).
-struct EquationInputSlots
+// A read bound to its slot: its place, what it reads, and the variable it found (null when absent).
+struct EquationInputSlot
 {
-    EquationInputSlot* entries;
-    int32_t capacity;
-    int32_t count;
+    int32_t place;
+    EquationReadKind kind;
+    const GenericVariable* variable;
+};
+
+// A compiled step bound once, for one set and one layout of the collection. Reads: places (a slot per
+// place, at least kEquationReadPlaces of them) tells each place where it reads: an int32_t, a double,
+// or for a text the GenericVariable; null while the place is not bound. A read whose place is not
+// bound reads by name and binds the place while reads has room, the library pointing it at the
+// variable's member (at a zero, or a variable of no text, when absent); the caller may point a bound
+// place where it keeps the variable's value instead. Answer: the caller gives the literals of its
+// numbers in order; the library writes the k-th number into values[k] (an integer as a double, bit k
+// of integers set), as its text reads back.
+struct EquationBoundStep
+{
+    const void** places;
+    int32_t placeCount;
+    EquationInputSlot* reads;
+    int32_t readCapacity;
+    int32_t readCount;   // the reads bound, in the order they were bound
+    int32_t readsByName; // in the last call
     int32_t set;
     uint64_t layout;
+    const char* const* literals;
+    int32_t answerCount; // at most 32
+    double* values;
+    uint32_t integers;
 };

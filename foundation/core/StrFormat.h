@@ -35,28 +35,36 @@ inline double productError(double a, double b, double product)
 }
 } // namespace detail
 
-// |value| * 10^decimals rounded to the nearest integer, for the common case: the product well inside
-// the exact integers. The rounding is decided on the exact product; a fraction too close to one half
-// to tell, and every other case, is left to the general formatter (false).
-inline bool fixedUnits(double value, int decimals, uint64_t& rounded)
+namespace detail {
+// fixedUnits of a = |value| for a product a * scale below 2^49, the rounding decided on the exact
+// product's fraction (the rounded product's, and its rounding error), without a branch on it.
+inline bool unitsBelow49(double a, double scale, double product, uint64_t& rounded)
 {
-    if (decimals < 0 || decimals > 15 || !std::isfinite(value))
-        return false;
-    const double a = std::fabs(value);
-    if (a != 0.0 && a < 1e-280)
-        return false;
-    const double scale = detail::kPow10[decimals];
-    const double product = a * scale;
-    if (!(product < 562949953421312.0)) // 2^49: the product's error stays below 1/16
-        return false;
-    const double error = detail::productError(a, scale, product);
     // The product is not negative and below 2^49: its truncation is its floor, exactly.
-    const uint64_t whole = static_cast<uint64_t>(product);
-    const double fraction = (product - static_cast<double>(whole)) + error;
+    const int64_t whole = static_cast<int64_t>(product);
+    if (whole == 0 && a < 1e-280 && a != 0.0)
+        return false;
+    const double fraction = (product - static_cast<double>(whole)) + productError(a, scale, product);
     if (std::fabs(fraction - 0.5) < 1e-9)
         return false;
-    rounded = whole + (fraction > 0.5 ? 1 : 0);
+    rounded = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
     return true;
+}
+} // namespace detail
+
+// |value| * 10^decimals rounded to the nearest integer, for the common case: the product well inside
+// the exact integers (below 2^49). A fraction too close to one half to tell, a value below 1e-280 but
+// zero, and every other case are left to the general formatter (false).
+inline bool fixedUnits(double value, int decimals, uint64_t& rounded)
+{
+    if (decimals < 0 || decimals > 15)
+        return false;
+    const double a = std::fabs(value);
+    const double scale = detail::kPow10[decimals];
+    const double product = a * scale;
+    if (!(product < 562949953421312.0)) // a NaN or an infinity fails too
+        return false;
+    return detail::unitsBelow49(a, scale, product, rounded);
 }
 
 // The value appendFixed's text of value reads back as (strtod of it), worked out without the text:
@@ -64,19 +72,24 @@ inline bool fixedUnits(double value, int decimals, uint64_t& rounded)
 // not within 1e-9 of a tie); false, out untouched, for every other.
 inline bool fixedReadBack(double value, int decimals, double& out)
 {
-    // A whole number (a zero of either sign too) well inside the exact digits reads back as itself.
-    if (decimals >= 0 && decimals <= 15 && std::fabs(value) * detail::kPow10[decimals] < 562949953421312.0 &&
-        static_cast<double>(static_cast<int64_t>(value)) == value) {
+    if (decimals < 0 || decimals > 15)
+        return false;
+    const double a = std::fabs(value);
+    const double scale = detail::kPow10[decimals];
+    const double product = a * scale;
+    if (!(product < 562949953421312.0))
+        return false;
+    // A whole number (a zero of either sign too) reads back as itself.
+    if (static_cast<double>(static_cast<int64_t>(value)) == value) {
         out = value;
         return true;
     }
     uint64_t rounded = 0;
-    if (!fixedUnits(value, decimals, rounded))
+    if (!detail::unitsBelow49(a, scale, product, rounded))
         return false;
     // Both the digits (below 2^49) and the power of ten are exact: their quotient is the correctly
-    // rounded value of the decimal text.
-    const double v = static_cast<double>(rounded) / detail::kPow10[decimals];
-    out = std::signbit(value) ? -v : v;
+    // rounded value of the decimal text, with the value's sign.
+    out = std::copysign(static_cast<double>(static_cast<int64_t>(rounded)) / scale, value);
     return true;
 }
 // As appendFixed, for a value the equation interpreter reads back: "%f" writes a NaN or an infinity

@@ -84,10 +84,19 @@ double sigGen::periodicValue(double t) const
     // Without a period there is no swing: the output stays at the DC offset.
     if (!(frequency > 0.0) || !std::isfinite(frequency))
         return dcOffset;
-    double q = std::fmod(phase, 360.0) * 0.002777777777777778;
-    if (q < 0)
-        q += 1.0;
-    const double T = 1.0 / frequency;
+    if (!(phase == myFractionOf)) {
+        double q = std::fmod(phase, 360.0) * 0.002777777777777778;
+        if (q < 0)
+            q += 1.0;
+        myFraction = q;
+        myFractionOf = phase;
+    }
+    if (!(frequency == myPeriodOf)) {
+        myPeriod = 1.0 / frequency;
+        myPeriodOf = frequency;
+    }
+    const double q = myFraction;
+    const double T = myPeriod;
     const double d = std::fmod(t + q * T, T);
     const double A = amplitude, DC = dcOffset;
     switch (myType) {

@@ -5,6 +5,7 @@
 #include "foundation/core/DPoint.h"
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,12 @@ private:
     double myLastTime = -0.1;
     double myLastValue = 0.0;
     double myPulsePrevious = 0.0;
+    // The phase as a fraction of the period and the period, with the phase and frequency they were
+    // worked out for (a run asks for them at every step).
+    mutable double myFractionOf = std::numeric_limits<double>::quiet_NaN();
+    mutable double myFraction = 0.0;
+    mutable double myPeriodOf = std::numeric_limits<double>::quiet_NaN();
+    mutable double myPeriod = 0.0;
 
     std::vector<DPoint> mySamples;
     // Playback cursor: the segment (ta, va)-(tb, vb), the last sample's time and the index of the next

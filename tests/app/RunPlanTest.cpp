@@ -48,11 +48,17 @@ struct Recorder
         numbers(set, out, n);
         return n;
     }
-    static int bound(GenericVariableCollection& v, int set, EquationInputSlots& reads, EquationAnswerValue* out,
-                     int capacity)
+    static int bound(GenericVariableCollection& v, int set, EquationBoundStep& step)
     {
         ++boundCalls;
-        const int n = ExecuteEquationsBound(v, set, reads, out, capacity);
+        const int n = ExecuteEquationsBound(v, set, step);
+        EquationAnswerValue out[32];
+        for (int k = 0; k < n; ++k) {
+            out[k].literal = step.literals[k];
+            out[k].isInteger = (step.integers >> k) & 1;
+            out[k].value = step.values[k];
+            out[k].integer = int32_t(step.values[k]);
+        }
         numbers(set, out, n);
         return n;
     }
@@ -103,10 +109,16 @@ struct HardAnswers
     {
         return set == kSet ? numbers(out) : ExecuteEquationValues(v, set, out, capacity);
     }
-    static int bound(GenericVariableCollection& v, int set, EquationInputSlots& reads, EquationAnswerValue* out,
-                     int capacity)
+    static int bound(GenericVariableCollection& v, int set, EquationBoundStep& step)
     {
-        return set == kSet ? numbers(out) : ExecuteEquationsBound(v, set, reads, out, capacity);
+        if (set != kSet)
+            return ExecuteEquationsBound(v, set, step);
+        EquationAnswerValue out;
+        if (!numbers(&out) || step.answerCount != 1 || step.literals[0] != out.literal)
+            return 0;
+        step.integers = 0;
+        step.values[0] = out.value;
+        return 1;
     }
 };
 

@@ -493,10 +493,9 @@ struct CountedNumbers
         given += n > 0 ? 1 : 0;
         return n;
     }
-    static int bound(GenericVariableCollection& v, int set, EquationInputSlots& reads, EquationAnswerValue* out,
-                     int capacity)
+    static int bound(GenericVariableCollection& v, int set, EquationBoundStep& step)
     {
-        const int n = ExecuteEquationsBound(v, set, reads, out, capacity);
+        const int n = ExecuteEquationsBound(v, set, step);
         given += n > 0 ? 1 : 0;
         boundGiven += n > 0 ? 1 : 0;
         return n;

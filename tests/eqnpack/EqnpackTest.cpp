@@ -670,13 +670,14 @@ TEST(EqnpackSteps, AnswerNumbersAreWhatPrintfWrites)
     }
 }
 
-// The step with its reads bound by their order gives the numbers the step by name gives, call after
+// The step with its reads bound by their places gives the numbers the step by name gives, call after
 // call: while bound, after the collection's layout changed (bound anew), after a parameter turned the
-// step onto other reads (the input cell's output mode reads its pin), and with too few slots to bind.
+// step onto another read and other numbers (the input cell's output mode answers its pin: no numbers
+// until their literals are given, the new read bound), and with room to bind two reads only.
 TEST(EqnpackSteps, BoundReadsGiveWhatReadsByNameGive)
 {
-    for (int capacity : {64, 2}) {
-        SCOPED_TRACE(capacity);
+    for (int room : {64, 2}) {
+        SCOPED_TRACE(room);
         GenericVariableCollection vars = collectionFor(20);
         vars.SetInt("mode", 1);
         vars.SetInt("filt", 2);
@@ -684,8 +685,13 @@ TEST(EqnpackSteps, BoundReadsGiveWhatReadsByNameGive)
         vars.SetDouble("G", 1.0);
         vars.SetDouble("Faa", 228.0);
         vars.SetDouble("sample_rate", 1e6);
-        std::vector<EquationInputSlot> entries(static_cast<size_t>(capacity));
-        EquationInputSlots reads{entries.data(), capacity, -1, 0, 0};
+        std::vector<const void*> places(kEquationReadPlaces);
+        std::vector<EquationInputSlot> reads(static_cast<size_t>(room));
+        const char* literals[8] = {};
+        double values[8] = {};
+        EquationBoundStep step{places.data(), kEquationReadPlaces, reads.data(), room, 0, 0, 0, 0, literals, 0, values, 0};
+        // The input cell with its output mode reads 11 variables, in mode 2 its pin as well.
+        int made = 11;
         for (int k = 0; k < 30; ++k) {
             SCOPED_TRACE(k);
             vars.SetDouble("In_pos_CLOCKA_0", 2.0 + 0.4 * std::sin(0.3 * k));
@@ -697,16 +703,29 @@ TEST(EqnpackSteps, BoundReadsGiveWhatReadsByNameGive)
                 vars.SetInt("unrelated", 3);
             if (k == 20)
                 vars.SetInt("mode", 2);
-            EquationAnswerValue byName[8], bound[8];
+            EquationAnswerValue byName[8];
             const int n = ExecuteEquationValues(vars, 20, byName, 8);
-            ASSERT_EQ(ExecuteEquationsBound(vars, 20, reads, bound, 8), n);
             ASSERT_GT(n, 0);
-            for (int i = 0; i < n; ++i) {
-                EXPECT_EQ(bound[i].literal, byName[i].literal);
-                EXPECT_EQ(std::memcmp(&bound[i].value, &byName[i].value, sizeof(double)), 0) << i;
+            int unbound = k == 0 || k == 10 ? made : 0;
+            if (k == 0 || k == 20) {
+                if (k == 20) {
+                    EXPECT_EQ(ExecuteEquationsBound(vars, 20, step), 0) << "numbers after other literals";
+                    EXPECT_EQ(step.readsByName, room > 2 ? 1 : made - 2 + 1) << "the pin's read";
+                    ++made;
+                }
+                step.answerCount = n;
+                for (int i = 0; i < n; ++i)
+                    literals[i] = byName[i].literal;
             }
-            // Bound after every call but the one whose reads left the binding, and never without room.
-            EXPECT_EQ(reads.count >= 0, capacity == 64 && k != 20) << reads.count;
+            ASSERT_EQ(ExecuteEquationsBound(vars, 20, step), n);
+            for (int i = 0; i < n; ++i) {
+                EXPECT_FALSE(byName[i].isInteger);
+                EXPECT_EQ((step.integers >> i) & 1, 0u);
+                EXPECT_EQ(std::memcmp(&values[i], &byName[i].value, sizeof(double)), 0) << i;
+            }
+            // Every read bound but those without room.
+            EXPECT_EQ(step.readsByName, unbound ? unbound : room > 2 ? 0 : made - 2);
+            EXPECT_EQ(step.readCount, std::min(room, made));
         }
     }
 }

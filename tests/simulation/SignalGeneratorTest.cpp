@@ -63,6 +63,33 @@ TEST(SignalGenerator, PhaseIsFoldedIntoOnePeriod)
         EXPECT_NEAR(a.GetValue(t, true), b.GetValue(t, true), 1e-9) << t;
 }
 
+// A generator whose phase or frequency changes between two of its times gives exactly what one made with
+// the new settings gives: the phase and period it keeps from one time to the next are its own.
+TEST(SignalGenerator, ChangedPhaseOrFrequencyTakesEffectAtTheNextTime)
+{
+    struct Change
+    {
+        const char* name;
+        double phase, frequency;
+    };
+    const Change changes[] = {{"phase", 90, 1000}, {"frequency", 0, 250}, {"both", -45, 3000}, {"none", 0, 1000}};
+    for (int type : {sigGen::kSine, sigGen::kSquare, sigGen::kSawtooth, sigGen::kTriangle}) {
+        for (const Change& c : changes) {
+            sigGen kept, fresh;
+            for (sigGen* g : {&kept, &fresh}) {
+                g->SetDifferential(false);
+                g->SetType(type);
+                g->frequency = 1000;
+            }
+            kept.GetValue(0.0001, true);
+            kept.phase = fresh.phase = c.phase;
+            kept.frequency = fresh.frequency = c.frequency;
+            for (double t : {0.0002, 0.00031, 0.0011})
+                EXPECT_EQ(kept.GetValue(t, true), fresh.GetValue(t, true)) << c.name << " type " << type << " at " << t;
+        }
+    }
+}
+
 // Runs a generator over the times and gives the outputs.
 std::vector<double> run(sigGen& g, double from, double to, double step)
 {
