@@ -2,13 +2,12 @@
 // The program as the simulation benchmarks run it: its folders in a temporary folder, the interpreter
 // component and the equation library of this build, message boxes answered, an offscreen main window
 // with its view and a new design. Needs VEMO_BIN_DIR and VEMO_DATA_DIR.
+#include "BenchFolders.h"
 #include "app/MainFrame.h"
 #include "app/VEMODoc.h"
 #include "app/VEMOView.h"
 #include "eqnpack/Eqnpack.h"
 #include "foundation/VMMsgBox.h"
-#include "platform/Folders.h"
-#include "platform/Registry.h"
 #include "simulation/SimulationEquations.h"
 
 #include <QApplication>
@@ -30,12 +29,7 @@ struct BenchProgram
     {
         root = dir.path().toStdString() + "/";
         folder = std::make_unique<vemo::ScopedProgramFolder>(VEMO_BIN_DIR);
-        for (auto kind : {vemo::FolderKind::Log, vemo::FolderKind::Recovery, vemo::FolderKind::Circuits})
-            vemo::setFolderOverride(kind, root);
-        vemo::setFolderOverride(vemo::FolderKind::Data, std::string(VEMO_DATA_DIR) + "/VMdata");
-        vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries/");
-        vemo::setSettingsFileOverride(root + "VEMO.ini");
-        vemo::setRegistryFile(root + "registry.conf");
+        useBenchFolders(root);
         vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
         // The program's own equation library, as its start installs it.
         vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &ExecuteEquationValues, &ExecuteEquationsBound});

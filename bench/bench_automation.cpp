@@ -1,5 +1,6 @@
 // The command processor inside the view: a batch of accepted lines from wake-up to completion, and the
 // sorting of a large queue.
+#include "BenchFolders.h"
 #include "app/MainFrame.h"
 #include "app/VEMODoc.h"
 #include "app/VEMOView.h"
@@ -51,14 +52,8 @@ struct Program
 
     Program()
     {
-        const std::string root = dir.path().toStdString() + "/";
         folder = std::make_unique<vemo::ScopedProgramFolder>(VEMO_BIN_DIR);
-        for (auto kind : {vemo::FolderKind::Log, vemo::FolderKind::Recovery, vemo::FolderKind::Circuits})
-            vemo::setFolderOverride(kind, root);
-        vemo::setFolderOverride(vemo::FolderKind::Data, std::string(VEMO_DATA_DIR) + "/VMdata");
-        vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries/");
-        vemo::setSettingsFileOverride(root + "VEMO.ini");
-        vemo::setRegistryFile(root + "registry.conf");
+        useBenchFolders(dir.path().toStdString() + "/");
         frame = std::make_unique<CMainFrame>();
         frame->OnCreate();
         view = new CVEMOView(frame.get());

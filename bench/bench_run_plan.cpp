@@ -7,8 +7,8 @@
 //
 // BM_TwoChipsAgainstToday starts bench/sim_run of this build and the sim_run that VEMO_BASELINE_SIM_RUN
 // names (the same driver built from an earlier tree), one after the other, on 100 ms of TwoChips: the
-// simulated time per wall time of each, their ratio, and each process's peak memory.
-#include "BenchProgram.h"
+// simulated time per wall time of each (the median of its runs), their ratio, and each process's peak memory.
+#include "BenchMain.h"
 
 #include "app/VEMOViewModel.h"
 #include "cam/CAMManager.h"
@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -423,41 +424,39 @@ void BM_TwoChipsAgainstToday(benchmark::State& state)
         return;
     }
     const std::string current = std::string(VEMO_BENCH_DIR) + "/sim_run";
-    double today = 0, now = 0, todayPeak = 0, nowPeak = 0;
+    std::vector<double> today, now;
+    double todayPeak = 0, nowPeak = 0;
     for (auto _ : state) {
         double s = 0, mb = 0;
         if (!runProcess(baseline, s, mb)) {
             state.SkipWithError("the earlier sim_run failed");
             return;
         }
-        today += s;
+        today.push_back(s);
         todayPeak = std::max(todayPeak, mb);
         if (!runProcess(current, s, mb)) {
             state.SkipWithError("sim_run failed");
             return;
         }
-        now += s;
+        now.push_back(s);
         nowPeak = std::max(nowPeak, mb);
     }
-    const double runs = double(state.iterations());
-    state.counters["today_sim_ms_per_s"] = 100.0 * runs / today;
-    state.counters["now_sim_ms_per_s"] = 100.0 * runs / now;
-    state.counters["speedup"] = today / now;
+    // Medians, so that one run slowed by the machine does not decide the ratio.
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["today_sim_ms_per_s"] = 100.0 / median(today);
+    state.counters["now_sim_ms_per_s"] = 100.0 / median(now);
+    state.counters["speedup"] = median(today) / median(now);
     state.counters["today_peak_MB"] = todayPeak;
     state.counters["now_peak_MB"] = nowPeak;
 }
-BENCHMARK(BM_TwoChipsAgainstToday)->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TwoChipsAgainstToday)->Iterations(5)->Unit(benchmark::kSecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    program().frame.reset();
-    return 0;
+    return runSimulationBenchmarks(argc, argv, &program);
 }

@@ -2,7 +2,7 @@
 // offscreen main window, beside the headless run of the same design (the simulator with a plain
 // settings object: no stop checks, no status text), each with compiled equations and interpreted.
 // ms_per_simulated_ms is the wall time of the run over the simulated time.
-#include "BenchProgram.h"
+#include "BenchMain.h"
 
 #include "app/VEMOViewModel.h"
 #include "simulation/simulator.h"
@@ -88,12 +88,5 @@ BENCHMARK(BM_SampleDesignRun)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    program().frame.reset();
-    return 0;
+    return runSimulationBenchmarks(argc, argv, &program);
 }

@@ -1,0 +1,20 @@
+#pragma once
+#include "BenchProgram.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+
+// A simulation benchmark's main: offscreen, C numbers; the program's window goes before the application.
+inline int runSimulationBenchmarks(int argc, char** argv, BenchProgram& (*program)())
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    program().frame.reset();
+    return 0;
+}
