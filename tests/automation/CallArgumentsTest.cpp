@@ -206,7 +206,7 @@ TEST_F(CallArguments, EveryDeclaredArgumentTakesItsConvertedValueOrIsATypeMismat
     }
     for (const char* v : {"'8'", "7.6"}) {
         rows.push_back({&add, 0, v, fails("QuorlexDesigner2.IChips.Error", "Invalid Parameter: ChipType")});
-        rows.push_back({&write, 1, v, [=](const Answer& a, const std::string& before) {
+        rows.push_back({&write, 1, v, [=, this](const Answer& a, const std::string& before) {
                             EXPECT_EQ(a.error, "QuorlexDesigner2.IChip.Error");
                             EXPECT_EQ(state(), before);
                         }});
@@ -227,12 +227,12 @@ TEST_F(CallArguments, EveryDeclaredArgumentTakesItsConvertedValueOrIsATypeMismat
     }
     for (const char* v : {"'8'", "7.6", "True"}) {
         const std::string text = v == std::string("'8'") ? "8" : v == std::string("7.6") ? "7.6" : "-1";
-        rows.push_back({&open, 0, v, [=](const Answer& a, const std::string&) {
+        rows.push_back({&open, 0, v, [=, this](const Answer& a, const std::string&) {
                             ok(a);
                             EXPECT_EQ(doc().GetPathName(), folder + text + ".vmo");
                             EXPECT_EQ(chips().size(), 2u);
                         }});
-        rows.push_back({&open, 2, v, [=](const Answer& a, const std::string&) {
+        rows.push_back({&open, 2, v, [=, this](const Answer& a, const std::string&) {
                             ok(a);
                             EXPECT_EQ(doc().GetPathName(), folder + "Other.vmo");
                             EXPECT_TRUE(recentHas("/Other.vmo"));
@@ -240,29 +240,29 @@ TEST_F(CallArguments, EveryDeclaredArgumentTakesItsConvertedValueOrIsATypeMismat
         rows.push_back({&open,
                         3,
                         v,
-                        [=](const Answer& a, const std::string&) {
+                        [=, this](const Answer& a, const std::string&) {
                             ok(a);
                             EXPECT_FALSE(doc().IsModified());
                             ASSERT_NE(onlyChip(), nullptr);
                             EXPECT_EQ(onlyChip()->GetId1(), originalId);
                         },
                         {QStringLiteral("'%1'").arg(QString::fromStdString(design)), "0", "False", "X"}});
-        rows.push_back({&saveAs, 0, v, [=](const Answer& a, const std::string&) {
+        rows.push_back({&saveAs, 0, v, [=, this](const Answer& a, const std::string&) {
                             ok(a);
                             EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + text + ".vmo")));
                             EXPECT_FALSE(doc().IsModified());
                         }});
-        rows.push_back({&saveAs, 1, v, [=](const Answer& a, const std::string&) {
+        rows.push_back({&saveAs, 1, v, [=, this](const Answer& a, const std::string&) {
                             ok(a);
                             EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "Copy.vmo")));
                             EXPECT_TRUE(recentHas("Copy.vmo"));
                         }});
-        rows.push_back({&save, 0, v, [=](const Answer& a, const std::string&) {
+        rows.push_back({&save, 0, v, [=, this](const Answer& a, const std::string&) {
                             ok(a);
                             EXPECT_TRUE(designSaved());
                             EXPECT_FALSE(doc().IsModified());
                         }});
-        rows.push_back({&write, 0, v, [=](const Answer& a, const std::string&) {
+        rows.push_back({&write, 0, v, [=, this](const Answer& a, const std::string&) {
                             ok(a);
                             EXPECT_GT(QFileInfo(QString::fromStdString(folder + text)).size(), 0);
                         }});
@@ -286,27 +286,27 @@ TEST_F(CallArguments, EveryDeclaredArgumentTakesItsConvertedValueOrIsATypeMismat
                             ASSERT_EQ(chips().size(), 2u);
                             EXPECT_EQ(chips().back()->GetChipType(), 2);
                         }});
-    rows.push_back({&write, 1, "True", [=](const Answer& a, const std::string& before) {
+    rows.push_back({&write, 1, "True", [=, this](const Answer& a, const std::string& before) {
                         EXPECT_EQ(a.error, "QuorlexDesigner2.IChip.Error");
                         EXPECT_EQ(state(), before);
                     }});
-    rows.push_back({&write, 1, "'6'", [=](const Answer& a, const std::string&) {
+    rows.push_back({&write, 1, "'6'", [=, this](const Answer& a, const std::string&) {
                         ok(a);
                         EXPECT_GT(QFileInfo(QString::fromStdString(folder + "chip.qcf")).size(), 0);
                     }});
-    rows.push_back({&openNew, 0, "True", [=](const Answer& a, const std::string&) {
+    rows.push_back({&openNew, 0, "True", [=, this](const Answer& a, const std::string&) {
                         ok(a);
                         EXPECT_TRUE(designSaved());
                         EXPECT_TRUE(chips().empty());
                         EXPECT_EQ(doc().GetPathName(), "");
                     }});
-    rows.push_back({&open, 1, "True", [=](const Answer& a, const std::string&) {
+    rows.push_back({&open, 1, "True", [=, this](const Answer& a, const std::string&) {
                         ok(a);
                         EXPECT_TRUE(designSaved());
                         EXPECT_EQ(doc().GetPathName(), folder + "Other.vmo");
                     }});
     // Saves, then closes: the program starts again for any row after it.
-    rows.push_back({&quit, 0, "True", [=](const Answer& a, const std::string&) {
+    rows.push_back({&quit, 0, "True", [=, this](const Answer& a, const std::string&) {
                         ok(a);
                         EXPECT_TRUE(designSaved());
                         EXPECT_FALSE(frame().isVisible());
@@ -321,10 +321,12 @@ TEST_F(CallArguments, EveryDeclaredArgumentTakesItsConvertedValueOrIsATypeMismat
         modifiedOneChip("row" + std::to_string(n++));
         if (HasFatalFailure())
             return;
-        if (r.member == &open)
-            for (const char* name : {"8.vmo", "7.6.vmo", "-1.vmo", "Other.vmo"})
+        if (r.member == &open) {
+            for (const char* name : {"8.vmo", "7.6.vmo", "-1.vmo", "Other.vmo"}) {
                 ASSERT_TRUE(QFile::copy(QStringLiteral(VEMO_DATA_DIR "/Circuits/TwoChips.vmo"),
                                         QString::fromStdString(folder + name)));
+            }
+        }
         const std::string target = m.target;
         const std::string path = target == "app"     ? applicationPath
                                  : target == "doc"   ? applicationPath + "/Document"

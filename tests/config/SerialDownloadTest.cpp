@@ -743,9 +743,11 @@ TEST_F(SerialFixture, ProgressDialogFollowsTheLineAndCancels)
         EXPECT_TRUE(boxes.empty());
         ASSERT_FALSE(seen.empty());
         // While the characters of a piece leave, the dialog shows the pieces before it.
-        for (const Seen& s : seen)
-            if (s.carried > 0)
+        for (const Seen& s : seen) {
+            if (s.carried > 0) {
                 EXPECT_EQ(s.value, (s.carried - 1) / 1000 * 1000) << s.carried << " characters carried";
+            }
+        }
         if (!cancel) {
             EXPECT_EQ(status, 0);
             EXPECT_GE(seen.back().carried, 5400) << "the dialog is there while the last piece leaves";

@@ -415,8 +415,9 @@ TEST_F(MsgBoxTest, YAndNAnswerYesAndNo)
         });
         EXPECT_EQ(VMMsgBox::Show("Save changes to Untitled?", nullptr, "c", c.style, false, ""), c.answer);
         // The texts stay.
-        if (c.style == MB_YESNO)
+        if (c.style == MB_YESNO) {
             EXPECT_EQ(labels, (QStringList{"", "", "Yes", "No"}));
+        }
     }
     VMMsgBox::SetModalWithoutScreen(wasAllowed);
 }

@@ -2,6 +2,7 @@
 // script, each CAM's first-step collection chooses its set, each compiled step answers as the
 // interpreter does on the same collection, and whole designs simulate alike compiled and interpreted.
 #include "LibraryTestFixture.h"
+#include "tests/common/Words.h"
 
 #include "cam/CAMManager.h"
 #include "cam/DialogItemList.h"
@@ -290,16 +291,6 @@ std::string declarationsOf(const GenericVariableCollection& c)
     return text;
 }
 
-std::vector<std::string> fieldsOf(const std::string& answer)
-{
-    std::vector<std::string> out;
-    std::istringstream s(answer);
-    std::string w;
-    while (s >> w)
-        out.push_back(w);
-    return out;
-}
-
 // The difference of one compiled value from the interpreter's; empty when they agree. The interpreter
 // writes five decimals and the set ten: they agree within half a unit of each plus 1e-12 relative.
 std::string valueDifference(const std::string& compiled, const std::string& interpreted)
@@ -333,7 +324,7 @@ struct LockStep
         ++steps;
         const std::string compiled = buffer;
         const std::string interpreted = vemo::SimulationInterpreter().Execute(declarationsOf(v) + script);
-        const std::vector<std::string> a = fieldsOf(compiled), b = fieldsOf(interpreted);
+        const std::vector<std::string> a = wordsOf(compiled), b = wordsOf(interpreted);
         std::string why;
         if (a.size() != b.size())
             why = "field counts differ";

@@ -5,6 +5,7 @@
 
 #include "tests/cam/ListTestSupport.h"
 #include "tests/common/ImageCheck.h"
+#include "tests/common/Words.h"
 
 #include "app/CamPlacement.h"
 #include "cam/CamFileInfo.h"
@@ -63,16 +64,6 @@ std::vector<std::string> libraryFiles()
                 if (f.path().extension() == ".cam")
                     out.push_back(f.path().string());
     std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::vector<std::string> words(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::istringstream s(line);
-    std::string w;
-    while (s >> w)
-        out.push_back(w);
     return out;
 }
 
@@ -457,7 +448,7 @@ TEST_F(LibraryCams, EquationsChooseAnExistingNetlistAndValidCapacitors)
                 ASSERT_EQ(names.count(net), 1u) << net;
                 reached.insert(net);
                 for (const std::string& line : cellLines(cam)) {
-                    const std::vector<std::string> w = words(line);
+                    const std::vector<std::string> w = wordsOf(line);
                     if (w.empty() || w[0] != "cap")
                         continue;
                     ASSERT_EQ(w.size(), 5u) << line;
@@ -514,7 +505,7 @@ TEST_F(LibraryCams, RealizedValuesAreWithinTheQuantisationBound)
         // Every capacitor of the netlist contributes at most half a unit of relative error.
         double bound = 0.0;
         for (const std::string& line : cellLines(bq)) {
-            const std::vector<std::string> w = words(line);
+            const std::vector<std::string> w = wordsOf(line);
             if (w.size() == 5 && w[0] == "cap")
                 bound += 0.5 / doubleOf(bq, w[1]);
         }
@@ -579,7 +570,7 @@ TEST_F(LibraryCams, LaterRealizedValuesAreWithinTheQuantisationBound)
         ASSERT_NE(cam, nullptr);
         double bound = 0.0;
         for (const std::string& line : cellLines(cam)) {
-            const std::vector<std::string> w = words(line);
+            const std::vector<std::string> w = wordsOf(line);
             if (w.size() == 5 && w[0] == "cap")
                 bound += 0.5 / doubleOf(cam, w[1]);
         }
@@ -659,7 +650,7 @@ TEST_P(LibraryRouting, EveryNetlistRoutesAloneAndItsImageDecodesToIt)
                 ASSERT_EQ(cam->myCurrentNetlistName, net);
                 std::vector<PlacedCap> caps;
                 for (const std::string& line : cellLines(cam)) {
-                    const std::vector<std::string> w = words(line);
+                    const std::vector<std::string> w = wordsOf(line);
                     if (w.size() == 5 && w[0] == "cap")
                         caps.push_back({w[1], std::atoi(w[4].c_str())});
                 }

@@ -7,6 +7,7 @@
 // join nodes and the charge of every node group that no source or op-amp output holds is kept; the step
 // maps the capacitor voltages before it to those after it. One period is the product of its steps.
 #include "tests/common/NameGroups.h"
+#include "tests/common/Words.h"
 
 #include <algorithm>
 #include <cmath>
@@ -347,16 +348,6 @@ struct Circuit
         return out;
     }
 };
-
-inline std::vector<std::string> wordsOf(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::istringstream s(line);
-    std::string w;
-    while (s >> w)
-        out.push_back(w);
-    return out;
-}
 
 inline bool isClockWord(const std::string& w)
 {
