@@ -2,7 +2,7 @@
 // What a CAM's run steps would otherwise look up by name at every step: positions in the collections,
 // each answer word's variable, contact and clocked set, each input's set, the clock holds and the
 // compiled step's plan. The CAM holds one (CAMg::DropSimStepCache drops it whenever the run's
-// variables, sets or contacts are made anew); its functions are defined in SimulationEquations.cpp.
+// variables, sets or contacts are made anew); its functions are defined in SimStepCache.cpp.
 #include "cam/CAMg.h"
 #include "cam/ClockedVariables.h"
 #include "foundation/core/GenericVariable.h"

@@ -670,13 +670,15 @@ TEST_F(CompiledSets, PlannedStepsLeaveWhatStepsAloneLeave)
                     ASSERT_EQ(plan.Step(first, &show, time), SimRunPlan::Outcome::Done) << label << " step " << e;
                     first = 0;
                     time += 1e-6;
-                    if (!planned)
+                    if (!planned) {
                         states.push_back(stepState(cam, false));
-                    else
+                    } else {
                         ASSERT_EQ(stepState(cam, false), states[size_t(e)]) << label << " step " << e;
+                    }
                 }
-                if (planned && cam->GetSimEquationSet() != 0)
+                if (planned && cam->GetSimEquationSet() != 0) {
                     EXPECT_EQ(plan.BoundCount(), 1) << label;
+                }
             }
         });
     };
