@@ -33,7 +33,6 @@ public:
 
     private:
         double myVoltage;
-        int32_t myFlag = 1;
     };
 
     // What a CAM or a cell hands a new contact.

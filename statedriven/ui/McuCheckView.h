@@ -73,6 +73,5 @@ private:
     McuCheckBox* myLastRow = nullptr;
     bool myNeedsLayout = false;
     bool myBarNeeded = false;
-    bool myObserving = false;
     int myNextId = 102;
 };

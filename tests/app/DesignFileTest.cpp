@@ -530,8 +530,9 @@ TEST_F(DesignFile, PrefetchedReadIsTakenOnlyForTheSameUnchangedFile)
         ASSERT_TRUE(vemo::writeStoredDesign(a, c.prefetched));
         ASSERT_TRUE(vemo::writeStoredDesign(b, second));
         vemo::prefetchDesignLines(a);
-        if (!c.changedTo.empty())
+        if (!c.changedTo.empty()) {
             ASSERT_TRUE(vemo::writeStoredDesign(a, c.changedTo));
+        }
         std::vector<std::string> read;
         std::string error;
         EXPECT_EQ(vemo::readDesignLines(c.readPath, read, error, c.limit), c.rc) << error;

@@ -73,10 +73,11 @@ TEST_F(FullDisk, DesignConfigurationAndProfileFilesKeepTheirOldBytes)
                             if (doc.OnSaveDocument(path))
                                 return;
                             EXPECT_FALSE(boxTexts.empty()) << "a failed save without its message";
-                            if (!boxTexts.empty())
+                            if (!boxTexts.empty()) {
                                 EXPECT_EQ(boxTexts[0].rfind("Could not write to the file:  \n\n" + path + "\n", 0),
                                           0u)
                                     << boxTexts[0];
+                            }
                         });
                     }});
     const char* ext[] = {".qcf", ".qcf", ".ms1", ".ms1", ".ms2", ".ms2", ".bin", ".bin"};

@@ -199,8 +199,9 @@ TEST_F(Help, EveryDialogHelpContextLeadsToAPage)
         ASSERT_FALSE(page.isEmpty()) << what;
         const QString file = helpFolder() + page.section('#', 0, 0);
         EXPECT_TRUE(QFileInfo(file).isFile()) << what << ": " << page.toStdString();
-        if (page.contains('#'))
+        if (page.contains('#')) {
             EXPECT_TRUE(hasAnchor(file, page.section('#', 1))) << what << ": " << page.toStdString();
+        }
     }
     // The signal generator's context by each signal type and output.
     for (unsigned context = 0x8FA10FD5u; context <= 0x8FA10FEDu; ++context) {
@@ -370,9 +371,10 @@ TEST_F(Help, EveryLinkOfEveryPageResolves)
             // Resolve hands a cam: link back unchecked: its library page must be there.
             EXPECT_TRUE(QFileInfo(target.adjusted(QUrl::RemoveFragment).toLocalFile()).isFile())
                 << file.toStdString() << ": " << link.toString().toStdString();
-            if (target.hasFragment())
+            if (target.hasFragment()) {
                 EXPECT_TRUE(hasAnchor(target.toLocalFile(), target.fragment()))
                     << file.toStdString() << ": " << link.toString().toStdString();
+            }
         }
     }
     EXPECT_GT(links, 100);
@@ -388,8 +390,9 @@ TEST_F(Help, EveryLinkOfEveryPageResolves)
     for (const QString& page : targets) {
         const QString f = helpFolder() + page.section('#', 0, 0);
         EXPECT_TRUE(QFileInfo(f).isFile()) << page.toStdString();
-        if (page.contains('#'))
+        if (page.contains('#')) {
             EXPECT_TRUE(hasAnchor(f, page.section('#', 1))) << page.toStdString();
+        }
     }
 }
 

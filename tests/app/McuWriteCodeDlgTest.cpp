@@ -168,10 +168,11 @@ TEST_F(WriteCodeDialog, EverySampleOffersTheRunningProgramsCircuitsFolder)
             block.ReadFromStringArray(lines, i + 1);
             for (const char* name : {"Specified", "Directory", "SpecifyDirectory"}) {
                 std::string folder;
-                if (block.GetString(name, folder))
+                if (block.GetString(name, folder)) {
                     EXPECT_FALSE(std::filesystem::path(folder).is_absolute() &&
                                  !std::filesystem::exists(folder))
                         << name << " " << folder;
+                }
             }
         }
         // Whatever the previous design chose is gone when the sample opens.

@@ -577,8 +577,8 @@ TEST_F(StaleClock, ClocksSplitAnewAtTheSameFrequencyAskBeforeTheRun)
             if (reference < 0)
                 reference = peak;
             EXPECT_NEAR(peak, reference, 0.05 * reference);
-        }
-        else if (s.traced)
+        } else if (s.traced) {
             EXPECT_GT(peak, 0.5 * 0.5) << "20 kHz through a low-pass far above it";
+        }
     }
 }

@@ -143,8 +143,9 @@ protected:
         boxTexts.clear();
         simulator sim("sim1", nullptr, &run);
         const std::string answer = sim.runSimulator(run.wires);
-        if (answer.empty())
+        if (answer.empty()) {
             EXPECT_EQ(sim.GetFinishedSteps(), 600);
+        }
         return answer;
     }
 

@@ -78,8 +78,9 @@ inline void runTable(const std::vector<Row>& rows, const std::string& scratch)
             }
             const std::size_t largest = *std::max_element(newSizes.begin(), newSizes.end());
             ASSERT_GT(largest, 0u);
-            if (row.withinBuffer)
+            if (row.withinBuffer) {
                 EXPECT_LT(largest, 16384u);
+            }
 
             const std::string folder = scratch + (kind == Tmpfs ? "tmpfs/" : "limited/");
             std::filesystem::create_directories(folder);

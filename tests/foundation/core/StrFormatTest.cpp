@@ -122,8 +122,9 @@ TEST(StrFormat, FixedReadBackIsThePrintedTextReadBack)
     for (const auto& k : cases) {
         double out = 12345.0;
         EXPECT_EQ(vemo::fixedReadBack(k.value, k.decimals, out), k.given) << k.value;
-        if (!k.given)
+        if (!k.given) {
             EXPECT_EQ(out, 12345.0) << k.value;
+        }
         EXPECT_EQ(check(k.value, k.decimals), "");
     }
     std::mt19937_64 random(2026);

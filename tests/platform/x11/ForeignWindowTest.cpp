@@ -225,9 +225,10 @@ TEST(ForeignWindow, SendDataLeavesTheDesignToolInFrontOfTheFilterDesigner)
             return;
         answered = true;
         const uint32_t own = uint32_t(shown->winId());
-        QTest::qWaitForWindowExposed(shown, 10000);
+        // A box not exposed or not placed in time shows in the stacking checks below.
+        (void)QTest::qWaitForWindowExposed(shown, 10000);
         // The manager has placed the box when it shows in the stacking list.
-        QTest::qWaitFor([&] { return place(x.stacking(), own) >= 0; }, 10000);
+        (void)QTest::qWaitFor([&] { return place(x.stacking(), own) >= 0; }, 10000);
         QTest::qWait(300);
         whileShown = x.stacking();
         whileShown.push_back(own);
