@@ -81,8 +81,7 @@ void SimStepCache::writeStepByName(int firstStep, double time, bool compiled, in
     GenericVariableCollection& eq = cam.myEquationVariables;
     const int* used = cam.myClockHasCounter;
     const bool firstRun = cam.mySimRunCount == 1;
-    const bool record = compiled;
-    if (record) {
+    if (compiled) {
         plan.layout = 0;
         plan.contacts.assign(cam.myContacts.size(), SimStepPart());
         plan.sets.assign(cam.myClockedVariableSets.size(), SimStepPart());
@@ -108,25 +107,28 @@ void SimStepCache::writeStepByName(int firstStep, double time, bool compiled, in
                 cam.myClockEnabled[k] = 1;
         }
     }
+    // A clocked set from its first sample on (an output's, or the CAM's own): by name and into its part
+    // of the plan for a compiled step, as declarations for the interpreter.
+    auto writeSet = [&](ClockedVariableSet& set, SimStepPart* part) {
+        if (part) {
+            count += set.AppendVariableNames(eq, used, 1, 3);
+            part->set = &set;
+            return;
+        }
+        count += set.AppendDeclarations(text, used, 1, 3);
+        if (firstRun)
+            set.AppendVariableNames(eq, used, 1, 3);
+    };
     for (size_t ci = 0; ci < cam.myContacts.size(); ++ci) {
         Contact* c = cam.myContacts[ci].get();
         const int type = c->GetContactType();
         if (HasClockedOutputSet(type)) {
-            ClockedVariableSet* set = c->GetOutputVariableSet();
-            if (!set)
-                continue;
-            if (compiled) {
-                count += set->AppendVariableNames(eq, used, 1, 3);
-                plan.contacts[ci].set = set;
-                continue;
-            }
-            count += set->AppendDeclarations(text, used, 1, 3);
-            if (firstRun)
-                set->AppendVariableNames(eq, used, 1, 3);
+            if (ClockedVariableSet* set = c->GetOutputVariableSet())
+                writeSet(*set, compiled ? &plan.contacts[ci] : nullptr);
         } else if (HasClockedInputSet(type)) {
             ClockedVariableSet* source = nullptr;
             const double value = c->GetSourceValueAndSet(time, source);
-            if (record)
+            if (compiled)
                 plan.contacts[ci].input = true;
             if (!source)
                 continue;
@@ -142,17 +144,8 @@ void SimStepCache::writeStepByName(int firstStep, double time, bool compiled, in
                 source->AppendVariableNames(eq, used, 0, 3, c->GetName());
         }
     }
-    for (size_t i = 0; i < cam.myClockedVariableSets.size(); ++i) {
-        ClockedVariableSet* set = cam.myClockedVariableSets[i].get();
-        if (compiled) {
-            count += set->AppendVariableNames(eq, used, 1, 3);
-            plan.sets[i].set = set;
-            continue;
-        }
-        count += set->AppendDeclarations(text, used, 1, 3);
-        if (firstRun)
-            set->AppendVariableNames(eq, used, 1, 3);
-    }
+    for (size_t i = 0; i < cam.myClockedVariableSets.size(); ++i)
+        writeSet(*cam.myClockedVariableSets[i], compiled ? &plan.sets[i] : nullptr);
 }
 
 // One part of a compiled step written by name (ClockedVariableSet::AppendVariableNames from sample
