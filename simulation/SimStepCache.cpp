@@ -6,6 +6,7 @@
 #include "cam/Contact.h"
 #include "foundation/core/EquationAnswer.h"
 #include "foundation/core/GenericVariable.h"
+#include "foundation/core/SameBytes.h"
 #include "foundation/core/StrFormat.h"
 #include "simulation/SimulationEquations.h"
 #include "wiring/ContactTypes.h"
@@ -52,22 +53,6 @@ constexpr SeparatorTable kSeparators;
 bool isSeparator(char c)
 {
     return kSeparators.is[static_cast<unsigned char>(c)];
-}
-
-// memcmp(a, b, n) == 0 without a call, for the short names answers use.
-bool sameBytes(const char* a, const char* b, size_t n)
-{
-    for (; n >= 8; n -= 8, a += 8, b += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        if (x != y)
-            return false;
-    }
-    for (; n > 0; --n)
-        if (*a++ != *b++)
-            return false;
-    return true;
 }
 
 } // namespace
@@ -227,7 +212,7 @@ bool SimStepCache::writeCompiledStep(int firstStep, double time, int& count)
                 continue;
             latchIntoSourceSet(ci, *source, value, enabledMask);
             if (!part.input || part.set != source || part.base.size() != c->GetNameRef().size() ||
-                !sameBytes(part.base.data(), c->GetNameRef().data(), part.base.size())) {
+                !vemo::sameBytes(part.base.data(), c->GetNameRef().data(), part.base.size())) {
                 count += writeSetByName(*source, 0, c->GetName());
                 planHolds = false;
                 continue;
@@ -549,7 +534,7 @@ int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4
             SimAnswerSlot& slot = cache.answers[word];
             const size_t length = slot.name.size();
             if (length > 0 && answer.size() - pos >= length &&
-                sameBytes(answer.data() + pos, slot.name.data(), length) &&
+                vemo::sameBytes(answer.data() + pos, slot.name.data(), length) &&
                 (pos + length == answer.size() || isSeparator(answer[pos + length])) &&
                 (!slot.set || std::equal(usedClocks, usedClocks + 4, slot.clocksFor))) {
                 GenericVariable* v = mySimEquationVariables->Find(slot.name, slot.hint);
@@ -650,7 +635,7 @@ int SimStepCache::storeAnswerWord(std::string_view answer, size_t& pos, size_t w
     SimAnswerSlot* expected = word < answers.size() ? &answers[word] : nullptr;
     const size_t length = expected ? expected->name.size() : 0;
     if (length > 0 && answer.size() - pos >= length &&
-        sameBytes(answer.data() + pos, expected->name.data(), length) &&
+        vemo::sameBytes(answer.data() + pos, expected->name.data(), length) &&
         (pos + length == answer.size() || isSeparator(answer[pos + length]))) {
         pos += length;
     } else {

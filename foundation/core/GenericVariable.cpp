@@ -1,6 +1,7 @@
 #include "foundation/core/GenericVariable.h"
 
 #include "foundation/core/KeywordTable.h"
+#include "foundation/core/SameBytes.h"
 #include "foundation/core/StrFormat.h"
 
 #include <atomic>
@@ -231,22 +232,7 @@ namespace {
 // a == b for the short names of variables, compared in place eight bytes at a time.
 bool sameName(const std::string& a, const std::string& b)
 {
-    size_t n = a.size();
-    if (n != b.size())
-        return false;
-    const char* p = a.data();
-    const char* q = b.data();
-    for (; n >= 8; n -= 8, p += 8, q += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, p, 8);
-        std::memcpy(&y, q, 8);
-        if (x != y)
-            return false;
-    }
-    for (; n > 0; --n)
-        if (*p++ != *q++)
-            return false;
-    return true;
+    return a.size() == b.size() && vemo::sameBytes(a.data(), b.data(), a.size());
 }
 
 } // namespace

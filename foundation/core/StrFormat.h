@@ -36,6 +36,18 @@ inline double productError(double a, double b, double product)
 } // namespace detail
 
 namespace detail {
+// a = |value| and its product with scale = 10^decimals, for decimals 0 to 15 and a product below 2^49
+// (a NaN or an infinity fails too).
+inline bool scaledBelow49(double value, int decimals, double& a, double& scale, double& product)
+{
+    if (decimals < 0 || decimals > 15)
+        return false;
+    a = std::fabs(value);
+    scale = kPow10[decimals];
+    product = a * scale;
+    return product < 562949953421312.0;
+}
+
 // fixedUnits of a = |value| for a product a * scale below 2^49, the rounding decided on the exact
 // product's fraction (the rounded product's, and its rounding error), without a branch on it.
 inline bool unitsBelow49(double a, double scale, double product, uint64_t& rounded)
@@ -57,14 +69,9 @@ inline bool unitsBelow49(double a, double scale, double product, uint64_t& round
 // zero, and every other case are left to the general formatter (false).
 inline bool fixedUnits(double value, int decimals, uint64_t& rounded)
 {
-    if (decimals < 0 || decimals > 15)
-        return false;
-    const double a = std::fabs(value);
-    const double scale = detail::kPow10[decimals];
-    const double product = a * scale;
-    if (!(product < 562949953421312.0)) // a NaN or an infinity fails too
-        return false;
-    return detail::unitsBelow49(a, scale, product, rounded);
+    double a = 0, scale = 0, product = 0;
+    return detail::scaledBelow49(value, decimals, a, scale, product) &&
+           detail::unitsBelow49(a, scale, product, rounded);
 }
 
 // The value appendFixed's text of value reads back as (strtod of it), worked out without the text:
@@ -72,12 +79,8 @@ inline bool fixedUnits(double value, int decimals, uint64_t& rounded)
 // not within 1e-9 of a tie); false, out untouched, for every other.
 inline bool fixedReadBack(double value, int decimals, double& out)
 {
-    if (decimals < 0 || decimals > 15)
-        return false;
-    const double a = std::fabs(value);
-    const double scale = detail::kPow10[decimals];
-    const double product = a * scale;
-    if (!(product < 562949953421312.0))
+    double a = 0, scale = 0, product = 0;
+    if (!detail::scaledBelow49(value, decimals, a, scale, product))
         return false;
     // A whole number (a zero of either sign too) reads back as itself.
     if (static_cast<double>(static_cast<int64_t>(value)) == value) {
