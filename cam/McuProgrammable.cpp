@@ -181,6 +181,13 @@ bool McuProgrammable::ParseUtilityFunction(UtilityFunction& f)
     size_t colon = line.find(':');
     f.prototype =
         vemo::trimBlanksAndLineEnds(colon == std::string::npos ? std::string() : line.substr(colon + 1));
+    // Without a prototype the next line's first word would be taken for it, and the function could not
+    // be written back.
+    if (f.prototype.empty()) {
+        Fail(vemo::strFormat("File %s line %d:  %s has no prototype.", myReader->GetFilePath().c_str(),
+                             myReader->GetLineNumber(), myParser->GetKeywordText(kw::FUNCTION).c_str()));
+        return false;
+    }
     // The first word of the prototype is taken unseen; the rest of the line counts as stray words.
     std::string word;
     NextWord(word);
