@@ -160,6 +160,13 @@ int CAMg::readLine(std::string& line, int max)
                       myCurrentFileName.c_str(), myLineReader->GetLineNumber(), max));
         return -1;
     }
+    // Keyword lines hold names: one with a control character would not be written back as read.
+    if (const std::string refusal =
+            kw::ControlCharacterLine(fileName(), myLineReader->GetLineNumber(), line);
+        !refusal.empty()) {
+        report(refusal);
+        return -1;
+    }
     return static_cast<int>(line.size());
 }
 
@@ -1032,6 +1039,12 @@ int CAMg::ReadSavedVariables()
             return -1;
         }
         lines.push_back(line);
+        if (const std::string refusal =
+                kw::ControlCharacterLine(fileName(), myLineReader->GetLineNumber(), line);
+            !refusal.empty()) {
+            report(refusal);
+            return -1;
+        }
         const int32_t keyword = kw::LineKeyword(line);
         if (keyword == kw::ENDSAVED_VARIABLES)
             break;
@@ -1095,6 +1108,7 @@ int CAMg::ReadSavedVariables()
 int CAMg::CAMParseSimVariables()
 {
     vemo::CamWordStream words(simVariableParser(), *myLineReader, myErrorText);
+    words.RefuseControlCharacters();
     ip_parse& p = simVariableParser();
     std::string word;
     while (words.Next(word)) {
@@ -1157,6 +1171,12 @@ int CAMg::ParseMcuState()
     // entry; any other line would be read out of step with the entries.
     bool counted = false;
     for (size_t k = 0; ok && k < lines.size(); ++k) {
+        if (const std::string refusal = kw::ControlCharacterLine(fileName(), first + int(k), lines[k]);
+            !refusal.empty()) {
+            report(refusal);
+            ok = false;
+            break;
+        }
         const std::vector<std::string> words = blankSeparated(lines[k]);
         if (words.empty())
             continue;

@@ -59,6 +59,16 @@ void McuProgrammable::Fail(const std::string& message)
     vemo::reportReadError(myErrorText, *myReader, message);
 }
 
+bool McuProgrammable::LineHoldsNoControlCharacter()
+{
+    const int line = myReader->GetLineNumber();
+    const std::string refusal = kw::ControlCharacterLine(myReader->GetFilePath(), line, myReader->GetLineView(line));
+    if (refusal.empty())
+        return true;
+    Fail(refusal);
+    return false;
+}
+
 bool McuProgrammable::NextWord(std::string& word)
 {
     word.clear();
@@ -113,6 +123,8 @@ bool McuProgrammable::Parse(cStdioFileArray& reader, ip_parse& parser)
 bool McuProgrammable::ParseCodeGroup()
 {
     auto group = std::make_unique<CodeGroup>();
+    if (!LineHoldsNoControlCharacter())
+        return false;
     NextWord(group->name);
     for (;;) {
         std::string word;
@@ -159,6 +171,8 @@ bool McuProgrammable::ParseFunctions()
 
 bool McuProgrammable::ParseFunctionSet(FunctionSet& entry)
 {
+    if (!LineHoldsNoControlCharacter())
+        return false;
     std::string line = myReader->GetCurrentLineText();
     std::string keyword = myParser->GetKeywordText(kw::FUNCTIONSET);
     size_t at = line.find(keyword);
@@ -176,6 +190,8 @@ bool McuProgrammable::ParseFunctionSet(FunctionSet& entry)
 
 bool McuProgrammable::ParseUtilityFunction(UtilityFunction& f)
 {
+    if (!LineHoldsNoControlCharacter())
+        return false;
     std::string line;
     myReader->CopyCurrentLine(line, kPrototypeLineLimit);
     size_t colon = line.find(':');
