@@ -218,6 +218,8 @@ private:
         setLabelText(
             QStringLiteral("Configuring %1\nCancelled: the download ends when this frame has ended.").arg(name));
         button->setEnabled(false);
+        // Drawn now: the next piece's write may hold the program until it has left.
+        repaint();
     }
 
     QString name;
