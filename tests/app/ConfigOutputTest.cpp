@@ -121,6 +121,17 @@ protected:
         DesignWiringFixture::TearDown();
     }
     std::vector<chip*> chips() { return vemo::ChipsInLoadOrder(); }
+    // A board that reports a KP411R06 and a KP410R06 position, in chain order, and says "0" to every poll.
+    void startTwoPositionBoard()
+    {
+        board.start([](const std::string& frame) -> std::string {
+            if (frame == "T")
+                return "411R06|410R06|END";
+            if (frame == "#")
+                return "Version: 1";
+            return frame == "?" ? "0" : "";
+        });
+    }
     // A third chip after the sample's two.
     chip* addThirdChip()
     {
@@ -251,14 +262,7 @@ TEST_F(ConfigOutput, DefaultNames)
 
 TEST_F(ConfigOutput, SerialDownloadOfTheDesign)
 {
-    // The board reports a KP411R06 and a KP410R06 position, in chain order.
-    board.start([](const std::string& frame) -> std::string {
-        if (frame == "T")
-            return "411R06|410R06|END";
-        if (frame == "#")
-            return "Version: 1";
-        return frame == "?" ? "0" : "";
-    });
+    startTwoPositionBoard();
     const vemo::BoardChipTypeTable& table = vemo::MapBoardChipTypes(ctx);
     EXPECT_EQ(table[0], 2);
     EXPECT_EQ(table[1], 0);
@@ -377,13 +381,7 @@ TEST_F(ConfigOutput, CancelActsAtAFrameBoundary)
     t.writeTimeoutMs = 10000;
     vtConfigurationIO::SetTimings(t);
     board.setCountsLength(true);
-    board.start([](const std::string& frame) -> std::string {
-        if (frame == "T")
-            return "411R06|410R06|END";
-        if (frame == "#")
-            return "Version: 1";
-        return frame == "?" ? "0" : "";
-    });
+    startTwoPositionBoard();
     std::string image;
     for (int i = 0; image.size() < 2500; ++i)
         image += vemo::strFormat("S113%04X%032X\r\n", (i * 16) & 0xFFFF, i * 0x9E3779B9u);
