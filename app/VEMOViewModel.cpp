@@ -52,8 +52,8 @@ void restoreGenerator(VEMOViewModel& view, GenericVariableCollection& vars,
             SplitSavedVariableLine(lines[k], words);
             const std::string name = words.empty() ? std::string() : words.front();
             vars.Remove(name);
-            view.generatorRecordProblems.push_back(
-                vemo::strFormat("line %d: %s %s and keeps the generator's own", k + 1, name.c_str(), why.c_str()));
+            view.generatorRecordProblems.push_back(vemo::strFormat(
+                "line %d: %s %s and keeps the generator's own", k + 1, name.c_str(), why.c_str()));
         }
     std::vector<std::string> problems;
     probe->RestoreConnections(vars, 0, &problems);

@@ -161,8 +161,7 @@ int CAMg::readLine(std::string& line, int max)
         return -1;
     }
     // Keyword lines hold names: one with a control character would not be written back as read.
-    if (const std::string refusal =
-            kw::ControlCharacterLine(fileName(), myLineReader->GetLineNumber(), line);
+    if (const std::string refusal = kw::ControlCharacterLine(fileName(), myLineReader->GetLineNumber(), line);
         !refusal.empty()) {
         report(refusal);
         return -1;
@@ -920,8 +919,8 @@ int CAMg::ReadBitmapEntry(const std::string& name)
             if (!ReadNextKeywordLine(word, token))
                 return -1;
             if (token != kw::ENDBITMAP) {
-                report(strFormat("File %s Token %s is illegal expected %s\n", fileName().c_str(), word.c_str(),
-                                 "ENDBITMAP:"));
+                report(strFormat("File %s Token %s is illegal expected %s\n", fileName().c_str(),
+                                 word.c_str(), "ENDBITMAP:"));
                 return -1;
             }
             AddBitmap(std::move(bitmap));

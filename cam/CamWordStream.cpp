@@ -26,7 +26,8 @@ bool CamWordStream::Next(std::string& word)
     }
     if (myRefuseControl && myReader.GetLineNumber() != myLastLine) {
         const int line = myReader.GetLineNumber();
-        const std::string refusal = kw::ControlCharacterLine(myReader.GetFileName(), line, myReader.GetLineView(line));
+        const std::string refusal =
+            kw::ControlCharacterLine(myReader.GetFileName(), line, myReader.GetLineView(line));
         if (!refusal.empty()) {
             reportReadError(myErrors, myReader, refusal);
             word.clear();

@@ -62,7 +62,8 @@ void McuProgrammable::Fail(const std::string& message)
 bool McuProgrammable::LineHoldsNoControlCharacter()
 {
     const int line = myReader->GetLineNumber();
-    const std::string refusal = kw::ControlCharacterLine(myReader->GetFilePath(), line, myReader->GetLineView(line));
+    const std::string refusal =
+        kw::ControlCharacterLine(myReader->GetFilePath(), line, myReader->GetLineView(line));
     if (refusal.empty())
         return true;
     Fail(refusal);

@@ -193,7 +193,8 @@ public:
     {
         setWindowModality(Qt::ApplicationModal);
         setMinimumDuration(0);
-        setLabelText(QStringLiteral("Configuring %1\nCancel takes effect when this frame has ended.").arg(name));
+        setLabelText(
+            QStringLiteral("Configuring %1\nCancel takes effect when this frame has ended.").arg(name));
         button = new QPushButton(QStringLiteral("Cancel"), this);
         setCancelButton(button);
         // Qt connects the two by name.
@@ -215,8 +216,8 @@ private:
         asked = true;
         if (!onLine)
             return;
-        setLabelText(
-            QStringLiteral("Configuring %1\nCancelled: the download ends when this frame has ended.").arg(name));
+        setLabelText(QStringLiteral("Configuring %1\nCancelled: the download ends when this frame has ended.")
+                         .arg(name));
         button->setEnabled(false);
         // Drawn now: the next piece's write may hold the program until it has left.
         repaint();

@@ -81,8 +81,9 @@ bool sectionLine(const std::string& line)
 // lost its end line.
 bool beginsRecord(int32_t code)
 {
-    return code == kw::START_KP40_WIRE_MESH || code == kw::BEGIN_VEMO_CHIPSAVE || code == kw::BEGIN_VEMO_VIEWSAVE ||
-           code == kw::BEGIN_MCUSAVE || code == kw::BEGIN_STATEDRIVEN_SAVE || code == kw::MODULE;
+    return code == kw::START_KP40_WIRE_MESH || code == kw::BEGIN_VEMO_CHIPSAVE ||
+           code == kw::BEGIN_VEMO_VIEWSAVE || code == kw::BEGIN_MCUSAVE ||
+           code == kw::BEGIN_STATEDRIVEN_SAVE || code == kw::MODULE;
 }
 
 } // namespace
@@ -188,8 +189,9 @@ bool WireMeshManager::LoadNextMesh(const std::vector<std::string>& lines, int& p
     if (endLine < 0) {
         const int past = nextStart < 0 ? count : nextStart;
         m_LoadErrors += vemo::strFormat(kPremature, past + (nextStart < 0 ? 0 : 1), "END_KP40_WIRE_MESH:");
-        m_LoadErrors += vemo::strFormat(kNetDropped, sectionNetName(lines, size_t(start), size_t(past)).c_str(),
-                                        "its section has no END_KP40_WIRE_MESH: line", start + 1);
+        m_LoadErrors +=
+            vemo::strFormat(kNetDropped, sectionNetName(lines, size_t(start), size_t(past)).c_str(),
+                            "its section has no END_KP40_WIRE_MESH: line", start + 1);
         PruneMesh(i);
         pos = past;
         return true;
@@ -207,8 +209,9 @@ bool WireMeshManager::LoadNextMesh(const std::vector<std::string>& lines, int& p
                 at = k;
                 break;
             }
-        m_LoadErrors += vemo::strFormat(kNetDropped, sectionNetName(lines, size_t(start), size_t(endLine)).c_str(),
-                                        "no routed wire of it could be read", at + 1);
+        m_LoadErrors +=
+            vemo::strFormat(kNetDropped, sectionNetName(lines, size_t(start), size_t(endLine)).c_str(),
+                            "no routed wire of it could be read", at + 1);
     }
     pos = end;
     return true;
@@ -228,8 +231,8 @@ int WireMeshManager::ReadMeshRecord(int i, cStdioFileArray& reader)
         std::vector<std::string> section;
         for (int n = 1; n <= int(reader.size()); ++n)
             section.emplace_back(reader.GetLineView(n));
-        m_LoadErrors += vemo::strFormat(kNetDropped, sectionNetName(section, 0, section.size()).c_str(), why.c_str(),
-                                        m_SectionStart + line);
+        m_LoadErrors += vemo::strFormat(kNetDropped, sectionNetName(section, 0, section.size()).c_str(),
+                                        why.c_str(), m_SectionStart + line);
         return -1;
     };
     std::string line, blockName;
@@ -265,7 +268,8 @@ int WireMeshManager::ReadMeshRecord(int i, cStdioFileArray& reader)
             return refused("its record " + why, headerLine + 1 + int(k));
     if (const int32_t last = block.empty() ? kw::ENDSAVED_VARIABLES : kw::LineKeyword(block.back());
         last != kw::ENDSAVED_VARIABLES)
-        return refused("its record has no ENDSAVED_VARIABLES: line before this " + kw::Keyword(last) + " line",
+        return refused("its record has no ENDSAVED_VARIABLES: line before this " + kw::Keyword(last) +
+                           " line",
                        headerLine + int(block.size()));
     for (size_t k = 0; k + 1 < block.size(); ++k)
         if (!IsSavedVariableLine(block[k]))

@@ -57,7 +57,8 @@ public:
     static FileDialog SetFileDialog(FileDialog dialog);
     // Test seams: Print Preview, given the printer and the paint of the design onto it, and Print Setup,
     // given the printer it sets up.
-    using PrintPreviewDialog = std::function<void(QPrinter& printer, const std::function<void(QPrinter&)>& paint)>;
+    using PrintPreviewDialog =
+        std::function<void(QPrinter& printer, const std::function<void(QPrinter&)>& paint)>;
     static PrintPreviewDialog SetPrintPreviewDialog(PrintPreviewDialog dialog);
     using PageSetupDialog = std::function<void(QPrinter& printer)>;
     static PageSetupDialog SetPageSetupDialog(PageSetupDialog dialog);

@@ -396,13 +396,14 @@ TEST_F(ConfigOutput, CancelActsAtAFrameBoundary)
         const char* what;
         std::function<int()> command;
         std::function<std::vector<std::string>()> frames; // what the command sends whole
-        long cancelAt; // characters carried when Cancel is clicked; -1 as the first dialog shows
+        long cancelAt;       // characters carried when Cancel is clicked; -1 as the first dialog shows
         bool escape = false; // Escape pressed on the dialog instead
     };
     const Row rows[] = {
         {"application to flash 1", [this] { return vemo::DownloadApplicationToFlash(ctx, 1); },
          [&] { return std::vector<std::string>{frame('a', image)}; }, 600},
-        {"serial download of two chips", [this] { return vemo::DownloadConfigurationToSerialPort(ctx, false); },
+        {"serial download of two chips",
+         [this] { return vemo::DownloadConfigurationToSerialPort(ctx, false); },
          [&] {
              return std::vector<std::string>{frame('0', payloadOf(*chips()[0], true, 2)),
                                              frame('1', payloadOf(*chips()[1], true, 0))};
@@ -441,7 +442,8 @@ TEST_F(ConfigOutput, CancelActsAtAFrameBoundary)
                 QTest::mouseClick(d->findChild<QPushButton*>(), Qt::LeftButton);
         };
         const std::vector<std::string> whole = row.frames();
-        ASSERT_GE(whole.front().size(), size_t(row.cancelAt + 100)) << "the click falls inside the first frame";
+        ASSERT_GE(whole.front().size(), size_t(row.cancelAt + 100))
+            << "the click falls inside the first frame";
         vemo::test::ModelLine line;
         line.baud = 2400;
         vtConfigurationIO::PortCalls calls = line.calls();
@@ -451,7 +453,8 @@ TEST_F(ConfigOutput, CancelActsAtAFrameBoundary)
             QProgressDialog* d = shownDialog();
             if (row.cancelAt >= 0 && !clicked && d && line.carried / 10000 >= row.cancelAt) {
                 clicked = true;
-                QMetaObject::invokeMethod(d, [d, clickCancel] { clickCancel(d); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    d, [d, clickCancel] { clickCancel(d); }, Qt::QueuedConnection);
             }
         };
         // Before the frame: at the dialog's first look at its events.

@@ -106,8 +106,8 @@ protected:
         CAMg* cam = placeCam(c, "Gain1", 60, 60);
         CAMg* next = placeCam(c, "Gain2", 200, 60);
         view->DrawWorkspace();
-        ASSERT_NO_THROW(Singleton<WireMeshManager>::Instance()->ConnectContacts(cam->FindContactByName("out1"),
-                                                                                next->FindContactByName("in1")));
+        ASSERT_NO_THROW(Singleton<WireMeshManager>::Instance()->ConnectContacts(
+            cam->FindContactByName("out1"), next->FindContactByName("in1")));
         auto* g = new sProbe(view->GetGrafUtil());
         g->OnContextMenuCommand(sProbe::kCmdToggleOutput); // single-ended
         g->GetGenerator().frequency = 440;
@@ -226,7 +226,8 @@ protected:
                 const std::string refusal = openByMenu(path);
                 if (refused) {
                     EXPECT_NE(refusal.find(row.refusal), std::string::npos) << refusal;
-                    EXPECT_NE(refusal.find(vemo::strFormat("line %d", named + 1)), std::string::npos) << refusal;
+                    EXPECT_NE(refusal.find(vemo::strFormat("line %d", named + 1)), std::string::npos)
+                        << refusal;
                     EXPECT_EQ(cams(), newDesignCams) << "nothing of the refused design stays";
                     return;
                 }
@@ -260,7 +261,8 @@ protected:
                 messages.clear();
                 const std::string status = pasteByKeys(text);
                 if (refused || !row.pasteRefusal.empty()) {
-                    EXPECT_NE(status.find(refused ? row.refusal : row.pasteRefusal), std::string::npos) << status;
+                    EXPECT_NE(status.find(refused ? row.refusal : row.pasteRefusal), std::string::npos)
+                        << status;
                     EXPECT_EQ(status.rfind("Paste Error", 0), 0u) << status;
                     EXPECT_NE(status.find(vemo::strFormat("line %d", named - first + 2)), std::string::npos)
                         << status;
@@ -382,7 +384,6 @@ const char* const kNetKeywordLines[] = {"START_KP40_WIRE_MESH:",      "SAVED_VAR
                                         "START_KP40_COMPOUND_WIRES:", "SAVED_VARIABLES: KP40_compound_wire",
                                         "END_KP40_COMPOUND_WIRES:",   "END_KP40_WIRE_MESH:"};
 
-
 } // namespace
 
 TEST_F(DesignTexts, EachIsRefusedWithItsLineOrReopensTheSame)
@@ -390,8 +391,8 @@ TEST_F(DesignTexts, EachIsRefusedWithItsLineOrReopensTheSame)
     runRows({
         {"the last CAM record without its ENDMODULE: line",
          [](Lines& lines) {
-             const int second = lineStarting(lines, " MODULE_NAME: Inverting Gain Stage ",
-                                             size_t(camRecord(lines).second));
+             const int second =
+                 lineStarting(lines, " MODULE_NAME: Inverting Gain Stage ", size_t(camRecord(lines).second));
              int module = second;
              while (module > 0 && lines[size_t(module)] != "MODULE:\n")
                  --module;
@@ -424,8 +425,8 @@ TEST_F(DesignTexts, EachIsRefusedWithItsLineOrReopensTheSame)
          "the MCUSTATE: line \"Gain%20Control 1\" is not a function set, a function and a state"},
         {"a generator connected to id -1",
          [](Lines& lines) {
-             const int at =
-                 replaceLine("SG_ConnectionObject ", "SG_ConnectionObject -1 INTEGER_VARIABLE: \n", false)(lines);
+             const int at = replaceLine("SG_ConnectionObject ", "SG_ConnectionObject -1 INTEGER_VARIABLE: \n",
+                                        false)(lines);
              std::string message;
              EXPECT_TRUE(designtext::repairChecksums(lines, message)) << message;
              return lineStarting(lines, "SAVED_VARIABLES: KP40_Saved_Sprobe", size_t(at - 3));
@@ -524,32 +525,34 @@ TEST_F(DesignTexts, ADamagedNetIsToldWithItsNameAndLine)
             const bool noSection = k == "START_KP40_WIRE_MESH:";
             const bool noWireRecord = k == "SAVED_VARIABLES: KP40_compound_wire";
             const bool noEnd = k == "END_KP40_WIRE_MESH:";
-            rows.push_back(
-                {"the net's " + k + " line, " + damage,
-                 [k, damage, noSection, noWireRecord, noEnd](Lines& lines) {
-                     const int at = lineAfter(lines, "START_KP40_WIRE_MESH:", k);
-                     std::string& l = lines[size_t(at)];
-                     if (std::string(damage) == "misspelt")
-                         l.insert(4, "X");
-                     else if (std::string(damage) == "a NUL")
-                         l.insert(4, 1, '\0');
-                     else
-                         l = "SUBNET:\n";
-                     // The line each message names.
-                     if (noSection)
-                         return lineStarting(lines, "END_KP40_WIRE_MESH:", size_t(at));
-                     if (noWireRecord)
-                         return lineAfter(lines, "START_KP40_WIRE_MESH:", "START_KP40_COMPOUND_WIRES:");
-                     if (noEnd)
-                         return lineStarting(lines, "START_KP40_WIRE_MESH:");
-                     return at;
-                 },
-                 "", true,
-                 noSection      ? ""
-                 : noWireRecord ? "A wire of net \"n1\" was dropped"
-                                : "The net \"n1\" was dropped",
-                 noSection ? "based on an older file format" : noWireRecord ? "Some wires were corruped" : "",
-                 noSection ? "the wire mesh record ending at line" : "could not be read"});
+            rows.push_back({"the net's " + k + " line, " + damage,
+                            [k, damage, noSection, noWireRecord, noEnd](Lines& lines) {
+                                const int at = lineAfter(lines, "START_KP40_WIRE_MESH:", k);
+                                std::string& l = lines[size_t(at)];
+                                if (std::string(damage) == "misspelt")
+                                    l.insert(4, "X");
+                                else if (std::string(damage) == "a NUL")
+                                    l.insert(4, 1, '\0');
+                                else
+                                    l = "SUBNET:\n";
+                                // The line each message names.
+                                if (noSection)
+                                    return lineStarting(lines, "END_KP40_WIRE_MESH:", size_t(at));
+                                if (noWireRecord)
+                                    return lineAfter(lines,
+                                                     "START_KP40_WIRE_MESH:", "START_KP40_COMPOUND_WIRES:");
+                                if (noEnd)
+                                    return lineStarting(lines, "START_KP40_WIRE_MESH:");
+                                return at;
+                            },
+                            "", true,
+                            noSection      ? ""
+                            : noWireRecord ? "A wire of net \"n1\" was dropped"
+                                           : "The net \"n1\" was dropped",
+                            noSection      ? "based on an older file format"
+                            : noWireRecord ? "Some wires were corruped"
+                                           : "",
+                            noSection ? "the wire mesh record ending at line" : "could not be read"});
         }
     runRows(rows);
 }

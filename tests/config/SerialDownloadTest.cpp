@@ -624,9 +624,10 @@ TEST_F(SerialFixture, ProgressDialogFollowsTheLineAndCancels)
             // A click on Cancel in the middle of the third piece, taken from the event queue.
             if (d && clickedAt >= 0) {
                 const QPushButton* button = d->findChild<QPushButton*>();
-                greyedAndTold = greyedAndTold ||
-                                (button && !button->isEnabled() &&
-                                 d->labelText().contains("Cancelled: the download ends when this frame has ended."));
+                greyedAndTold =
+                    greyedAndTold ||
+                    (button && !button->isEnabled() &&
+                     d->labelText().contains("Cancelled: the download ends when this frame has ended."));
             }
             if (cancel && d && clickedAt < 0 && carried >= 2500) {
                 clickedAt = line.now;
