@@ -513,7 +513,9 @@ std::string leftOut(const RecordEnds& ends, const std::vector<std::pair<int, int
     std::vector<std::string> parts;
     if (const std::vector<int> cams = unread(ends.cams, camsRead); !cams.empty())
         parts.push_back(namedRecords("CAM", cams));
-    if (ends.meshes.size() > meshesRead)
+    if (meshesRead == 0 && !ends.meshes.empty())
+        parts.push_back(namedRecords("wire mesh", ends.meshes));
+    else if (ends.meshes.size() > meshesRead)
         parts.push_back(vemo::strFormat("%d of the %d wire meshes", int(ends.meshes.size() - meshesRead),
                                         int(ends.meshes.size())));
     else if (ends.wires.size() > wiresRead)
@@ -612,14 +614,25 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
             break;
     }
     // A record damaged inside that still ends is not left out without a word: nothing is pasted.
-    const std::string missing = leftOut(recordEnds(lines), camsRead, chipsRead, meshes.size(), wiresRead);
+    std::string missing = leftOut(recordEnds(lines), camsRead, chipsRead, meshes.size(), wiresRead);
     Drawable::FinishPaste();
+    // A routed wire whose record could not be read has no point and no ends: it would be lost at the
+    // next save.
+    for (size_t i = wiresBefore; missing.empty() && i < host->wireList.size(); ++i)
+        if (host->wireList[i]->Points().empty())
+            missing = vemo::strFormat("the routed wire at line %d", host->wireList[i]->GetRecordLine() + 1);
     if (!missing.empty()) {
         // After the references were mapped, so that a pasted wire takes only its own mesh with it.
         for (Drawable* d : objects)
             deleteDrawable(d);
         objects.clear();
-        return "Paste Error - the clipboard data is damaged: " + missing + " could not be read.";
+        // What the mesh reader told of the nets it dropped names their lines.
+        std::string told = mm.GetLoadErrors();
+        std::replace(told.begin(), told.end(), '\n', ' ');
+        while (!told.empty() && told.back() == ' ')
+            told.pop_back();
+        return "Paste Error - the clipboard data is damaged: " + missing + " could not be read." +
+               (told.empty() ? "" : " " + told);
     }
     return std::string();
 }

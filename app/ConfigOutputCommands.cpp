@@ -293,8 +293,10 @@ void WriteConfigurationToFlash(const ConfigCommandContext& ctx, int region)
     for (chip* c : ChipsInLoadOrder()) {
         c->RouteCircuit();
         data.BuildPrimaryConfiguration(*c, false, -1);
-        io.DownloadConfiguration(c->GetChipName(), ctx.port, ctx.baudRate, region, data.GetBitArray(), first,
-                                 0, 0);
+        // Every chip is sent whatever the board said of the one before, but not after a Cancel.
+        if (io.DownloadConfiguration(c->GetChipName(), ctx.port, ctx.baudRate, region, data.GetBitArray(),
+                                     first, 0, 0) == vtConfigurationIO::kStatusCancelled)
+            return;
         first = false;
     }
 }

@@ -40,11 +40,21 @@ const char* const kSeparatorLine = "-----------------------------------------\n"
 
 // A signal generator from its record (lines header + 1 .. stop); refused values are noted with the
 // line of their variable.
-void restoreGenerator(VEMOViewModel& view, const GenericVariableCollection& vars,
+void restoreGenerator(VEMOViewModel& view, GenericVariableCollection& vars,
                       const std::vector<std::string>& lines, int header, int stop)
 {
     auto* probe = new sProbe(view.grafUtil);
     probe->SetRecordLine(header + 1);
+    // A value with a control character would not be written back as read: the generator keeps its own.
+    for (int k = header + 1; k < stop && k < static_cast<int>(lines.size()); ++k)
+        if (const std::string why = kw::ControlCharacterRefusal(lines[k]); !why.empty()) {
+            std::vector<std::string> words;
+            SplitSavedVariableLine(lines[k], words);
+            const std::string name = words.empty() ? std::string() : words.front();
+            vars.Remove(name);
+            view.generatorRecordProblems.push_back(vemo::strFormat(
+                "line %d: %s %s and keeps the generator's own", k + 1, name.c_str(), why.c_str()));
+        }
     std::vector<std::string> problems;
     probe->RestoreConnections(vars, 0, &problems);
     for (const std::string& problem : problems) {
@@ -522,7 +532,9 @@ int VEMOViewModel::ReportCorruptedObjects(std::string& report)
     ChipManager& chips = *Singleton<ChipManager>::Instance();
     for (auto it = chips.Begin(); it != chips.End(); ++it)
         if ((*it)->corrupted)
-            chipsText += "Corrupted chip: " + (*it)->GetChipName() + "   ";
+            chipsText += "Corrupted chip" +
+                         ((*it)->corruptedLine.empty() ? "" : " (" + (*it)->corruptedLine + ")") + ": " +
+                         (*it)->GetChipName() + "   ";
     if (!chipsText.empty()) {
         report = "The following chips are corruped in the .vmo file." + handEdit + chipsText;
         return 0;

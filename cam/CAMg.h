@@ -518,6 +518,10 @@ protected:
     // A block reader's messages, led by the definition file and the line of the first error it
     // listed (errors before that one: firstError).
     std::string locatedErrors(const std::string& messages, size_t firstError) const;
+    // One entry of a section, read by read(entry) from the line reader; on success keep(entry) takes it
+    // and gives the result, else the entry's messages, located, join the error text and the result is -1.
+    template <class Entry, class Read, class Keep>
+    int readEntry(std::unique_ptr<Entry> entry, Read read, Keep keep);
     int readLine(std::string& line, int max = 199);
     std::string fileName() const;
     int parseEntryBlock(int endToken, const std::vector<int>& entryTokens, const std::string& otherMessage);

@@ -160,6 +160,12 @@ int CAMg::readLine(std::string& line, int max)
                       myCurrentFileName.c_str(), myLineReader->GetLineNumber(), max));
         return -1;
     }
+    // Keyword lines hold names: one with a control character would not be written back as read.
+    if (const std::string refusal = kw::ControlCharacterLine(fileName(), myLineReader->GetLineNumber(), line);
+        !refusal.empty()) {
+        report(refusal);
+        return -1;
+    }
     return static_cast<int>(line.size());
 }
 
@@ -858,61 +864,68 @@ int CAMg::ParseDialogItems()
     return parseEntryBlock(kw::ENDDIALOGITEMS, {kw::DIALOGITEMLIST}, "DIALOGITEMS");
 }
 
-int CAMg::ReadDialogItemListEntry(const std::string& name)
+template <class Entry, class Read, class Keep>
+int CAMg::readEntry(std::unique_ptr<Entry> entry, Read read, Keep keep)
 {
-    auto list = std::make_unique<DialogItemList>(this, name);
     const size_t known = myLineReader->GetErrors().size();
-    if (list->ReadItems(*myLineReader) == -1) {
-        myErrorText += locatedErrors(list->GetErrorText(), known);
+    if (!read(*entry)) {
+        myErrorText += locatedErrors(entry->GetErrorText(), known);
         return -1;
     }
-    AddDialogItemList(std::move(list));
-    return 0;
+    return keep(std::move(entry));
+}
+
+int CAMg::ReadDialogItemListEntry(const std::string& name)
+{
+    return readEntry(
+        std::make_unique<DialogItemList>(this, name),
+        [this](DialogItemList& list) { return list.ReadItems(*myLineReader) != -1; },
+        [this](std::unique_ptr<DialogItemList> list) {
+            AddDialogItemList(std::move(list));
+            return 0;
+        });
 }
 
 int CAMg::ReadNetlistEntry(const std::string& name)
 {
-    auto netlist = std::make_unique<Netlist>(name, this);
-    const size_t known = myLineReader->GetErrors().size();
-    if (netlist->ReadFromFile(*myLineReader) == -1) {
-        myErrorText += locatedErrors(netlist->GetErrorText(), known);
-        return -1;
-    }
-    AddNetlist(std::move(netlist));
-    return 0;
+    return readEntry(
+        std::make_unique<Netlist>(name, this),
+        [this](Netlist& netlist) { return netlist.ReadFromFile(*myLineReader) != -1; },
+        [this](std::unique_ptr<Netlist> netlist) {
+            AddNetlist(std::move(netlist));
+            return 0;
+        });
 }
 
 int CAMg::ReadLineDrawingEntry(const std::string& name)
 {
-    auto drawing = std::make_unique<LineDrawing>(this, name);
-    const size_t known = myLineReader->GetErrors().size();
-    if (drawing->readPolyLineTextFromFile(*myLineReader) == -1) {
-        myErrorText += locatedErrors(drawing->GetErrorText(), known);
-        return -1;
-    }
-    AddLineDrawing(std::move(drawing));
-    return 0;
+    return readEntry(
+        std::make_unique<LineDrawing>(this, name),
+        [this](LineDrawing& drawing) { return drawing.readPolyLineTextFromFile(*myLineReader) != -1; },
+        [this](std::unique_ptr<LineDrawing> drawing) {
+            AddLineDrawing(std::move(drawing));
+            return 0;
+        });
 }
 
 int CAMg::ReadBitmapEntry(const std::string& name)
 {
-    auto bitmap = std::make_unique<anbitmap>(name);
-    const size_t known = myLineReader->GetErrors().size();
-    if (bitmap->readBitMapTextFromFile(*myLineReader) != 0) {
-        myErrorText += locatedErrors(bitmap->GetErrorText(), known);
-        return -1;
-    }
-    std::string word;
-    int token = -1;
-    if (!ReadNextKeywordLine(word, token))
-        return -1;
-    if (token != kw::ENDBITMAP) {
-        report(strFormat("File %s Token %s is illegal expected %s\n", fileName().c_str(), word.c_str(),
-                         "ENDBITMAP:"));
-        return -1;
-    }
-    AddBitmap(std::move(bitmap));
-    return 0;
+    return readEntry(
+        std::make_unique<anbitmap>(name),
+        [this](anbitmap& bitmap) { return bitmap.readBitMapTextFromFile(*myLineReader) == 0; },
+        [this](std::unique_ptr<anbitmap> bitmap) {
+            std::string word;
+            int token = -1;
+            if (!ReadNextKeywordLine(word, token))
+                return -1;
+            if (token != kw::ENDBITMAP) {
+                report(strFormat("File %s Token %s is illegal expected %s\n", fileName().c_str(),
+                                 word.c_str(), "ENDBITMAP:"));
+                return -1;
+            }
+            AddBitmap(std::move(bitmap));
+            return 0;
+        });
 }
 
 int CAMg::ParseNoteText(const std::string& name)
@@ -1025,6 +1038,12 @@ int CAMg::ReadSavedVariables()
             return -1;
         }
         lines.push_back(line);
+        if (const std::string refusal =
+                kw::ControlCharacterLine(fileName(), myLineReader->GetLineNumber(), line);
+            !refusal.empty()) {
+            report(refusal);
+            return -1;
+        }
         const int32_t keyword = kw::LineKeyword(line);
         if (keyword == kw::ENDSAVED_VARIABLES)
             break;
@@ -1088,6 +1107,7 @@ int CAMg::ReadSavedVariables()
 int CAMg::CAMParseSimVariables()
 {
     vemo::CamWordStream words(simVariableParser(), *myLineReader, myErrorText);
+    words.RefuseControlCharacters();
     ip_parse& p = simVariableParser();
     std::string word;
     while (words.Next(word)) {
@@ -1150,6 +1170,12 @@ int CAMg::ParseMcuState()
     // entry; any other line would be read out of step with the entries.
     bool counted = false;
     for (size_t k = 0; ok && k < lines.size(); ++k) {
+        if (const std::string refusal = kw::ControlCharacterLine(fileName(), first + int(k), lines[k]);
+            !refusal.empty()) {
+            report(refusal);
+            ok = false;
+            break;
+        }
         const std::vector<std::string> words = blankSeparated(lines[k]);
         if (words.empty())
             continue;

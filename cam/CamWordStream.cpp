@@ -1,5 +1,6 @@
 #include "cam/CamWordStream.h"
 
+#include "foundation/core/KeywordTable.h"
 #include "foundation/core/cStdioFileArray.h"
 #include "foundation/core/ip_parse.h"
 
@@ -22,6 +23,17 @@ bool CamWordStream::Next(std::string& word)
     if (word.empty() && myErrors.size() != before) {
         myAtEnd = true;
         return false;
+    }
+    if (myRefuseControl && myReader.GetLineNumber() != myLastLine) {
+        const int line = myReader.GetLineNumber();
+        const std::string refusal =
+            kw::ControlCharacterLine(myReader.GetFileName(), line, myReader.GetLineView(line));
+        if (!refusal.empty()) {
+            reportReadError(myErrors, myReader, refusal);
+            word.clear();
+            myAtEnd = true;
+            return false;
+        }
     }
     myLastLine = myReader.GetLineNumber();
     return true;

@@ -20,6 +20,9 @@ public:
     bool AtEnd() const { return myAtEnd; }
     // Line number of the line that held the last word.
     int LineOfLastWord() const { return myLastLine; }
+    // A block of names and values: a line that holds a control character ends the stream, with its
+    // message and line among the errors.
+    void RefuseControlCharacters() { myRefuseControl = true; }
 
     ip_parse& Parser() { return myParser; }
     cStdioFileArray& Reader() { return myReader; }
@@ -30,6 +33,7 @@ private:
     std::string& myErrors;
     bool myFirst = true;
     bool myAtEnd = false;
+    bool myRefuseControl = false;
     int myLastLine = 0;
 };
 

@@ -281,6 +281,7 @@ int DialogItemList::ReadItems(cStdioFileArray& reader)
 {
     ip_parse& parser = itemParser();
     vemo::CamWordStream ws(parser, reader, myErrorText);
+    ws.RefuseControlCharacters();
     std::string word;
     ws.Next(word);
     int code = parser.GetTokenCodeOfString(word);

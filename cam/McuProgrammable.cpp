@@ -59,6 +59,17 @@ void McuProgrammable::Fail(const std::string& message)
     vemo::reportReadError(myErrorText, *myReader, message);
 }
 
+bool McuProgrammable::LineHoldsNoControlCharacter()
+{
+    const int line = myReader->GetLineNumber();
+    const std::string refusal =
+        kw::ControlCharacterLine(myReader->GetFilePath(), line, myReader->GetLineView(line));
+    if (refusal.empty())
+        return true;
+    Fail(refusal);
+    return false;
+}
+
 bool McuProgrammable::NextWord(std::string& word)
 {
     word.clear();
@@ -113,6 +124,8 @@ bool McuProgrammable::Parse(cStdioFileArray& reader, ip_parse& parser)
 bool McuProgrammable::ParseCodeGroup()
 {
     auto group = std::make_unique<CodeGroup>();
+    if (!LineHoldsNoControlCharacter())
+        return false;
     NextWord(group->name);
     for (;;) {
         std::string word;
@@ -159,6 +172,8 @@ bool McuProgrammable::ParseFunctions()
 
 bool McuProgrammable::ParseFunctionSet(FunctionSet& entry)
 {
+    if (!LineHoldsNoControlCharacter())
+        return false;
     std::string line = myReader->GetCurrentLineText();
     std::string keyword = myParser->GetKeywordText(kw::FUNCTIONSET);
     size_t at = line.find(keyword);
@@ -176,11 +191,20 @@ bool McuProgrammable::ParseFunctionSet(FunctionSet& entry)
 
 bool McuProgrammable::ParseUtilityFunction(UtilityFunction& f)
 {
+    if (!LineHoldsNoControlCharacter())
+        return false;
     std::string line;
     myReader->CopyCurrentLine(line, kPrototypeLineLimit);
     size_t colon = line.find(':');
     f.prototype =
         vemo::trimBlanksAndLineEnds(colon == std::string::npos ? std::string() : line.substr(colon + 1));
+    // Without a prototype the next line's first word would be taken for it, and the function could not
+    // be written back.
+    if (f.prototype.empty()) {
+        Fail(vemo::strFormat("File %s line %d:  %s has no prototype.", myReader->GetFilePath().c_str(),
+                             myReader->GetLineNumber(), myParser->GetKeywordText(kw::FUNCTION).c_str()));
+        return false;
+    }
     // The first word of the prototype is taken unseen; the rest of the line counts as stray words.
     std::string word;
     NextWord(word);

@@ -59,6 +59,8 @@ private:
     bool ReadTextBlock(const char* endKeyword, std::string& text);
     bool NextWord(std::string& word);
     void Fail(const std::string& message);
+    // False, after the message, when the reader's current line (a name's) holds a control character.
+    bool LineHoldsNoControlCharacter();
 
     std::string myErrorText;
     std::vector<std::unique_ptr<CodeGroup>> myGroups;

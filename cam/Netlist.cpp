@@ -103,7 +103,10 @@ void Netlist::Cell::ParsePorts()
 class Netlist::Reader
 {
 public:
-    Reader(Netlist& net, cStdioFileArray& reader) : myNet(net), myWs(netParser(), reader, net.myErrorText) {}
+    Reader(Netlist& net, cStdioFileArray& reader) : myNet(net), myWs(netParser(), reader, net.myErrorText)
+    {
+        myWs.RefuseControlCharacters();
+    }
 
     int Run();
     // The clock words met, in order.

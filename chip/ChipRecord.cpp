@@ -108,6 +108,12 @@ chip* chip::CreateFromStringArray(const std::vector<std::string>& lines, int* in
         return nullptr;
     int b = begin;
     chip* c = new chip(lines, &b, end + 2);
+    // A name with a control character would not be written back as read: the record is corrupted.
+    for (int i = begin; i <= end && c->corruptedLine.empty(); ++i)
+        if (const std::string why = kw::ControlCharacterRefusal(lines[size_t(i)]); !why.empty()) {
+            c->corrupted = true;
+            c->corruptedLine = vemo::strFormat("line %d %s", i + 1, why.c_str());
+        }
     *index = end + 2;
     return c;
 }

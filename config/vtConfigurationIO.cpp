@@ -10,7 +10,9 @@
 #include "foundation/core/StrFormat.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QWindow>
 #include <cerrno>
 #include <chrono>
@@ -179,6 +181,53 @@ void showAtOnce(QProgressDialog& dialog)
     }
     dialog.repaint();
 }
+
+// The progress of a download. Its Cancel (the button, Escape or the window's close) is only asked for
+// here: the download takes it at the next frame boundary, and the dialog says so and stays until then.
+class DownloadProgress : public QProgressDialog
+{
+public:
+    DownloadProgress(const std::string& chipName, int length, const bool& onLine, bool& cancelAsked)
+        : QProgressDialog(QString::fromStdString("Configuring " + chipName), QString(), 0, length),
+          name(QString::fromStdString(chipName)), onLine(onLine), asked(cancelAsked)
+    {
+        setWindowModality(Qt::ApplicationModal);
+        setMinimumDuration(0);
+        setLabelText(
+            QStringLiteral("Configuring %1\nCancel takes effect when this frame has ended.").arg(name));
+        button = new QPushButton(QStringLiteral("Cancel"), this);
+        setCancelButton(button);
+        // Qt connects the two by name.
+        disconnect(this, SIGNAL(canceled()), this, SLOT(cancel()));
+        connect(this, &QProgressDialog::canceled, this, [this] { askCancel(); });
+    }
+    void reject() override { askCancel(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+        askCancel();
+    }
+
+private:
+    void askCancel()
+    {
+        asked = true;
+        if (!onLine)
+            return;
+        setLabelText(QStringLiteral("Configuring %1\nCancelled: the download ends when this frame has ended.")
+                         .arg(name));
+        button->setEnabled(false);
+        // Drawn now: the next piece's write may hold the program until it has left.
+        repaint();
+    }
+
+    QString name;
+    const bool& onLine;
+    bool& asked;
+    QPushButton* button = nullptr;
+};
 
 } // namespace
 
@@ -473,32 +522,40 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
         return kStatusNotOpened;
     }
 
-    std::unique_ptr<QProgressDialog> dialog;
+    // A Cancel acts only at a frame's boundary: the board takes every character within the frame's
+    // declared length as data, so a frame once begun is sent whole, with its ETX, and its status is read.
+    bool cancelAsked = false;
+    bool onLine = false;
+    std::unique_ptr<DownloadProgress> dialog;
     ProgressHook report = progress;
-    // Called now and then while a piece leaves the line; false cancels.
+    // Called now and then while a piece leaves the line.
     std::function<bool()> whileLeaving;
-    bool cancelled = false;
     if (!report && hasGui()) {
-        dialog = std::make_unique<QProgressDialog>(QString::fromStdString("Configuring " + chipName),
-                                                   QStringLiteral("Cancel"), 0, length);
-        dialog->setWindowModality(Qt::ApplicationModal);
-        dialog->setMinimumDuration(0);
+        dialog = std::make_unique<DownloadProgress>(chipName, length, onLine, cancelAsked);
         showAtOnce(*dialog);
+        // A Cancel before the frame starts ends the download with nothing sent.
+        QApplication::processEvents();
         report = [&dialog](int done, int total) {
             dialog->setMaximum(total);
             dialog->setValue(done);
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             QApplication::processEvents();
-            return !dialog->wasCanceled();
+            return true;
         };
-        // A piece takes seconds to leave at a low rate: the dialog stays drawn and its Cancel works
+        // A piece takes seconds to leave at a low rate: the dialog stays drawn and takes its Cancel
         // meanwhile.
-        whileLeaving = [&dialog, &cancelled] {
+        whileLeaving = [] {
             QApplication::processEvents();
-            cancelled = dialog->wasCanceled();
-            return !cancelled;
+            return true;
         };
     }
+    if (cancelAsked) {
+        dialog.reset();
+        setStatusText("Configuration download cancelled.");
+        ClosePort(fd);
+        return kStatusCancelled;
+    }
+    onLine = true;
 
     std::string writeErrors = "\n\nWriteFile errors:  \n";
     int lines = 0;
@@ -520,16 +577,15 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
         writeErrors +=
             std::string("Flash write problem:  ") + std::strerror(errno ? errno : ETIMEDOUT) + "\n";
     // The pause counts from the line: the frame's head has left the port before it starts.
-    if (!drainOutput(fd, writeTimeoutMs, nullptr, whileLeaving) && !cancelled)
+    if (!drainOutput(fd, writeTimeoutMs, nullptr, whileLeaving))
         writeErrors += std::string("Flash write problem:  ") + std::strerror(ETIMEDOUT) + "\n";
-    if (!cancelled)
-        portCalls().pause(timings().lengthPauseMs);
+    portCalls().pause(timings().lengthPauseMs);
 
     // Each piece leaves the line within its own write time-out before the next is written: a driver
     // that queues several pieces would otherwise leave them one time-out for all. The count is of the
     // characters that left.
     int written = 0;
-    while (!cancelled && written < length) {
+    while (written < length) {
         const int piece = std::min(kPieceSize, length - written);
         const long long deadline = portCalls().nowMs() + writeTimeoutMs;
         errno = 0;
@@ -543,33 +599,19 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
         const bool drained =
             drainOutput(fd, int(std::max<long long>(deadline - portCalls().nowMs(), 0)), &left, whileLeaving);
         written += n - std::min(left, n);
-        if (cancelled)
-            break;
         if (n < piece && writeError && writeError != EAGAIN)
             writeErrors += std::string("Packet:  ") + std::strerror(writeError) + "\n";
         else if (!drained)
             writeErrors += std::string("Packet:  ") + std::strerror(ETIMEDOUT) + "\n";
         if (n < piece || !drained)
             break;
-        if (report && !report(written, length)) {
-            cancelled = true;
-            break;
-        }
+        if (report && !report(written, length))
+            cancelAsked = true;
     }
     dialog.reset();
 
     int status = 0;
     const char cancelFrame[] = {STX, 'R', 'F', 'F', ETX};
-    if (cancelled) {
-        // What a piece cancelled on the line left queued is not sent: the cancel frame follows at once.
-        if (portCalls().queuedOutput(fd) > 0)
-            portCalls().discardOutput(fd);
-        writeBytes(fd, cancelFrame, 5, writeTimeoutMs);
-        status = kStatusCancelled;
-        setStatusText("Configuration download cancelled.");
-        ClosePort(fd);
-        return status;
-    }
     bool sent = written == length;
     if (sent) {
         const char etx = ETX;
@@ -610,6 +652,12 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
     }
     ClosePort(fd);
     playSound(status != 0 ? "VMdata\\error.wav" : "VMdata\\bell.wav");
+    if (cancelAsked) {
+        // The frame has ended and its status is told; what would follow it (the next chip of the
+        // command) is not sent.
+        setStatusText(strFormat("Configuration download cancelled after %s.", chipName.c_str()));
+        return kStatusCancelled;
+    }
     setStatusText("For Help, Press F1");
     return status;
 }

@@ -9,6 +9,10 @@
 // characters are queued; before each timed wait of the protocol the queue is drained, within the write
 // time-out in force, so the waits count from the line. Each piece of a payload is drained before the
 // next is written, within the piece's own write time-out.
+//
+// A Cancel acts only at a frame's boundary, since the board takes every character within a frame's
+// declared length as data: before the frame's STX it ends the download with nothing sent; during the
+// frame it takes effect after the frame's ETX and status, and the download's result is the cancel.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -77,7 +81,7 @@ public:
     static PortCalls SystemPortCalls();
 
     // Called after each piece of a payload has left the line, with the characters sent so far and the
-    // total; false cancels.
+    // total; false cancels once the frame has ended.
     using ProgressHook = std::function<bool(int written, int total)>;
 
     // The host plays the sounds and shows the status texts; null for the installed one.
@@ -87,7 +91,7 @@ public:
     vtConfigurationIO& operator=(const vtConfigurationIO&) = delete;
 
     // Replaces the progress dialog that a download shows. The dialog moves as the pieces leave the
-    // line, and its Cancel is looked at while each piece leaves.
+    // line, and takes its Cancel while each piece leaves.
     void SetProgress(ProgressHook hook) { progress = std::move(hook); }
 
     int OpenPort(const std::string& portName, const std::string& baudText, bool quiet);

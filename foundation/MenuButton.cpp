@@ -65,6 +65,13 @@ void MenuButton::mousePressEvent(QMouseEvent* e)
         facePressed_ = true;
         repaint();
         emit command(faceCommand_);
+        // A window the command opened took the release: the button is not held down, and the next
+        // Escape is the dialog's, not the end of a press.
+        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+            facePressed_ = false;
+            update();
+            return;
+        }
     }
     update();
     QPushButton::mousePressEvent(e);

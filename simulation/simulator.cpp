@@ -411,6 +411,6 @@ std::string simulator::BuildRunStatistics(double milliseconds, bool doNotRunComp
     text +=
         strFormat("\\b Total simulations \\b0 = %d \\par\n\\b Average time per simulation \\b0 = %f \\i ms "
                   "\\i0\\par\n",
-                  static_cast<int>(runs), runs > 0 ? milliseconds / static_cast<double>(runs) : 0.0);
+                  static_cast<int>(runs), milliseconds / static_cast<double>(runs));
     return text;
 }

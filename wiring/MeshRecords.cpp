@@ -40,6 +40,52 @@ int tokenOf(const std::string& line, int max = 1000, std::string* second = nullp
 
 constexpr int kRecordLineLimit = 299;
 
+// A net whose section leaves no mesh is told with its name and the line that made it so.
+constexpr const char* kNetDropped = "The net \"%s\" was dropped: %s, line %d.\n";
+
+// The name a net's section gives its net, read from its MeshName line even when the record around it
+// cannot be read; empty when there is none.
+std::string sectionNetName(const std::vector<std::string>& lines, size_t from, size_t to)
+{
+    std::vector<std::string> words;
+    for (size_t k = from; k < to && k < lines.size(); ++k)
+        if (SplitSavedVariableLine(lines[k], words) == 3 && words[0] == "MeshName") {
+            GenericVariableCollection v;
+            v.ReadFromStringArray({lines[k]});
+            std::string name;
+            v.GetString("MeshName", name);
+            return name;
+        }
+    return std::string();
+}
+
+// Whether a line of a net's section is one its records are made of: empty, a comment, a variable, or a
+// keyword line of a record block or a routed wire.
+bool sectionLine(const std::string& line)
+{
+    if (line.find_first_not_of(" \t\r\n") == std::string::npos ||
+        line.compare(line.find_first_not_of(" \t"), 2, "//") == 0 || IsSavedVariableLine(line))
+        return true;
+    switch (kw::LineKeyword(line)) {
+    case kw::SAVED_VARIABLES:
+    case kw::ENDSAVED_VARIABLES:
+    case kw::START_KP40_COMPOUND_WIRES:
+    case kw::END_KP40_COMPOUND_WIRES:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Keywords that begin a record of the design after the mesh sections: a section that reaches one has
+// lost its end line.
+bool beginsRecord(int32_t code)
+{
+    return code == kw::START_KP40_WIRE_MESH || code == kw::BEGIN_VEMO_CHIPSAVE ||
+           code == kw::BEGIN_VEMO_VIEWSAVE || code == kw::BEGIN_MCUSAVE ||
+           code == kw::BEGIN_STATEDRIVEN_SAVE || code == kw::MODULE;
+}
+
 } // namespace
 
 // A wire node's values that its record could not be written back with, or that no node can have, are
@@ -123,7 +169,7 @@ bool WireMeshManager::LoadNextMesh(const std::vector<std::string>& lines, int& p
     if (start < 0)
         return false;
     // The END line must come before the next section starts; without it the section is damaged and
-    // must not take the next section's members.
+    // must not take the next section's members, nor the records after the last section.
     int endLine = -1, nextStart = -1;
     for (int k = start + 1; k < count; ++k) {
         const int t = tokenOf(lines[size_t(k)]);
@@ -136,18 +182,37 @@ bool WireMeshManager::LoadNextMesh(const std::vector<std::string>& lines, int& p
             break;
         }
     }
+    for (int k = start + 1; endLine < 0 && nextStart < 0 && k < count; ++k)
+        if (beginsRecord(tokenOf(lines[size_t(k)])))
+            nextStart = k;
     const int i = CreateMesh(true);
     if (endLine < 0) {
+        const int past = nextStart < 0 ? count : nextStart;
+        m_LoadErrors += vemo::strFormat(kPremature, past + (nextStart < 0 ? 0 : 1), "END_KP40_WIRE_MESH:");
         m_LoadErrors +=
-            vemo::strFormat(kPremature, (nextStart < 0 ? count : nextStart + 1), "END_KP40_WIRE_MESH:");
+            vemo::strFormat(kNetDropped, sectionNetName(lines, size_t(start), size_t(past)).c_str(),
+                            "its section has no END_KP40_WIRE_MESH: line", start + 1);
         PruneMesh(i);
-        pos = nextStart < 0 ? count : nextStart;
+        pos = past;
         return true;
     }
     const int end = std::min(endLine + 2, count - 1);
-    ReadMeshSection(lines, start, end, view, i);
+    const int read = ReadMeshSection(lines, start, end, view, i);
     BuildLabelPaths(i);
     PruneMesh(i);
+    const MeshEntry* e = GetMeshEntry(i);
+    if (read == 0 && (!e || e->memberIds.empty())) {
+        // No routed wire came of the section: told at its first line that is none of its records'.
+        int at = start;
+        for (int k = start + 1; k < endLine; ++k)
+            if (!sectionLine(lines[size_t(k)])) {
+                at = k;
+                break;
+            }
+        m_LoadErrors +=
+            vemo::strFormat(kNetDropped, sectionNetName(lines, size_t(start), size_t(endLine)).c_str(),
+                            "no routed wire of it could be read", at + 1);
+    }
     pos = end;
     return true;
 }
@@ -161,14 +226,27 @@ int WireMeshManager::ReadMeshRecord(int i, cStdioFileArray& reader)
         m_LoadErrors += vemo::strFormat(kPremature, m_SectionStart + reader.GetLineNumber(), endText.c_str());
         return -1;
     };
+    // A record that cannot be read leaves no mesh: the net is told dropped, with the line.
+    auto refused = [&](const std::string& why, int line) {
+        std::vector<std::string> section;
+        for (int n = 1; n <= int(reader.size()); ++n)
+            section.emplace_back(reader.GetLineView(n));
+        m_LoadErrors += vemo::strFormat(kNetDropped, sectionNetName(section, 0, section.size()).c_str(),
+                                        why.c_str(), m_SectionStart + line);
+        return -1;
+    };
     std::string line, blockName;
     int code = -1;
+    int firstOther = -1; // the first line passed over that is neither empty nor a comment
     for (;;) {
         if (!readLine(reader, line, 199))
             return premature();
         code = tokenOf(line, 199, &blockName);
         if (code > 0)
             break;
+        if (firstOther < 0 && line.find_first_not_of(" \t\r\n") != std::string::npos &&
+            line.compare(line.find_first_not_of(" \t"), 2, "//") != 0)
+            firstOther = reader.GetLineNumber();
     }
     const int headerLine = reader.GetLineNumber();
     std::vector<std::string> block;
@@ -181,8 +259,21 @@ int WireMeshManager::ReadMeshRecord(int i, cStdioFileArray& reader)
                 break;
         }
     }
-    if (blockName != "KP40_wire_mesh")
-        return -1;
+    if (code != kw::SAVED_VARIABLES || blockName != "KP40_wire_mesh")
+        return refused("its record could not be read", firstOther > 0 ? firstOther : headerLine);
+    // Each line of the block is a variable up to its end line: a keyword line that is neither cut the
+    // block short (its end line is lost), and the values after it would be left out.
+    for (size_t k = 0; k < block.size(); ++k)
+        if (const std::string why = kw::ControlCharacterRefusal(block[k]); !why.empty())
+            return refused("its record " + why, headerLine + 1 + int(k));
+    if (const int32_t last = block.empty() ? kw::ENDSAVED_VARIABLES : kw::LineKeyword(block.back());
+        last != kw::ENDSAVED_VARIABLES)
+        return refused("its record has no ENDSAVED_VARIABLES: line before this " + kw::Keyword(last) +
+                           " line",
+                       headerLine + int(block.size()));
+    for (size_t k = 0; k + 1 < block.size(); ++k)
+        if (!IsSavedVariableLine(block[k]))
+            return refused("its record holds a line that is no variable", headerLine + 1 + int(k));
     MeshEntry* e = GetMeshEntry(i);
     if (!e)
         return -1;

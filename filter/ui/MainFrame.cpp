@@ -27,6 +27,8 @@
 namespace {
 
 MainFrame::FileDialog g_fileDialog;
+MainFrame::PrintPreviewDialog g_printPreviewDialog;
+MainFrame::PageSetupDialog g_pageSetupDialog;
 constexpr const char* kFileFilter = "QuorlexFilter parameter file (*.tzo)";
 
 } // namespace
@@ -34,6 +36,18 @@ constexpr const char* kFileFilter = "QuorlexFilter parameter file (*.tzo)";
 MainFrame::FileDialog MainFrame::SetFileDialog(FileDialog dialog)
 {
     std::swap(dialog, g_fileDialog);
+    return dialog;
+}
+
+MainFrame::PrintPreviewDialog MainFrame::SetPrintPreviewDialog(PrintPreviewDialog dialog)
+{
+    std::swap(dialog, g_printPreviewDialog);
+    return dialog;
+}
+
+MainFrame::PageSetupDialog MainFrame::SetPageSetupDialog(PageSetupDialog dialog)
+{
+    std::swap(dialog, g_pageSetupDialog);
     return dialog;
 }
 
@@ -319,6 +333,10 @@ void MainFrame::print()
 void MainFrame::printPreview()
 {
     QPrinter printer(QPrinter::HighResolution);
+    if (g_printPreviewDialog) {
+        g_printPreviewDialog(printer, [this](QPrinter& p) { form_->PrintDesign(p); });
+        return;
+    }
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName("printPreview");
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
@@ -330,6 +348,10 @@ void MainFrame::printSetup()
 {
     if (!printer_)
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (g_pageSetupDialog) {
+        g_pageSetupDialog(*printer_);
+        return;
+    }
     QPageSetupDialog setup(printer_.get(), this);
     setup.exec();
 }

@@ -55,6 +55,13 @@ public:
     // Test seam: the open and save-as dialogs (empty result cancels).
     using FileDialog = std::function<QString(bool save, const QString& proposed, const QString& filter)>;
     static FileDialog SetFileDialog(FileDialog dialog);
+    // Test seams: Print Preview, given the printer and the paint of the design onto it, and Print Setup,
+    // given the printer it sets up.
+    using PrintPreviewDialog =
+        std::function<void(QPrinter& printer, const std::function<void(QPrinter&)>& paint)>;
+    static PrintPreviewDialog SetPrintPreviewDialog(PrintPreviewDialog dialog);
+    using PageSetupDialog = std::function<void(QPrinter& printer)>;
+    static PageSetupDialog SetPageSetupDialog(PageSetupDialog dialog);
 
     void OnAbout();
     // Help Topics: the filter designer's contents page; F1: the page of the form (the frame's own

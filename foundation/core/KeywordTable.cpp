@@ -1,5 +1,7 @@
 #include "foundation/core/KeywordTable.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -351,11 +353,35 @@ std::string WrittenWord(std::string_view word)
     return "\"" + std::string(word) + "\"";
 }
 
+std::string ControlCharacterRefusal(std::string_view text)
+{
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t' && !endsLine(ch)) || c == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", unsigned(c));
+            return std::string("holds the control character ") + code;
+        }
+    }
+    return std::string();
+}
+
+std::string ControlCharacterLine(const std::string& file, int line, std::string_view text)
+{
+    const std::string why = ControlCharacterRefusal(text);
+    if (why.empty())
+        return why;
+    return "File " + file + " line " + std::to_string(line) + ": the line " + why +
+           ", which no name of a record may hold\n";
+}
+
 std::string FieldRefusal(int32_t code, std::string_view text)
 {
     const KeywordField* field = FieldOf(code);
     if (!field)
         return std::string();
+    if (const std::string control = ControlCharacterRefusal(text); !control.empty())
+        return control;
     if (holdsLineEnd(text))
         return "holds a line end";
     switch (field->form) {

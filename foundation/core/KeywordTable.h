@@ -118,4 +118,11 @@ std::string WrittenWord(std::string_view word);
 // keeps it from that, for the reader's message ("holds a quote", ...).
 std::string FieldRefusal(int32_t code, std::string_view text);
 
+// Empty when the text holds no control character (below 0x20 but tab and the line ends, or 0x7F);
+// otherwise "holds the control character 0x.." for the first one. No name of a record holds one: a
+// NUL ends the name where it is written, and the readers split words at other ones or not.
+std::string ControlCharacterRefusal(std::string_view text);
+// The message of a reader that refuses a line for its control character; empty when it holds none.
+std::string ControlCharacterLine(const std::string& file, int line, std::string_view text);
+
 } // namespace kw

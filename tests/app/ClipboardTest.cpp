@@ -794,7 +794,7 @@ TEST_F(ClipboardTest, ADamagedTextNamesTheRecordsLeftOut)
     std::vector<std::string> lines;
     ClipboardManager::BuildSelectionLines(selected, lines);
     std::vector<size_t> modules, moduleEnds;
-    size_t meshStart = 0, chipBegin = 0, chipEnd = 0;
+    size_t meshStart = 0, meshEnd = 0, chipBegin = 0, chipEnd = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& l = lines[i];
         if (l.rfind("MODULE:", 0) == 0)
@@ -803,6 +803,8 @@ TEST_F(ClipboardTest, ADamagedTextNamesTheRecordsLeftOut)
             moduleEnds.push_back(i);
         else if (l.rfind("START_KP40_WIRE_MESH:", 0) == 0)
             meshStart = i;
+        else if (l.rfind("END_KP40_WIRE_MESH:", 0) == 0)
+            meshEnd = i;
         else if (l.rfind("BEGIN_VEMO_CHIPSAVE:", 0) == 0)
             chipBegin = i;
         else if (l.rfind("END_VEMO_CHIPSAVE:", 0) == 0)
@@ -810,7 +812,7 @@ TEST_F(ClipboardTest, ADamagedTextNamesTheRecordsLeftOut)
     }
     ASSERT_EQ(modules.size(), 6u);
     ASSERT_EQ(moduleEnds.size(), 6u);
-    ASSERT_TRUE(meshStart && chipBegin && chipEnd);
+    ASSERT_TRUE(meshStart && meshEnd && chipBegin && chipEnd);
     const auto lineOf = [](size_t element) { return std::to_string(element + 1); };
     const struct
     {
@@ -830,7 +832,7 @@ TEST_F(ClipboardTest, ADamagedTextNamesTheRecordsLeftOut)
          true},
         {"the start of the mesh",
          [&](std::vector<std::string>& d) { d[meshStart] = "START_KP40_WIRE_MESX:\n"; },
-         "1 of the 1 wire meshes"},
+         "the wire mesh record ending at line " + lineOf(meshEnd)},
         {"the start of the chip",
          [&](std::vector<std::string>& d) { d[chipBegin] = "BEGIN_VEMO_CHIPSAVX:\n"; },
          "the chip record ending at line " + lineOf(chipEnd)},

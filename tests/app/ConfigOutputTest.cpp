@@ -17,14 +17,17 @@
 #include "config/CommPorts.h"
 #include "config/vtConfigurationIO.h"
 #include "tests/config/FakeBoard.h"
+#include "tests/config/ModelLine.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <climits>
 
 using namespace designtest;
@@ -118,6 +121,17 @@ protected:
         DesignWiringFixture::TearDown();
     }
     std::vector<chip*> chips() { return vemo::ChipsInLoadOrder(); }
+    // A board that reports a KP411R06 and a KP410R06 position, in chain order, and says "0" to every poll.
+    void startTwoPositionBoard()
+    {
+        board.start([](const std::string& frame) -> std::string {
+            if (frame == "T")
+                return "411R06|410R06|END";
+            if (frame == "#")
+                return "Version: 1";
+            return frame == "?" ? "0" : "";
+        });
+    }
     // A third chip after the sample's two.
     chip* addThirdChip()
     {
@@ -248,14 +262,7 @@ TEST_F(ConfigOutput, DefaultNames)
 
 TEST_F(ConfigOutput, SerialDownloadOfTheDesign)
 {
-    // The board reports a KP411R06 and a KP410R06 position, in chain order.
-    board.start([](const std::string& frame) -> std::string {
-        if (frame == "T")
-            return "411R06|410R06|END";
-        if (frame == "#")
-            return "Version: 1";
-        return frame == "?" ? "0" : "";
-    });
+    startTwoPositionBoard();
     const vemo::BoardChipTypeTable& table = vemo::MapBoardChipTypes(ctx);
     EXPECT_EQ(table[0], 2);
     EXPECT_EQ(table[1], 0);
@@ -361,6 +368,141 @@ TEST_F(ConfigOutput, ApplicationImages)
     ASSERT_EQ(boxes, 1);
     EXPECT_NE(boxTexts[0].find("Could not open file: " + root + "absent.s19.  Operation cancelled."),
               std::string::npos);
+}
+
+// A Cancel in a download's progress dialog (its button, or Escape), over the modelled line to a board
+// that reads each download frame as the length it declares: before the first frame's STX, nothing is
+// sent; while the first frame is on the line, that frame goes whole with its ETX, its status is read, and no
+// later frame is sent (no second chip, no cancel frame). The same command run again on the same line
+// sends every frame whole and equal to its data.
+TEST_F(ConfigOutput, CancelActsAtAFrameBoundary)
+{
+    vtConfigurationIO::Timings t = vemo::test::FastBoardTimings();
+    t.writeTimeoutMs = 10000;
+    vtConfigurationIO::SetTimings(t);
+    board.setCountsLength(true);
+    startTwoPositionBoard();
+    std::string image;
+    for (int i = 0; image.size() < 2500; ++i)
+        image += vemo::strFormat("S113%04X%032X\r\n", (i * 16) & 0xFFFF, i * 0x9E3779B9u);
+    writeBytes(root + "app.s19", image);
+    ui.application = root + "app.s19";
+    auto frame = [](char target, const std::string& payload) {
+        return target + vemo::strFormat("%04X", unsigned(payload.size())) + payload;
+    };
+    constexpr int kNoStatus = INT_MIN;
+    struct Row
+    {
+        const char* what;
+        std::function<int()> command;
+        std::function<std::vector<std::string>()> frames; // what the command sends whole
+        long cancelAt;       // characters carried when Cancel is clicked; -1 as the first dialog shows
+        bool escape = false; // Escape pressed on the dialog instead
+    };
+    const Row rows[] = {
+        {"application to flash 1", [this] { return vemo::DownloadApplicationToFlash(ctx, 1); },
+         [&] { return std::vector<std::string>{frame('a', image)}; }, 600},
+        {"serial download of two chips",
+         [this] { return vemo::DownloadConfigurationToSerialPort(ctx, false); },
+         [&] {
+             return std::vector<std::string>{frame('0', payloadOf(*chips()[0], true, 2)),
+                                             frame('1', payloadOf(*chips()[1], true, 0))};
+         },
+         60},
+        {"serial download of two chips, before the first frame",
+         [this] { return vemo::DownloadConfigurationToSerialPort(ctx, false); },
+         [&] {
+             return std::vector<std::string>{frame('0', payloadOf(*chips()[0], true, 2)),
+                                             frame('1', payloadOf(*chips()[1], true, 0))};
+         },
+         -1},
+        {"flash region 1 of two chips",
+         [this] {
+             vemo::WriteConfigurationToFlash(ctx, 1);
+             return kNoStatus;
+         },
+         [&] {
+             return std::vector<std::string>{frame('A', payloadOf(*chips()[0], false, -1)),
+                                             frame('A', payloadOf(*chips()[1], false, -1))};
+         },
+         60, true},
+    };
+    auto shownDialog = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible())
+                return d;
+        return static_cast<QProgressDialog*>(nullptr);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto clickCancel = [&row](QProgressDialog* d) {
+            if (row.escape)
+                QTest::keyClick(d, Qt::Key_Escape);
+            else
+                QTest::mouseClick(d->findChild<QPushButton*>(), Qt::LeftButton);
+        };
+        const std::vector<std::string> whole = row.frames();
+        ASSERT_GE(whole.front().size(), size_t(row.cancelAt + 100))
+            << "the click falls inside the first frame";
+        vemo::test::ModelLine line;
+        line.baud = 2400;
+        vtConfigurationIO::PortCalls calls = line.calls();
+        bool clicked = false;
+        calls.sleep = [&](int ms) {
+            line.run(ms);
+            QProgressDialog* d = shownDialog();
+            if (row.cancelAt >= 0 && !clicked && d && line.carried / 10000 >= row.cancelAt) {
+                clicked = true;
+                QMetaObject::invokeMethod(
+                    d, [d, clickCancel] { clickCancel(d); }, Qt::QueuedConnection);
+            }
+        };
+        // Before the frame: at the dialog's first look at its events.
+        QTimer early;
+        early.setInterval(0);
+        QObject::connect(&early, &QTimer::timeout, [&] {
+            if (QProgressDialog* d = shownDialog()) {
+                early.stop();
+                clicked = true;
+                clickCancel(d);
+            }
+        });
+        if (row.cancelAt < 0)
+            early.start();
+        const vtConfigurationIO::PortCalls previous = vtConfigurationIO::SetPortCalls(calls);
+        const size_t before = downloads().size();
+        const int status = row.command();
+        early.stop();
+        EXPECT_TRUE(clicked);
+        std::vector<std::string> sent = downloads();
+        sent.erase(sent.begin(), sent.begin() + long(before));
+        if (status != kNoStatus) {
+            EXPECT_EQ(status, vtConfigurationIO::kStatusCancelled);
+        }
+        if (row.cancelAt < 0) {
+            EXPECT_TRUE(sent.empty()) << sent.size() << " frames";
+        } else {
+            ASSERT_EQ(sent.size(), 1u) << "no later frame";
+            EXPECT_TRUE(sent[0] == whole[0]) << "the first frame, whole: " << sent[0].size() << " characters";
+        }
+        EXPECT_EQ(shownDialog(), nullptr);
+
+        // Again, without a Cancel.
+        clicked = true;
+        const int again = row.command();
+        vtConfigurationIO::SetPortCalls(previous);
+        if (again != kNoStatus) {
+            EXPECT_EQ(again, 0);
+        }
+        sent = downloads();
+        sent.erase(sent.begin(), sent.begin() + long(before) + (row.cancelAt < 0 ? 0 : 1));
+        ASSERT_EQ(sent.size(), whole.size());
+        for (size_t k = 0; k < whole.size(); ++k)
+            EXPECT_TRUE(sent[k] == whole[k]) << "frame " << k << ": " << sent[k].size() << " characters";
+        EXPECT_TRUE(board.brokenFrames().empty()) << board.brokenFrames().front().substr(0, 20);
+        EXPECT_EQ(board.raw().find("RFF"), std::string::npos);
+    }
+    EXPECT_EQ(boxes, 0);
 }
 
 TEST(BoardInformation, Texts)

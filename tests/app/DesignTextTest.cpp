@@ -7,6 +7,7 @@
 #include "app/ClipboardFormat.h"
 #include "app/DesignFile.h"
 #include "simulation/instruments/sProbe.h"
+#include "wiring/WireMeshManager.h"
 
 #include <QClipboard>
 #include <QMimeData>
@@ -41,6 +42,18 @@ std::pair<int, int> camRecord(const Lines& lines)
     return {module - 1, end + 2};
 }
 
+// The first and the past-the-end line of what a copy of the two fixture CAMs and their net puts on
+// the clipboard: their records and the net's section.
+std::pair<int, int> pastedRecords(const Lines& lines)
+{
+    const int first = camRecord(lines).first;
+    const int mesh = lineStarting(lines, "START_KP40_WIRE_MESH:", size_t(std::max(first, 0)));
+    const int end = lineStarting(lines, "END_KP40_WIRE_MESH:", size_t(std::max(mesh, 0)));
+    EXPECT_GT(mesh, first);
+    EXPECT_GT(end, mesh);
+    return {first, end + 1};
+}
+
 // The lines only one of two sorted line lists holds.
 std::string differences(const Lines& before, const Lines& after)
 {
@@ -55,6 +68,28 @@ std::string differences(const Lines& before, const Lines& after)
     return s;
 }
 
+// Keyword lines that begin a record of the design, as a text field may hold them.
+const Lines kKeywordLines = {"   BEGIN_VEMO_CHIPSAVE: \"Ghost\"\n", "END_VEMO_CHIPSAVE:\n",
+                             "START_KP40_WIRE_MESH:\n", "BEGIN_VEMO_VIEWSAVE:\n"};
+
+// A row of the table: a design text made from the base, and what its open and its paste give.
+struct Row
+{
+    std::string what;
+    // Edits the design; the index of the line the refusal or the message names (-1 for none).
+    std::function<int(Lines&)> edit;
+    // What the refusal says before "line %d" ("" for a row that loads); for a paste, the clipboard
+    // line is one more than the record's line (the version line stands first).
+    std::string refusal;
+    bool pasted = true; // the row's lines put on the clipboard too
+    // For a row that loads: what its message says before "line %d" ("" when it loads silently),
+    // the box its load shows ("" for none), and what the paste's refusal says when its paste is
+    // refused with the line ("" when the paste goes as the open does).
+    std::string told = "";
+    std::string box = "";
+    std::string pasteRefusal = "";
+};
+
 class DesignTexts : public RealWindowFixture
 {
 protected:
@@ -64,10 +99,15 @@ protected:
         startWindow();
         if (HasFatalFailure())
             return;
-        // The design the rows edit: the new design's chip holding one CAM of the fixture, with a
-        // generator on its input.
+        // The design the rows edit: the new design's chip holding two CAMs of the fixture, the first
+        // one's output wired to the second one's input and a generator on the first one's input.
+        newDesignCams = cams();
         chip* c = chips().front();
         CAMg* cam = placeCam(c, "Gain1", 60, 60);
+        CAMg* next = placeCam(c, "Gain2", 200, 60);
+        view->DrawWorkspace();
+        ASSERT_NO_THROW(Singleton<WireMeshManager>::Instance()->ConnectContacts(
+            cam->FindContactByName("out1"), next->FindContactByName("in1")));
         auto* g = new sProbe(view->GetGrafUtil());
         g->OnContextMenuCommand(sProbe::kCmdToggleOutput); // single-ended
         g->GetGenerator().frequency = 440;
@@ -82,6 +122,7 @@ protected:
         ASSERT_TRUE(BuildAndWriteCircuitFile(path, view->Model()));
         std::string error;
         ASSERT_EQ(vemo::readDesignLines(path, base, error), 0) << error;
+        baseCams = cams();
         frame->GetDocument().SetModifiedFlag(false);
         // The reports a load shows are read and closed; any other window is one nobody expects.
         answers->tolerate([](QWidget* w) { return dynamic_cast<VMMsgBox*>(w) && buttonNamed(w, "OK"); },
@@ -162,18 +203,109 @@ protected:
         EXPECT_TRUE(again == before) << differences(before, again);
     }
 
-    // The CAMs of the definition fixture in the design.
-    static int fixtureCams()
+    // The CAMs of the design, the chip's cells among them.
+    static int cams() { return Singleton<CAMManager>::Instance()->GetCount(); }
+
+    // Each row through File > Open and through a paste: refused with its line, or loaded (with its
+    // message when it has one), then saved and opened again the same.
+    void runRows(const std::vector<Row>& rows)
     {
-        int n = 0;
-        CAMManager& cams = *Singleton<CAMManager>::Instance();
-        for (auto it = cams.Begin(); it != cams.End(); ++it)
-            n += (*it)->GetModuleId() == "GainInv" ? 1 : 0;
-        return n;
+        ASSERT_FALSE(base.empty());
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.what);
+            Lines edited = base;
+            const int named = row.edit(edited);
+            const bool refused = !row.refusal.empty();
+            const std::string path = root + "edited.vmo";
+            ASSERT_TRUE(WriteCircuitLines(path, edited));
+            // A row that failed leaves no question behind for the next.
+            frame->GetDocument().SetModifiedFlag(false);
+            [&] {
+                SCOPED_TRACE("File > Open");
+                messages.clear();
+                const std::string refusal = openByMenu(path);
+                if (refused) {
+                    EXPECT_NE(refusal.find(row.refusal), std::string::npos) << refusal;
+                    EXPECT_NE(refusal.find(vemo::strFormat("line %d", named + 1)), std::string::npos)
+                        << refusal;
+                    EXPECT_EQ(cams(), newDesignCams) << "nothing of the refused design stays";
+                    return;
+                }
+                if (row.box.empty()) {
+                    ASSERT_EQ(refusal, "");
+                } else {
+                    ASSERT_NE(refusal.find(row.box), std::string::npos) << refusal;
+                }
+                toldOnce(row, named + 1);
+                EXPECT_EQ(chips().size(), 1u);
+                EXPECT_EQ(cams(), baseCams);
+                const Lines first = saveByMenu(path);
+                for (const std::string& l : edited)
+                    if (row.told.empty() &&
+                        std::find(kKeywordLines.begin(), kKeywordLines.end(), l) != kKeywordLines.end()) {
+                        EXPECT_NE(std::find(first.begin(), first.end(), l), first.end())
+                            << "the text keeps " << l;
+                    }
+                reopensTheSame(path, first);
+            }();
+            if (!row.pasted)
+                continue;
+            frame->GetDocument().SetModifiedFlag(false);
+            [&] {
+                SCOPED_TRACE("paste");
+                // The records as the row left them: their lines in the design, less or more by the edit.
+                const auto [first, past] = pastedRecords(base);
+                Lines text{edited.front()};
+                text.insert(text.end(), edited.begin() + first,
+                            edited.begin() + past + int(edited.size() - base.size()));
+                messages.clear();
+                const std::string status = pasteByKeys(text);
+                if (refused || !row.pasteRefusal.empty()) {
+                    EXPECT_NE(status.find(refused ? row.refusal : row.pasteRefusal), std::string::npos)
+                        << status;
+                    EXPECT_EQ(status.rfind("Paste Error", 0), 0u) << status;
+                    EXPECT_NE(status.find(vemo::strFormat("line %d", named - first + 2)), std::string::npos)
+                        << status;
+                    EXPECT_EQ(cams(), newDesignCams) << "nothing is pasted";
+                    return;
+                }
+                ASSERT_EQ(status, "Paste successful.");
+                toldOnce(row, named - first + 2);
+                EXPECT_EQ(cams(), newDesignCams + 2);
+                const std::string pasted = root + "pasted.vmo";
+                QFile::remove(QString::fromStdString(pasted));
+                saveByMenu(pasted);
+                // The new design's cells take their restored variables at their first load.
+                messages.clear();
+                ASSERT_EQ(openByMenu(pasted), "");
+                EXPECT_EQ(cams(), newDesignCams + 2);
+                reopensTheSame(pasted, saveByMenu(pasted));
+            }();
+        }
+        EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+    }
+
+    // The message of a row that loads: one of those shown, with the line; none for a row without one.
+    void toldOnce(const Row& row, int line)
+    {
+        if (row.told.empty()) {
+            for (const std::string& m : messages)
+                ADD_FAILURE() << "the design is told: " << m;
+            return;
+        }
+        const std::string want = vemo::strFormat("line %d", line);
+        bool seen = false;
+        std::string all;
+        for (const std::string& m : messages) {
+            seen = seen || (m.find(row.told) != std::string::npos && m.find(want) != std::string::npos);
+            all += m + "\n";
+        }
+        EXPECT_TRUE(seen) << "wanted \"" << row.told << "\" and " << want << " in: " << all;
     }
 
     POINT drop{};
     Lines base;
+    int newDesignCams = 0, baseCams = 0;
 };
 
 // A text inserted after the first line of the fixture CAM's record that begins with after.
@@ -201,10 +333,6 @@ std::function<int(Lines&)> replaceLine(const std::string& from, const std::strin
     };
 }
 
-// Keyword lines that begin a record of the design, as a text field may hold them.
-const Lines kKeywordLines = {"   BEGIN_VEMO_CHIPSAVE: \"Ghost\"\n", "END_VEMO_CHIPSAVE:\n",
-                             "START_KP40_WIRE_MESH:\n", "BEGIN_VEMO_VIEWSAVE:\n"};
-
 Lines inComment(const Lines& lines)
 {
     Lines out{"/*\n"};
@@ -213,28 +341,65 @@ Lines inComment(const Lines& lines)
     return out;
 }
 
+// The line of the design that begins with text, at or after the line that begins with after.
+int lineAfter(const Lines& lines, const std::string& after, const std::string& text)
+{
+    const int from = lineStarting(lines, after);
+    EXPECT_GE(from, 0) << after;
+    const int at = lineStarting(lines, text, size_t(std::max(from, 0)));
+    EXPECT_GE(at, 0) << text;
+    return at;
+}
+
+// A name field of a record: the line that holds it (its beginning, at or after the first line that
+// begins with after) and the name in it.
+struct NameField
+{
+    const char* what;
+    const char* after;
+    const char* line;
+    const char* name;
+};
+
+// The field's name with the character put after its first one; the saved-variable checksums made
+// right again, so that the character is all that is wrong; the index of the line.
+std::function<int(Lines&)> controlIn(const NameField& f, char c)
+{
+    return [f, c](Lines& lines) {
+        const int at = lineAfter(lines, f.after, f.line);
+        if (at < 0)
+            return at;
+        std::string& l = lines[size_t(at)];
+        const size_t n = l.find(f.name);
+        EXPECT_NE(n, std::string::npos) << f.name;
+        l.insert(n + 1, 1, c);
+        std::string message;
+        EXPECT_TRUE(designtext::repairChecksums(lines, message)) << message;
+        return at;
+    };
+}
+
+// The keyword lines of a net's section, each of which a damage may hit.
+const char* const kNetKeywordLines[] = {"START_KP40_WIRE_MESH:",      "SAVED_VARIABLES: KP40_wire_mesh",
+                                        "START_KP40_COMPOUND_WIRES:", "SAVED_VARIABLES: KP40_compound_wire",
+                                        "END_KP40_COMPOUND_WIRES:",   "END_KP40_WIRE_MESH:"};
+
 } // namespace
 
 TEST_F(DesignTexts, EachIsRefusedWithItsLineOrReopensTheSame)
 {
-    ASSERT_FALSE(base.empty());
-    struct Row
-    {
-        const char* what;
-        // Edits the design; the index of the line the refusal names (-1 for a row that loads).
-        std::function<int(Lines&)> edit;
-        // What the refusal says before "line %d" ("" for a row that loads); for a paste, the clipboard
-        // line is one more than the record's line (the version line stands first).
-        const char* refusal;
-        bool pasted = true; // the CAM's record put on the clipboard too
-    } rows[] = {
+    runRows({
         {"the last CAM record without its ENDMODULE: line",
          [](Lines& lines) {
-             const auto [first, past] = camRecord(lines);
-             lines.erase(lines.begin() + past - 2);
-             return first + 1;
+             const int second =
+                 lineStarting(lines, " MODULE_NAME: Inverting Gain Stage ", size_t(camRecord(lines).second));
+             int module = second;
+             while (module > 0 && lines[size_t(module)] != "MODULE:\n")
+                 --module;
+             lines.erase(lines.begin() + lineStarting(lines, "ENDMODULE: ", size_t(second)));
+             return module;
          },
-         "The CAM record that starts at "},
+         "CAM record that starts at "},
         {"a saved-variable block without its ENDSAVED_VARIABLES: line",
          [](Lines& lines) {
              const int first = camRecord(lines).first;
@@ -260,72 +425,134 @@ TEST_F(DesignTexts, EachIsRefusedWithItsLineOrReopensTheSame)
          "the MCUSTATE: line \"Gain%20Control 1\" is not a function set, a function and a state"},
         {"a generator connected to id -1",
          [](Lines& lines) {
-             replaceLine("SG_ConnectionObject ", "SG_ConnectionObject -1 INTEGER_VARIABLE: \n", false)(lines);
+             const int at = replaceLine("SG_ConnectionObject ", "SG_ConnectionObject -1 INTEGER_VARIABLE: \n",
+                                        false)(lines);
              std::string message;
              EXPECT_TRUE(designtext::repairChecksums(lines, message)) << message;
-             return -1;
+             return lineStarting(lines, "SAVED_VARIABLES: KP40_Saved_Sprobe", size_t(at - 3));
          },
-         "", false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        Lines edited = base;
-        const int named = row.edit(edited);
-        const bool refused = *row.refusal != '\0';
-        const std::string path = root + "edited.vmo";
-        ASSERT_TRUE(WriteCircuitLines(path, edited));
-        // A row that failed leaves no question behind for the next.
-        frame->GetDocument().SetModifiedFlag(false);
+         "", false, "is connected to no contact of the design and was dropped"},
+    });
+}
 
-        [&] {
-            SCOPED_TRACE("File > Open");
-            messages.clear();
-            const std::string refusal = openByMenu(path);
-            if (refused) {
-                EXPECT_NE(refusal.find(row.refusal), std::string::npos) << refusal;
-                EXPECT_NE(refusal.find(vemo::strFormat("line %d", named + 1)), std::string::npos) << refusal;
-                EXPECT_EQ(fixtureCams(), 0) << "nothing of the refused design stays";
-                return;
-            }
-            ASSERT_EQ(refusal, "");
-            EXPECT_EQ(chips().size(), 1u);
-            EXPECT_EQ(fixtureCams(), 1);
-            const Lines first = saveByMenu(path);
-            for (const std::string& l : edited)
-                if (std::find(kKeywordLines.begin(), kKeywordLines.end(), l) != kKeywordLines.end()) {
-                    EXPECT_NE(std::find(first.begin(), first.end(), l), first.end())
-                        << "the text keeps " << l;
-                }
-            reopensTheSame(path, first);
-        }();
-        if (!row.pasted)
-            continue;
-        frame->GetDocument().SetModifiedFlag(false);
-        [&] {
-            SCOPED_TRACE("paste");
-            // The record as the row left it: its lines in the design, less or more by the edit.
-            const auto [first, past] = camRecord(base);
-            Lines text{edited.front()};
-            text.insert(text.end(), edited.begin() + first,
-                        edited.begin() + past + int(edited.size() - base.size()));
-            const std::string status = pasteByKeys(text);
-            if (refused) {
-                EXPECT_EQ(status.rfind("Paste Error", 0), 0u) << status;
-                EXPECT_NE(status.find(vemo::strFormat("line %d", named - first + 2)), std::string::npos)
-                    << status;
-                EXPECT_EQ(fixtureCams(), 0) << "nothing is pasted";
-                return;
-            }
-            ASSERT_EQ(status, "Paste successful.");
-            EXPECT_EQ(fixtureCams(), 1);
-            const std::string pasted = root + "pasted.vmo";
-            QFile::remove(QString::fromStdString(pasted));
-            saveByMenu(pasted);
-            // The new design's cells take their restored variables at their first load.
-            ASSERT_EQ(openByMenu(pasted), "");
-            EXPECT_EQ(fixtureCams(), 1);
-            reopensTheSame(pasted, saveByMenu(pasted));
-        }();
-    }
-    EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+// A NUL and another control character in each name field of each record kind.
+TEST_F(DesignTexts, AControlCharacterInANameIsRefusedWithItsLine)
+{
+    std::vector<Row> rows;
+    const NameField fields[] = {
+        {"the CAM's name", " MODULE_NAME: Inverting", " MODULE_NAME:", "Inverting"},
+        {"the CAM's id", " MODULE_NAME: Inverting", " MODULE_ID:", "GainInv"},
+        {"a revision entry", " MODULE_NAME: Inverting", "IP_REVISION_ENTRY: \"1.0.0\"", "1.0.0"},
+        {"a drawing", " MODULE_NAME: Inverting", "LINEDRAWING:", "body"},
+        {"a netlist", " MODULE_NAME: Inverting", "NETLIST:  \"main\"", "main"},
+        {"a contact", " MODULE_NAME: Inverting", "INPUT:  in2 ", "in2"},
+        {"a code group", " MODULE_NAME: Inverting", "CODEGROUP:", "Gain"},
+        {"a function set", " MODULE_NAME: Inverting", "FUNCTIONSET:", "Gain"},
+        {"a C prototype", " MODULE_NAME: Inverting", "FUNCTION:", "SetGain"},
+        {"a dialog list", " MODULE_NAME: Inverting", "DIALOGITEMLIST:  \"Main\"", "Main"},
+        {"a dialog value", " MODULE_NAME: Inverting", "VALUE:  \"gain\"", "gain"},
+        {"a bitmap", " MODULE_NAME: Inverting", "BITMAP: \"GainBitmap\"", "GainBitmap"},
+        {"a note", " MODULE_NAME: Inverting", "NOTETEXT: \"General\"", "General"},
+        {"a saved variable", " MODULE_NAME: Inverting", "gain_description ", "gain_description"},
+        {"a selection entry's function set", " MODULE_NAME: Inverting", "Gain%20Control SetGain 1",
+         "Gain%20Control"},
+        {"a selection entry's function", " MODULE_NAME: Inverting", "Gain%20Control SetGain 1", "SetGain"},
+        {"the CAM's instance", " MODULE_NAME: Inverting", "UserVisibleInstanceName ", "Gain1"},
+        {"a net", "START_KP40_WIRE_MESH:", "MeshName ", "n1"},
+        {"the chip", "BEGIN_VEMO_CHIPSAVE:", "BEGIN_VEMO_CHIPSAVE:", "chip1"},
+        {"the chip's label", "BEGIN_VEMO_CHIPSAVE:", "ChipName ", "chip1"},
+        {"a generator", "BEGIN_VEMO_VIEWSAVE:", "SG_name ", "Sine"},
+    };
+    const char others[] = {'\x01', '\x0B', '\x1B', '\x7F'};
+    int k = 0;
+    for (const NameField& f : fields)
+        for (const char c : {'\0', others[k++ % 4]}) {
+            const bool inPaste = std::string(f.after) != "BEGIN_VEMO_CHIPSAVE:" &&
+                                 std::string(f.after) != "BEGIN_VEMO_VIEWSAVE:";
+            const std::string why = vemo::strFormat("holds the control character 0x%02X", c);
+            // A net whose record cannot be read is dropped, and told so; a generator keeps its own name.
+            if (std::string(f.what) == "a net")
+                rows.push_back({vemo::strFormat("the character 0x%02X in the name of %s", c, f.what),
+                                controlIn(f, c), "", true, why, "", "could not be read"});
+            else if (std::string(f.what) == "a generator")
+                rows.push_back({vemo::strFormat("the character 0x%02X in the name of %s", c, f.what),
+                                controlIn(f, c), "", false, why});
+            else
+                rows.push_back({vemo::strFormat("the character 0x%02X in the name of %s", c, f.what),
+                                controlIn(f, c), why, inPaste});
+        }
+    runRows(rows);
+}
+
+// A C function without a prototype, followed by each keyword line that may come there.
+TEST_F(DesignTexts, AnEmptyPrototypeIsRefusedWithItsLine)
+{
+    std::vector<Row> rows;
+    for (const char* next : {"DESCRIPTION:", "BODY:", "ENDFUNCTION:", "FUNCTIONSET: Set", "CODEGROUP: Group",
+                             "ENDFUNCTIONS:", "ENDCCODE:", "ENDMODULE:", "BEGIN_VEMO_CHIPSAVE: \"Ghost\""})
+        rows.push_back({std::string("an empty prototype before ") + next,
+                        [next](Lines& lines) {
+                            const int at = lineAfter(lines, " MODULE_NAME: Inverting", "FUNCTION:");
+                            lines[size_t(at)] = "FUNCTION: \n";
+                            lines.insert(lines.begin() + at + 1, std::string(next) + "\n");
+                            return at;
+                        },
+                        "FUNCTION: has no prototype"});
+    runRows(rows);
+}
+
+// A net that cannot be read whole is told with its name and line: a keyword line in its variables, after
+// a damaged variable line, and each damaged keyword line of its section.
+TEST_F(DesignTexts, ADamagedNetIsToldWithItsNameAndLine)
+{
+    std::vector<Row> rows;
+    for (const std::string& keyword : kKeywordLines)
+        rows.push_back({"a keyword line in a net's variables: " + keyword.substr(0, keyword.size() - 1),
+                        [keyword](Lines& lines) {
+                            const int at = lineAfter(lines, "START_KP40_WIRE_MESH:", "color_green ");
+                            lines[size_t(at)] = "color_green 204\n";
+                            lines.insert(lines.begin() + at + 1, keyword);
+                            return at + 1;
+                        },
+                        "", true, "The net \"n1\" was dropped", "", "could not be read"});
+    // Each keyword line of the net's section damaged: misspelt, a NUL in it, or another keyword in its
+    // place. The net is told dropped with its name and the line the reader stopped at; a section that
+    // does not start is no section, and its wire is read as an older file's; a routed wire's record
+    // that does not start leaves a wire without ends, which is dropped as such.
+    for (const char* keyword : kNetKeywordLines)
+        for (const char* damage : {"misspelt", "a NUL", "SUBNET:"}) {
+            const std::string k = keyword;
+            const bool noSection = k == "START_KP40_WIRE_MESH:";
+            const bool noWireRecord = k == "SAVED_VARIABLES: KP40_compound_wire";
+            const bool noEnd = k == "END_KP40_WIRE_MESH:";
+            rows.push_back({"the net's " + k + " line, " + damage,
+                            [k, damage, noSection, noWireRecord, noEnd](Lines& lines) {
+                                const int at = lineAfter(lines, "START_KP40_WIRE_MESH:", k);
+                                std::string& l = lines[size_t(at)];
+                                if (std::string(damage) == "misspelt")
+                                    l.insert(4, "X");
+                                else if (std::string(damage) == "a NUL")
+                                    l.insert(4, 1, '\0');
+                                else
+                                    l = "SUBNET:\n";
+                                // The line each message names.
+                                if (noSection)
+                                    return lineStarting(lines, "END_KP40_WIRE_MESH:", size_t(at));
+                                if (noWireRecord)
+                                    return lineAfter(lines,
+                                                     "START_KP40_WIRE_MESH:", "START_KP40_COMPOUND_WIRES:");
+                                if (noEnd)
+                                    return lineStarting(lines, "START_KP40_WIRE_MESH:");
+                                return at;
+                            },
+                            "", true,
+                            noSection      ? ""
+                            : noWireRecord ? "A wire of net \"n1\" was dropped"
+                                           : "The net \"n1\" was dropped",
+                            noSection      ? "based on an older file format"
+                            : noWireRecord ? "Some wires were corruped"
+                                           : "",
+                            noSection ? "the wire mesh record ending at line" : "could not be read"});
+        }
+    runRows(rows);
 }

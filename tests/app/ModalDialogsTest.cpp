@@ -13,6 +13,7 @@
 #include "cam/ui/LookupTableDialog.h"
 #include "cam/ui/SelectCamDlg.h"
 #include "chip/ChipSettingsDlg.h"
+#include "foundation/MenuButton.h"
 #include "simulation/instruments/sigGen.h"
 #include "simulation/ui/DebugDialogs.h"
 #include "simulation/ui/SigGenDialog.h"
@@ -41,6 +42,24 @@ template <class D> std::function<int()> opens(std::function<std::unique_ptr<D>()
 template <class D> std::function<QAbstractButton*(D&)> byText(const char* text)
 {
     return [text](D& d) { return buttonNamed(&d, QString::fromLatin1(text)); };
+}
+
+// Add Circuits pressed, and the file dialog it opens cancelled by the user: the button's release and
+// an Escape land on that dialog, which gives no file.
+void cancelledAddCircuits(StateDrivenMainDlg& d)
+{
+    const StateDrivenMainDlg::FileChooser before = StateDrivenMainDlg::SetFileChooser([](QWidget* parent) {
+        QDialog files(parent);
+        files.setWindowTitle("Open");
+        files.show();
+        QTest::mouseRelease(&files, Qt::LeftButton);
+        QTest::keyClick(&files, Qt::Key_Escape);
+        EXPECT_FALSE(files.isVisible());
+        return std::vector<std::string>();
+    });
+    MenuButton* add = d.AddButton();
+    QTest::mousePress(add, Qt::LeftButton, {}, QPoint(10, add->height() / 2));
+    StateDrivenMainDlg::SetFileChooser(before);
 }
 
 class ModalDialogs : public viewtest::ViewFixture
@@ -91,7 +110,8 @@ protected:
             modalRow<StateDrivenMainDlg>(
                 "state-driven configuration",
                 opens<StateDrivenMainDlg>([=] { return std::make_unique<StateDrivenMainDlg>(parent); }),
-                [](StateDrivenMainDlg& d) { return d.CloseButton(); }, QDialog::Rejected),
+                [](StateDrivenMainDlg& d) { return d.CloseButton(); }, QDialog::Rejected, QDialog::Accepted,
+                cancelledAddCircuits),
             modalRow<McuOutputSettingsDlg>(
                 "C code generation options",
                 opens<McuOutputSettingsDlg>([=] { return std::make_unique<McuOutputSettingsDlg>(parent); }),

@@ -261,6 +261,34 @@ TEST_F(SimulationBoxes, TheStatisticsAreSeenWholeAndTheScopeComesBackToTheFront)
     scope->hide();
 }
 
+// A run refused before its first step, with the statistics asked for: after the error report the
+// statistics box shows no simulation and the average as the division by zero gives it.
+TEST_F(SimulationBoxes, AfterARefusedRunTheAverageIsTheDivisionByZero)
+{
+    vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+    startWindow();
+    build({"undriven input", false, false, false, "Simulation Error", "", "OK", 0, false});
+    if (HasFatalFailure())
+        return;
+    view->Model().showSimulationPerfStats = 1;
+    auto clickOk = [](QWidget* w) { QTest::mouseClick(buttonNamed(w, "OK"), Qt::LeftButton); };
+    answers->expect(
+        "Simulation Error", [](QWidget* w) { return w->windowTitle() == "Simulation Error"; }, clickOk);
+    std::string text;
+    answers->expect(
+        "Simulation Statistics", [](QWidget* w) { return w->windowTitle() == "Simulation Statistics"; },
+        [&](QWidget* w) {
+            text = qobject_cast<VMMsgBox*>(w)->RichEdit()->toPlainText().toStdString();
+            clickOk(w);
+        });
+    view->viewport()->setFocus();
+    QTest::keyClick(view->viewport(), Qt::Key_F5);
+    EXPECT_TRUE(answers->settle()) << answers->next();
+    EXPECT_NE(text.find("Total simulations = 0"), std::string::npos) << text;
+    EXPECT_NE(text.find("Average time per simulation = inf ms"), std::string::npos) << text;
+    EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+}
+
 namespace {
 
 // How the box's document shows the first occurrence of a text: its first character's weight and colour.

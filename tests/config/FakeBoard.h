@@ -58,6 +58,15 @@ public:
     // Takes the program's bytes no faster than a serial line at this rate carries them, ten bit times a
     // byte; 0 (the default) takes them as fast as they come.
     void setBaud(int baud) { myBaud = baud; }
+    // A board that counts: a download frame (STX, a download's target character, four hexadecimal
+    // digits) is read as the length it declares, whatever its characters, and must then end with ETX;
+    // one that does not is kept among the broken frames, and the board looks for the next STX after it.
+    void setCountsLength(bool on) { countsLength = on; }
+    std::vector<std::string> brokenFrames()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return broken;
+    }
     // Writes bytes to the program at once (XOFF, for instance).
     void send(const std::string& bytes) { (void)!::write(master, bytes.data(), bytes.size()); }
 
@@ -110,10 +119,30 @@ private:
                     pending.clear();
                     break;
                 }
-                const size_t e = pending.find('\x03', s);
-                if (e == std::string::npos) {
+                size_t e = std::string::npos;
+                const int declared = countsLength ? declaredLength(pending, s) : -1;
+                if (declared == kWaitForMore) {
                     pending.erase(0, s);
                     break;
+                }
+                if (declared >= 0) {
+                    e = s + 6 + size_t(declared);
+                    if (pending.size() <= e) {
+                        pending.erase(0, s);
+                        break;
+                    }
+                    if (pending[e] != '\x03') {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        broken.push_back(pending.substr(s + 1, e - s - 1));
+                        pending.erase(0, e);
+                        continue;
+                    }
+                } else {
+                    e = pending.find('\x03', s);
+                    if (e == std::string::npos) {
+                        pending.erase(0, s);
+                        break;
+                    }
                 }
                 const std::string frame = pending.substr(s + 1, e - s - 1);
                 pending.erase(0, e + 1);
@@ -128,7 +157,24 @@ private:
         }
     }
 
+    static constexpr int kWaitForMore = -2;
+    // The length a download frame starting at s declares; -1 for a frame of another kind.
+    static int declaredLength(const std::string& text, size_t s)
+    {
+        if (text.size() < s + 2)
+            return kWaitForMore;
+        if (std::string("01ABCDabcd").find(text[s + 1]) == std::string::npos)
+            return -1;
+        if (text.size() < s + 6)
+            return kWaitForMore;
+        const std::string digits = text.substr(s + 2, 4);
+        if (digits.find_first_not_of("0123456789ABCDEF") != std::string::npos)
+            return -1;
+        return int(std::strtol(digits.c_str(), nullptr, 16));
+    }
+
     int master = -1;
+    std::atomic<bool> countsLength{false};
     std::atomic<int> myBaud{0};
     std::string slave;
     Answer answer;
@@ -136,6 +182,7 @@ private:
     std::thread worker;
     std::mutex mutex;
     std::vector<std::string> received;
+    std::vector<std::string> broken;
     std::string all;
 };
 

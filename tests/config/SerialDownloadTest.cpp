@@ -5,6 +5,7 @@
 
 #include "FakeBoard.h"
 #include "LineRate.h"
+#include "ModelLine.h"
 #include "RecordingSheetHost.h"
 #include "config/SerialRate.h"
 #include "foundation/VMMsgBox.h"
@@ -29,6 +30,7 @@
 #include <unistd.h>
 
 using vemo::test::FakeBoard;
+using vemo::test::ModelLine;
 
 namespace {
 
@@ -202,29 +204,32 @@ TEST_F(SerialFixture, SilentBoard)
     EXPECT_NE(board.raw().find("\x02RFF\x03"), std::string::npos);
 }
 
-TEST_F(SerialFixture, CancelStopsThePayload)
+// A cancel asked for after the first piece takes effect when the frame has ended: the frame goes whole
+// with its ETX, its status is read, and no cancel frame follows a board that said "0".
+TEST_F(SerialFixture, CancelTakesEffectWhenTheFrameHasEnded)
 {
     answerPolls('0');
     vtConfigurationIO io(&host);
-    int calls = 0;
+    std::vector<int> told;
     io.SetProgress([&](int written, int total) {
-        ++calls;
+        told.push_back(written);
         EXPECT_EQ(total, 3000);
         return written < 1000;
     });
     const std::string payload(3000, 'A');
     EXPECT_EQ(io.SendConfiguration("Flash 1", kPort, "115200", 5, payload, true, 0, 0),
               vtConfigurationIO::kStatusCancelled);
-    EXPECT_EQ(calls, 1);
-    // Give the board a moment to read what was sent.
-    for (int i = 0; i < 50 && board.raw().find("RFF") == std::string::npos; ++i)
+    EXPECT_EQ(told, (std::vector<int>{1000, 2000, 3000}));
+    for (int i = 0; i < 50 && board.raw().find('?') == std::string::npos; ++i)
         usleep(2000);
+    const std::string wanted = "\x02"
+                               "a0BB8" +
+                               payload + "\x03\x02?";
     const std::string raw = board.raw();
-    EXPECT_EQ(raw.substr(0, 6), "\x02"
-                                "a0BB8");
-    EXPECT_EQ(std::count(raw.begin(), raw.end(), 'A'), 1000);
-    EXPECT_NE(raw.find("\x02RFF\x03"), std::string::npos);
+    EXPECT_EQ(raw.substr(0, wanted.size()), wanted);
+    EXPECT_EQ(raw.find("RFF"), std::string::npos);
     EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(host.statusTexts.back(), "Configuration download cancelled after Flash 1.");
 }
 
 TEST_F(SerialFixture, OutputHeldByXoff)
@@ -389,119 +394,6 @@ TEST_F(SerialFixture, VersionAndChipQueries)
     EXPECT_TRUE(io.ReadBoardChipList(kPort, "57600", true).empty());
     EXPECT_TRUE(boxes.empty());
 }
-
-// A line under the port layer that carries the program's characters at a baud rate, ten bit times a
-// character, on a clock of its own that moves only while the program waits; it can stop for good after
-// a number of characters (XOFF never lifted). Its driver queues at most 4096 characters, as a UART's
-// transmit buffer does: a write waits for room up to its time-out. It records the writes, the looks at
-// the output queue and the timed waits, and sums them up as a trace.
-struct ModelLine
-{
-    static constexpr long kBuffer = 4096;
-    int baud = 9600;
-    long stopAfter = -1; // characters carried before the line stops; -1 never
-    long long now = 0;
-    long long carried = 0; // in ten-thousandths of a character
-    long written = 0;
-    struct Event
-    {
-        char kind; // 'w' write, 'q' queue looked at, 'p' pause, 'r' read
-        long value;
-        long long at;
-    };
-    std::vector<Event> events;
-
-    long queued() const { return written - long(carried / 10000); }
-    void run(int ms)
-    {
-        const long limit = stopAfter < 0 ? written : std::min(written, stopAfter);
-        carried = std::min(carried + (long long)ms * baud, (long long)limit * 10000);
-        now += ms;
-    }
-    vtConfigurationIO::PortCalls calls()
-    {
-        const vtConfigurationIO::PortCalls system = vtConfigurationIO::SystemPortCalls();
-        vtConfigurationIO::PortCalls c;
-        c.write = [this, system](int fd, const char* data, int length, int timeoutMs) {
-            int taken = 0;
-            for (int waited = 0;; ++waited) {
-                const int part = int(std::min<long>(length - taken, std::max(0L, kBuffer - queued())));
-                if (part > 0) {
-                    const int n = system.write(fd, data + taken, part, timeoutMs);
-                    if (n < 0)
-                        return taken > 0 ? taken : n;
-                    taken += n;
-                    written += n;
-                }
-                if (taken == length || waited >= timeoutMs)
-                    break;
-                run(1);
-            }
-            events.push_back({'w', taken, now});
-            return taken;
-        };
-        c.read = [this, system](int fd, int max, int timeoutMs, std::string& out) {
-            events.push_back({'r', timeoutMs, now});
-            return system.read(fd, max, timeoutMs, out);
-        };
-        c.queuedOutput = [this](int) {
-            events.push_back({'q', queued(), now});
-            return int(queued());
-        };
-        c.pause = [this](int ms) {
-            events.push_back({'p', ms, now});
-            run(ms);
-        };
-        c.sleep = [this](int ms) { run(ms); };
-        c.nowMs = [this] { return now; };
-        c.discardOutput = [this](int) { written = long(carried / 10000); };
-        return c;
-    }
-    // The writes between two waits as one count; before each wait, how the drain since the last write
-    // ended: "drained", "gave up after <ms>" from its first look at the queue to its last, or "no drain";
-    // the same after the last writes when a drain followed them.
-    std::string trace() const
-    {
-        std::string out;
-        long pending = 0;
-        bool dirty = false;
-        long long firstLook = -1;
-        const Event* lastLook = nullptr;
-        auto flushWrites = [&] {
-            if (pending)
-                out += "write " + std::to_string(pending) + ", ";
-            pending = 0;
-        };
-        auto drainOutcome = [&] {
-            if (dirty)
-                out += !lastLook ? "no drain, "
-                       : lastLook->value == 0
-                           ? "drained, "
-                           : "gave up after " + std::to_string(lastLook->at - firstLook) + ", ";
-            dirty = false;
-        };
-        for (const Event& e : events) {
-            if (e.kind == 'w') {
-                pending += e.value;
-                dirty = true;
-                firstLook = -1;
-                lastLook = nullptr;
-            } else if (e.kind == 'q') {
-                if (firstLook < 0)
-                    firstLook = e.at;
-                lastLook = &e;
-            } else {
-                flushWrites();
-                drainOutcome();
-                out += std::string(e.kind == 'p' ? "pause " : "read ") + std::to_string(e.value) + ", ";
-            }
-        }
-        flushWrites();
-        if (lastLook)
-            drainOutcome();
-        return out.substr(0, out.size() - 2);
-    }
-};
 
 // Every timed wait of a download starts once what was written before it has left the port; a drain
 // that does not end gives up after the write time-out in force and fails as the write does. The line's
@@ -698,9 +590,10 @@ QProgressDialog* shownProgressDialog()
 
 } // namespace
 
-// The progress dialog of a download over the modelled line: it moves as each piece has left, stays
-// until the last piece has left, and its Cancel, clicked while a piece is on the line, ends the
-// download then: the rest of the piece is not sent and the cancel frame follows.
+// The progress dialog of a download over the modelled line: it moves as each piece has left and stays
+// until the last piece has left. Its Cancel, clicked while a piece is on the line, is greyed at once and
+// the dialog says that the download ends with the frame: the rest of the frame is sent, its status
+// read, and no cancel frame follows.
 TEST_F(SerialFixture, ProgressDialogFollowsTheLineAndCancels)
 {
     t.writeTimeoutMs = 10000;
@@ -721,6 +614,7 @@ TEST_F(SerialFixture, ProgressDialogFollowsTheLineAndCancels)
         vtConfigurationIO::PortCalls calls = line.calls();
         std::vector<Seen> seen;
         long long clickedAt = -1;
+        bool greyedAndTold = false;
         calls.sleep = [&](int ms) {
             line.run(ms);
             const long carried = long(line.carried / 10000) - 6;
@@ -728,6 +622,13 @@ TEST_F(SerialFixture, ProgressDialogFollowsTheLineAndCancels)
             if (carried <= 5434 && (seen.empty() || seen.back().carried / 100 != carried / 100))
                 seen.push_back({carried, d ? d->value() : -1});
             // A click on Cancel in the middle of the third piece, taken from the event queue.
+            if (d && clickedAt >= 0) {
+                const QPushButton* button = d->findChild<QPushButton*>();
+                greyedAndTold =
+                    greyedAndTold ||
+                    (button && !button->isEnabled() &&
+                     d->labelText().contains("Cancelled: the download ends when this frame has ended."));
+            }
             if (cancel && d && clickedAt < 0 && carried >= 2500) {
                 clickedAt = line.now;
                 QPushButton* button = d->findChild<QPushButton*>();
@@ -754,12 +655,13 @@ TEST_F(SerialFixture, ProgressDialogFollowsTheLineAndCancels)
         } else {
             EXPECT_EQ(status, vtConfigurationIO::kStatusCancelled);
             ASSERT_GE(clickedAt, 0);
-            EXPECT_LT(line.now - clickedAt, 2 * vtConfigurationIO::kWhileWaitingIntervalMs)
-                << "the cancel is seen while the piece leaves";
-            EXPECT_EQ(line.queued(), 5) << "the rest of the third piece is not sent, the cancel frame is";
-            for (int i = 0; i < 50 && board.raw().find("RFF") == std::string::npos; ++i)
-                usleep(2000);
-            EXPECT_NE(board.raw().find("\x02RFF\x03"), std::string::npos);
+            EXPECT_TRUE(greyedAndTold) << "the Cancel is greyed and the dialog tells when it takes effect";
+            EXPECT_GE(seen.back().carried, 5400) << "the dialog is there while the rest of the frame leaves";
+            EXPECT_EQ(line.queued(), 0);
+            const std::vector<std::string> frames = downloadFrames();
+            ASSERT_FALSE(frames.empty());
+            EXPECT_TRUE(frames.back() == "a153A" + image) << "the frame is sent whole";
+            EXPECT_EQ(board.raw().find("RFF"), std::string::npos);
         }
     }
 }

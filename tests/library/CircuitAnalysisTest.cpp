@@ -105,7 +105,12 @@ std::vector<std::complex<double>> recursionPoles(const std::vector<double>& h)
             companion(0, i) = a(i, 0);
         for (int i = 1; i < n; ++i)
             companion(i, i - 1) = 1;
-        auto p = eigenvalues(companion);
+        std::string error;
+        auto p = eigenvalues(companion, error);
+        if (!error.empty()) {
+            ADD_FAILURE() << "the fitted recurrence's poles: " << error;
+            return {{std::nan(""), 0}};
+        }
         sortPoles(p);
         std::vector<std::complex<double>> out;
         for (auto q : p)
@@ -212,6 +217,10 @@ Analysed analyse(const std::vector<std::string>& lines, const std::string& signa
     const std::vector<double> base = a->sourceValues(held);
     r.comparatorHigh = p->settledComparator(base);
     auto lin = std::make_shared<Linear>(*p, r.comparatorHigh);
+    if (!lin->error().empty()) {
+        r.error = lin->error();
+        return r;
+    }
     r.poles = lin->dominantPoles();
     r.integrates = lin->integrates();
     const int j = signal.empty() ? -1 : a->sourceIndex(signal);
@@ -712,7 +721,9 @@ TEST_F(LibraryCircuits, TheSineOscillatorRunsAtTheFrequencyAndPeakItsDialogRepor
         Periodic p(a, periodSteps(a.circuit(), clockWords(cam)));
         ASSERT_EQ(p.error(), "");
         ASSERT_EQ(p.steps(), 2);
-        const std::vector<std::complex<double>> loop = Linear(p, false).dominantPoles();
+        const Linear linear(p, false);
+        ASSERT_EQ(linear.error(), "");
+        const std::vector<std::complex<double>> loop = linear.dominantPoles();
         const int cycle = int(std::lround(fa / (fo * 1000.0)));
 
         // The simulation's loop.

@@ -171,9 +171,13 @@ inline RMat columnBasis(const RMat& m, double tolerance = 1e-9)
     return out;
 }
 
-// The eigenvalues of a square matrix: Hessenberg form, then shifted QR steps in complex arithmetic.
-inline std::vector<std::complex<double>> eigenvalues(const RMat& m)
+constexpr int kQrStepLimit = 500;
+
+// The eigenvalues of a square matrix: Hessenberg form, then shifted QR steps in complex arithmetic. A block
+// that does not converge within the step limit leaves error saying so, and no values.
+inline std::vector<std::complex<double>> eigenvalues(const RMat& m, std::string& error)
 {
+    error.clear();
     using C = std::complex<double>;
     const int n = m.rows;
     CMat h = complexOf(m);
@@ -236,11 +240,11 @@ inline std::vector<std::complex<double>> eigenvalues(const RMat& m)
             iterations = 0;
             continue;
         }
-        if (++iterations > 500) {
-            out.push_back(h(hi, hi)); // no convergence: the diagonal as it stands
-            --hi;
-            iterations = 0;
-            continue;
+        if (++iterations > kQrStepLimit) {
+            error = "the eigenvalues of the " + std::to_string(n) + "x" + std::to_string(n) +
+                    " matrix did not converge in " + std::to_string(kQrStepLimit) + " QR steps (rows " +
+                    std::to_string(lo) + " to " + std::to_string(hi) + ")";
+            return {};
         }
         // Wilkinson shift from the trailing 2x2 block; an exceptional shift now and then.
         const C a = h(hi - 1, hi - 1), b = h(hi - 1, hi), c = h(hi, hi - 1), d = h(hi, hi);
@@ -896,11 +900,13 @@ public:
         myW = r > 0 ? transposed(columnBasis(transposed(obs))) : RMat(0, 0);
         myAm = myW.rows > 0 ? myW * myAr * transposed(myW) : RMat(0, 0);
         if (myAm.rows > 0)
-            myPoles = eigenvalues(myAm);
+            myPoles = eigenvalues(myAm, myError);
         sortPoles(myPoles);
     }
 
     int order() const { return myAm.rows; }
+    // Why the poles are not known; empty when they are.
+    const std::string& error() const { return myError; }
     const std::vector<std::complex<double>>& poles() const { return myPoles; }
     // Poles of magnitude at least floor.
     std::vector<std::complex<double>> dominantPoles(double floor = 0.02) const
@@ -988,6 +994,7 @@ private:
     std::vector<RMat> myPsi;
     RMat myM, myR, myAr, myW, myAm;
     std::vector<std::complex<double>> myPoles;
+    std::string myError;
 };
 
 // The natural frequency (radians per period) and Q of a pole set: a complex pair, two real poles or one

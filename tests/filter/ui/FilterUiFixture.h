@@ -55,6 +55,8 @@ protected:
         TazoView::SetSaveDialog({});
         TazoView::SetPrintDialog({});
         MainFrame::SetFileDialog({});
+        MainFrame::SetPrintPreviewDialog({});
+        MainFrame::SetPageSetupDialog({});
         FilterAboutDlg::SetDriver({});
         CamListDlg::SetDriver({});
         TazoView::SetScreenWidthForPens(0);

@@ -6,6 +6,8 @@
 #include "foundation/core/StrFormat.h"
 
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QScrollBar>
@@ -103,6 +105,48 @@ TEST_F(FilterPrint, TwoPagesWithHeaderPlotAndParameters)
     EXPECT_GT(green, 50);
     // Printed on paper: a white field with dark lines, not the screen's black field.
     EXPECT_LT(dark, img.width() * img.height() / 20) << "dark pixels";
+}
+
+// File > Print Preview and File > Print Setup from the menu bar: the preview paints the pages File > Print
+// prints, and the printer Print Setup sets up is kept for the next time.
+TEST_F(FilterPrint, PrintPreviewAndPrintSetupFromTheFileMenu)
+{
+    // The File menu opened with a click on the menu bar, then the command clicked.
+    auto fromFileMenu = [this](int command) {
+        QAction* fileMenu = nullptr;
+        for (QAction* a : frame->menuBar()->actions())
+            if (a->text() == "&File")
+                fileMenu = a;
+        ASSERT_NE(fileMenu, nullptr);
+        QTest::mouseClick(frame->menuBar(), Qt::LeftButton, {},
+                          frame->menuBar()->actionGeometry(fileMenu).center());
+        QMenu* menu = fileMenu->menu();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(frame->Action(command)).center());
+        settle();
+    };
+    const std::string pdf = path("preview.pdf");
+    int previews = 0;
+    MainFrame::SetPrintPreviewDialog([&](QPrinter& printer, const std::function<void(QPrinter&)>& paint) {
+        ++previews;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        paint(printer);
+    });
+    fromFileMenu(57609);
+    ASSERT_EQ(previews, 1);
+    EXPECT_EQ(pageCount(pdf), 2);
+    EXPECT_NE(pageText(pdf, 1).find("Filter design: Untitled"), std::string::npos);
+
+    std::vector<QPageLayout::Orientation> seen;
+    MainFrame::SetPageSetupDialog([&](QPrinter& printer) {
+        seen.push_back(printer.pageLayout().orientation());
+        printer.setPageOrientation(QPageLayout::Landscape);
+    });
+    fromFileMenu(57606);
+    fromFileMenu(57606);
+    EXPECT_EQ(seen, (std::vector<QPageLayout::Orientation>{QPageLayout::Portrait, QPageLayout::Landscape}));
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(FilterPrint, BandPassPrintsBothEdgesAndAnErrorLeavesPageTwoEmpty)
