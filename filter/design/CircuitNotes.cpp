@@ -16,7 +16,8 @@ using Cx = std::complex<double>;
 std::vector<std::pair<double, double>> passBands(const FilterDesign& d, double fcamKHz)
 {
     const double half = fcamKHz / 2;
-    const int type = d.Approximation == Bessel ? (d.FilterType == HighPass ? HighPass : LowPass) : d.FilterType;
+    const int type =
+        d.Approximation == Bessel ? (d.FilterType == HighPass ? HighPass : LowPass) : d.FilterType;
     std::vector<std::pair<double, double>> bands;
     auto add = [&](double a, double b) {
         b = std::min(b, half);

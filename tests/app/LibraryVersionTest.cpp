@@ -48,7 +48,8 @@ TEST_F(LibraryVersion, AnOlderPlacedCamShowsANewerVersionAvailableUntilPlacedAne
 {
     const std::string old = root + "old/KPx10 Standard/";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(old)));
-    writeBytes(old + "FILTERBIQUAD.cam", atVersion(readBytes(kLibrary + "FILTERBIQUAD.cam"), "1.2.0", "1.0.0"));
+    writeBytes(old + "FILTERBIQUAD.cam",
+               atVersion(readBytes(kLibrary + "FILTERBIQUAD.cam"), "1.2.0", "1.0.0"));
     writeBytes(old + "GainInv.cam", readBytes(kLibrary + "GainInv.cam"));
     vemo::setFolderOverride(vemo::FolderKind::Libraries, root + "old");
     start();

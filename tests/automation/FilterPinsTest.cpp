@@ -43,7 +43,8 @@ double heldDb(double hz, double fc)
 
 // The gain (dB) of the stages' circuits in stage order at a tone, each stage on the phase the next one
 // reads (phase 1: every form takes its input there), times the droop of the held output.
-std::vector<double> realisedCascade(const std::vector<CAMg*>& stages, const std::vector<double>& hz, double fc)
+std::vector<double> realisedCascade(const std::vector<CAMg*>& stages, const std::vector<double>& hz,
+                                    double fc)
 {
     using namespace sccircuit;
     std::vector<std::complex<double>> h(hz.size(), 1.0);
@@ -73,7 +74,8 @@ void PrintTo(const PinRow& r, std::ostream* os)
     *os << r.name;
 }
 
-class FilterAtThePins : public autotest::FilterRoad, public testing::WithParamInterface<PinRow>
+// The road without the chip's pause between routings.
+class PinsRoad : public autotest::FilterRoad
 {
 protected:
     void SetUp() override
@@ -87,6 +89,12 @@ protected:
         FilterRoad::TearDown();
     }
 
+    int pause = 0;
+};
+
+class FilterAtThePins : public PinsRoad, public testing::WithParamInterface<PinRow>
+{
+protected:
     // The gain (dB) from the first chip's input pin to the last chip's output pin at each tone, taken
     // from every step of the run.
     std::vector<double> pinGains(const std::vector<double>& tones, double settle, double window, int lastChip)
@@ -143,8 +151,6 @@ protected:
             gains.push_back(20 * std::log10(std::abs(b[j]) / std::abs(a[j])));
         return gains;
     }
-
-    int pause = 0;
 };
 
 TEST_P(FilterAtThePins, TheDesignedResponseOnEveryStep)
@@ -197,8 +203,8 @@ TEST_P(FilterAtThePins, TheDesignedResponseOnEveryStep)
     const std::vector<double> designed = autotest::scipyResponse(d, tones);
     std::vector<CAMg*> stages;
     for (int c = 0; c <= lastChip; ++c)
-        for (int k = int(stages.size()); CAMg* s = camNamed("Filter" + std::to_string(c), "Stage" + std::to_string(k));
-             ++k)
+        for (int k = int(stages.size());
+             CAMg* s = camNamed("Filter" + std::to_string(c), "Stage" + std::to_string(k)); ++k)
             stages.push_back(s);
     const std::vector<double> realised =
         realisedCascade(stages, std::vector<double>(tones.end() - long(r.realised.size()), tones.end()), fc);
@@ -207,8 +213,8 @@ TEST_P(FilterAtThePins, TheDesignedResponseOnEveryStep)
     const size_t stopEnd = r.pass.size() + r.stop.size();
     for (size_t i = 0; i < tones.size(); ++i) {
         char where[128];
-        std::snprintf(where, sizeof where, "%.2f Hz: %.2f dB at the pin, %.2f dB designed, %.2f dB held", tones[i],
-                      got[i], designed[i], heldDb(tones[i], fc));
+        std::snprintf(where, sizeof where, "%.2f Hz: %.2f dB at the pin, %.2f dB designed, %.2f dB held",
+                      tones[i], got[i], designed[i], heldDb(tones[i], fc));
         std::printf("[ %-8.8s ] %s\n", r.name, where);
         if (i < r.pass.size()) {
             EXPECT_NEAR(got[i], designed[i] + heldDb(tones[i], fc), 0.5) << where;
@@ -217,8 +223,8 @@ TEST_P(FilterAtThePins, TheDesignedResponseOnEveryStep)
             const double depth = std::min(r.attenuation, r.gain - designed[i]);
             EXPECT_LE(got[i], r.gain - (depth - 1)) << where;
         } else {
-            EXPECT_NEAR(got[i], realised[i - stopEnd], 1.0) << where << ", " << realised[i - stopEnd]
-                                                            << " dB the realised stages give";
+            EXPECT_NEAR(got[i], realised[i - stopEnd], 1.0)
+                << where << ", " << realised[i - stopEnd] << " dB the realised stages give";
         }
     }
 }
@@ -272,20 +278,9 @@ INSTANTIATE_TEST_SUITE_P(
 // cascade. The box names every stage a full-scale input takes past the CAMs' swing, with its peak gain
 // and where it lies; the first one named, played at that frequency from the input cell 6 dB under the
 // level the line leaves for it, stays inside the swing, and 6 dB over it clips.
-class FilterHeadroom : public autotest::FilterRoad
+class FilterHeadroom : public PinsRoad
 {
 protected:
-    void SetUp() override
-    {
-        FilterRoad::SetUp();
-        pause = chip::SetRoutingPause(0);
-    }
-    void TearDown() override
-    {
-        chip::SetRoutingPause(pause);
-        FilterRoad::TearDown();
-    }
-
     // A sine generator on the first chip's input pin, probes on the input cell's output and the stage's.
     void instrument(CAMg* stage, double hz)
     {
@@ -320,7 +315,6 @@ protected:
     }
 
     sProbe* generator = nullptr;
-    int pause = 0;
 };
 
 TEST_F(FilterHeadroom, TheBoxNamesTheStagesAFullScaleInputSaturates)
@@ -345,8 +339,8 @@ TEST_F(FilterHeadroom, TheBoxNamesTheStagesAFullScaleInputSaturates)
         char chipName[32] = {}, stage[32] = {};
         double db = 0, khz = 0;
         if (std::sscanf(line.c_str(),
-                        "ChipInstance: \"%31[^\"]\" CAMInstance \"%31[^\"]\" Peak gain: %lf dB at %lf kHz in the pass "
-                        "band, past the CAMs' 4 V swing for a full-scale input",
+                        "ChipInstance: \"%31[^\"]\" CAMInstance \"%31[^\"]\" Peak gain: %lf dB at %lf kHz in "
+                        "the pass band, past the CAMs' 4 V swing for a full-scale input",
                         chipName, stage, &db, &khz) == 4)
             named.push_back({chipName, stage, db, khz});
     }
@@ -368,7 +362,8 @@ TEST_F(FilterHeadroom, TheBoxNamesTheStagesAFullScaleInputSaturates)
     for (double margin : {-6.0, 6.0}) {
         SCOPED_TRACE(margin);
         const auto [in, out] = peaks(headroom * std::pow(10.0, margin / 20), end);
-        std::printf("[ headroom ] %+g dB: %.4f V in, %.4f V at %s\n", margin, in, out, named[0].stage.c_str());
+        std::printf("[ headroom ] %+g dB: %.4f V in, %.4f V at %s\n", margin, in, out,
+                    named[0].stage.c_str());
         EXPECT_NEAR(in, headroom * std::pow(10.0, margin / 20), 0.02 * in);
         if (margin < 0) {
             EXPECT_LT(out, 4.0 * std::pow(10.0, -3.0 / 20));

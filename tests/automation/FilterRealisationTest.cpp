@@ -350,7 +350,8 @@ TEST_F(FilterRealisation, NotchDesignsReachTheirDesignedResponse)
         build(d);
         bool highQ = false;
         for (int k = 1; k < n; ++k)
-            highQ = highQ || camNamed("Filter0", "Stage" + std::to_string(k))->GetCurrentNetlistName() == "hq_bs";
+            highQ =
+                highQ || camNamed("Filter0", "Stage" + std::to_string(k))->GetCurrentNetlistName() == "hq_bs";
         EXPECT_EQ(highQ, c.highQ);
         instrument("In_A_pos", "Stage" + std::to_string(n - 1));
 

@@ -12,7 +12,7 @@ using namespace filtertest;
 namespace {
 
 FilterDesign built(int type, int approximation, double low, double high, double stopLow, double stopHigh,
-                      double ripple, double attenuation)
+                   double ripple, double attenuation)
 {
     FilterDesign d;
     d.FilterType = type;
@@ -49,21 +49,31 @@ TEST(CircuitNotes, StagePeaksAreThoseOfTheSectionCascade)
         const char* name;
         FilterDesign d;
         std::vector<std::pair<double, double>> bands; // kHz
-        int named;                                   // stages the box names
+        int named;                                    // stages the box names
     } cases[] = {
-        {"158-pole Butterworth low-pass", built(LowPass, Butterworth, 1, 20, 1.034, 10, 1, 40), {{0.001, 1}}, 77},
-        {"sixth-order Butterworth high-pass", built(HighPass, Butterworth, 2, 20, 0.66, 10, 1, 50), {{2, 20}}, 1},
+        {"158-pole Butterworth low-pass",
+         built(LowPass, Butterworth, 1, 20, 1.034, 10, 1, 40),
+         {{0.001, 1}},
+         77},
+        {"sixth-order Butterworth high-pass",
+         built(HighPass, Butterworth, 2, 20, 0.66, 10, 1, 50),
+         {{2, 20}},
+         1},
         {"inverse-Chebyshev band-pass", built(BandPass, InverseChebyshev, 4, 6, 3, 8, 0.5, 50), {{4, 6}}, 2},
-        {"elliptic band-stop", built(BandStop, Elliptic, 0.9, 1.1, 0.98, 1.02, 0.5, 40), {{0.0009, 0.9}, {1.1, 0}}, 1},
+        {"elliptic band-stop",
+         built(BandStop, Elliptic, 0.9, 1.1, 0.98, 1.02, 0.5, 40),
+         {{0.0009, 0.9}, {1.1, 0}},
+         1},
         {"Chebyshev low-pass", built(LowPass, Chebyshev, 1, 20, 1.5, 10, 1, 50), {{0.001, 1}}, 0},
     };
     std::vector<std::string> requests;
     for (Case& c : cases) {
         const std::vector<PlannedStage> plan = BuildStagePlan(c.d);
         const int m = (c.d.Orders[c.d.Approximation] + 1) / 2;
-        std::string r = "{\"cmd\": \"partial_peaks\", \"k\": " +
-                        num(std::pow(std::fabs(c.d.GainConstant) * std::pow(10.0, c.d.PassbandGain / 20), 1.0 / m)) +
-                        ", \"bands\": [";
+        std::string r =
+            "{\"cmd\": \"partial_peaks\", \"k\": " +
+            num(std::pow(std::fabs(c.d.GainConstant) * std::pow(10.0, c.d.PassbandGain / 20), 1.0 / m)) +
+            ", \"bands\": [";
         for (std::size_t i = 0; i < c.bands.size(); ++i) {
             // An upper band open above: up to half the CAM clock.
             const double top = c.bands[i].second > 0 ? c.bands[i].second * 1000 : camClockHz(c.d) / 2;
@@ -89,22 +99,24 @@ TEST(CircuitNotes, StagePeaksAreThoseOfTheSectionCascade)
         for (std::size_t k = 0; k < plan.size(); ++k) {
             EXPECT_NEAR(peaks[k].db, want[2 * k], 0.05) << "Stage" << k;
             // A flat peak may lie anywhere along its top.
-            if (want[2 * k] > 0.5)
+            if (want[2 * k] > 0.5) {
                 EXPECT_NEAR(peaks[k].hz, want[2 * k + 1], 0.005 * want[2 * k + 1]) << "Stage" << k;
+            }
         }
         const std::vector<std::string> lines = linesOf(CircuitNotes(c.d));
         int named = 0;
         const double reference = std::max(0.0, want[want.size() - 2]);
         for (std::size_t k = 0; k + 1 < plan.size(); ++k) {
-            const std::string head =
-                vemo::strFormat("ChipInstance:   \"Filter%d\"   CAMInstance   \"Stage%d\"    Peak gain: ", plan[k].chip,
-                                int(k));
+            const std::string head = vemo::strFormat(
+                "ChipInstance:   \"Filter%d\"   CAMInstance   \"Stage%d\"    Peak gain: ", plan[k].chip,
+                int(k));
             bool found = false;
             for (const std::string& line : lines)
                 if (line.rfind(head, 0) == 0) {
                     found = true;
                     double db = 0, khz = 0;
-                    EXPECT_EQ(std::sscanf(line.c_str() + head.size(), "%lf dB at %lf kHz", &db, &khz), 2) << line;
+                    EXPECT_EQ(std::sscanf(line.c_str() + head.size(), "%lf dB at %lf kHz", &db, &khz), 2)
+                        << line;
                     EXPECT_NEAR(db, want[2 * k], 0.06) << line;
                     EXPECT_NE(line.find("in the pass band, past the CAMs' 4 V swing for a full-scale input"),
                               std::string::npos)
@@ -149,22 +161,24 @@ TEST(CircuitNotes, TheHeldOutputsDroopAtTheTopOfThePassBand)
         const double fc = camClockHz(c.d);
         const double top = c.topKHz > 0 ? c.topKHz : fc / 2000;
         const double x = M_PI * top * 1000 / fc;
-        const std::string held = vemo::strFormat(
-            "ChipInstance:   \"Filter0\"   CAMInstance   \"%s\"    Output held for a CAM clock period: %.2f dB at "
-            "%.4g kHz, the top of the pass band",
-            c.holder, 20 * std::log10(std::sin(x) / x), top);
+        const std::string held = vemo::strFormat("ChipInstance:   \"Filter0\"   CAMInstance   \"%s\"    "
+                                                 "Output held for a CAM clock period: %.2f dB at "
+                                                 "%.4g kHz, the top of the pass band",
+                                                 c.holder, 20 * std::log10(std::sin(x) / x), top);
         const std::vector<std::string> lines = linesOf(CircuitNotes(c.d));
         const bool told = std::find(lines.begin(), lines.end(), held) != lines.end();
         EXPECT_EQ(told, *c.holder != 0) << held;
-        for (const std::string& line : lines)
-            if (line.find("Output held") != std::string::npos)
+        for (const std::string& line : lines) {
+            if (line.find("Output held") != std::string::npos) {
                 EXPECT_TRUE(told) << line;
+            }
+        }
     }
     const double x = M_PI * 1000 / camClockHz(slow);
-    const std::string held = vemo::strFormat(
-        "ChipInstance:   \"Filter0\"   CAMInstance   \"%s\"    Output held for a CAM clock period: %.2f dB at 1 kHz, "
-        "the top of the pass band",
-        last.c_str(), 20 * std::log10(std::sin(x) / x));
+    const std::string held = vemo::strFormat("ChipInstance:   \"Filter0\"   CAMInstance   \"%s\"    Output "
+                                             "held for a CAM clock period: %.2f dB at 1 kHz, "
+                                             "the top of the pass band",
+                                             last.c_str(), 20 * std::log10(std::sin(x) / x));
     const std::vector<std::string> lines = linesOf(CircuitNotes(slow));
     EXPECT_NE(std::find(lines.begin(), lines.end(), held), lines.end()) << held << "\n" << CircuitNotes(slow);
 }

@@ -55,8 +55,9 @@ const std::string kModified = "//Response to:\nCAMQueryDirtyFlag\n;\nTRUE;";
 // The default design's circuit: its second stage peaks above the output, which the box tells after every
 // reply that can be read.
 const char* const kBox = "QuorlexDesigner has detected Parameter Errors";
-const std::string kDefaultNote = "ChipInstance:   \"Filter0\"   CAMInstance   \"Stage1\"    Peak gain: 1.7 dB at 0.778 "
-                                 "kHz in the pass band, past the CAMs' 4 V swing for a full-scale input";
+const std::string kDefaultNote =
+    "ChipInstance:   \"Filter0\"   CAMInstance   \"Stage1\"    Peak gain: 1.7 dB at 0.778 "
+    "kHz in the pass band, past the CAMs' 4 V swing for a full-scale input";
 
 } // namespace
 
@@ -165,7 +166,8 @@ TEST_F(Transfer, ParameterRepliesAndInputDuringTheWait)
         {head + "ChipInstance Filter0 CAMInstance Stage0 \nFo 10 -1 -1 10.2 ;\n\n",
          {kBox},
          "ChipInstance:   \"Filter0\"   CAMInstance   \"Stage0\"    Parameter: \"Fo\" Requested: 10 Actual: "
-         "10.2\n" + kDefaultNote},
+         "10.2\n" +
+             kDefaultNote},
         {head + "ChipInstance Filter0 ;",
          {"QuorlexFilter"},
          "Parameter value response from QuorlexDesigner is corrupted!"},
@@ -353,14 +355,16 @@ TEST_F(Transfer, TheBoxTellsWhatTheCircuitCannotGive)
          1001,
          1006,
          {{1016, "1"}, {1021, "35"}, {1032, "1"}, {1040, "3"}},
-         "ChipInstance:   \"Filter0\"   CAMInstance   \"Hold0\"    Output held for a CAM clock period: -1.73 dB at 30 "
+         "ChipInstance:   \"Filter0\"   CAMInstance   \"Hold0\"    Output held for a CAM clock period: -1.73 "
+         "dB at 30 "
          "kHz, the top of the pass band",
          1},
         {"158-pole Butterworth low-pass",
          1000,
          1004,
          {{1016, "1"}, {1021, "40"}, {1038, "1"}, {1036, "1.034"}},
-         "ChipInstance:   \"Filter0\"   CAMInstance   \"Stage1\"    Peak gain: 27.3 dB at 1 kHz in the pass band, "
+         "ChipInstance:   \"Filter0\"   CAMInstance   \"Stage1\"    Peak gain: 27.3 dB at 1 kHz in the pass "
+         "band, "
          "past the CAMs' 4 V swing for a full-scale input",
          77},
     };
