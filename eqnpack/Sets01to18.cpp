@@ -126,7 +126,6 @@ void step2(const GenericVariableCollection& myVar, Answer& answer)
     READ_TEXT(netlist);
     READ_DOUBLE(In_CLOCKA_0);
     READ_DOUBLE(In_CLOCKA_1);
-    READ_DOUBLE(In_CLOCKA_2);
     READ_DOUBLE(Out_CLOCKA_1);
     READ_DOUBLE(Out_CLOCKA_2);
     READ_DOUBLE(A1out_CLOCKA_1);
@@ -140,11 +139,13 @@ void step2(const GenericVariableCollection& myVar, Answer& answer)
     READ_DOUBLE(CB2);
     READ_DOUBLE(Cpp);
     READ_DOUBLE(Cp);
+    // The high-Q high-pass, band-pass and band-stop take In and Out into A on phase 1, A1 into B on phase 2.
+    const bool hq = netlist == "hq_hp" || netlist == "hq_bp" || netlist == "hq_bs";
     int sw = 0;
     if (filt == 1 || netlist == "lq_bp") {
         if ((isp == 1 && CLOCKAPHASE1 == 1) || (isp == 2 && CLOCKAPHASE1 == 0))
             sw = 1;
-    } else if (CLOCKAPHASE1 != 0) {
+    } else if ((CLOCKAPHASE1 != 0) != hq) {
         sw = 1;
     }
     double sC1 = 0.0, sC2 = 0.0, sC3 = 0.0, sC4 = 0.0, sCp = 0.0, sCpp = 0.0;
@@ -160,17 +161,21 @@ void step2(const GenericVariableCollection& myVar, Answer& answer)
         sC3 = C3 / CB;
     }
     double A1 = 0.0, v = 0.0;
-    if (netlist == "hq_lp_p1" || netlist == "hq_lp_p2" || netlist == "hq_hp" || netlist == "hq_bp" ||
-        netlist == "hq_bs") {
+    if (netlist == "hq_lp_p1" || netlist == "hq_lp_p2") {
+        sC4 = 1.0 / CA * C4;
+        A1 = ((A1out_CLOCKA_1 - sC1 * In_CLOCKA_1) - (sC4 + sC2) * Out_CLOCKA_1) + sC4 * Out_CLOCKA_2;
+        A1 = limitTo(A1, 4.0);
+        v = A1 * sC3 + Out_CLOCKA_1;
+    } else if (hq) {
         const double r = 1.0 / CA;
         sC4 = r * C4;
         if (filt == 3)
             sCp = r * Cp;
-        A1 = (((A1out_CLOCKA_1 - (sC1 + sCp) * In_CLOCKA_1) + sCp * In_CLOCKA_2) -
-              (sC4 + sC2) * Out_CLOCKA_1) +
-             sC4 * Out_CLOCKA_2;
+        v = (Out_CLOCKA_1 + sC3 * A1out_CLOCKA_1) - (In_CLOCKA_0 - In_CLOCKA_1) * sCpp;
+        v = limitTo(v, 4.0);
+        A1 = (((A1out_CLOCKA_1 - sC4 * (v - Out_CLOCKA_1)) - sCp * (In_CLOCKA_0 - In_CLOCKA_1)) - sC2 * v) -
+             sC1 * In_CLOCKA_0;
         A1 = limitTo(A1, 4.0);
-        v = (A1 * sC3 + Out_CLOCKA_1) - (In_CLOCKA_0 - In_CLOCKA_1) * sCpp;
     } else {
         if (sw == 1) {
             const double r = 1.0 / CB;

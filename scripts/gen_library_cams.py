@@ -284,10 +284,12 @@ CLOCK = [
 
 # A CAM's version moves with every change of what its netlists make of the chip, so that the check sheet
 # shows a design whose stored CAM is older (1.1.0: the input branches and damping capacitors of these CAMs
-# switch both plates, the circuit is the one their simulation runs).
+# switch both plates, the circuit is the one their simulation runs; FILTERBIQUAD 1.2.0: the high-Q
+# high-pass, band-pass and band-stop hand A1 to B on the other phase than the input's).
 VERSIONS = {ident: '1.1.0' for ident in (
-    'FILTERBIQUAD', 'FILTERBILINEAR', 'BilinearAllpass', 'SumFilter3', 'IntegratorReset', 'SineOsc',
+    'FILTERBILINEAR', 'BilinearAllpass', 'SumFilter3', 'IntegratorReset', 'SineOsc',
     'RectifierFilter', 'RectifierInvHold', 'GainSignCtrl', 'Selector2', 'LutTransfer', 'LutOsc')}
+VERSIONS['FILTERBIQUAD'] = '1.2.0'
 
 
 def header(family, ident, title, what, step='FROMCLOCK:'):
@@ -515,11 +517,14 @@ BIQUAD_FORMS = [
 
 
 def biquad_cell(filt, lowq, isp):
-    # Integrator A (OA1, output A1) and integrator B (OA2, output Out), both stepping on phase ph, the
-    # input's: C3 samples A1 on the other phase and hands it to B on ph, where A takes In (C1) and the new
-    # Out (C2), each inverted. The low-Q form damps B on ph (C4) and takes the band-pass input into B there
-    # (Cp); the high-Q form damps A from Out through C4 for good and takes Cp into A for good. B's direct
-    # input Cpp sits on In for good.
+    # Integrator A (OA1, output A1) and integrator B (OA2, output Out). A takes In (C1) and Out (C2) on
+    # phase ph, the input's, each inverted; C3 hands A1 to B. The low-Q form damps B on ph (C4) and takes
+    # the band-pass input into B there (Cp); the high-Q form damps A from Out through C4 for good and takes
+    # Cp into A for good. B's direct input Cpp sits on In for good. In the low-Q forms and the high-Q
+    # low-pass C3 samples A1 on the other phase and hands it to B on ph. A of the high-Q high-pass,
+    # band-pass and band-stop follows In (through Cp, or through Out's direct input and C4) on both
+    # phases: there C3 samples A1 on ph and hands it to B on the other, so that the section reads In only
+    # on ph, where the stage before it is valid, and B moves on the other phase.
     ph = 'phase%d' % isp
     other = 'phase%d' % (3 - isp)
     c = ['opamp OA A1 N1', 'cap CA1 N1 A1']
@@ -529,7 +534,7 @@ def biquad_cell(filt, lowq, isp):
         c += inverting_input('C1', 'NT1', 'NB1', 'In', 'N1', ph, '1')
     c += inverting_input('C2', 'NT2', 'NB2', 'Out', 'N1', ph, '2')
     c += ['opamp OB Out N2', 'cap CB1 N2 Out', 'cap CB2 N2 Out']
-    c += noninverting_input('C3', 'NT3', 'NB3', 'A1', 'N2', other, '3')
+    c += noninverting_input('C3', 'NT3', 'NB3', 'A1', 'N2', ph if not lowq and filt != 1 else other, '3')
     if lowq:
         c += damping('C4', 'NT4', 'NB4', 'N2', ph, ('S4', 'U4'))
         if filt == 3:
@@ -688,9 +693,9 @@ def filter_biquad(family):
         '  if (lowq == 1) cpp = ghi * (1.0 + c4 / 2.0);',
         '  if (lowq == 1 && filt == 2) cpp = ghi * (1.0 + c4 / 2.0 - c23 / 4.0);',
         '}',
-        '// Band-stop, high-Q form: C4 carries the input of the other phase and K = Cpp/CB puts the minimum',
-        '// at Fz (the low-Q form, K (z - 1)^2 + c1 c3 z over a period, was searched above).',
-        'if (filt == 4) cpp = c1 * c3 / ((4.0 - 2.0 * c3 * c4) * s2);',
+        '// Band-stop: K (z - 1)^2 + c1 c3 z over a period in either form, K = Cpp/CB putting its zeros at Fz',
+        '// (the low-Q form was searched above).',
+        'if (filt == 4) cpp = c1 * c3 / (4.0 * s2);',
         '// Band-pass: near G c4; the sampled peak is set from the rounded capacitors below.',
         'if (filt == 3) cp = 1.1 * G * c4;',
         '// Integrator A carries C1, C2, Cp and, in the high-Q form, C4; CA up to 510 (CA1 alone in band-stop).',
@@ -745,7 +750,7 @@ def filter_biquad(family):
         '  int pass = 0;',
         '  double want = 0.0;',
         '  while (pass < 20) {',
-        '    double wz = (4.0 - 2.0 * C3 / cb * C4 / ca) * s2 * CA1;',
+        '    double wz = 4.0 * s2 * CA1;',
         '    want = 1.0 * C1 * C3 / wz;',
         '    if (want < 255.5) pass = 20;',
         '    else {',
@@ -809,26 +814,12 @@ def filter_biquad(family):
         '// The low-Q high-pass at half the clock: 4 Kpp / (4 + 2 k4 - k2 k3).',
         'if (lowq == 1 && filt == 2) gh = 4.0 * Cpp / (cb * (4.0 + 2.0 * k4 - k2 * k3));',
         'if (filt == 2) gr = gh;',
-        '// Band-stop: the gain above the notch from where the capacitors put the zero, and the depth the',
-        '// high-Q form reaches there, in dB below the larger gain (200: a zero on the unit circle).',
-        'double depth = 200.0;',
+        '// Band-stop: the gain above the notch from where the capacitors put its zeros.',
         'if (filt == 4) {',
         '  double sz = 1.0 * C1 * C3 / (4.0 * CA1 * Cpp);',
-        '  if (lowq == 0) sz = 1.0 * C1 * C3 / ((4.0 - 2.0 * k3 * k4) * CA1 * Cpp);',
         '  double fzr = fzmax;',
         '  if (sz < 1.0) fzr = fc * atan2(sqrt(sz), sqrt(1.0 - sz)) / (3.141592653589793 * 1000.0);',
         '  gh = gr * (fr / fzr) * (fr / fzr);',
-        '  if (lowq == 0) {',
-        '    double ph = 3.141592653589793 * fzr * 1000.0 / fc;',
-        '    double dre = cos(4.0 * ph) - p1 * cos(2.0 * ph) + p2;',
-        '    double dim = sin(4.0 * ph) - p1 * sin(2.0 * ph);',
-        '    double left = 8.0 * k3 * k4 * Cpp / cb * pow(sin(ph / 2.0), 3.0) * cos(ph / 2.0);',
-        '    double ref = gr;',
-        '    if (gh > ref) ref = gh;',
-        '    double reached = 200.0;',
-        '    if (left > 0.0) reached = 20.0 * log(ref * sqrt(dre * dre + dim * dim) / left) / log(10.0);',
-        '    if (reached < depth) depth = reached;',
-        '  }',
         '}',
         'if (filt == 3) {',
         '  gr = Cp / cb * unit;',
@@ -862,18 +853,21 @@ def filter_biquad(family):
         'if (filt == 4) r = r + "VALUE: Glow " + StrMake(gr) + "\\nVALUE: Ghigh " + StrMake(gh) + "\\nVALUE: G " + StrMake(G) + "\\n";',
         'else r = r + "VALUE: G " + StrMake(gr) + "\\nVALUE: Glow " + StrMake(Glow) + "\\nVALUE: Ghigh " + StrMake(Ghigh) + "\\n";',
         'if (haveClock == 1) r = r + "PLIMITS: Fo " + StrMake(fmin) + " " + StrMake(fmax) + "\\n";',
-        'r = r + "VALUE: Depth " + StrMake(depth) + "\\n";',
         'if (haveClock == 1) r = r + "PLIMITS: Q " + StrMake(qmin) + " 70\\n";',
         '// Ghigh from Glow with Fz at most half the clock.',
         'double ghmin = 0.01;',
         'if (filt == 4 && Glow * (f / fzmax) * (f / fzmax) > ghmin) ghmin = Glow * (f / fzmax) * (f / fzmax);',
         'if (haveClock == 1) r = r + "PLIMITS: Ghigh " + StrMake(ghmin) + " 100\\n";',
         'return r;']
+    # The high-Q high-pass, band-pass and band-stop (hq) take In and Out into A on phase 1 and A1 into B on
+    # phase 2; the other forms take A1 into B on the input's phase.
     sim_lines = [
       'int sw = 0;',
+      'int hq = 0;',
+      'if (netlist == "hq_hp" || netlist == "hq_bp" || netlist == "hq_bs") hq = 1;',
       'if (filt == 1 || netlist == "lq_bp") {',
       'if ((isp == 1 && CLOCKAPHASE1 == 1) || (isp == 2 && CLOCKAPHASE1 == 0)) sw = 1;',
-      '} else if (CLOCKAPHASE1 != 0) sw = 1;',
+      '} else if ((CLOCKAPHASE1 != 0 && hq == 0) || (CLOCKAPHASE1 == 0 && hq == 1)) sw = 1;',
       'double sC1 = 0.0;',
       'double sC2 = 0.0;',
       'double sC3 = 0.0;',
@@ -891,13 +885,20 @@ def filter_biquad(family):
       'double @b = 0.0;',
       'double A1 = 0.0;',
       'double @a = 0.0;',
-      'if (netlist == "hq_lp_p1" || netlist == "hq_lp_p2" || netlist == "hq_hp" || netlist == "hq_bp" || netlist == "hq_bs") {',
+      'if (netlist == "hq_lp_p1" || netlist == "hq_lp_p2") {',
+      '@b = 1.0 / CA;',
+      'sC4 = @b * C4;',
+      'A1 = ((A1out_CLOCKA_1 - sC1 * In_CLOCKA_1) - (sC4 + sC2) * Out_CLOCKA_1) + sC4 * Out_CLOCKA_2;',
+    ] + limit('A1') + [
+      '@a = A1 * sC3 + Out_CLOCKA_1;',
+      '} else if (hq == 1) {',
       '@b = 1.0 / CA;',
       'sC4 = @b * C4;',
       'if (filt == 3) sCp = @b * Cp;',
-      'A1 = (((A1out_CLOCKA_1 - (sC1 + sCp) * In_CLOCKA_1) + sCp * In_CLOCKA_2) - (sC4 + sC2) * Out_CLOCKA_1) + sC4 * Out_CLOCKA_2;',
-    ] + ['' + l for l in limit('A1')] + [
-      '@a = (A1 * sC3 + Out_CLOCKA_1) - (In_CLOCKA_0 - In_CLOCKA_1) * sCpp;',
+      '@a = (Out_CLOCKA_1 + sC3 * A1out_CLOCKA_1) - (In_CLOCKA_0 - In_CLOCKA_1) * sCpp;',
+    ] + limit('@a') + [
+      'A1 = (((A1out_CLOCKA_1 - sC4 * (@a - Out_CLOCKA_1)) - sCp * (In_CLOCKA_0 - In_CLOCKA_1)) - sC2 * @a) - sC1 * In_CLOCKA_0;',
+    ] + limit('A1') + [
       '} else {',
       'if (sw == 1) {',
       '  @b = 1.0 / CB;',
@@ -905,21 +906,21 @@ def filter_biquad(family):
       '  if (filt == 3) sCp = @b * Cp;',
       '}',
       'A1 = (A1out_CLOCKA_1 - sC1 * In_CLOCKA_1) - sC2 * Out_CLOCKA_1;',
-    ] + ['' + l for l in limit('A1')] + [
+    ] + limit('A1') + [
       '@a = (((A1 * sC3 + Out_CLOCKA_1) - (sCpp + sCp) * In_CLOCKA_0) + sCpp * In_CLOCKA_1) / (sC4 + 1.0);',
       '}',
     ] + limit('@a') + ['return "A1out " + StrMake(A1) + " Out " + StrMake(@a);']
-    sim = sim_text(sim_lines, 1140, 2386, 'FILTERBIQUAD', [None, ['r', 'rc', 'rec', 'unit', 'recip', 'inverse']],
+    sim = sim_text(sim_lines, 1305, 2386, 'FILTERBIQUAD', [None, ['r', 'rc', 'rec', 'unit', 'recip', 'inverse']],
                    'Two-integrator switched-capacitor section, low-Q and high-Q forms.')
     return module(family, 'FILTERBIQUAD', 'Biquadratic Filter',
                   'a second-order low-pass, high-pass, band-pass or band-stop section',
                   box_symbol('Filter', '2nd'), nets, items, dialog, sim, simvars=['DOUBLENAME: A1out'],
                   notes=['Fo in kHz and Q set the poles; G is the pass-band gain (band-pass: at Fo).',
                          'Band-stop: Glow below and Ghigh above the notch at Fo sqrt(Glow/Ghigh), which is kept',
-                         'below half the clock; Glow and Fz fix Ghigh. The low-Q form has exact zeros and is taken',
-                         'while its capacitors give Fo and Q within 1 %; the high-Q form, which a very high Q at a',
-                         'high clock needs, reaches a minimum of limited depth, reported as Depth (dB below the',
-                         'larger gain).'],
+                         'below half the clock; Glow and Fz fix Ghigh. Both forms have exact zeros; the low-Q form',
+                         'is taken while its capacitors give Fo and Q within 1 %, the high-Q form where a very high',
+                         'Q at a high clock needs it. Every form reads its input on phase 1 only (the low-pass on',
+                         'the input sampling phase), where a high-pass or band-stop stage before it is valid.'],
                   ccode=ccode.biquad())
 
 

@@ -377,7 +377,7 @@ def notch_search(cap, glo, c4, c23):
 def biquad_notch(lowq):
     # The band-stop form as the dialog computes it: the poles as in the other forms; the low-Q form's
     # capacitors searched so that its zeros lie at Fz = Fo sqrt(Glow/Ghigh), the high-Q form's Cpp from
-    # the rounded C1, C3 and CA1 so that its minimum lies there.
+    # the rounded C1, C3 and CA1 so that its zeros lie there.
     B = biquad_design(1, lowq)
     B = B[:B.index('double c1 = dGain * c2;')]
     B += ['double fz = f * sqrt(dGlow / dGhigh);',
@@ -393,7 +393,7 @@ def biquad_notch(lowq):
         B += ['DataType::Byte %s = ApiCall::AdjustCap(n%s);' % (c, c) for c in ('C1', 'C2', 'C3', 'C4', 'Cpp')]
         return B + set_caps(biquad_caps(4, lowq))
     B += ['double c1 = dGlow * c2;',
-          'double cpp = c1 * c3 / ((4.0 - 2.0 * c3 * c4) * s2);',
+          'double cpp = c1 * c3 / (4.0 * s2);',
           'double ma = c2;',
           'if (c1 > ma) ma = c1;',
           'if (c4 > ma) ma = c4;',
@@ -410,7 +410,7 @@ def biquad_notch(lowq):
           'double want = 0.0;',
           'int pass = 0;',
           'for (pass = 0; pass < 20; pass++) {',
-          '  double wz = (4.0 - 2.0 * C3 / cb * C4 / ca) * s2 * CA1;',
+          '  double wz = 4.0 * s2 * CA1;',
           '  want = 1.0 * C1 * C3 / wz;',
           '  if (want < 255.5) break;',
           '  CB = CB * 254.0 / want;',

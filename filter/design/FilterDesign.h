@@ -5,6 +5,8 @@
 #include "filter/design/Complex.h"
 
 #include <array>
+#include <cmath>
+#include <complex>
 #include <string>
 #include <vector>
 
@@ -260,6 +262,31 @@ std::string MakeNetCommands(int chip, int camCount, int nextStage, bool hold = f
 // The whole circuit in the automation command language, or kDesignTooBig for more than 20 chips or a
 // design without stages (not built) (the caller shows the message). Numbers are written in the C locale.
 std::string BuildCamCommands(const FilterDesign& d, int targetChip, const std::string& productVersion);
+
+// ---- The designer's notes on the built circuit ----
+// The CAMs' output swing, and how far a stage may pass the full-scale level before it is named.
+constexpr double kCamSwingVolts = 4.0;
+constexpr double kSwingMarginDb = 0.1;
+// The droop of the held output at the top of the pass band from which it is told.
+constexpr double kHeldOutputDroopDb = 0.5;
+// The response of a stage as its CAM realises it, at a frequency in Hz.
+std::complex<double> StageResponse(const StageQuantities& q, double hz);
+// The gain (dB) of an output that holds each sample for a period of the CAM clock, at a frequency.
+double HeldOutputDb(double hz, double fcamHz);
+// The peak gain (dB) over the pass band from the first stage's input to each stage's output, and where it
+// lies (Hz), in stage order.
+struct StagePeak
+{
+    double db = -HUGE_VAL;
+    double hz = 0.0;
+};
+std::vector<StagePeak> StagePeakGains(const FilterDesign& d, const std::vector<PlannedStage>& plan);
+// Box lines, in the parameter check's form, on what the circuit of the design cannot give: the droop of
+// the last chip's held output at the top of the pass band (ten times the corner for a high-pass or
+// band-stop, below half the CAM clock) where it passes kHeldOutputDroopDb, and every stage whose peak
+// gain over the pass band takes a full-scale input past the CAMs' swing (a full-scale input takes the
+// output to the swing, or is the swing where the filter does not gain). Empty for a design not built.
+std::string CircuitNotes(const FilterDesign& d);
 
 // ---- Parameter reply ----
 // Walks VEMO's answer to "CAMQueryParameters" and appends a line to warnings for every parameter

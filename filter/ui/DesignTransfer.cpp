@@ -124,11 +124,12 @@ int CheckDesignerIdentity(const std::string& version, const std::string& name, Q
     return 0;
 }
 
-int CheckParameterReply(const std::string& reply, QWidget* parent)
+int CheckParameterReply(const std::string& reply, QWidget* parent, const std::string& notes)
 {
     std::string warnings;
     if (ParseParameterReply(reply, warnings) < 0)
         return -1;
+    warnings += notes;
     if (!warnings.empty())
         VMMsgBox::ShowFitted(warnings.c_str(), parent, "QuorlexDesigner has detected Parameter Errors",
                              MB_ICONWARNING | MB_TOPMOST | MB_OK);
@@ -182,7 +183,7 @@ void SendDesignToDesigner(DesignerLink* link, const FilterDesign& design, int ta
     link->SendCommandGetResponse(kParameterQuery, kDesignerTimeoutMs, reply);
     QApplication::restoreOverrideCursor();
     drainInput();
-    if (CheckParameterReply(reply, boxParent) < 0)
+    if (CheckParameterReply(reply, boxParent, CircuitNotes(design)) < 0)
         VMMsgBox::Show("Parameter value response from QuorlexDesigner is corrupted!", boxParent,
                        "QuorlexFilter", MB_ICONERROR, false, "");
 }

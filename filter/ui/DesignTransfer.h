@@ -42,8 +42,9 @@ inline constexpr const char* kParameterQuery = "CAMQueryParameters;\n END;";
 
 // 1 when the transfer must stop (not the design tool), else 0.
 int CheckDesignerIdentity(const std::string& version, const std::string& name, QWidget* parent);
-// -1 when the reply is malformed, else 1; shows the parameters VEMO did not meet.
-int CheckParameterReply(const std::string& reply, QWidget* parent);
+// -1 when the reply is malformed, else 1; shows the parameters VEMO did not meet, then the designer's
+// own notes on the circuit (CircuitNotes), in one box.
+int CheckParameterReply(const std::string& reply, QWidget* parent, const std::string& notes = {});
 // The whole transfer; nothing happens while an input is in error. link may be null (no bus).
 void SendDesignToDesigner(DesignerLink* link, const FilterDesign& design, int targetChip,
                           bool existingDesignWarning, QWidget* parent);

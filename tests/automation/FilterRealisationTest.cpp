@@ -254,8 +254,8 @@ namespace {
 
 // One notch behind the input cell, as the filter road feeds it: the null within 0.5 % of Fz (the gain
 // at Fz below the gains 0.5 % to either side) and at least 40 dB below Glow; the high-Q form, which
-// a notch of Q 50 at a clock of 50 Fz takes, as deep as the equations report where its realised
-// values put the zero (Fo sqrt(Glow/Ghigh), a hundredth of a percent from Fz).
+// a notch of Q 50 at a clock of 50 Fz takes, measured where its realised values put the zero
+// (Fo sqrt(Glow/Ghigh), a tenth of a percent from Fz).
 TEST_F(FilterRealisation, ANotchBehindTheInputCellHasItsNullAtFz)
 {
     struct Case
@@ -296,7 +296,6 @@ TEST_F(FilterRealisation, ANotchBehindTheInputCellHasItsNullAtFz)
             EXPECT_TRUE(stage->GetStringVariable(std::string(name) + "_realizedString", text)) << name;
             return std::atof(text.c_str());
         };
-        const double depth = realised("Depth");
         // Where the realised values put the zero: the high-Q form is measured there.
         const double zero = realised("Fo") * std::sqrt(realised("Glow") / realised("Ghigh"));
         EXPECT_NEAR(zero, fz, 0.005 * fz);
@@ -304,24 +303,19 @@ TEST_F(FilterRealisation, ANotchBehindTheInputCellHasItsNullAtFz)
         const double below = gainAt(fz * 995, settle, 0.02);
         const double at = gainAt((highQ ? zero : fz) * 1000, settle, 0.02);
         const double above = gainAt(fz * 1005, settle, 0.02);
-        std::printf("[ notch    ] Q %.2f, %g Fz, %s: %.1f dB at %.5f Fz, %.1f and %.1f dB 0.5 %% off; reported %g dB\n",
-                    k.q, k.ratio, k.netlist, at, highQ ? zero / fz : 1.0, below, above, depth);
+        std::printf("[ notch    ] Q %.2f, %g Fz, %s: %.1f dB at %.5f Fz, %.1f and %.1f dB 0.5 %% off\n", k.q,
+                    k.ratio, k.netlist, at, highQ ? zero / fz : 1.0, below, above);
         EXPECT_LT(at, below);
         EXPECT_LT(at, above);
         EXPECT_LE(at, 20 * std::log10(glow) - 40);
-        if (highQ) {
-            EXPECT_LT(depth, 60.0);
-            EXPECT_NEAR(-at, depth, 1.0);
-        } else {
-            EXPECT_EQ(depth, 200.0);
-        }
     }
 }
 
 // Designs through the filter road, the output taken on the phase a next stage would take: the pass band
 // within 0.5 dB of the response scipy computes from the design's sections, the stop band at least
-// As - 1 dB down at its edges. Each takes the low-Q notch, whose output on the other phase no later
-// stage reads: a high-Q notch behind another notch would see that phase's step in its input.
+// As - 1 dB down at its edges. Every notch reads only the phase on which the notch before it is valid:
+// a narrow band-stop at a CAM clock of 200 Fz, set in the designer, takes the high-Q notch behind
+// another notch and reaches its depth as the low-Q notches do.
 TEST_F(FilterRealisation, NotchDesignsReachTheirDesignedResponse)
 {
     struct Case
@@ -330,10 +324,13 @@ TEST_F(FilterRealisation, NotchDesignsReachTheirDesignedResponse)
         int type, approximation;
         double low, high, stopLow, stopHigh;
         int stages;
+        double camClock; // kHz, set in the designer; 0: as chosen
+        bool highQ;      // a stage after the first takes the high-Q notch
     } cases[] = {
-        {"band-stop", BandStop, Butterworth, 1, 4, 1.6, 2.4, 3},
-        {"elliptic high-pass", HighPass, Elliptic, 2, 20, 1, 10, 0},
-        {"inverse-Chebyshev high-pass", HighPass, InverseChebyshev, 2, 20, 1, 10, 0},
+        {"band-stop", BandStop, Butterworth, 1, 4, 1.6, 2.4, 3, 0, false},
+        {"elliptic high-pass", HighPass, Elliptic, 2, 20, 1, 10, 0, 0, false},
+        {"inverse-Chebyshev high-pass", HighPass, InverseChebyshev, 2, 20, 1, 10, 0, 0, false},
+        {"narrow band-stop at 200 Fz", BandStop, Butterworth, 1.8, 2.2, 1.97, 2.03, 0, 400, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,6 +339,8 @@ TEST_F(FilterRealisation, NotchDesignsReachTheirDesignedResponse)
         d.FilterType = c.type;
         d.Approximation = c.approximation;
         d.CornerLow = c.low, d.CornerHigh = c.high, d.StopLow = c.stopLow, d.StopHigh = c.stopHigh;
+        d.OverrideCamClock = c.camClock > 0;
+        d.CamClock = c.camClock;
         Recompute(d);
         const int n = (d.Orders[c.approximation] + 1) / 2;
         if (c.stages) {
@@ -349,6 +348,11 @@ TEST_F(FilterRealisation, NotchDesignsReachTheirDesignedResponse)
         }
         ASSERT_LE(n, 3);
         build(d);
+        bool highQ = false;
+        for (int k = 1; k < n; ++k)
+            highQ =
+                highQ || camNamed("Filter0", "Stage" + std::to_string(k))->GetCurrentNetlistName() == "hq_bs";
+        EXPECT_EQ(highQ, c.highQ);
         instrument("In_A_pos", "Stage" + std::to_string(n - 1));
 
         std::vector<double> pass, stop;
@@ -371,37 +375,6 @@ TEST_F(FilterRealisation, NotchDesignsReachTheirDesignedResponse)
             else
                 EXPECT_LE(got, d.PassbandGain - (d.StopbandAttenuation - 1)) << all[i] << " Hz";
         }
-    }
-}
-
-// A narrow band-stop at a CAM clock of 200 Fz, set in the designer: a notch whose C4 would be less than
-// a unit in the low-Q form takes the high-Q form, whose minimum is not a zero; the designer's box names
-// each such stage with the depth it reaches.
-TEST_F(FilterRealisation, ANotchShortOfItsDepthIsReported)
-{
-    FilterDesign d;
-    d.FilterType = BandStop;
-    d.CornerLow = 1.8, d.CornerHigh = 2.2, d.StopLow = 1.97, d.StopHigh = 2.03;
-    d.OverrideCamClock = 1;
-    d.CamClock = 400;
-    Recompute(d);
-    build(d);
-    std::vector<std::string> shallow;
-    for (int k = 0; CAMg* s = camNamed("Filter0", "Stage" + std::to_string(k)); ++k)
-        if (s->GetCurrentNetlistName() == "hq_bs")
-            shallow.push_back(s->GetInstanceName());
-    ASSERT_FALSE(shallow.empty());
-    boxTexts.clear();
-    EXPECT_EQ(CheckParameterReply(query(), nullptr), 1);
-    ASSERT_EQ(boxTexts.size(), 1u);
-    std::vector<std::string> depths;
-    for (const std::string& line : reportedLines())
-        if (line.find("Parameter: \"Depth\"") != std::string::npos)
-            depths.push_back(line);
-    ASSERT_EQ(depths.size(), shallow.size());
-    for (size_t i = 0; i < depths.size(); ++i) {
-        EXPECT_NE(depths[i].find("\"" + shallow[i] + "\""), std::string::npos) << depths[i];
-        EXPECT_NE(depths[i].find("Requested: 200 Actual: "), std::string::npos) << depths[i];
     }
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // The filter road as the designer's Send Data walks it, without the link: the command text of a design
 // run by VEMO's command processor over the shipped library, the parameter query and the designer's box;
-// and the response scipy computes for the design.
+// and the response scipy computes for the design. The CAMs step through the compiled equation sets, as
+// VEMO installs them.
 #include "AutomationFixture.h"
 
+#include "eqnpack/Eqnpack.h"
 #include "filter/design/FilterDesign.h"
 #include "filter/ui/DesignTransfer.h"
+#include "simulation/SimulationEquations.h"
 #include "simulation/simulator.h"
 
 #include <QProcess>
@@ -57,6 +60,17 @@ inline std::vector<double> scipyResponse(const FilterDesign& d, const std::vecto
 class FilterRoad : public AutomationFixture
 {
 protected:
+    void SetUp() override
+    {
+        AutomationFixture::SetUp();
+        library = vemo::SetEquationLibrary(
+            {&chooseEquations, &ExecuteEquations, &ExecuteEquationValues, &ExecuteEquationsBound});
+    }
+    void TearDown() override
+    {
+        vemo::SetEquationLibrary(library);
+        AutomationFixture::TearDown();
+    }
     void build(const FilterDesign& d) { runText(BuildCamCommands(d, 2, "2.2.7")); }
     void runText(const std::string& text)
     {
@@ -109,6 +123,8 @@ protected:
         std::getline(file, header);
         return file;
     }
+    vemo::EquationLibrary library;
+
     static bool joined(CAMg* a, const char* pa, CAMg* b, const char* pb)
     {
         Contact* x = a ? a->FindContactByName(pa) : nullptr;

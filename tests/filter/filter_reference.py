@@ -107,8 +107,24 @@ def timing(req):
     return nums([best])
 
 
+def partial_peaks(req):
+    """Per prefix of a cascade of s-domain sections [n2, n1, n0, d2, d1, d0] (angular frequencies), each
+    times k: the largest gain (dB) over the bands (Hz) and where it lies."""
+    f = np.concatenate([np.geomspace(a, b, 20001) for a, b in req["bands"]])
+    h = np.ones(len(f), dtype=complex)
+    out = []
+    for sec in req["sections"]:
+        b = np.trim_zeros(np.array(sec[:3], dtype=float), "f")
+        a = np.trim_zeros(np.array(sec[3:], dtype=float), "f")
+        _, hs = signal.freqs(b, a, worN=2 * np.pi * f)
+        h = h * req["k"] * hs
+        db = 20 * np.log10(np.abs(h))
+        out += [db.max(), f[db.argmax()]]
+    return nums(out)
+
+
 HANDLERS = {"order": order, "prototype": prototype, "transform": transform, "response": response,
-            "elliptic": elliptic, "bessel": bessel, "timing": timing}
+            "elliptic": elliptic, "bessel": bessel, "timing": timing, "partial_peaks": partial_peaks}
 
 for line in sys.stdin:
     line = line.strip()

@@ -761,6 +761,69 @@ TEST_F(LibraryCircuits, TheSineOscillatorRunsAtTheFrequencyAndPeakItsDialogRepor
     }
 }
 
+// Filter sections one behind the other on a chip, analysed as one circuit: on its first phase, where
+// every form takes its input, the pair gives the product of what each section gives alone there. A
+// section that read its input on the other phase too would see there the high-pass's or notch's output
+// carrying its own input's step (their direct input): a band-pass behind notches, a high-Q high-pass
+// behind a high-pass. The cascade is proved first on two continuous gains.
+TEST_F(LibraryCircuits, SectionsInARowGiveTheProductOfTheirOwnResponses)
+{
+    {
+        const Circuit gain = parse(fixtureLines({"opamp OA Out N1 clock0", "cap C1 N1 In 10", "cap CF N1 Out 100"}));
+        Analysis a(cascade({gain, gain}));
+        Periodic p(a, periodSteps(a.circuit(), {}));
+        ASSERT_EQ(p.error(), "");
+        EXPECT_NEAR(Linear(p, false).dcGain(a.sourceIndex("In"), 0), 0.01, 1e-12);
+    }
+    const double fo = 80; // kHz: a fiftieth of clock A's 4 MHz
+    struct Form
+    {
+        const char* netlist;
+        Pairs pairs;
+    };
+    const Form lowPass{"lq_lp_p1", {{"filt", 0}, {"isp", 0}, {"Fo", fo}, {"Q", 0.5}, {"G", 1}}};
+    const Form highQLowPass{"hq_lp_p1", {{"filt", 0}, {"isp", 0}, {"Fo", fo}, {"Q", 8}, {"G", 1}}};
+    const Form highPass{"lq_hp", {{"filt", 1}, {"Fo", fo}, {"Q", 0.5}, {"G", 1}}};
+    const Form highQHighPass{"hq_hp", {{"filt", 1}, {"Fo", fo}, {"Q", 2}, {"G", 1}}};
+    const Form bandPass{"lq_bp", {{"filt", 2}, {"Fo", fo}, {"Q", 0.5}, {"G", 1}}};
+    const Form highQBandPass{"hq_bp", {{"filt", 2}, {"Fo", 1.2 * fo}, {"Q", 1.6}, {"G", 0.5}}};
+    const Form notch{"lq_bs", {{"filt", 3}, {"Fo", fo}, {"Q", 2}, {"Glow", 0.8}, {"Ghigh", 0.5}}};
+    const Form highQNotch{"hq_bs", {{"filt", 3}, {"Fo", 1.3 * fo}, {"Q", 50}, {"Glow", 1}, {"Ghigh", 1}}};
+    const std::pair<Form, Form> pairs[] = {
+        {notch, highQBandPass},     {highQNotch, highQBandPass}, {highPass, highQHighPass},
+        {highQHighPass, highQHighPass}, {notch, highQNotch},     {highQNotch, highQNotch},
+        {highPass, bandPass},       {notch, lowPass},            {highQHighPass, highQLowPass},
+        {highQBandPass, notch},
+    };
+    for (const auto& [first, second] : pairs) {
+        SCOPED_TRACE(std::string(first.netlist) + " then " + second.netlist);
+        chip* c = newChip(0);
+        std::vector<Circuit> stages;
+        for (const Form* f : {&first, &second}) {
+            CAMg* cam = make(c, "FILTERBIQUAD", "S" + std::to_string(stages.size()), f->pairs);
+            ASSERT_NE(cam, nullptr);
+            ASSERT_EQ(cam->GetCurrentNetlistName(), f->netlist);
+            stages.push_back(parse(cellLines(cam)));
+            ASSERT_EQ(stages.back().error, "");
+        }
+        auto response = [](const Circuit& k, double w) {
+            Analysis a(k);
+            Periodic p(a, periodSteps(a.circuit(), {}));
+            EXPECT_EQ(p.error(), "");
+            return Linear(p, false).response(a.sourceIndex("In"), 0, w);
+        };
+        for (double f : {0.25 * fo, fo, 1.3 * fo, 3 * fo}) {
+            const double w = 2 * M_PI * f / 4000;
+            const std::complex<double> alone = response(stages[0], w) * response(stages[1], w);
+            const std::complex<double> together = response(cascade(stages), w);
+            EXPECT_NEAR(std::abs(together - alone), 0.0, 1e-6 * std::abs(alone))
+                << f << " kHz: " << 20 * std::log10(std::abs(together)) << " dB in a row, "
+                << 20 * std::log10(std::abs(alone)) << " dB alone";
+        }
+        removeAll();
+    }
+}
+
 // Every CAM of the library has rows above (the sine oscillator its own test) or is named here with the
 // reason; those named hold no op-amp in any of their forms.
 TEST_F(LibraryCircuits, EveryCamIsAnalysedOrNamedNotAnalysableWithTheReason)

@@ -44,7 +44,7 @@ const std::map<std::string, SimLengths>& libraryLengths()
 {
     static const std::map<std::string, SimLengths> m = {
         {"VoltageSource", {98, 121}},    {"GainInv", {135, 165}},          {"GainHalfCycle", {442, 563}},
-        {"FILTERBILINEAR", {443, 593}},  {"FILTERBIQUAD", {1140, 2386}},   {"SampleHold", {201, 243}},
+        {"FILTERBILINEAR", {443, 593}},  {"FILTERBIQUAD", {1305, 2386}},   {"SampleHold", {201, 243}},
         {"GainInvHold", {249, 296}},     {"GainInv2Stage", {214, 263}},    {"GainNonInvPhase", {256, 389}},
         {"Differentiator", {260, 341}},  {"SumInv", {201, 240}},           {"SumHalfCycle4", {523, 641}},
         {"SumFilter3", {487, 599}},      {"BilinearAllpass", {448, 593}},  {"SarAdc", {924, 1876}},

@@ -434,6 +434,49 @@ inline Circuit parse(const std::vector<std::string>& lines)
     return c;
 }
 
+// Circuits one after the other: the first takes the input In, each later one the output of the one
+// before, the last one's output is Out; every other node, and every part, is named apart by its circuit
+// (s0., s1., ...). The sources SigGnd, PosRef and NegRef are shared.
+inline Circuit cascade(const std::vector<Circuit>& stages)
+{
+    Circuit out;
+    out.inputs = {"In"};
+    out.outputs = {"Out"};
+    for (size_t k = 0; k < stages.size(); ++k) {
+        const std::string own = "s" + std::to_string(k) + ".";
+        auto node = [&](const std::string& n) -> std::string {
+            if (n == "SigGnd" || n == "PosRef" || n == "NegRef")
+                return n;
+            if (n == "In")
+                return k == 0 ? n : "s" + std::to_string(k - 1) + ".Out";
+            if (n == "Out" && k + 1 == stages.size())
+                return n;
+            return own + n;
+        };
+        const Circuit& c = stages[k];
+        if (out.error.empty())
+            out.error = c.error;
+        for (Cap x : c.caps) {
+            x.name = own + x.name, x.top = node(x.top), x.bottom = node(x.bottom);
+            out.caps.push_back(x);
+        }
+        for (PlateSwitch x : c.plates) {
+            x.name = own + x.name, x.common = node(x.common), x.primary = node(x.primary);
+            x.secondary = node(x.secondary);
+            out.plates.push_back(x);
+        }
+        for (FeedbackSwitch x : c.feedbacks) {
+            x.name = own + x.name, x.a = node(x.a), x.b = node(x.b);
+            out.feedbacks.push_back(x);
+        }
+        for (OpAmp x : c.opamps) {
+            x.name = own + x.name, x.out = node(x.out), x.in = node(x.in);
+            out.opamps.push_back(x);
+        }
+    }
+    return out;
+}
+
 // ---- switches in a step ----
 
 // The part of a switch mode that holds: the comparator picks the part before or after "Swap" (low,

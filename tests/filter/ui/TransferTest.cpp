@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QTextEdit>
 
+#include <sstream>
+
 namespace {
 
 struct ScriptedLink : DesignerLink
@@ -50,6 +52,12 @@ struct ScriptedLink : DesignerLink
 };
 
 const std::string kModified = "//Response to:\nCAMQueryDirtyFlag\n;\nTRUE;";
+// The default design's circuit: its second stage peaks above the output, which the box tells after every
+// reply that can be read.
+const char* const kBox = "QuorlexDesigner has detected Parameter Errors";
+const std::string kDefaultNote =
+    "ChipInstance:   \"Filter0\"   CAMInstance   \"Stage1\"    Peak gain: 1.7 dB at 0.778 "
+    "kHz in the pass band, past the CAMs' 4 V swing for a full-scale input";
 
 } // namespace
 
@@ -76,14 +84,14 @@ TEST_F(Transfer, SendDataByPeerVersionAndDirtyFlag)
          false,
          {"ERROR: Can't find QuorlexDesigner2"},
          false},
-        {"tested version", "QuorlexDesigner2", "2.2.1", "", true, false, {}, true},
+        {"tested version", "QuorlexDesigner2", "2.2.1", "", true, false, {kBox}, true},
         {"new version",
          "QuorlexDesigner2",
          "2.3.0",
          "",
          true,
          false,
-         {"WARNING: Unknown QuorlexDesigner2 Version"},
+         {"WARNING: Unknown QuorlexDesigner2 Version", kBox},
          true},
         {"no version",
          "QuorlexDesigner2",
@@ -91,7 +99,7 @@ TEST_F(Transfer, SendDataByPeerVersionAndDirtyFlag)
          "",
          true,
          false,
-         {"WARNING: Unknown QuorlexDesigner2 Version"},
+         {"WARNING: Unknown QuorlexDesigner2 Version", kBox},
          true},
         {"modified, Cancel",
          "QuorlexDesigner2",
@@ -107,9 +115,9 @@ TEST_F(Transfer, SendDataByPeerVersionAndDirtyFlag)
          kModified + "\n",
          true,
          false,
-         {"Existing QuorlexDesigner circuit!"},
+         {"Existing QuorlexDesigner circuit!", kBox},
          true},
-        {"warning off", "QuorlexDesigner2", "2.2.1", kModified, false, false, {}, true},
+        {"warning off", "QuorlexDesigner2", "2.2.1", kModified, false, false, {kBox}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,11 +162,12 @@ TEST_F(Transfer, ParameterRepliesAndInputDuringTheWait)
         std::vector<std::string> captions;
         std::string text;
     } cases[] = {
-        {head + "ChipInstance Filter0 CAMInstance Stage0 \nFo 10 -1 -1 10.05 ;\n\n", {}, ""},
+        {head + "ChipInstance Filter0 CAMInstance Stage0 \nFo 10 -1 -1 10.05 ;\n\n", {kBox}, kDefaultNote},
         {head + "ChipInstance Filter0 CAMInstance Stage0 \nFo 10 -1 -1 10.2 ;\n\n",
-         {"QuorlexDesigner has detected Parameter Errors"},
+         {kBox},
          "ChipInstance:   \"Filter0\"   CAMInstance   \"Stage0\"    Parameter: \"Fo\" Requested: 10 Actual: "
-         "10.2"},
+         "10.2\n" +
+             kDefaultNote},
         {head + "ChipInstance Filter0 ;",
          {"QuorlexFilter"},
          "Parameter value response from QuorlexDesigner is corrupted!"},
@@ -322,6 +331,61 @@ TEST_F(Transfer, TheChipsBoxCountsTheChipsOfTheSentCircuit)
                     ++sentChips;
             }
         EXPECT_EQ(std::to_string(sentChips), c.chips);
+    }
+    form->SetDesignerLink(nullptr);
+}
+
+// Designs typed into the form and sent: after VEMO's reply, which finds nothing, the box tells what the
+// circuit itself cannot give: the high-pass's held output 1.7 dB down at ten times its corner, the
+// 158-pole low-pass's stages past the swing.
+TEST_F(Transfer, TheBoxTellsWhatTheCircuitCannotGive)
+{
+    ScriptedLink link;
+    link.parameterAnswer = "//Response to:\nCAMQueryParameters\n;\n";
+    form->SetDesignerLink(&link);
+    struct Case
+    {
+        const char* name;
+        int type, approximation;
+        std::vector<std::pair<int, const char*>> fields;
+        const char* line; // the start of the first line the box shows
+        int lines;
+    } cases[] = {
+        {"inverse-Chebyshev high-pass",
+         1001,
+         1006,
+         {{1016, "1"}, {1021, "35"}, {1032, "1"}, {1040, "3"}},
+         "ChipInstance:   \"Filter0\"   CAMInstance   \"Hold0\"    Output held for a CAM clock period: -1.73 "
+         "dB at 30 "
+         "kHz, the top of the pass band",
+         1},
+        {"158-pole Butterworth low-pass",
+         1000,
+         1004,
+         {{1016, "1"}, {1021, "40"}, {1038, "1"}, {1036, "1.034"}},
+         "ChipInstance:   \"Filter0\"   CAMInstance   \"Stage1\"    Peak gain: 27.3 dB at 1 kHz in the pass "
+         "band, "
+         "past the CAMs' 4 V swing for a full-scale input",
+         77},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newDesign();
+        click(radio(c.type));
+        click(radio(c.approximation));
+        for (const auto& [id, value] : c.fields)
+            type(id, value);
+        ASSERT_TRUE(form->design.DesignValid);
+        boxes.clear();
+        boxCaptions.clear();
+        click(button(1048));
+        ASSERT_EQ(boxCaptions, std::vector<std::string>{"QuorlexDesigner has detected Parameter Errors"});
+        std::vector<std::string> lines;
+        std::istringstream in(boxes[0]);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        ASSERT_EQ(int(lines.size()), c.lines) << boxes[0];
+        EXPECT_EQ(lines[0], c.line);
     }
     form->SetDesignerLink(nullptr);
 }
