@@ -53,7 +53,7 @@ set(VEMO_UNITY_SKIP_SOURCES
 # Targets whose sources build in batches of one unit each: no two of their files may share a name at
 # file scope (anonymous namespaces and statics included); the files that clash build on their own (above).
 # Every test program is one: shared test helpers live in headers.
-set(VEMO_UNITY_TARGETS platform foundation foundation_core chip_obj autoserver_link eqn_builtins
+set(VEMO_UNITY_TARGETS platform foundation foundation_core chip_obj autoserver_link eqn_builtins equations_obj
                        zuzuririda app_obj automation_obj cam_obj config_obj eqnpack_obj filter_design filter_ui
                        mcucode_obj simulation_obj statedriven_obj wiring_obj
                        test_foundation_core test_app test_automation test_cam test_chip test_config

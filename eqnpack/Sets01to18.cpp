@@ -1,7 +1,7 @@
 // Compiled sets 1 to 18: the converter, the biquad, the gain stages, sample and hold, the integrator,
 // the oscillators, the summer, the source and the selector. Sets 13 to 18 repeat 3, 6, 7, 8, 9, 11.
 #include "eqnpack/CompiledSet.h"
-#include "simulation/builtins/EqnBuiltins.h"
+#include "equations/builtins/EqnBuiltins.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Compiled sets 19 to 25, 41 and 42: the output cell, the input cells with and without output mode
 // and multiplexer, and the clocked comparator with hysteresis.
 #include "eqnpack/CompiledSet.h"
-#include "simulation/builtins/EqnBuiltins.h"
+#include "equations/builtins/EqnBuiltins.h"
 
 namespace eqnpack {
 namespace {

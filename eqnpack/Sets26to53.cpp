@@ -1,7 +1,7 @@
 // Compiled sets 26 to 40 and 43 to 53: the first-order sections, the held and rectifying gains, the
 // multiplier and divider, the summers, the table transfer, and the repeats of earlier scripts.
 #include "eqnpack/CompiledSet.h"
-#include "simulation/builtins/EqnBuiltins.h"
+#include "equations/builtins/EqnBuiltins.h"
 
 namespace eqnpack {
 namespace {

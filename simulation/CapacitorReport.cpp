@@ -3,9 +3,9 @@
 
 #include "cam/CAMg.h"
 #include "cam/Netlist.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "foundation/core/StrFormat.h"
 #include "simulation/EquationPrologue.h"
-#include "simulation/builtins/EqnBuiltins.h"
 
 #include <set>
 

@@ -3,11 +3,11 @@
 
 #include "cam/CAMg.h"
 #include "cam/Netlist.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/ip_parse.h"
-#include "simulation/builtins/EqnBuiltins.h"
 
 #include <cstdlib>
 

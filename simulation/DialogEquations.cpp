@@ -6,6 +6,7 @@
 #include "cam/EquationStatements.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
+#include "equations/Interpret.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
@@ -14,7 +15,6 @@
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
 #include "platform/Folders.h"
-#include "simulation/Interpret.h"
 #include "simulation/ui/DebugDialogs.h"
 
 #include <cmath>

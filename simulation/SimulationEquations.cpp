@@ -3,11 +3,11 @@
 #include "cam/CAMg.h"
 
 #include "cam/EquationStatements.h"
+#include "equations/Interpret.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/Vu_timer_Object.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/StrFormat.h"
-#include "simulation/Interpret.h"
 #include "simulation/SimStepCache.h"
 #include "simulation/SimulationEquations.h"
 #include "simulation/simulator.h"
@@ -35,7 +35,7 @@ std::string& interpreterFolder()
     return folder;
 }
 
-const std::string kParameters = "NumberOfParameters";
+const std::string kParameterCount = "NumberOfParameters";
 
 } // namespace
 
@@ -165,7 +165,7 @@ int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
             plan.parameters->myType = kGvInt;
             plan.parameters->myInt = parameters;
         } else {
-            eq.SetInt(kParameters, parameters, cache.fixedHints[2]);
+            eq.SetInt(kParameterCount, parameters, cache.fixedHints[2]);
             cache.makeCompiledStepPlan();
         }
         // A traced step shows its answer's text.

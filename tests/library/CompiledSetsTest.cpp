@@ -7,12 +7,12 @@
 #include "cam/CAMManager.h"
 #include "cam/DialogItemList.h"
 #include "cam/Netlist.h"
+#include "equations/Interpret.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "foundation/core/EquationAnswer.h"
 #include "foundation/core/StrFormat.h"
-#include "simulation/Interpret.h"
 #include "simulation/SimRunPlan.h"
 #include "simulation/SimStepCache.h"
-#include "simulation/builtins/EqnBuiltins.h"
 
 #include <cmath>
 #include <fstream>

@@ -2,9 +2,9 @@
 
 #include "cam/Netlist.h"
 #include "cam/io_cells.h"
+#include "equations/Interpret.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "simulation/EquationPrologue.h"
-#include "simulation/Interpret.h"
-#include "simulation/builtins/EqnBuiltins.h"
 
 #include <gtest/gtest.h>
 
