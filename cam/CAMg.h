@@ -435,7 +435,7 @@ public:
     bool ComputeFeedthroughFlag();
     bool GetFeedthrough() const { return myFeedthrough != 0; }
 
-    // Equations (simulation/EquationPrologue.cpp, DialogEquations.cpp, DialogEquationResults.cpp,
+    // Equations (EquationPrologue.cpp, DialogEquations.cpp, DialogEquationResults.cpp,
     // CapacitorReport.cpp). Declaration lines, the dialog and simulation prologues:
     static void MakeDoubleDeclaration(double value, const std::string& name, std::string& out);
     static void MakeIntDeclaration(int value, const std::string& name, std::string& out);

@@ -4,6 +4,7 @@
 
 #include "cam/ClockedVariables.h"
 #include "cam/Contact.h"
+#include "foundation/VMMsgBox.h"
 #include "foundation/core/EquationAnswer.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/SameBytes.h"

@@ -1,7 +1,7 @@
 #include "EquationTestSupport.h"
 
+#include "cam/DialogEquations.h"
 #include "equations/Interpret.h"
-#include "simulation/DialogEquations.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

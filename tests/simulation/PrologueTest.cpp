@@ -1,10 +1,10 @@
 #include "EquationTestSupport.h"
 
+#include "cam/EquationPrologue.h"
 #include "cam/Netlist.h"
 #include "cam/io_cells.h"
 #include "equations/Interpret.h"
 #include "equations/builtins/EqnBuiltins.h"
-#include "simulation/EquationPrologue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Declaration lines and the dialog and simulation prologues of a CAM's equations.
-#include "simulation/EquationPrologue.h"
+#include "cam/EquationPrologue.h"
 
 #include "cam/CAMg.h"
 #include "cam/ClockedVariables.h"

@@ -1,5 +1,5 @@
 // Applying the result list of a CAM's dialog equations to the CAM.
-#include "simulation/DialogEquationResults.h"
+#include "cam/DialogEquationResults.h"
 
 #include "cam/CAMg.h"
 #include "cam/Netlist.h"
