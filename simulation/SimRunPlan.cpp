@@ -118,8 +118,10 @@ struct SimRunPlan::Compiled
     int (*execute)(GenericVariableCollection&, int, EquationBoundStep&) = nullptr;
     GenericVariable* time = nullptr;
     bool fromSamples = false;
-    // The numbers that go to doubles (bit k for number k): an integer among them takes its text.
+    // The numbers that go to doubles (bit k for number k): an integer among them takes its text; and
+    // those that go to integers: one whose whole part is no int32_t takes its text.
     uint32_t doubles = 0;
+    uint32_t ints = 0;
     EquationBoundStep step{places, kEquationReadPlaces, reads, kReadCapacity, 0, 0, 0, 0, literals, 0, values, 0};
     // Per clock counter: the phase variable's value (the sink without one) takes the counter's phase;
     // when the counter ran out, its clock (the sink for a token of no clock) is enabled and its bit
@@ -569,6 +571,15 @@ int SimRunPlan::evaluate(Object& o, int firstStep, int* showEquations, double ti
 
 namespace {
 
+// Whether the whole part of every number of the mask (bit k for number k) is an int32_t.
+bool wholePartsFit(const double* values, uint32_t mask)
+{
+    for (; mask != 0; mask &= mask - 1)
+        if (!WholePartFitsInt32(values[__builtin_ctz(mask)]))
+            return false;
+    return true;
+}
+
 // Every part's writes: the collection takes the samples' values.
 void applyAll(const std::vector<ClockedSampleWrite>& writes)
 {
@@ -698,6 +709,7 @@ void SimRunPlan::bind(Object& o)
         const int clocks = slot.set ? slot.clockCount : 0;
         if (v->myType == kGvInt || v->myType == kGvLong) {
             // A double's text read as an integer is its whole part (SimStepCache::storeStepValues).
+            c->ints |= 1u << k;
             c->intStores.push_back({&v->myInt, number});
             for (int j = 0; j < clocks; ++j)
                 c->intStores.push_back({slot.clocks[j]->IntSample(0), number});
@@ -806,7 +818,7 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
         c.pointed = c.step.readCount;
         c.fromSamples = true;
     }
-    if (n != c.step.answerCount || (c.step.integers & c.doubles) != 0) {
+    if (n != c.step.answerCount || (c.step.integers & c.doubles) != 0 || !wholePartsFit(c.values, c.ints)) {
         // The text is made by name: from the collection as the step by name leaves it.
         if (fromSamples)
             applyAll(c.writes);

@@ -614,7 +614,10 @@ bool SimStepCache::storeStepValues(const vemo::EquationLibrary& library, const i
         if (v->myType == kGvInt || v->myType == kGvLong) {
             // A double's text read as an integer (atoi) is its whole part: the read-back values are
             // far inside the integers, and no rounding of the quotient reaches the next whole number.
+            // One the integers do not hold goes by the text.
             if (!values[k].isInteger) {
+                if (!WholePartFitsInt32(values[k].value))
+                    return false;
                 values[k].integer = int32_t(std::trunc(values[k].value));
                 values[k].isInteger = true;
             }
