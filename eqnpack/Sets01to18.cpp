@@ -570,15 +570,6 @@ const char kDecl47[] =
     "Out_CLOCKA_1 Out_CLOCKA_2 Reference_CLOCKA_0 Reference_CLOCKA_1 Reference_CLOCKA_2 Cin "
     "Cout C1 C2 CompPreCharge Cint G vref Fo";
 
-void put(std::vector<CompiledSet>& sets, int number, const char* text, const char* declarations,
-         Executor step)
-{
-    CompiledSet& s = sets[static_cast<size_t>(number - 1)];
-    s.storedText = text;
-    s.declarations = declarations;
-    s.execute = step;
-}
-
 } // namespace
 
 void AddSets1To18(std::vector<CompiledSet>& sets)

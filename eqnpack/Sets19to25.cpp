@@ -341,15 +341,6 @@ const char kDecl25[] = "int CLOCKAPHASE1 synch hyst pol isp inputs edge; double 
 const char kDecl53[] = "int CLOCKAPHASE1 synch hyst pol isp inputs edge; double " IN3("In") IN3("In2")
     OUT2("Out") OUT2("OutState") "C1 C2 CompPreCharge vref";
 
-void put(std::vector<CompiledSet>& sets, int number, const char* text, const char* declarations,
-         Executor step)
-{
-    CompiledSet& s = sets[static_cast<size_t>(number - 1)];
-    s.storedText = text;
-    s.declarations = declarations;
-    s.execute = step;
-}
-
 } // namespace
 
 double CornerFrequency(double faa)
