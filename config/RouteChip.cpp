@@ -17,9 +17,8 @@ vemo::RouterPtr routeCircuit(chip& c)
     vemo::RouterPtr router{new Router, [](Router* r) { delete r; }};
     const std::vector<CAMg*> cams = vemo::camsOfChip(&c);
     const int pause = chip::GetRoutingPause();
-    for (CAMg* cam : cams) {
-        if (cam->GetObjectType() != DRAWABLE_CAMG)
-            continue;
+    // Each cell's sub-net list of a CAM (or cell), after the pause, its entry registered with the chip.
+    auto forEachCell = [&](CAMg* cam, const auto& take) {
         cam->UpdateDesignRuleStatus();
         cam->ClearCellCabs();
         for (int k = 1;; ++k) {
@@ -30,6 +29,13 @@ vemo::RouterPtr routeCircuit(chip& c)
             std::this_thread::sleep_for(std::chrono::milliseconds(pause));
             const int index = c.RegisterSubNetOwner(cam);
             cam->AddCellCab(index);
+            take(k, index, list, dataBytes);
+        }
+    };
+    for (CAMg* cam : cams) {
+        if (cam->GetObjectType() != DRAWABLE_CAMG)
+            continue;
+        forEachCell(cam, [&](int k, int index, std::vector<std::string>* list, std::vector<int>* dataBytes) {
             const int cab = cam->GetAllocatedCab(k - 1);
             if (cab != 0 && list) {
                 router->SetSubNetListOwner(index, cam->GetName());
@@ -37,24 +43,16 @@ vemo::RouterPtr routeCircuit(chip& c)
                 if (dataBytes)
                     router->LoadDataBytes(*dataBytes);
             }
-        }
+        });
     }
     std::vector<std::string> ioLines;
     for (CAMg* cam : cams) {
         if (cam->GetObjectType() == DRAWABLE_CAMG)
             continue;
-        cam->UpdateDesignRuleStatus();
-        cam->ClearCellCabs();
-        for (int k = 1;; ++k) {
-            std::vector<std::string>* list = nullptr;
-            std::vector<int>* dataBytes = nullptr;
-            if (!cam->GetCellSubNetList(k, list, dataBytes))
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-            cam->AddCellCab(c.RegisterSubNetOwner(cam));
+        forEachCell(cam, [&](int, int, std::vector<std::string>* list, std::vector<int>*) {
             if (list)
                 ioLines.insert(ioLines.end(), list->begin(), list->end());
-        }
+        });
     }
     if (!ioLines.empty())
         router->SetIOCellNetlist(ioLines);
