@@ -39,12 +39,15 @@ GenericVariableCollection& CamRun::CreateVariables()
 void CamRun::DropStepCache()
 {
     myCache.reset();
+    myCacheGeneration = 0;
 }
 
 SimStepCache& CamRun::Cache()
 {
-    if (!myCache || !myCache->IsCurrent())
+    if (!myCache || !myCache->IsCurrent()) {
         myCache = std::make_unique<SimStepCache>(*this);
+        myCacheGeneration = myCache->Generation();
+    }
     return *myCache;
 }
 

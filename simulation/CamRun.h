@@ -8,6 +8,7 @@
 // count). The steps are defined in SimulationEquations.cpp, the answer's store in SimStepCache.cpp.
 #include "cam/CamRunState.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,6 +54,8 @@ public:
     SimStepCache& Cache();
     // The cache as it is; null when none was made since the last drop.
     const SimStepCache* GetCache() const { return myCache.get(); }
+    // The generation of the cache as it is (SimStepCache::Generation); 0 without one.
+    uint64_t GetCacheGeneration() const { return myCacheGeneration; }
     void SetSimulator(simulator* sim) { mySimulator = sim; }
     // The step text as a compiled step leaves it (empty).
     void ClearStepText() { myStepText.clear(); }
@@ -74,6 +77,7 @@ private:
     void appendPrologueDeclarations();
 
     std::unique_ptr<SimStepCache> myCache;
+    uint64_t myCacheGeneration = 0;
     // The step's declarations and program text, kept so each step reuses their buffers, and its answer.
     std::string myStepText;
     std::string myStepProgram;

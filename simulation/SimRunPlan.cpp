@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -213,7 +214,7 @@ struct SimRunPlan::Object
     bool everyStep = false;
     bool feedthrough = false;
     // The object's counters in myTicks, while the step cache they were listed from lasts (its
-    // generation; 0 for none).
+    // generation).
     uint32_t tickBegin = 0, tickEnd = 0;
     uint64_t holdsGeneration = 0;
     // Per input that is not an output (CAMg::AreAllInputsReady): always ready, never, or once the
@@ -409,10 +410,10 @@ int SimRunPlan::BoundCount() const
 inline bool SimRunPlan::tick(Object& o)
 {
     // The lists are the CAM's step cache's while that cache lasts.
-    const SimStepCache* cache = o.run->GetCache();
-    if (!myPlanned || !cache || cache->Generation() != o.holdsGeneration) [[unlikely]] {
+    if (!myPlanned || o.run->GetCacheGeneration() != o.holdsGeneration) [[unlikely]] {
         const bool used = o.run->TickClockCounters();
-        o.holdsGeneration = 0;
+        // No cache has this generation, nor the run without one.
+        o.holdsGeneration = UINT64_MAX;
         return used;
     }
     // A counter's samples are held after its tick: holding touches no counter, and ticking no sample.
@@ -478,9 +479,8 @@ SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double t
             if (o.feedthrough && !ready(o))
                 continue;
             const Compiled* c = o.compiled.get();
-            const SimStepCache* cache = o.run->GetCache();
             const bool bound = boundSteps && c && c->layout == o.cam->GetEquationVariables().GetLayout() &&
-                               cache && c->cacheGeneration == cache->Generation();
+                               c->cacheGeneration == o.run->GetCacheGeneration();
             o.evaluatedAt = ++myEvaluations;
             if (!(bound ? runBound(o, time, showEquations) : evaluate(o, firstStep, showEquations, time)))
                 return Outcome::Failed;

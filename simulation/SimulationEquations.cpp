@@ -1,4 +1,4 @@
-// A CAM's side of a simulation run: readying it and one step of its equations (interpreted, or by its
+// A CAM's run (CamRun): readying it and one step of its equations (interpreted, or by its
 // compiled set); the answer is stored through its step cache (SimStepCache.cpp).
 #include "simulation/CamRun.h"
 
