@@ -11,6 +11,7 @@
 #include "cam/ui/CamDialog.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "foundation/Singleton.h"
 #include "foundation/core/ChipTypeNames.h"
 #include "foundation/core/KeywordTable.h"
@@ -18,7 +19,6 @@
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/TextUtils.h"
 #include "platform/Folders.h"
-#include "simulation/builtins/EqnBuiltins.h"
 #include "wiring/WireMeshManager.h"
 
 #include <QDir>

@@ -8,10 +8,11 @@
 #include "cam/Contact.h"
 #include "cam/io_cells.h"
 #include "eqnpack/Eqnpack.h"
+#include "equations/Interpret.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/GenericVariable.h"
 #include "platform/Folders.h"
-#include "simulation/Interpret.h"
+#include "simulation/CamRun.h"
 #include "simulation/SimulationEquations.h"
 #include "simulation/simulator.h"
 #include "simulation/ui/DebugDialogs.h"
@@ -131,10 +132,10 @@ template <class Base> struct SteppedCam : Base
         sim.SetFastestSystemClock(4000.0);
         this->CreateClockCounters();
         this->CreateSimEquationVariables();
-        this->mySimulationPrologue = this->BuildSimulationPrologue();
+        this->SetSimPrologue(this->BuildSimulationPrologue());
         this->CheckContactConnections();
         this->BuildClockedVariableSets();
-        this->mySimulator = &sim;
+        CamRun::Of(*this).SetSimulator(&sim);
         ok = ok && step() && this->GetSimEquationSet() > 0;
         for (int i = 0; i < 8 && ok; ++i)
             ok = step();

@@ -1,6 +1,6 @@
 // Parse+run of equation texts in the interpreter component, against the same computation in C++.
-#include "simulation/Interpret.h"
-#include "simulation/builtins/EqnBuiltins.h"
+#include "equations/Interpret.h"
+#include "equations/builtins/EqnBuiltins.h"
 
 #include <benchmark/benchmark.h>
 

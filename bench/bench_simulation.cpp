@@ -6,9 +6,9 @@
 
 #include "cam/CAMg.h"
 #include "cam/Contact.h"
+#include "equations/Interpret.h"
 #include "foundation/VMMsgBox.h"
 #include "platform/Folders.h"
-#include "simulation/Interpret.h"
 #include "simulation/SimulationEquations.h"
 #include "simulation/ui/DebugDialogs.h"
 

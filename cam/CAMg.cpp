@@ -1,5 +1,6 @@
 #include "cam/CAMg.h"
 
+#include "cam/CamRunState.h"
 #include "cam/LineDrawing.h"
 #include "cam/McuProgrammable.h"
 #include "cam/Netlist.h"
@@ -11,7 +12,6 @@
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
 #include "platform/Folders.h"
-#include "simulation/SimStepCache.h"
 
 #include <cstdio>
 
@@ -86,6 +86,8 @@ CAMg::CAMg(const std::string& name, int typeCode) : myCurrentDialogItemList(this
 
 CAMg::~CAMg()
 {
+    // A run of the CAM's own goes first: it refers to the CAM.
+    myOwnRun.reset();
     preDestroy();
     deallocateAllChipResourcesThatI_Use();
     myDefaultBitmap.reset();

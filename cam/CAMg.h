@@ -30,13 +30,9 @@ class McuCode;
 class CAM_Dialog;
 class ClockedVariableSet;
 class simulator;
-class SimStepCache;
-class SimRunPlan;
-class SimulationView;
-class Interpret;
 class CompoundWire;
 namespace vemo {
-struct EquationLibrary;
+class CamRunState;
 }
 
 // The approval digest of a definition's lines from start on. In writing mode the IPCHECKSUM: line is
@@ -134,10 +130,11 @@ public:
 
     // The CAM's own operations
     virtual int readloadDatafromFile(const std::string& path);
-    virtual bool TraceContactSources(simulator* sim);
+    // Finds the source of every contact through the wires; false, the reasons in the error text, when
+    // one has none or no wire list is given.
+    virtual bool TraceContactSources(const std::vector<CompoundWire*>* wires);
     virtual DRect GetExtentRect();
     virtual void CreateContacts();
-    virtual bool ScaleClockCounters(int factor);
     virtual bool GetCellSubNetList(int cellNumber, std::vector<std::string>*& lines,
                                    std::vector<int>*& loads);
     virtual ShoppingList* GetCellShoppingList(int cellNumber);
@@ -150,12 +147,14 @@ public:
     virtual void SaveExtraVariables(GenericVariableCollection&, GenericVariableCollection&) {}
     virtual void LoadExtraVariables(GenericVariableCollection&, GenericVariableCollection&) {}
     virtual std::string GetSimulationPrologueExtra() { return " "; }
-    virtual void AppendSimulationDeclarations(std::string&) {}
+    // What the first step of a run adds to its prologue, with the run's fastest chip system clock (kHz).
+    virtual void AppendSimulationDeclarations(std::string&, double fastestSystemClock) {}
     virtual void AddCellCab(int cab) { myCellCabs.push_back(cab); }
     virtual void ClearCellCabs() { myCellCabs.clear(); }
     virtual void CreateSpecialContacts() {}
     virtual bool UpdateDesignRuleStatus();
-    virtual bool CreateClockCounters();
+    // The run's clock down-counters, used-clock flags and latch flags from the clock settings.
+    virtual void MakeClockCounters(vemo::CamRunState& run) const;
 
     // Chip-resource claims (CAMgClaims.cpp).
     // Copies of the needs: the lists of cells 1, 2, ... up to the first cell without components.
@@ -274,9 +273,20 @@ public:
     double GetEffectiveScale() const { return myEffectiveScale; }
     // The connection report the simulator asks for: false when a message was added.
     bool ReportConnectionProblems();
-    bool IsSimEvaluated() const { return mySimEvaluated != 0; }
-    void SetSimEvaluated(bool evaluated) { mySimEvaluated = evaluated ? 1 : 0; }
-    GenericVariableCollection* GetSimEquationVariables() { return mySimEquationVariables.get(); }
+
+    // The CAM in a simulation run. Its state in the run is the run's object (vemo::CamRunState,
+    // cam/CamRunState.h): made and owned by the run that sets it up, or, for a CAM stepped outside a
+    // run, made by the first call below that needs one and kept by the CAM until ResetSimulationState.
+    // The calls answer as a CAM without a run when no simulation is linked. The CAM keeps what outlives
+    // a run: the equation set number, the equation variable collection and the run count.
+    vemo::CamRunState* GetRun() const { return myRun; }
+    // The run's object, made when the CAM has none; null without a simulation.
+    vemo::CamRunState* GetOrMakeRun();
+    // A run's object comes and goes (CamRunState's constructor and destructor).
+    void SetRun(vemo::CamRunState* run) { myRun = run; }
+    bool IsSimEvaluated() const;
+    void SetSimEvaluated(bool evaluated);
+    GenericVariableCollection* GetSimEquationVariables();
     // A new, empty collection of run variables (the first step of the simulation preparation).
     GenericVariableCollection& CreateSimEquationVariables();
 
@@ -293,33 +303,27 @@ public:
     // The CAM's own set of that name, else the input set of an input-side contact or the output set of
     // an output-side contact of that name; null when none.
     ClockedVariableSet* FindClockedVariableSet(const std::string& name) const;
-    const std::vector<std::unique_ptr<ClockedVariableSet>>& GetClockedVariableSets() const
-    {
-        return myClockedVariableSets;
-    }
-    const std::vector<std::string>& GetSimStringNames() const { return mySimStringNames; }
+    const std::vector<std::unique_ptr<ClockedVariableSet>>& GetClockedVariableSets() const;
+    const std::vector<std::string>& GetSimStringNames() const;
     // Clocks (0..3 for A..D) whose counter ran out in the current step.
-    void SetClockEnabled(int clock, bool enabled)
-    {
-        if (clock >= 0 && clock < 4)
-            myClockEnabled[clock] = enabled ? 1 : 0;
-    }
-    int IsClockEnabled(int clock) const { return clock >= 0 && clock < 4 ? myClockEnabled[clock] : 0; }
-    // One simulation run of the CAM (simulation/SimulationEquations.cpp): readied once per run, one
-    // step when due, the answer stored. The wire list may be null (then the simulator's is used).
+    void SetClockEnabled(int clock, bool enabled);
+    int IsClockEnabled(int clock) const;
+    // One simulation run of the CAM, in its run object: readied once per run, one step when due, the
+    // answer stored. The wire list may be null (then the simulator's is used).
     int prepareSimulationEquations(const std::vector<CompoundWire*>* wires, simulator* sim);
     int runSimulationEquations(int firstStep, int* showEquations, double time);
     int StoreSimulationResults(std::string_view answer, const int usedClocks[4]);
+    // Steps of the CAM, from its run's preparation on (the run statistics read it after the run).
     unsigned GetSimRunCount() const { return mySimRunCount; }
+    void SetSimRunCount(unsigned count) { mySimRunCount = count; }
+    void CountSimRun() { ++mySimRunCount; }
     GenericVariableCollection& GetEquationVariables() { return myEquationVariables; }
-    simulator* GetSimulator() const { return mySimulator; }
-    const int32_t* GetUsedClockFlags() const { return myClockHasCounter; }
     int GetSimulationDeclarationCount() const { return mySimulationDeclarationCount; }
-    const std::string& GetSimulationPrologue() const { return mySimulationPrologue; }
     int GetSimEquationSet() const { return mySimEquationSet; }
     void SetSimEquationSet(int set) { mySimEquationSet = set; }
-    const std::string& GetSimPrologue() const { return mySimPrologue; }
-    void SetSimPrologue(const std::string& prologue) { mySimPrologue = prologue; }
+    // The run's prologue (empty without a run).
+    const std::string& GetSimPrologue() const;
+    void SetSimPrologue(const std::string& prologue);
 
     // The parameter dialog (cam/ui/CamDialog.cpp): IDOK, IDCANCEL, or 5 when the user keeps settings
     // that the owner chip cannot take.
@@ -369,8 +373,11 @@ public:
     // Variables, clocks and dialog values
     bool SetClockedVariableValue(const std::string& name, int token, int value);
     bool SetClockedDoubleVariable(const std::string& name, int token, double value);
+    // The run's clock counters (CamRunState): made, ticked, reloaded when expired, their reloads scaled.
+    bool CreateClockCounters();
     bool TickClockCounters();
     bool ReloadExpiredClockCounters();
+    bool ScaleClockCounters(int factor);
     bool IsClockUsed(int token) const;
     int GetChipClockAssignment(const std::string& letter) const;
     double GetClockFrequency(int token) const;
@@ -417,13 +424,10 @@ public:
     GenericVariableCollection& GetGenericVariables() { return myGenericVariables; }
     GenericVariableCollection& GetSimVariables() { return mySimVariables; }
     DialogItemList& GetCurrentDialogItemList() { return myCurrentDialogItemList; }
-    const std::vector<std::unique_ptr<ipClockDownCounter>>& GetClockCounters() const
-    {
-        return myClockCounters;
-    }
+    const std::vector<std::unique_ptr<ipClockDownCounter>>& GetClockCounters() const;
     std::vector<int>& GetClaimedCabs() { return *myClaimedCabs; }
     double GetClockFrequencyHz(int clock) const { return myClockFrequency[clock]; }
-    int ClockHasCounter(int clock) const { return myClockHasCounter[clock]; }
+    int ClockHasCounter(int clock) const;
     bool GetDesignRuleStatus() const { return myDesignRuleStatus != 0; }
 
     // Design-rule checks; each appends its rich-text messages to the error text.
@@ -435,7 +439,7 @@ public:
     bool ComputeFeedthroughFlag();
     bool GetFeedthrough() const { return myFeedthrough != 0; }
 
-    // Equations (simulation/EquationPrologue.cpp, DialogEquations.cpp, DialogEquationResults.cpp,
+    // Equations (EquationPrologue.cpp, DialogEquations.cpp, DialogEquationResults.cpp,
     // CapacitorReport.cpp). Declaration lines, the dialog and simulation prologues:
     static void MakeDoubleDeclaration(double value, const std::string& name, std::string& out);
     static void MakeIntDeclaration(int value, const std::string& name, std::string& out);
@@ -472,26 +476,11 @@ public:
 
     std::string myDialogEquationProgram;
     std::string myLastDialogPrologue;
-    std::string mySimulationPrologue;
+    // The number of declarations BuildSimulationPrologue wrote.
     int32_t mySimulationDeclarationCount = 0;
-    // The step's declarations and program text, kept so each step reuses their buffers.
-    std::string mySimStepText;
-    std::string mySimStepProgram;
-    // What a run's steps would otherwise look up by name at every step, and the compiled step's plan
-    // (simulation/SimStepCache.h); dropped whenever the run's variables, sets or contacts are made anew.
+    // What the run's steps would otherwise look up by name at every step; dropped whenever the run's
+    // variables, sets or contacts are made anew.
     void DropSimStepCache();
-    const SimStepCache* GetSimStepCache() const { return mySimStepCache.get(); }
-    // Parts of a step kept out of the compiled step's path (simulation/SimulationEquations.cpp).
-    void runStepInterpreted(int parameters, const SimulationView* view, const vemo::EquationLibrary& library);
-    void showStep(std::string_view& answerText, int* showEquations);
-    // A compiled step's answer taken as its text (after its values were written), then shown, checked
-    // and stored as finishStep does.
-    int runCompiledStepByText(const vemo::EquationLibrary& library, int* showEquations, int trace);
-    // The end of every step: the display when asked for, the error report, else the answer stored.
-    int finishStep(std::string_view answerText, int failure, Interpret* interpreter, int* showEquations,
-                   int trace);
-    int reportStepError(Interpret* interpreter, const std::string& failure, int* showEquations);
-    std::string mySimAnswer;
 
     // Members named by the instance record and other subsystems.
     std::string UserVisibleInstanceName;
@@ -511,8 +500,6 @@ public:
     int32_t myIdsRestored = 0;
 
 protected:
-    friend class SimStepCache;
-    friend class SimRunPlan;
     // Appends a message to the error text and to the reader's error list at the current line.
     void report(const std::string& message);
     // A block reader's messages, led by the definition file and the line of the first error it
@@ -574,26 +561,16 @@ protected:
     RECT myBoundingRect{};
     int32_t myContactsCreated = 0;
     std::unique_ptr<anbitmap> myDefaultBitmap;
-    int32_t mySimDeclarationCount = 0;
-    std::vector<std::string> mySimStringNames;
-    std::string mySimPrologue;
-    GenericVariableCollection mySimResults;
-    std::unique_ptr<GenericVariableCollection> mySimEquationVariables;
-    std::unique_ptr<SimStepCache> mySimStepCache;
-    std::vector<std::unique_ptr<ClockedVariableSet>> myClockedVariableSets;
-    int32_t myClockHasCounter[4] = {0, 0, 0, 0};
-    int32_t mySimEvaluated = 0;
     double myClockFrequency[4] = {1000000.0, 1000000.0, 1000000.0, 1000000.0};
-    int32_t mySimStepCount[2] = {0, 0};
-    std::vector<std::unique_ptr<ipClockDownCounter>> myClockCounters;
     int32_t myFeedthrough = 1;
     int32_t mySimEquationSet = 0;
     uint32_t mySimRunCount = 0;
-    simulator* mySimulator = nullptr;
     // The values every step hands to the equations; kept for the CAM's whole life, emptied when a run
     // is prepared.
     GenericVariableCollection myEquationVariables;
-    int32_t myClockEnabled[4] = {0, 0, 0, 0};
+    // The run's object while there is one, and the one the CAM keeps for steps outside a run.
+    vemo::CamRunState* myRun = nullptr;
+    std::unique_ptr<vemo::CamRunState> myOwnRun;
     int32_t mySimStepMode = 0;
     int32_t myPlacedInChip = 0;
     std::unique_ptr<ShoppingListArray> myClaimedShoppingLists;

@@ -5,7 +5,6 @@
 #include "cam/Contact.h"
 #include "cam/Netlist.h"
 #include "chip/chip.h"
-#include "config/Router.h"
 #include "foundation/SheetHost.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
@@ -249,9 +248,8 @@ std::string CAMg::GetToolTipText()
         AppendCapacitorReport(text);
         if (auto* c = dynamic_cast<chip*>(owner)) {
             c->RouteCircuit();
-            if (Router* router = c->GetRouter())
-                for (size_t i = 0; i < myClaimedCabs->size() && i < myCellCabs.size(); ++i)
-                    text += router->GetCabLocationReport(myCellCabs[i]);
+            for (size_t i = 0; i < myClaimedCabs->size() && i < myCellCabs.size(); ++i)
+                text += c->GetCabLocationReport(myCellCabs[i]);
         }
     }
     text += "\n" + GetApprovalText();

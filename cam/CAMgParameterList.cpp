@@ -1,6 +1,6 @@
 // The lookup table's entries as the automation commands set them.
 #include "cam/CAMg.h"
-#include "simulation/builtins/EqnBuiltins.h"
+#include "equations/builtins/EqnBuiltins.h"
 
 bool CAMg::SetParameterListEntry(int index, double value)
 {

@@ -6,11 +6,11 @@
 #include "cam/McuProgrammable.h"
 #include "cam/Netlist.h"
 #include "cam/anbitmap.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "foundation/SheetHost.h"
 #include "foundation/core/RecordValueHold.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/VersionString.h"
-#include "simulation/builtins/EqnBuiltins.h"
 
 #include <cmath>
 #include <cstdlib>

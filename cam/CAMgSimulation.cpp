@@ -1,10 +1,10 @@
 // What the simulation run asks of a CAM: tracing, creating and releasing the contacts' simulation
-// variables, the clocked variable sets of a run, and latching the values that arrive at the inputs.
+// variables and the readiness of its inputs; the rest of the CAM's side of a run, its state and the
+// steps, calls into the run's object (CamRunState.h).
 #include "cam/CAMg.h"
 
+#include "cam/CamRunState.h"
 #include "cam/ClockedVariables.h"
-#include "simulation/SimStepCache.h"
-#include "simulation/simulator.h"
 
 namespace {
 
@@ -14,16 +14,30 @@ bool carriesSimulationVariables(int t)
     return (t >= 0 && t <= 3) || (t >= 8 && t <= 11) || t == 17 || t == 18 || t == 24 || t == 25;
 }
 
+const std::vector<std::unique_ptr<ClockedVariableSet>> kNoSets;
+const std::vector<std::string> kNoNames;
+const vemo::CamRunState::ClockCounters kNoCounters;
+const std::string kNoPrologue;
+
 } // namespace
 
-bool CAMg::TraceContactSources(simulator* sim)
+vemo::CamRunState* CAMg::GetOrMakeRun()
+{
+    if (!myRun) {
+        myOwnRun.reset();
+        myOwnRun = vemo::camRunHooks().MakeRun(*this);
+    }
+    return myRun;
+}
+
+bool CAMg::TraceContactSources(const std::vector<CompoundWire*>* wires)
 {
     myErrorText.clear();
-    if (!sim)
+    if (!wires)
         return false;
     bool ok = true;
     for (auto& c : myContacts) {
-        if (!c->TraceSource(sim->GetWireList())) {
+        if (!c->TraceSource(*wires)) {
             myErrorText += c->GetTraceText();
             ok = false;
         }
@@ -46,44 +60,54 @@ bool CAMg::ResetContactSources()
     for (auto& c : myContacts)
         if (carriesSimulationVariables(c->GetContactType()) && !c->ReleaseSimulationVariables())
             myErrorText += c->GetTraceText();
-    myClockCounters.clear();
     return true;
 }
 
 void CAMg::ResetSimulationState()
 {
-    mySimEvaluated = 0;
-    mySimPrologue.clear();
-    myClockedVariableSets.clear();
+    if (myRun)
+        myRun->Reset();
     ResetContactSources();
-    mySimEquationVariables.reset();
-    mySimStringNames.clear();
-    mySimulator = nullptr;
+    // A run of the CAM's own ends here; a run's object stays the run's.
+    myOwnRun.reset();
+}
+
+void CAMg::DropSimStepCache()
+{
+    if (myRun)
+        myRun->DropStepCache();
 }
 
 GenericVariableCollection& CAMg::CreateSimEquationVariables()
 {
-    DropSimStepCache();
-    mySimEquationVariables = std::make_unique<GenericVariableCollection>();
-    return *mySimEquationVariables;
+    if (vemo::CamRunState* run = GetOrMakeRun())
+        return run->CreateVariables();
+    // Without a simulation the collection is the CAM's until its next call.
+    static GenericVariableCollection none;
+    none.RemoveAll();
+    return none;
+}
+
+GenericVariableCollection* CAMg::GetSimEquationVariables()
+{
+    return myRun ? myRun->GetVariables() : nullptr;
+}
+
+bool CAMg::IsSimEvaluated() const
+{
+    return myRun && myRun->IsEvaluated();
+}
+
+void CAMg::SetSimEvaluated(bool evaluated)
+{
+    if (vemo::CamRunState* run = GetOrMakeRun())
+        run->SetEvaluated(evaluated);
 }
 
 bool CAMg::LatchInputContactValues(double t)
 {
-    SimStepCache& cache = SimStepCache::Of(*this);
-    for (size_t ci = 0; ci < myContacts.size(); ++ci) {
-        Contact* c = myContacts[ci].get();
-        const int type = c->GetContactType();
-        if (!((type >= 0 && type <= 3) || type == 17))
-            continue;
-        ClockedVariableSet* source = c->GetSourceVariableSet();
-        const double value = c->GetSourceValue(t);
-        // Without a source set there is no set to name.
-        if (!source)
-            continue;
-        cache.latchIntoSourceSet(ci, *source, value);
-    }
-    return true;
+    vemo::CamRunState* run = GetOrMakeRun();
+    return run && run->LatchInputContactValues(t);
 }
 
 bool CAMg::AreAllInputsReady()
@@ -96,32 +120,85 @@ bool CAMg::AreAllInputsReady()
 
 bool CAMg::BuildClockedVariableSets()
 {
-    // The run variables come from the simulation preparation; without them there is nothing to build.
-    if (!mySimEquationVariables)
-        return false;
-    DropSimStepCache();
-    mySimStringNames.clear();
-    for (int i = 1; i <= mySimVariables.GetCount(); ++i) {
-        GenericVariable* v = mySimVariables.GetAt(i);
-        if (!v)
-            continue;
-        switch (v->myType) {
-        case kGvInt:
-        case kGvLong:
-            myClockedVariableSets.push_back(std::make_unique<ClockedVariableSet>(v->myName, 0));
-            mySimEquationVariables->SetInt(v->myName, 0);
-            break;
-        case kGvDouble:
-            myClockedVariableSets.push_back(std::make_unique<ClockedVariableSet>(v->myName, 0.0));
-            mySimEquationVariables->SetDouble(v->myName, 0.0);
-            break;
-        case kGvString:
-            mySimStringNames.push_back(v->myName);
-            mySimEquationVariables->SetString(v->myName, v->myString);
-            break;
-        default:
-            break;
-        }
-    }
-    return true;
+    return myRun && myRun->BuildClockedVariableSets();
+}
+
+const std::vector<std::unique_ptr<ClockedVariableSet>>& CAMg::GetClockedVariableSets() const
+{
+    return myRun ? myRun->GetClockedSets() : kNoSets;
+}
+
+const std::vector<std::string>& CAMg::GetSimStringNames() const
+{
+    return myRun ? myRun->GetStringNames() : kNoNames;
+}
+
+void CAMg::SetClockEnabled(int clock, bool enabled)
+{
+    vemo::CamRunState* run = GetOrMakeRun();
+    if (run && clock >= 0 && clock < 4)
+        run->EnabledClocks()[clock] = enabled ? 1 : 0;
+}
+
+int CAMg::IsClockEnabled(int clock) const
+{
+    return myRun && clock >= 0 && clock < 4 ? myRun->EnabledClocks()[clock] : 0;
+}
+
+int CAMg::ClockHasCounter(int clock) const
+{
+    return myRun && clock >= 0 && clock < 4 ? myRun->UsedClocks()[clock] : 0;
+}
+
+const std::vector<std::unique_ptr<CAMg::ipClockDownCounter>>& CAMg::GetClockCounters() const
+{
+    return myRun ? myRun->GetClockCounters() : kNoCounters;
+}
+
+bool CAMg::CreateClockCounters()
+{
+    vemo::CamRunState* run = GetOrMakeRun();
+    return run && run->CreateClockCounters();
+}
+
+bool CAMg::TickClockCounters()
+{
+    return myRun && myRun->TickClockCounters();
+}
+
+bool CAMg::ReloadExpiredClockCounters()
+{
+    return !myRun || myRun->ReloadExpiredClockCounters();
+}
+
+bool CAMg::ScaleClockCounters(int factor)
+{
+    return !myRun || myRun->ScaleClockCounters(factor);
+}
+
+const std::string& CAMg::GetSimPrologue() const
+{
+    return myRun ? myRun->GetPrologue() : kNoPrologue;
+}
+
+void CAMg::SetSimPrologue(const std::string& prologue)
+{
+    if (vemo::CamRunState* run = GetOrMakeRun())
+        run->SetPrologue(prologue);
+}
+
+int CAMg::prepareSimulationEquations(const std::vector<CompoundWire*>* wires, simulator* sim)
+{
+    vemo::CamRunState* run = GetOrMakeRun();
+    return run ? run->Prepare(wires, sim) : 0;
+}
+
+int CAMg::runSimulationEquations(int firstStep, int* showEquations, double time)
+{
+    return myRun ? myRun->Step(firstStep, showEquations, time) : 0;
+}
+
+int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4])
+{
+    return myRun ? myRun->StoreResults(answer, usedClocks) : 0;
 }

@@ -1,7 +1,7 @@
 // Typed variables, clock counters and the dialog values of a CAM.
 #include "cam/CAMg.h"
+#include "cam/CamRunState.h"
 #include "cam/Netlist.h"
-#include "simulation/SimStepCache.h"
 
 #include <algorithm>
 #include <cctype>
@@ -94,7 +94,7 @@ bool CAMg::GetStringVariable(const std::string& name, std::string& value) const
 
 ClockedVariableSet* CAMg::FindClockedVariableSet(const std::string& name) const
 {
-    for (const auto& set : myClockedVariableSets)
+    for (const auto& set : GetClockedVariableSets())
         if (set->GetName() == name)
             return set.get();
     for (const auto& c : myContacts) {
@@ -141,7 +141,7 @@ bool CAMg::IsClockUsed(int token) const
     return std::find(t.begin(), t.end(), token) != t.end();
 }
 
-bool CAMg::CreateClockCounters()
+void CAMg::MakeClockCounters(vemo::CamRunState& run) const
 {
     int divisor[4];
     for (int c = 0; c < 4; ++c) {
@@ -151,49 +151,17 @@ bool CAMg::CreateClockCounters()
         divisor[c] = v;
     }
     for (int c = 0; c < 4; ++c) {
-        myClockHasCounter[c] = 0;
+        run.UsedClocks()[c] = 0;
         int unused;
         if (GetIntVariable(kClockSwitches[c], unused)) {
             int token = kw::CLOCKA + c;
             auto counter =
                 std::make_unique<ipClockDownCounter>(divisor[c], token, IsClockUsed(token) ? 1 : 0);
             counter->ExpireNext();
-            myClockCounters.push_back(std::move(counter));
-            myClockHasCounter[c] = 1;
+            run.GetClockCounters().push_back(std::move(counter));
+            run.UsedClocks()[c] = 1;
         }
     }
-    return true;
-}
-
-bool CAMg::TickClockCounters()
-{
-    for (auto& c : myClockCounters)
-        c->TickOnce();
-    SimStepCache& cache = SimStepCache::Of(*this);
-    bool current = cache.holdsMade && cache.holds.size() == myClockCounters.size() &&
-                   cache.holdSets == myClockedVariableSets.size();
-    for (size_t i = 0; current && i < myClockCounters.size(); ++i)
-        current = cache.holds[i].counter == myClockCounters[i].get() &&
-                  cache.holds[i].token == myClockCounters[i]->myClockToken;
-    if (!current)
-        cache.makeHoldLists();
-    // Holding the samples touches no counter: the expired ones are still those the ticks left.
-    return cache.holdExpired();
-}
-
-bool CAMg::ScaleClockCounters(int factor)
-{
-    for (auto& c : myClockCounters)
-        c->myReload *= factor;
-    return true;
-}
-
-bool CAMg::ReloadExpiredClockCounters()
-{
-    for (auto& c : myClockCounters)
-        if (c->IsExpired())
-            c->Reload();
-    return true;
 }
 
 int CAMg::GetChipClockAssignment(const std::string& letter) const

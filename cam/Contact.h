@@ -176,6 +176,9 @@ public:
     double GetSourceValueAndSet(double t, ClockedVariableSet*& set);
     // The value an output contact gives its loads, set from the owner's step answer.
     void SetSimulationOutputValue(double v) { m_CachedSourceValue = v; }
+    // Where the value GetCachedValue gives is kept, for the run's plan that reads and writes it at every
+    // step.
+    double* CachedValuePlace() { return &m_CachedSourceValue; }
     bool HoldClockedValue(int clockToken);
     bool CreateSimulationVariables();
     bool ReleaseSimulationVariables();
@@ -234,8 +237,6 @@ protected:
     std::string m_LoadProblem;
 
 private:
-    // The run's step plan reads the kinds of sources it holds without a lookup.
-    friend class SimRunPlan;
     ClockedVariableSet* sourceVariableSetFrom(Drawable* d);
     double sourceValueFrom(Drawable* d, double t);
 };

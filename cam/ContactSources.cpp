@@ -8,7 +8,6 @@
 #include "foundation/SheetHost.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/StrFormat.h"
-#include "simulation/SignalGeneratorSource.h"
 #include "wiring/ContactTypes.h"
 #include "wiring/WiringOperations.h"
 
@@ -172,7 +171,7 @@ double Contact::sourceValueFrom(Drawable* d, double t)
             if (IsInChipOutputContactType(dt))
                 return c->GetCachedValue();
             if (Drawable* g = asGenerator(c->GetDrivingObject()))
-                return m_CachedSourceValue = GetSignalGeneratorVoltage(g, t, m_Name);
+                return m_CachedSourceValue = g->GetSourceVoltage(t, m_Name);
         }
         return 10.0;
     case OUTPUT_IOCELL_INCHIP_INPUT_CONTACT:
@@ -191,9 +190,9 @@ double Contact::sourceValueFrom(Drawable* d, double t)
         if (c && c->GetObjectType() == DRAWABLE_CONTACT && !isGeneratorFedTerminal(c))
             return m_CachedSourceValue = c->GetCachedValue();
         if (isGeneratorFedTerminal(c))
-            return m_CachedSourceValue = GetSignalGeneratorVoltage(c->GetDrivingObject(), t, c->GetName());
+            return m_CachedSourceValue = c->GetDrivingObject()->GetSourceVoltage(t, c->GetName());
         if (Drawable* g = asGenerator(d))
-            return m_CachedSourceValue = GetSignalGeneratorVoltage(g, t, m_Name);
+            return m_CachedSourceValue = g->GetSourceVoltage(t, m_Name);
         return 0.0;
     case NULL_INPUT_IOCELL_OUTSIDECHIP_CONTACT:
         if (d && d->GetObjectType() == DRAWABLE_VOLTAGESOURCE)

@@ -2,10 +2,10 @@
 
 #include "cam/CamHost.h"
 #include "cam/CamWordStream.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/cStdioFileArray.h"
 #include "foundation/core/ip_parse.h"
-#include "simulation/builtins/EqnBuiltins.h"
 
 #include <cfloat>
 #include <cmath>

@@ -3,11 +3,11 @@
 #include "cam/CamHost.h"
 #include "cam/CamWordStream.h"
 #include "chip/ShoppingList.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "foundation/core/DPoint.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/cStdioFileArray.h"
 #include "foundation/core/ip_parse.h"
-#include "simulation/builtins/EqnBuiltins.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 #include "cam/io_cells.h"
 
+#include "cam/CamRunState.h"
 #include "cam/Contact.h"
 #include "cam/Netlist.h"
 #include "cam/anbitmap.h"
@@ -11,7 +12,6 @@
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/VersionString.h"
-#include "simulation/simulator.h"
 #include "wiring/CompoundWire.h"
 
 #include <QCoreApplication>
@@ -248,11 +248,11 @@ void io_cells::CreateSpecialContacts()
     }
 }
 
-bool io_cells::TraceContactSources(simulator* sim)
+bool io_cells::TraceContactSources(const std::vector<CompoundWire*>* wires)
 {
-    if (!sim)
+    if (!wires)
         return false;
-    return CAMg::TraceContactSources(sim);
+    return CAMg::TraceContactSources(wires);
 }
 
 // ---- drawing ----
@@ -444,28 +444,27 @@ void io_cells::LoadExtraVariables(GenericVariableCollection& state, GenericVaria
 
 double io_cells::FastestSystemClock()
 {
-    return simulator::FindFastestSystemClock();
+    return Singleton<ChipManager>::Exists() ? Singleton<ChipManager>::Instance()->GetFastestSystemClock() : 0.0;
 }
 
-void io_cells::AppendSimulationDeclarations(std::string& prologue)
+void io_cells::AppendSimulationDeclarations(std::string& prologue, double fastestSystemClock)
 {
     // A divisor never set (0) or below counts as 1.
     const int divisor = myClockDivisor > 0 ? myClockDivisor : 1;
-    const double fastest = GetSimulator() ? GetSimulator()->GetFastestSystemClock() : FastestSystemClock();
-    prologue += strFormat("double sample_rate = %f;\n", fastest * 1000.0 / divisor);
+    prologue += strFormat("double sample_rate = %f;\n", fastestSystemClock * 1000.0 / divisor);
 }
 
-bool io_cells::CreateClockCounters()
+void io_cells::MakeClockCounters(vemo::CamRunState& run) const
 {
-    myClockCounters.clear();
+    run.GetClockCounters().clear();
     for (int c = 0; c < 4; ++c)
-        myClockHasCounter[c] = 0;
+        run.UsedClocks()[c] = 0;
     const int reload = myClockDivisor > 0 ? myClockDivisor : 1;
     auto counter = std::make_unique<ipClockDownCounter>(reload, kw::CLOCKA, 1);
     counter->ExpireNext();
-    myClockCounters.push_back(std::move(counter));
-    myClockHasCounter[0] = 1;
-    myClockEnabled[0] = 1;
-    myClockEnabled[1] = myClockEnabled[2] = myClockEnabled[3] = 0;
-    return true;
+    run.GetClockCounters().push_back(std::move(counter));
+    run.UsedClocks()[0] = 1;
+    int32_t* enabled = run.EnabledClocks();
+    enabled[0] = 1;
+    enabled[1] = enabled[2] = enabled[3] = 0;
 }

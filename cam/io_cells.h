@@ -21,7 +21,7 @@ public:
     void Save(std::vector<std::string>& lines) override;
     int SpareQuery() override { return 0; }
     int readloadDatafromFile(const std::string& path) override;
-    bool TraceContactSources(simulator* sim) override;
+    bool TraceContactSources(const std::vector<CompoundWire*>* wires) override;
     DRect GetExtentRect() override;
     void CreateContacts() override;
     bool GetCellSubNetList(int cellNumber, std::vector<std::string>*& lines,
@@ -34,10 +34,10 @@ public:
     void SaveExtraVariables(GenericVariableCollection& state, GenericVariableCollection& generic) override;
     void LoadExtraVariables(GenericVariableCollection& state, GenericVariableCollection& generic) override;
     std::string GetSimulationPrologueExtra() override { return " "; }
-    void AppendSimulationDeclarations(std::string& prologue) override;
+    void AppendSimulationDeclarations(std::string& prologue, double fastestSystemClock) override;
     void CreateSpecialContacts() override;
     bool UpdateDesignRuleStatus() override { return true; }
-    bool CreateClockCounters() override;
+    void MakeClockCounters(vemo::CamRunState& run) const override;
 
     virtual bool AcceptText(const std::string&) { return true; }
     virtual std::string GetOrientation() const { return myOrientation; }

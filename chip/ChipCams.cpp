@@ -1,5 +1,5 @@
 // What the chip does with the CAMs placed on it: finding and deleting them, the resource check, the
-// data of its resource panel and the routing driver.
+// data of its resource panel, and the router it keeps (made by the chip image, config/RouteChip.cpp).
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -10,8 +10,8 @@
 #include "chip/ChipManager.h"
 #include "chip/ComponentManager.h"
 #include "chip/ResourceMeter.h"
+#include "chip/RouterHooks.h"
 #include "chip/chip.h"
-#include "config/Router.h"
 #include "foundation/Singleton.h"
 
 namespace {
@@ -21,7 +21,9 @@ bool ownedBy(CAMg* cam, const chip* c)
     return cam && cam->GetOwnerId() != 0 && cam->GetOwnerId() == c->GetId();
 }
 
-std::vector<CAMg*> camsOf(const chip* c)
+} // namespace
+
+std::vector<CAMg*> vemo::camsOfChip(const chip* c)
 {
     std::vector<CAMg*> out;
     CAMManager* m = Singleton<CAMManager>::Instance();
@@ -31,11 +33,9 @@ std::vector<CAMg*> camsOf(const chip* c)
     return out;
 }
 
-} // namespace
-
 CAMg* chip::FindCAM(const std::string& name)
 {
-    for (CAMg* cam : camsOf(this))
+    for (CAMg* cam : vemo::camsOfChip(this))
         if (cam->GetInstanceName() == name)
             return cam;
     return nullptr;
@@ -73,61 +73,26 @@ int chip::SetRoutingPause(int milliseconds)
     return previous;
 }
 
+int chip::GetRoutingPause()
+{
+    return routingPause();
+}
+
 int chip::RouteCircuit()
 {
-    router = std::make_unique<Router>();
-    const std::vector<CAMg*> cams = camsOf(this);
-    for (CAMg* cam : cams) {
-        if (cam->GetObjectType() != DRAWABLE_CAMG)
-            continue;
-        cam->UpdateDesignRuleStatus();
-        cam->ClearCellCabs();
-        for (int k = 1;; ++k) {
-            std::vector<std::string>* list = nullptr;
-            std::vector<int>* dataBytes = nullptr;
-            if (!cam->GetCellSubNetList(k, list, dataBytes))
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(routingPause()));
-            const int index = RegisterSubNetOwner(cam);
-            cam->AddCellCab(index);
-            const int cab = cam->GetAllocatedCab(k - 1);
-            if (cab != 0 && list) {
-                router->SetSubNetListOwner(index, cam->GetName());
-                router->vtSubNetList(*list, cab, index, cam->myCurrentNetlistName);
-                if (dataBytes)
-                    router->LoadDataBytes(*dataBytes);
-            }
-        }
-    }
-    std::vector<std::string> ioLines;
-    for (CAMg* cam : cams) {
-        if (cam->GetObjectType() == DRAWABLE_CAMG)
-            continue;
-        cam->UpdateDesignRuleStatus();
-        cam->ClearCellCabs();
-        for (int k = 1;; ++k) {
-            std::vector<std::string>* list = nullptr;
-            std::vector<int>* dataBytes = nullptr;
-            if (!cam->GetCellSubNetList(k, list, dataBytes))
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(routingPause()));
-            cam->AddCellCab(RegisterSubNetOwner(cam));
-            if (list)
-                ioLines.insert(ioLines.end(), list->begin(), list->end());
-        }
-    }
-    if (!ioLines.empty())
-        router->SetIOCellNetlist(ioLines);
-    interconnectionLines.clear();
-    for (CAMg* cam : cams)
-        for (const std::string& line : vemo::camConnectionLines(cam))
-            interconnectionLines.push_back(line);
-    BuildInterconnectionLines(interconnectionLines);
-    for (const std::string& line : interconnectionLines)
-        if (!line.empty())
-            router->vtWireInterConnections(line);
-    router->Route();
-    return 1;
+    router.reset();
+    router = vemo::routerHooks().RouteCircuit(*this);
+    return router ? 1 : 0;
+}
+
+std::string chip::GetCabLocationReport(int subNetListId) const
+{
+    return router ? vemo::routerHooks().CabLocationReport(*router, subNetListId) : std::string();
+}
+
+void chip::SetInterconnectionLines(std::vector<std::string> lines)
+{
+    interconnectionLines = std::move(lines);
 }
 
 namespace vemo {
@@ -157,7 +122,7 @@ std::vector<MeterCam> collectMeterCams(chip* c)
     std::vector<MeterCam> out;
     if (!c)
         return out;
-    for (CAMg* cam : camsOf(c)) {
+    for (CAMg* cam : camsOfChip(c)) {
         MeterCam m;
         m.cam = cam;
         m.ordinary = cam->GetObjectType() == DRAWABLE_CAMG;

@@ -96,3 +96,11 @@ std::vector<ChipManager::ChipNameEntry> ChipManager::GetChipNameList() const
         out.push_back({c->GetId(), c->GetChipName()});
     return out;
 }
+
+double ChipManager::GetFastestSystemClock() const
+{
+    double fastest = 0.0;
+    for (const chip* c : chips_)
+        fastest = std::max(fastest, c->GetSystemClockFrequency());
+    return fastest;
+}

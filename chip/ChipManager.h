@@ -83,6 +83,8 @@ public:
 
     // The names of all placed chips, in the manager's order.
     std::vector<ChipNameEntry> GetChipNameList() const;
+    // The highest system clock among the chips (kHz); 0 without chips.
+    double GetFastestSystemClock() const;
 
 private:
     template <class F> void notify(F f);

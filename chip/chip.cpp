@@ -10,7 +10,6 @@
 
 #include "chip/ChipManager.h"
 #include "chip/UniqueNames.h"
-#include "config/Router.h"
 #include "foundation/EditableText.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/SheetHost.h"

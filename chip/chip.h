@@ -9,6 +9,7 @@
 #include "chip/ChipData.h"
 #include "chip/ChipTypes.h"
 #include "chip/ResourceMeter.h"
+#include "chip/RouterHooks.h"
 #include "foundation/Drawable.h"
 #include "foundation/core/PointRect.h"
 
@@ -106,13 +107,19 @@ public:
     PowerData& GetPowerData() { return resourceMeter.GetPowerData(); }
     bool CanAccommodateCAM(CAMg* cam);
     Router* GetRouter() const { return router.get(); }
+    // The chip's CAMs, cells and wires routed into a new router (vemo::RouterHooks): 1, or 0 without a
+    // router.
     int RouteCircuit();
+    // Where the last routing put the CAB of one sub-net list; empty without a router.
+    std::string GetCabLocationReport(int subNetListId) const;
     // The pause before each CAM cell's sub-net list while routing (10 ms); benchmarks measure without
     // it. Returns the previous pause.
     static int SetRoutingPause(int milliseconds);
+    static int GetRoutingPause();
     int RegisterSubNetOwner(CAMg* cam);
     const std::vector<int>& GetSubNetOwners() const { return subNetOwners; }
     const std::vector<std::string>& GetInterconnectionLines() const { return interconnectionLines; }
+    void SetInterconnectionLines(std::vector<std::string> lines);
     static bool BuildInterconnectionLines(std::vector<std::string>& lines);
     static bool MergeSupplyNetLines(std::vector<std::string>& lines, const std::string& netName);
 
@@ -209,7 +216,7 @@ private:
     GrafUtil* grafUtil = nullptr;
     std::array<double, 4> clockDivisor{4.0, 1.0, 8.0, 64.0};
     std::vector<int> subNetOwners;
-    std::unique_ptr<Router> router;
+    vemo::RouterPtr router{nullptr, nullptr};
     std::vector<std::string> interconnectionLines;
     int id1 = 1;
     int id2 = 255;
@@ -217,6 +224,8 @@ private:
 };
 
 namespace vemo {
+// The CAMs whose owner is the chip, in the registry's order.
+std::vector<CAMg*> camsOfChip(const chip* c);
 // Deletes every CAM whose centre lies on the chip or whose owner is the chip.
 void deleteCamsOfChip(chip* c);
 // The CAM's interconnection lines (one per net of the CAM) for the chip's router.

@@ -44,7 +44,7 @@ set(VEMO_UNITY_SKIP_SOURCES
     app/SelectionManager.cpp automation/QueryHandlers.cpp cam/LineDrawing.cpp cam/McuProgrammable.cpp
     cam/Netlist.cpp cam/anbitmap.cpp cam/ui/LookupTableDialog.cpp config/RouterNets.cpp eqnpack/Sets19to25.cpp
     eqnpack/Sets26to53.cpp filter/design/Prototypes.cpp filter/design/Recompute.cpp mcucode/McuApiOutput.cpp
-    mcucode/McuApiTypes.cpp mcucode/McuFileCode.cpp simulation/EquationPrologue.cpp statedriven/StateDrivenPersist.cpp
+    mcucode/McuApiTypes.cpp mcucode/McuFileCode.cpp cam/EquationPrologue.cpp statedriven/StateDrivenPersist.cpp
     statedriven/ui/GenerateDlg.cpp
     statedriven/ui/McuGroupBox.cpp statedriven/ui/McuMethodBox.cpp statedriven/ui/McuModuleTree.cpp
     statedriven/ui/McuTreeItems.cpp statedriven/ui/McuCodeView.cpp statedriven/ui/McuWriteCodeDlg.cpp
@@ -53,7 +53,7 @@ set(VEMO_UNITY_SKIP_SOURCES
 # Targets whose sources build in batches of one unit each: no two of their files may share a name at
 # file scope (anonymous namespaces and statics included); the files that clash build on their own (above).
 # Every test program is one: shared test helpers live in headers.
-set(VEMO_UNITY_TARGETS platform foundation foundation_core chip_obj autoserver_link eqn_builtins
+set(VEMO_UNITY_TARGETS platform foundation foundation_core chip_obj autoserver_link eqn_builtins equations_obj
                        zuzuririda app_obj automation_obj cam_obj config_obj eqnpack_obj filter_design filter_ui
                        mcucode_obj simulation_obj statedriven_obj wiring_obj
                        test_foundation_core test_app test_automation test_cam test_chip test_config

@@ -8,7 +8,7 @@ namespace {
 
 const char* const kGlobalInputs[] = {"GI-V1", "GI-V2", "GI-H1", "GI-H2"};
 
-bool contains(const std::vector<std::string>& list, const std::string& text)
+bool listed(const std::vector<std::string>& list, const std::string& text)
 {
     return Router::ContainsString(list, text);
 }
@@ -86,7 +86,7 @@ int Router::RouteCabNet(int cab, std::vector<std::string>& netNodes, std::vector
             return -1;
         }
         const vtTokenLine& t = *line;
-        if (!contains(netNodes, t[0]) || !contains(netNodes, t[1]))
+        if (!listed(netNodes, t[0]) || !listed(netNodes, t[1]))
             continue;
         switches.push_back(t[2]);
         c->myUsedSwitches.push_back(t[2]);
@@ -133,7 +133,7 @@ int Router::RouteCabNetByTable(int mode, int cab, std::vector<std::string>& netN
     ++mySearchCalls;
     if (mode == 3)
         for (const std::string& name : myGlobalNodeNames) {
-            if (!contains(netNodes, name))
+            if (!listed(netNodes, name))
                 continue;
             if (myMuxSide == "2") {
                 netNodes.push_back("HB2");
@@ -174,16 +174,16 @@ int Router::RouteCabNetByTable(int mode, int cab, std::vector<std::string>& netN
         bool skip = false;
         if (mode == 2) {
             skip = n != openCount ||
-                   (hub == "2" && !c->myRGIMNet.empty() && !contains(netNodes, "RGIM-Out")) ||
-                   ((hub == "1" || hub == "1b") && !c->myLGIMNet.empty() && !contains(netNodes, "LGIM-Out"));
+                   (hub == "2" && !c->myRGIMNet.empty() && !listed(netNodes, "RGIM-Out")) ||
+                   ((hub == "1" || hub == "1b") && !c->myLGIMNet.empty() && !listed(netNodes, "LGIM-Out"));
             for (const std::string& node : nodes)
-                skip = skip || !contains(netNodes, node);
+                skip = skip || !listed(netNodes, node);
         } else {
-            skip = (hub != myMuxSide && hub != "0") || nodes.size() < 2 || !contains(netNodes, nodes[0]) ||
-                   !contains(netNodes, nodes[1]);
+            skip = (hub != myMuxSide && hub != "0") || nodes.size() < 2 || !listed(netNodes, nodes[0]) ||
+                   !listed(netNodes, nodes[1]);
         }
         for (const std::string& s : lineSwitches)
-            skip = skip || (contains(c->myUsedSwitches, s) && !reusable(s));
+            skip = skip || (listed(c->myUsedSwitches, s) && !reusable(s));
         if (skip)
             continue;
         for (const std::string& s : lineSwitches)
@@ -247,16 +247,16 @@ int Router::ConnectCabNodes()
 
             std::string input;
             for (const char* g : kGlobalInputs)
-                if (contains(t.myAssociatedNodes, g))
+                if (listed(t.myAssociatedNodes, g))
                     input = g;
             if (!input.empty()) {
-                if (contains(t.myAssociatedNodes, "RGIM-Out")) {
+                if (listed(t.myAssociatedNodes, "RGIM-Out")) {
                     if (c.myRGIMInput != input)
                         ReportRoutingFailure("vrt251918");
                     if (!c.myRGIMNet.empty() && c.myRGIMNet != input)
                         ReportRoutingFailure("vrt251130");
                     myMuxSide = "2";
-                } else if (contains(t.myAssociatedNodes, "LGIM-Out")) {
+                } else if (listed(t.myAssociatedNodes, "LGIM-Out")) {
                     if (c.myLGIMInput != input)
                         ReportRoutingFailure("vrt251153");
                     if (!c.myLGIMNet.empty() && c.myLGIMNet != input)
@@ -276,7 +276,7 @@ int Router::ConnectCabNodes()
                 continue;
             }
             for (const std::string& node : t.myAssociatedNodes)
-                if (!contains(connected, node)) {
+                if (!listed(connected, node)) {
                     ReportRoutingFailure("vrt281643");
                     return -1;
                 }

@@ -222,6 +222,16 @@ struct CompiledSet
     Executor execute = nullptr;
 };
 
+// Set number's stored text, its own declarations and its step, as the set tables are filled.
+inline void put(std::vector<CompiledSet>& sets, int number, const char* text, const char* declarations,
+                Executor step)
+{
+    CompiledSet& s = sets[static_cast<size_t>(number - 1)];
+    s.storedText = text;
+    s.declarations = declarations;
+    s.execute = step;
+}
+
 // The declarations in order, the five common ones first.
 std::vector<Declaration> ParseDeclarations(const char* text);
 

@@ -3,8 +3,8 @@
 #include "eqnpack/Eqnpack.h"
 
 #include "eqnpack/CompiledSet.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "foundation/core/StrFormat.h"
-#include "simulation/builtins/EqnBuiltins.h"
 
 #include <algorithm>
 #include <cstdlib>

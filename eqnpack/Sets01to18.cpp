@@ -1,7 +1,7 @@
 // Compiled sets 1 to 18: the converter, the biquad, the gain stages, sample and hold, the integrator,
 // the oscillators, the summer, the source and the selector. Sets 13 to 18 repeat 3, 6, 7, 8, 9, 11.
 #include "eqnpack/CompiledSet.h"
-#include "simulation/builtins/EqnBuiltins.h"
+#include "equations/builtins/EqnBuiltins.h"
 
 #include <cstdint>
 
@@ -574,15 +574,6 @@ const char kDecl47[] =
     "Control_CLOCKA_2 In_CLOCKA_0 In_CLOCKA_1 In_CLOCKA_2 Invert_CLOCKA_1 Invert_CLOCKA_2 "
     "Out_CLOCKA_1 Out_CLOCKA_2 Reference_CLOCKA_0 Reference_CLOCKA_1 Reference_CLOCKA_2 Cin "
     "Cout C1 C2 CompPreCharge Cint G vref Fo";
-
-void put(std::vector<CompiledSet>& sets, int number, const char* text, const char* declarations,
-         Executor step)
-{
-    CompiledSet& s = sets[static_cast<size_t>(number - 1)];
-    s.storedText = text;
-    s.declarations = declarations;
-    s.execute = step;
-}
 
 } // namespace
 

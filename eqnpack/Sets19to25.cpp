@@ -1,7 +1,7 @@
 // Compiled sets 19 to 25, 41 and 42: the output cell, the input cells with and without output mode
 // and multiplexer, and the clocked comparator with hysteresis.
 #include "eqnpack/CompiledSet.h"
-#include "simulation/builtins/EqnBuiltins.h"
+#include "equations/builtins/EqnBuiltins.h"
 
 namespace eqnpack {
 namespace {
@@ -340,15 +340,6 @@ const char kDecl25[] = "int CLOCKAPHASE1 synch hyst pol isp inputs edge; double 
     OUT2("OutState") "C1 C2 CompPreCharge vref " IN3("In2");
 const char kDecl53[] = "int CLOCKAPHASE1 synch hyst pol isp inputs edge; double " IN3("In") IN3("In2")
     OUT2("Out") OUT2("OutState") "C1 C2 CompPreCharge vref";
-
-void put(std::vector<CompiledSet>& sets, int number, const char* text, const char* declarations,
-         Executor step)
-{
-    CompiledSet& s = sets[static_cast<size_t>(number - 1)];
-    s.storedText = text;
-    s.declarations = declarations;
-    s.execute = step;
-}
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // Compiled sets 26 to 40 and 43 to 53: the first-order sections, the held and rectifying gains, the
 // multiplier and divider, the summers, the table transfer, and the repeats of earlier scripts.
 #include "eqnpack/CompiledSet.h"
-#include "simulation/builtins/EqnBuiltins.h"
+#include "equations/builtins/EqnBuiltins.h"
 
 namespace eqnpack {
 namespace {
@@ -444,14 +444,6 @@ const char kDecl46[] = "int CLOCKAPHASE1 in3; double " IN3("Input1") IN3("Input2
     OUT2("Out") "aC1 C1 aC2 C2 aC3 C3 aCout Cout G1 G2 G3";
 const char kDecl50[] = "int in3 CLOCKAPHASE1; double G3 G2 G1 Cout aCout C3 aC3 C2 aC2 C1 aC1 " OUT2("Out")
     IN3("Input3") IN3("Input2") IN3("Input1");
-void put(std::vector<CompiledSet>& sets, int number, const char* text, const char* declarations,
-         Executor step)
-{
-    CompiledSet& s = sets[static_cast<size_t>(number - 1)];
-    s.storedText = text;
-    s.declarations = declarations;
-    s.execute = step;
-}
 
 } // namespace
 

@@ -101,6 +101,11 @@ bool Drawable::IsSignalReady()
     return false;
 }
 
+double Drawable::GetSourceVoltage(double, const std::string&)
+{
+    return 0.0;
+}
+
 bool Drawable::SpareFlagA()
 {
     return true;

@@ -53,6 +53,9 @@ public:
     // Appends the object's design-file record lines.
     virtual void Save(std::vector<std::string>& lines);
     virtual bool IsSignalReady();
+    // The voltage the object drives a contact of the name with at simulation time t (a signal
+    // generator); 0.0 for an object that drives none.
+    virtual double GetSourceVoltage(double t, const std::string& contactName);
     virtual bool SpareFlagA();
     virtual bool SpareFlagB();
     virtual void OnLoadComplete();

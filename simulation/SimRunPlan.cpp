@@ -6,6 +6,7 @@
 #include "cam/ClockedVariables.h"
 #include "cam/Contact.h"
 #include "foundation/core/GenericVariable.h"
+#include "simulation/CamRun.h"
 #include "simulation/SimStepCache.h"
 #include "simulation/SimulationEquations.h"
 #include "simulation/instruments/sProbe.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -105,14 +107,22 @@ struct SimRunPlan::Input
 // set reads, and where its answer numbers go.
 struct SimRunPlan::Compiled
 {
-    // What a step reads and writes first, together.
+    Compiled() = default;
+    // The step's places, reads, literals and values point into the object itself.
+    Compiled(const Compiled&) = delete;
+    Compiled& operator=(const Compiled&) = delete;
+
+    // What a step reads and writes first, together: the collection's layout and the generation of the
+    // step cache the slots were bound from.
     uint64_t layout = 0;
-    const SimStepCache* cache = nullptr;
+    uint64_t cacheGeneration = 0;
     int (*execute)(GenericVariableCollection&, int, EquationBoundStep&) = nullptr;
     GenericVariable* time = nullptr;
     bool fromSamples = false;
-    // The numbers that go to doubles (bit k for number k): an integer among them takes its text.
+    // The numbers that go to doubles (bit k for number k): an integer among them takes its text; and
+    // those that go to integers: one whose whole part is no int32_t takes its text.
     uint32_t doubles = 0;
+    uint32_t ints = 0;
     EquationBoundStep step{places, kEquationReadPlaces, reads, kReadCapacity, 0, 0, 0, 0, literals, 0, values, 0};
     // Per clock counter: the phase variable's value (the sink without one) takes the counter's phase;
     // when the counter ran out, its clock (the sink for a token of no clock) is enabled and its bit
@@ -200,14 +210,16 @@ struct SimRunPlan::Tick
 struct SimRunPlan::Object
 {
     CAMg* cam = nullptr;
+    CamRun* run = nullptr;
     bool everyStep = false;
     bool feedthrough = false;
-    // The object's counters in myTicks, while the step cache they were listed from lasts.
+    // The object's counters in myTicks, while the step cache they were listed from lasts (its
+    // generation).
     uint32_t tickBegin = 0, tickEnd = 0;
-    const SimStepCache* holds = nullptr;
+    uint64_t holdsGeneration = 0;
     // Per input that is not an output (CAMg::AreAllInputsReady): always ready, never, or once the
-    // owner of its driving contact has been evaluated.
-    std::vector<const CAMg*> readyOwners; // null: never ready
+    // owner of its driving contact has been evaluated (the owner's run object).
+    std::vector<const vemo::CamRunState*> readyOwners;
     bool neverReady = false;
     std::vector<Input> inputs;
     bool inputsHeld = true; // every input of a held kind
@@ -261,38 +273,41 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
             auto* driver = static_cast<Contact*>(d);
             if (IsInChipOutputContactType(driver->GetContactType())) {
                 in.kind = Input::kOutput;
-                in.driver = &driver->m_CachedSourceValue;
+                in.driver = driver->CachedValuePlace();
                 if (objectType == DRAWABLE_CONTACT)
                     in.driverContact = driver;
                 if (type != INPUT_CONTACT_TYPE && type != COMP1_INPUT_CONTACT_TYPE)
-                    in.keep = &c->m_CachedSourceValue;
+                    in.keep = c->CachedValuePlace();
             }
         } else if (type == INPUT_IOCELL_OUTSIDECHIP_CONTACT && objectType == DRAWABLE_SPROBE) {
             if (auto* probe = dynamic_cast<sProbe*>(d)) {
                 in.kind = Input::kGenerator;
                 in.generator = &probe->GetGenerator();
                 in.positive = sProbe::IsPositiveSide(c->GetName());
-                in.keep = &c->m_CachedSourceValue;
+                in.keep = c->CachedValuePlace();
             }
         } else if (type == NULL_INPUT_IOCELL_OUTSIDECHIP_CONTACT && objectType == DRAWABLE_VOLTAGESOURCE) {
             in.kind = Input::kDc;
             in.dc = static_cast<const Contact::SimulatorVoltageSource*>(d);
-            in.keep = &c->m_CachedSourceValue;
+            in.keep = c->CachedValuePlace();
         }
     };
     for (CAMg* cam : runList) {
         auto object = std::make_unique<Object>();
         Object& o = *object;
         o.cam = cam;
+        CamRun& run = CamRun::Of(*cam);
+        o.run = &run;
         o.everyStep = cam->GetSimStepMode() == 1;
         o.feedthrough = cam->GetFeedthrough();
-        SimStepCache& cache = SimStepCache::Of(*cam);
+        SimStepCache& cache = run.Cache();
         cache.makeHoldLists();
-        o.holds = &cache;
+        o.holdsGeneration = cache.Generation();
         o.tickBegin = uint32_t(myTicks.size());
-        for (size_t i = 0; i < cam->myClockCounters.size(); ++i) {
+        vemo::CamRunState::ClockCounters& counters = run.GetClockCounters();
+        for (size_t i = 0; i < counters.size(); ++i) {
             const SimStepCache::Hold& h = cache.holds[i];
-            Tick t{cam->myClockCounters[i].get(), uint32_t(myHeld.size()), 0, uint32_t(myHeldInts.size()), 0};
+            Tick t{counters[i].get(), uint32_t(myHeld.size()), 0, uint32_t(myHeldInts.size()), 0};
             myHeld.insert(myHeld.end(), cache.holdTargets.begin() + h.begin, cache.holdTargets.begin() + h.end);
             myHeldInts.insert(myHeldInts.end(), cache.holdIntTargets.begin() + h.intBegin,
                               cache.holdIntTargets.begin() + h.intEnd);
@@ -301,8 +316,8 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
             myTicks.push_back(t);
         }
         o.tickEnd = uint32_t(myTicks.size());
-        for (size_t ci = 0; ci < cam->myContacts.size(); ++ci) {
-            Contact* c = cam->myContacts[ci].get();
+        for (size_t ci = 0; ci < cam->GetContacts().size(); ++ci) {
+            Contact* c = cam->GetContacts()[ci].get();
             if (!c->IsOutput()) {
                 // Contact::IsSourceReady, its parts that a run does not change taken once.
                 Drawable* d = c->GetDrivingObject();
@@ -320,8 +335,9 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
                     always = d->GetObjectType() == DRAWABLE_SPROBE || d->GetObjectType() == DRAWABLE_VOLTAGESOURCE;
                 }
                 if (!always) {
-                    if (owner)
-                        o.readyOwners.push_back(owner);
+                    // An owner without a run object is never evaluated.
+                    if (owner && owner->GetRun())
+                        o.readyOwners.push_back(owner->GetRun());
                     else
                         o.neverReady = true;
                 }
@@ -394,9 +410,10 @@ int SimRunPlan::BoundCount() const
 inline bool SimRunPlan::tick(Object& o)
 {
     // The lists are the CAM's step cache's while that cache lasts.
-    if (!myPlanned || o.holds != o.cam->mySimStepCache.get()) [[unlikely]] {
-        const bool used = o.cam->TickClockCounters();
-        o.holds = nullptr;
+    if (!myPlanned || o.run->GetCacheGeneration() != o.holdsGeneration) [[unlikely]] {
+        const bool used = o.run->TickClockCounters();
+        // No cache has this generation, nor the run without one.
+        o.holdsGeneration = UINT64_MAX;
         return used;
     }
     // A counter's samples are held after its tick: holding touches no counter, and ticking no sample.
@@ -424,8 +441,8 @@ bool SimRunPlan::ready(const Object& o) const
         return o.cam->AreAllInputsReady();
     if (o.neverReady)
         return false;
-    for (const CAMg* owner : o.readyOwners)
-        if (!owner->IsSimEvaluated())
+    for (const vemo::CamRunState* owner : o.readyOwners)
+        if (!owner->IsEvaluated())
             return false;
     return true;
 }
@@ -443,7 +460,7 @@ SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double t
     for (auto& object : myObjects) {
         Object& o = *object;
         if (tick(o) || o.everyStep) {
-            o.cam->mySimEvaluated = 0;
+            o.run->SetEvaluated(false);
             o.steppedBound = false;
             due[dueCount++] = &o;
             if (!o.feedthrough)
@@ -457,17 +474,17 @@ SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double t
         size_t evaluated = 0;
         for (size_t k = 0; k < dueCount; ++k) {
             Object& o = *due[k];
-            if (o.cam->mySimEvaluated)
+            if (o.run->IsEvaluated())
                 continue;
             if (o.feedthrough && !ready(o))
                 continue;
             const Compiled* c = o.compiled.get();
-            const bool bound = boundSteps && c && c->layout == o.cam->myEquationVariables.GetLayout() &&
-                               c->cache == o.cam->mySimStepCache.get();
+            const bool bound = boundSteps && c && c->layout == o.cam->GetEquationVariables().GetLayout() &&
+                               c->cacheGeneration == o.run->GetCacheGeneration();
             o.evaluatedAt = ++myEvaluations;
             if (!(bound ? runBound(o, time, showEquations) : evaluate(o, firstStep, showEquations, time)))
                 return Outcome::Failed;
-            o.cam->mySimEvaluated = 1;
+            o.run->SetEvaluated(true);
             ++evaluated;
         }
         if (evaluated == 0)
@@ -487,7 +504,7 @@ std::vector<CAMg*> SimRunPlan::Unevaluated() const
 {
     std::vector<CAMg*> out;
     for (size_t k = 0; k < myDueCount; ++k)
-        if (!myDue[k]->cam->IsSimEvaluated())
+        if (!myDue[k]->run->IsEvaluated())
             out.push_back(myDue[k]->cam);
     return out;
 }
@@ -495,7 +512,7 @@ std::vector<CAMg*> SimRunPlan::Unevaluated() const
 void SimRunPlan::latch(Object& o, double time)
 {
     if (!myPlanned || !o.inputsHeld) {
-        o.cam->LatchInputContactValues(time);
+        o.run->LatchInputContactValues(time);
         return;
     }
     if (o.steppedBound) {
@@ -508,8 +525,9 @@ void SimRunPlan::latch(Object& o, double time)
         return;
     }
     unsigned mask = 0;
+    const int32_t* enabled = o.run->EnabledClocks();
     for (int k = 0; k < 4; ++k)
-        if (o.cam->myClockEnabled[k])
+        if (enabled[k])
             mask |= 1u << k;
     for (const Input& in : o.inputs)
         if (in.latched && in.kind != Input::kNone)
@@ -545,13 +563,22 @@ int SimRunPlan::evaluate(Object& o, int firstStep, int* showEquations, double ti
 {
     if (o.compiled && !firstStep && !(showEquations && *showEquations))
         o.compiled.reset();
-    const int result = o.cam->runSimulationEquations(firstStep, showEquations, time);
+    const int result = o.run->Step(firstStep, showEquations, time);
     if (result && myPlanned && !o.compiled && o.inputsHeld && !(showEquations && *showEquations))
         bind(o);
     return result;
 }
 
 namespace {
+
+// Whether the whole part of every number of the mask (bit k for number k) is an int32_t.
+bool wholePartsFit(const double* values, uint32_t mask)
+{
+    for (; mask != 0; mask &= mask - 1)
+        if (!WholePartFitsInt32(values[__builtin_ctz(mask)]))
+            return false;
+    return true;
+}
 
 // Every part's writes: the collection takes the samples' values.
 void applyAll(const std::vector<ClockedSampleWrite>& writes)
@@ -585,19 +612,24 @@ void pointAtSamples(EquationBoundStep& step, int first, const std::vector<Clocke
 void SimRunPlan::bind(Object& o)
 {
     CAMg& cam = *o.cam;
+    CamRun& run = *o.run;
     const vemo::EquationLibrary& library = vemo::GetEquationLibrary();
-    const SimulationView* view = cam.mySimulator ? cam.mySimulator->GetView() : nullptr;
-    if (cam.mySimEquationSet < 1 || cam.mySimRunCount < 2 || !library.executeEquationsBound ||
-        !library.executeEquations || !cam.mySimulator || (view && view->doNotRunCompiledSimEq) ||
-        !cam.mySimEquationVariables)
+    simulator* sim = run.GetSimulator();
+    const SimulationView* view = sim ? sim->GetView() : nullptr;
+    GenericVariableCollection* variables = run.GetVariables();
+    if (cam.GetSimEquationSet() < 1 || cam.GetSimRunCount() < 2 || !library.executeEquationsBound ||
+        !library.executeEquations || !sim || (view && view->doNotRunCompiledSimEq) || !variables)
         return;
-    const SimStepCache* cache = cam.mySimStepCache.get();
-    GenericVariableCollection& eq = cam.myEquationVariables;
+    const SimStepCache* cache = run.GetCache();
+    GenericVariableCollection& eq = cam.GetEquationVariables();
+    const auto& contacts = cam.GetContacts();
+    const auto& sets = run.GetClockedSets();
+    const auto& counters = run.GetClockCounters();
+    int32_t* const used = run.UsedClocks();
     if (!cache || cache->plan.layout == 0 || cache->plan.layout != eq.GetLayout() ||
-        std::memcmp(cache->plan.used, cam.myClockHasCounter, sizeof cache->plan.used) != 0 ||
-        cache->plan.contacts.size() != cam.myContacts.size() ||
-        cache->plan.sets.size() != cam.myClockedVariableSets.size() ||
-        cache->plan.phases.size() != cam.myClockCounters.size() || cache->valueLiterals.empty() ||
+        std::memcmp(cache->plan.used, used, sizeof cache->plan.used) != 0 ||
+        cache->plan.contacts.size() != contacts.size() || cache->plan.sets.size() != sets.size() ||
+        cache->plan.phases.size() != counters.size() || cache->valueLiterals.empty() ||
         cache->valueLiterals.size() > size_t(kValueCapacity) || cache->valueLiterals.size() > cache->answers.size())
         return;
     int32_t trace = 0;
@@ -606,20 +638,20 @@ void SimRunPlan::bind(Object& o)
     const SimStepPlan& plan = cache->plan;
     auto c = std::make_unique<Compiled>();
     c->layout = eq.GetLayout();
-    c->cache = cache;
+    c->cacheGeneration = cache->Generation();
     c->tzero = plan.tzero;
     c->time = plan.time;
     c->parameters = plan.parameters;
     c->count = 1;
     for (size_t i = 0; i < plan.phases.size(); ++i) {
         const SimStepPlan::Phase& phase = plan.phases[i];
-        if (phase.counter != cam.myClockCounters[i].get() || phase.token != phase.counter->myClockToken)
+        if (phase.counter != counters[i].get() || phase.token != phase.counter->myClockToken)
             return;
         const int k = phase.token - kw::CLOCKA;
         const bool clock = k >= 0 && k < 4;
         c->phases.push_back({&phase.counter->myPhase, &phase.counter->myExpired,
                              phase.target ? &phase.target->myInt : &c->intSink,
-                             clock ? &cam.myClockEnabled[k] : &c->intSink, clock ? 1u << k : 0u});
+                             clock ? &run.EnabledClocks()[k] : &c->intSink, clock ? 1u << k : 0u});
         ++c->count;
     }
     c->writes = plan.writes;
@@ -630,8 +662,8 @@ void SimRunPlan::bind(Object& o)
         c->count += int(part.end - part.begin);
     };
     size_t next = 0;
-    for (size_t ci = 0; ci < cam.myContacts.size(); ++ci) {
-        Contact* contact = cam.myContacts[ci].get();
+    for (size_t ci = 0; ci < contacts.size(); ++ci) {
+        Contact* contact = contacts[ci].get();
         const int type = contact->GetContactType();
         const SimStepPart& part = plan.contacts[ci];
         if (HasClockedOutputSet(type)) {
@@ -652,13 +684,13 @@ void SimRunPlan::bind(Object& o)
             addPart(&in, part);
         }
     }
-    for (size_t i = 0; i < cam.myClockedVariableSets.size(); ++i) {
-        if (plan.sets[i].set != cam.myClockedVariableSets[i].get())
+    for (size_t i = 0; i < sets.size(); ++i) {
+        if (plan.sets[i].set != sets[i].get())
             return;
         addPart(nullptr, plan.sets[i]);
     }
-    for (const std::string& name : cam.mySimStringNames) {
-        const GenericVariable* from = cam.mySimEquationVariables->Find(name);
+    for (const std::string& name : run.GetStringNames()) {
+        const GenericVariable* from = variables->Find(name);
         GenericVariable* to = eq.Find(name);
         if (from && from->myType == kGvString && !to)
             return;
@@ -669,14 +701,15 @@ void SimRunPlan::bind(Object& o)
     for (size_t k = 0; k < cache->valueLiterals.size(); ++k) {
         const SimAnswerSlot& slot = cache->answers[k];
         const char* literal = cache->valueLiterals[k];
-        GenericVariable* v = cam.mySimEquationVariables->Find(slot.name);
-        if (!literal || !v || (slot.set && !std::equal(cam.myClockHasCounter, cam.myClockHasCounter + 4, slot.clocksFor)))
+        GenericVariable* v = variables->Find(slot.name);
+        if (!literal || !v || (slot.set && !std::equal(used, used + 4, slot.clocksFor)))
             return;
         c->literals[k] = literal;
         const int number = int(k);
         const int clocks = slot.set ? slot.clockCount : 0;
         if (v->myType == kGvInt || v->myType == kGvLong) {
             // A double's text read as an integer is its whole part (SimStepCache::storeStepValues).
+            c->ints |= 1u << k;
             c->intStores.push_back({&v->myInt, number});
             for (int j = 0; j < clocks; ++j)
                 c->intStores.push_back({slot.clocks[j]->IntSample(0), number});
@@ -684,7 +717,7 @@ void SimRunPlan::bind(Object& o)
             c->doubles |= 1u << k;
             std::vector<double*> targets;
             if (slot.contact)
-                targets.push_back(&slot.contact->m_CachedSourceValue);
+                targets.push_back(slot.contact->CachedValuePlace());
             targets.push_back(&v->myDouble);
             for (int j = 0; j < clocks; ++j)
                 targets.push_back(slot.clocks[j]->DoubleSample(0));
@@ -709,16 +742,16 @@ void SimRunPlan::bind(Object& o)
         if (phase.target)
             phase.target->myType = kGvInt;
     c->parameters->myType = kGvInt;
-    c->parameters->myInt = c->count + cam.mySimulationDeclarationCount;
+    c->parameters->myInt = c->count + cam.GetSimulationDeclarationCount();
     // A compiled step writes no text: the bound steps leave it empty, as each step alone empties it.
-    cam.mySimStepText.clear();
+    run.ClearStepText();
     for (const Input& in : o.inputs) {
         if (!in.latched || in.kind == Input::kNone)
             continue;
         bool always = in.kind == Input::kOutput && !in.driverObject;
         for (const Compiled::Store& s : c->stores)
             for (double* t : s.targets) {
-                always = always || t == &in.contact->m_CachedSourceValue;
+                always = always || t == in.contact->CachedValuePlace();
                 for (ClockedVariables* target : in.latchTargets)
                     always = always || (target && t == target->DoubleSample(0));
             }
@@ -734,9 +767,10 @@ void SimRunPlan::bind(Object& o)
 int SimRunPlan::runBound(Object& o, double time, int* showEquations)
 {
     CAMg& cam = *o.cam;
+    CamRun& run = *o.run;
     Compiled& c = *o.compiled;
-    ++cam.mySimRunCount;
-    int32_t* const enabled = cam.myClockEnabled;
+    cam.CountSimRun();
+    int32_t* const enabled = run.EnabledClocks();
     enabled[0] = enabled[1] = enabled[2] = enabled[3] = 0;
     // TZERO, NumberOfParameters and the types hold what the binding wrote.
     c.time->myDouble = time;
@@ -767,15 +801,16 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
         if (t.to->myString != t.from->myString)
             t.to->myString = t.from->myString;
     }
-    GenericVariableCollection& eq = cam.myEquationVariables;
+    GenericVariableCollection& eq = cam.GetEquationVariables();
+    const int set = cam.GetSimEquationSet();
     eq.myReserved[0] = 1;
-    int n = c.execute(eq, cam.mySimEquationSet, c.step);
+    int n = c.execute(eq, set, c.step);
     if (c.step.readsByName > 0 && fromSamples) {
         // A read went by name to the collection's old copies: the step again, the collection written
         // first.
         applyAll(c.writes);
         c.fromSamples = false;
-        n = c.execute(eq, cam.mySimEquationSet, c.step);
+        n = c.execute(eq, set, c.step);
     }
     eq.myReserved[0] = 0;
     if (!c.fromSamples && c.step.readsByName == 0) {
@@ -783,11 +818,11 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
         c.pointed = c.step.readCount;
         c.fromSamples = true;
     }
-    if (n != c.step.answerCount || (c.step.integers & c.doubles) != 0) {
+    if (n != c.step.answerCount || (c.step.integers & c.doubles) != 0 || !wholePartsFit(c.values, c.ints)) {
         // The text is made by name: from the collection as the step by name leaves it.
         if (fromSamples)
             applyAll(c.writes);
-        return cam.runCompiledStepByText(vemo::GetEquationLibrary(), showEquations, 0);
+        return run.RunCompiledStepByText(vemo::GetEquationLibrary(), showEquations, 0);
     }
     const double* const values = c.values;
     for (const Compiled::Store& s : c.stores) {

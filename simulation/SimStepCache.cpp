@@ -4,6 +4,7 @@
 
 #include "cam/ClockedVariables.h"
 #include "cam/Contact.h"
+#include "foundation/VMMsgBox.h"
 #include "foundation/core/EquationAnswer.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/SameBytes.h"
@@ -57,28 +58,37 @@ bool isSeparator(char c)
 
 } // namespace
 
+SimStepCache::SimStepCache(CamRun& run) : myRun(run), myCam(run.Cam())
+{
+    static uint64_t made = 0;
+    myGeneration = ++made;
+    runVariables = run.GetVariables();
+    inputSets.resize(myCam.GetContacts().size());
+}
+
 // A step's values written by name (and, for a compiled step, recorded for its plan), as every step
 // wrote them before plans.
 void SimStepCache::writeStepByName(int firstStep, double time, bool compiled, int& count)
 {
+    CamRun& run = myRun;
     CAMg& cam = myCam;
-    std::string& text = cam.mySimStepText;
-    GenericVariableCollection& eq = cam.myEquationVariables;
-    const int* used = cam.myClockHasCounter;
-    const bool firstRun = cam.mySimRunCount == 1;
+    std::string& text = run.myStepText;
+    GenericVariableCollection& eq = cam.GetEquationVariables();
+    const int* used = run.myUsedClocks;
+    const bool firstRun = cam.GetSimRunCount() == 1;
     if (compiled) {
         plan.layout = 0;
-        plan.contacts.assign(cam.myContacts.size(), SimStepPart());
-        plan.sets.assign(cam.myClockedVariableSets.size(), SimStepPart());
+        plan.contacts.assign(cam.GetContacts().size(), SimStepPart());
+        plan.sets.assign(run.myClockedSets.size(), SimStepPart());
     }
     CAMg::AddIntDeclaration(firstStep, kTZero, text, eq, compiled, &fixedHints[0]);
     count = 1;
     if (firstStep)
-        cam.AppendSimulationDeclarations(cam.mySimulationPrologue);
+        run.appendPrologueDeclarations();
     CAMg::AddDoubleDeclaration(time, kTime, text, eq, compiled, &fixedHints[1]);
-    phaseHints.resize(cam.myClockCounters.size());
-    for (size_t i = 0; i < cam.myClockCounters.size(); ++i) {
-        auto& counter = cam.myClockCounters[i];
+    phaseHints.resize(run.myClockCounters.size());
+    for (size_t i = 0; i < run.myClockCounters.size(); ++i) {
+        auto& counter = run.myClockCounters[i];
         if (const std::string* name = phaseName(counter->myClockToken)) {
             auto& hint = phaseHints[i];
             if (hint.first != counter->myClockToken)
@@ -89,7 +99,7 @@ void SimStepCache::writeStepByName(int firstStep, double time, bool compiled, in
         if (counter->IsExpired()) {
             const int k = counter->myClockToken - kw::CLOCKA;
             if (k >= 0 && k < 4)
-                cam.myClockEnabled[k] = 1;
+                run.myEnabledClocks[k] = 1;
         }
     }
     // A clocked set from its first sample on (an output's, or the CAM's own): by name and into its part
@@ -104,8 +114,8 @@ void SimStepCache::writeStepByName(int firstStep, double time, bool compiled, in
         if (firstRun)
             set.AppendVariableNames(eq, used, 1, 3);
     };
-    for (size_t ci = 0; ci < cam.myContacts.size(); ++ci) {
-        Contact* c = cam.myContacts[ci].get();
+    for (size_t ci = 0; ci < cam.GetContacts().size(); ++ci) {
+        Contact* c = cam.GetContacts()[ci].get();
         const int type = c->GetContactType();
         if (HasClockedOutputSet(type)) {
             if (ClockedVariableSet* set = c->GetOutputVariableSet())
@@ -129,16 +139,17 @@ void SimStepCache::writeStepByName(int firstStep, double time, bool compiled, in
                 source->AppendVariableNames(eq, used, 0, 3, c->GetName());
         }
     }
-    for (size_t i = 0; i < cam.myClockedVariableSets.size(); ++i)
-        writeSet(*cam.myClockedVariableSets[i], compiled ? &plan.sets[i] : nullptr);
+    for (size_t i = 0; i < run.myClockedSets.size(); ++i)
+        writeSet(*run.myClockedSets[i], compiled ? &plan.sets[i] : nullptr);
 }
 
 // One part of a compiled step written by name (ClockedVariableSet::AppendVariableNames from sample
 // first), where its plan no longer holds.
 int SimStepCache::writeSetByName(const ClockedVariableSet& set, int first, const std::string& name)
 {
+    CamRun& run = myRun;
     CAMg& cam = myCam;
-    return set.AppendVariableNames(cam.myEquationVariables, cam.myClockHasCounter, first, 3, name);
+    return set.AppendVariableNames(cam.GetEquationVariables(), run.myUsedClocks, first, 3, name);
 }
 
 namespace {
@@ -154,23 +165,24 @@ void applyWrites(const ClockedSampleWrite* writes, const SimStepPart& part)
 
 bool SimStepCache::writeCompiledStep(int firstStep, double time, int& count)
 {
+    CamRun& run = myRun;
     CAMg& cam = myCam;
-    GenericVariableCollection& eq = cam.myEquationVariables;
+    GenericVariableCollection& eq = cam.GetEquationVariables();
     if (plan.layout == 0 || plan.layout != eq.GetLayout() ||
-        std::memcmp(plan.used, cam.myClockHasCounter, sizeof plan.used) != 0 ||
-        plan.phases.size() != cam.myClockCounters.size() || plan.contacts.size() != cam.myContacts.size() ||
-        plan.sets.size() != cam.myClockedVariableSets.size())
+        std::memcmp(plan.used, run.myUsedClocks, sizeof plan.used) != 0 ||
+        plan.phases.size() != run.myClockCounters.size() || plan.contacts.size() != cam.GetContacts().size() ||
+        plan.sets.size() != run.myClockedSets.size())
         return false;
-    for (size_t i = 0; i < cam.myClockCounters.size(); ++i)
-        if (plan.phases[i].counter != cam.myClockCounters[i].get() ||
-            plan.phases[i].token != cam.myClockCounters[i]->myClockToken)
+    for (size_t i = 0; i < run.myClockCounters.size(); ++i)
+        if (plan.phases[i].counter != run.myClockCounters[i].get() ||
+            plan.phases[i].token != run.myClockCounters[i]->myClockToken)
             return false;
     const ClockedSampleWrite* const writes = plan.writes.data();
     plan.tzero->myType = kGvInt;
     plan.tzero->myInt = firstStep;
     count = 1;
     if (firstStep)
-        cam.AppendSimulationDeclarations(cam.mySimulationPrologue);
+        run.appendPrologueDeclarations();
     plan.time->myType = kGvDouble;
     plan.time->myDouble = time;
     // The clocks enabled here (myClockEnabled was cleared at the step's start).
@@ -185,15 +197,15 @@ bool SimStepCache::writeCompiledStep(int firstStep, double time, int& count)
         if (counter.IsExpired()) {
             const int k = counter.myClockToken - kw::CLOCKA;
             if (k >= 0 && k < 4) {
-                cam.myClockEnabled[k] = 1;
+                run.myEnabledClocks[k] = 1;
                 enabledMask |= 1u << k;
             }
         }
     }
     // A part whose set or name changed is written by name, as a step without a plan writes it.
     bool planHolds = true;
-    for (size_t ci = 0; ci < cam.myContacts.size(); ++ci) {
-        Contact* c = cam.myContacts[ci].get();
+    for (size_t ci = 0; ci < cam.GetContacts().size(); ++ci) {
+        Contact* c = cam.GetContacts()[ci].get();
         const int type = c->GetContactType();
         const SimStepPart& part = plan.contacts[ci];
         if (HasClockedOutputSet(type)) {
@@ -223,8 +235,8 @@ bool SimStepCache::writeCompiledStep(int firstStep, double time, int& count)
         applyWrites(writes, part);
         count += int(part.end - part.begin);
     }
-    for (size_t i = 0; i < cam.myClockedVariableSets.size(); ++i) {
-        ClockedVariableSet* set = cam.myClockedVariableSets[i].get();
+    for (size_t i = 0; i < run.myClockedSets.size(); ++i) {
+        ClockedVariableSet* set = run.myClockedSets[i].get();
         const SimStepPart& part = plan.sets[i];
         if (part.set != set) {
             count += writeSetByName(*set, 1, std::string());
@@ -242,8 +254,9 @@ bool SimStepCache::writeCompiledStep(int firstStep, double time, int& count)
 
 void SimStepCache::makeCompiledStepPlan()
 {
+    CamRun& run = myRun;
     CAMg& cam = myCam;
-    const GenericVariableCollection& eq = cam.myEquationVariables;
+    const GenericVariableCollection& eq = cam.GetEquationVariables();
     plan.layout = 0;
     plan.writes.clear();
     plan.phases.clear();
@@ -252,7 +265,7 @@ void SimStepCache::makeCompiledStepPlan()
     plan.parameters = eq.Find(kParameters);
     if (!plan.tzero || !plan.time || !plan.parameters)
         return;
-    for (const auto& counter : cam.myClockCounters) {
+    for (const auto& counter : run.myClockCounters) {
         const std::string* name = phaseName(counter->myClockToken);
         GenericVariable* target = name ? eq.Find(*name) : nullptr;
         if (name && !target)
@@ -265,7 +278,7 @@ void SimStepCache::makeCompiledStepPlan()
             return true;
         // An input's history is named after the contact, or after its set when the contact has no name.
         const std::string& base = part.base.empty() ? part.set->GetName() : part.base;
-        if (!part.set->AppendVariableWrites(eq, cam.myClockHasCounter, first, 3, base, plan.writes))
+        if (!part.set->AppendVariableWrites(eq, run.myUsedClocks, first, 3, base, plan.writes))
             return false;
         part.end = uint32_t(plan.writes.size());
         part.doubles = std::all_of(plan.writes.begin() + part.begin, plan.writes.end(),
@@ -278,37 +291,29 @@ void SimStepCache::makeCompiledStepPlan()
     for (SimStepPart& part : plan.sets)
         if (!resolve(part, 1))
             return;
-    std::memcpy(plan.used, cam.myClockHasCounter, sizeof plan.used);
+    std::memcpy(plan.used, run.myUsedClocks, sizeof plan.used);
     plan.layout = eq.GetLayout();
-}
-
-SimStepCache& SimStepCache::renew(CAMg& cam)
-{
-    cam.mySimStepCache = std::make_unique<SimStepCache>(cam);
-    SimStepCache& cache = *cam.mySimStepCache;
-    cache.runVariables = cam.mySimEquationVariables.get();
-    cache.inputSets.resize(cam.myContacts.size());
-    return cache;
 }
 
 void SimStepCache::makeHoldLists()
 {
+    CamRun& run = myRun;
     CAMg& cam = myCam;
     // An expired clock holds every own set, then the set of every contact that carries simulation
     // variables (Contact::HoldClockedValue): the output set of an output, the input set of an input.
     holds.clear();
     holdTargets.clear();
     holdIntTargets.clear();
-    for (auto& c : cam.myClockCounters) {
+    for (auto& c : run.myClockCounters) {
         const int k = ClockedVariableSet::ClockIndexOfToken(c->myClockToken);
         Hold h{c.get(), c->myClockToken, uint32_t(holdTargets.size()), 0, uint32_t(holdIntTargets.size()), 0};
         auto add = [&](const ClockedVariableSet* set) {
             if (ClockedVariables* v = set ? set->GetVariables(k) : nullptr)
                 (v->IsDouble() ? holdTargets : holdIntTargets).push_back(v);
         };
-        for (auto& set : cam.myClockedVariableSets)
+        for (auto& set : run.myClockedSets)
             add(set.get());
-        for (auto& contact : cam.myContacts) {
+        for (auto& contact : cam.GetContacts()) {
             const int type = contact->GetContactType();
             if (HasClockedOutputSet(type))
                 add(contact->GetOutputVariableSet());
@@ -319,7 +324,7 @@ void SimStepCache::makeHoldLists()
         h.intEnd = uint32_t(holdIntTargets.size());
         holds.push_back(h);
     }
-    holdSets = cam.myClockedVariableSets.size();
+    holdSets = run.myClockedSets.size();
     holdsMade = true;
 }
 
@@ -517,11 +522,11 @@ void storeSlotInt(const SimAnswerSlot& slot, GenericVariable& v, int value)
 } // namespace
 
 
-int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4])
+int CamRun::StoreResults(std::string_view answer, const int usedClocks[4])
 {
     // The answer names the same variables in the same order step after step: the k-th word's variable,
     // contact and clocked set are looked up once and then checked by name.
-    SimStepCache& cache = SimStepCache::Of(*this);
+    SimStepCache& cache = Cache();
     size_t pos = 0;
     for (size_t word = 0;; ++word) {
         while (pos < answer.size() && isSeparator(answer[pos]))
@@ -530,14 +535,14 @@ int CAMg::StoreSimulationResults(std::string_view answer, const int usedClocks[4
             return 1;
         // The expected name with a number the compiled sets write is stored here; any other word as
         // storeAnswerWord stores it.
-        if (word < cache.answers.size() && mySimEquationVariables) {
+        if (word < cache.answers.size() && myVariables) {
             SimAnswerSlot& slot = cache.answers[word];
             const size_t length = slot.name.size();
             if (length > 0 && answer.size() - pos >= length &&
                 vemo::sameBytes(answer.data() + pos, slot.name.data(), length) &&
                 (pos + length == answer.size() || isSeparator(answer[pos + length])) &&
                 (!slot.set || std::equal(usedClocks, usedClocks + 4, slot.clocksFor))) {
-                GenericVariable* v = mySimEquationVariables->Find(slot.name, slot.hint);
+                GenericVariable* v = myVariables->Find(slot.name, slot.hint);
                 size_t after = pos + length;
                 double value = 0.0;
                 int number = 0;
@@ -579,15 +584,16 @@ bool literalNames(const char* literal, bool first, const std::string& name)
 
 bool SimStepCache::storeStepValues(const vemo::EquationLibrary& library, const int usedClocks[4])
 {
+    CamRun& run = myRun;
     CAMg& cam = myCam;
     constexpr int kCapacity = 16;
     EquationAnswerValue values[kCapacity];
     GenericVariable* targets[kCapacity];
-    GenericVariableCollection& eq = cam.myEquationVariables;
+    GenericVariableCollection& eq = cam.GetEquationVariables();
     eq.myReserved[0] = 1;
-    const int n = library.executeEquationValues(eq, cam.mySimEquationSet, values, kCapacity);
+    const int n = library.executeEquationValues(eq, cam.GetSimEquationSet(), values, kCapacity);
     eq.myReserved[0] = 0;
-    if (n <= 0 || n > kCapacity || size_t(n) > answers.size() || !cam.mySimEquationVariables)
+    if (n <= 0 || n > kCapacity || size_t(n) > answers.size() || !run.myVariables)
         return false;
     if (valueLiterals.size() < size_t(n))
         valueLiterals.resize(size_t(n), nullptr);
@@ -602,13 +608,16 @@ bool SimStepCache::storeStepValues(const vemo::EquationLibrary& library, const i
         }
         if (slot.set && !std::equal(usedClocks, usedClocks + 4, slot.clocksFor))
             return false;
-        GenericVariable* v = cam.mySimEquationVariables->Find(slot.name, slot.hint);
+        GenericVariable* v = run.myVariables->Find(slot.name, slot.hint);
         if (!v)
             return false;
         if (v->myType == kGvInt || v->myType == kGvLong) {
             // A double's text read as an integer (atoi) is its whole part: the read-back values are
             // far inside the integers, and no rounding of the quotient reaches the next whole number.
+            // One the integers do not hold goes by the text.
             if (!values[k].isInteger) {
+                if (!WholePartFitsInt32(values[k].value))
+                    return false;
                 values[k].integer = int32_t(std::trunc(values[k].value));
                 values[k].isInteger = true;
             }
@@ -630,6 +639,7 @@ bool SimStepCache::storeStepValues(const vemo::EquationLibrary& library, const i
 // answers (0 for an undeclared name, 1 at an unterminated string).
 int SimStepCache::storeAnswerWord(std::string_view answer, size_t& pos, size_t word, const int usedClocks[4])
 {
+    CamRun& run = myRun;
     CAMg& cam = myCam;
     // The word the slot expects is compared in place: its bytes, then the separator or end after.
     SimAnswerSlot* expected = word < answers.size() ? &answers[word] : nullptr;
@@ -665,7 +675,7 @@ int SimStepCache::storeAnswerWord(std::string_view answer, size_t& pos, size_t w
                     slot.clocks[slot.clockCount++] = c;
     }
     GenericVariable* v =
-        cam.mySimEquationVariables ? cam.mySimEquationVariables->Find(slot.name, slot.hint) : nullptr;
+        run.myVariables ? run.myVariables->Find(slot.name, slot.hint) : nullptr;
     if (!v) {
         const std::string msg = strFormat(
             "Simulation Error: Variable %s was returned from simulation equations but is not defined\n",

@@ -1,11 +1,12 @@
 #pragma once
 // What a CAM's run steps would otherwise look up by name at every step: positions in the collections,
 // each answer word's variable, contact and clocked set, each input's set, the clock holds and the
-// compiled step's plan. The CAM holds one (CAMg::DropSimStepCache drops it whenever the run's
-// variables, sets or contacts are made anew); its functions are defined in SimStepCache.cpp.
+// compiled step's plan. The CAM's run object holds one (CamRun::DropStepCache drops it whenever the
+// run's variables, sets or contacts are made anew); its functions are defined in SimStepCache.cpp.
 #include "cam/CAMg.h"
 #include "cam/ClockedVariables.h"
 #include "foundation/core/GenericVariable.h"
+#include "simulation/CamRun.h"
 
 #include <cstdint>
 #include <string>
@@ -63,31 +64,31 @@ struct SimStepPlan
 class SimStepCache
 {
 public:
-    explicit SimStepCache(CAMg& cam) : myCam(cam) {}
+    // A cache of the run's variables and contacts as they are now, with a generation number of its own.
+    explicit SimStepCache(CamRun& run);
     SimStepCache(const SimStepCache&) = delete;
     SimStepCache& operator=(const SimStepCache&) = delete;
 
-    // The CAM's cache, made anew when its run variables or contacts are no longer those it was made for.
-    static SimStepCache& Of(CAMg& cam)
+    // Different for every cache made: what holds pointers into a cache keeps the number it had.
+    uint64_t Generation() const { return myGeneration; }
+    // Whether the cache is still the one for the run's variables and contacts.
+    bool IsCurrent() const
     {
-        SimStepCache* cache = cam.mySimStepCache.get();
-        if (!cache || cache->runVariables != cam.mySimEquationVariables.get() ||
-            cache->inputSets.size() != cam.myContacts.size())
-            cache = &renew(cam);
-        return *cache;
+        return runVariables == myRun.GetVariables() && inputSets.size() == myCam.GetContacts().size();
     }
 
     // Writes an input contact's value into the set named after its source, on every enabled clock; the
     // set is found once a run.
     void latchIntoSourceSet(size_t contact, const ClockedVariableSet& source, double value)
     {
+        const int32_t* enabled = myRun.EnabledClocks();
         unsigned enabledMask = 0;
         for (int k = 0; k < 4; ++k)
-            if (myCam.myClockEnabled[k])
+            if (enabled[k])
                 enabledMask |= 1u << k;
         latchIntoSourceSet(contact, source, value, enabledMask);
     }
-    // The same for the enabled clocks as a mask (bit k for clock k), as myClockEnabled has them.
+    // The same for the enabled clocks as a mask (bit k for clock k), as the run's latch flags have them.
     void latchIntoSourceSet(size_t contact, const ClockedVariableSet& source, double value,
                             unsigned enabledMask)
     {
@@ -102,7 +103,7 @@ public:
             target.second->SetDouble(kw::CLOCKA + __builtin_ctz(enabledMask), value);
     }
 
-    // Per clock counter, the clocked variables its expiry holds (CAMg::TickClockCounters).
+    // Per clock counter, the clocked variables its expiry holds (CamRun::TickClockCounters).
     void makeHoldLists();
     // The samples of every expired counter held, in the lists' order; true when one of them is a clock
     // the CAM's netlist uses.
@@ -133,7 +134,7 @@ public:
     // when the step is to run with its text.
     bool storeStepValues(const vemo::EquationLibrary& library, const int usedClocks[4]);
     // One word of the answer and its value from pos: -1 when stored, else what
-    // CAMg::StoreSimulationResults answers (0 for an undeclared name, 1 at an unterminated string).
+    // CamRun::StoreResults answers (0 for an undeclared name, 1 at an unterminated string).
     [[gnu::noinline]] int storeAnswerWord(std::string_view answer, size_t& pos, size_t word,
                                           const int usedClocks[4]);
 
@@ -166,9 +167,10 @@ public:
     bool holdsMade = false;
 
 private:
-    static SimStepCache& renew(CAMg& cam);
     // One part of a compiled step written by name, where its plan no longer holds.
     [[gnu::noinline]] int writeSetByName(const ClockedVariableSet& set, int first, const std::string& name);
 
+    CamRun& myRun;
     CAMg& myCam;
+    uint64_t myGeneration;
 };

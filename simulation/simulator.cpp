@@ -10,6 +10,7 @@
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/StrFormat.h"
 #include "platform/WholeFile.h"
+#include "simulation/CamRun.h"
 #include "simulation/SimRunPlan.h"
 #include "simulation/oProbe.h"
 #include "simulation/ui/oScope.h"
@@ -77,13 +78,7 @@ simulator::~simulator()
 
 double simulator::FindFastestSystemClock()
 {
-    double fastest = 0.0;
-    if (!Singleton<ChipManager>::Exists())
-        return fastest;
-    ChipManager* m = Singleton<ChipManager>::Instance();
-    for (auto it = m->Begin(); it != m->End(); ++it)
-        fastest = std::max(fastest, (*it)->GetSystemClockFrequency());
-    return fastest;
+    return Singleton<ChipManager>::Exists() ? Singleton<ChipManager>::Instance()->GetFastestSystemClock() : 0.0;
 }
 
 int simulator::showMessage(const std::string& text, const char* caption, unsigned style, bool isRtf)
@@ -216,9 +211,21 @@ void simulator::AppendOutputLines(std::vector<std::string>& lines, bool& headerW
     lines.push_back(std::move(row));
 }
 
+CamRun& simulator::newRun(CAMg& cam)
+{
+    myRuns.push_back(std::make_unique<CamRun>(cam));
+    return *myRuns.back();
+}
+
+void simulator::endRun(bool placedOnly)
+{
+    resetAll(placedOnly);
+    myRuns.clear();
+}
+
 std::string simulator::stopRun(const std::string& text)
 {
-    resetAll(false);
+    endRun(false);
     return text;
 }
 
@@ -250,7 +257,7 @@ std::string simulator::runSimulator(const std::vector<CompoundWire*>& wires)
                 continue;
             c->ResetSimulationState();
             c->GetAndClearLoadErrors();
-            const int prepared = c->prepareSimulationEquations(&myWireList, this);
+            const int prepared = newRun(*c).Prepare(&myWireList, this);
             runList.push_back(c);
             if (!prepared) {
                 good = false;
@@ -294,7 +301,7 @@ std::string simulator::runSimulator(const std::vector<CompoundWire*>& wires)
         }
     }
     if (!checkChipClocks()) {
-        resetAll(true);
+        endRun(true);
         return myClockError;
     }
     for (CAMg* c : registry) {
@@ -302,7 +309,7 @@ std::string simulator::runSimulator(const std::vector<CompoundWire*>& wires)
             continue;
         c->ResetSimulationState();
         c->SetClockDivisor(1);
-        if (c->prepareSimulationEquations(&myWireList, this) == 1)
+        if (newRun(*c).Prepare(&myWireList, this) == 1)
             runList.push_back(c);
     }
     if (myChipCount > 1) {
@@ -384,7 +391,7 @@ std::string simulator::runSimulator(const std::vector<CompoundWire*>& wires)
     // A file that could not be written whole is the run's answer, as a report that stopped it is.
     const std::string failed =
         outputRequested ? writeOutputFile(outputLines, view->simulationOutputFileName, view) : "";
-    resetAll(false);
+    endRun(false);
     return failed;
 }
 

@@ -4,9 +4,12 @@
 // samples the oscilloscope probes and writes the optional output file.
 #include "foundation/Drawable.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
+class CAMg;
+class CamRun;
 class CompoundWire;
 class GrafUtil;
 
@@ -92,6 +95,10 @@ public:
     int GetFinishedSteps() const { return myFinishedSteps; }
 
 private:
+    // A run object of the run for the CAM (made at the run's set-up, owned until the run's end).
+    CamRun& newRun(CAMg& cam);
+    // Every CAM's run state forgotten (of the placed ones only, or of all), the run objects freed.
+    void endRun(bool placedOnly);
     std::string stopRun(const std::string& text);
     int showMessage(const std::string& text, const char* caption, unsigned style, bool isRtf);
 
@@ -103,4 +110,5 @@ private:
     std::string myClockError;
     std::vector<CompoundWire*> myWireList;
     int myFinishedSteps = 0;
+    std::vector<std::unique_ptr<CamRun>> myRuns;
 };

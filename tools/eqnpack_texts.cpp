@@ -4,7 +4,7 @@
 // with its name, and nothing is written then.
 #include "cam/CAMg.h"
 #include "eqnpack/StoredScripts.h"
-#include "simulation/builtins/EqnBuiltins.h"
+#include "equations/builtins/EqnBuiltins.h"
 
 #include <cstdio>
 #include <fstream>

@@ -262,20 +262,26 @@ bool WireRouter::RecheckRoute(CompoundWire* wire, std::vector<DPoint>& points)
     return false;
 }
 
-DPoint WireRouter::FindHorizontalTurn(const DPoint& from, const DPoint& to, double& clear)
+// A horizontal turn walks from `from` toward `to` vertically and runs horizontally to `to`'s column, a
+// vertical one the other way round: the first point of the walk (two pixels a step) whose run is clear
+// all the way, else the one whose run is clear the longest; clear receives that length.
+DPoint WireRouter::FindTurn(const DPoint& from, const DPoint& to, bool horizontal, double& clear)
 {
-    const double py = unitsPerPixel().y;
-    if (std::fabs(from.y - to.y) <= py + 1e-12) {
-        const double h = ClearLength(m_Wire, from, DPoint(to.x, from.y));
-        clear = isFull(h, std::fabs(from.x - to.x)) ? h : 0.0;
+    auto walk = [horizontal](const DPoint& q) { return horizontal ? q.y : q.x; };
+    auto run = [horizontal](const DPoint& q) { return horizontal ? q.x : q.y; };
+    auto at = [horizontal](double r, double w) { return horizontal ? DPoint(r, w) : DPoint(w, r); };
+    const double pixel = horizontal ? unitsPerPixel().y : unitsPerPixel().x;
+    if (std::fabs(walk(from) - walk(to)) <= pixel + 1e-12) {
+        const double h = ClearLength(m_Wire, from, at(run(to), walk(from)));
+        clear = isFull(h, std::fabs(run(from) - run(to))) ? h : 0.0;
         return from;
     }
     double best = 0.0;
     DPoint p = from, cur = from;
-    const double step = to.y > from.y ? 2 * py : -2 * py;
+    const double step = walk(to) > walk(from) ? 2 * pixel : -2 * pixel;
     for (;;) {
-        const double h = ClearLength(m_Wire, cur, DPoint(to.x, cur.y));
-        if (isFull(h, std::fabs(cur.x - to.x))) {
+        const double h = ClearLength(m_Wire, cur, at(run(to), walk(cur)));
+        if (isFull(h, std::fabs(run(cur) - run(to)))) {
             clear = h;
             return cur;
         }
@@ -283,47 +289,14 @@ DPoint WireRouter::FindHorizontalTurn(const DPoint& from, const DPoint& to, doub
             best = h;
             p = cur;
         }
-        DPoint probe(cur.x, cur.y + step);
-        if ((step > 0 && probe.y > to.y) || (step < 0 && probe.y < to.y))
-            probe.y = to.y;
+        double next = walk(cur) + step;
+        if ((step > 0 && next > walk(to)) || (step < 0 && next < walk(to)))
+            next = walk(to);
+        const DPoint probe = at(run(cur), next);
         if (ClearLength(m_Wire, cur, probe) == 0.0)
             break;
         cur = probe;
-        if (std::fabs(cur.y - to.y) <= py + 1e-12)
-            break;
-    }
-    clear = best;
-    return p;
-}
-
-DPoint WireRouter::FindVerticalTurn(const DPoint& from, const DPoint& to, double& clear)
-{
-    const double px = unitsPerPixel().x;
-    if (std::fabs(from.x - to.x) <= px + 1e-12) {
-        const double h = ClearLength(m_Wire, from, DPoint(from.x, to.y));
-        clear = isFull(h, std::fabs(from.y - to.y)) ? h : 0.0;
-        return from;
-    }
-    double best = 0.0;
-    DPoint p = from, cur = from;
-    const double step = to.x > from.x ? 2 * px : -2 * px;
-    for (;;) {
-        const double h = ClearLength(m_Wire, cur, DPoint(cur.x, to.y));
-        if (isFull(h, std::fabs(cur.y - to.y))) {
-            clear = h;
-            return cur;
-        }
-        if (h >= best) {
-            best = h;
-            p = cur;
-        }
-        DPoint probe(cur.x + step, cur.y);
-        if ((step > 0 && probe.x > to.x) || (step < 0 && probe.x < to.x))
-            probe.x = to.x;
-        if (ClearLength(m_Wire, cur, probe) == 0.0)
-            break;
-        cur = probe;
-        if (std::fabs(cur.x - to.x) <= px + 1e-12)
+        if (std::fabs(walk(cur) - walk(to)) <= pixel + 1e-12)
             break;
     }
     clear = best;
@@ -351,13 +324,13 @@ bool WireRouter::TryStaircase(std::vector<DPoint>& list, DPoint s, DPoint e, int
         }
         double clear = 0.0;
         if (mode == 2) {
-            const DPoint p = FindVerticalTurn(a, b, clear);
+            const DPoint p = FindTurn(a, b, false, clear);
             c = p;
             a = DPoint(p.x, below ? p.y + clear : p.y - clear);
             b = DPoint(e.x, p.y);
             mode = 1;
         } else {
-            const DPoint p = FindHorizontalTurn(a, b, clear);
+            const DPoint p = FindTurn(a, b, true, clear);
             c = p;
             a = DPoint(right ? p.x + clear : p.x - clear, p.y);
             b = DPoint(p.x, e.y);

@@ -26,8 +26,8 @@ public:
     double ClearLength(CompoundWire* wire, const DPoint& a, const DPoint& b);
 
     bool TryStaircase(std::vector<DPoint>& list, DPoint s, DPoint e, int mode);
-    DPoint FindHorizontalTurn(const DPoint& from, const DPoint& to, double& clear);
-    DPoint FindVerticalTurn(const DPoint& from, const DPoint& to, double& clear);
+    // The turn of a staircase route toward `to`: its corner, and in clear the clear length on from it.
+    DPoint FindTurn(const DPoint& from, const DPoint& to, bool horizontal, double& clear);
 
     DPoint GetStartEscape() const { return m_StartEscape; }
     DPoint GetEndEscape() const { return m_EndEscape; }

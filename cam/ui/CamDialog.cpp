@@ -12,6 +12,7 @@
 #include "cam/ui/LookupTableDialog.h"
 #include "chip/UniqueNames.h"
 #include "chip/chip.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/ModalDialog.h"
 #include "foundation/RtfHeader.h"
@@ -21,7 +22,6 @@
 #include "foundation/core/StrFormat.h"
 #include "platform/Cp1252.h"
 #include "platform/Folders.h"
-#include "simulation/builtins/EqnBuiltins.h"
 
 #include <QButtonGroup>
 #include <QFileInfo>

@@ -2,6 +2,7 @@
 
 #include "cam/CAMg.h"
 #include "cam/ui/CamDialog.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "foundation/DialogLayout.h"
 #include "foundation/ModalDialog.h"
 #include "foundation/VMMsgBox.h"
@@ -10,7 +11,6 @@
 #include "foundation/core/TextUtils.h"
 #include "foundation/core/ip_parse.h"
 #include "platform/Cp1252.h"
-#include "simulation/builtins/EqnBuiltins.h"
 
 #include <QApplication>
 #include <QFileDialog>

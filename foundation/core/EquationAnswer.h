@@ -16,6 +16,13 @@ struct EquationAnswerValue
     bool isInteger;
 };
 
+// Whether an int32_t holds the whole part of a number an integer takes: not for a NaN, an infinity or
+// a number past the range, which only the answer's text converts.
+inline bool WholePartFitsInt32(double value)
+{
+    return value > -2147483649.0 && value < 2147483648.0;
+}
+
 // The places in the library's code that read a variable are numbered from 0, fewer than this many.
 inline constexpr int kEquationReadPlaces = 192;
 

@@ -54,7 +54,7 @@ public:
     int GetNegContactId() const { return myNegContactId; }
     bool IsDifferential() const { return myDifferential; }
 
-    double GetSourceVoltage(double t, const std::string& contactName);
+    double GetSourceVoltage(double t, const std::string& contactName) override;
     // The generator's side a contact of the name takes: its name ends in "pos", in any case.
     static bool IsPositiveSide(const std::string& contactName);
 

@@ -1,12 +1,12 @@
 #include "simulation/ui/DebugDialogs.h"
 
 #include "cam/CAMg.h"
+#include "cam/DialogEquations.h"
 #include "cam/Netlist.h"
 #include "foundation/DialogLayout.h"
 #include "foundation/ModalDialog.h"
 #include "foundation/VMMsgBox.h"
 #include "platform/Cp1252.h"
-#include "simulation/DialogEquations.h"
 
 #include <QApplication>
 #include <QCheckBox>

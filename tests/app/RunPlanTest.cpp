@@ -15,8 +15,10 @@
 #include "simulation/simulator.h"
 #include "simulation/ui/oScope.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 using namespace designtest;
 
@@ -66,16 +68,50 @@ struct Recorder
 
 // The gain stages' compiled steps answer the numbers of a table in turn: values the numbers' form
 // cannot give exactly (a NaN, an infinity, a huge value, values within 1e-9 of a tie of the tenth
-// decimal) among plain ones. Every other object steps by the program's library.
+// decimal) among plain ones. With them an integer of the stage ("Count") takes numbers of a second
+// table that no int holds (a NaN, the infinities, values past the int range) among ones it holds. Each
+// step is known by its time: every call of one step answers the same. Every other object steps by the
+// program's library.
 struct HardAnswers
 {
     static constexpr int kSet = 99;
     static inline int calls = 0, refused = 0, given = 0;
-    static double next()
+    // The stage, and its "Count" as the run held it when each of its compiled steps began.
+    static inline CAMg* stage = nullptr;
+    static inline std::vector<std::string> held;
+    static inline std::map<double, size_t> steps;
+    static void reset()
+    {
+        calls = refused = given = 0;
+        held.clear();
+        steps.clear();
+    }
+    // The step's index among the stage's compiled steps; its "Count" as the step begins is kept.
+    static size_t begin(const GenericVariableCollection& v)
+    {
+        ++calls;
+        double time = 0;
+        v.GetDouble("currentSimulationTime", time);
+        const size_t step = steps.emplace(time, steps.size()).first->second;
+        GenericVariableCollection* run = stage ? stage->GetSimEquationVariables() : nullptr;
+        int32_t n = 0;
+        if (held.size() <= step)
+            held.resize(step + 1);
+        held[step] = run && run->GetInt("Count", n) ? std::to_string(n) : "none";
+        return step;
+    }
+    static double out(size_t step)
     {
         static const double table[] = {0.3,  0.12345678905,    1e300,  std::nan(""), -2.5e-11, 3.99999999995,
                                        -0.0, 1e-300,           INFINITY, 0.0000000000500000001, -1.25};
-        return table[calls++ % (sizeof table / sizeof table[0])];
+        return table[step % (sizeof table / sizeof table[0])];
+    }
+    static double count(size_t step)
+    {
+        static const double table[] = {7.9,           std::nan(""), 1e300,         INFINITY,
+                                       -INFINITY,     2147483647.9, 2147483648.0,  -2147483648.9,
+                                       -2147483649.0, -3.5,         -1e20,         0.5};
+        return table[step % (sizeof table / sizeof table[0])];
     }
     static int choose(GenericVariableCollection& v, const std::string& script)
     {
@@ -85,49 +121,64 @@ struct HardAnswers
     {
         if (set != kSet)
             return ExecuteEquations(v, set, buffer, size);
+        const size_t step = begin(v);
         std::string text = "Out ";
-        vemo::appendFixed(text, next(), 10);
+        vemo::appendFixed(text, out(step), 10);
+        text += " Count ";
+        vemo::appendFixed(text, count(step), 10);
         std::snprintf(buffer, size_t(size), "%s", text.c_str());
         return 1;
     }
-    static int numbers(EquationAnswerValue* out)
+    // The step's numbers, or none where the text serves: the output's unless exact, the integer's as
+    // its text reads back (past the tenth decimal's reach the number itself, whose text is exact; a NaN
+    // or an infinity as it is).
+    static int numbers(const GenericVariableCollection& v, EquationAnswerValue* values)
     {
         static const char* const kLiteral = "Out ";
-        const double v = next();
-        out[0].literal = kLiteral;
-        out[0].isInteger = false;
-        if (vemo::fixedReadBack(v, 10, out[0].value)) {
+        static const char* const kCountLiteral = " Count ";
+        const size_t step = begin(v);
+        const double c = count(step);
+        double back = c;
+        const bool countGiven = vemo::fixedReadBack(c, 10, back) || !std::isfinite(c) || std::fabs(c) > 1e6;
+        values[0].literal = kLiteral;
+        values[0].isInteger = false;
+        values[1].literal = kCountLiteral;
+        values[1].isInteger = false;
+        values[1].value = back;
+        if (countGiven && vemo::fixedReadBack(out(step), 10, values[0].value)) {
             ++given;
-            return 1;
+            return 2;
         }
-        // The text serves: the next call gives this step's value.
-        --calls;
         ++refused;
         return 0;
     }
     static int values(GenericVariableCollection& v, int set, EquationAnswerValue* out, int capacity)
     {
-        return set == kSet ? numbers(out) : ExecuteEquationValues(v, set, out, capacity);
+        return set == kSet ? numbers(v, out) : ExecuteEquationValues(v, set, out, capacity);
     }
     static int bound(GenericVariableCollection& v, int set, EquationBoundStep& step)
     {
         if (set != kSet)
             return ExecuteEquationsBound(v, set, step);
-        EquationAnswerValue out;
-        if (!numbers(&out) || step.answerCount != 1 || step.literals[0] != out.literal)
+        EquationAnswerValue given[2];
+        if (!numbers(v, given) || step.answerCount != 2 || step.literals[0] != given[0].literal ||
+            step.literals[1] != given[1].literal)
             return 0;
         step.integers = 0;
-        step.values[0] = out.value;
-        return 1;
+        step.values[0] = given[0].value;
+        step.values[1] = given[1].value;
+        return 2;
     }
 };
 
 // What a run leaves: the output file, the oscilloscope's four traces, and per CAM its run count, its
-// step collection (but its copies of the clocked samples) and its contacts' values, exactly.
+// step collection (but its copies of the clocked samples) and its contacts' values, exactly; and the
+// integer the hard answers' stage held at each of its compiled steps.
 struct RunResult
 {
     std::string answer, file, traces, cams;
     std::vector<std::string> log;
+    std::vector<std::string> held;
 };
 
 class RunPlan : public viewtest::ViewFixture
@@ -188,6 +239,7 @@ protected:
                 r.cams += vemo::strFormat(" %s %a\n", c->GetName().c_str(), c->GetCachedValue());
         }
         r.log = Recorder::log;
+        r.held = HardAnswers::held;
         return r;
     }
     // A run with the plan and one whose objects step alone leave the same; answers the planned run.
@@ -308,12 +360,21 @@ TEST_F(RunPlan, RunsWithThePlanLeaveWhatStepsAloneLeave)
     }
 }
 
-// A gain stage whose compiled steps answer numbers the numbers' form cannot give exactly: the run with
-// the plan writes what the run whose objects step alone writes and what a run by the library's texts
-// alone writes; the plan took the numbers where they were exact and the text where they were not.
+// A gain stage whose compiled steps answer numbers the numbers' form cannot give exactly, and numbers
+// for an integer that no int holds: the run with the plan writes and holds what the run whose objects
+// step alone does and what a run by the library's texts alone does; the plan took the numbers where
+// they were exact and the text where they were not.
 TEST_F(RunPlan, AnswersOnlyTheirTextGivesRunAsTheTextPathRunsThem)
 {
     open("InvertingGain");
+    HardAnswers::stage = nullptr;
+    for (CAMg* cam : cams()) {
+        double cin = 0;
+        if (cam->GetDoubleVariable("Cin", cin))
+            HardAnswers::stage = cam;
+    }
+    ASSERT_NE(HardAnswers::stage, nullptr);
+    HardAnswers::stage->GetSimVariables().SetInt("Count", 0);
     const vemo::EquationLibrary hard{&HardAnswers::choose, &HardAnswers::execute, &HardAnswers::values,
                                      &HardAnswers::bound};
     const vemo::EquationLibrary textOnly{&HardAnswers::choose, &HardAnswers::execute};
@@ -325,7 +386,7 @@ TEST_F(RunPlan, AnswersOnlyTheirTextGivesRunAsTheTextPathRunsThem)
     };
     for (const Form& form : {Form{&textOnly, false}, Form{&hard, false}, Form{&hard, true}}) {
         vemo::SetEquationLibrary(*form.library);
-        HardAnswers::calls = HardAnswers::refused = HardAnswers::given = 0;
+        HardAnswers::reset();
         results.push_back(run(150e-6, form.planned));
         EXPECT_EQ(results.back().answer, "");
         EXPECT_GT(HardAnswers::calls, 50);
@@ -335,11 +396,17 @@ TEST_F(RunPlan, AnswersOnlyTheirTextGivesRunAsTheTextPathRunsThem)
         }
     }
     vemo::SetEquationLibrary(kRecorded);
+    HardAnswers::stage = nullptr;
     EXPECT_NE(results[0].file.find("nan"), std::string::npos) << "no NaN reached the file";
+    // The integer took values past the int range by the text's rule (atoi of the fixed text).
+    ASSERT_GT(results[0].held.size(), 20u);
+    EXPECT_NE(std::find(results[0].held.begin(), results[0].held.end(), "7"), results[0].held.end());
+    EXPECT_NE(std::find(results[0].held.begin(), results[0].held.end(), "2147483647"), results[0].held.end());
     for (size_t k = 1; k < results.size(); ++k) {
         SCOPED_TRACE(k == 1 ? "by numbers, alone" : "by numbers, planned");
         EXPECT_TRUE(results[k].file == results[0].file) << "the output files differ";
         EXPECT_TRUE(results[k].traces == results[0].traces) << "the oscilloscope traces differ";
         EXPECT_EQ(results[k].cams, results[0].cams);
+        EXPECT_EQ(results[k].held, results[0].held);
     }
 }

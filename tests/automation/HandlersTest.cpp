@@ -3,8 +3,8 @@
 
 #include "app/CrashHandler.h"
 #include "app/VEMODoc.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "foundation/core/TextUtils.h"
-#include "simulation/builtins/EqnBuiltins.h"
 #include "simulation/instruments/sProbe.h"
 #include "simulation/instruments/sigGen.h"
 

@@ -6,12 +6,12 @@
 #include "cam/McuProgrammable.h"
 #include "cam/Netlist.h"
 #include "cam/anbitmap.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/cStdioFileArray.h"
 #include "foundation/core/ip_parse.h"
 #include "mcucode/McuCode.h"
 #include "platform/Folders.h"
-#include "simulation/builtins/EqnBuiltins.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -5,12 +5,12 @@
 #include "CAMgTestSupport.h"
 #include "RecordingSheetHost.h"
 #include "cam/CAMManager.h"
+#include "cam/DialogEquations.h"
 #include "cam/Netlist.h"
 #include "cam/ui/CamDialog.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "platform/Folders.h"
-#include "simulation/DialogEquations.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "cam/DialogItemList.h"
 #include "CamTestSupport.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "foundation/core/ip_parse.h"
-#include "simulation/builtins/EqnBuiltins.h"
 
 #include <gtest/gtest.h>
 

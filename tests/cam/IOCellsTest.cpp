@@ -168,7 +168,7 @@ TEST(IOCells, SampleRateWithoutDivisorIsSafe)
 {
     CellPtr cell(new io_cells("InputCell1"));
     std::string prologue;
-    cell->AppendSimulationDeclarations(prologue);
+    cell->AppendSimulationDeclarations(prologue, io_cells::FastestSystemClock());
     EXPECT_EQ(prologue,
               vemo::strFormat("double sample_rate = %f;\n", io_cells::FastestSystemClock() * 1000.0));
     EXPECT_EQ(cell->GetSimulationPrologueExtra(), " ");

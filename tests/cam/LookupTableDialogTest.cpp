@@ -3,7 +3,7 @@
 #include "CamDialogTestSupport.h"
 
 #include "cam/ui/LookupTableDialog.h"
-#include "simulation/builtins/EqnBuiltins.h"
+#include "equations/builtins/EqnBuiltins.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

@@ -72,7 +72,7 @@ TEST_F(Hooks, TracingNeedsASimulatorAndTriesEveryContact)
     add(cam, "fixed", 18);
     add(cam, "b", 2);
     simulator sim;
-    EXPECT_FALSE(cam.TraceContactSources(&sim));
+    EXPECT_FALSE(cam.TraceContactSources(&sim.GetWireList()));
     // Both unconnected inputs are reported, in contact order.
     EXPECT_EQ(cam.GetErrorText(),
               "\n\nInput Contact Node \\b \"a\" \\b0 from CAM \\b \"Chip1/Gain1\" \\b0  is not connected to "
@@ -84,7 +84,7 @@ TEST_F(Hooks, TracingNeedsASimulatorAndTriesEveryContact)
     CAMg fed("fed");
     add(fed, "out", 24);
     add(fed, "term", 17)->SetSignalGeneratorId(generator.GetId());
-    EXPECT_TRUE(fed.TraceContactSources(&sim));
+    EXPECT_TRUE(fed.TraceContactSources(&sim.GetWireList()));
     EXPECT_EQ(fed.GetErrorText(), "");
 }
 
@@ -108,7 +108,7 @@ TEST_F(Hooks, VariablesAreMadeAndReleasedByContactType)
         one.CreateSimEquationVariables();
         Contact* c = add(one, "pin", k.type);
         simulator sim;
-        one.TraceContactSources(&sim);
+        one.TraceContactSources(&sim.GetWireList());
         const std::string trace = c->GetTraceText();
         if (k.driven)
             c->SetDrivingObject(&generator);

@@ -2,9 +2,9 @@
 // windows, the matcher's text and variable checks, and the steps of the compiled sets.
 #include "eqnpack/Eqnpack.h"
 #include "eqnpack/CompiledSet.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "foundation/core/EquationAnswer.h"
 #include "foundation/core/StrFormat.h"
-#include "simulation/builtins/EqnBuiltins.h"
 
 #include <gtest/gtest.h>
 

@@ -7,12 +7,13 @@
 #include "cam/CAMManager.h"
 #include "cam/DialogItemList.h"
 #include "cam/Netlist.h"
+#include "equations/Interpret.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "foundation/core/EquationAnswer.h"
 #include "foundation/core/StrFormat.h"
-#include "simulation/Interpret.h"
+#include "simulation/CamRun.h"
 #include "simulation/SimRunPlan.h"
 #include "simulation/SimStepCache.h"
-#include "simulation/builtins/EqnBuiltins.h"
 
 #include <cmath>
 #include <fstream>
@@ -574,7 +575,7 @@ TEST_F(CompiledSets, PlannedStepsLeaveWhatStepsByNameLeave)
             }
             EXPECT_NE(cam->GetSimEquationSet(), 0);
             if (!byName) {
-                const SimStepCache* cache = cam->GetSimStepCache();
+                const SimStepCache* cache = CamRun::Of(*cam).GetCache();
                 EXPECT_NE(cache ? cache->plan.layout : 0u, 0u) << "no plan was made";
             }
         }

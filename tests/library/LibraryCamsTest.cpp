@@ -17,8 +17,8 @@
 #include "cam/ui/SelectCamDlg.h"
 #include "config/Router.h"
 #include "config/RouterModel.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "simulation/SimulationEquations.h"
-#include "simulation/builtins/EqnBuiltins.h"
 #include "simulation/simulator.h"
 
 #include <cmath>

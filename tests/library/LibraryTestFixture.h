@@ -11,6 +11,7 @@
 #include "chip/chip.h"
 #include "eqnpack/Eqnpack.h"
 #include "foundation/core/StrFormat.h"
+#include "simulation/CamRun.h"
 #include "simulation/SimulationEquations.h"
 #include "simulation/simulator.h"
 #include "wiring/WireMeshManager.h"
@@ -75,21 +76,14 @@ public:
         }
         cam->CreateClockCounters();
         cam->CreateSimEquationVariables();
-        cam->mySimulationPrologue = cam->BuildSimulationPrologue();
+        cam->SetSimPrologue(cam->BuildSimulationPrologue());
         ready = cam->CheckContactConnections() && cam->BuildClockedVariableSets();
     }
     ~CamBench() { myCam->ResetSimulationState(); }
 
     // Steps through the simulator as a run does, so that a chosen compiled set answers from the second
     // step on (unless the simulator's view switches them off).
-    void attach(simulator* sim)
-    {
-        struct Access : CAMg
-        {
-            static simulator* CAMg::*member() { return &Access::mySimulator; }
-        };
-        myCam->*Access::member() = sim;
-    }
+    void attach(simulator* sim) { CamRun::Of(*myCam).SetSimulator(sim); }
     CamBench(const CamBench&) = delete;
     CamBench& operator=(const CamBench&) = delete;
 

@@ -157,7 +157,7 @@ public:
         }
         cam->CreateClockCounters();
         cam->CreateSimEquationVariables();
-        cam->mySimulationPrologue = cam->BuildSimulationPrologue();
+        cam->SetSimPrologue(cam->BuildSimulationPrologue());
         ready = cam->CheckContactConnections() && cam->BuildClockedVariableSets();
     }
     ~EventBench() { myCam->ResetSimulationState(); }

@@ -1,7 +1,7 @@
 #include "EquationTestSupport.h"
 
-#include "simulation/DialogEquations.h"
-#include "simulation/Interpret.h"
+#include "cam/DialogEquations.h"
+#include "equations/Interpret.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

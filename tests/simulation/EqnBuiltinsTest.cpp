@@ -1,4 +1,4 @@
-#include "simulation/builtins/EqnBuiltins.h"
+#include "equations/builtins/EqnBuiltins.h"
 
 #include <gtest/gtest.h>
 

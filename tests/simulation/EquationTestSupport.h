@@ -2,11 +2,11 @@
 // Helpers of the equation tests: fixture CAMs, a temporary log folder, the real interpreter component
 // from the build's bin folder, and message boxes answered automatically and recorded.
 #include "cam/CAMg.h"
+#include "cam/DialogEquations.h"
 #include "cam/Netlist.h"
 #include "cam/io_cells.h"
 #include "foundation/VMMsgBox.h"
 #include "platform/Folders.h"
-#include "simulation/DialogEquations.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "simulation/interpreter/Interpreter.h"
+#include "equations/interpreter/Interpreter.h"
+#include "equations/Interpret.h"
 #include "foundation/core/StrFormat.h"
-#include "simulation/Interpret.h"
 
-#include "simulation/builtins/EqnBuiltins.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include <cmath>
 
 #include <gtest/gtest.h>

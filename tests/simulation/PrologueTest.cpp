@@ -1,10 +1,10 @@
 #include "EquationTestSupport.h"
 
+#include "cam/EquationPrologue.h"
 #include "cam/Netlist.h"
 #include "cam/io_cells.h"
-#include "simulation/EquationPrologue.h"
-#include "simulation/Interpret.h"
-#include "simulation/builtins/EqnBuiltins.h"
+#include "equations/Interpret.h"
+#include "equations/builtins/EqnBuiltins.h"
 
 #include <gtest/gtest.h>
 

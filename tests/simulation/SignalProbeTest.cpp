@@ -10,7 +10,6 @@
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/MessageHook.h"
 #include "platform/BCMenu.h"
-#include "simulation/SignalGeneratorSource.h"
 #include "simulation/instruments/sProbe.h"
 #include "simulation/ui/SigGenDialog.h"
 
@@ -104,11 +103,11 @@ TEST_F(SignalProbe, SingleEndedProbeFeedsItsContact)
     EXPECT_EQ(p->GetContact(), plain);
     p->GetGenerator().frequency = 1000;
     p->GetGenerator().phase = 90;
-    EXPECT_NEAR(GetSignalGeneratorVoltage(p.get(), 0.0, "Plain"), 3.0, 1e-9);
+    EXPECT_NEAR(p->GetSourceVoltage(0.0, "Plain"), 3.0, 1e-9);
     EXPECT_TRUE(p->Detach());
     EXPECT_EQ(plain->GetSignalGenerator(), nullptr);
     EXPECT_EQ(p->GetContactId(), 0);
-    EXPECT_EQ(GetSignalGeneratorVoltage(plain, 0.0, "Plain"), 0.0); // not a generator
+    EXPECT_EQ(plain->GetSourceVoltage(0.0, "Plain"), 0.0); // not a generator
 }
 
 TEST_F(SignalProbe, DifferentialProbeTakesBothMembersWhicheverWasDropped)

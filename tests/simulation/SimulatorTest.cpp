@@ -3,6 +3,7 @@
 #include "EquationTestSupport.h"
 
 #include "cam/Contact.h"
+#include "simulation/CamRun.h"
 #include "simulation/SimulationEquations.h"
 #include "simulation/simulator.h"
 #include "simulation/ui/DebugDialogs.h"
@@ -116,7 +117,7 @@ struct StepCam : CAMg
 {
     StepCam() : CAMg("gain") { SetUserVisibleInstanceName("Gain1"); }
     void SetEquations(const std::string& text) { mySimEquations = text; }
-    void AttachSimulator(simulator* s) { mySimulator = s; }
+    void AttachSimulator(simulator* s) { CamRun::Of(*this).SetSimulator(s); }
     void ResetSimRunCount() { mySimRunCount = 0; }
 };
 

@@ -1,15 +1,15 @@
 // Declaration lines and the dialog and simulation prologues of a CAM's equations.
-#include "simulation/EquationPrologue.h"
+#include "cam/EquationPrologue.h"
 
 #include "cam/CAMg.h"
 #include "cam/ClockedVariables.h"
 #include "cam/Netlist.h"
 #include "cam/io_cells.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/TextUtils.h"
 #include "foundation/core/ip_parse.h"
-#include "simulation/builtins/EqnBuiltins.h"
 
 #include <climits>
 #include <cctype>

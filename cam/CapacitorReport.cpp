@@ -1,11 +1,11 @@
 // The capacitor values of a CAM's current netlist as its tooltip shows them in debug mode.
-#include "simulation/CapacitorReport.h"
+#include "cam/CapacitorReport.h"
 
 #include "cam/CAMg.h"
+#include "cam/EquationPrologue.h"
 #include "cam/Netlist.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "foundation/core/StrFormat.h"
-#include "simulation/EquationPrologue.h"
-#include "simulation/builtins/EqnBuiltins.h"
 
 #include <set>
 

@@ -1,8 +1,8 @@
-#include "simulation/Interpret.h"
+#include "equations/Interpret.h"
 
+#include "equations/interpreter/zuzuririda_api.h"
 #include "foundation/core/StrFormat.h"
 #include "platform/Folders.h"
-#include "simulation/interpreter/zuzuririda_api.h"
 
 #include <cstdlib>
 #include <dlfcn.h>

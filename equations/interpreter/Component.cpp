@@ -1,6 +1,6 @@
 // The component's entry point: one text in, one status and result out.
-#include "simulation/interpreter/Interpreter.h"
-#include "simulation/interpreter/zuzuririda_api.h"
+#include "equations/interpreter/Interpreter.h"
+#include "equations/interpreter/zuzuririda_api.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "simulation/interpreter/Interpreter.h"
+#include "equations/interpreter/Interpreter.h"
 
 #include <unordered_map>
 

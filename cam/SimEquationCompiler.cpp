@@ -2,9 +2,9 @@
 // value function and a recogniser, with one line in chooseEquations and ExecuteEquations each.
 #include "cam/EquationStatements.h"
 
+#include "equations/builtins/EqnBuiltins.h"
 #include "foundation/core/StrFormat.h"
 #include "platform/Folders.h"
-#include "simulation/builtins/EqnBuiltins.h"
 
 #include <cctype>
 #include <cstdio>

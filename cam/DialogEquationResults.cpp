@@ -1,13 +1,13 @@
 // Applying the result list of a CAM's dialog equations to the CAM.
-#include "simulation/DialogEquationResults.h"
+#include "cam/DialogEquationResults.h"
 
 #include "cam/CAMg.h"
 #include "cam/Netlist.h"
+#include "equations/builtins/EqnBuiltins.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/ip_parse.h"
-#include "simulation/builtins/EqnBuiltins.h"
 
 #include <cstdlib>
 

@@ -1,11 +1,13 @@
 // Runs of a CAM's dialog equations: values held inside their limits, the program text, the interpreter,
 // error and traffic files, and re-runs while values come back inside their limits.
-#include "simulation/DialogEquations.h"
+#include "cam/DialogEquations.h"
 
 #include "cam/CAMg.h"
+#include "cam/EquationDebugHooks.h"
 #include "cam/EquationStatements.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
+#include "equations/Interpret.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
@@ -14,8 +16,6 @@
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
 #include "platform/Folders.h"
-#include "simulation/Interpret.h"
-#include "simulation/ui/DebugDialogs.h"
 
 #include <cmath>
 #include <set>
@@ -230,7 +230,8 @@ int CAMg::SetupAndExecuteDialogEquations(const GenericVariableCollection& dialog
             trafficDisplay()(text);
         } else {
             GrafUtil* gu = GetGrafUtil();
-            vemo::showDisplayText(gu && gu->GetWindow() ? gu->GetWindow()->Widget() : nullptr, text);
+            vemo::equationDebugHooks().ShowText(gu && gu->GetWindow() ? gu->GetWindow()->Widget() : nullptr,
+                                                text);
         }
     }
 

@@ -1,6 +1,6 @@
-#include "simulation/interpreter/Interpreter.h"
+#include "equations/interpreter/Interpreter.h"
 
-#include "simulation/builtins/EqnBuiltins.h"
+#include "equations/builtins/EqnBuiltins.h"
 
 #include <climits>
 #include <cmath>

@@ -1,0 +1,100 @@
+#pragma once
+// A CAM's state in one simulation run and the calls that step it, as the design model reaches them.
+// The run above the model makes and owns one for every object it runs (simulation/CamRun.h implements
+// it); the simulation's hooks make one for a CAM stepped outside a run, which the CAM keeps until its
+// ResetSimulationState. Without the simulation no CAM has one.
+#include "cam/CAMg.h"
+#include "cam/ClockedVariables.h"
+#include "foundation/core/GenericVariable.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CompoundWire;
+class simulator;
+
+namespace vemo {
+
+class CamRunState
+{
+public:
+    // Becomes the CAM's run object; the destructor leaves it.
+    explicit CamRunState(CAMg& cam);
+    virtual ~CamRunState();
+    CamRunState(const CamRunState&) = delete;
+    CamRunState& operator=(const CamRunState&) = delete;
+
+    CAMg& Cam() const { return myCam; }
+
+    // CAMg::prepareSimulationEquations, runSimulationEquations and StoreSimulationResults.
+    virtual int Prepare(const std::vector<CompoundWire*>* wires, simulator* sim) = 0;
+    virtual int Step(int firstStep, int* showEquations, double time) = 0;
+    virtual int StoreResults(std::string_view answer, const int usedClocks[4]) = 0;
+    // The run state forgotten: evaluated flag, string names, own sets, simulation variables, clock
+    // counters, prologue and simulator.
+    virtual void Reset() = 0;
+    virtual bool CreateClockCounters() = 0;
+    virtual bool TickClockCounters() = 0;
+    virtual bool ReloadExpiredClockCounters() = 0;
+    virtual bool ScaleClockCounters(int factor) = 0;
+    virtual bool LatchInputContactValues(double t) = 0;
+    virtual bool BuildClockedVariableSets() = 0;
+    // A new, empty simulation variable collection.
+    virtual GenericVariableCollection& CreateVariables() = 0;
+    // What the steps looked up is looked up again.
+    virtual void DropStepCache() = 0;
+
+    // What the model reads of the run.
+    using ClockCounters = std::vector<std::unique_ptr<CAMg::ipClockDownCounter>>;
+    ClockCounters& GetClockCounters() { return myClockCounters; }
+    const ClockCounters& GetClockCounters() const { return myClockCounters; }
+    // Used-clock flags: nonzero for each clock A..D with a counter.
+    int32_t* UsedClocks() { return myUsedClocks; }
+    const int32_t* UsedClocks() const { return myUsedClocks; }
+    // Latch flags: clocks whose counter ran out in the current step.
+    int32_t* EnabledClocks() { return myEnabledClocks; }
+    const int32_t* EnabledClocks() const { return myEnabledClocks; }
+    const std::vector<std::unique_ptr<ClockedVariableSet>>& GetClockedSets() const { return myClockedSets; }
+    const std::vector<std::string>& GetStringNames() const { return myStringNames; }
+    GenericVariableCollection* GetVariables() const { return myVariables.get(); }
+    bool IsEvaluated() const { return myEvaluated != 0; }
+    void SetEvaluated(bool evaluated) { myEvaluated = evaluated ? 1 : 0; }
+    const std::string& GetPrologue() const { return myPrologue; }
+    void SetPrologue(const std::string& prologue) { myPrologue = prologue; }
+    simulator* GetSimulator() const { return mySimulator; }
+
+protected:
+    CAMg& myCam;
+    simulator* mySimulator = nullptr;
+    ClockCounters myClockCounters;
+    int32_t myUsedClocks[4] = {0, 0, 0, 0};
+    int32_t myEnabledClocks[4] = {0, 0, 0, 0};
+    std::vector<std::unique_ptr<ClockedVariableSet>> myClockedSets;
+    std::vector<std::string> myStringNames;
+    std::unique_ptr<GenericVariableCollection> myVariables;
+    std::string myPrologue;
+    int32_t myEvaluated = 0;
+};
+
+// What the model asks of the simulation for a CAM stepped outside a run.
+class CamRunHooks
+{
+public:
+    CamRunHooks() = default;
+    virtual ~CamRunHooks();
+    CamRunHooks(const CamRunHooks&) = delete;
+    CamRunHooks& operator=(const CamRunHooks&) = delete;
+
+    // A new run object of the CAM; none from the stand-in.
+    virtual std::unique_ptr<CamRunState> MakeRun(CAMg& cam) { return nullptr; }
+};
+
+// The installed hooks, or the stand-in; never null.
+CamRunHooks& camRunHooks();
+// Installs hooks (null puts the stand-in back); returns the previous ones, null for the stand-in.
+CamRunHooks* setCamRunHooks(CamRunHooks* hooks);
+
+} // namespace vemo
