@@ -29,10 +29,18 @@ void BuildObstacleList()
     }
 }
 
+void RefreshWireObstacles(CompoundWire* wire)
+{
+    // A wire that had no squares when the list was built has no place in it yet.
+    if (!vemo::sheetHost().obstacleList.ReplaceRun(wire->GetId(), wire->GetSegmentRects()))
+        BuildObstacleList();
+}
+
 void RerouteWiresOf(Drawable* drawable)
 {
     vemo::SheetHost* v = &vemo::sheetHost();
     BuildObstacleList();
+    // Each reroute changes its own wire only: the list is kept as each rebuild would leave it.
     std::vector<CompoundWire*> remembered;
     for (CompoundWire* w : std::vector<CompoundWire*>(v->wireList)) {
         if (v->IndexOfWire(w) < 0)
@@ -47,16 +55,13 @@ void RerouteWiresOf(Drawable* drawable)
             w->Reroute();
         else
             w->Draw(true, true);
-        BuildObstacleList();
+        RefreshWireObstacles(w);
         remembered.push_back(w);
     }
     if (drawable)
-        for (CompoundWire* w : remembered) {
-            if (v->IndexOfWire(w) < 0)
-                continue;
-            w->Draw(false, true);
-            BuildObstacleList();
-        }
+        for (CompoundWire* w : remembered)
+            if (v->IndexOfWire(w) >= 0)
+                w->Draw(false, true);
 }
 
 void DeleteWire(CompoundWire* wire)

@@ -13,6 +13,9 @@ namespace WiringOperations {
 // Rebuilds the view's obstacle list: CAM bodies and chip border bands (from the view), then the
 // corner squares of every routed wire.
 void BuildObstacleList();
+// After the wire alone changed since the list was built: its corner squares are taken anew in place,
+// which gives the list a rebuild would.
+void RefreshWireObstacles(CompoundWire* wire);
 // Reroutes the wires attached to the drawable, or every wire whose route is no longer valid when it
 // is null.
 void RerouteWiresOf(Drawable* drawable);

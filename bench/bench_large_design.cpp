@@ -1,0 +1,356 @@
+// Designs of 1, 10, 100 and 300 chips, each chip with its input/output cells, ten library GainInv
+// stages (a gain of its own on every chip) and a chain of ten wires (input cell, then each stage into
+// the next), made with the program's own operations in an offscreen main window, and the steps a
+// user takes on them, each timed: make, save, open (the File > Open path, up to the first paint),
+// paste of one chip, delete all, route, configuration data (binary files of every chip), C code
+// (the four files) and 1 ms of simulation (headless).
+//
+// Each design runs in a process of its own (the program started again with --chips N), so that each
+// has its own peak memory. The table gives, per step, the time of the 1-chip design and the time per
+// chip of the larger ones; "300/10" is the time per chip at 300 over that at 10, which is at most 2
+// when the step grows no faster than linearly.
+//   bench_large_design [--sizes 1,10,100,300] [--repeat N]
+//   bench_large_design --chips N   (one design, its figures as "step seconds" lines)
+#include "BenchProgram.h"
+
+#include "app/CamPlacement.h"
+#include "app/ClipboardManager.h"
+#include "app/ConfigOutputCommands.h"
+#include "app/MainFrame.h"
+#include "app/SelectionManager.h"
+#include "app/VEMODoc.h"
+#include "app/VEMOView.h"
+#include "app/VEMOViewModel.h"
+#include "cam/CAMManager.h"
+#include "cam/CAMg.h"
+#include "cam/Contact.h"
+#include "chip/ChipManager.h"
+#include "chip/chip.h"
+#include "config/Router.h"
+#include "foundation/GrafUtil.h"
+#include "foundation/Singleton.h"
+#include "foundation/core/MessageHook.h"
+#include "foundation/core/StrFormat.h"
+#include "mcucode/McuFileCodeOptions.h"
+#include "simulation/instruments/sProbe.h"
+#include "simulation/simulator.h"
+#include "statedriven/McuFileWriter.h"
+#include "wiring/CompoundWire.h"
+#include "wiring/WireMeshManager.h"
+
+#include <QApplication>
+#include <QProcess>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+constexpr int kStages = 8;
+constexpr int kColumns = 20;
+constexpr double kChipPitchX = 110, kChipPitchY = 110;
+constexpr unsigned kCmdSelectAll = 33120;
+
+const char* const kSteps[] = {"make",         "save",       "open",       "paste one chip", "delete all",
+                              "route",        "config data", "C code",    "1 ms simulation"};
+
+[[noreturn]] void fail(const std::string& what)
+{
+    throw std::runtime_error(what);
+}
+
+Contact* contactOf(CAMg* cam, const char* name)
+{
+    Contact* c = cam ? cam->FindContactByName(name) : nullptr;
+    if (!c)
+        fail(std::string("no contact ") + name + (cam ? " on " + cam->GetInstanceName() : ""));
+    return c;
+}
+
+// The chip and what it holds are drawn, as the view draws them: its cells take their places on its
+// edges, its CAMs get their contacts.
+void drawChip(chip* c)
+{
+    c->Draw();
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        if ((*it)->GetOwner() == c)
+            (*it)->Draw();
+}
+
+// The chip's input cell feeds the first stage, each stage the next and the last the output cell.
+void makeChip(BenchProgram& p, int index)
+{
+    VEMOViewModel& model = p.view->Model();
+    chip* c = model.CreateChip(0, 5 + kChipPitchX * (index % kColumns), 10 + kChipPitchY * (index / kColumns));
+    c->SetChipName(vemo::strFormat("C%02d", index));
+    drawChip(c);
+    std::vector<CAMg*> stages;
+    for (int k = 0; k < kStages; ++k) {
+        std::string error;
+        CAMg* cam = vemo::MakeCAM(c, p.view->GetGrafUtil(), "GainInv", vemo::strFormat("G%d_%d", index, k),
+                                  10 + 11 * k, k % 2 ? 35 : 65, {0, -1, -1, -1}, error);
+        if (!cam)
+            fail(c->GetChipName() + ": " + error);
+        // A gain of its own on every chip.
+        vemo::ChangeCAM(cam, {{"G", 1.0 + 0.25 * (index % 24)}});
+        if (!cam->IsPlacedInChip())
+            fail(cam->GetInstanceName() + ": the chip " + c->GetChipName() + " cannot take it");
+        stages.push_back(cam);
+    }
+    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+    drawChip(c);
+    meshes.ConnectContacts(contactOf(c->FindCAM("InputCell1"), "Out"), contactOf(stages[0], "In"));
+    for (int k = 0; k + 1 < kStages; ++k)
+        meshes.ConnectContacts(contactOf(stages[size_t(k)], "Out"), contactOf(stages[size_t(k) + 1], "In"));
+    meshes.ConnectContacts(contactOf(stages.back(), "Out"), contactOf(c->FindCAM("OutputCell1"), "In"));
+    // A sine generator on the input pins.
+    auto* g = new sProbe(p.view->GetGrafUtil());
+    g->GetGenerator().SetType(sigGen::kSine);
+    g->GetGenerator().frequency = 1000.0 + 10.0 * index;
+    g->GetGenerator().amplitude = 0.25;
+    if (!g->AttachToContact(contactOf(c->FindCAM("InputCell1"), "In_pos"))) {
+        delete g;
+        fail(c->GetChipName() + ": the generator does not attach");
+    }
+    model.AddSignalGenerator(g);
+}
+
+// The configuration files go to the bench's folder without their dialogs.
+class FileAnswers : public vemo::ConfigOutputUi
+{
+public:
+    explicit FileAnswers(std::string folder) : myFolder(std::move(folder)) {}
+    bool ChooseConfigFile(QWidget*, int&, const std::string& defaultName, std::string& path) override
+    {
+        path = myFolder + defaultName + ".bin";
+        return true;
+    }
+    bool AskStartAddress(QWidget*, int, int& address) override
+    {
+        address = 0;
+        return true;
+    }
+
+private:
+    std::string myFolder;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One design of n chips; each step's seconds on its own line, then the peak memory in kB.
+int runOne(int n)
+{
+    BenchProgram p(true);
+    // The routing's pause between blocks (10 ms each, a fixed cost per block) is left out: the figures
+    // are the work.
+    chip::SetRoutingPause(0);
+    std::vector<std::string> messages;
+    vemo::setMessageHook([&messages](vemo::MessageKind, const std::string& text, const std::string&) {
+        messages.push_back(text);
+    });
+    VEMOViewModel& model = p.view->Model();
+    CMainFrame& frame = *p.frame;
+    CVEMODoc& doc = frame.GetDocument();
+    std::map<std::string, double> t;
+    const std::string path = p.root + "Large.vmo";
+    try {
+        // The new document's chip goes: the design is the bench's alone.
+        model.ClearWorkspace();
+        auto start = Clock::now();
+        for (int i = 0; i < n; ++i)
+            makeChip(p, i);
+        QApplication::processEvents();
+        t["make"] = since(start);
+
+        start = Clock::now();
+        if (!frame.SaveAs(doc, path))
+            fail("the save failed");
+        t["save"] = since(start);
+
+        start = Clock::now();
+        if (!frame.OpenDocumentFile(doc, path))
+            fail("the open failed: " + p.view->GetLastLoadReport());
+        p.view->viewport()->repaint();
+        QApplication::processEvents();
+        t["open"] = since(start);
+        if (int(Singleton<ChipManager>::Instance()->GetChipCount()) != n)
+            fail(vemo::strFormat("the open brought back %d of %d chips", Singleton<ChipManager>::Instance()->GetChipCount(), n));
+
+        ChipManager& chips = *Singleton<ChipManager>::Instance();
+        start = Clock::now();
+        for (chip* c : chips.GetChips()) {
+            c->RouteCircuit();
+            if (!c->GetRouter() || c->GetRouter()->HasRoutingFailed())
+                fail(c->GetChipName() + " does not route");
+        }
+        t["route"] = since(start);
+
+        FileAnswers answers(p.root);
+        vemo::ConfigOutputUi* previous = vemo::SetConfigOutputUi(&answers);
+        start = Clock::now();
+        vemo::WriteConfigurationFiles(vemo::MakeConfigCommandContext(*p.view), 6);
+        t["config data"] = since(start);
+        vemo::SetConfigOutputUi(previous);
+
+        McuFileCodeOptions& options = *Singleton<McuFileCodeOptions>::Instance();
+        McuFileSettings files = options.GetFileSettings();
+        files.useCircuitDir = false;
+        files.directory = p.root;
+        options.SetFileSettings(files);
+        start = Clock::now();
+        McuFileWriter writer;
+        writer.PrepareGeneration();
+        if (!writer.GetProblems().empty())
+            fail("C code: " + writer.GetProblems().front());
+        if (!writer.WriteFiles())
+            fail("the C code files were not written");
+        t["C code"] = since(start);
+
+        start = Clock::now();
+        SimulationView run;
+        run.simulationStartTime = 0;
+        run.simulationEndTime = 0.001;
+        run.wires = model.wireList;
+        run.probeList = model.probeList;
+        run.generatorList = model.generatorList;
+        {
+            simulator sim("sim", p.view->GetGrafUtil(), &run);
+            const std::string result = sim.runSimulator(run.wires);
+            if (!result.empty())
+                fail("simulation: " + result);
+        }
+        t["1 ms simulation"] = since(start);
+
+        // One chip with its cells, stages and wires, pasted beside the others.
+        chip* first = chips.GetChips().front();
+        std::vector<Drawable*> objects;
+        CAMManager& cams = *Singleton<CAMManager>::Instance();
+        for (auto it = cams.Begin(); it != cams.End(); ++it)
+            if ((*it)->GetOwner() == first)
+                objects.push_back(*it);
+        for (CompoundWire* w : model.wireList)
+            if (w->GetOwner() == first)
+                objects.push_back(w);
+        objects.push_back(first);
+        std::vector<std::string> lines;
+        ClipboardManager::BuildSelectionLines(objects, lines);
+        const int row = (n + kColumns - 1) / kColumns;
+        const POINT at = p.view->GetGrafUtil()->LogicalToDevice(
+            DPoint(5 + kChipPitchX * 2 + 50, 10 + kChipPitchY * row + 50), true);
+        start = Clock::now();
+        if (!Singleton<ClipboardManager>::Instance()->PasteLines(lines, at))
+            fail("the paste failed");
+        QApplication::processEvents();
+        t["paste one chip"] = since(start);
+        if (int(chips.GetChipCount()) != n + 1)
+            fail("the paste did not add a chip");
+
+        start = Clock::now();
+        p.view->OnCommand(kCmdSelectAll);
+        p.view->OnCommand(ClipboardManager::kCmdDelete);
+        p.view->viewport()->repaint();
+        QApplication::processEvents();
+        t["delete all"] = since(start);
+        if (chips.GetChipCount() != 0)
+            fail("delete all left chips");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%d chips: %s\n", n, e.what());
+        for (const std::string& m : messages)
+            std::fprintf(stderr, "message: %s\n", m.c_str());
+        return 1;
+    }
+    for (const char* step : kSteps)
+        std::printf("%s\t%.6f\n", step, t[step]);
+    struct rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak\t%ld\n", usage.ru_maxrss);
+    std::fflush(stdout);
+    return 0;
+}
+
+std::vector<int> parseSizes(const std::string& text)
+{
+    std::vector<int> sizes;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ','))
+        sizes.push_back(std::stoi(item));
+    return sizes;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<int> sizes = {1, 10, 100, 300};
+    int repeat = 1;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--chips")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            QApplication app(argc, argv);
+            std::setlocale(LC_NUMERIC, "C");
+            return runOne(std::stoi(argv[i + 1]));
+        }
+        if (!std::strcmp(argv[i], "--sizes"))
+            sizes = parseSizes(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--repeat"))
+            repeat = std::max(1, std::stoi(argv[i + 1]));
+    }
+    // Per size: the fastest of the runs for each step, the largest peak.
+    std::map<int, std::map<std::string, double>> figures;
+    for (int n : sizes)
+        for (int r = 0; r < repeat; ++r) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QString::fromLocal8Bit(argv[0]), {"--chips", QString::number(n)});
+            if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+                std::fprintf(stderr, "the run of %d chips failed\n", n);
+                return 1;
+            }
+            std::stringstream out(child.readAllStandardOutput().toStdString());
+            std::string name, value;
+            while (std::getline(out, name, '\t') && std::getline(out, value)) {
+                const double v = std::stod(value);
+                auto& f = figures[n];
+                if (name == "peak")
+                    f[name] = std::max(f[name], v / 1024.0);
+                else
+                    f[name] = f.count(name) ? std::min(f[name], v) : v;
+            }
+        }
+    std::printf("%-16s", "step");
+    for (int n : sizes)
+        std::printf(n == 1 ? "%10s" : "%14s", (std::to_string(n) + (n == 1 ? " chip" : " chips")).c_str());
+    std::printf("%8s\n", "300/10");
+    std::printf("%-16s", "");
+    for (int n : sizes)
+        std::printf(n == 1 ? "%10s" : "%14s", n == 1 ? "ms" : "ms per chip");
+    std::printf("\n");
+    for (const char* step : kSteps) {
+        std::printf("%-16s", step);
+        for (int n : sizes)
+            std::printf(n == 1 ? "%10.2f" : "%14.2f", 1000.0 * figures[n][step] / n);
+        if (figures.count(10) && figures.count(300) && figures[10][step] > 0)
+            std::printf("%8.2f", (figures[300][step] / 300) / (figures[10][step] / 10));
+        std::printf("\n");
+    }
+    std::printf("%-16s", "peak memory MB");
+    for (int n : sizes)
+        std::printf(n == 1 ? "%10.1f" : "%14.1f", figures[n]["peak"]);
+    std::printf("\n");
+    return 0;
+}
