@@ -444,6 +444,8 @@ std::string setUpContactsAndResources(const std::map<const CAMg*, int>& storedOw
     std::string failures;
     CAMManager& cams = *Singleton<CAMManager>::Instance();
     std::vector<CAMg*> all(cams.Begin(), cams.End());
+    // The wires are attached to the new contacts once, after the last CAM made them.
+    WiringOperations::EndAttachmentBatch attachOnce;
     for (CAMg* cam : all) {
         cam->CreateContacts();
         auto stored = storedOwners.find(cam);

@@ -13,6 +13,7 @@
 #include "chip/chip.h"
 #include "config/Router.h"
 #include "foundation/Singleton.h"
+#include "wiring/WiringOperations.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ int chip::SetRoutingPause(int milliseconds)
 
 int chip::RouteCircuit()
 {
+    // The nets of the chip's contacts are walked through one index of the wires.
+    ConnectionWalkScope walks;
     router = std::make_unique<Router>();
     const std::vector<CAMg*> cams = camsOf(this);
     for (CAMg* cam : cams) {

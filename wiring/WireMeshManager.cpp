@@ -965,7 +965,11 @@ bool WireMeshManager::ConnectContacts(Contact* a, Contact* b)
         CollectMeshContacts(wb->GetMeshId(), list);
     else
         list.push_back(b);
-    const std::string msg = Singleton<WireConnectivity>::Instance()->CheckConnection(list);
+    std::string msg;
+    {
+        ConnectionWalkScope walks;
+        msg = Singleton<WireConnectivity>::Instance()->CheckConnection(list);
+    }
     if (!msg.empty())
         throw msg;
 

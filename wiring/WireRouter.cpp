@@ -255,10 +255,10 @@ struct ClearScan
 };
 
 // The run before this one that has rectangles, -1 for none.
-int filledRunBefore(const std::vector<ObstacleList::Run>& runs, int run)
+int filledRunBefore(const ObstacleList& list, int run)
 {
     for (int k = run - 1; k >= 0; --k)
-        if (!runs[size_t(k)].entries.empty())
+        if (!list.RunAt(size_t(k)).entries.empty())
             return k;
     return -1;
 }
@@ -285,18 +285,17 @@ double WireRouter::ClearLength(CompoundWire* wire, const DPoint& a, const DPoint
     static thread_local std::vector<int> near;
     list->RunsNear(DRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)),
                    near);
-    const std::vector<ObstacleList::Run>& runs = list->Runs();
     for (int run : near) {
         int first = run;
-        for (int before; (before = filledRunBefore(runs, first)) >= 0; first = before) {
-            Drawable* d = WireMeshManager::ResolveObject(runs[size_t(first)].entries.front().id);
-            if (!d || WireMeshManager::ResolveObject(runs[size_t(before)].entries.back().id) != d)
+        for (int before; (before = filledRunBefore(*list, first)) >= 0; first = before) {
+            Drawable* d = WireMeshManager::ResolveObject(list->RunAt(size_t(first)).entries.front().id);
+            if (!d || WireMeshManager::ResolveObject(list->RunAt(size_t(before)).entries.back().id) != d)
                 break;
         }
         scan.prevObject = nullptr;
         scan.havePrev = false;
         for (int k = first; k <= run; ++k)
-            for (const AvoidanceObject& ob : runs[size_t(k)].entries)
+            for (const AvoidanceObject& ob : list->RunAt(size_t(k)).entries)
                 if (!scan.visit(ob))
                     return scan.result;
     }

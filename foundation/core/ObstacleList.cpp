@@ -25,45 +25,57 @@ uint64_t keyOf(int64_t x, int64_t y)
 
 } // namespace
 
-ObstacleList::const_iterator::const_iterator(const std::vector<Run>* runs, size_t run) : myRuns(runs), myRun(run)
+ObstacleList::const_iterator::const_iterator(const ObstacleList* list, size_t run) : myList(list), myRun(run)
 {
-    while (myRun < myRuns->size() && (*myRuns)[myRun].entries.empty())
+    while (myRun < myList->myRunCount && myList->myRuns[myRun].entries.empty())
         ++myRun;
 }
 
 ObstacleList::const_iterator& ObstacleList::const_iterator::operator++()
 {
-    if (++myEntry < (*myRuns)[myRun].entries.size())
+    if (++myEntry < myList->myRuns[myRun].entries.size())
         return *this;
     myEntry = 0;
     ++myRun;
-    while (myRun < myRuns->size() && (*myRuns)[myRun].entries.empty())
+    while (myRun < myList->myRunCount && myList->myRuns[myRun].entries.empty())
         ++myRun;
     return *this;
 }
 
 void ObstacleList::clear()
 {
-    myRuns.clear();
+    for (size_t i = 0; i < myRunCount; ++i)
+        myRuns[i].entries.clear();
+    myRunCount = 0;
     myCount = 0;
-    myRunOfId.clear();
+    myRunOfIdBuilt = false;
     myGridBuilt = false;
 }
 
 void ObstacleList::push_back(const AvoidanceObject& o)
 {
     // A rectangle of the id of the last one extends its run, even when that run was emptied.
-    if (myRuns.empty() || myRuns.back().id != o.id) {
-        myRuns.push_back(Run{o.id, {}});
-        myRunOfId.emplace(o.id, int(myRuns.size()) - 1);
+    if (myRunCount == 0 || myRuns[myRunCount - 1].id != o.id) {
+        if (myRunCount == myRuns.size())
+            myRuns.emplace_back();
+        myRuns[myRunCount].id = o.id;
+        myRuns[myRunCount].entries.clear();
+        ++myRunCount;
+        myRunOfIdBuilt = false;
     }
-    myRuns.back().entries.push_back(o);
+    myRuns[myRunCount - 1].entries.push_back(o);
     ++myCount;
     myGridBuilt = false;
 }
 
 bool ObstacleList::ReplaceRun(int id, const AvoidanceList& entries)
 {
+    if (!myRunOfIdBuilt) {
+        myRunOfId.clear();
+        for (size_t i = 0; i < myRunCount; ++i)
+            myRunOfId.emplace(myRuns[i].id, int(i));
+        myRunOfIdBuilt = true;
+    }
     auto it = myRunOfId.find(id);
     if (it == myRunOfId.end())
         return false;
@@ -145,23 +157,21 @@ void ObstacleList::liftRun(int run) const
     }
     for (int64_t x = x0; x <= x1; ++x)
         for (int64_t y = y0; y <= y1; ++y) {
-            auto it = myCells.find(keyOf(x, y));
-            if (it == myCells.end())
-                continue;
-            drop(it->second);
-            if (it->second.empty())
-                myCells.erase(it);
+            if (auto it = myCells.find(keyOf(x, y)); it != myCells.end())
+                drop(it->second);
         }
 }
 
 void ObstacleList::buildGrid() const
 {
-    myCells.clear();
+    // The cells keep their storage from build to build.
+    for (auto& cell : myCells)
+        cell.second.clear();
     myEverywhere.clear();
-    myExtents.assign(myRuns.size(), Extent());
-    mySeen.assign(myRuns.size(), 0);
+    myExtents.assign(myRunCount, Extent());
+    mySeen.assign(myRunCount, 0);
     myQuery = 0;
-    for (size_t i = 0; i < myRuns.size(); ++i) {
+    for (size_t i = 0; i < myRunCount; ++i) {
         myExtents[i] = extentOf(myRuns[i].entries);
         placeRun(int(i));
     }
@@ -182,7 +192,7 @@ void ObstacleList::RunsNear(const DRect& box, std::vector<int>& runs) const
     int64_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     if (!e.bound || (x0 = cellOf(e.left), x1 = cellOf(e.right), y0 = cellOf(e.top), y1 = cellOf(e.bottom),
                      (x1 - x0 + 1) * (y1 - y0 + 1) > kMostQuestionCells)) {
-        for (size_t i = 0; i < myRuns.size(); ++i)
+        for (size_t i = 0; i < myRunCount; ++i)
             if (!myRuns[i].entries.empty())
                 runs.push_back(int(i));
         return;

@@ -39,7 +39,7 @@ public:
         using reference = const AvoidanceObject&;
 
         const_iterator() = default;
-        reference operator*() const { return (*myRuns)[myRun].entries[myEntry]; }
+        reference operator*() const { return myList->myRuns[myRun].entries[myEntry]; }
         pointer operator->() const { return &**this; }
         const_iterator& operator++();
         const_iterator operator++(int)
@@ -53,14 +53,14 @@ public:
 
     private:
         friend class ObstacleList;
-        const_iterator(const std::vector<Run>* runs, size_t run);
-        const std::vector<Run>* myRuns = nullptr;
+        const_iterator(const ObstacleList* list, size_t run);
+        const ObstacleList* myList = nullptr;
         size_t myRun = 0;
         size_t myEntry = 0;
     };
 
-    const_iterator begin() const { return const_iterator(&myRuns, 0); }
-    const_iterator end() const { return const_iterator(&myRuns, myRuns.size()); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, myRunCount); }
     size_t size() const { return myCount; }
     bool empty() const { return myCount == 0; }
 
@@ -75,7 +75,8 @@ public:
     }
 
     // The runs in order; a run replaced by nothing stays, empty.
-    const std::vector<Run>& Runs() const { return myRuns; }
+    size_t RunCount() const { return myRunCount; }
+    const Run& RunAt(size_t i) const { return myRuns[i]; }
     // The rectangles of the first run of the id become these; false (nothing changed) when no run has it.
     bool ReplaceRun(int id, const AvoidanceList& entries);
     // The runs whose rectangles may meet the closed box, each once, in no particular order (a run with a
@@ -96,10 +97,13 @@ private:
     // The cells of an extent, or false when it covers too many (the run is then looked at always).
     bool cellsOf(const Extent& e, int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1) const;
 
+    // The first myRunCount runs are the list; those past it keep their storage for the next build.
     std::vector<Run> myRuns;
+    size_t myRunCount = 0;
     size_t myCount = 0;
-    // The first run of each id.
+    // The first run of each id, made at the first replacement after a build.
     std::unordered_map<int, int> myRunOfId;
+    bool myRunOfIdBuilt = false;
     // Built at the first question after the list was built anew, then kept as runs are replaced.
     mutable bool myGridBuilt = false;
     mutable std::vector<Extent> myExtents;
