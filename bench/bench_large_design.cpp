@@ -37,6 +37,7 @@
 #include "statedriven/McuFileWriter.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
+#include "wiring/WiringOperations.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -192,10 +193,14 @@ int runOne(int n)
 
         ChipManager& chips = *Singleton<ChipManager>::Instance();
         start = Clock::now();
-        for (chip* c : chips.GetChips()) {
-            c->RouteCircuit();
-            if (!c->GetRouter() || c->GetRouter()->HasRoutingFailed())
-                fail(c->GetChipName() + " does not route");
+        {
+            // As the commands that route every chip do, the nets are walked through one index.
+            ConnectionWalkScope walks;
+            for (chip* c : chips.GetChips()) {
+                c->RouteCircuit();
+                if (!c->GetRouter() || c->GetRouter()->HasRoutingFailed())
+                    fail(c->GetChipName() + " does not route");
+            }
         }
         t["route"] = since(start);
 

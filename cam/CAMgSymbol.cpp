@@ -268,6 +268,9 @@ DRect CAMg::GetExtentRect()
                          : DRect(r.left, r.top, r.right, r.bottom);
     bool left = false, right = false, top = false, bottom = false;
     for (const auto& c : myContacts) {
+        // Each side widens the box once: with all four done the rest change nothing.
+        if (left && right && top && bottom)
+            break;
         const DRect cr = c->GetRect();
         const double w = std::abs(cr.right - cr.left), h = std::abs(cr.bottom - cr.top);
         const std::string& side = c->GetOrientation();

@@ -361,6 +361,9 @@ DRect io_cells::GetExtentRect()
     e.bottom += 0.25;
     bool left = false, right = false, top = false, bottom = false;
     for (const auto& c : GetContacts()) {
+        // Each side widens the box once: with all four done the rest change nothing.
+        if (left && right && top && bottom)
+            break;
         const std::string& side = c->GetOrientation();
         if (side == "left" && !left) {
             e.left -= 1.45 * c->GetSheetWidth();
