@@ -16,6 +16,7 @@
 #include "app/CamPlacement.h"
 #include "app/ClipboardManager.h"
 #include "app/ConfigOutputCommands.h"
+#include "app/DesignFile.h"
 #include "app/MainFrame.h"
 #include "app/SelectionManager.h"
 #include "app/VEMODoc.h"
@@ -30,6 +31,7 @@
 #include "foundation/GrafUtil.h"
 #include "foundation/Singleton.h"
 #include "foundation/core/MessageHook.h"
+#include "foundation/id_table.h"
 #include "foundation/core/StrFormat.h"
 #include "mcucode/McuFileCodeOptions.h"
 #include "simulation/instruments/sProbe.h"
@@ -167,6 +169,8 @@ int runOne(int n)
     CMainFrame& frame = *p.frame;
     CVEMODoc& doc = frame.GetDocument();
     std::map<std::string, double> t;
+    int objects = 0;
+    size_t textLines = 0, textBytes = 0;
     const std::string path = p.root + "Large.vmo";
     try {
         // The new document's chip goes: the design is the bench's alone.
@@ -181,6 +185,17 @@ int runOne(int n)
         if (!frame.SaveAs(doc, path))
             fail("the save failed");
         t["save"] = since(start);
+        // What the design holds: its objects (their ids) and its text as the reader reads it.
+        objects = id_table::Global()->GetLiveObjectCount();
+        {
+            std::vector<std::string> text;
+            std::string error;
+            if (vemo::readDesignLines(path, text, error) != 0)
+                fail("the saved design does not read: " + error);
+            textLines = text.size();
+            for (const std::string& l : text)
+                textBytes += l.size();
+        }
 
         start = Clock::now();
         if (!frame.OpenDocumentFile(doc, path))
@@ -283,6 +298,7 @@ int runOne(int n)
     struct rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak\t%ld\n", usage.ru_maxrss);
+    std::printf("objects\t%d\ntext lines\t%zu\ntext bytes\t%zu\n", objects, textLines, textBytes);
     std::fflush(stdout);
     return 0;
 }
@@ -337,25 +353,32 @@ int main(int argc, char** argv)
                     f[name] = f.count(name) ? std::min(f[name], v) : v;
             }
         }
-    std::printf("%-16s", "step");
+    const bool ratio = figures.count(10) && figures.count(300);
+    std::printf("%-20s", "step");
     for (int n : sizes)
-        std::printf(n == 1 ? "%10s" : "%14s", (std::to_string(n) + (n == 1 ? " chip" : " chips")).c_str());
-    std::printf("%8s\n", "300/10");
-    std::printf("%-16s", "");
+        std::printf("%14s", (std::to_string(n) + (n == 1 ? " chip" : " chips")).c_str());
+    std::printf("%s\n", ratio ? "  300/10" : "");
+    std::printf("%-20s", "");
     for (int n : sizes)
-        std::printf(n == 1 ? "%10s" : "%14s", n == 1 ? "ms" : "ms per chip");
+        std::printf("%14s", n == 1 ? "ms" : "ms per chip");
     std::printf("\n");
     for (const char* step : kSteps) {
-        std::printf("%-16s", step);
+        std::printf("%-20s", step);
         for (int n : sizes)
-            std::printf(n == 1 ? "%10.2f" : "%14.2f", 1000.0 * figures[n][step] / n);
-        if (figures.count(10) && figures.count(300) && figures[10][step] > 0)
+            std::printf("%14.2f", 1000.0 * figures[n][step] / n);
+        if (ratio && figures[10][step] > 0)
             std::printf("%8.2f", (figures[300][step] / 300) / (figures[10][step] / 10));
         std::printf("\n");
     }
-    std::printf("%-16s", "peak memory MB");
-    for (int n : sizes)
-        std::printf(n == 1 ? "%10.1f" : "%14.1f", figures[n]["peak"]);
-    std::printf("\n");
+    const auto row = [&](const char* name, const char* key, double scale, bool perChip) {
+        std::printf("%-20s", name);
+        for (int n : sizes)
+            std::printf("%14.1f", figures[n][key] * scale / (perChip ? n : 1));
+        std::printf("\n");
+    };
+    row("peak memory MB", "peak", 1.0, false);
+    row("objects per chip", "objects", 1.0, true);
+    row("text lines per chip", "text lines", 1.0, true);
+    row("text KB per chip", "text bytes", 1.0 / 1024, true);
     return 0;
 }
