@@ -1,16 +1,20 @@
-// Designs of 1, 10, 100 and 300 chips, each chip with its input/output cells, ten library GainInv
-// stages (a gain of its own on every chip) and a chain of ten wires (input cell, then each stage into
-// the next), made with the program's own operations in an offscreen main window, and the steps a
-// user takes on them, each timed: make, save, open (the File > Open path, up to the first paint),
-// paste of one chip, delete all, route, configuration data (binary files of every chip), C code
-// (the four files) and 1 ms of simulation (headless).
+// Designs of 1, 10, 100 and 300 chips, made with the program's own operations in an offscreen main
+// window: each chip with its input/output cells, eight library GainInv stages (as many as its four blocks
+// hold, a gain of its own on every chip), a chain of nine wires (the input cell into the first stage,
+// each stage into the next, the last into the output cell) and a sine generator on its input pins.
+// The steps a user takes on them are timed: make, save, open (the File > Open path, up to the first
+// paint), paste of one chip, delete all (Select All, Delete), route (every chip), configuration data
+// (the binary file of every chip), C code (the four files), 1 ms of simulation (headless) and close
+// (File > New on the design opened again). The routing's pause between blocks (10 ms each) is left out.
 //
 // Each design runs in a process of its own (the program started again with --chips N), so that each
 // has its own peak memory. The table gives, per step, the time of the 1-chip design and the time per
 // chip of the larger ones; "300/10" is the time per chip at 300 over that at 10, which is at most 2
-// when the step grows no faster than linearly.
-//   bench_large_design [--sizes 1,10,100,300] [--repeat N]
-//   bench_large_design --chips N   (one design, its figures as "step seconds" lines)
+// when the step grows no faster than linearly. Then the peak memory, and per chip the objects (ids) and
+// the design text as the reader reads it.
+//   bench_large_design [--sizes 1,10,100,300] [--repeat N]   (N runs of each size: the fastest)
+//   bench_large_design --chips N [--keep PATH]   (one design, its figures as "name<TAB>value" lines;
+//                                                  the saved design copied to PATH)
 #include "BenchProgram.h"
 
 #include "app/CamPlacement.h"
@@ -42,6 +46,7 @@
 #include "wiring/WiringOperations.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
 
 #include <chrono>
@@ -62,8 +67,8 @@ constexpr int kColumns = 20;
 constexpr double kChipPitchX = 110, kChipPitchY = 110;
 constexpr unsigned kCmdSelectAll = 33120;
 
-const char* const kSteps[] = {"make",         "save",       "open",       "paste one chip", "delete all",
-                              "route",        "config data", "C code",    "1 ms simulation"};
+const char* const kSteps[] = {"make",  "save",        "open",   "paste one chip",  "delete all",
+                              "route", "config data", "C code", "1 ms simulation", "close"};
 
 [[noreturn]] void fail(const std::string& what)
 {
@@ -155,11 +160,10 @@ double since(Clock::time_point start)
 }
 
 // One design of n chips; each step's seconds on its own line, then the peak memory in kB.
-int runOne(int n)
+int runOne(int n, const std::string& keepAt)
 {
     BenchProgram p(true);
-    // The routing's pause between blocks (10 ms each, a fixed cost per block) is left out: the figures
-    // are the work.
+    // The routing's pause between blocks (a fixed cost per block) is left out: the figures are the work.
     chip::SetRoutingPause(0);
     std::vector<std::string> messages;
     vemo::setMessageHook([&messages](vemo::MessageKind, const std::string& text, const std::string&) {
@@ -185,6 +189,8 @@ int runOne(int n)
         if (!frame.SaveAs(doc, path))
             fail("the save failed");
         t["save"] = since(start);
+        if (!keepAt.empty() && !QFile::copy(QString::fromStdString(path), QString::fromStdString(keepAt)))
+            fail("cannot copy the design to " + keepAt);
         // What the design holds: its objects (their ids) and its text as the reader reads it.
         objects = id_table::Global()->GetLiveObjectCount();
         {
@@ -287,6 +293,16 @@ int runOne(int n)
         t["delete all"] = since(start);
         if (chips.GetChipCount() != 0)
             fail("delete all left chips");
+
+        // The design opened again, then closed by File > New.
+        if (!frame.OpenDocumentFile(doc, path))
+            fail("the second open failed");
+        QApplication::processEvents();
+        start = Clock::now();
+        if (!frame.FileNew(doc))
+            fail("File New failed");
+        QApplication::processEvents();
+        t["close"] = since(start);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%d chips: %s\n", n, e.what());
         for (const std::string& m : messages)
@@ -318,18 +334,23 @@ std::vector<int> parseSizes(const std::string& text)
 int main(int argc, char** argv)
 {
     std::vector<int> sizes = {1, 10, 100, 300};
-    int repeat = 1;
+    int repeat = 1, chips = 0;
+    std::string keepAt;
     for (int i = 1; i + 1 < argc; ++i) {
-        if (!std::strcmp(argv[i], "--chips")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            QApplication app(argc, argv);
-            std::setlocale(LC_NUMERIC, "C");
-            return runOne(std::stoi(argv[i + 1]));
-        }
+        if (!std::strcmp(argv[i], "--chips"))
+            chips = std::stoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--keep"))
+            keepAt = argv[i + 1];
         if (!std::strcmp(argv[i], "--sizes"))
             sizes = parseSizes(argv[i + 1]);
         if (!std::strcmp(argv[i], "--repeat"))
             repeat = std::max(1, std::stoi(argv[i + 1]));
+    }
+    if (chips > 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        return runOne(chips, keepAt);
     }
     // Per size: the fastest of the runs for each step, the largest peak.
     std::map<int, std::map<std::string, double>> figures;
