@@ -19,6 +19,7 @@
 
 #include "app/CamPlacement.h"
 #include "app/ClipboardManager.h"
+#include "app/CommandIds.h"
 #include "app/ConfigOutputCommands.h"
 #include "app/DesignFile.h"
 #include "app/MainFrame.h"
@@ -47,6 +48,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QProcess>
 
 #include <chrono>
@@ -169,6 +173,12 @@ int runOne(int n, const std::string& keepAt)
     vemo::setMessageHook([&messages](vemo::MessageKind, const std::string& text, const std::string&) {
         messages.push_back(text);
     });
+    // Every question is answered Yes (the delete asks it for each chip).
+    VMMsgBox::SetAutoAnswer([](VMMsgBox& box) {
+        for (int i = 0; i < 4; ++i)
+            if (box.Button(i) && box.Button(i)->text() == "Yes")
+                box.PressButton(VMMsgBox::kButtonIds[i]);
+    });
     VEMOViewModel& model = p.view->Model();
     CMainFrame& frame = *p.frame;
     CVEMODoc& doc = frame.GetDocument();
@@ -274,25 +284,54 @@ int runOne(int n, const std::string& keepAt)
         objects.push_back(first);
         std::vector<std::string> lines;
         ClipboardManager::BuildSelectionLines(objects, lines);
-        const int row = (n + kColumns - 1) / kColumns;
-        const POINT at = p.view->GetGrafUtil()->LogicalToDevice(
-            DPoint(5 + kChipPitchX * 2 + 50, 10 + kChipPitchY * row + 50), true);
+        // Dropped on the sheet beside the first chip (the others lie past the sheet's right edge),
+        // scrolled into the window's middle.
+        GrafUtil& g = *p.view->GetGrafUtil();
+        const RECT r = first->GetDeviceRect();
+        const DPoint centre = g.DeviceToLogical((r.left + r.right) / 2, (r.top + r.bottom) / 2, true);
+        const DPoint free(centre.x + 1.5 * first->GetSize().x, centre.y);
+        POINT at = g.LogicalToDevice(free, true);
+        const POINT scroll = g.GetScrollPosition();
+        p.view->ScrollWithoutModeHooks(POINT{scroll.x + at.x - p.view->viewport()->width() / 2,
+                                             scroll.y + at.y - p.view->viewport()->height() / 2});
+        QApplication::processEvents();
+        at = g.LogicalToDevice(free, true);
         start = Clock::now();
-        if (!Singleton<ClipboardManager>::Instance()->PasteLines(lines, at))
+        ClipboardManager& clipboard = *Singleton<ClipboardManager>::Instance();
+        if (!clipboard.PasteLines(lines, at))
             fail("the paste failed");
+        // In the edit mode the pasted chip hangs on the mouse: moved below the others and dropped with
+        // a click, as the window's mouse events do it.
+        const auto mouse = [&p](QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons held) {
+            QWidget* w = p.view->viewport();
+            const QPointF point(x, y);
+            QMouseEvent e(type, point, w->mapToGlobal(point), button, held, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        };
+        if (clipboard.IsPasting()) {
+            mouse(QEvent::MouseMove, at.x - 30, at.y - 20, Qt::NoButton, Qt::NoButton);
+            mouse(QEvent::MouseMove, at.x - 10, at.y - 5, Qt::NoButton, Qt::NoButton);
+            mouse(QEvent::MouseMove, at.x, at.y, Qt::NoButton, Qt::NoButton);
+            mouse(QEvent::MouseButtonPress, at.x, at.y, Qt::LeftButton, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, at.x, at.y, Qt::LeftButton, Qt::NoButton);
+        }
         QApplication::processEvents();
         t["paste one chip"] = since(start);
+        if (clipboard.IsPasting())
+            fail("the pasted chip was not dropped: " + frame.statusBar()->currentMessage().toStdString());
         if (int(chips.GetChipCount()) != n + 1)
             fail("the paste did not add a chip");
 
         start = Clock::now();
+        p.view->OnCommand(kCmdEditModeReset);
         p.view->OnCommand(kCmdSelectAll);
         p.view->OnCommand(ClipboardManager::kCmdDelete);
         p.view->viewport()->repaint();
         QApplication::processEvents();
         t["delete all"] = since(start);
         if (chips.GetChipCount() != 0)
-            fail("delete all left chips");
+            fail(vemo::strFormat("delete all left %d chips: ", chips.GetChipCount()) +
+                 frame.statusBar()->currentMessage().toStdString());
 
         // The design opened again, then closed by File > New.
         if (!frame.OpenDocumentFile(doc, path))
