@@ -39,7 +39,7 @@ set(VEMO_PCH_SKIP_SOURCES tests/simulation/InterpreterTest.cpp)
 # which gcc 12 sees a false array-bounds fault when it is inlined beside its neighbours; the two that use
 # the kernel's termios2 header, which cannot sit beside <termios.h>.
 set(VEMO_UNITY_SKIP_SOURCES
-    ${VEMO_PCH_SKIP_SOURCES} tests/statedriven/McuWidgetsTest.cpp foundation/id_table.cpp
+    ${VEMO_PCH_SKIP_SOURCES} tests/statedriven/McuWidgetsTest.cpp
     foundation/VMMsgBox.cpp config/SerialRate.cpp tests/config/LineRate.cpp
     app/SelectionManager.cpp automation/QueryHandlers.cpp cam/LineDrawing.cpp cam/McuProgrammable.cpp
     cam/Netlist.cpp cam/anbitmap.cpp cam/ui/LookupTableDialog.cpp config/RouterNets.cpp eqnpack/Sets19to25.cpp
