@@ -47,8 +47,7 @@ set(VEMO_UNITY_SKIP_SOURCES
     mcucode/McuApiTypes.cpp mcucode/McuFileCode.cpp cam/EquationPrologue.cpp statedriven/StateDrivenPersist.cpp
     statedriven/ui/GenerateDlg.cpp
     statedriven/ui/McuGroupBox.cpp statedriven/ui/McuMethodBox.cpp statedriven/ui/McuModuleTree.cpp
-    statedriven/ui/McuTreeItems.cpp statedriven/ui/McuCodeView.cpp statedriven/ui/McuWriteCodeDlg.cpp
-    wiring/CompoundWireEdit.cpp wiring/MeshRecords.cpp)
+    statedriven/ui/McuTreeItems.cpp statedriven/ui/McuCodeView.cpp statedriven/ui/McuWriteCodeDlg.cpp)
 
 # Targets whose sources build in batches of one unit each: no two of their files may share a name at
 # file scope (anonymous namespaces and statics included); the files that clash build on their own (above).
