@@ -63,11 +63,6 @@ bool isCam(Drawable* d)
     return d && (d->GetObjectType() == DRAWABLE_CAMG || d->GetObjectType() == DRAWABLE_IOCELLS);
 }
 
-chip* asChip(Drawable* d)
-{
-    return d && d->GetObjectType() == DRAWABLE_CHIP ? static_cast<chip*>(d) : nullptr;
-}
-
 GrafUtil* grafUtil()
 {
     CVEMOView* v = GetVEMOView();

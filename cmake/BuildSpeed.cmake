@@ -41,10 +41,10 @@ set(VEMO_PCH_SKIP_SOURCES tests/simulation/InterpreterTest.cpp)
 set(VEMO_UNITY_SKIP_SOURCES
     ${VEMO_PCH_SKIP_SOURCES} tests/statedriven/McuWidgetsTest.cpp
     foundation/VMMsgBox.cpp config/SerialRate.cpp tests/config/LineRate.cpp
-    app/SelectionManager.cpp automation/QueryHandlers.cpp cam/LineDrawing.cpp cam/McuProgrammable.cpp
-    cam/Netlist.cpp cam/anbitmap.cpp cam/ui/LookupTableDialog.cpp config/RouterNets.cpp eqnpack/Sets19to25.cpp
+    app/SelectionManager.cpp automation/QueryHandlers.cpp
+    config/RouterNets.cpp eqnpack/Sets19to25.cpp
     eqnpack/Sets26to53.cpp filter/design/Prototypes.cpp filter/design/Recompute.cpp mcucode/McuApiOutput.cpp
-    mcucode/McuApiTypes.cpp mcucode/McuFileCode.cpp cam/EquationPrologue.cpp statedriven/StateDrivenPersist.cpp
+    mcucode/McuApiTypes.cpp mcucode/McuFileCode.cpp statedriven/StateDrivenPersist.cpp
     statedriven/ui/GenerateDlg.cpp
     statedriven/ui/McuGroupBox.cpp statedriven/ui/McuMethodBox.cpp statedriven/ui/McuModuleTree.cpp
     statedriven/ui/McuTreeItems.cpp statedriven/ui/McuCodeView.cpp statedriven/ui/McuWriteCodeDlg.cpp)
