@@ -42,8 +42,7 @@ set(VEMO_UNITY_SKIP_SOURCES
     ${VEMO_PCH_SKIP_SOURCES} tests/statedriven/McuWidgetsTest.cpp
     foundation/VMMsgBox.cpp config/SerialRate.cpp tests/config/LineRate.cpp
     app/SelectionManager.cpp automation/QueryHandlers.cpp
-    mcucode/McuApiOutput.cpp
-    mcucode/McuApiTypes.cpp mcucode/McuFileCode.cpp statedriven/StateDrivenPersist.cpp
+    statedriven/StateDrivenPersist.cpp
     statedriven/ui/GenerateDlg.cpp
     statedriven/ui/McuGroupBox.cpp statedriven/ui/McuMethodBox.cpp statedriven/ui/McuModuleTree.cpp
     statedriven/ui/McuTreeItems.cpp statedriven/ui/McuCodeView.cpp statedriven/ui/McuWriteCodeDlg.cpp)
