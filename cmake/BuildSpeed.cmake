@@ -40,8 +40,7 @@ set(VEMO_PCH_SKIP_SOURCES tests/simulation/InterpreterTest.cpp)
 # the kernel's termios2 header, which cannot sit beside <termios.h>.
 set(VEMO_UNITY_SKIP_SOURCES
     ${VEMO_PCH_SKIP_SOURCES} tests/statedriven/McuWidgetsTest.cpp
-    foundation/VMMsgBox.cpp config/SerialRate.cpp tests/config/LineRate.cpp
-    automation/QueryHandlers.cpp)
+    foundation/VMMsgBox.cpp config/SerialRate.cpp tests/config/LineRate.cpp)
 
 # Targets whose sources build in batches of one unit each: no two of their files may share a name at
 # file scope (anonymous namespaces and statics included); the files that clash build on their own (above).
