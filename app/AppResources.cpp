@@ -15,20 +15,9 @@ namespace {
 
 using Item = BCMenuItemDef;
 
-Item cmd(const char* text, int id, unsigned flags = 0)
-{
-    return Item{text, id, {}, flags};
-}
-
-Item sep()
-{
-    return Item{};
-}
-
-Item popup(const char* text, std::vector<Item> items)
-{
-    return Item{text, 0, std::move(items), 0};
-}
+using vemo::menudef::cmd;
+using vemo::menudef::popup;
+using vemo::menudef::sep;
 
 // A button image: drawn once, by whichever thread asks first.
 struct ButtonImage

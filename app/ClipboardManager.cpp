@@ -63,12 +63,7 @@ bool isCam(Drawable* d)
     return d && (d->GetObjectType() == DRAWABLE_CAMG || d->GetObjectType() == DRAWABLE_IOCELLS);
 }
 
-chip* asChip(Drawable* d)
-{
-    return d && d->GetObjectType() == DRAWABLE_CHIP ? static_cast<chip*>(d) : nullptr;
-}
-
-GrafUtil* grafUtil()
+GrafUtil* viewGrafUtil()
 {
     CVEMOView* v = GetVEMOView();
     return v ? v->GetGrafUtil() : nullptr;
@@ -127,7 +122,7 @@ void deleteDrawable(Drawable* d)
 
 RECT SelectionBounds(const std::vector<Drawable*>& objects)
 {
-    GrafUtil* gu = grafUtil();
+    GrafUtil* gu = viewGrafUtil();
     RECT r{};
     bool any = false;
     if (!gu)
@@ -266,7 +261,7 @@ bool ClipboardManager::copy(const std::vector<Drawable*>& objects)
     data->setData(vemo::clip::kMimeType, QByteArray(block.data(), int(block.size())));
 
     CVEMOView* v = GetVEMOView();
-    GrafUtil* gu = grafUtil();
+    GrafUtil* gu = viewGrafUtil();
     const RECT bounds = SelectionBounds(copied);
     if (v && gu) {
         POINT origin = kMarker;
@@ -551,7 +546,7 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
             "currently running version %s.",
             version.c_str(), v ? v->Model().GetProgramVersion().c_str() : own.c_str());
 
-    GrafUtil* gu = grafUtil();
+    GrafUtil* gu = viewGrafUtil();
     Drawable::BeginPaste();
     int pos = vemo::findVersionLine(lines) + 1;
     // The element ranges each CAM and chip was read from.
@@ -639,7 +634,7 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
 
 bool ClipboardManager::isChipAreaFree(chip* c, const std::vector<Drawable*>& group)
 {
-    GrafUtil* gu = grafUtil();
+    GrafUtil* gu = viewGrafUtil();
     if (!gu)
         return true;
     WiringOperations::BuildObstacleList();
@@ -671,7 +666,7 @@ std::string ClipboardManager::PlaceObjects(POINT& point, std::vector<Drawable*>&
 {
     if (objects.empty())
         return kOnlySomeTypes;
-    GrafUtil* gu = grafUtil();
+    GrafUtil* gu = viewGrafUtil();
     vemo::SheetHost& host = vemo::sheetHost();
     ChipManager& chips = *Singleton<ChipManager>::Instance();
     CAMManager& cams = *Singleton<CAMManager>::Instance();

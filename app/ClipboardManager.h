@@ -5,6 +5,7 @@
 // as a group, given unique names and IDs, placed into chips and reconnected. Reached through
 // Singleton<ClipboardManager>.
 #include "foundation/GrafUtilTypes.h"
+#include "foundation/Singleton.h"
 
 #include <string>
 #include <vector>
@@ -81,6 +82,12 @@ private:
     unsigned formatId = 0;
     std::vector<int> pastedIds;
 };
+
+// Whether the program's clipboard manager exists and is pasting.
+inline bool clipboardPasting()
+{
+    return Singleton<ClipboardManager>::Exists() && Singleton<ClipboardManager>::Instance()->IsPasting();
+}
 
 // The bounding rectangle (window pixels) of the objects, meshes of wires whole.
 RECT SelectionBounds(const std::vector<Drawable*>& objects);

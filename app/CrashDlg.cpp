@@ -8,6 +8,7 @@
 #include "foundation/ModuleInfo.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/StrFormat.h"
+#include "foundation/core/TextUtils.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 #include "platform/SymbolEngine.h"
@@ -60,13 +61,7 @@ constexpr CodeName kExceptionNames[] = {
     {0xC00000FD, "Stack Overflow"},
 };
 
-std::string baseName(const std::string& path)
-{
-    std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string cut(std::string s, std::size_t most)
+std::string cutTo(std::string s, std::size_t most)
 {
     if (s.size() > most)
         s.resize(most);
@@ -120,7 +115,7 @@ CodeLocation CodeLocation::Of(std::uint64_t address, int processId)
     const std::string file =
         address ? vemo::moduleFileNameAt(reinterpret_cast<const void*>(std::uintptr_t(address)), processId)
                 : "";
-    l.module = file.empty() ? std::string("<Unkown Module>") : cut(baseName(file), 64);
+    l.module = file.empty() ? std::string("<Unkown Module>") : cutTo(GetFileNameFromPath(file), 64);
     return l;
 }
 
@@ -156,9 +151,9 @@ bool StackEngine::Next()
     vemo::SymbolInfo info;
     // Every frame after the first holds a return address.
     if (symbols_.Query(current_.address, next_ > 0, info)) {
-        current_.symbol = cut(info.symbol, 255);
+        current_.symbol = cutTo(info.symbol, 255);
         current_.displacement = info.displacement;
-        current_.sourceFile = cut(info.file, 259);
+        current_.sourceFile = cutTo(info.file, 259);
         current_.sourceLine = info.line;
     }
     ++next_;
@@ -183,7 +178,7 @@ std::string ExceptionPointers::ExceptionName(std::uint32_t code, int signalNumbe
             return c.name;
     if (signalNumber > 0) {
         const char* text = strsignal(signalNumber);
-        return text ? cut(text, 63) : std::string();
+        return text ? cutTo(text, 63) : std::string();
     }
     return std::string();
 }
@@ -193,7 +188,7 @@ std::string ExceptionPointers::Report(const std::string& programModule) const
     // Addresses in the full width of the machine's pointers.
     std::string s = vemo::strFormat("Address:          0x%016llX\n", (unsigned long long)location.address);
     s += vemo::strFormat("Exception Code:   0x%08X ( %s )\n", unsigned(code), name.c_str());
-    s += "Application:      " + cut(programModule, 64) + "\n";
+    s += "Application:      " + cutTo(programModule, 64) + "\n";
     s += "Module:           " + location.module + "\n\n";
     s += "Application State:\n";
     for (std::uint64_t f : stack)
@@ -215,7 +210,7 @@ std::string PointerExceptionReport(const void*)
 
 CrashDlg::CrashDlg(const ExceptionPointers& pointers, QWidget* parent) : ModalDialog(parent)
 {
-    build(pointers.Report(baseName(CrashHandler::Instance().GetModuleFileName())));
+    build(pointers.Report(GetFileNameFromPath(CrashHandler::Instance().GetModuleFileName())));
 }
 
 CrashDlg::CrashDlg(const std::string& reportText, QWidget* parent) : ModalDialog(parent)
@@ -226,9 +221,9 @@ CrashDlg::CrashDlg(const std::string& reportText, QWidget* parent) : ModalDialog
 CrashDlg::CrashDlg(const std::exception& exception, QWidget* parent) : ModalDialog(parent)
 {
     if (auto* seh = dynamic_cast<const SEHException*>(&exception))
-        build(seh->pointers.Report(baseName(CrashHandler::Instance().GetModuleFileName())));
+        build(seh->pointers.Report(GetFileNameFromPath(CrashHandler::Instance().GetModuleFileName())));
     else
-        build("CException:\n" + cut(exception.what() ? exception.what() : "", 256) + "\n\n");
+        build("CException:\n" + cutTo(exception.what() ? exception.what() : "", 256) + "\n\n");
 }
 
 std::string CrashDlg::ReportHeader()

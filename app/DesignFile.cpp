@@ -23,6 +23,7 @@
 #include "platform/WholeFile.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
+#include "wiring/WiringOperations.h"
 
 #include <QString>
 #include <algorithm>

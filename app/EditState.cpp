@@ -51,17 +51,7 @@ int idOf(Drawable* d)
     return d ? d->GetId() : 0;
 }
 
-int typeOf(Drawable* d)
-{
-    return d ? d->GetObjectType() : -1;
-}
-
 // A paste being placed with the mouse.
-bool pasting()
-{
-    return Singleton<ClipboardManager>::Exists() && Singleton<ClipboardManager>::Instance()->IsPasting();
-}
-
 // The wire's end on a contact of the object: 0 or 1, -1 when neither.
 int endOn(CompoundWire* w, Drawable* object, bool outsideOnly)
 {
@@ -142,7 +132,7 @@ EditState::~EditState()
         c->SetHighlight(false);
     releaseHovered();
     if (v && v->HasWindow()) {
-        if (pasting())
+        if (clipboardPasting())
             Singleton<ClipboardManager>::Instance()->CancelPaste();
         selection().ClearSelection();
     }
@@ -409,7 +399,7 @@ void EditState::OnRButtonDown(unsigned flags, int x, int y)
                 selection().ClearSelection();
             }
         }
-        if (!pasting())
+        if (!clipboardPasting())
             highlightChipAt(x, y);
         if (GetRightPressed())
             return;
@@ -540,7 +530,7 @@ void EditState::OnLButtonUp(unsigned flags, int x, int y)
             break;
         }
         if (asOther) {
-            const bool placing = newCamPlacement || newChipPlacement || pasting();
+            const bool placing = newCamPlacement || newChipPlacement || clipboardPasting();
             const bool placed = selection().Drop(flags, x, y);
             if (placed || !placing) {
                 const bool wasNewCam = newCamPlacement;
@@ -560,7 +550,7 @@ void EditState::OnLButtonUp(unsigned flags, int x, int y)
                 myView->CaptureMouseFor();
             }
         }
-        if (!GetLeftPressed() && !newChipPlacement && !pasting())
+        if (!GetLeftPressed() && !newChipPlacement && !clipboardPasting())
             highlightChipAt(x, y);
     } else {
         if (GrafUtil* gu = myView ? myView->GetGrafUtil() : nullptr)

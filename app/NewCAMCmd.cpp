@@ -1,5 +1,6 @@
 #include "app/NewCAMCmd.h"
 
+#include "app/CommandIds.h"
 #include "app/EditState.h"
 #include "app/VEMODoc.h"
 #include "app/VEMOView.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr unsigned kCmdEditMode = 33032;
 constexpr int kIdOk = 1;
 
 std::string fileNameFromBackslash(const std::string& path)

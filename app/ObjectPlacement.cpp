@@ -32,11 +32,6 @@ void repaintWorkspace()
         view->DrawWorkspace();
 }
 
-GrafUtil* grafUtil()
-{
-    return vemo::sheetHost().GetGrafUtil();
-}
-
 double clampInto(double v, double lo, double hi)
 {
     if (!std::isfinite(v))
@@ -99,7 +94,7 @@ CamPlacement::CamPlacement(CAMg* cam, chip* c) : myCam(cam), myChip(c)
     DRect e = cam ? cam->GetExtentRect() : DRect();
     e.NormalizeRect();
     const double w = std::trunc(e.right - e.left), h = std::trunc(e.bottom - e.top);
-    GrafUtil* gu = grafUtil();
+    GrafUtil* gu = vemo::sheetHost().GetGrafUtil();
     if (myChip && gu) {
         RECT r = myChip->GetDeviceRect();
         DRect s = gu->DeviceToLogicalRect(r.left, r.top, r.right, r.bottom, true);
@@ -135,7 +130,7 @@ DPoint CamPlacement::FindFreePosition()
 bool CamPlacement::IsPositionFree(double x, double y, bool throwOnFailure)
 {
     std::string message;
-    GrafUtil* gu = grafUtil();
+    GrafUtil* gu = vemo::sheetHost().GetGrafUtil();
     if (x < area.left || x > area.right || y < area.top || y > area.bottom) {
         message = "CAM location is out of bounds.";
     } else if (!gu || !myCam) {
@@ -189,7 +184,7 @@ DPoint ChipPlacement::FindFreePosition()
 bool ChipPlacement::IsPositionFree(double x, double y, bool throwOnFailure)
 {
     std::string message;
-    GrafUtil* gu = grafUtil();
+    GrafUtil* gu = vemo::sheetHost().GetGrafUtil();
     if (x < 0 || x > 100 || y < 0 || y > 100) {
         message = "Chip location is out of bounds.";
     } else if (!gu || !myChip) {
@@ -212,7 +207,7 @@ void ChipPlacement::PlaceAt(double x, double y, bool allowSearch)
     DPoint p(x, y);
     if (!IsPositionFree(x, y, !allowSearch))
         p = FindNearestFreePosition(x, y);
-    GrafUtil* gu = grafUtil();
+    GrafUtil* gu = vemo::sheetHost().GetGrafUtil();
     if (!gu)
         throw std::string("Unable to perform validation.");
     POINT to = gu->LogicalToDevice(p, true);

@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kSampleWidth = 40, kSampleHeight = 16;
 
-QWidget* page(QTabWidget* tabs, const QString& caption)
+QWidget* tabPage(QTabWidget* tabs, const QString& caption)
 {
     auto* w = new QWidget(tabs);
     new QVBoxLayout(w);
@@ -94,7 +94,7 @@ CPreferenceDialog::CPreferenceDialog(CPreferenceSheet& sheet, QWidget* parent)
     layout->addWidget(tabs);
 
     // Chip
-    QWidget* chipTab = page(tabs, QStringLiteral("Chip"));
+    QWidget* chipTab = tabPage(tabs, QStringLiteral("Chip"));
     auto* clockBox = new QGroupBox(QStringLiteral("Master Clock Frequency (fc)"), chipTab);
     auto* cf = new QFormLayout(clockBox);
     frequencyEdit = new QLineEdit(clockBox);
@@ -118,7 +118,7 @@ CPreferenceDialog::CPreferenceDialog(CPreferenceSheet& sheet, QWidget* parent)
     chipTab->layout()->addWidget(autoplaceCheck);
 
     // CAM
-    QWidget* camTab = page(tabs, QStringLiteral("CAM"));
+    QWidget* camTab = tabPage(tabs, QStringLiteral("CAM"));
     auto* camBox = new QGroupBox(QStringLiteral("Insert New CAM"), camTab);
     auto* cl = new QVBoxLayout(camBox);
     camDialogCheck =
@@ -136,7 +136,7 @@ CPreferenceDialog::CPreferenceDialog(CPreferenceSheet& sheet, QWidget* parent)
     tabs->addTab(wirePage, wirePage->Caption());
 
     // Serial Port
-    QWidget* serialTab = page(tabs, QStringLiteral("Serial Port"));
+    QWidget* serialTab = tabPage(tabs, QStringLiteral("Serial Port"));
     auto* sf = new QFormLayout;
     portCombo = new QComboBox(serialTab);
     portCombo->setEditable(true);
@@ -176,7 +176,7 @@ CPreferenceDialog::CPreferenceDialog(CPreferenceSheet& sheet, QWidget* parent)
 
     // Display
     CDisplayPage& display = sheet.displayPage;
-    displayTab = page(tabs, QStringLiteral("Display"));
+    displayTab = tabPage(tabs, QStringLiteral("Display"));
     soundCheck = new QCheckBox(QStringLiteral("Enable Sound"), displayTab);
     soundCheck->setChecked(display.enableSound != 0);
     connect(soundCheck, &QCheckBox::toggled, this, [this] { this->sheet.displayPage.soundChanged = true; });

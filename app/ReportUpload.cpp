@@ -1,5 +1,6 @@
 #include "app/ReportUpload.h"
 
+#include "foundation/core/TextUtils.h"
 #include "platform/Registry.h"
 #include "platform/SecretSetting.h"
 #include "platform/SharedLibrary.h"
@@ -98,12 +99,6 @@ std::string escapedFolder(const CurlApi& api, CURL* curl, const std::string& fol
     }
     flush();
     return out;
-}
-
-std::string baseName(const std::string& path)
-{
-    std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::size_t readFromFile(char* buffer, std::size_t size, std::size_t count, void* file)
@@ -217,7 +212,7 @@ bool UploadReportFile(const ReportServerSettings& settings, const std::string& l
     std::string target = server;
     if (!settings.folder.empty() && current.find(settings.folder) == std::string::npos)
         target += escapedFolder(*api, curl.get(), settings.folder);
-    target += escapedSegment(*api, curl.get(), baseName(localPath));
+    target += escapedSegment(*api, curl.get(), GetFileNameFromPath(localPath));
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(localPath.c_str(), "rb"), std::fclose);
     if (!file) {

@@ -62,7 +62,7 @@ bool isEmptyRect(const RECT& r)
     return r.right <= r.left || r.bottom <= r.top;
 }
 
-RECT unite(const RECT& a, const RECT& b)
+RECT uniteRects(const RECT& a, const RECT& b)
 {
     if (isEmptyRect(a))
         return b;
@@ -95,11 +95,6 @@ bool positionRectOnSheet(chip& c, const DPoint& move)
     return corner.x >= 0.0 && corner.y >= 0.0 && corner.x + size.x <= 100.0 && corner.y + size.y <= 100.0;
 }
 
-int typeOf(Drawable* d)
-{
-    return d ? d->GetObjectType() : -1;
-}
-
 bool isCamType(int t)
 {
     return t == DRAWABLE_CAMG || t == DRAWABLE_IOCELLS;
@@ -108,11 +103,6 @@ bool isCamType(int t)
 CVEMOView* view()
 {
     return GetVEMOView();
-}
-
-GrafUtil* grafUtil()
-{
-    return vemo::sheetHost().GetGrafUtil();
 }
 
 chip* ownerChipOf(Drawable* d)
@@ -143,7 +133,7 @@ WireMeshManager& meshes()
 
 RECT camExtent(CAMg* cam)
 {
-    GrafUtil* gu = grafUtil();
+    GrafUtil* gu = vemo::sheetHost().GetGrafUtil();
     return gu ? normalized(gu->LogicalToDeviceRect(cam->GetExtentRect(), true)) : RECT{};
 }
 
@@ -160,11 +150,6 @@ void invalidateMeterOf(Drawable* cam)
 }
 
 // A paste being placed with the mouse.
-bool pasting()
-{
-    return Singleton<ClipboardManager>::Exists() && Singleton<ClipboardManager>::Instance()->IsPasting();
-}
-
 } // namespace
 
 SelectionManager::SelectionManager()
@@ -395,7 +380,7 @@ void SelectionManager::SelectOnClick(Drawable* object, unsigned flags, int x, in
         else
             AddToSelection(object);
     } else if (shift) {
-        RECT box = unite(GetSelectionBounds(false, false), objectRect(object));
+        RECT box = uniteRects(GetSelectionBounds(false, false), objectRect(object));
         RubberBandUpdate(box, 0);
     } else if (!IsSelected(object)) {
         ClearSelection();
@@ -492,7 +477,7 @@ void SelectionManager::UpdateEditMenu()
 
 void SelectionManager::CancelPaste()
 {
-    if (!pasting())
+    if (!clipboardPasting())
         return;
     // The pasted objects are still selected: Delete takes them.
     if (CVEMOView* v = view())
@@ -655,7 +640,7 @@ bool SelectionManager::deleteSelection()
         case DRAWABLE_CHIP: {
             auto* c = static_cast<chip*>(d);
             const bool several = Singleton<ChipManager>::Instance()->GetChips().size() >= 2;
-            if (!pasting()) {
+            if (!clipboardPasting()) {
                 const std::string question =
                     several ? "Are you sure you want to delete " + c->GetChipName() + "?"
                             : std::string(
@@ -723,8 +708,8 @@ RECT SelectionManager::GetSelectionBounds(bool wholeMeshes, bool withoutProbes)
         case DRAWABLE_CHIP: {
             auto* c = static_cast<chip*>(d);
             ResourceMeter& meter = c->GetResourceMeter();
-            r = unite(normalized(c->GetRedrawRect()),
-                      normalized(meter.IsOpen() ? meter.openRect : meter.closedRect));
+            r = uniteRects(normalized(c->GetRedrawRect()),
+                           normalized(meter.IsOpen() ? meter.openRect : meter.closedRect));
             break;
         }
         case DRAWABLE_COMPOUNDWIRE:
@@ -755,7 +740,7 @@ RECT SelectionManager::GetSelectionBounds(bool wholeMeshes, bool withoutProbes)
         default:
             break;
         }
-        bounds = unite(bounds, r);
+        bounds = uniteRects(bounds, r);
     }
     if (isEmptyRect(bounds))
         return bounds;
@@ -764,7 +749,7 @@ RECT SelectionManager::GetSelectionBounds(bool wholeMeshes, bool withoutProbes)
 
 QImage SelectionManager::RenderSelectionBitmap()
 {
-    GrafUtil* gu = grafUtil();
+    GrafUtil* gu = vemo::sheetHost().GetGrafUtil();
     const RECT b = GetSelectionBounds(false, false);
     if (!gu || isEmptyRect(b))
         return QImage();
@@ -1112,7 +1097,7 @@ bool SelectionManager::Drop(unsigned flags, int x, int y)
         {
             Vu_timer_Object wires("PlaceWires");
             std::vector<int> meshesDone;
-            GrafUtil* gu = grafUtil();
+            GrafUtil* gu = vemo::sheetHost().GetGrafUtil();
             for (Drawable* d : std::vector<Drawable*>(selected)) {
                 if (typeOf(d) != DRAWABLE_COMPOUNDWIRE) {
                     others.push_back(d);
@@ -1128,7 +1113,7 @@ bool SelectionManager::Drop(unsigned flags, int x, int y)
                         const DPoint b = gu->DeviceToLogical(off.x, off.y, false);
                         meshes().MoveMesh(mesh, DPoint(b.x - a.x, b.y - a.y));
                         Drawable* mc = meshes().GetMeshChip(mesh);
-                        if ((mc && !IsSelected(mc)) || pasting())
+                        if ((mc && !IsSelected(mc)) || clipboardPasting())
                             meshes().AssignMeshToChipAtCentre(mesh);
                     }
                 }
@@ -1174,7 +1159,7 @@ bool SelectionManager::Drop(unsigned flags, int x, int y)
         if (v->GetViewState())
             v->GetViewState()->BuildObstacleList();
     }
-    if (pasting()) {
+    if (clipboardPasting()) {
         Singleton<ClipboardManager>::Instance()->PasteDropped();
         vemo::sheetHost().SetStatusBarText("Paste successful.");
     }
@@ -1204,7 +1189,7 @@ int SelectionManager::ShowDragMenu(int x, int y)
 
 std::string SelectionManager::ValidateChipPlacement(chip* c, int dx, int dy, bool exemptSelected) const
 {
-    GrafUtil* gu = grafUtil();
+    GrafUtil* gu = vemo::sheetHost().GetGrafUtil();
     if (!gu || !c)
         return "Unable to perform validation.";
     RECT r = offsetRect(normalized(c->GetDeviceRect()), dx, dy);
@@ -1249,7 +1234,7 @@ std::string SelectionManager::ValidateChipPlacement(chip* c, int dx, int dy, boo
 
 std::string SelectionManager::ValidateCamPlacement(CAMg* cam, int dx, int dy, bool skipWorkspaceCheck) const
 {
-    GrafUtil* gu = grafUtil();
+    GrafUtil* gu = vemo::sheetHost().GetGrafUtil();
     if (!gu || !cam)
         return "Unable to perform validation.";
     RECT r = offsetRect(normalized(gu->LogicalToDeviceRect(cam->GetExtentRect(), true)), dx, dy);

@@ -12,20 +12,9 @@ namespace vemo {
 
 namespace {
 
-BCMenuItemDef cmd(const char* text, int id)
-{
-    return BCMenuItemDef{text, id, {}, 0};
-}
-
-BCMenuItemDef sep()
-{
-    return BCMenuItemDef{};
-}
-
-BCMenuItemDef popup(const char* text, std::vector<BCMenuItemDef> items)
-{
-    return BCMenuItemDef{text, 0, std::move(items), 0};
-}
+using menudef::cmd;
+using menudef::popup;
+using menudef::sep;
 
 QPixmap blank()
 {

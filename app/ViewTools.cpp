@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* kToolsSection = "DynamicToolsMenu";
-constexpr const char* kMissing = "ERROR";
+constexpr const char* kNoTool = "ERROR";
 constexpr unsigned kFirstToolCommand = 33000;
 constexpr const char* kFilterProgram = "QuorlexFilter.exe";
 constexpr const char* kFilterFile = "QuorlexFilter";
@@ -71,10 +71,10 @@ void CVEMOView::BuildToolsMenu()
 
     const std::string path = GetSettingsFilePath();
     for (int n = 0; n < int(toolPath.size()); ++n) {
-        std::string value = vemo::GetPrivateProfileString(kToolsSection, toolKey(n), kMissing, path);
+        std::string value = vemo::GetPrivateProfileString(kToolsSection, toolKey(n), kNoTool, path);
         if (value.size() > 255)
             value.resize(255);
-        if (value == kMissing) {
+        if (value == kNoTool) {
             showBox(vemo::strFormat("Could not load tools from \"%s\".", path.c_str()), "info");
             break;
         }
@@ -135,7 +135,7 @@ void CVEMOView::LoadSettingsAndToolsDefaults()
     sheet.LoadSettings(path);
     // The filter designer beside the program stands registered, as its installation would leave it.
     vemo::SeedAppPath(kFilterProgram, GetExecutableFolder(), kFilterFile);
-    if (vemo::GetPrivateProfileString(kToolsSection, toolKey(0), kMissing, path) != kMissing)
+    if (vemo::GetPrivateProfileString(kToolsSection, toolKey(0), kNoTool, path) != kNoTool)
         return;
     SavePreferences(0);
     vemo::ProfileWriteBatch batch;

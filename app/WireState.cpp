@@ -25,7 +25,6 @@
 namespace {
 
 constexpr int kModeMenuId = 1152;
-constexpr unsigned kCmdEditMode = 33032, kCmdDeleteMode = 33033;
 constexpr const char* kModeMenuText = "Change State Context Menu";
 
 // The cursor resources of the mode: 1011 a wire can start or end here, 1142 no connection possible.

@@ -31,15 +31,6 @@
 
 namespace {
 
-// The rest of the line after the keyword's word.
-std::string afterKeyword(ip_parse& parser, const std::string& line)
-{
-    int pos = 0;
-    std::string word;
-    parser.GetNextWordString(line, pos, word);
-    return pos < int(line.size()) ? line.substr(size_t(pos)) : std::string();
-}
-
 const char* const kClockNames[4] = {"clocka", "clockb", "clockc", "clockd"};
 
 // A number of the line: a value kept as text (1e1, say) is none.

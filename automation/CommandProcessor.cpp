@@ -350,3 +350,11 @@ std::vector<std::string> AutomatedCommandProcessor::splitWhite(const std::string
         words.push_back(w);
     return words;
 }
+
+std::string AutomatedCommandProcessor::afterKeyword(ip_parse& parser, const std::string& line)
+{
+    int pos = 0;
+    std::string word;
+    parser.GetNextWordString(line, pos, word);
+    return pos < int(line.size()) ? line.substr(size_t(pos)) : std::string();
+}

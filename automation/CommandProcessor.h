@@ -88,6 +88,8 @@ public:
 protected:
     // Words of a line split by white space alone (runs of blanks, tabs and newlines).
     static std::vector<std::string> splitWhite(const std::string& line);
+    // The rest of the line after the keyword's word.
+    static std::string afterKeyword(ip_parse& parser, const std::string& line);
     int sendQueryResponse(const std::vector<std::string>& texts);
     // The group of a line's first word; -1 when the word is empty.
     int groupOf(const std::string& line);

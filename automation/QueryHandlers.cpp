@@ -20,14 +20,6 @@
 
 namespace {
 
-std::string afterKeyword(ip_parse& parser, const std::string& line)
-{
-    int pos = 0;
-    std::string word;
-    parser.GetNextWordString(line, pos, word);
-    return pos < int(line.size()) ? line.substr(size_t(pos)) : std::string();
-}
-
 std::string format(const char* fmt, double a, double b, double c, double d)
 {
     char buf[512];

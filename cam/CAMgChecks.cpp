@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string chipNameOf(Drawable* owner)
+std::string nameOfChip(Drawable* owner)
 {
     if (auto* c = dynamic_cast<chip*>(owner))
         return c->GetChipName();
@@ -128,7 +128,7 @@ bool CAMg::CheckClockRatios()
         ok = false;
         myErrorText +=
             vemo::clockRatioMessage(GetClockTokenName(r->myFirstClock), GetClockTokenName(r->mySecondClock),
-                                    chipNameOf(GetOwnerChip()), UserVisibleInstanceName, ratio, r->myRatio);
+                                    nameOfChip(GetOwnerChip()), UserVisibleInstanceName, ratio, r->myRatio);
     }
     return ok;
 }
@@ -197,7 +197,7 @@ bool CAMg::ReportConnectionProblems()
     }
     if (unconnected.empty())
         return true;
-    myErrorText += vemo::connectionProblemMessage(chipNameOf(GetOwnerChip()), UserVisibleInstanceName,
+    myErrorText += vemo::connectionProblemMessage(nameOfChip(GetOwnerChip()), UserVisibleInstanceName,
                                                   outputs, unconnected);
     return false;
 }

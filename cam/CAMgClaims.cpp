@@ -15,12 +15,7 @@
 
 namespace {
 
-chip* asChip(Drawable* d)
-{
-    return d && d->GetObjectType() == DRAWABLE_CHIP ? static_cast<chip*>(d) : nullptr;
-}
-
-std::vector<std::string> wordsOf(const std::string& s, size_t limit)
+std::vector<std::string> splitWords(const std::string& s, size_t limit)
 {
     std::vector<std::string> out;
     size_t i = 0;
@@ -292,7 +287,7 @@ std::string CAMg::RewriteVoltageSourceConnection(const std::string& text)
     if (!GetCellSubNetList(1, lines, loads) || !lines)
         return text;
     for (const std::string& line : *lines) {
-        const std::vector<std::string> w = wordsOf(line, 300);
+        const std::vector<std::string> w = splitWords(line, 300);
         if (w.empty() || w[0] != "vsource")
             continue;
         const std::string w2 = w.size() > 1 ? w[1] : "", w3 = w.size() > 2 ? w[2] : "";

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kCounterToken = 117, kLutValueToken = 120, kLutLoadToken = 121;
-
 ip_parse& resultParser()
 {
     static ip_parse parser(KeywordTable, " \t");
@@ -136,7 +134,7 @@ int CAMg::ApplyDialogEquationResults(std::string& results)
 
     // 5. one counter
     ip_parse& parser = resultParser();
-    if (size_t p = takeKeyword(text, parser.GetKeywordText(kCounterToken)); p != std::string::npos) {
+    if (size_t p = takeKeyword(text, parser.GetKeywordText(kw::COUNTER)); p != std::string::npos) {
         pos = static_cast<int>(p);
         const std::string name = NextResultWord(text, pos);
         const std::string value = NextResultWord(text, pos);
@@ -155,8 +153,8 @@ int CAMg::ApplyDialogEquationResults(std::string& results)
         if (!table.empty())
             SetStringVariable(LookUpTableName + suffix, table);
     };
-    lookupTable(kLutValueToken, "_Realized");
-    lookupTable(kLutLoadToken, "_load");
+    lookupTable(kw::LUT_VALUE, "_Realized");
+    lookupTable(kw::LUT_LOAD, "_load");
 
     // 8. realized-value texts
     for (size_t p; (p = takeKeyword(text, "VALUE:")) != std::string::npos;) {

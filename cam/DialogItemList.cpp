@@ -21,7 +21,7 @@ ip_parse& itemParser()
     return parser;
 }
 
-std::string trimWhite(const std::string& s)
+std::string trimCSpace(const std::string& s)
 {
     auto isWhite = [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -111,8 +111,8 @@ bool DialogItemList::ItemReader::ReadValue(std::string& word)
             kw::VALUE))
         return false;
     auto v = std::make_unique<Dialog_Value>();
-    v->name = trimWhite(f[0]);
-    v->description = trimWhite(f[1]);
+    v->name = trimCSpace(f[0]);
+    v->description = trimCSpace(f[1]);
     v->value = std::strtod(f[2].c_str(), nullptr);
     v->limitsText = f[3];
 

@@ -19,8 +19,6 @@ using vemo::strFormat;
 
 namespace {
 
-constexpr int kCounterToken = 116;
-
 ip_parse& cellParser()
 {
     static ip_parse parser(KeywordTable, " \t");
@@ -345,7 +343,7 @@ std::string CAMg::BuildCounterDeclarations()
 {
     GenericVariableCollection names;
     std::string text;
-    const std::string marker = cellParser().GetKeywordText(kCounterToken);
+    const std::string marker = cellParser().GetKeywordText(kw::COUNTER_WORD);
     for (const auto& n : myNetlists) {
         for (const std::string& name : ScanNetlistCellNames(*n, marker)) {
             if (declared(names, name))

@@ -26,12 +26,7 @@ using vemo::strFormat;
 
 namespace {
 
-chip* asChip(Drawable* d)
-{
-    return d && d->GetObjectType() == DRAWABLE_CHIP ? static_cast<chip*>(d) : nullptr;
-}
-
-std::string firstWord(const std::string& text)
+std::string firstWordCapped(const std::string& text)
 {
     const size_t a = text.find_first_not_of(" \t\r\n");
     if (a == std::string::npos)
@@ -199,9 +194,9 @@ void io_cells::CreateContacts()
             continue;
         std::vector<std::string> names;
         for (const auto& in : other->GetInputs())
-            names.push_back(firstWord(in->myText));
+            names.push_back(firstWordCapped(in->myText));
         for (const auto& out : other->GetOutputs())
-            names.push_back(firstWord(out->myText));
+            names.push_back(firstWordCapped(out->myText));
         for (const std::string& n : names)
             if (!n.empty() && !own.count(n))
                 myGenericVariables.Remove(n + ".unique_id");

@@ -49,11 +49,6 @@ const QImage& chipPicture(bool highlighted)
     return images[highlighted ? 1 : 0];
 }
 
-bool inRect(const RECT& r, int x, int y)
-{
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
-
 // Registered at every use, so the whole resource is in place whoever registered it first.
 void registerChipMenu()
 {

@@ -16,11 +16,6 @@
 
 namespace {
 
-bool inRect(const RECT& r, int x, int y)
-{
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
-
 RECT unite(const RECT& a, const RECT& b)
 {
     if (a.right <= a.left || a.bottom <= a.top)

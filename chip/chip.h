@@ -237,3 +237,9 @@ chip* LoadChipFromStringArray(const std::vector<std::string>& lines, int* index)
 // The line number of the first line from the reader's current line whose first word has the keyword
 // code, or -1 at the end of the reader.
 int FindLineWithToken(cStdioFileArray& reader, int code);
+
+// The drawable as a chip; null for any other object and for none.
+inline chip* asChip(Drawable* d)
+{
+    return d && d->GetObjectType() == DRAWABLE_CHIP ? static_cast<chip*>(d) : nullptr;
+}

@@ -34,25 +34,18 @@ set(VEMO_PCH_TEST <gtest/gtest.h> <QTemporaryDir>)
 # Files that include a Qt-free header naming something after a Qt keyword (`slots`) build without it,
 # and on their own, outside the unity batches.
 set(VEMO_PCH_SKIP_SOURCES tests/simulation/InterpreterTest.cpp)
-# Files that build on their own, outside the unity batches: the above, one that sets a QtTest option
-# before it includes QTest, those whose file-scope names are a neighbour's too, and VMMsgBox.cpp, in
-# which gcc 12 sees a false array-bounds fault when it is inlined beside its neighbours; the two that use
-# the kernel's termios2 header, which cannot sit beside <termios.h>.
+# Files that build on their own, outside the unity batches: the above; one that sets a QtTest option
+# before it includes QTest; VMMsgBox.cpp, in which gcc 12 sees a false array-bounds fault when it is
+# inlined beside its neighbours; the two that use the kernel's termios2 header, which cannot sit beside
+# <termios.h>.
 set(VEMO_UNITY_SKIP_SOURCES
-    ${VEMO_PCH_SKIP_SOURCES} tests/statedriven/McuWidgetsTest.cpp foundation/id_table.cpp
-    foundation/VMMsgBox.cpp config/SerialRate.cpp tests/config/LineRate.cpp
-    app/SelectionManager.cpp automation/QueryHandlers.cpp cam/LineDrawing.cpp cam/McuProgrammable.cpp
-    cam/Netlist.cpp cam/anbitmap.cpp cam/ui/LookupTableDialog.cpp config/RouterNets.cpp eqnpack/Sets19to25.cpp
-    eqnpack/Sets26to53.cpp filter/design/Prototypes.cpp filter/design/Recompute.cpp mcucode/McuApiOutput.cpp
-    mcucode/McuApiTypes.cpp mcucode/McuFileCode.cpp cam/EquationPrologue.cpp statedriven/StateDrivenPersist.cpp
-    statedriven/ui/GenerateDlg.cpp
-    statedriven/ui/McuGroupBox.cpp statedriven/ui/McuMethodBox.cpp statedriven/ui/McuModuleTree.cpp
-    statedriven/ui/McuTreeItems.cpp statedriven/ui/McuCodeView.cpp statedriven/ui/McuWriteCodeDlg.cpp
-    wiring/CompoundWireEdit.cpp wiring/MeshRecords.cpp)
+    ${VEMO_PCH_SKIP_SOURCES} tests/statedriven/McuWidgetsTest.cpp
+    foundation/VMMsgBox.cpp config/SerialRate.cpp tests/config/LineRate.cpp)
 
 # Targets whose sources build in batches of one unit each: no two of their files may share a name at
-# file scope (anonymous namespaces and statics included); the files that clash build on their own (above).
-# Every test program is one: shared test helpers live in headers.
+# file scope (anonymous namespaces and statics included). A helper two files need lives in a header they
+# share; different helpers get names of their own. Every test program is one: shared test helpers live
+# in headers.
 set(VEMO_UNITY_TARGETS platform foundation foundation_core chip_obj autoserver_link eqn_builtins equations_obj
                        zuzuririda app_obj automation_obj cam_obj config_obj eqnpack_obj filter_design filter_ui
                        mcucode_obj simulation_obj statedriven_obj wiring_obj

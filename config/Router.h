@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -262,3 +263,16 @@ private:
     // Input cell 1-4 on horizontal wire 1-4.
     std::array<std::array<uint8_t, 4>, 4> myInputCellOnWire{};
 };
+
+namespace vemo {
+
+// Whether the word is one of the names.
+inline bool isOneOf(const std::string& word, std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        if (word == n)
+            return true;
+    return false;
+}
+
+} // namespace vemo

@@ -32,13 +32,7 @@ bool isClockWord(const std::string& word)
     return false;
 }
 
-bool isOneOf(const std::string& word, std::initializer_list<const char*> kinds)
-{
-    for (const char* k : kinds)
-        if (word == k)
-            return true;
-    return false;
-}
+using vemo::isOneOf;
 
 bool isTwoNodeKind(const std::string& kind)
 {

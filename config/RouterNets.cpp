@@ -13,13 +13,7 @@ bool listed(const std::vector<std::string>& list, const std::string& text)
     return Router::ContainsString(list, text);
 }
 
-bool isOneOf(const std::string& word, std::initializer_list<const char*> names)
-{
-    for (const char* n : names)
-        if (word == n)
-            return true;
-    return false;
-}
+using vemo::isOneOf;
 
 // The switch groups of a CAB, of which at most one member may be closed.
 int switchGroup(const std::string& s)

@@ -264,6 +264,9 @@ inline double limitTo(double x, double bound)
     answer.AddInt(literal, value);
 }
 
+// The scripts' own reader of a lookup table's text: the value at index.
+double tableValue(int index, const std::string& s);
+
 // The sets of each range register their steps here.
 void AddSets1To18(std::vector<CompiledSet>& sets);
 void AddSets19To25(std::vector<CompiledSet>& sets);
@@ -280,13 +283,20 @@ double CornerFrequency(double faa);
         static const std::string s(#n);                                                                      \
         return s;                                                                                            \
     }
-// Each read is a place of its own, numbered within its file (see kEquationReadPlaces).
+// Each read is a place of its own, numbered within its file from 0 (see kEquationReadPlaces), also
+// when files are compiled together: a file of reads defines EQN_FIRST_PLACE as a constant of its own,
+// __COUNTER__ + 1 before its first read.
 #define READ_INT(n)                                                                                          \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const int n = answer.Read<__COUNTER__, int>(myVar, n##_hint, EQN_NAME(n))
+    const int n = answer.Read<__COUNTER__ - EQN_FIRST_PLACE, int>(myVar, n##_hint, EQN_NAME(n))
 #define READ_DOUBLE(n)                                                                                       \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const double n = answer.Read<__COUNTER__, double>(myVar, n##_hint, EQN_NAME(n))
+    const double n = answer.Read<__COUNTER__ - EQN_FIRST_PLACE, double>(myVar, n##_hint, EQN_NAME(n))
 #define READ_TEXT(n)                                                                                         \
     static eqnpack::ReadHint n##_hint{0};                                                                    \
-    const std::string& n = answer.ReadText<__COUNTER__>(myVar, n##_hint, EQN_NAME(n))
+    const std::string& n = answer.ReadText<__COUNTER__ - EQN_FIRST_PLACE>(myVar, n##_hint, EQN_NAME(n))
+
+// The declarations of a variable's clock phases: clock A 0 to 2, clock B 0 to 2, clock A 1 and 2.
+#define IN3(n) n "_CLOCKA_0 " n "_CLOCKA_1 " n "_CLOCKA_2 "
+#define INB3(n) n "_CLOCKB_0 " n "_CLOCKB_1 " n "_CLOCKB_2 "
+#define OUT2(n) n "_CLOCKA_1 " n "_CLOCKA_2 "

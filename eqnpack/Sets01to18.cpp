@@ -8,6 +8,9 @@
 namespace eqnpack {
 namespace {
 
+constexpr int kFirstPlace01to18 = __COUNTER__ + 1;
+#define EQN_FIRST_PLACE kFirstPlace01to18
+
 const char kSarAdc[] =
 #include "eqnpack/texts/SarAdc.inc"
     ;
@@ -380,6 +383,8 @@ void step8(const GenericVariableCollection& myVar, Answer& answer)
 
 // ---- sets 9 and 17: waveform read from a lookup table by a counter ----
 
+} // namespace
+
 // The script's own table reader.
 double tableValue(int index, const std::string& s)
 {
@@ -391,6 +396,8 @@ double tableValue(int index, const std::string& s)
     return MakeStrDbl(
         StrMid(s, wrapAdd(wrapAdd(c, static_cast<int>(static_cast<uint32_t>(w) * index)), 2), w));
 }
+
+namespace {
 
 void step9(const GenericVariableCollection& myVar, Answer& answer)
 {
@@ -603,3 +610,5 @@ void AddSets1To18(std::vector<CompiledSet>& sets)
 }
 
 } // namespace eqnpack
+
+#undef EQN_FIRST_PLACE

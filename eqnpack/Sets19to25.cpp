@@ -6,6 +6,9 @@
 namespace eqnpack {
 namespace {
 
+constexpr int kFirstPlace19to25 = __COUNTER__ + 1;
+#define EQN_FIRST_PLACE kFirstPlace19to25
+
 const char kOutputCell[] =
 #include "eqnpack/texts/OutputCell.inc"
     ;
@@ -312,9 +315,6 @@ void step25(const GenericVariableCollection& myVar, Answer& answer)
 
 // ---- declarations, after the five of every set ----
 
-#define IN3(n) n "_CLOCKA_0 " n "_CLOCKA_1 " n "_CLOCKA_2 "
-#define OUT2(n) n "_CLOCKA_1 " n "_CLOCKA_2 "
-
 const char kDecl19[] = "int CLOCKAPHASE1 mode; double " IN3("In") OUT2("Out_pos") OUT2("Out_neg")
     OUT2("A1out") OUT2("A2out") "Faa sample_rate";
 const char kDecl41[] = "int mode CLOCKAPHASE1; double sample_rate Faa " OUT2("A2out") OUT2("A1out")
@@ -376,3 +376,5 @@ void AddSets19To25(std::vector<CompiledSet>& sets)
 }
 
 } // namespace eqnpack
+
+#undef EQN_FIRST_PLACE

@@ -6,6 +6,9 @@
 namespace eqnpack {
 namespace {
 
+constexpr int kFirstPlace26to53 = __COUNTER__ + 1;
+#define EQN_FIRST_PLACE kFirstPlace26to53
+
 const char kFilterBilinear[] =
 #include "eqnpack/texts/FILTERBILINEAR.inc"
     ;
@@ -274,17 +277,6 @@ void step31(const GenericVariableCollection& myVar, Answer& answer)
 
 // ---- sets 32 and 40: transfer function through a lookup table ----
 
-// The script's own table reader.
-double tableValue(int index, const std::string& s)
-{
-    const int c1 = StrFind(s, ";", 0);
-    MakeStrInt(StrMid(s, c1 + 1, 3)); // the size, read and not used
-    const int c3 = StrFind(s, ";", StrFind(s, ";", c1 + 1) + 1);
-    const int w = MakeStrInt(StrMid(s, c3 + 1, 2));
-    const int c = StrFind(s, ",", 0);
-    return MakeStrDbl(StrMid(s, c + w * index + 2, w));
-}
-
 void step32(const GenericVariableCollection& myVar, Answer& answer)
 {
     READ_INT(CLOCKAPHASE1);
@@ -410,10 +402,6 @@ void step46(const GenericVariableCollection& myVar, Answer& answer)
 
 // ---- declarations, after the five of every set ----
 
-#define IN3(n) n "_CLOCKA_0 " n "_CLOCKA_1 " n "_CLOCKA_2 "
-#define INB3(n) n "_CLOCKB_0 " n "_CLOCKB_1 " n "_CLOCKB_2 "
-#define OUT2(n) n "_CLOCKA_1 " n "_CLOCKA_2 "
-
 const char kDecl26[] = "int CLOCKAPHASE1 isp filt; double " IN3("In") OUT2("Out") "Cin Cout Cint G Fo";
 const char kDecl27[] = "int CLOCKAPHASE1 isp; double " IN3("In") OUT2("Out") "Cin Cout Chold G";
 const char kDecl28[] = "int CLOCKAPHASE1 CLOCKBPHASE1 hold; double " IN3("X") INB3("X") IN3("Y") INB3("Y")
@@ -475,3 +463,5 @@ void AddSets26To53(std::vector<CompiledSet>& sets)
 }
 
 } // namespace eqnpack
+
+#undef EQN_FIRST_PLACE

@@ -141,3 +141,9 @@ struct DrawableDeleter
 };
 
 using DrawablePtr = std::unique_ptr<Drawable, DrawableDeleter>;
+
+// The object's type code; -1 for none.
+inline int typeOf(Drawable* d)
+{
+    return d ? d->GetObjectType() : -1;
+}

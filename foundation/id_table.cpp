@@ -34,12 +34,12 @@ void id_cross_ref_table::Forget(int newId)
 }
 
 namespace {
-bool g_destroyed = false;
+bool g_idTableDestroyed = false;
 } // namespace
 
 id_table* id_table::createGlobal()
 {
-    if (!ourGlobal && !g_destroyed) {
+    if (!ourGlobal && !g_idTableDestroyed) {
         ourGlobal = new id_table;
         // The table goes last, after the managers that still name their objects in it.
         vemo::addExitStep(&id_table::DestroyGlobal);
@@ -51,7 +51,7 @@ void id_table::DestroyGlobal()
 {
     delete ourGlobal;
     ourGlobal = nullptr;
-    g_destroyed = true;
+    g_idTableDestroyed = true;
 }
 
 id_table::id_table() : entries_(kInitialEntries), objects_(kInitialEntries, nullptr) {}

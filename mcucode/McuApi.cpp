@@ -1,6 +1,7 @@
 #include "mcucode/McuApi.h"
 
 #include "foundation/Singleton.h"
+#include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
 #include "mcucode/McuApiTypes.h"
 #include "mcucode/McuNameChecker.h"
@@ -19,19 +20,12 @@ const char* McuApi::LibraryFileName = "McuApiLibrary.c";
 
 namespace {
 
-constexpr int kLibraryKind = McuLibraryNameKind;
-
-bool isWhite(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 std::string trimmed(const std::string& s)
 {
     size_t b = 0, e = s.size();
-    while (b < e && isWhite(s[b]))
+    while (b < e && vemo::isSpaceByte(s[b]))
         ++b;
-    while (e > b && isWhite(s[e - 1]))
+    while (e > b && vemo::isSpaceByte(s[e - 1]))
         --e;
     return s.substr(b, e - b);
 }
@@ -194,7 +188,7 @@ bool McuApiCall::Parse(const std::string& functionText, std::string& reason, siz
     }
     size_t c = 0;
     for (size_t i = n; i-- > 0;)
-        if (isWhite(s[i])) {
+        if (vemo::isSpaceByte(s[i])) {
             c = i + 1;
             break;
         }
@@ -220,7 +214,7 @@ bool McuApiCall::Parse(const std::string& functionText, std::string& reason, siz
         return false;
     }
     s.erase(last, 1);
-    while (!s.empty() && isWhite(s.back()))
+    while (!s.empty() && vemo::isSpaceByte(s.back()))
         s.pop_back();
     myBody = s + "\n";
     return true;
@@ -288,7 +282,7 @@ void McuApiCallGroup::RegisterApiCallNames() const
 {
     McuNameChecker& names = *Singleton<McuNameChecker>::Instance();
     for (const auto& c : myCalls)
-        names.RegisterName(c->GetName(), kLibraryKind, true);
+        names.RegisterName(c->GetName(), McuLibraryNameKind, true);
 }
 
 McuApi::McuApi()
@@ -399,7 +393,7 @@ void McuApi::RegisterApiDataNames() const
 {
     McuNameChecker& names = *Singleton<McuNameChecker>::Instance();
     for (const std::string& n : GetApiDataNames())
-        names.RegisterName(n, kLibraryKind, true);
+        names.RegisterName(n, McuLibraryNameKind, true);
 }
 
 std::vector<std::string> McuLibraryNames()

@@ -21,10 +21,6 @@ namespace {
 const BannerStyle kParagraph("", " ", " ");
 const BannerStyle kSection("###");
 const BannerStyle kGroup(" *", "*", "* ");
-const BannerStyle kBoxTop("---");
-const BannerStyle kBoxSide("| |");
-const BannerStyle kBoxRule("+-+");
-const BannerStyle kPlain("   ");
 const BannerStyle kBoxBottom("|-|");
 const char* const kRule = "------------------------------";
 
@@ -44,11 +40,6 @@ std::string binary(int value)
 std::string separator(size_t index, size_t count)
 {
     return index + 1 < count ? "," : "";
-}
-
-McuFileCodeOptions& options()
-{
-    return *Singleton<McuFileCodeOptions>::Instance();
 }
 
 } // namespace
@@ -235,7 +226,7 @@ void McuApiFileMaker::WriteSynchByte()
 
 void McuApiFileMaker::WriteCrcTable()
 {
-    if (options().GetCrc16Mode() != 1)
+    if (McuCodeOptions().GetCrc16Mode() != 1)
         return;
     both(paragraph("/* This is the CRC calculation table. */"));
     myHeader += "extern const unsigned short " + I("apiCRCTable") + "[256];\n\n";
@@ -281,7 +272,7 @@ void McuApiFileMaker::WriteReconfigData()
     for (McuFileChip* c : myChips) {
         if (!c->NeedsReconfiguration())
             continue;
-        const ReconfigSettings s = options().GetReconfigSettings(c->GetChip());
+        const ReconfigSettings s = McuCodeOptions().GetReconfigSettings(c->GetChip());
         const std::string Q = c->GetReconfigInfoName();
         myHeader += strFormat("%-50s /* %s */\n", ("extern " + R + " " + Q + ";").c_str(),
                               McuCommentSafe(c->GetName()).c_str());

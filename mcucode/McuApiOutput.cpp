@@ -8,18 +8,9 @@
 #include "mcucode/McuFileCodeOptions.h"
 #include "mcucode/McuNameChecker.h"
 
-namespace {
-
-McuFileCodeOptions& options()
-{
-    return *Singleton<McuFileCodeOptions>::Instance();
-}
-
-} // namespace
-
 bool IsAutoGrowEnabled()
 {
-    for (const auto& [c, s] : options().GetReconfigSettingsMap())
+    for (const auto& [c, s] : McuCodeOptions().GetReconfigSettingsMap())
         if (s.bDynamicGrow)
             return true;
     return false;
@@ -27,7 +18,7 @@ bool IsAutoGrowEnabled()
 
 bool IsPrimaryConfigEnabled()
 {
-    for (const auto& [c, on] : options().GetPrimaryConfigMap())
+    for (const auto& [c, on] : McuCodeOptions().GetPrimaryConfigMap())
         if (on)
             return true;
     return false;
@@ -43,17 +34,17 @@ bool IsReconfigEnabled()
 
 bool IsCrc16Enabled()
 {
-    return options().GetCrc16Mode() != 0;
+    return McuCodeOptions().GetCrc16Mode() != 0;
 }
 
 bool IsFastCrc16Enabled()
 {
-    return options().GetCrc16Mode() == 1;
+    return McuCodeOptions().GetCrc16Mode() == 1;
 }
 
 bool IsClockFunctionsEnabled()
 {
-    for (const auto& [c, on] : options().GetClocksMap())
+    for (const auto& [c, on] : McuCodeOptions().GetClocksMap())
         if (on && c && c->IsReconfigurable())
             return true;
     return false;

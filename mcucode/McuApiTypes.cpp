@@ -2,18 +2,12 @@
 
 #include "foundation/Singleton.h"
 #include "foundation/core/StrFormat.h"
+#include "mcucode/McuApi.h"
 #include "mcucode/McuNameChecker.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr int kLibraryKind = 1;
-
-McuNameChecker& names()
-{
-    return *Singleton<McuNameChecker>::Instance();
-}
 
 bool isNameChar(char c)
 {
@@ -78,7 +72,7 @@ McuApiDataTypes::McuApiDataTypes()
 void McuApiDataTypes::RegisterNames() const
 {
     for (const McuApiDataType& t : myTable)
-        names().RegisterName(t.name, kLibraryKind, true);
+        McuNames().RegisterName(t.name, McuLibraryNameKind, true);
 }
 
 void McuApiDataTypes::MarkUsed(const std::string& name)
@@ -99,14 +93,14 @@ void McuApiDataTypes::ResolveNames(std::string& text)
     while ((p = text.find(prefix)) != std::string::npos) {
         const std::string name = McuReadName(text, p + prefix.size());
         MarkUsed(name);
-        McuReplaceAll(text, prefix + name, names().GetName(name, kLibraryKind));
+        McuReplaceAll(text, prefix + name, McuNames().GetName(name, McuLibraryNameKind));
     }
 }
 
 std::string McuApiDataTypes::NumberType(size_t count) const
 {
     if (count <= kByteNumbers)
-        return names().GetName("Byte", kLibraryKind);
+        return McuNames().GetName("Byte", McuLibraryNameKind);
     for (const McuApiDataType& t : myTable)
         if (t.name == "Component")
             return t.cType;
@@ -115,13 +109,13 @@ std::string McuApiDataTypes::NumberType(size_t count) const
 
 std::string McuApiDataTypes::WriteTypedef(const McuApiDataType& entry, size_t camCount, size_t chipCount) const
 {
-    std::string cType = entry.alias ? names().GetName(entry.cType, kLibraryKind) : entry.cType;
+    std::string cType = entry.alias ? McuNames().GetName(entry.cType, McuLibraryNameKind) : entry.cType;
     if (entry.name == "CAM")
         cType = NumberType(camCount);
     else if (entry.name == "Chip")
         cType = NumberType(chipCount);
     return vemo::strFormat("typedef %-20s %s;\n", cType.c_str(),
-                           names().GetName(entry.name, kLibraryKind).c_str());
+                           McuNames().GetName(entry.name, McuLibraryNameKind).c_str());
 }
 
 void McuApiDataTypes::WriteTypedefs(std::string& header, size_t camCount, size_t chipCount) const
@@ -194,9 +188,9 @@ McuApiEnumerations::McuApiEnumerations()
 void McuApiEnumerations::RegisterNames() const
 {
     for (const McuApiEnumType& t : myTable) {
-        names().RegisterName(t.name, kLibraryKind, true);
+        McuNames().RegisterName(t.name, McuLibraryNameKind, true);
         for (const auto& v : t.values)
-            names().RegisterName(t.name + "_" + v.first, kLibraryKind, true);
+            McuNames().RegisterName(t.name + "_" + v.first, McuLibraryNameKind, true);
     }
 }
 
@@ -213,7 +207,7 @@ void McuApiEnumerations::ResolveTypeNames(std::string& text)
     while ((p = text.find(prefix)) != std::string::npos) {
         const std::string name = McuReadName(text, p + prefix.size());
         MarkUsed(name);
-        McuReplaceAll(text, prefix + name, names().GetName(name, kLibraryKind));
+        McuReplaceAll(text, prefix + name, McuNames().GetName(name, McuLibraryNameKind));
     }
 }
 
@@ -225,14 +219,14 @@ void McuApiEnumerations::ResolveValueNames(std::string& text)
         while ((p = text.find(prefix)) != std::string::npos) {
             MarkUsed(t.name);
             const std::string value = McuReadName(text, p + prefix.size());
-            McuReplaceAll(text, prefix + value, names().GetName(t.name + "_" + value, kLibraryKind));
+            McuReplaceAll(text, prefix + value, McuNames().GetName(t.name + "_" + value, McuLibraryNameKind));
         }
     }
 }
 
 std::string McuApiEnumerations::WriteEnum(const McuApiEnumType& type) const
 {
-    const std::string id = names().GetName(type.name, kLibraryKind);
+    const std::string id = McuNames().GetName(type.name, McuLibraryNameKind);
     std::string out = "/* Enumerated type representing " + type.name + " */\n";
     out += "typedef enum " + id + "\n{\n";
     for (size_t i = 0; i < type.values.size(); ++i) {
@@ -240,7 +234,7 @@ std::string McuApiEnumerations::WriteEnum(const McuApiEnumType& type) const
         const std::string valuePart =
             vemo::strFormat(" %-6s", valueText.empty() ? " " : ("= " + valueText).c_str());
         std::string separator = i + 1 < type.values.size() ? "," : " ";
-        std::string namePart = "   " + names().GetName(type.name + "_" + valueName, kLibraryKind);
+        std::string namePart = "   " + McuNames().GetName(type.name + "_" + valueName, McuLibraryNameKind);
         if (valueText.empty()) {
             namePart += separator;
             separator = " ";

@@ -25,16 +25,6 @@
 
 namespace {
 
-McuNameChecker& names()
-{
-    return *Singleton<McuNameChecker>::Instance();
-}
-
-McuFileCodeOptions& options()
-{
-    return *Singleton<McuFileCodeOptions>::Instance();
-}
-
 chip* chipOf(CAMg& cam)
 {
     return Singleton<ChipManager>::Instance()->FindChip(ChipFromCAM(&cam));
@@ -205,10 +195,10 @@ std::string McuGenerationProblem::Text() const
 
 McuFileChip::McuFileChip(chip* c) : myChip(c), myName(c->GetChipName()), myConfigData(false)
 {
-    myIdentifier = names().RegisterName(myName, 3, true);
-    myReconfigInfoName = names().RegisterName(myName + "_ReconfigInfo", 1, true);
-    myClocksName = names().RegisterName(myName + "_Clocks", 1, true);
-    myPrimaryConfigName = names().RegisterName(myName + "_PrimaryConfigInfo", 1, true);
+    myIdentifier = McuNames().RegisterName(myName, 3, true);
+    myReconfigInfoName = McuNames().RegisterName(myName + "_ReconfigInfo", 1, true);
+    myClocksName = McuNames().RegisterName(myName + "_Clocks", 1, true);
+    myPrimaryConfigName = McuNames().RegisterName(myName + "_PrimaryConfigInfo", 1, true);
 }
 
 McuFileChip::~McuFileChip() = default;
@@ -239,14 +229,14 @@ void McuFileChip::MakeConfigData()
 
 bool McuFileChip::IsPrimaryConfigOn() const
 {
-    return options().IsPrimaryConfigOn(myChip);
+    return McuCodeOptions().IsPrimaryConfigOn(myChip);
 }
 
 bool McuFileChip::NeedsClockData() const
 {
     if (!myChip->IsReconfigurable())
         return false;
-    if (options().IsClocksOn(myChip))
+    if (McuCodeOptions().IsClocksOn(myChip))
         return true;
     for (McuFileModule* m : myModules)
         if (m->UsesCoreClock())
@@ -301,7 +291,7 @@ std::pair<const McuFunction*, int> McuFileModule::GetLargestUpdate(bool crc) con
 
 McuFileFunction::McuFileFunction(McuFunction* f) : myFunction(f)
 {
-    myIdentifier = names().RegisterName(f->GetUniqueName(), 0, true);
+    myIdentifier = McuNames().RegisterName(f->GetUniqueName(), 0, true);
 }
 
 const std::string& McuFileFunction::GetName() const
@@ -348,7 +338,7 @@ void McuFileType::RegisterNames()
         for (McuFileFunction* f : *set)
             for (const std::string& c : f->GetFunction()->GetComponents())
                 if (!myComponentMap.count(c))
-                    myComponentMap[c] = names().RegisterName(myName + "_" + c, 4, true);
+                    myComponentMap[c] = McuNames().RegisterName(myName + "_" + c, 4, true);
 }
 
 int McuFileType::GetComponentId(const std::string& name) const
@@ -381,9 +371,9 @@ McuFileModule::McuFileModule(CAMg* cam, McuFileChip* chipEntry)
     : myCam(cam), myChip(chipEntry), myInstanceName(cam->GetInstanceName())
 {
     myName = chipEntry->GetName() + "_" + myInstanceName;
-    myIdentifier = names().RegisterName(myName, 2, true);
-    myComponentsName = names().RegisterName(myName + "_Components", 1, true);
-    myCamClocksName = names().RegisterName(myName + "_CAMClocks", 1, true);
+    myIdentifier = McuNames().RegisterName(myName, 2, true);
+    myComponentsName = McuNames().RegisterName(myName + "_Components", 1, true);
+    myCamClocksName = McuNames().RegisterName(myName + "_CAMClocks", 1, true);
 }
 
 McuFileModule::~McuFileModule()
@@ -437,7 +427,7 @@ void McuFileModule::AddComponent(const std::string& name, const McuFunction* nam
     McuFileComponentSet* table = myComponentSets.Find(kind);
     if (!table) {
         table = new McuFileComponentSet(
-            *this, kind, names().RegisterName(myName + "_" + McuComponentTypeWord(kind), 1, true));
+            *this, kind, McuNames().RegisterName(myName + "_" + McuComponentTypeWord(kind), 1, true));
         myComponentSets.Insert(table);
     }
     const std::string idName = myType ? myType->GetComponentIdName(name) : McuNotFoundText(name);

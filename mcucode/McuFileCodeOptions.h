@@ -1,7 +1,9 @@
 #pragma once
 // The options of C-code generation: identifier prefix and length limit, the CRC16 routine, the output
 // folder and base names, and three per-chip choices kept by chip identity. Reached through
-// Singleton<McuFileCodeOptions>::Instance().
+// McuCodeOptions(), Singleton<McuFileCodeOptions>::Instance().
+#include "foundation/Singleton.h"
+
 #include <map>
 #include <string>
 
@@ -85,3 +87,9 @@ private:
     ChipMap<ReconfigSettings> myReconfig;
     McuFileSettings myFiles;
 };
+
+// The program's options of C-code generation.
+inline McuFileCodeOptions& McuCodeOptions()
+{
+    return *Singleton<McuFileCodeOptions>::Instance();
+}

@@ -26,6 +26,12 @@ private:
     std::string myRight;
 };
 
+// The styles of a comment box: its top and bottom line, its sides, a rule across it, plain lines.
+inline const BannerStyle kBoxTop("---");
+inline const BannerStyle kBoxSide("| |");
+inline const BannerStyle kBoxRule("+-+");
+inline const BannerStyle kPlain("   ");
+
 void AppendRepeated(std::string& text, const std::string& piece, int count);
 
 // Frames: 0 top line of a comment box, 1 its bottom line, 2 the style's borders, others none.

@@ -1,5 +1,6 @@
 #include "mcucode/McuMethodState.h"
 
+#include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
 
 #include <cstdlib>
@@ -32,18 +33,13 @@ std::string decodeBlanks(const std::string& s)
     return out;
 }
 
-bool isWhite(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // Next white-space separated word, at most 127 characters kept (the rest of a longer word is skipped).
 std::string nextWord(const std::string& text, size_t& pos)
 {
-    while (pos < text.size() && isWhite(text[pos]))
+    while (pos < text.size() && vemo::isSpaceByte(text[pos]))
         ++pos;
     std::string w;
-    while (pos < text.size() && !isWhite(text[pos])) {
+    while (pos < text.size() && !vemo::isSpaceByte(text[pos])) {
         if (w.size() < 127)
             w += text[pos];
         ++pos;

@@ -11,10 +11,6 @@ const BannerStyle kTypeBanner("###");
 const BannerStyle kSetBanner(")=(");
 // Its own fill: a "/" beside the top line's "*\" would open a comment inside the comment.
 const BannerStyle kRequiredBanner("|=|");
-const BannerStyle kBoxTop("---");
-const BannerStyle kBoxSide("| |");
-const BannerStyle kBoxRule("+-+");
-const BannerStyle kPlain("   ");
 const BannerStyle kDash(" - ");
 const BannerStyle kDeclarationNew("\\*", "-", "*/");
 const BannerStyle kDeclarationRepeated("\\*", "-", "*|");

@@ -1,7 +1,9 @@
 #pragma once
 // The one registry of generated C identifiers: registering a name puts the option prefix in front,
 // makes it a C identifier, cuts it to the length limit and makes it unique among everything
-// registered since the last Reset. Reached through Singleton<McuNameChecker>::Instance().
+// registered since the last Reset. Reached through McuNames(), Singleton<McuNameChecker>::Instance().
+#include "foundation/Singleton.h"
+
 #include <map>
 #include <set>
 #include <string>
@@ -48,6 +50,12 @@ private:
     std::set<std::string> myReserved;
     std::map<std::pair<std::string, int>, std::string> myClaims;
 };
+
+// The program's name checker.
+inline McuNameChecker& McuNames()
+{
+    return *Singleton<McuNameChecker>::Instance();
+}
 
 // The text made into a C identifier; an empty result becomes "Name_%d" from a counter of the process.
 std::string MakeCIdentifier(const std::string& text);

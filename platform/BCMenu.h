@@ -31,6 +31,22 @@ struct BCMenuItemDef
     unsigned flags = 0; // MF_GRAYED, MF_CHECKED
 };
 
+// The items of a menu resource written as data: a command, a separator, a pop-up.
+namespace vemo::menudef {
+inline BCMenuItemDef cmd(const char* text, int id, unsigned flags = 0)
+{
+    return BCMenuItemDef{text, id, {}, flags};
+}
+inline BCMenuItemDef sep()
+{
+    return BCMenuItemDef{};
+}
+inline BCMenuItemDef popup(const char* text, std::vector<BCMenuItemDef> items)
+{
+    return BCMenuItemDef{text, 0, std::move(items), 0};
+}
+} // namespace vemo::menudef
+
 // One button of a toolbar resource; commandId 0 is a separator.
 struct BCToolbarButtonDef
 {

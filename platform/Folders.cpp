@@ -9,6 +9,7 @@
 
 #include <array>
 #include <climits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vemo {
@@ -146,6 +147,12 @@ void clearFolderOverrides()
 bool ensureFolderExists(const std::string& path)
 {
     return QDir().mkpath(QString::fromLocal8Bit(path.data(), qsizetype(path.size())));
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool isInstalledCopy()

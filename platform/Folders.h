@@ -26,6 +26,8 @@ void setExecutableFolderOverride(const std::string& path);
 
 // Creates the folder (and its parents) when it does not exist; false when it cannot be made.
 bool ensureFolderExists(const std::string& path);
+// True when the path names a folder (a link to one included).
+bool isFolder(const std::string& path);
 
 // True when the program runs as an installed copy.
 bool isInstalledCopy();

@@ -1,8 +1,10 @@
 #pragma once
 // The circuits of state-driven reconfiguration, in device groups (ascending device id), and their
-// validation. Reached through Singleton<CircuitManager>::Instance().
+// validation. Reached through Circuits(), Singleton<CircuitManager>::Instance().
 #include <string>
 #include <vector>
+
+#include "foundation/Singleton.h"
 
 class Circuit;
 
@@ -45,6 +47,12 @@ private:
     std::vector<Circuit*> allCircuits;
     std::string validationReport;
 };
+
+// The program's circuit manager.
+inline CircuitManager& Circuits()
+{
+    return *Singleton<CircuitManager>::Instance();
+}
 
 // The rich-text prologue shared by the reports, and the report title of failures.
 extern const char* const kStateDrivenRtfPrologue;

@@ -1,12 +1,14 @@
 #pragma once
 // How the C-code browser shows functions: five display flags, three schemes of colours and fonts, and
-// the windows told when either changes. Reached through Singleton<McuDisplayManager>::Instance().
+// the windows told when either changes. Reached through McuDisplay(),
+// Singleton<McuDisplayManager>::Instance().
 #include <QFont>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "foundation/GrafUtilTypes.h"
+#include "foundation/Singleton.h"
 
 class McuDisplayObserver
 {
@@ -64,6 +66,12 @@ private:
     int myCurrent = kGeneralScheme;
     std::vector<McuDisplayObserver*> myObservers;
 };
+
+// The program's display manager.
+inline McuDisplayManager& McuDisplay()
+{
+    return *Singleton<McuDisplayManager>::Instance();
+}
 
 // The Qt colour of a COLORREF (0x00BBGGRR).
 QColor McuQColor(COLORREF color);

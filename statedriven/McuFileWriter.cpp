@@ -16,6 +16,7 @@
 #include "mcucode/McuFunctionBank.h"
 #include "mcucode/McuModFileMaker.h"
 #include "mcucode/McuNameChecker.h"
+#include "platform/Folders.h"
 #include "platform/WholeFile.h"
 #include "wiring/WiringOperations.h"
 
@@ -25,11 +26,8 @@
 #include <cstdio>
 #include <memory>
 #include <set>
-#include <sys/stat.h>
 
 namespace {
-
-const char* kCaption = "QuorlexDesigner2";
 
 std::string linuxPath(std::string path)
 {
@@ -39,11 +37,7 @@ std::string linuxPath(std::string path)
     return path;
 }
 
-bool isFolder(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+using vemo::isFolder;
 
 // The library's own names are taken first, for the library: a chip, CAM or table name equal to one
 // takes the numbered form though it is registered before them. So does one equal to a word the library
@@ -234,7 +228,7 @@ bool McuFileWriter::WriteFiles()
     const std::string error = WriteGeneratedFiles(
         {{paths[0], apiHeader}, {paths[1], apiSource}, {paths[2], modHeader}, {paths[3], modSource}});
     if (!error.empty()) {
-        VMMsgBox::Show(error.substr(0, 511).c_str(), nullptr, kCaption, MB_OK | MB_ICONERROR, false, "");
+        VMMsgBox::Show(error.substr(0, 511).c_str(), nullptr, kMcuCaption, MB_OK | MB_ICONERROR, false, "");
         return false;
     }
     std::string text = "C Code Generated Successfully";
@@ -256,7 +250,7 @@ void McuFileWriter::Generate()
         std::string text = "The C code files were not written:";
         for (const std::string& p : myProblems)
             text += "\n" + p;
-        VMMsgBox::Show(text.c_str(), nullptr, kCaption, MB_OK | MB_ICONERROR, false, "");
+        VMMsgBox::Show(text.c_str(), nullptr, kMcuCaption, MB_OK | MB_ICONERROR, false, "");
         return;
     }
     WriteFiles();

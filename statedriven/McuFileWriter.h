@@ -8,6 +8,9 @@
 class McuFileCode;
 class chip;
 
+// The caption of the C-code writers' messages.
+inline constexpr const char* kMcuCaption = "QuorlexDesigner2";
+
 class McuFileWriter
 {
 public:

@@ -1,7 +1,9 @@
 #pragma once
 // The choices of state-driven generation: the C files' base names, the output folder and how raw data
-// is split into files. Reached through Singleton<StateDrivenOptions>::Instance().
+// is split into files. Reached through DrivenOptions(), Singleton<StateDrivenOptions>::Instance().
 #include <string>
+
+#include "foundation/Singleton.h"
 
 class StateDrivenOptions
 {
@@ -33,3 +35,9 @@ private:
     std::string SpecifyDirectory;
     bool AllRawInOneFile = true;
 };
+
+// The program's choices of state-driven generation.
+inline StateDrivenOptions& DrivenOptions()
+{
+    return *Singleton<StateDrivenOptions>::Instance();
+}

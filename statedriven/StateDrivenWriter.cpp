@@ -21,7 +21,6 @@ using vemo::strFormat;
 
 namespace {
 
-const char* const kCaption = "QuorlexDesigner2";
 const char* const kTitle = "State-driven Dynamic Configuration";
 const int kNameKind = 5;
 const char* const kFixedNames[] = {"Byte",          "ssConfigInfo",          "ssPrimaryCount",
@@ -32,16 +31,6 @@ const BannerStyle kSection("###");
 const BannerStyle kDevice(" *", "*", "* ");
 const char* const kRule = "------------------------------";
 
-CircuitManager& manager()
-{
-    return *Singleton<CircuitManager>::Instance();
-}
-
-StateDrivenOptions& options()
-{
-    return *Singleton<StateDrivenOptions>::Instance();
-}
-
 std::string deviceText(const CircuitManager::Group& group)
 {
     return strFormat("%03d", group.front()->GetDeviceId());
@@ -49,7 +38,7 @@ std::string deviceText(const CircuitManager::Group& group)
 
 void showError(const std::string& text)
 {
-    VMMsgBox::Show(text.substr(0, 511).c_str(), nullptr, kCaption, MB_OK | MB_ICONERROR, false, "");
+    VMMsgBox::Show(text.substr(0, 511).c_str(), nullptr, kMcuCaption, MB_OK | MB_ICONERROR, false, "");
 }
 
 void showSuccess()
@@ -118,10 +107,10 @@ bool StateDrivenRawDataWriter::WriteFiles()
     files.clear();
     if (!PrepareCircuits())
         return false;
-    const std::string out = options().GetOutputDirectory();
-    const bool oneFile = options().GetAllRawInOneFile();
-    for (int g = 0; g < manager().GetGroupCount(); ++g) {
-        const CircuitManager::Group& group = manager().GetGroup(g);
+    const std::string out = DrivenOptions().GetOutputDirectory();
+    const bool oneFile = DrivenOptions().GetAllRawInOneFile();
+    for (int g = 0; g < Circuits().GetGroupCount(); ++g) {
+        const CircuitManager::Group& group = Circuits().GetGroup(g);
         const std::string ddd = deviceText(group);
         if (!oneFile) {
             const std::string folder = out + "StateDrivenDevice" + ddd + "/";
@@ -205,12 +194,12 @@ std::string StateDrivenCCodeWriter::paragraph(const std::string& text, int margi
 
 std::string StateDrivenCCodeWriter::GetHeaderPath() const
 {
-    return options().GetOutputDirectory() + options().GetFileH() + ".h";
+    return DrivenOptions().GetOutputDirectory() + DrivenOptions().GetFileH() + ".h";
 }
 
 std::string StateDrivenCCodeWriter::GetSourcePath() const
 {
-    return options().GetOutputDirectory() + options().GetFileC() + ".c";
+    return DrivenOptions().GetOutputDirectory() + DrivenOptions().GetFileC() + ".c";
 }
 
 bool StateDrivenCCodeWriter::OutputFilesExist() const
@@ -220,8 +209,8 @@ bool StateDrivenCCodeWriter::OutputFilesExist() const
 
 bool StateDrivenCCodeWriter::BuildFiles()
 {
-    const std::string fileH = options().GetFileH();
-    const std::string fileC = options().GetFileC();
+    const std::string fileH = DrivenOptions().GetFileH();
+    const std::string fileC = DrivenOptions().GetFileC();
     headerText.clear();
     sourceText.clear();
     std::string header;
@@ -286,8 +275,8 @@ void StateDrivenCCodeWriter::WriteIdConstants()
 {
     std::string& h = headerText;
     int primaryIndex = 0, circuitIndex = 0;
-    for (int g = 0; g < manager().GetGroupCount(); ++g) {
-        const CircuitManager::Group& group = manager().GetGroup(g);
+    for (int g = 0; g < Circuits().GetGroupCount(); ++g) {
+        const CircuitManager::Group& group = Circuits().GetGroup(g);
         h += paragraph(strFormat("/* Circuit ID's for use with Device %d. */", group.front()->GetDeviceId()));
         for (const Circuit* c : group)
             if (c->IsPrimary())
@@ -312,8 +301,8 @@ void StateDrivenCCodeWriter::WriteArraysAndTables()
     std::string& h = headerText;
     std::string& s = sourceText;
     const std::string byteType = I("Byte");
-    for (int g = 0; g < manager().GetGroupCount(); ++g) {
-        const CircuitManager::Group& group = manager().GetGroup(g);
+    for (int g = 0; g < Circuits().GetGroupCount(); ++g) {
+        const CircuitManager::Group& group = Circuits().GetGroup(g);
         const int device = group.front()->GetDeviceId();
         h += "/* " + strFormat("Configuration Data for Device %d", device) + "*/\n";
         for (const Circuit* c : group)
@@ -357,8 +346,8 @@ void StateDrivenCCodeWriter::WriteTable(bool primary)
 {
     std::string& s = sourceText;
     std::vector<const Circuit*> entries;
-    for (int g = 0; g < manager().GetGroupCount(); ++g)
-        for (const Circuit* c : manager().GetGroup(g))
+    for (int g = 0; g < Circuits().GetGroupCount(); ++g)
+        for (const Circuit* c : Circuits().GetGroup(g))
             if (primary ? c->IsPrimary() : c->HasTransition())
                 entries.push_back(c);
     s += "const " + I("ssConfigInfo") + " " + I(primary ? "ssPrimaryData" : "ssCircuitData") + "[" +

@@ -34,10 +34,7 @@ std::unordered_set<CompoundWire*>& wiresWithJoins()
     return wires;
 }
 
-WireMeshManager* meshes()
-{
-    return Singleton<WireMeshManager>::Instance();
-}
+using vemo::wiring::meshes;
 
 bool isSelected(Drawable* d)
 {

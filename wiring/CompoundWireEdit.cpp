@@ -16,17 +16,8 @@ using vemo::wiring::unitsPerPixel;
 
 namespace {
 
-WireMeshManager* meshes()
-{
-    return Singleton<WireMeshManager>::Instance();
-}
-
-struct SuspendUpdates
-{
-    bool old;
-    SuspendUpdates() : old(meshes()->SetSuspendDriverUpdates(true)) {}
-    ~SuspendUpdates() { meshes()->SetSuspendDriverUpdates(old); }
-};
+using vemo::wiring::meshes;
+using vemo::wiring::SuspendUpdates;
 
 bool sameX(const DPoint& a, const DPoint& b)
 {

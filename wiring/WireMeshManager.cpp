@@ -25,13 +25,7 @@
 
 namespace {
 
-struct SuspendUpdates
-{
-    WireMeshManager* m;
-    bool old;
-    explicit SuspendUpdates(WireMeshManager* mm) : m(mm), old(mm->SetSuspendDriverUpdates(true)) {}
-    ~SuspendUpdates() { m->SetSuspendDriverUpdates(old); }
-};
+using vemo::wiring::SuspendUpdates;
 
 CompoundWire* asWire(Drawable* d)
 {
@@ -57,7 +51,7 @@ bool isOutputContact(Drawable* d)
     return c && c->GetObjectType() == DRAWABLE_CONTACT && c->IsOutput();
 }
 
-RECT unionRect(const RECT& a, const RECT& b)
+RECT unionIntRect(const RECT& a, const RECT& b)
 {
     const bool ea = a.left >= a.right || a.top >= a.bottom;
     const bool eb = b.left >= b.right || b.top >= b.bottom;
@@ -322,7 +316,7 @@ RECT WireMeshManager::GetMeshBounds(int i)
 {
     RECT r{};
     for (CompoundWire* w : GetMeshWires(i))
-        r = unionRect(r, w->GetBoundingRect());
+        r = unionIntRect(r, w->GetBoundingRect());
     return r;
 }
 

@@ -4,6 +4,7 @@
 // Singleton<WireMeshManager>.
 #include "foundation/GrafUtilTypes.h"
 #include "foundation/MeshHooks.h"
+#include "foundation/Singleton.h"
 #include "foundation/core/DPoint.h"
 
 #include <list>
@@ -177,3 +178,22 @@ private:
 
 // The validator of every mesh label.
 bool ValidateMeshNameCallback(const std::string& text, int mesh);
+
+namespace vemo::wiring {
+
+// The program's mesh manager, made on first use.
+inline WireMeshManager* meshes()
+{
+    return Singleton<WireMeshManager>::Instance();
+}
+
+// The manager's driver updates held back for the object's lifetime, then set as they were.
+struct SuspendUpdates
+{
+    WireMeshManager* m;
+    bool old;
+    explicit SuspendUpdates(WireMeshManager* mm = meshes()) : m(mm), old(mm->SetSuspendDriverUpdates(true)) {}
+    ~SuspendUpdates() { m->SetSuspendDriverUpdates(old); }
+};
+
+} // namespace vemo::wiring

@@ -2,6 +2,7 @@
 // each kind, and the members every object and every collection shares.
 #include "automation/model/AutomationModule.h"
 #include "automation/model/Model.h"
+#include "cam/CAMg.h"
 
 #include "platform/Cp1252.h"
 

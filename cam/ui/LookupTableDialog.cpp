@@ -51,7 +51,7 @@ std::string cellText(double v)
 }
 
 // Dialog units of the program's font to pixels.
-QRect dlu(int x, int y, int w, int h)
+QRect dluToPixels(int x, int y, int w, int h)
 {
     return vemo::DialogUnitsToPixels(QApplication::font(), QRect(x, y, w, h));
 }
@@ -277,9 +277,9 @@ CLUTDlg::CLUTDlg(int entryCount, int interval, CAM_Dialog* owner, Entries* entri
     setWindowTitle("Lookup Table");
     setProperty("helpContext", 0x20000u + kTemplateId);
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
-    resize(dlu(0, 0, 315, 234).size());
+    resize(dluToPixels(0, 0, 315, 234).size());
     myList = new LUT_ListCtrl(this);
-    myList->setGeometry(dlu(7, 7, 245, 220));
+    myList->setGeometry(dluToPixels(7, 7, 245, 220));
     myList->setObjectName(QString::number(IDC_LIST));
     auto button = [this](int id, const char* text, const QRect& r) {
         auto* b = new QPushButton(text, this);
@@ -288,15 +288,15 @@ CLUTDlg::CLUTDlg(int entryCount, int interval, CAM_Dialog* owner, Entries* entri
         b->setAutoDefault(false);
         return b;
     };
-    connect(button(IDOK, "OK", dlu(258, 7, 50, 14)), &QPushButton::clicked, this, [this] { OnOK(); });
-    QPushButton* apply = button(IDC_APPLY, "Apply", dlu(258, 23, 50, 15));
+    connect(button(IDOK, "OK", dluToPixels(258, 7, 50, 14)), &QPushButton::clicked, this, [this] { OnOK(); });
+    QPushButton* apply = button(IDC_APPLY, "Apply", dluToPixels(258, 23, 50, 15));
     apply->setDefault(true);
     connect(apply, &QPushButton::clicked, this, [this] { OnApply(); });
-    connect(button(IDCANCEL, "Cancel", dlu(258, 40, 50, 14)), &QPushButton::clicked, this,
+    connect(button(IDCANCEL, "Cancel", dluToPixels(258, 40, 50, 14)), &QPushButton::clicked, this,
             [this] { OnCancel(); });
-    connect(button(IDC_LOAD, "Load...", dlu(258, 70, 50, 14)), &QPushButton::clicked, this,
+    connect(button(IDC_LOAD, "Load...", dluToPixels(258, 70, 50, 14)), &QPushButton::clicked, this,
             [this] { OnLoad(); });
-    connect(button(IDC_SAVE, "Save,,,", dlu(258, 87, 50, 14)), &QPushButton::clicked, this,
+    connect(button(IDC_SAVE, "Save,,,", dluToPixels(258, 87, 50, 14)), &QPushButton::clicked, this,
             [this] { OnSave(); });
     connect(myList->header(), &QHeaderView::sectionClicked, this, [this](int c) { OnHeaderClicked(c); });
 }

@@ -12,6 +12,7 @@
 
 // Frequencies are entered in kHz and computed in rad/s.
 constexpr double kRadPerKHz = 6283.1853071796;
+constexpr double kPi = 3.1415926535898;
 constexpr double kTwoPi = 6.2831853071796;
 constexpr double kKHzPerRad = 0.000159154943091895;
 
@@ -19,6 +20,11 @@ constexpr double kKHzPerRad = 0.000159154943091895;
 constexpr long long kMaxTablePoles = 1000;
 
 enum FilterTypes { LowPass = 0, HighPass = 1, BandPass = 2, BandStop = 3 };
+// Band-pass or band-stop.
+inline bool isBand(int filterType)
+{
+    return filterType == BandPass || filterType == BandStop;
+}
 enum Approximations { Butterworth = 0, Chebyshev = 1, InverseChebyshev = 2, Elliptic = 3, Bessel = 4 };
 
 struct SectionCoefficients

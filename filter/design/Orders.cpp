@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr double kPi = 3.1415926535898;
 // Orders are estimated in double; beyond this nothing is built and an int still holds twice it.
 constexpr double kOrderCeiling = 1e9;
 
@@ -18,11 +17,6 @@ int toOrder(double estimate)
     if (estimate > kOrderCeiling)
         return static_cast<int>(kOrderCeiling);
     return static_cast<int>(estimate);
-}
-
-bool isBand(int filterType)
-{
-    return filterType == BandPass || filterType == BandStop;
 }
 
 } // namespace

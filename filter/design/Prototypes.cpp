@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr double kPi = 3.1415926535898;
-
 void firstOrder(FilterDesign& d, double c)
 {
     d.Numerators[0] = {0, 0, c};

@@ -9,11 +9,6 @@
 
 namespace {
 
-bool isBand(int filterType)
-{
-    return filterType == BandPass || filterType == BandStop;
-}
-
 // Bessel has no band transformation: a band type is designed as low-pass at CornerLow.
 int besselType(const FilterDesign& d)
 {

@@ -1,6 +1,7 @@
 #include "foundation/core/GenericVariable.h"
 
 #include "foundation/core/KeywordTable.h"
+#include "foundation/core/NameNumber.h"
 #include "foundation/core/SameBytes.h"
 #include "foundation/core/StrFormat.h"
 
@@ -25,16 +26,11 @@ constexpr size_t kStringPieceLength = 90;
 const char* const kRuleLine = "//----------------------------------------------------\n";
 const char* const kChecksumName = "__123Vr";
 
-bool isCSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // The standard integer conversion, kept within 32 bits (out-of-range values saturate).
 int32_t toInt32(const std::string& s)
 {
     size_t i = 0;
-    while (i < s.size() && isCSpace(s[i]))
+    while (i < s.size() && vemo::isSpaceByte(s[i]))
         ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
@@ -438,9 +434,9 @@ void GenericVariableCollection::TraceAll() const
 int32_t GenericVariableCollection::LineChecksum(const std::string& line)
 {
     size_t b = 0, e = line.size();
-    while (b < e && isCSpace(line[b]))
+    while (b < e && vemo::isSpaceByte(line[b]))
         ++b;
-    while (e > b && isCSpace(line[e - 1]))
+    while (e > b && vemo::isSpaceByte(line[e - 1]))
         --e;
     uint32_t sum = 0;
     for (size_t i = b; i < e; ++i) {

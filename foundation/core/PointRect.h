@@ -26,3 +26,9 @@ inline RECT normalized(RECT r)
         std::swap(r.top, r.bottom);
     return r;
 }
+
+// Whether the point lies in the rectangle; its right and bottom edges lie outside.
+inline bool inRect(const RECT& r, int x, int y)
+{
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}

@@ -157,6 +157,12 @@ std::string GetFileTitleFromPath(std::string path)
     return path;
 }
 
+std::string GetFileNameFromPath(const std::string& path)
+{
+    std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 int ReadTextFileLines(std::string path, std::vector<std::string>& lines)
 {
     if (path.empty()) {

@@ -26,6 +26,8 @@ std::string FindFileInFolderTree(std::string fileName, std::string folderFilter)
 
 // The path without folder (up to the last backslash or slash) and without extension.
 std::string GetFileTitleFromPath(std::string path);
+// The path without folder (up to the last slash or backslash).
+std::string GetFileNameFromPath(const std::string& path);
 
 // Reads a plain or compressed file through the line reader and appends its lines (each with its
 // newline). 0 on success; -1 after a message when the name is empty, the file cannot be found or it

@@ -1,6 +1,7 @@
 #include "foundation/core/VersionString.h"
 
 #include "foundation/core/KeywordTable.h"
+#include "foundation/core/NameNumber.h"
 #include "foundation/core/ip_parse.h"
 
 #include <algorithm>
@@ -9,15 +10,10 @@
 
 namespace {
 
-bool isCSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // Leading decimal number as the C library reads it; out-of-range values saturate.
 int leadingInt(const char* s)
 {
-    while (isCSpace(*s))
+    while (vemo::isSpaceByte(*s))
         ++s;
     bool negative = false;
     if (*s == '+' || *s == '-')
@@ -35,9 +31,9 @@ int leadingInt(const char* s)
 bool ParseVersionString(std::string text, int& major, int& minor, int& patch)
 {
     size_t b = 0, e = text.size();
-    while (b < e && isCSpace(text[b]))
+    while (b < e && vemo::isSpaceByte(text[b]))
         ++b;
-    while (e > b && isCSpace(text[e - 1]))
+    while (e > b && vemo::isSpaceByte(text[e - 1]))
         --e;
     const std::string trimmed = text.substr(b, e - b);
 

@@ -28,7 +28,7 @@ double waveAt(const std::string& kind, double x)
     return 0.7 * std::sin(x * 13.0) * std::cos(x * 5.0) + 0.3 * std::sin(x * 41.0);
 }
 
-QPixmap draw(const std::string& base, char state)
+QPixmap drawButton(const std::string& base, char state)
 {
     const bool channel =
         base.size() == 3 && base.compare(0, 2, "CH") == 0 && base[2] >= '1' && base[2] <= '4';
@@ -106,7 +106,7 @@ QPixmap vemo::hoverButtonPicture(const std::string& name)
     const char state = name.back();
     if (state != 'U' && state != 'D' && state != 'F' && state != 'X')
         return QPixmap();
-    QPixmap pm = draw(name.substr(0, name.size() - 1), state);
+    QPixmap pm = drawButton(name.substr(0, name.size() - 1), state);
     if (!pm.isNull())
         cache[name] = pm;
     return pm;

@@ -22,11 +22,6 @@
 
 namespace {
 
-StateDrivenOptions& options()
-{
-    return *Singleton<StateDrivenOptions>::Instance();
-}
-
 QString q(const std::string& s)
 {
     return QString::fromStdString(s);
@@ -56,10 +51,10 @@ QWidget* GeneratePage::destinationBox()
 
 void GeneratePage::loadDestination()
 {
-    myCircuitFolder->setText(q(options().GetCircuitFileDirectory()));
-    mySpecified->setText(q(options().GetSpecifyDirectory()));
-    myUseCircuitDir->setChecked(options().GetUseCircuitDirectory());
-    mySpecifyDir->setChecked(!options().GetUseCircuitDirectory());
+    myCircuitFolder->setText(q(DrivenOptions().GetCircuitFileDirectory()));
+    mySpecified->setText(q(DrivenOptions().GetSpecifyDirectory()));
+    myUseCircuitDir->setChecked(DrivenOptions().GetUseCircuitDirectory());
+    mySpecifyDir->setChecked(!DrivenOptions().GetUseCircuitDirectory());
     updateEnabling();
 }
 
@@ -106,8 +101,8 @@ GeneratePageCCode::GeneratePageCCode(QWidget* parent) : GeneratePage(parent)
 
 void GeneratePageCCode::LoadFields()
 {
-    myHeader->setText(q(options().GetFileH()));
-    mySource->setText(q(options().GetFileC()));
+    myHeader->setText(q(DrivenOptions().GetFileH()));
+    mySource->setText(q(DrivenOptions().GetFileC()));
     loadDestination();
 }
 
@@ -117,13 +112,13 @@ void GeneratePageCCode::StoreFields()
     const std::string c = mySource->text().toStdString();
     const std::string specified = mySpecified->text().toStdString();
     const bool useCircuit = myUseCircuitDir->isChecked();
-    if (useCircuit != options().GetUseCircuitDirectory() || h != options().GetFileH() ||
-        c != options().GetFileC() || specified != options().GetSpecifyDirectory())
+    if (useCircuit != DrivenOptions().GetUseCircuitDirectory() || h != DrivenOptions().GetFileH() ||
+        c != DrivenOptions().GetFileC() || specified != DrivenOptions().GetSpecifyDirectory())
         vemo::sheetHost().SetModified();
-    options().SetFileH(h);
-    options().SetFileC(c);
-    options().SetSpecifyDirectory(specified);
-    options().SetUseCircuitDirectory(useCircuit);
+    DrivenOptions().SetFileH(h);
+    DrivenOptions().SetFileC(c);
+    DrivenOptions().SetSpecifyDirectory(specified);
+    DrivenOptions().SetUseCircuitDirectory(useCircuit);
 }
 
 void GeneratePageCCode::OnGenerate()
@@ -156,8 +151,8 @@ GeneratePageRawData::GeneratePageRawData(QWidget* parent) : GeneratePage(parent)
 void GeneratePageRawData::LoadFields()
 {
     loadDestination();
-    myOneFile->setChecked(options().GetAllRawInOneFile());
-    mySeparate->setChecked(!options().GetAllRawInOneFile());
+    myOneFile->setChecked(DrivenOptions().GetAllRawInOneFile());
+    mySeparate->setChecked(!DrivenOptions().GetAllRawInOneFile());
 }
 
 void GeneratePageRawData::StoreFields()
@@ -165,12 +160,13 @@ void GeneratePageRawData::StoreFields()
     const std::string specified = mySpecified->text().toStdString();
     const bool useCircuit = myUseCircuitDir->isChecked();
     const bool oneFile = myOneFile->isChecked();
-    if (specified != options().GetSpecifyDirectory() || useCircuit != options().GetUseCircuitDirectory() ||
-        oneFile != options().GetAllRawInOneFile())
+    if (specified != DrivenOptions().GetSpecifyDirectory() ||
+        useCircuit != DrivenOptions().GetUseCircuitDirectory() ||
+        oneFile != DrivenOptions().GetAllRawInOneFile())
         vemo::sheetHost().SetModified();
-    options().SetSpecifyDirectory(specified);
-    options().SetUseCircuitDirectory(useCircuit);
-    options().SetAllRawInOneFile(oneFile);
+    DrivenOptions().SetSpecifyDirectory(specified);
+    DrivenOptions().SetUseCircuitDirectory(useCircuit);
+    DrivenOptions().SetAllRawInOneFile(oneFile);
 }
 
 void GeneratePageRawData::OnGenerate()

@@ -10,43 +10,13 @@
 #include "foundation/Singleton.h"
 #include "platform/Cp1252.h"
 #include "statedriven/McuDisplayManager.h"
+#include "statedriven/ui/McuDrawing.h"
 
 namespace {
 
-McuDisplayManager& display()
-{
-    return *Singleton<McuDisplayManager>::Instance();
-}
-
 QColor schemeColor(int index)
 {
-    return McuQColor(display().GetColor(index));
-}
-
-// Lines of a polyline, each without its end point; the segments are horizontal or vertical.
-void polyline(QPainter& p, const QColor& color, std::initializer_list<QPoint> points)
-{
-    const QPoint* prev = nullptr;
-    for (const QPoint& pt : points) {
-        if (prev) {
-            const QPoint a = *prev;
-            if (a.y() == pt.y()) {
-                if (a.x() < pt.x())
-                    p.fillRect(a.x(), a.y(), pt.x() - a.x(), 1, color);
-                else if (a.x() > pt.x())
-                    p.fillRect(pt.x() + 1, a.y(), a.x() - pt.x(), 1, color);
-            } else if (a.x() == pt.x()) {
-                if (a.y() < pt.y())
-                    p.fillRect(a.x(), a.y(), 1, pt.y() - a.y(), color);
-                else
-                    p.fillRect(a.x(), pt.y() + 1, 1, a.y() - pt.y(), color);
-            } else {
-                p.setPen(QPen(color, 1));
-                p.drawLine(a, pt);
-            }
-        }
-        prev = &pt;
-    }
+    return McuQColor(McuDisplay().GetColor(index));
 }
 
 } // namespace
@@ -75,7 +45,7 @@ void McuCheckBoxText::resizeEvent(QResizeEvent* event)
 
 QSize McuStringBox::GetTextSize() const
 {
-    const QFontMetrics fm(McuQFont(display().GetFont(1)));
+    const QFontMetrics fm(McuQFont(McuDisplay().GetFont(1)));
     return QSize(fm.horizontalAdvance(vemo::fromCp1252(myText)), fm.height());
 }
 
@@ -91,7 +61,7 @@ void McuStringBox::UpdateFonts()
 
 QRect McuStringBox::GetBoxRect()
 {
-    const QFont font = McuQFont(display().GetFont(1));
+    const QFont font = McuQFont(McuDisplay().GetFont(1));
     const QFontMetrics fm(font);
     const int height = fm.height();
     const int leading = std::max(0, height - QFontInfo(font).pixelSize());
@@ -101,7 +71,7 @@ QRect McuStringBox::GetBoxRect()
 void McuStringBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const QFont font = McuQFont(display().GetFont(1));
+    const QFont font = McuQFont(McuDisplay().GetFont(1));
     p.setFont(font);
     const QString text = vemo::fromCp1252(myText);
     const QFontMetrics fm(font);
@@ -233,14 +203,14 @@ void McuCheckBox::paintEvent(QPaintEvent*)
     const int T = myBoxRect.y();
     const int R = L + myBoxRect.width();
     const int B = T + myBoxRect.height();
-    const COLORREF base = display().GetColor(isEnabled() ? 3 : 9);
+    const COLORREF base = McuDisplay().GetColor(isEnabled() ? 3 : 9);
     const COLORREF light1 = McuDisplayManager::AdjustColor(base, 60);
     const COLORREF light2 = McuDisplayManager::AdjustColor(light1, 60);
     const COLORREF light3 = McuDisplayManager::AdjustColor(light2, 60);
-    polyline(p, McuQColor(base), {{R - 2, T + 1}, {L + 1, T + 1}, {L + 1, B - 2}});
-    polyline(p, McuQColor(light1), {{R - 2, T}, {L, T}, {L, B - 1}});
-    polyline(p, McuQColor(light2), {{L + 1, B - 2}, {R - 2, B - 2}, {R - 2, T}});
-    polyline(p, McuQColor(light3), {{L, B - 1}, {R - 1, B - 1}, {R - 1, T - 1}});
+    McuPolyline(p, McuQColor(base), {{R - 2, T + 1}, {L + 1, T + 1}, {L + 1, B - 2}});
+    McuPolyline(p, McuQColor(light1), {{R - 2, T}, {L, T}, {L, B - 1}});
+    McuPolyline(p, McuQColor(light2), {{L + 1, B - 2}, {R - 2, B - 2}, {R - 2, T}});
+    McuPolyline(p, McuQColor(light3), {{L, B - 1}, {R - 1, B - 1}, {R - 1, T - 1}});
     const bool held = myPressed && QWidget::mouseGrabber() == this;
     p.fillRect(QRect(L + 2, T + 2, R - 2 - (L + 2), B - 2 - (T + 2)),
                held ? McuQColor(light3) : QColor(Qt::white));

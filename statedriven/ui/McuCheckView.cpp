@@ -6,6 +6,7 @@
 
 #include "foundation/Singleton.h"
 #include "statedriven/ui/McuCheckBox.h"
+#include "statedriven/ui/McuDrawing.h"
 #include "statedriven/ui/McuGroupBox.h"
 
 namespace {
@@ -23,11 +24,6 @@ protected:
         p.fillRect(rect(), McuQColor(Singleton<McuDisplayManager>::Instance()->GetColor(0)));
     }
 };
-
-int bottomOf(const QWidget* w)
-{
-    return w->y() + w->height();
-}
 
 } // namespace
 
@@ -88,7 +84,7 @@ void McuCheckView::SetTitle(const std::string& text)
 
 void McuCheckView::AddItem(const std::string& text, int state, const void* key)
 {
-    const int y = myLastRow ? bottomOf(myLastRow) + kMargin : titleHeight() + 2 * kInnerSpacing;
+    const int y = myLastRow ? McuBottomOf(myLastRow) + kMargin : titleHeight() + 2 * kInnerSpacing;
     auto* row = new McuCheckBox;
     row->Create(new McuStringBox(text), 2 * kMargin, y, clientWidth() - 4 * kMargin, myCanvas, myNextId);
     row->SetState(state);
@@ -151,7 +147,7 @@ void McuCheckView::relayout()
     int y = titleHeight() + 2 * kInnerSpacing;
     for (McuCheckBox* row : myDisplay) {
         row->Move(2 * kMargin, y);
-        y = bottomOf(row) + kMargin;
+        y = McuBottomOf(row) + kMargin;
         myLastRow = row;
     }
     fitGroupBox();
@@ -162,7 +158,7 @@ void McuCheckView::fitGroupBox()
 {
     if (!myGroupBox || !myLastRow)
         return;
-    myGroupBox->resize(myGroupBox->width(), kInnerSpacing + bottomOf(myLastRow));
+    myGroupBox->resize(myGroupBox->width(), kInnerSpacing + McuBottomOf(myLastRow));
     myGroupBox->lower();
 }
 

@@ -5,6 +5,7 @@
 #include "mcucode/McuFunction.h"
 #include "platform/Cp1252.h"
 #include "statedriven/ui/McuCheckBox.h"
+#include "statedriven/ui/McuDrawing.h"
 #include "statedriven/ui/McuMethodBox.h"
 #include "statedriven/ui/McuMethodTokens.h"
 
@@ -17,16 +18,6 @@
 
 namespace {
 
-McuDisplayManager& display()
-{
-    return *Singleton<McuDisplayManager>::Instance();
-}
-
-int bottomOf(const QWidget* w)
-{
-    return w->y() + w->height();
-}
-
 // The logical view of a function list: display colour 0, and the list's message while it has no set.
 class McuCodeCanvas : public QWidget
 {
@@ -37,12 +28,12 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.fillRect(rect(), McuQColor(display().GetColor(0)));
+        p.fillRect(rect(), McuQColor(McuDisplay().GetColor(0)));
         if (!myView->GetVariables().empty())
             return;
         const QRect client(0, 0, myView->ClientWidth(), myView->ClientHeight());
-        p.setFont(McuQFont(display().GetFont(5)));
-        p.setPen(McuQColor(display().GetColor(8)));
+        p.setFont(McuQFont(McuDisplay().GetFont(5)));
+        p.setPen(McuQColor(McuDisplay().GetColor(8)));
         p.drawText(client, Qt::AlignCenter | Qt::TextSingleLine, vemo::fromCp1252(myView->GetMessage()));
     }
 
@@ -56,18 +47,18 @@ private:
 
 int McuFunctionWnd::GetLineHeight() const
 {
-    const QFontMetrics fm(McuQFont(display().GetFont(3)));
+    const QFontMetrics fm(McuQFont(McuDisplay().GetFont(3)));
     return fm.height() + fm.leading();
 }
 
 int McuFunctionWnd::layoutDescription()
 {
-    if (!display().ShowDescription) {
+    if (!McuDisplay().ShowDescription) {
         myLines.clear();
         return 0;
     }
     myLines = mcutokens::WrapDescription(myFunction->GetDescription(),
-                                         QFontMetrics(McuQFont(display().GetFont(3))), width());
+                                         QFontMetrics(McuQFont(McuDisplay().GetFont(3))), width());
     return int(myLines.size()) * GetLineHeight();
 }
 
@@ -84,14 +75,14 @@ void McuFunctionWnd::Create(McuVariable* set, McuFunction* function, int x, int 
     myCheckBox = new McuCheckBox;
     myCheckBox->Create(new McuMethodBox(function), 0, descriptionHeight, width, this, nextId);
     LoadState();
-    resize(width, bottomOf(myCheckBox));
+    resize(width, McuBottomOf(myCheckBox));
 }
 
 void McuFunctionWnd::Move(int x, int y)
 {
     const int descriptionHeight = layoutDescription();
     myCheckBox->Move(0, descriptionHeight);
-    setGeometry(x, y, width(), bottomOf(myCheckBox));
+    setGeometry(x, y, width(), McuBottomOf(myCheckBox));
     update();
 }
 
@@ -110,13 +101,13 @@ void McuFunctionWnd::StoreState()
 void McuFunctionWnd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), McuQColor(display().GetColor(0)));
-    if (!display().ShowDescription)
+    p.fillRect(rect(), McuQColor(McuDisplay().GetColor(0)));
+    if (!McuDisplay().ShowDescription)
         return;
-    const QFont font = McuQFont(display().GetFont(3));
+    const QFont font = McuQFont(McuDisplay().GetFont(3));
     const QFontMetrics fm(font);
     p.setFont(font);
-    p.setPen(McuQColor(display().GetColor(5)));
+    p.setPen(McuQColor(McuDisplay().GetColor(5)));
     const int lineHeight = fm.height() + fm.leading();
     for (size_t i = 0; i < myLines.size(); ++i)
         p.drawText(0, int(i) * lineHeight + fm.ascent(), vemo::fromCp1252(myLines[i]));
@@ -144,7 +135,7 @@ void McuVariableWnd::Create(McuVariable* set, int x, int y, int width, QWidget* 
         auto* entry = new McuFunctionWnd;
         entry->Create(set, set->GetFunction(i), kMargin, next, width - 2 * kMargin, this, nextId);
         myEntries.push_back(entry);
-        next = bottomOf(entry) + kSpacing;
+        next = McuBottomOf(entry) + kSpacing;
     }
     if (myEntries.empty())
         next = GetTitleHeight() + kInnerSpacing + kSpacing;
@@ -161,7 +152,7 @@ void McuVariableWnd::Layout(int x, int y)
     int height = next + kSpacing;
     for (McuFunctionWnd* entry : myEntries) {
         entry->Move(kMargin, next);
-        height = bottomOf(entry) + kSpacing;
+        height = McuBottomOf(entry) + kSpacing;
         next = height;
     }
     setGeometry(x, y, width(), height);
@@ -205,7 +196,7 @@ McuCodeView::McuCodeView(QWidget* parent) : QScrollArea(parent)
 McuCodeView::~McuCodeView()
 {
     if (myObserving)
-        display().RemoveObserver(this);
+        McuDisplay().RemoveObserver(this);
 }
 
 int McuCodeView::ClientWidth() const
@@ -223,7 +214,7 @@ void McuCodeView::OnInitialUpdate()
 {
     myCanvas->resize(ClientWidth(), ClientHeight());
     if (!myObserving) {
-        display().AddObserver(this);
+        McuDisplay().AddObserver(this);
         myObserving = true;
     }
 }
@@ -231,7 +222,7 @@ void McuCodeView::OnInitialUpdate()
 void McuCodeView::AddVariable(McuVariable* set)
 {
     int nextId = kFirstSetId;
-    const int y = mySets.empty() ? kMargin : bottomOf(mySets.back()) + kMargin;
+    const int y = mySets.empty() ? kMargin : McuBottomOf(mySets.back()) + kMargin;
     auto* w = new McuVariableWnd;
     w->Create(set, kMargin, y, ClientWidth() - 2 * kMargin, myCanvas, nextId);
     mySets.push_back(w);
@@ -282,13 +273,13 @@ void McuCodeView::layoutSets()
     int y = kMargin;
     for (McuVariableWnd* w : mySets) {
         w->Layout(kMargin, y);
-        y = bottomOf(w) + kMargin;
+        y = McuBottomOf(w) + kMargin;
     }
 }
 
 int McuCodeView::totalHeight() const
 {
-    return mySets.empty() ? ClientHeight() - kMargin : kMargin + bottomOf(mySets.back());
+    return mySets.empty() ? ClientHeight() - kMargin : kMargin + McuBottomOf(mySets.back());
 }
 
 void McuCodeView::updateScrollSize()

@@ -2,6 +2,7 @@
 
 #include "foundation/ModalDialog.h"
 #include "foundation/VMMsgBox.h"
+#include "platform/Folders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,11 +24,7 @@ std::string withSeparator(std::string folder)
     return folder;
 }
 
-bool isFolder(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+using vemo::isFolder;
 
 bool exists(const std::string& path)
 {

@@ -9,19 +9,10 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-namespace {
-
-McuDisplayManager& display()
-{
-    return *Singleton<McuDisplayManager>::Instance();
-}
-
-} // namespace
-
 void McuMethodBox::createFonts()
 {
-    myFonts[0] = McuQFont(display().GetFont(3));
-    myFonts[1] = McuQFont(display().GetFont(4));
+    myFonts[0] = McuQFont(McuDisplay().GetFont(3));
+    myFonts[1] = McuQFont(McuDisplay().GetFont(4));
 }
 
 void McuMethodBox::Initialize()
@@ -69,7 +60,7 @@ QSize McuMethodBox::AdjustSize(const QSize& requested)
 void McuMethodBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), McuQColor(display().GetColor(0)));
+    p.fillRect(rect(), McuQColor(McuDisplay().GetColor(0)));
     int x = 0;
     for (const McuMethodToken& t : myShown) {
         const QFont& font = myFonts[t.font ? 1 : 0];

@@ -15,11 +15,6 @@
 
 namespace {
 
-McuDisplayManager& display()
-{
-    return *Singleton<McuDisplayManager>::Instance();
-}
-
 // Case-insensitive order, byte order among texts that differ only in case.
 bool sortsBefore(const std::string& a, const std::string& b)
 {
@@ -114,7 +109,7 @@ void McuModuleTree::SetUp(QWidget* host, const QRect& panelRect)
     const QPixmap strip = ImageListBitmap();
     for (int i = 0; i < 6; ++i)
         myImages[i] = QIcon(strip.copy(i * 16, 0, 16, 15));
-    display().SetScheme(McuDisplayManager::kGeneralScheme, true);
+    McuDisplay().SetScheme(McuDisplayManager::kGeneralScheme, true);
     myMessage = new McuStringView(host);
     myMessage->setObjectName("McuMessage5521");
     myMessage->setGeometry(panelRect);
@@ -134,7 +129,7 @@ void McuModuleTree::AddScheme(McuTreeScheme* scheme)
 
 void McuModuleTree::setMessage(const std::string& text)
 {
-    display().SetScheme(McuDisplayManager::kGeneralScheme, true);
+    McuDisplay().SetScheme(McuDisplayManager::kGeneralScheme, true);
     if (myMessage)
         myMessage->SetWindowText(text);
 }

@@ -29,11 +29,6 @@
 
 namespace {
 
-McuFileCodeOptions& options()
-{
-    return *Singleton<McuFileCodeOptions>::Instance();
-}
-
 std::vector<chip*> registryChips()
 {
     return Singleton<ChipManager>::Instance()->GetChips();
@@ -126,9 +121,9 @@ McuPageGeneral::McuPageGeneral() : McuPropertyPage(kDialogId, "General")
 
 void McuPageGeneral::OnInitDialog()
 {
-    myPrefix = options().GetPrefix();
-    myTruncateCount = options().GetTruncateCount();
-    myTruncate = options().IsTruncate();
+    myPrefix = McuCodeOptions().GetPrefix();
+    myTruncateCount = McuCodeOptions().GetTruncateCount();
+    myTruncate = McuCodeOptions().IsTruncate();
     myPrefixEdit->setText(vemo::fromCp1252(myPrefix));
     myCountEdit->setText(QString::number(myTruncateCount));
     myTruncateCheck->setChecked(myTruncate);
@@ -162,9 +157,9 @@ bool McuPageGeneral::OnKillActive()
 
 void McuPageGeneral::OnOK()
 {
-    options().SetPrefix(myPrefix);
-    options().SetTruncate(myTruncate);
-    options().SetTruncateCount(myTruncateCount);
+    McuCodeOptions().SetPrefix(myPrefix);
+    McuCodeOptions().SetTruncate(myTruncate);
+    McuCodeOptions().SetTruncateCount(myTruncateCount);
     vemo::sheetHost().SetModified();
 }
 
@@ -259,7 +254,7 @@ void McuPageReconfig::OnInitDialog()
         myApplyAll->setEnabled(myChips->count() > 1);
         onSelectionChanged();
         for (int i = 0; i < myChips->count(); ++i)
-            mySnapshot[chipAt(i)] = options().GetReconfigSettings(chipAt(i));
+            mySnapshot[chipAt(i)] = McuCodeOptions().GetReconfigSettings(chipAt(i));
         return;
     }
     {
@@ -295,7 +290,7 @@ bool McuPageReconfig::validate()
 void McuPageReconfig::storeShown()
 {
     if (myShownChip)
-        options().SetReconfigSettings(myShownChip, myGrowCheck->isChecked(), myInitSize, myGrowSize);
+        McuCodeOptions().SetReconfigSettings(myShownChip, myGrowCheck->isChecked(), myInitSize, myGrowSize);
 }
 
 void McuPageReconfig::onSelectionChanged()
@@ -316,7 +311,7 @@ void McuPageReconfig::onSelectionChanged()
     const int selected = myChips->currentIndex();
     myShownChipName = vemo::toCp1252(myChips->itemText(selected));
     myShownChip = chipAt(selected);
-    const ReconfigSettings s = options().GetReconfigSettings(myShownChip);
+    const ReconfigSettings s = McuCodeOptions().GetReconfigSettings(myShownChip);
     myInitEdit->setText(QString::number(s.nInitSize));
     myGrowEdit->setText(QString::number(s.nGrowSize));
     myGrowCheck->setChecked(s.bDynamicGrow);
@@ -341,7 +336,7 @@ void McuPageReconfig::OnApplyToAll()
                        "C Code Settings", MB_OKCANCEL | MB_ICONWARNING, false, "") != IDOK)
         return;
     for (int i = 0; i < myChips->count(); ++i)
-        options().SetReconfigSettings(chipAt(i), myGrowCheck->isChecked(), myInitSize, myGrowSize);
+        McuCodeOptions().SetReconfigSettings(chipAt(i), myGrowCheck->isChecked(), myInitSize, myGrowSize);
 }
 
 bool McuPageReconfig::OnKillActive()
@@ -357,7 +352,7 @@ void McuPageReconfig::OnOK()
         storeShown();
     bool changed = false;
     for (const auto& [c, before] : mySnapshot)
-        if (!(options().GetReconfigSettings(c) == before))
+        if (!(McuCodeOptions().GetReconfigSettings(c) == before))
             changed = true;
     if (changed)
         vemo::sheetHost().SetModified();
@@ -366,7 +361,7 @@ void McuPageReconfig::OnOK()
 void McuPageReconfig::OnCancel()
 {
     for (const auto& [c, s] : mySnapshot)
-        options().SetReconfigSettings(c, s.bDynamicGrow, s.nInitSize, s.nGrowSize);
+        McuCodeOptions().SetReconfigSettings(c, s.bDynamicGrow, s.nInitSize, s.nGrowSize);
 }
 
 // ---- chip lists
@@ -406,7 +401,7 @@ void McuPagePrimary::OnInitDialog()
     Singleton<McuDisplayManager>::Instance()->SetScheme(McuDisplayManager::kGeneralScheme, true);
     createList();
     for (chip* c : registryChips())
-        myList->AddItem(c->GetChipName(), options().IsPrimaryConfigOn(c) ? 1 : 0, c);
+        myList->AddItem(c->GetChipName(), McuCodeOptions().IsPrimaryConfigOn(c) ? 1 : 0, c);
     myList->Sort();
     myList->show();
 }
@@ -416,9 +411,9 @@ void McuPagePrimary::OnOK()
     bool changed = false;
     for (chip* c : registryChips()) {
         const bool on = myList->GetState(c->GetChipName(), c) != 0;
-        if (options().IsPrimaryConfigOn(c) != on)
+        if (McuCodeOptions().IsPrimaryConfigOn(c) != on)
             changed = true;
-        options().SetPrimaryConfigOn(c, on);
+        McuCodeOptions().SetPrimaryConfigOn(c, on);
     }
     if (changed)
         vemo::sheetHost().SetModified();
@@ -436,7 +431,7 @@ void McuPageClocks::OnInitDialog()
     myChipList.clear();
     for (chip* c : registryChips()) {
         if (c->IsReconfigurable()) {
-            myList->AddItem(c->GetChipName(), options().IsClocksOn(c) ? 1 : 0, c);
+            myList->AddItem(c->GetChipName(), McuCodeOptions().IsClocksOn(c) ? 1 : 0, c);
         } else {
             const std::string text = c->GetChipName() + "  (Not Reconfigurable)";
             myList->AddItem(text, 0, c);
@@ -455,9 +450,9 @@ void McuPageClocks::OnOK()
         if (!c->IsReconfigurable())
             continue;
         const bool on = myList->GetState(c->GetChipName(), c) != 0;
-        if (options().IsClocksOn(c) != on)
+        if (McuCodeOptions().IsClocksOn(c) != on)
             changed = true;
-        options().SetClocksOn(c, on);
+        McuCodeOptions().SetClocksOn(c, on);
     }
     if (changed)
         vemo::sheetHost().SetModified();
@@ -481,7 +476,7 @@ McuPageCRC16::McuPageCRC16() : McuPropertyPage(kDialogId, "CRC16")
 
 void McuPageCRC16::OnInitDialog()
 {
-    const int mode = options().GetCrc16Mode();
+    const int mode = McuCodeOptions().GetCrc16Mode();
     myChoices[mode == 1 || mode == 2 ? mode : 0]->setChecked(true);
 }
 
@@ -491,5 +486,5 @@ void McuPageCRC16::OnOK()
     for (int i = 0; i < 3; ++i)
         if (myChoices[i]->isChecked())
             mode = i;
-    options().SetCrc16Mode(mode);
+    McuCodeOptions().SetCrc16Mode(mode);
 }

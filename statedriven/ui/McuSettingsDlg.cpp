@@ -20,11 +20,6 @@
 
 namespace {
 
-McuDisplayManager& display()
-{
-    return *Singleton<McuDisplayManager>::Instance();
-}
-
 QPushButton* button(QWidget* parent, const char* text, int x, int y, int w = 90)
 {
     auto* b = new QPushButton(text, parent);
@@ -59,7 +54,7 @@ McuDisplayDlg::McuDisplayDlg(QWidget* parent) : ModalDialog(parent)
 
 int McuDisplayDlg::DoModal()
 {
-    const McuDisplayManager& dm = display();
+    const McuDisplayManager& dm = McuDisplay();
     myBold->setChecked(dm.ShowBoldFace);
     myDescription->setChecked(dm.ShowDescription);
     myArguments->setChecked(dm.ShowArguments);
@@ -69,7 +64,7 @@ int McuDisplayDlg::DoModal()
 
 void McuDisplayDlg::onOk()
 {
-    McuDisplayManager& dm = display();
+    McuDisplayManager& dm = McuDisplay();
     dm.ShowBoldFace = myBold->isChecked();
     dm.ShowDescription = myDescription->isChecked();
     dm.ShowArguments = myArguments->isChecked();
@@ -150,12 +145,12 @@ void McuSettingsDlg::initDialog()
         myGroupBy->addItem(name);
     myGroupBy->setCurrentIndex(myGroupBy->findText("CAM Type"));
     myTree->ShowScheme("CAM Type");
-    myOnlyProgrammable->setChecked(display().OnlyShowProgrammable);
+    myOnlyProgrammable->setChecked(McuDisplay().OnlyShowProgrammable);
 
     connect(myGroupBy, &QComboBox::currentTextChanged, this,
             [this](const QString& text) { myTree->ShowScheme(text.toStdString()); });
     connect(myOnlyProgrammable, &QCheckBox::clicked, this, [this](bool checked) {
-        display().OnlyShowProgrammable = checked;
+        McuDisplay().OnlyShowProgrammable = checked;
         myTree->Refresh();
     });
 }
@@ -201,7 +196,7 @@ void McuSettingsDlg::onDisplayOptions()
 {
     McuDisplayDlg dialog(this);
     if (dialog.DoModal() == QDialog::Accepted)
-        display().NotifyObservers();
+        McuDisplay().NotifyObservers();
 }
 
 // ---- McuModuleSettingsDlg
@@ -220,14 +215,14 @@ McuModuleSettingsDlg::McuModuleSettingsDlg(CAMg& cam, QWidget* parent) : ModalDi
     connect(myDisplay, &QPushButton::clicked, this, [this] {
         McuDisplayDlg dialog(this);
         if (dialog.DoModal() == QDialog::Accepted)
-            display().NotifyObservers();
+            McuDisplay().NotifyObservers();
     });
 }
 
 void McuModuleSettingsDlg::initDialog()
 {
     setWindowTitle(QString::fromStdString("\"" + myCam.GetInstanceName() + "\" C Code Functions"));
-    display().SetScheme(McuDisplayManager::kInstanceScheme, true);
+    McuDisplay().SetScheme(McuDisplayManager::kInstanceScheme, true);
     const QRect panel = myPanelArea->geometry();
     delete myPanelArea;
     myPanelArea = nullptr;

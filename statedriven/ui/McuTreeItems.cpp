@@ -15,11 +15,6 @@
 
 namespace {
 
-McuDisplayManager& display()
-{
-    return *Singleton<McuDisplayManager>::Instance();
-}
-
 template <class View> View* makePanel(McuModuleTree& tree, const char* name)
 {
     auto* view = new View(tree.GetHost());
@@ -65,7 +60,7 @@ void McuCheckListItem::Select(bool selected)
     if (!myPanel)
         return;
     if (selected) {
-        display().SetScheme(McuDisplayManager::kGeneralScheme, true);
+        McuDisplay().SetScheme(McuDisplayManager::kGeneralScheme, true);
         LoadStates();
         myPanel->show();
     } else {
@@ -94,7 +89,7 @@ McuInstanceHeaderItem::McuInstanceHeaderItem(McuModuleTree& tree, const McuCamAr
             } else {
                 view->AddItem(cam->GetInstanceName(), 1, cam);
             }
-        } else if (!display().OnlyShowProgrammable) {
+        } else if (!McuDisplay().OnlyShowProgrammable) {
             view->AddItem(cam->GetInstanceName(), 0, cam);
             view->EnableItem(cam->GetInstanceName(), false, cam);
         }
@@ -267,7 +262,7 @@ void McuInstanceItem::Select(bool selected)
     if (!myPanel)
         return;
     if (selected) {
-        display().SetScheme(McuDisplayManager::kInstanceScheme, true);
+        McuDisplay().SetScheme(McuDisplayManager::kInstanceScheme, true);
         // The function sets' windows are made when the list is first shown: a scheme builds hundreds of
         // lists, most of which are never looked at.
         if (!myFilled) {
@@ -346,7 +341,7 @@ void McuTypeItem::Select(bool selected)
     if (!myPanel)
         return;
     if (selected) {
-        display().SetScheme(McuDisplayManager::kTypeScheme, true);
+        McuDisplay().SetScheme(McuDisplayManager::kTypeScheme, true);
         if (!myFilled) {
             myFilled = true;
             for (int i = 0; i < myCode->GetFunctionSetCount(); ++i)

@@ -21,11 +21,6 @@
 
 namespace {
 
-McuFileCodeOptions& options()
-{
-    return *Singleton<McuFileCodeOptions>::Instance();
-}
-
 QLineEdit* baseNameRow(QGridLayout* grid, int row, const char* suffix)
 {
     auto* edit = new QLineEdit;
@@ -95,14 +90,14 @@ int McuWriteCodeDlg::DoModal()
     initFields();
     const int result = RunModalLoop();
     // However the dialog closed, the design is marked when its stored file settings changed.
-    if (!sameFileSettings(myAtOpening, options().GetFileSettings()))
+    if (!sameFileSettings(myAtOpening, McuCodeOptions().GetFileSettings()))
         vemo::sheetHost().SetModified();
     return result;
 }
 
 void McuWriteCodeDlg::initFields()
 {
-    const McuFileSettings files = options().GetFileSettings();
+    const McuFileSettings files = McuCodeOptions().GetFileSettings();
     myAtOpening = files;
     myApiH->setText(QString::fromStdString(files.apiH));
     myApiC->setText(QString::fromStdString(files.apiC));
@@ -137,7 +132,7 @@ void McuWriteCodeDlg::storeFields()
     files.modH = myModH->text().toStdString();
     files.modC = myModC->text().toStdString();
     files.directory = files.useCircuitDir ? myCircuitFolder->text().toStdString() : files.specified;
-    options().SetFileSettings(files);
+    McuCodeOptions().SetFileSettings(files);
 }
 
 void McuWriteCodeDlg::OnGenerate()

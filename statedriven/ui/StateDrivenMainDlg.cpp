@@ -33,11 +33,6 @@ const char* const kPrimaryRequired =
     "each "
     "DeviceID group must be selected \\par\nto generate a full primary configuration.  \\par}";
 
-CircuitManager& manager()
-{
-    return *Singleton<CircuitManager>::Instance();
-}
-
 std::vector<std::string> platformChooser(QWidget* parent)
 {
     std::vector<std::string> paths;
@@ -77,11 +72,11 @@ QColor CCircuitListCtrl::GroupColour(int groupIndex)
 
 void CCircuitListCtrl::UpdateColours()
 {
-    const bool several = manager().GetGroupCount() > 1;
+    const bool several = Circuits().GetGroupCount() > 1;
     for (int row = 0; row < GetItemCount(); ++row) {
         QTreeWidgetItem* item = topLevelItem(row);
         const QBrush brush =
-            several ? QBrush(GroupColour(manager().GetGroupIndex(CircuitAt(row)))) : QBrush();
+            several ? QBrush(GroupColour(Circuits().GetGroupIndex(CircuitAt(row)))) : QBrush();
         for (int column = 0; column < columnCount(); ++column)
             item->setBackground(column, brush);
     }
@@ -186,8 +181,8 @@ void StateDrivenMainDlg::initDialog()
     myList->InsertColumn(1, "DeviceID", 70);
     myList->InsertColumn(2, "Type", 70);
     myList->InsertColumn(3, "Source", 70);
-    if (!manager().ValidateCircuits())
-        VMMsgBox::Show(manager().GetValidationReport().c_str(), this, "Circuit Error",
+    if (!Circuits().ValidateCircuits())
+        VMMsgBox::Show(Circuits().GetValidationReport().c_str(), this, "Circuit Error",
                        MB_OK | MB_ICONEXCLAMATION, true, "");
     rebuildList();
 }
@@ -222,7 +217,7 @@ void StateDrivenMainDlg::rebuildList()
 {
     myFilling = true;
     myList->DeleteAllItems();
-    for (Circuit* c : manager().GetAllCircuits())
+    for (Circuit* c : Circuits().GetAllCircuits())
         AddCircuitToList(c);
     myGenerate->setEnabled(myList->GetItemCount() > 0);
     myList->UpdateColours();
@@ -239,10 +234,10 @@ void StateDrivenMainDlg::OnCommand(int id)
 
 void StateDrivenMainDlg::finishAdding()
 {
-    if (manager().ValidateCircuits())
+    if (Circuits().ValidateCircuits())
         vemo::sheetHost().SetModified();
     else
-        VMMsgBox::Show(manager().GetValidationReport().c_str(), this, "Circuit Load Error",
+        VMMsgBox::Show(Circuits().GetValidationReport().c_str(), this, "Circuit Load Error",
                        MB_OK | MB_ICONEXCLAMATION, true, "");
     rebuildList();
 }
@@ -255,13 +250,13 @@ void StateDrivenMainDlg::OnAddFromFiles()
     vemo::WaitCursor wait;
     for (const std::string& path : paths) {
         bool held = false;
-        for (Circuit* c : manager().GetAllCircuits())
+        for (Circuit* c : Circuits().GetAllCircuits())
             held = held || (c->GetSourceType() == "QCF" && c->GetIdentifier() == path);
         if (held)
             continue;
         auto* c = new QcfCircuit;
         c->ReadFile(path);
-        manager().AddCircuit(c);
+        Circuits().AddCircuit(c);
     }
     finishAdding();
 }
@@ -274,14 +269,14 @@ void StateDrivenMainDlg::OnAddFromChips()
     vemo::WaitCursor wait;
     for (chip* target : chips.GetChosenChips()) {
         bool taken = false;
-        for (Circuit* c : manager().GetAllCircuits())
+        for (Circuit* c : Circuits().GetAllCircuits())
             if (auto* cc = dynamic_cast<ChipCircuit*>(c); cc && cc->GetChip() == target)
                 taken = true;
         if (taken)
             continue;
         auto* c = new ChipCircuit;
         c->LoadFromChip(target);
-        manager().AddCircuit(c);
+        Circuits().AddCircuit(c);
     }
     finishAdding();
 }
@@ -293,7 +288,7 @@ void StateDrivenMainDlg::OnRemoveSelected()
     vemo::sheetHost().SetModified();
     myFilling = true;
     for (int row = myList->GetSelectedRow(); row >= 0; row = myList->GetSelectedRow()) {
-        manager().RemoveCircuit(myList->CircuitAt(row));
+        Circuits().RemoveCircuit(myList->CircuitAt(row));
         myList->DeleteItem(row);
     }
     myFilling = false;
@@ -304,8 +299,8 @@ void StateDrivenMainDlg::OnRemoveSelected()
 
 void StateDrivenMainDlg::OnGenerate()
 {
-    for (int g = 0; g < manager().GetGroupCount(); ++g) {
-        const CircuitManager::Group& group = manager().GetGroup(g);
+    for (int g = 0; g < Circuits().GetGroupCount(); ++g) {
+        const CircuitManager::Group& group = Circuits().GetGroup(g);
         if (std::none_of(group.begin(), group.end(), [](const Circuit* c) { return c->IsPrimary(); })) {
             VMMsgBox::Show(kPrimaryRequired, this, "State-driven Configuration Error", MB_OK | MB_ICONSTOP,
                            true, "");

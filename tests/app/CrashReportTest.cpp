@@ -1,6 +1,7 @@
 // The crash handling: the report's parts, the crash dialog's buttons, the report viewer, the secret
 // password, the upload to a local file-transfer server, and programs that fail on purpose (a null
 // write, escaped exceptions, an abort, a stack overflow) watched from outside.
+#include "TestFolders.h"
 #include "app/CrashDlg.h"
 #include "app/CrashHandler.h"
 #include "app/ReportUpload.h"
@@ -35,13 +36,7 @@
 
 namespace {
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using vemo::test::readFileBytes;
 
 std::vector<std::string> filesUnder(const std::string& folder)
 {
@@ -254,7 +249,7 @@ TEST_F(CrashReportFixture, SendWithoutServerKeepsTheReportInTheLogFolder)
                     .match(QString::fromStdString(path))
                     .hasMatch())
         << path;
-    EXPECT_EQ(readAll(path), dlg.BuildFullReport());
+    EXPECT_EQ(readFileBytes(path), dlg.BuildFullReport());
     ASSERT_EQ(boxTexts.size(), 1u);
     EXPECT_EQ(boxTexts[0], "The report could not be sent, but has been saved to the following file.\nThe "
                            "program will now close.\n\n" +
@@ -306,7 +301,7 @@ TEST_F(CrashReportFixture, ViewerSavesTheTextOrSaysItCouldNot)
         dlg.OnSave();
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
-        EXPECT_EQ(readAll(answer), text);
+        EXPECT_EQ(readFileBytes(answer), text);
     }
     ErrorReportDlg::SetSaveDialog(previous);
 }
@@ -326,9 +321,9 @@ TEST_F(CrashReportFixture, PasswordIsKeptApartReadableByTheUserAlone)
     EXPECT_EQ(back.userName, s.userName);
     EXPECT_EQ(back.folder, s.folder);
     EXPECT_EQ(back.password, s.password);
-    EXPECT_EQ(readAll(root + "registry.conf").find("pa55-word!"), std::string::npos);
+    EXPECT_EQ(readFileBytes(root + "registry.conf").find("pa55-word!"), std::string::npos);
     const std::string secret = vemo::secretSettingPath(ReportServerSettings::kPasswordSecret);
-    EXPECT_EQ(readAll(secret).find("pa55-word!"), std::string::npos) << "not kept in clear";
+    EXPECT_EQ(readFileBytes(secret).find("pa55-word!"), std::string::npos) << "not kept in clear";
     struct stat st
     {
     };
@@ -550,7 +545,7 @@ TEST(CrashingProgram, LeavesRecoveryDesignAndReportThatTheNextStartOffers)
 
         std::vector<std::string> reports = reportsIn(f.root + "Log");
         ASSERT_EQ(reports.size(), 1u) << r.out;
-        const std::string report = readAll(reports[0]);
+        const std::string report = readFileBytes(reports[0]);
         std::string headerCrLf;
         for (char ch : header)
             headerCrLf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
@@ -689,14 +684,14 @@ TEST(CrashingProgram, SendUploadsTheReportAndThePasswordIsWrittenNowhere)
     ASSERT_EQ(local.size(), 1u);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].substr(sent[0].rfind('/')), local[0].substr(local[0].rfind('/')));
-    EXPECT_EQ(readAll(sent[0]), readAll(local[0])) << "sent in binary mode";
+    EXPECT_EQ(readFileBytes(sent[0]), readFileBytes(local[0])) << "sent in binary mode";
 
     // Nothing the program wrote or said holds the password in clear, its own secret file neither.
     EXPECT_FALSE(has(r.out, password));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(secret)));
     for (const std::string& file : filesUnder(f.root))
-        EXPECT_FALSE(has(readAll(file), password)) << file;
-    EXPECT_FALSE(has(readAll(sent[0]), password));
+        EXPECT_FALSE(has(readFileBytes(file), password)) << file;
+    EXPECT_FALSE(has(readFileBytes(sent[0]), password));
 
     // A wrong password fails, and the reason does not give the password away.
     std::string error;

@@ -1,5 +1,6 @@
 // Damaged and hand-edited designs: what loads, what is dropped, and that every loss is told.
 #include "DesignFileTestSupport.h"
+#include "TestFolders.h"
 
 #include <filesystem>
 
@@ -7,17 +8,13 @@ using namespace designtest;
 
 namespace {
 
-// A design of the test definition CAM.
-std::string sample(const std::string& name)
-{
-    return std::string(VEMO_FIXTURES_DIR) + "/designs/" + name;
-}
+using vemo::test::designSample;
 
 std::vector<std::string> sampleLines(const std::string& name)
 {
     std::vector<std::string> lines;
     std::string error;
-    EXPECT_EQ(vemo::readDesignLines(sample(name), lines, error), 0) << error;
+    EXPECT_EQ(vemo::readDesignLines(designSample(name), lines, error), 0) << error;
     return lines;
 }
 
@@ -56,7 +53,7 @@ protected:
 // A net label moved by hand fails its record's checksum: the record is read and every wire stays.
 TEST_F(DamagedDesign, HandEditedLabelCoordinateKeepsEveryWire)
 {
-    ASSERT_EQ(view->OpenDesign(sample("OneChip.vmo"), false), "");
+    ASSERT_EQ(view->OpenDesign(designSample("OneChip.vmo"), false), "");
     ASSERT_EQ(view->wireList.size(), 5u);
     std::vector<std::string> lines = sampleLines("OneChip.vmo");
     bool edited = false;
@@ -128,7 +125,7 @@ TEST_F(DamagedDesign, StoredDefinitionPathsAreRelativeAndNeedNotExist)
             EXPECT_EQ(p.find(":\\"), std::string::npos) << l;
         }
         EXPECT_GT(paths, 0);
-        ASSERT_EQ(view->OpenDesign(sample(name), false), "");
+        ASSERT_EQ(view->OpenDesign(designSample(name), false), "");
         EXPECT_GT(Singleton<CAMManager>::Instance()->GetCount(), 6);
         EXPECT_FALSE(view->wireList.empty());
     }

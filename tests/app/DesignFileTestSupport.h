@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up of the design-file tests: private folders, captured messages, a view model and CAMs
 // read from the definition fixtures.
+#include "TestFolders.h"
 #include "app/DesignFile.h"
 #include "app/VEMOViewModel.h"
 #include "cam/CAMManager.h"
@@ -34,24 +35,18 @@
 
 namespace designtest {
 
-inline std::string fixture(const std::string& name)
+inline constexpr auto& fixture = vemo::test::fixturePath;
+
+// The CAM's contact of the name; a failure when there is none.
+inline Contact* contactOf(CAMg* cam, const std::string& name)
 {
-    return std::string(VEMO_FIXTURES_DIR) + "/" + name;
+    Contact* c = cam ? cam->FindContactByName(name) : nullptr;
+    EXPECT_NE(c, nullptr) << (cam ? cam->GetInstanceName() : "?") << "/" << name;
+    return c;
 }
 
-inline std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void writeBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+inline constexpr auto& readBytes = vemo::test::readFileBytes;
+inline constexpr auto& writeBytes = vemo::test::writeFileBytes;
 
 inline std::string joined(const std::vector<std::string>& lines)
 {

@@ -16,13 +16,6 @@ using namespace designtest;
 
 namespace {
 
-Contact* contactOf(CAMg* cam, const std::string& name)
-{
-    Contact* c = cam ? cam->FindContactByName(name) : nullptr;
-    EXPECT_NE(c, nullptr) << (cam ? cam->GetInstanceName() : "?") << "/" << name;
-    return c;
-}
-
 using camlookup::camNamed;
 
 // The cell of a chip with that instance name.

@@ -1,6 +1,7 @@
 // The edit and delete modes driven by synthetic mouse and key events on the design view: the selection
 // rules, dragging and dropping with validation, auto-scroll on a manual clock, the delete cascade, the
 // new-CAM command and the placement of a new chip.
+#include "TestFolders.h"
 #include "ViewFixture.h"
 #include "app/ClipboardManager.h"
 #include "app/CommandIds.h"
@@ -48,11 +49,7 @@
 
 namespace {
 
-// A design of the test definition CAM.
-std::string sample(const std::string& name)
-{
-    return std::string(VEMO_FIXTURES_DIR) + "/designs/" + name;
-}
+using vemo::test::designSample;
 
 RECT inflate(RECT r, int d)
 {
@@ -94,7 +91,7 @@ protected:
     {
         ViewFixture::start();
         if (!design.empty()) {
-            ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), sample(design)));
+            ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), designSample(design)));
         }
         view->GetPreferences().camPage.showDialogOnCreate = 0;
         view->GetPreferences().displayPage.enableSound = 0;

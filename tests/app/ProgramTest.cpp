@@ -1,6 +1,7 @@
 // The program's window side: the main frame with its menus and placement, the design view drawing a
 // design, its zoom and scrolling, the modes' dispatch, the automatic placement and its validations,
 // the command line and the recovery renaming.
+#include "TestFolders.h"
 #include "ViewFixture.h"
 #include "app/AppResources.h"
 #include "app/CommandIds.h"
@@ -55,11 +56,7 @@
 
 namespace {
 
-// A design of the test definition CAM.
-std::string sample(const std::string& name)
-{
-    return std::string(VEMO_FIXTURES_DIR) + "/designs/" + name;
-}
+using vemo::test::designSample;
 
 bool isBlack(QRgb c)
 {
@@ -86,7 +83,7 @@ using camlookup::camNamed;
 TEST_F(ProgramFixture, SampleDesignOpensAndIsDrawn)
 {
     start();
-    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), sample("OneChip.vmo")));
+    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), designSample("OneChip.vmo")));
     EXPECT_FALSE(frame->GetDocument().IsModified());
     ASSERT_EQ(chips().size(), 1u);
     QImage img = grabSheet();
@@ -140,7 +137,7 @@ TEST_F(ProgramFixture, SampleDesignOpensAndIsDrawn)
 TEST_F(ProgramFixture, SampleDesignSavesAndOpensAgain)
 {
     start();
-    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), sample("TwoChips.vmo")));
+    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), designSample("TwoChips.vmo")));
     const int cams = Singleton<CAMManager>::Instance()->GetCount();
     const size_t wires = view->Model().wireList.size();
     std::string copy = root + "copy.vmo";
@@ -159,7 +156,7 @@ TEST_F(ProgramFixture, AnOpenWritesWhatItChangedToTheRegistryFile)
     start();
     const std::string registry = root + "registry.conf";
     const std::string good =
-        QFileInfo(QString::fromStdString(sample("OneChip.vmo"))).absoluteFilePath().toStdString();
+        QFileInfo(QString::fromStdString(designSample("OneChip.vmo"))).absoluteFilePath().toStdString();
     const std::string damaged = root + "damaged.vmo";
     {
         QFile f(QString::fromStdString(damaged));
@@ -196,7 +193,7 @@ TEST_F(ProgramFixture, WrongExtensionStartsAnEmptyDesign)
 {
     start();
     std::string path = root + "design.VMO";
-    QFile::copy(QString::fromStdString(sample("OneChip.vmo")), QString::fromStdString(path));
+    QFile::copy(QString::fromStdString(designSample("OneChip.vmo")), QString::fromStdString(path));
     EXPECT_FALSE(frame->OpenDocumentFile(frame->GetDocument(), path));
     ASSERT_FALSE(boxTexts.empty());
     EXPECT_NE(boxTexts.back().find("Invalid file type."), std::string::npos);
@@ -419,7 +416,7 @@ TEST(ObjectPlacement, OnlyPlacementTextBecomesNoAvailableSpace)
 TEST_F(ProgramFixture, HitTestFindsContactCamChipAndHelpIds)
 {
     start(false);
-    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), sample("OneChip.vmo")));
+    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), designSample("OneChip.vmo")));
     view->viewport()->repaint();
     ViewState* mode = view->GetViewState();
     ASSERT_NE(mode, nullptr);
@@ -449,7 +446,7 @@ TEST_F(ProgramFixture, HitTestFindsContactCamChipAndHelpIds)
 TEST_F(ProgramFixture, ObstaclesHoldCamBodiesAndChipBands)
 {
     start(false);
-    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), sample("OneChip.vmo")));
+    ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), designSample("OneChip.vmo")));
     view->viewport()->repaint();
     view->GetViewState()->BuildObstacleList();
     CAMg* g3 = camNamed("Gain_3");
@@ -792,7 +789,7 @@ TEST_F(ProgramFixture, RelativeDesignPathOnTheCommandLineOpens)
     CVEMOApp app;
     ASSERT_TRUE(app.InitInstance({"-nosplash", "-nocrashhandler", "designs/OneChip.vmo"}));
     ASSERT_NE(app.GetMainFrame(), nullptr);
-    EXPECT_EQ(app.GetMainFrame()->GetDocument().GetPathName(), sample("OneChip.vmo"));
+    EXPECT_EQ(app.GetMainFrame()->GetDocument().GetPathName(), designSample("OneChip.vmo"));
     EXPECT_EQ(chips().size(), 1u);
     EXPECT_NE(camNamed("Gain_1"), nullptr);
     // The view works in the design folder.
@@ -805,7 +802,7 @@ TEST_F(ProgramFixture, RelativeDesignPathOnTheCommandLineOpens)
 TEST_F(ProgramFixture, StartUpShowsOneStatusBarWithItsMessageAndIndicators)
 {
     CVEMOApp app;
-    ASSERT_TRUE(app.InitInstance({"-nosplash", "-nocrashhandler", sample("OneChip.vmo")}));
+    ASSERT_TRUE(app.InitInstance({"-nosplash", "-nocrashhandler", designSample("OneChip.vmo")}));
     CMainFrame* main = app.GetMainFrame();
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(main->isVisible());
@@ -826,7 +823,7 @@ TEST_F(ProgramFixture, StartUpShowsOneStatusBarWithItsMessageAndIndicators)
 TEST_F(ProgramFixture, RecoveryDesignOpensModifiedWithoutAPathAndIsRenamed)
 {
     QDir().mkpath(QString::fromStdString(root + "program/Recovery"));
-    QFile::copy(QString::fromStdString(sample("OneChip.vmo")),
+    QFile::copy(QString::fromStdString(designSample("OneChip.vmo")),
                 QString::fromStdString(root + "program/Recovery/Recover.vmo"));
     VMMsgBox::SetAutoAnswer([](VMMsgBox& box) {
         for (int i = 0; i < 4; ++i)

@@ -286,7 +286,7 @@ chip* chipNamed(const std::vector<chip*>& chips, const std::string& name)
     return nullptr;
 }
 
-CAMg* camNamed(const std::vector<CAMg*>& cams, const std::string& name)
+CAMg* camAmong(const std::vector<CAMg*>& cams, const std::string& name)
 {
     for (CAMg* c : cams)
         if (c->GetInstanceName() == name)
@@ -327,7 +327,7 @@ TEST_F(RunPlan, RunsWithThePlanLeaveWhatStepsAloneLeave)
         {"OneChip", nullptr},
         {"BiquadLowpass",
          [](RunPlan& t) {
-             CAMg* stage = camNamed(t.cams(), "Stage0");
+             CAMg* stage = camAmong(t.cams(), "Stage0");
              ASSERT_NE(stage, nullptr);
              double fo = 0;
              ASSERT_TRUE(stage->GetDoubleVariable("Fo", fo));
@@ -340,7 +340,7 @@ TEST_F(RunPlan, RunsWithThePlanLeaveWhatStepsAloneLeave)
              back->systemClock = back->systemClock / 2;
              // The gain keeps the chip clock's divisor and takes the frequency it now gives, as its
              // dialog stores it; its counters are then scaled by the chips' ratio, 2.
-             CAMg* gain = camNamed(t.cams(), "Gain_2");
+             CAMg* gain = camAmong(t.cams(), "Gain_2");
              ASSERT_NE(gain, nullptr);
              int assignment = -1;
              ASSERT_TRUE(gain->GetIntVariable("clocka_chipClock_assignment", assignment));

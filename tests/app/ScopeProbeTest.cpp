@@ -17,7 +17,7 @@ namespace {
 
 using camlookup::camNamed;
 
-Contact* contactOf(const std::string& cam, const std::string& name)
+Contact* contactOfCam(const std::string& cam, const std::string& name)
 {
     CAMg* c = camNamed(cam);
     Contact* k = c ? c->FindContactByName(name) : nullptr;
@@ -81,7 +81,7 @@ protected:
 
 TEST_F(ScopeProbes, RecordRoundTrip)
 {
-    Contact* in = contactOf("Gain_2", "in1");
+    Contact* in = contactOfCam("Gain_2", "in1");
     ASSERT_EQ(view->ClaimScopeChannel(1), 1);
     ASSERT_EQ(view->ClaimScopeChannel(2), 1);
     oProbe* probe = view->AttachOscilloscopeProbe(in);
@@ -110,7 +110,7 @@ TEST_F(ScopeProbes, RecordRoundTrip)
     EXPECT_FALSE(view->IsScopeChannelInUse(1));
     EXPECT_TRUE(scope->IsChannelEnabled(3));
     EXPECT_FALSE(scope->IsChannelEnabled(1));
-    Contact* again = contactOf("Gain_2", "in1");
+    Contact* again = contactOfCam("Gain_2", "in1");
     EXPECT_EQ(back->FindContact(), again);
     EXPECT_EQ(again->GetOscilloscopeProbe(), back);
     EXPECT_EQ(back->DrawBitmap(4), 1);
@@ -124,8 +124,8 @@ TEST_F(ScopeProbes, RecordRoundTrip)
 // Damaged probe records are reported by file and line; the rest of the design and the good probes load.
 TEST_F(ScopeProbes, DamagedRecordsAreReportedByLine)
 {
-    Contact* in = contactOf("Gain_2", "in1");
-    Contact* out = contactOf("Gain_1", "out1");
+    Contact* in = contactOfCam("Gain_2", "in1");
+    Contact* out = contactOfCam("Gain_1", "out1");
     std::vector<std::string> lines = save();
     const std::vector<std::string> design = describeDesign();
     auto begin = std::find(lines.begin(), lines.end(), "BEGIN_VEMO_VIEWSAVE:\n");
@@ -169,9 +169,9 @@ TEST_F(ScopeProbes, DamagedRecordsAreReportedByLine)
     EXPECT_EQ(describeDesign(), design);
     ASSERT_EQ(view->probeList.size(), 2u);
     EXPECT_EQ(probeAt(*view, 0)->GetChannel(), 4);
-    EXPECT_EQ(probeAt(*view, 0)->FindContact(), contactOf("Gain_1", "out1"));
+    EXPECT_EQ(probeAt(*view, 0)->FindContact(), contactOfCam("Gain_1", "out1"));
     EXPECT_EQ(probeAt(*view, 1)->GetChannel(), 2);
-    EXPECT_EQ(probeAt(*view, 1)->FindContact(), contactOf("Gain_2", "in1"));
+    EXPECT_EQ(probeAt(*view, 1)->FindContact(), contactOfCam("Gain_2", "in1"));
     for (int n = 1; n <= 4; ++n)
         EXPECT_EQ(view->IsScopeChannelInUse(n), n == 2 || n == 4) << n;
 }
@@ -180,14 +180,14 @@ TEST_F(ScopeProbes, ChannelsFollowTheProbes)
 {
     std::vector<oProbe*> probes;
     for (const char* cam : {"Gain_1", "Gain_2", "Gain_3"})
-        probes.push_back(view->AttachOscilloscopeProbe(contactOf(cam, "in1")));
-    probes.push_back(view->AttachOscilloscopeProbe(contactOf("Gain_1", "out1")));
+        probes.push_back(view->AttachOscilloscopeProbe(contactOfCam(cam, "in1")));
+    probes.push_back(view->AttachOscilloscopeProbe(contactOfCam("Gain_1", "out1")));
     for (int n = 1; n <= 4; ++n) {
         ASSERT_NE(probes[size_t(n - 1)], nullptr);
         EXPECT_EQ(probes[size_t(n - 1)]->GetChannel(), n);
     }
     EXPECT_FALSE(view->IsScopeChannelFree());
-    EXPECT_EQ(view->AttachOscilloscopeProbe(contactOf("Gain_2", "out1")), nullptr);
+    EXPECT_EQ(view->AttachOscilloscopeProbe(contactOfCam("Gain_2", "out1")), nullptr);
     EXPECT_EQ(view->CreateOscilloscopeProbe(), nullptr);
     // Deleting a probe frees its contact and its channel, and clears the channel's trace.
     scope->SetSampleInterval(1e-5);
@@ -228,7 +228,7 @@ TEST_F(ScopeProbes, PathTextsAndConnection)
     CAMg* lone = placeLone(80, 80);
     Contact* loneIn = lone->FindContactByName("in1");
     ASSERT_NE(loneIn, nullptr);
-    Contact* in = contactOf("Gain_2", "in1");
+    Contact* in = contactOfCam("Gain_2", "in1");
     const std::string chipName = static_cast<chip*>(camNamed("Gain_2")->GetOwner())->GetChipName();
     struct Case
     {
@@ -278,7 +278,7 @@ TEST_F(ScopeProbes, SamplesGoToTheChannel)
 // switches between the channel's two bitmaps.
 TEST_F(ScopeProbes, DrawingAndHighlight)
 {
-    Contact* in = contactOf("Gain_1", "in1");
+    Contact* in = contactOfCam("Gain_1", "in1");
     oProbe probe(grafUtil.get(), 3, scope);
     probe.AttachToContact(in);
     QImage image(2000, 1500, QImage::Format_RGB32);

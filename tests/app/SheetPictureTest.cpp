@@ -54,7 +54,7 @@ QRect qrect(RECT r)
     return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
 }
 
-std::vector<std::string> libraryCams(const std::string& family)
+std::vector<std::string> familyCamIds(const std::string& family)
 {
     std::vector<std::string> ids;
     for (const auto& e :
@@ -125,7 +125,7 @@ protected:
 // it is drawn, not printed as a solid dark box.
 TEST_F(SheetPicture, EveryLibraryCamSymbolShowsOnTheSheetAndOnPaper)
 {
-    const std::vector<std::string> ids = libraryCams("KPx11 Standard");
+    const std::vector<std::string> ids = familyCamIds("KPx11 Standard");
     ASSERT_GE(ids.size(), 20u);
     const COLORREF grounds[] = {gdi::RGB(0, 0, 0),   gdi::RGB(64, 32, 32),    gdi::RGB(128, 128, 128),
                                 gdi::RGB(0, 0, 128), gdi::RGB(255, 255, 255), gdi::RGB(255, 255, 204)};

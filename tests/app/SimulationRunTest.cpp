@@ -30,13 +30,6 @@ using namespace designtest;
 
 namespace {
 
-Contact* contactOf(CAMg* cam, const std::string& name)
-{
-    Contact* c = cam ? cam->FindContactByName(name) : nullptr;
-    EXPECT_NE(c, nullptr) << (cam ? cam->GetInstanceName() : "?") << "/" << name;
-    return c;
-}
-
 std::vector<std::string> splitLines(const std::string& text)
 {
     std::vector<std::string> out;

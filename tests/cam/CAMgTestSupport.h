@@ -1,5 +1,6 @@
 #pragma once
 // Helpers of the CAM definition tests: fixture paths, temporary files and reading a definition.
+#include "TestFolders.h"
 #include "cam/CAMg.h"
 #include "foundation/core/MessageHook.h"
 
@@ -16,19 +17,8 @@ inline std::string camFixturePath(const std::string& name)
     return std::string(VEMO_FIXTURES_DIR) + "/cam/" + name;
 }
 
-inline std::string readFileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void writeFileText(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+inline constexpr auto& readFileText = vemo::test::readFileBytes;
+inline constexpr auto& writeFileText = vemo::test::writeFileBytes;
 
 // Splits a text into lines that keep their newline.
 inline std::vector<std::string> textLines(const std::string& text)
@@ -76,6 +66,13 @@ public:
 
 private:
     vemo::MessageHook myPrevious;
+};
+
+// A chip stand-in named "Chip1".
+struct NamedChip : Drawable
+{
+    NamedChip() { SetObjectType(DRAWABLE_CHIP); }
+    std::string GetName() override { return "Chip1"; }
 };
 
 struct CamDeleter

@@ -1,5 +1,6 @@
 // The CAM symbol on the sheet: scaled images, the contact layout drawn into an image, extent, menu.
 #include "CAMgTestSupport.h"
+#include "GrafTestSupport.h"
 #include "cam/CamCommands.h"
 #include "cam/Contact.h"
 #include "cam/anbitmap.h"
@@ -9,17 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Window : GrafWindow
-{
-    QSize ClientSize() const override { return QSize(2000, 1500); }
-};
-struct Scroll : GrafScrollView
-{
-    POINT GetScrollPosition() const override { return POINT{0, 0}; }
-    void ScrollToPosition(POINT) override {}
-    void SetScrollSizes(int, int) override {}
-};
 
 // A CAM whose last design-rule check can be set.
 class SymbolCam : public CAMg
@@ -55,8 +45,8 @@ protected:
     QRgb px(int x, int y) const { return image.pixel(x, y) & 0xFFFFFF; }
     QRgb centreOf(const RECT& r) const { return px((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 
-    Window window;
-    Scroll scroll;
+    vemo::test::TestWindow window;
+    vemo::test::TestScroll scroll;
     std::unique_ptr<GrafUtil> gu;
     std::unique_ptr<SymbolCam> cam;
     QImage image{2000, 1500, QImage::Format_RGB32};

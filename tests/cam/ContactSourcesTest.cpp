@@ -1,4 +1,5 @@
 // Source tracing of contacts, their simulation variable sets and the values arriving at them.
+#include "CAMgTestSupport.h"
 #include "cam/CAMg.h"
 #include "cam/ClockedVariables.h"
 #include "cam/Contact.h"
@@ -9,12 +10,6 @@
 #include <vector>
 
 namespace {
-
-struct NamedChip : Drawable
-{
-    NamedChip() { SetObjectType(DRAWABLE_CHIP); }
-    std::string GetName() override { return "Chip1"; }
-};
 
 struct Fixture : ::testing::Test
 {

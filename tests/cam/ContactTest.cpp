@@ -1,5 +1,6 @@
 // The contact's record, its geometry against an owner's edge, its context menu and the unknown type.
 #include "cam/Contact.h"
+#include "GrafTestSupport.h"
 #include "foundation/DesignObjectMenu.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/core/GenericVariable.h"
@@ -10,17 +11,6 @@
 #include <memory>
 
 namespace {
-
-struct Window : GrafWindow
-{
-    QSize ClientSize() const override { return QSize(2000, 1500); }
-};
-struct Scroll : GrafScrollView
-{
-    POINT GetScrollPosition() const override { return POINT{0, 0}; }
-    void ScrollToPosition(POINT) override {}
-    void SetScrollSizes(int, int) override {}
-};
 
 class ContactTest : public ::testing::Test
 {
@@ -47,8 +37,8 @@ protected:
         EXPECT_TRUE(v.IsChecksumValid());
         return v;
     }
-    Window window;
-    Scroll scroll;
+    vemo::test::TestWindow window;
+    vemo::test::TestScroll scroll;
     std::unique_ptr<GrafUtil> gu;
 };
 

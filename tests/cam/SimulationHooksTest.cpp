@@ -1,5 +1,6 @@
 // What the simulation run asks of a CAM: tracing, the contacts' simulation variables, the clocked
 // variable sets, latching the arriving values and the readiness of the inputs.
+#include "CAMgTestSupport.h"
 #include "cam/CAMg.h"
 #include "cam/ClockedVariables.h"
 #include "cam/Contact.h"
@@ -9,12 +10,6 @@
 #include <memory>
 
 namespace {
-
-struct NamedChip : Drawable
-{
-    NamedChip() { SetObjectType(DRAWABLE_CHIP); }
-    std::string GetName() override { return "Chip1"; }
-};
 
 struct Generator : Drawable
 {

@@ -17,13 +17,10 @@ using namespace vemo::test;
 
 namespace {
 
-using Window = TestWindow;
-using Scroll = TestScroll;
-
 struct DrawFixture : ChipFixture
 {
-    Window window;
-    Scroll scroll;
+    TestWindow window;
+    TestScroll scroll;
     std::unique_ptr<GrafUtil> gu;
     QImage image{2000, 1500, QImage::Format_RGB32};
     void SetUp() override

@@ -13,13 +13,10 @@ using namespace vemo::test;
 
 namespace {
 
-using Window = TestWindow;
-using Scroll = TestScroll;
-
 struct PowerFixture : ChipFixture
 {
-    Window window;
-    Scroll scroll;
+    TestWindow window;
+    TestScroll scroll;
     std::unique_ptr<GrafUtil> gu;
     void SetUp() override
     {

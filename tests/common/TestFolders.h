@@ -12,6 +12,12 @@ inline std::string fixturePath(const std::string& name)
     return std::string(VEMO_FIXTURES_DIR) + "/" + name;
 }
 
+// A design of the fixtures, of the test definition CAM.
+inline std::string designSample(const std::string& name)
+{
+    return std::string(VEMO_FIXTURES_DIR) + "/designs/" + name;
+}
+
 inline std::string readFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -3,8 +3,6 @@
 
 using namespace vemo::test;
 
-using Lines = std::vector<std::string>;
-
 TEST(RouterAssign, CapacitorsFromC8DownComparatorCapacitorsAtC1AndC2)
 {
     Router r;

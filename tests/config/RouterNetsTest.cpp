@@ -4,8 +4,6 @@
 
 using namespace vemo::test;
 
-using Lines = std::vector<std::string>;
-
 namespace {
 
 struct NetResult

@@ -3,8 +3,6 @@
 
 using namespace vemo::test;
 
-using Lines = std::vector<std::string>;
-
 namespace {
 
 std::vector<int> locations(Router& r)

@@ -9,6 +9,9 @@
 
 namespace vemo::test {
 
+// Netlist or table lines.
+using Lines = std::vector<std::string>;
+
 // A router with its CABs placed.
 struct PlacedRouter : Router
 {

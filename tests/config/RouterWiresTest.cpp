@@ -4,8 +4,6 @@
 
 using namespace vemo::test;
 
-using Lines = std::vector<std::string>;
-
 namespace {
 
 bool reported(const RouterMessages& m, const std::string& token)

@@ -2,6 +2,7 @@
 // A headless design over a library of our own: a gain CAM with an input switch and C functions, placed
 // into routed chips.
 #include "McuTestSupport.h"
+#include "TestFolders.h"
 #include "tests/common/CamWithoutCCode.h"
 
 #include "app/CamPlacement.h"
@@ -65,13 +66,7 @@ const std::string kFixtureLibrary =
     "//BEGINFUNCTION\n/* d */\nvoid SwapSwitchChannels_FB(short* s)\n{\n}\n//ENDFUNCTION\n"
     "//ENDGROUP\n";
 
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+inline constexpr auto& readFile = vemo::test::readFileBytes;
 
 class McuDesignFixture : public designtest::DesignWiringFixture
 {

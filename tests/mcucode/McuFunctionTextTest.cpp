@@ -16,7 +16,7 @@ namespace {
 
 // A library of our own for the resolvers: SetCapValue and A, B on the CAM instance, Core needing the
 // core clock, Plain without either.
-const std::string kLibrary =
+const std::string kFunctionsLibrary =
     "//BEGINGROUP <CAM Functions>\n"
     "//BEGINFUNCTION\n//ApiProperty[CAMInstanceFunction]\n/* d */\n"
     "void SetCapValue(DataType::CAM nCAM, DataType::Component c, DataType::Byte v)\n{\n}\n"
@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         McuFixture::SetUp();
-        api().Load(kLibrary, "fixture.c");
+        api().Load(kFunctionsLibrary, "fixture.c");
         ASSERT_TRUE(api().IsValid()) << api().GetLoadError();
         bank().RemoveAll();
         bank().SetCurrentCam(kCamKey);

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the equation tests: fixture CAMs, a temporary log folder, the real interpreter component
 // from the build's bin folder, and message boxes answered automatically and recorded.
+#include "TestFolders.h"
 #include "cam/CAMg.h"
 #include "cam/DialogEquations.h"
 #include "cam/Netlist.h"
@@ -23,13 +24,7 @@ inline std::string equationFixture(const std::string& name)
     return std::string(VEMO_FIXTURES_DIR) + "/equations/" + name;
 }
 
-inline std::string readWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+inline constexpr auto& readWholeFile = vemo::test::readFileBytes;
 
 inline int countOccurrences(const std::string& text, const std::string& part)
 {

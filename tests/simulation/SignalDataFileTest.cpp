@@ -66,7 +66,7 @@ void put32(std::string& s, uint32_t v)
 }
 
 // A RIFF "WAVE" file with a 16-byte "fmt " chunk and the data bytes as given.
-std::string wave(int formatTag, int channels, int rate, int bits, const std::string& data)
+std::string waveFile(int formatTag, int channels, int rate, int bits, const std::string& data)
 {
     std::string fmt;
     put16(fmt, unsigned(formatTag));
@@ -256,7 +256,7 @@ TEST_F(SignalDataFiles, EightBitMonoWave)
 {
     const std::string data = std::string("\xFF\x00\x80\x40", 4);
     sigGen g;
-    ASSERT_TRUE(g.LoadDataFile(write("m8.wav", wave(1, 1, 8000, 8, data))));
+    ASSERT_TRUE(g.LoadDataFile(write("m8.wav", waveFile(1, 1, 8000, 8, data))));
     EXPECT_TRUE(g.IsWaveData());
     const std::vector<DPoint>& s = g.GetSamples();
     ASSERT_EQ(s.size(), 4u);
@@ -272,7 +272,7 @@ TEST_F(SignalDataFiles, SixteenBitStereoWavePlaysTheFirstChannel)
 {
     const std::string data = samples16({-32768, 100, 32767, -100, 0, 5});
     sigGen g;
-    ASSERT_TRUE(g.LoadDataFile(write("s16.WAV", wave(1, 2, 44100, 16, data))));
+    ASSERT_TRUE(g.LoadDataFile(write("s16.WAV", waveFile(1, 2, 44100, 16, data))));
     const std::vector<DPoint>& s = g.GetSamples();
     ASSERT_EQ(s.size(), 3u);
     EXPECT_NEAR(s[0].y, -1.0, 1e-12);
@@ -301,13 +301,13 @@ TEST_F(SignalDataFiles, WaveFilesThatAreRefused)
     // A float file and a 24-bit PCM file of one frame.
     const std::string floatFrame = std::string("\x00\x00\x80\x3F", 4);
     const Case cases[] = {
-        {"float samples", wave(3, 1, 8000, 32, floatFrame),
+        {"float samples", waveFile(3, 1, 8000, 32, floatFrame),
          ".WAV file is not PCM encoded.\nSupport is provided for PCM format only."},
-        {"24 bits per sample", wave(1, 1, 8000, 24, std::string("\x01\x02\x03", 3)),
+        {"24 bits per sample", waveFile(1, 1, 8000, 24, std::string("\x01\x02\x03", 3)),
          ".WAV file must have either 8 or 16 bits per sample."},
-        {"32 bits per sample", wave(1, 1, 8000, 32, std::string("\x01\x02\x03\x04", 4)),
+        {"32 bits per sample", waveFile(1, 1, 8000, 32, std::string("\x01\x02\x03\x04", 4)),
          ".WAV file must have either 8 or 16 bits per sample."},
-        {"no frame in the data chunk", wave(1, 1, 8000, 16, ""), "No Valid Data Points!"},
+        {"no frame in the data chunk", waveFile(1, 1, 8000, 16, ""), "No Valid Data Points!"},
         {"not a RIFF file", "not a wave file at all", nullptr},
         {"empty file", "", nullptr},
     };
@@ -427,9 +427,9 @@ TEST_F(SignalDataFiles, DamagedFilesLoadSoundlyOrNotAtAll)
     std::vector<int> pcm;
     for (int k = 0; k < 64; ++k)
         pcm.push_back(int(30000 * std::sin(k * 0.2)));
-    const std::string seeds[] = {text, wave(1, 1, 8000, 16, samples16(pcm)),
-                                 wave(1, 2, 8000, 8, std::string(64, '\x90')),
-                                 wave(3, 1, 8000, 32, std::string(16, '\0'))};
+    const std::string seeds[] = {text, waveFile(1, 1, 8000, 16, samples16(pcm)),
+                                 waveFile(1, 2, 8000, 8, std::string(64, '\x90')),
+                                 waveFile(3, 1, 8000, 32, std::string(16, '\0'))};
     std::mt19937 rng(20261217);
     for (int round = 0; round < 400; ++round) {
         const size_t which = size_t(round) % 4;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TestFolders.h"
 #include "foundation/Singleton.h"
 #include "foundation/core/StrFormat.h"
 #include "statedriven/Circuit.h"
@@ -80,11 +81,7 @@ inline void writeText(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-inline std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+inline constexpr auto& readText = vemo::test::readFileBytes;
 
 // One "%02X" line per byte.
 inline std::string hexLines(const std::vector<int>& bytes)
