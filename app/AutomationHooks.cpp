@@ -6,14 +6,10 @@
 namespace vemo {
 
 namespace {
-constinit HookSlot<AutomationHooks> automationSlot;
 constexpr const char* kNoAutomation = "This program has no automation.";
 } // namespace
 
-AutomationHooks::~AutomationHooks()
-{
-    automationSlot.Leave(this);
-}
+VEMO_HOOK_SLOT(AutomationHooks, automationSlot, automationHooks, setAutomationHooks)
 
 bool AutomationHooks::RegisterServer(bool, bool, std::string& error)
 {
@@ -25,15 +21,4 @@ void AutomationHooks::RunLocalCommandFile(QWidget* view)
 {
     VMMsgBox::Show(kNoAutomation, view, "", MB_OK | MB_ICONERROR, false, "");
 }
-
-AutomationHooks& automationHooks()
-{
-    return automationSlot.Get();
-}
-
-AutomationHooks* setAutomationHooks(AutomationHooks* hooks)
-{
-    return automationSlot.Install(hooks);
-}
-
 } // namespace vemo

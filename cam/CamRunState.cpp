@@ -4,9 +4,7 @@
 
 namespace vemo {
 
-namespace {
-constinit HookSlot<CamRunHooks> camRunSlot;
-} // namespace
+VEMO_HOOK_SLOT(CamRunHooks, camRunSlot, camRunHooks, setCamRunHooks)
 
 CamRunState::CamRunState(CAMg& cam) : myCam(cam)
 {
@@ -17,21 +15,6 @@ CamRunState::~CamRunState()
 {
     if (myCam.GetRun() == this)
         myCam.SetRun(nullptr);
-}
-
-CamRunHooks::~CamRunHooks()
-{
-    camRunSlot.Leave(this);
-}
-
-CamRunHooks& camRunHooks()
-{
-    return camRunSlot.Get();
-}
-
-CamRunHooks* setCamRunHooks(CamRunHooks* hooks)
-{
-    return camRunSlot.Install(hooks);
 }
 
 } // namespace vemo

@@ -4,23 +4,6 @@
 
 namespace vemo {
 
-namespace {
-constinit HookSlot<EquationDebugHooks> equationDebugSlot;
-} // namespace
-
-EquationDebugHooks::~EquationDebugHooks()
-{
-    equationDebugSlot.Leave(this);
-}
-
-EquationDebugHooks& equationDebugHooks()
-{
-    return equationDebugSlot.Get();
-}
-
-EquationDebugHooks* setEquationDebugHooks(EquationDebugHooks* hooks)
-{
-    return equationDebugSlot.Install(hooks);
-}
+VEMO_HOOK_SLOT(EquationDebugHooks, equationDebugSlot, equationDebugHooks, setEquationDebugHooks)
 
 } // namespace vemo

@@ -4,23 +4,6 @@
 
 namespace vemo {
 
-namespace {
-constinit HookSlot<HostCodeHooks> hostCodeSlot;
-} // namespace
-
-HostCodeHooks::~HostCodeHooks()
-{
-    hostCodeSlot.Leave(this);
-}
-
-HostCodeHooks& hostCodeHooks()
-{
-    return hostCodeSlot.Get();
-}
-
-HostCodeHooks* setHostCodeHooks(HostCodeHooks* hooks)
-{
-    return hostCodeSlot.Install(hooks);
-}
+VEMO_HOOK_SLOT(HostCodeHooks, hostCodeSlot, hostCodeHooks, setHostCodeHooks)
 
 } // namespace vemo

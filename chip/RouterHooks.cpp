@@ -4,23 +4,6 @@
 
 namespace vemo {
 
-namespace {
-constinit HookSlot<RouterHooks> routerSlot;
-} // namespace
-
-RouterHooks::~RouterHooks()
-{
-    routerSlot.Leave(this);
-}
-
-RouterHooks& routerHooks()
-{
-    return routerSlot.Get();
-}
-
-RouterHooks* setRouterHooks(RouterHooks* hooks)
-{
-    return routerSlot.Install(hooks);
-}
+VEMO_HOOK_SLOT(RouterHooks, routerSlot, routerHooks, setRouterHooks)
 
 } // namespace vemo

@@ -4,23 +4,6 @@
 
 namespace vemo {
 
-namespace {
-constinit HookSlot<MeshHooks> meshSlot;
-} // namespace
-
-MeshHooks::~MeshHooks()
-{
-    meshSlot.Leave(this);
-}
-
-MeshHooks& meshHooks()
-{
-    return meshSlot.Get();
-}
-
-MeshHooks* setMeshHooks(MeshHooks* hooks)
-{
-    return meshSlot.Install(hooks);
-}
+VEMO_HOOK_SLOT(MeshHooks, meshSlot, meshHooks, setMeshHooks)
 
 } // namespace vemo

@@ -7,14 +7,7 @@
 
 namespace vemo {
 
-namespace {
-constinit HookSlot<SheetHost> sheetSlot;
-} // namespace
-
-SheetHost::~SheetHost()
-{
-    sheetSlot.Leave(this);
-}
+VEMO_HOOK_SLOT(SheetHost, sheetSlot, sheetHost, setSheetHost)
 
 bool SheetHost::ShowHelpContext(unsigned contextId)
 {
@@ -35,16 +28,6 @@ void SheetHost::RemoveWire(const CompoundWire* w)
 COLORREF SheetHost::GetSchemeColor(const std::string& name)
 {
     return defaultSchemeColor(name);
-}
-
-SheetHost& sheetHost()
-{
-    return sheetSlot.Get();
-}
-
-SheetHost* setSheetHost(SheetHost* host)
-{
-    return sheetSlot.Install(host);
 }
 
 bool sheetHostInstalled()
@@ -76,5 +59,4 @@ COLORREF defaultSchemeColor(const std::string& name)
             return gdi::RGB(e.r, e.g, e.b);
     return gdi::RGB(0, 0, 0);
 }
-
 } // namespace vemo

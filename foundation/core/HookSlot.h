@@ -53,3 +53,13 @@ private:
 };
 
 } // namespace vemo
+
+// Defines interface T's slot (a file-scope name of its own), T's destructor, which leaves the slot, and
+// the interface's two functions: the installed object, and the installer.
+#define VEMO_HOOK_SLOT(T, slot, get, install)                                                                   \
+    namespace {                                                                                                 \
+    constinit ::vemo::HookSlot<T> slot;                                                                         \
+    }                                                                                                           \
+    T::~T() { slot.Leave(this); }                                                                               \
+    T& get() { return slot.Get(); }                                                                             \
+    T* install(T* hooks) { return slot.Install(hooks); }
