@@ -39,6 +39,7 @@ public:
     const_iterator Begin() const { return myCams.begin(); }
     const_iterator End() const { return myCams.end(); }
     int GetCount() const { return static_cast<int>(myCams.size()); }
+    bool Holds(const CAMg* cam) const;
 
     // The first CAM, in id order, for which the finder's test holds; null when none does.
     CAMg* FindCAM(CAMFinder& finder) const;

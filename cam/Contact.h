@@ -237,6 +237,8 @@ protected:
     std::string m_LoadProblem;
 
 private:
+    // Notes the owner CAM's obstacle as changed (its rectangle follows the contacts).
+    void noteOwnerObstacle() const;
     ClockedVariableSet* sourceVariableSetFrom(Drawable* d);
     double sourceValueFrom(Drawable* d, double t);
 };

@@ -4,12 +4,40 @@
 #include "foundation/core/HookSlot.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace vemo {
 
 namespace {
 constinit HookSlot<SheetHost> sheetSlot;
+
+struct ObstacleNotes
+{
+    std::vector<int> ids;
+    std::unordered_set<int> noted;
+};
+
+ObstacleNotes& obstacleNotes()
+{
+    static ObstacleNotes notes;
+    return notes;
+}
 } // namespace
+
+void noteObstacleChange(int id)
+{
+    ObstacleNotes& n = obstacleNotes();
+    if (n.noted.insert(id).second)
+        n.ids.push_back(id);
+}
+
+void takeObstacleChanges(std::vector<int>& ids)
+{
+    ObstacleNotes& n = obstacleNotes();
+    ids.swap(n.ids);
+    n.ids.clear();
+    n.noted.clear();
+}
 
 SheetHost::~SheetHost()
 {

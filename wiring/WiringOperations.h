@@ -10,8 +10,9 @@ class WireNode;
 
 namespace WiringOperations {
 
-// Rebuilds the view's obstacle list: CAM bodies and chip border bands (from the view), then the
-// corner squares of every routed wire.
+// Brings the view's obstacle list up to date: CAM bodies and chip border bands (from the view), then the
+// corner squares of every routed wire. The list reads as one built afresh; when the view's bodies note
+// their changes, only the bodies noted and the wires whose squares changed or are new are taken anew.
 void BuildObstacleList();
 // After the wire alone changed since the list was built: its corner squares are taken anew in place,
 // which gives the list a rebuild would.
