@@ -56,6 +56,7 @@ void CAMManager::AddCAM(CAMg* cam)
 {
     if (cam) {
         myCams.insert(cam);
+        ++myChanges;
         vemo::noteObstacleChange(cam->GetId());
     }
     notify([cam](CamObserver* o) { o->CAMAdded(cam); });
@@ -65,6 +66,7 @@ void CAMManager::RemoveCAM(CAMg* cam)
 {
     if (cam) {
         myCams.erase(cam);
+        ++myChanges;
         vemo::noteObstacleChange(cam->GetId());
     }
     notify([cam](CamObserver* o) { o->CAMRemoved(cam); });
@@ -81,6 +83,7 @@ void CAMManager::ClearCAMs()
     for (CAMg* cam : myCams)
         vemo::noteObstacleChange(cam->GetId());
     myCams.clear();
+    ++myChanges;
     notify([](CamObserver* o) { o->AllCAMsRemoved(); });
 }
 

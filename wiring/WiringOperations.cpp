@@ -322,6 +322,7 @@ namespace {
 struct WalkIndex
 {
     int depth = 0;
+    uint64_t scopes = 0;
     // The list indexed, as it was: a walk over another list (or one changed in size) indexes it anew.
     const std::vector<CompoundWire*>* list = nullptr;
     CompoundWire* const* data = nullptr;
@@ -340,7 +341,15 @@ WalkIndex& walkIndex()
 
 ConnectionWalkScope::ConnectionWalkScope()
 {
-    ++walkIndex().depth;
+    WalkIndex& index = walkIndex();
+    if (index.depth++ == 0)
+        ++index.scopes;
+}
+
+uint64_t ConnectionWalkScope::Current()
+{
+    const WalkIndex& index = walkIndex();
+    return index.depth > 0 ? index.scopes : 0;
 }
 
 ConnectionWalkScope::~ConnectionWalkScope()

@@ -546,6 +546,42 @@ TEST_F(ProgramFixture, TheKeptObstacleListReadsAsOneBuiltAfresh)
     }
 }
 
+// A chip's CAMs, in id order, are those the CAM manager holds with the chip as owner, also inside a
+// connection walk's scope (where they are indexed) as CAMs come, go and leave the chip.
+TEST_F(ProgramFixture, AChipsCamsFollowTheManagerInsideAWalkScope)
+{
+    start();
+    chip* c = chips()[0];
+    view->viewport()->repaint();
+    const auto owned = [c] {
+        std::vector<CAMg*> out;
+        CAMManager& cams = *Singleton<CAMManager>::Instance();
+        for (auto it = cams.Begin(); it != cams.End(); ++it)
+            if ((*it)->GetOwnerId() == c->GetId())
+                out.push_back(*it);
+        return out;
+    };
+    CAMg* a = placeCam(c, "Left", 25, 130);
+    ConnectionWalkScope walks;
+    CAMg* b = nullptr;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"as placed", [] {}},
+        {"a CAM placed", [&] { b = placeCam(c, "Middle", 112, 125); }},
+        {"a CAM deleted", [&] { Singleton<CAMManager>::Instance()->DeleteCAM(a); }},
+        {"a CAM placed again", [&] { a = placeCam(c, "Right", 200, 130); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        change();
+        EXPECT_EQ(vemo::camsOfChip(c), owned());
+        EXPECT_EQ(c->FindCAM("Middle"), b);
+        EXPECT_GE(owned().size(), 2u);
+    }
+    b->SetOwner(nullptr);
+    EXPECT_EQ(vemo::camsOfChip(c), owned()) << "a CAM that left the chip";
+    EXPECT_EQ(c->FindCAM("Middle"), nullptr);
+}
+
 TEST_F(ProgramFixture, WireRoutesAroundACamBody)
 {
     start();

@@ -100,6 +100,17 @@ void expectNearRuns(const ObstacleList& list, const Sheet& sheet, std::mt19937& 
     }
 }
 
+// The list reads as one built afresh from the sheet's runs, and its grid gives every run near a box.
+void expectAsFresh(const ObstacleList& list, const Sheet& sheet, std::mt19937& random)
+{
+    ObstacleList fresh;
+    sheet.fill(fresh);
+    EXPECT_EQ(flat(list), flat(fresh));
+    EXPECT_EQ(list.size(), fresh.size());
+    EXPECT_EQ(list.RunCount(), fresh.RunCount());
+    expectNearRuns(list, sheet, random);
+}
+
 } // namespace
 
 // Every run that meets a box is among those the grid gives, before and after runs are replaced,
@@ -144,13 +155,8 @@ TEST(ObstacleList, AListGivenAnewReadsAsOneBuiltAfresh)
     const auto assign = [&](const char* step) {
         SCOPED_TRACE(step);
         list.Assign(flatten(sheet.runs));
-        ObstacleList fresh;
-        sheet.fill(fresh);
-        EXPECT_EQ(flat(list), flat(fresh));
-        EXPECT_EQ(list.size(), fresh.size());
-        EXPECT_EQ(list.RunCount(), fresh.RunCount());
         // The grid is kept from the first question on.
-        expectNearRuns(list, sheet, random);
+        expectAsFresh(list, sheet, random);
     };
     assign("first");
     assign("the same");
@@ -210,12 +216,7 @@ TEST(ObstacleList, AKeyedListKeptRunByRunReadsAsOneBuiltAfresh)
         sheet.runs.clear();
         for (const auto& [key, entries] : runs)
             sheet.runs.push_back(entries);
-        ObstacleList fresh;
-        sheet.fill(fresh);
-        EXPECT_EQ(flat(list), flat(fresh));
-        EXPECT_EQ(list.size(), fresh.size());
-        EXPECT_EQ(list.RunCount(), fresh.RunCount());
-        expectNearRuns(list, sheet, random);
+        expectAsFresh(list, sheet, random);
     };
     expectAsBuilt("assigned");
     int nextId = 3000;
