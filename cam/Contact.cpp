@@ -55,9 +55,34 @@ Contact::Contact(const CreationRecord& record)
     m_OwnerCAM = record.owner;
 }
 
+namespace {
+
+std::unordered_set<Contact*>& contactsWithGenerator()
+{
+    static std::unordered_set<Contact*> contacts;
+    return contacts;
+}
+
+} // namespace
+
 Contact::~Contact()
 {
+    contactsWithGenerator().erase(this);
     preDestroy();
+}
+
+void Contact::SetSignalGeneratorId(int id)
+{
+    m_SignalGeneratorId = id;
+    if (id)
+        contactsWithGenerator().insert(this);
+    else
+        contactsWithGenerator().erase(this);
+}
+
+const std::unordered_set<Contact*>& Contact::ContactsWithGenerator()
+{
+    return contactsWithGenerator();
 }
 
 void Contact::Initialize()
