@@ -63,7 +63,6 @@ void ObstacleList::clear()
     myRunOfIdBuilt = true;
     myGridBuilt = false;
     myKeyed = false;
-    ++myGeneration;
 }
 
 int ObstacleList::newSlot(int id)
@@ -106,7 +105,6 @@ void ObstacleList::push_back(const AvoidanceObject& o)
     ++myCount;
     myGridBuilt = false;
     myKeyed = false;
-    ++myGeneration;
 }
 
 void ObstacleList::buildRunOfId()
@@ -161,7 +159,6 @@ void ObstacleList::Assign(const AvoidanceList& rectangles, const std::vector<uin
         }
         myKeyed = true;
     };
-    ++myGeneration;
     // Without a grid there is nothing to keep.
     if (!myGridBuilt) {
         plain();

@@ -88,10 +88,8 @@ public:
     bool SetRun(uint64_t key, int id, const AvoidanceList& entries);
     // The run of the id goes (nothing when there is none).
     void EraseRun(int id);
+    // Whether the list is keyed: clear, push_back and an Assign without keys end it.
     bool IsKeyed() const { return myKeyed; }
-    // Counts the changes made by clear, push_back and Assign: a list changed since by other means than
-    // SetRun, EraseRun and ReplaceRun tells it here.
-    uint64_t Generation() const { return myGeneration; }
 
     // The runs in order; a run replaced by nothing stays, empty.
     size_t RunCount() const { return myOrder.size(); }
@@ -132,7 +130,6 @@ private:
     mutable size_t myPlacesFrom = 0;
     size_t myCount = 0;
     bool myKeyed = false;
-    uint64_t myGeneration = 0;
     // The slot of the first run of each id; built when it is first needed, then kept.
     std::unordered_map<int, int> myRunOfId;
     bool myRunOfIdBuilt = false;
