@@ -209,17 +209,15 @@ std::vector<chip*> ChipsInLoadOrder()
     if (!Singleton<ChipManager>::Exists())
         return out;
     ChipManager& chips = *Singleton<ChipManager>::Instance();
-    int after = -1;
-    for (;;) {
-        chip* best = nullptr;
-        for (auto it = chips.Begin(); it != chips.End(); ++it)
-            if ((*it)->GetLoadOrder() > after && (!best || (*it)->GetLoadOrder() < best->GetLoadOrder()))
-                best = *it;
-        if (!best)
-            break;
-        out.push_back(best);
-        after = best->GetLoadOrder();
-    }
+    for (auto it = chips.Begin(); it != chips.End(); ++it)
+        if ((*it)->GetLoadOrder() >= 0)
+            out.push_back(*it);
+    // Of the chips that share a load order the first in the manager's order stands for it.
+    const auto byOrder = [](const chip* a, const chip* b) { return a->GetLoadOrder() < b->GetLoadOrder(); };
+    std::stable_sort(out.begin(), out.end(), byOrder);
+    out.erase(std::unique(out.begin(), out.end(),
+                          [](const chip* a, const chip* b) { return a->GetLoadOrder() == b->GetLoadOrder(); }),
+              out.end());
     return out;
 }
 

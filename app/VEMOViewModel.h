@@ -54,7 +54,9 @@ public:
     bool PostSignalGeneratorLoadError(int generatorId) override;
     // Message 0x407: reports the generator's missing data file, selects it and opens its settings.
     void OnSignalGeneratorLoadError(int generatorId);
-    void CollectBodyObstacles(AvoidanceList& list) override;
+    void CollectBodyObstacles(AvoidanceList& list, std::vector<uint64_t>* orders) override;
+    bool BodiesNoteObstacleChanges() override { return true; }
+    bool CollectObstaclesOf(Drawable* body, AvoidanceList& list, uint64_t& order) override;
     bool GetChipRoutingLimits(Drawable* chip, double& upper, double& lower) override;
     Drawable* FindChipAt(int x, int y) override;
     chip* GetChipAtCursor() override;

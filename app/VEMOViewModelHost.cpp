@@ -30,28 +30,75 @@ void VEMOViewModel::SetModified()
         myDocument->SetModifiedFlag(true);
 }
 
-void VEMOViewModel::CollectBodyObstacles(AvoidanceList& list)
+namespace {
+
+// The bodies' places: the CAMs by id, then the chips by id, as their managers hold them.
+uint64_t camOrder(const CAMg* cam)
 {
+    return uint64_t(uint32_t(cam->GetId()));
+}
+
+uint64_t chipOrder(const chip* c)
+{
+    return (uint64_t(1) << 62) + uint64_t(uint32_t(c->GetId()));
+}
+
+void camObstacles(CAMg* cam, AvoidanceList& list)
+{
+    list.push_back(AvoidanceObject{cam->GetExtentRect(), cam->GetId()});
+}
+
+void chipObstacles(chip* c, GrafUtil& g, AvoidanceList& list)
+{
+    const DPoint unit = g.GetUnitsPerPixel();
+    RECT d = c->GetDeviceRect();
+    DRect s = g.DeviceToLogicalRect(d.left, d.top, d.right, d.bottom, true);
+    const double L = s.left, T = s.top, R = s.right, B = s.bottom;
+    const double bx = c->GetBorderWidth() * unit.x, by = c->GetBorderWidth() * unit.y;
+    const double ft = c->GetFamilyTextExtent() + 0.45, oh = c->GetOutlineHeight() + 0.45;
+    const int id = c->GetId();
+    list.push_back(AvoidanceObject{DRect(L, T - ft, R, T + by), id});
+    list.push_back(AvoidanceObject{DRect(L - 0.75, T, L + bx, B), id});
+    list.push_back(AvoidanceObject{DRect(R - bx, T, R + 0.75, B), id});
+    list.push_back(AvoidanceObject{DRect(L, B - by, R, B + oh), id});
+}
+
+} // namespace
+
+void VEMOViewModel::CollectBodyObstacles(AvoidanceList& list, std::vector<uint64_t>* orders)
+{
+    const auto place = [&](uint64_t order) {
+        if (orders)
+            orders->resize(list.size(), order);
+    };
     CAMManager& cams = *Singleton<CAMManager>::Instance();
-    for (auto it = cams.Begin(); it != cams.End(); ++it)
-        list.push_back(AvoidanceObject{(*it)->GetExtentRect(), (*it)->GetId()});
+    for (auto it = cams.Begin(); it != cams.End(); ++it) {
+        camObstacles(*it, list);
+        place(camOrder(*it));
+    }
     if (!grafUtil)
         return;
-    const DPoint unit = grafUtil->GetUnitsPerPixel();
     ChipManager& chips = *Singleton<ChipManager>::Instance();
     for (auto it = chips.Begin(); it != chips.End(); ++it) {
-        chip* c = *it;
-        RECT d = c->GetDeviceRect();
-        DRect s = grafUtil->DeviceToLogicalRect(d.left, d.top, d.right, d.bottom, true);
-        const double L = s.left, T = s.top, R = s.right, B = s.bottom;
-        const double bx = c->GetBorderWidth() * unit.x, by = c->GetBorderWidth() * unit.y;
-        const double ft = c->GetFamilyTextExtent() + 0.45, oh = c->GetOutlineHeight() + 0.45;
-        const int id = c->GetId();
-        list.push_back(AvoidanceObject{DRect(L, T - ft, R, T + by), id});
-        list.push_back(AvoidanceObject{DRect(L - 0.75, T, L + bx, B), id});
-        list.push_back(AvoidanceObject{DRect(R - bx, T, R + 0.75, B), id});
-        list.push_back(AvoidanceObject{DRect(L, B - by, R, B + oh), id});
+        chipObstacles(*it, *grafUtil, list);
+        place(chipOrder(*it));
     }
+}
+
+bool VEMOViewModel::CollectObstaclesOf(Drawable* body, AvoidanceList& list, uint64_t& order)
+{
+    if (auto* cam = dynamic_cast<CAMg*>(body); cam && Singleton<CAMManager>::Instance()->Holds(cam)) {
+        camObstacles(cam, list);
+        order = camOrder(cam);
+        return true;
+    }
+    if (auto* c = dynamic_cast<chip*>(body); c && Singleton<ChipManager>::Instance()->ContainsChip(c)) {
+        if (grafUtil)
+            chipObstacles(c, *grafUtil, list);
+        order = chipOrder(c);
+        return true;
+    }
+    return false;
 }
 
 bool VEMOViewModel::GetChipRoutingLimits(Drawable* d, double& upper, double& lower)

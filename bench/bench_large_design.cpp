@@ -98,8 +98,9 @@ void drawChip(chip* c)
             (*it)->Draw();
 }
 
-// The chip's input cell feeds the first stage, each stage the next and the last the output cell.
-void makeChip(BenchProgram& p, int index)
+// The chip's input cell feeds the first stage, each stage the next and the last the output cell. Kept
+// out of line so that a profiler can count the make alone (callgrind --toggle-collect='*makeChip*').
+[[gnu::noinline]] void makeChip(BenchProgram& p, int index)
 {
     VEMOViewModel& model = p.view->Model();
     chip* c = model.CreateChip(0, 5 + kChipPitchX * (index % kColumns), 10 + kChipPitchY * (index / kColumns));

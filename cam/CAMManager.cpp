@@ -3,6 +3,7 @@
 #include "cam/CAMFinder.h"
 #include "cam/CAMg.h"
 #include "chip/chip.h"
+#include "foundation/SheetHost.h"
 
 #include <algorithm>
 
@@ -45,17 +46,29 @@ CAMg* CAMManager::FindCAM(CAMFinder& finder) const
     return nullptr;
 }
 
+bool CAMManager::Holds(const CAMg* cam) const
+{
+    auto it = cam ? myCams.find(const_cast<CAMg*>(cam)) : myCams.end();
+    return it != myCams.end() && *it == cam;
+}
+
 void CAMManager::AddCAM(CAMg* cam)
 {
-    if (cam)
+    if (cam) {
         myCams.insert(cam);
+        ++myChanges;
+        vemo::noteObstacleChange(cam->GetId());
+    }
     notify([cam](CamObserver* o) { o->CAMAdded(cam); });
 }
 
 void CAMManager::RemoveCAM(CAMg* cam)
 {
-    if (cam)
+    if (cam) {
         myCams.erase(cam);
+        ++myChanges;
+        vemo::noteObstacleChange(cam->GetId());
+    }
     notify([cam](CamObserver* o) { o->CAMRemoved(cam); });
 }
 
@@ -67,7 +80,10 @@ void CAMManager::DeleteCAM(CAMg* cam)
 
 void CAMManager::ClearCAMs()
 {
+    for (CAMg* cam : myCams)
+        vemo::noteObstacleChange(cam->GetId());
     myCams.clear();
+    ++myChanges;
     notify([](CamObserver* o) { o->AllCAMsRemoved(); });
 }
 

@@ -39,6 +39,9 @@ public:
     const_iterator Begin() const { return myCams.begin(); }
     const_iterator End() const { return myCams.end(); }
     int GetCount() const { return static_cast<int>(myCams.size()); }
+    bool Holds(const CAMg* cam) const;
+    // Goes up with every CAM added or removed.
+    uint64_t GetChangeCount() const { return myChanges; }
 
     // The first CAM, in id order, for which the finder's test holds; null when none does.
     CAMg* FindCAM(CAMFinder& finder) const;
@@ -79,5 +82,6 @@ private:
     template <class F> void notify(F call);
 
     CamSet myCams;
+    uint64_t myChanges = 0;
     std::vector<CamObserver*> myObservers;
 };

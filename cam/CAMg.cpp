@@ -170,10 +170,24 @@ void CAMg::AddNote(std::unique_ptr<ipNote> n)
     myNotes.push_back(std::move(n));
 }
 
+void CAMg::SetGrafUtil(GrafUtil* grafUtil)
+{
+    myGrafUtil = grafUtil;
+    vemo::noteObstacleChange(GetId());
+}
+
+void CAMg::SetBoundingRect(const RECT& r)
+{
+    const RECT was = myBoundingRect;
+    myBoundingRect = r;
+    noteBoxChange(was);
+}
+
 void CAMg::DeleteContacts()
 {
     myContacts.clear();
     myContactsCreated = 0;
+    vemo::noteObstacleChange(GetId());
 }
 
 void CAMg::ResetLineReader()

@@ -118,7 +118,7 @@ public:
     void SetName(std::string name) override { m_Name = std::move(name); }
     Drawable* HitTest(int x, int y) override;
     bool ContainsPoint(int x, int y) override;
-    void SetGrafUtil(GrafUtil* grafUtil) override { myGrafUtil = grafUtil; }
+    void SetGrafUtil(GrafUtil* grafUtil) override;
     void Save(std::vector<std::string>& lines) override;
     void OnLoadComplete() override;
     void UpdateReferenceIds() override;
@@ -356,7 +356,7 @@ public:
     void SetCommitDialogAtOnce(bool on) { myCommitDialogAtOnce = on ? 1 : 0; }
     void InvalidateCurrentSymbol();
     RECT GetBoundingRect() const { return myBoundingRect; }
-    void SetBoundingRect(const RECT& r) { myBoundingRect = r; }
+    void SetBoundingRect(const RECT& r);
     void SetModuleType(const std::string& t) { myModuleType = t; }
     std::string GetLibraryName();
     std::string GetLibraryQualifiedId(char separator);
@@ -558,6 +558,8 @@ protected:
     std::string mySimEquations;
     CAM_Dialog* myDialog = nullptr;
     GrafUtil* myGrafUtil = nullptr;
+    // Notes the body's obstacle as changed when the drawn box is no longer the one it was.
+    void noteBoxChange(const RECT& was);
     RECT myBoundingRect{};
     int32_t myContactsCreated = 0;
     std::unique_ptr<anbitmap> myDefaultBitmap;

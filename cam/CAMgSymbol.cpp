@@ -233,6 +233,7 @@ RECT CAMg::DrawSymbolBitmap(const QImage* bitmap, const DPoint& place, const DPo
 {
     if (!myGrafUtil || !bitmap)
         return myBoundingRect;
+    const RECT was = myBoundingRect;
     myBoundingRect = myGrafUtil->DrawBitmap(bitmap, place, scale, false, 4);
     if (!IsApproved()) {
         LogPen old = myGrafUtil->SetPen(gdi::RGB(0, 0, 255), 1, gdi::PS_SOLID);
@@ -242,6 +243,7 @@ RECT CAMg::DrawSymbolBitmap(const QImage* bitmap, const DPoint& place, const DPo
     }
     myBoundingRect.right -= 1;
     myBoundingRect.bottom -= 1;
+    noteBoxChange(was);
     return myBoundingRect;
 }
 
@@ -342,6 +344,14 @@ Contact* CAMg::FindContactByName(const std::string& name) const
 void CAMg::AddContact(ContactPtr contact)
 {
     myContacts.push_back(std::move(contact));
+    vemo::noteObstacleChange(GetId());
+}
+
+void CAMg::noteBoxChange(const RECT& was)
+{
+    const RECT& r = myBoundingRect;
+    if (r.left != was.left || r.top != was.top || r.right != was.right || r.bottom != was.bottom)
+        vemo::noteObstacleChange(GetId());
 }
 
 void CAMg::CreateAndDrawContacts()
@@ -452,6 +462,8 @@ Contact* CAMg::setUpContactFromIpString(const std::string& line, double size, in
     c->SetRawPlace(x, y);
     c->SetOrientation(side);
     LayOutContact(c);
+    // The body's obstacle reaches past its contacts.
+    vemo::noteObstacleChange(GetId());
     return c;
 }
 
@@ -480,6 +492,7 @@ void CAMg::LayOutContact(Contact* contact)
     const RECT b = myBoundingRect;
     const int edge = side == "top" ? b.top : side == "bottom" ? b.bottom : side == "right" ? b.right : b.left;
     contact->PlaceAgainstEdge(side, edge);
+    vemo::noteObstacleChange(GetId());
 }
 
 // ---- context menu ----

@@ -55,9 +55,34 @@ Contact::Contact(const CreationRecord& record)
     m_OwnerCAM = record.owner;
 }
 
+namespace {
+
+std::unordered_set<Contact*>& contactsWithGenerator()
+{
+    static std::unordered_set<Contact*> contacts;
+    return contacts;
+}
+
+} // namespace
+
 Contact::~Contact()
 {
+    contactsWithGenerator().erase(this);
     preDestroy();
+}
+
+void Contact::SetSignalGeneratorId(int id)
+{
+    m_SignalGeneratorId = id;
+    if (id)
+        contactsWithGenerator().insert(this);
+    else
+        contactsWithGenerator().erase(this);
+}
+
+const std::unordered_set<Contact*>& Contact::ContactsWithGenerator()
+{
+    return contactsWithGenerator();
 }
 
 void Contact::Initialize()
@@ -129,6 +154,14 @@ void Contact::UpdateRect()
     m_Rect = DRect(m_LocationX - w / 2, m_LocationY - h / 2, m_LocationX + w / 2, m_LocationY + h / 2);
     m_WindowRect = RECT{vemo::truncToInt32(m_Rect.left), vemo::truncToInt32(m_Rect.top),
                         vemo::truncToInt32(m_Rect.right), vemo::truncToInt32(m_Rect.bottom)};
+    noteOwnerObstacle();
+}
+
+void Contact::noteOwnerObstacle() const
+{
+    // The owner's body in the routers' obstacle list reaches past its contacts.
+    if (m_OwnerCAM)
+        vemo::noteObstacleChange(m_OwnerCAM->GetId());
 }
 
 void Contact::SetGeometry(double x, double y, double size)
@@ -210,6 +243,7 @@ std::string Contact::SetOrientation(const std::string& text)
 {
     std::string old = m_Orientation;
     m_Orientation = text;
+    noteOwnerObstacle();
     return old;
 }
 
@@ -343,8 +377,10 @@ void Contact::Load(const GenericVariableCollection& v)
     double d = 0.0;
     if (v.GetDouble("Contact_Size", d))
         SetSize(d);
-    if (v.GetString("Contact_Orientation", s))
+    if (v.GetString("Contact_Orientation", s)) {
         m_Orientation = s;
+        noteOwnerObstacle();
+    }
     DPoint off = GetOffset();
     if (v.GetDouble("Contact_x_Offset", d))
         off.x = d;
@@ -478,6 +514,7 @@ void Contact::PlaceAgainstEdge(const std::string& orientation, int v)
     }
     m_WindowRect = n;
     m_Rect = m_GrafUtil->DeviceToLogicalRect(n.left, n.top, n.right, n.bottom, true);
+    noteOwnerObstacle();
 }
 
 int Contact::BuildContextMenu(BCMenu* menu)

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class BCMenu;
@@ -151,7 +152,9 @@ public:
     bool SetWireMeshName(const std::string& name);
 
     // Signal generator attached to the contact (by id, 0 when none).
-    void SetSignalGeneratorId(int id) { m_SignalGeneratorId = id; }
+    void SetSignalGeneratorId(int id);
+    // The contacts that name a signal generator, in no particular order.
+    static const std::unordered_set<Contact*>& ContactsWithGenerator();
     Drawable* GetSignalGenerator() const;
     // Oscilloscope probe attached to the contact (by id, 0 when none).
     void SetOscilloscopeProbeId(int id) { m_OscilloscopeProbeId = id; }
@@ -237,6 +240,8 @@ protected:
     std::string m_LoadProblem;
 
 private:
+    // Notes the owner CAM's obstacle as changed (its rectangle follows the contacts).
+    void noteOwnerObstacle() const;
     ClockedVariableSet* sourceVariableSetFrom(Drawable* d);
     double sourceValueFrom(Drawable* d, double t);
 };

@@ -308,7 +308,9 @@ bool io_cells::followChipEdge(const QImage& image)
     const DPoint far = myGrafUtil->DeviceToLogical(p.x + w, p.y + h, true);
     m_LocationX = place.x + (far.x - place.x) / 2.0;
     m_LocationY = place.y + (far.y - place.y) / 2.0;
+    const RECT was = myBoundingRect;
     myBoundingRect = RECT{p.x, p.y, p.x + w, p.y + h};
+    noteBoxChange(was);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <unordered_map>
 
 #include "cam/CAMFinder.h"
 #include "cam/CAMManager.h"
@@ -13,6 +14,7 @@
 #include "chip/RouterHooks.h"
 #include "chip/chip.h"
 #include "foundation/Singleton.h"
+#include "wiring/WiringOperations.h"
 
 namespace {
 
@@ -27,6 +29,28 @@ std::vector<CAMg*> vemo::camsOfChip(const chip* c)
 {
     std::vector<CAMg*> out;
     CAMManager* m = Singleton<CAMManager>::Instance();
+    // In a connection walk's scope the CAMs are indexed by owner once, while no CAM comes or goes.
+    if (const uint64_t scope = ConnectionWalkScope::Current()) {
+        struct OwnerIndex
+        {
+            uint64_t scope = 0, changes = 0;
+            std::unordered_map<int, std::vector<CAMg*>> byOwner;
+        };
+        static OwnerIndex index;
+        if (index.scope != scope || index.changes != m->GetChangeCount()) {
+            index.scope = scope;
+            index.changes = m->GetChangeCount();
+            index.byOwner.clear();
+            for (auto it = m->Begin(); it != m->End(); ++it)
+                if ((*it)->GetOwnerId() != 0)
+                    index.byOwner[(*it)->GetOwnerId()].push_back(*it);
+        }
+        if (auto it = c ? index.byOwner.find(c->GetId()) : index.byOwner.end(); it != index.byOwner.end())
+            for (CAMg* cam : it->second)
+                if (ownedBy(cam, c))
+                    out.push_back(cam);
+        return out;
+    }
     for (auto it = m->Begin(); it != m->End(); ++it)
         if (ownedBy(*it, c))
             out.push_back(*it);

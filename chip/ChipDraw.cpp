@@ -102,7 +102,12 @@ int chip::Draw()
     vemo::SheetHost& host = vemo::sheetHost();
     DPoint centre = GetSnappedOrigin() + GetOffset();
     DPoint size = GetSnappedSize();
+    const RECT was = deviceRect;
     deviceRect = gu->DrawCenteredRect(centre, size.x, size.y, 1);
+    // The border bands' width follows the drawn box.
+    if (deviceRect.left != was.left || deviceRect.top != was.top || deviceRect.right != was.right ||
+        deviceRect.bottom != was.bottom)
+        vemo::noteObstacleChange(GetId());
     const bool active = countsActive();
     const bool selected = host.IsSelected(this);
     if (host.GetChipDisplayMode() == 1) {
@@ -175,7 +180,11 @@ void chip::UpdateNameLabelRect()
     if (!nameLabel || !grafUtil)
         return;
     RECT r = nameLabel->GetBoundingRect(grafUtil);
+    const DRect was = nameLabelRect;
     nameLabelRect = grafUtil->DeviceToLogicalRect(r.left, r.top, r.right, r.bottom, true);
+    // The lower band reaches below the name.
+    if (nameLabelRect.top != was.top || nameLabelRect.bottom != was.bottom)
+        vemo::noteObstacleChange(GetId());
 }
 
 void chip::PositionIdLabels()
@@ -285,6 +294,8 @@ void chip::MoveBy(int dx, int dy)
     deviceRect.right += dx;
     deviceRect.top += dy;
     deviceRect.bottom += dy;
+    if (dx || dy)
+        vemo::noteObstacleChange(GetId());
     SetOffset(GetOffset() + move);
     if (nameLabel)
         nameLabel->SetPosition(nameLabel->GetPosition() + move);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chip/chip.h"
+#include "foundation/SheetHost.h"
 
 bool ChipFromName::Test(chip* c) const
 {
@@ -34,17 +35,22 @@ void ChipManager::AddChip(chip* c)
 {
     if (!c)
         return;
+    // The chips are kept in the order of their ids.
     auto it = std::lower_bound(chips_.begin(), chips_.end(), c, idLess);
-    if (std::find(chips_.begin(), chips_.end(), c) == chips_.end())
+    if (it == chips_.end() || *it != c) {
         chips_.insert(it, c);
+        vemo::noteObstacleChange(c->GetId());
+    }
     notify([c](ChipObserver* o) { o->OnChipAdded(c); });
 }
 
 void ChipManager::RemoveChip(chip* c)
 {
-    auto it = std::find(chips_.begin(), chips_.end(), c);
-    if (it != chips_.end())
+    auto it = c ? std::lower_bound(chips_.begin(), chips_.end(), c, idLess) : chips_.end();
+    if (it != chips_.end() && *it == c) {
         chips_.erase(it);
+        vemo::noteObstacleChange(c->GetId());
+    }
     notify([c](ChipObserver* o) { o->OnChipRemoved(c); });
 }
 
@@ -60,6 +66,8 @@ void ChipManager::DeleteAllChips()
 {
     std::vector<chip*> copy;
     copy.swap(chips_);
+    for (chip* c : copy)
+        vemo::noteObstacleChange(c->GetId());
     notify([](ChipObserver* o) { o->OnAllChipsRemoved(); });
     for (chip* c : copy)
         delete c;
@@ -75,7 +83,8 @@ chip* ChipManager::FindChip(const ChipFinder& finder) const
 
 bool ChipManager::ContainsChip(const chip* c) const
 {
-    return std::find(chips_.begin(), chips_.end(), c) != chips_.end();
+    auto it = c ? std::lower_bound(chips_.begin(), chips_.end(), c, idLess) : chips_.end();
+    return it != chips_.end() && *it == c;
 }
 
 void ChipManager::AddObserver(ChipObserver* observer)

@@ -286,6 +286,8 @@ int chip::LoadFromStringArray(cStdioFileArray& reader)
     } else {
         chipType = 0;
     }
+    // The chip's type, place and size may be others now.
+    vemo::noteObstacleChange(GetId());
     return 0;
 }
 

@@ -4,10 +4,40 @@
 #include "foundation/core/HookSlot.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace vemo {
 
 VEMO_HOOK_SLOT(SheetHost, sheetSlot, sheetHost, setSheetHost)
+
+namespace {
+struct ObstacleNotes
+{
+    std::vector<int> ids;
+    std::unordered_set<int> noted;
+};
+
+ObstacleNotes& obstacleNotes()
+{
+    static ObstacleNotes notes;
+    return notes;
+}
+} // namespace
+
+void noteObstacleChange(int id)
+{
+    ObstacleNotes& n = obstacleNotes();
+    if (n.noted.insert(id).second)
+        n.ids.push_back(id);
+}
+
+void takeObstacleChanges(std::vector<int>& ids)
+{
+    ObstacleNotes& n = obstacleNotes();
+    ids.swap(n.ids);
+    n.ids.clear();
+    n.noted.clear();
+}
 
 bool SheetHost::ShowHelpContext(unsigned contextId)
 {

@@ -7,6 +7,7 @@
 #include "foundation/core/DPoint.h"
 #include "foundation/core/ObstacleList.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,17 @@ public:
     // The title of the main frame's active document; "" without a frame or document.
     virtual std::string GetActiveDocumentTitle() { return ""; }
 
-    // CAM bodies and chip border bands for the obstacle list, in manager order.
-    virtual void CollectBodyObstacles(AvoidanceList& list) {}
+    // CAM bodies and chip border bands for the obstacle list, in manager order, each body's rectangles
+    // one after the other. With orders, each rectangle's body's place among the bodies goes there too
+    // (increasing along the list, below kWireObstacleOrder).
+    virtual void CollectBodyObstacles(AvoidanceList& list, std::vector<uint64_t>* orders) {}
+    // Whether the bodies note every change of their obstacle rectangles (noteObstacleChange), so that a
+    // build of the obstacle list may take only those anew; false (the stand-in) has every build collect
+    // every body.
+    virtual bool BodiesNoteObstacleChanges() { return false; }
+    // Whether the object is a body of the sheet (a CAM or chip its list takes); when it is, its rectangles
+    // as CollectBodyObstacles gives them (perhaps none) and its place among the bodies.
+    virtual bool CollectObstaclesOf(Drawable* body, AvoidanceList& list, uint64_t& order) { return false; }
     // The start and end limits of an outside-chip wire end at the chip's body. False while the chip
     // cannot tell (the end is then routed as an inside end).
     virtual bool GetChipRoutingLimits(Drawable* chip, double& upper, double& lower) { return false; }
@@ -134,6 +144,17 @@ private:
 // The view commands that create a probe of either kind.
 constexpr unsigned kCmdCreateProbe = 33048;     // "Create Oscilloscope &Probe"
 constexpr unsigned kCmdCreateGenerator = 33046; // "Create Signal &Generator"
+
+// The place of the first wire in the obstacle list's order: the bodies come before it.
+inline constexpr uint64_t kWireObstacleOrder = uint64_t(1) << 63;
+
+// The CAMs, chips and routed wires whose obstacle rectangles may have changed since the obstacle list
+// was built, by id: each object notes itself when an input of its rectangles changes (its drawn box,
+// its contacts' places and sides, its corners, its place in its manager), and the next build of the
+// list takes the notes.
+void noteObstacleChange(int id);
+// The ids noted since the last take, each once; the notes are emptied.
+void takeObstacleChanges(std::vector<int>& ids);
 
 // The installed host, or the stand-in; never null.
 SheetHost& sheetHost();

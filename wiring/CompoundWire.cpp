@@ -308,19 +308,33 @@ DPoint CompoundWire::SumInnerPoints(int& count) const
 
 const AvoidanceList& CompoundWire::GetSegmentRects()
 {
-    m_OwnSquares.clear();
-    const size_t n = m_Points.size();
-    if (n == 4 && PointsCoincide(m_Points[1], m_Points[2]))
-        return m_OwnSquares;
     DPoint d(0.45, 0.45);
     if (GrafUtil* g = m_GrafUtil ? m_GrafUtil : vemo::sheetHost().GetGrafUtil())
         d = g->AdjustForAspect(d);
-    for (size_t i = 1; i + 1 < n; ++i) {
+    const size_t n = m_Points.size();
+    auto samePoints = [&] {
+        if (m_SquarePoints.size() != n)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            if (m_SquarePoints[i].x != m_Points[i].x || m_SquarePoints[i].y != m_Points[i].y)
+                return false;
+        return true;
+    };
+    if (d.x == m_SquareHalfX && d.y == m_SquareHalfY && m_SquareId == m_Id && samePoints())
+        return m_OwnSquares;
+    m_SquarePoints = m_Points;
+    m_SquareHalfX = d.x, m_SquareHalfY = d.y;
+    m_SquareId = m_Id;
+    ++m_SquaresMade;
+    m_OwnSquares.clear();
+    if (n == 4 && PointsCoincide(m_Points[1], m_Points[2]))
+        return m_OwnSquares;
+    // The squares of the inner points, the last first.
+    for (size_t i = n >= 2 ? n - 2 : 0; i >= 1; --i) {
         const DPoint& p = m_Points[i];
         AvoidanceObject o{DRect(p.x - d.x, p.y - d.y, p.x + d.x, p.y + d.y), m_Id};
-        if (o.rect.left == 0 && o.rect.top == 0 && o.rect.right == 0 && o.rect.bottom == 0)
-            continue;
-        m_OwnSquares.insert(m_OwnSquares.begin(), o);
+        if (!(o.rect.left == 0 && o.rect.top == 0 && o.rect.right == 0 && o.rect.bottom == 0))
+            m_OwnSquares.push_back(o);
     }
     return m_OwnSquares;
 }

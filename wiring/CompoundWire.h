@@ -77,7 +77,10 @@ public:
     void UpdateExtremes();
     void Offset(const DPoint& d);
     DPoint SumInnerPoints(int& count) const;
+    // The squares around the inner points (the wire's obstacles), made again only when the points, the
+    // squares' size or the id changed; the count goes up each time they are made again.
     const AvoidanceList& GetSegmentRects();
+    uint64_t GetSegmentRectsCount() const { return m_SquaresMade; }
     DRect GetDesignRect() const { return m_DesignRect; }
     void DrawSelectionMarks(bool show, bool erase);
     int HitTestSegmentMark(int x, int y);
@@ -170,6 +173,11 @@ private:
     bool m_NodeDissolvedForEndDrag = false;
     ObstacleList* m_Obstacles = nullptr;
     AvoidanceList m_OwnSquares;
+    // What the squares were made from: they stay while the points, their size and the id do.
+    std::vector<DPoint> m_SquarePoints;
+    double m_SquareHalfX = -1, m_SquareHalfY = -1;
+    int m_SquareId = 0;
+    uint64_t m_SquaresMade = 0;
     CompoundWire* m_JoinedWire = nullptr;
     CompoundWire* m_StartJoinedWire = nullptr;
     CompoundWire* m_EndJoinedWire = nullptr;

@@ -1,5 +1,6 @@
 #include "wiring/WiringOperations.h"
 
+#include "foundation/GrafUtil.h"
 #include "foundation/SheetHost.h"
 #include "foundation/Singleton.h"
 #include "wiring/CompoundWire.h"
@@ -13,22 +14,147 @@
 
 namespace WiringOperations {
 
+namespace {
+
+// What the list was last built from: a later build takes anew only what changed since, while nothing
+// else did (the drawing utility, its scale and scroll, the chip display, the wires but for new ones at
+// the end of the list, the list itself but for replaced runs).
+struct ObstacleBuild
+{
+    vemo::SheetHost* host = nullptr;
+    GrafUtil* grafUtil = nullptr;
+    DPoint units, aspect;
+    POINT scroll{};
+    int displayMode = 0;
+    // The wires' ids in list order and the count of each one's squares when they were taken.
+    std::vector<int> wireIds;
+    std::vector<uint64_t> wireSquares;
+};
+
+ObstacleBuild lastBuild;
+
+// The bodies come first, in their order; the wires after them, in list order.
+uint64_t wireOrder(size_t index)
+{
+    return vemo::kWireObstacleOrder + index;
+}
+
+void dropEmptyRects(AvoidanceList& rects)
+{
+    rects.erase(std::remove_if(rects.begin(), rects.end(),
+                               [](const AvoidanceObject& o) {
+                                   const DRect& r = o.rect;
+                                   return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
+                               }),
+                rects.end());
+}
+
+ObstacleBuild contextOf(vemo::SheetHost* v)
+{
+    ObstacleBuild b;
+    b.host = v;
+    b.grafUtil = v->GetGrafUtil();
+    if (b.grafUtil) {
+        b.units = b.grafUtil->GetUnitsPerPixel();
+        b.aspect = b.grafUtil->AdjustForAspect(DPoint(1.0, 1.0));
+        b.scroll = b.grafUtil->GetScrollPosition();
+    }
+    b.displayMode = v->GetChipDisplayMode();
+    return b;
+}
+
+bool sameContext(const ObstacleBuild& a, const ObstacleBuild& b)
+{
+    return a.host == b.host && a.grafUtil == b.grafUtil && a.units.x == b.units.x && a.units.y == b.units.y &&
+           a.aspect.x == b.aspect.x && a.aspect.y == b.aspect.y && a.scroll.x == b.scroll.x &&
+           a.scroll.y == b.scroll.y && a.displayMode == b.displayMode;
+}
+
+// Whether the wires the list was built from are still the first ones of the list, in their order
+// (wires are only appended or taken out, so the last of them at its place tells it).
+bool wiresOnlyAppended(const vemo::SheetHost& v, const std::vector<int>& ids)
+{
+    const size_t n = ids.size();
+    return v.wireList.size() >= n && (n == 0 || v.wireList[n - 1]->GetId() == ids[n - 1]);
+}
+
+void buildAll(vemo::SheetHost* v, const ObstacleBuild& context)
+{
+    static AvoidanceList all;
+    static std::vector<uint64_t> orders;
+    all.clear();
+    orders.clear();
+    v->CollectBodyObstacles(all, &orders);
+    orders.resize(all.size());
+    // The empty rectangles go with their places.
+    size_t kept = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const DRect& r = all[i].rect;
+        if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0)
+            continue;
+        all[kept] = all[i];
+        orders[kept] = orders[i];
+        ++kept;
+    }
+    all.resize(kept);
+    orders.resize(kept);
+    lastBuild = context;
+    for (size_t i = 0; i < v->wireList.size(); ++i) {
+        CompoundWire* w = v->wireList[i];
+        const AvoidanceList& squares = w->GetSegmentRects();
+        all.insert(all.end(), squares.begin(), squares.end());
+        orders.resize(all.size(), wireOrder(i));
+        lastBuild.wireIds.push_back(w->GetId());
+        lastBuild.wireSquares.push_back(w->GetSegmentRectsCount());
+    }
+    std::vector<int> changes;
+    vemo::takeObstacleChanges(changes);
+    v->obstacleList.Assign(all, &orders);
+}
+
+} // namespace
+
 void BuildObstacleList()
 {
     vemo::SheetHost* v = &vemo::sheetHost();
-    v->obstacleList.clear();
-    static AvoidanceList bodies;
-    bodies.clear();
-    v->CollectBodyObstacles(bodies);
-    for (const AvoidanceObject& o : bodies) {
-        const DRect& r = o.rect;
-        if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0)
-            continue;
-        v->obstacleList.push_back(o);
+    ObstacleList& list = v->obstacleList;
+    const ObstacleBuild context = contextOf(v);
+    if (!v->BodiesNoteObstacleChanges() || !list.IsKeyed() || !sameContext(context, lastBuild) ||
+        !wiresOnlyAppended(*v, lastBuild.wireIds)) {
+        buildAll(v, context);
+        return;
     }
-    for (CompoundWire* w : std::vector<CompoundWire*>(v->wireList)) {
+    // The bodies that noted a change are taken anew, or go when they are no longer bodies.
+    static std::vector<int> changes;
+    static AvoidanceList rects;
+    vemo::takeObstacleChanges(changes);
+    for (int id : changes) {
+        Drawable* d = WireMeshManager::ResolveObject(id);
+        if (d && d->GetObjectType() == DRAWABLE_COMPOUNDWIRE)
+            continue;
+        rects.clear();
+        uint64_t order = 0;
+        if (d && v->CollectObstaclesOf(d, rects, order)) {
+            dropEmptyRects(rects);
+            list.SetRun(order, id, rects);
+        } else {
+            list.EraseRun(id);
+        }
+    }
+    // The wires whose squares were made again since, and the new ones.
+    for (size_t i = 0; i < v->wireList.size(); ++i) {
+        CompoundWire* w = v->wireList[i];
         const AvoidanceList& squares = w->GetSegmentRects();
-        v->obstacleList.insert(v->obstacleList.end(), squares.begin(), squares.end());
+        const uint64_t made = w->GetSegmentRectsCount();
+        if (i < lastBuild.wireIds.size()) {
+            if (lastBuild.wireSquares[i] == made)
+                continue;
+            lastBuild.wireSquares[i] = made;
+        } else {
+            lastBuild.wireIds.push_back(w->GetId());
+            lastBuild.wireSquares.push_back(made);
+        }
+        list.SetRun(wireOrder(i), w->GetId(), squares);
     }
 }
 
@@ -196,6 +322,7 @@ namespace {
 struct WalkIndex
 {
     int depth = 0;
+    uint64_t scopes = 0;
     // The list indexed, as it was: a walk over another list (or one changed in size) indexes it anew.
     const std::vector<CompoundWire*>* list = nullptr;
     CompoundWire* const* data = nullptr;
@@ -214,7 +341,15 @@ WalkIndex& walkIndex()
 
 ConnectionWalkScope::ConnectionWalkScope()
 {
-    ++walkIndex().depth;
+    WalkIndex& index = walkIndex();
+    if (index.depth++ == 0)
+        ++index.scopes;
+}
+
+uint64_t ConnectionWalkScope::Current()
+{
+    const WalkIndex& index = walkIndex();
+    return index.depth > 0 ? index.scopes : 0;
 }
 
 ConnectionWalkScope::~ConnectionWalkScope()

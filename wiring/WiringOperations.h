@@ -2,6 +2,7 @@
 // The wiring operations the interaction modes share: the obstacle list of the routers, the reroute of
 // wires after objects moved, the deletion of wires and wire nodes, and the walk of a net through the
 // view's wires.
+#include <cstdint>
 #include <vector>
 
 class CompoundWire;
@@ -10,8 +11,9 @@ class WireNode;
 
 namespace WiringOperations {
 
-// Rebuilds the view's obstacle list: CAM bodies and chip border bands (from the view), then the
-// corner squares of every routed wire.
+// Brings the view's obstacle list up to date: CAM bodies and chip border bands (from the view), then the
+// corner squares of every routed wire. The list reads as one built afresh; when the view's bodies note
+// their changes, only the bodies noted and the wires whose squares changed or are new are taken anew.
 void BuildObstacleList();
 // After the wire alone changed since the list was built: its corner squares are taken anew in place,
 // which gives the list a rebuild would.
@@ -49,13 +51,16 @@ int CollectConnectedObjects(Drawable* start, const std::vector<CompoundWire*>& w
                             std::vector<Drawable*>& objects);
 
 // While one lives, the walks of CollectConnectedObjects over one list find the wires at each object
-// through an index of that list, made at the first walk; nothing may change the list or the wires' ends
-// meanwhile. Scopes nest; the index goes with the outermost.
+// through an index of that list, made at the first walk, and a chip's CAMs are found through an index
+// of the CAMs by owner; nothing may change the list, the wires' ends or the CAMs' owners meanwhile.
+// Scopes nest; the indexes go with the outermost.
 class ConnectionWalkScope
 {
 public:
     ConnectionWalkScope();
     ~ConnectionWalkScope();
+    // The number of the outermost scope living, 0 when none does.
+    static uint64_t Current();
     ConnectionWalkScope(const ConnectionWalkScope&) = delete;
     ConnectionWalkScope& operator=(const ConnectionWalkScope&) = delete;
 };

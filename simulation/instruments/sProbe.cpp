@@ -426,17 +426,17 @@ void sProbe::Reposition()
 
 void sProbe::PlaceClearOfOthers()
 {
-    // The generators of this sheet are found through the contacts they feed.
+    // The generators of this sheet are found through the contacts they feed (of the CAMs it holds).
     std::vector<sProbe*> others;
     CAMManager& cams = *Singleton<CAMManager>::Instance();
-    for (auto it = cams.Begin(); it != cams.End(); ++it)
-        for (const auto& c : (*it)->GetContacts()) {
-            Drawable* d = c->GetSignalGenerator();
-            auto* g = d && d->GetObjectType() == DRAWABLE_SPROBE ? static_cast<sProbe*>(d) : nullptr;
-            if (g && g != this && g->myGrafUtil == myGrafUtil &&
-                std::find(others.begin(), others.end(), g) == others.end())
-                others.push_back(g);
-        }
+    for (Contact* c : Contact::ContactsWithGenerator()) {
+        if (!cams.Holds(c->GetOwnerCAM()))
+            continue;
+        Drawable* d = c->GetSignalGenerator();
+        auto* g = d && d->GetObjectType() == DRAWABLE_SPROBE ? static_cast<sProbe*>(d) : nullptr;
+        if (g && g != this && g->myGrafUtil == myGrafUtil && std::find(others.begin(), others.end(), g) == others.end())
+            others.push_back(g);
+    }
     std::vector<RECT> taken;
     for (sProbe* g : others)
         taken.push_back(g->placedRect(g->myOrigin));

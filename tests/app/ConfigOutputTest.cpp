@@ -260,6 +260,38 @@ TEST_F(ConfigOutput, DefaultNames)
     EXPECT_EQ(vemo::DefaultConfigFileName("a/b:c*d?.vmo", "x\"<y>|z\\"), "abcd - xyz");
 }
 
+// The chips in load order: ascending, each load order once (the first chip in id order of those that
+// share one stands for it), none without a load order.
+TEST_F(ConfigOutput, ChipsInLoadOrderTakeEachOrderOnce)
+{
+    const std::vector<chip*> two = chips();
+    ASSERT_EQ(two.size(), 2u);
+    struct Case
+    {
+        std::vector<int> orders; // of the first, second and added chips, in id order
+        std::vector<size_t> expected;
+    };
+    chip* third = view->CreateChip(0, 2600, 200);
+    chip* fourth = view->CreateChip(0, 3800, 200);
+    const std::vector<chip*> all = {two[0], two[1], third, fourth};
+    const Case cases[] = {
+        {{1, 2, 3, 4}, {0, 1, 2, 3}},
+        {{4, 3, 2, 1}, {3, 2, 1, 0}},
+        {{2, 0, 2, 1}, {1, 3, 0}},
+        {{5, -1, 5, 5}, {0}},
+        {{-1, -3, -1, -2}, {}},
+        {{0, 7, 3, 3}, {0, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i]->SetLoadOrder(c.orders[i]);
+        std::vector<chip*> expected;
+        for (size_t i : c.expected)
+            expected.push_back(all[i]);
+        EXPECT_EQ(chips(), expected) << ::testing::PrintToString(c.orders);
+    }
+}
+
 TEST_F(ConfigOutput, SerialDownloadOfTheDesign)
 {
     startTwoPositionBoard();

@@ -12,6 +12,7 @@
 #include "app/SelectionManager.h"
 #include "app/VEMOApp.h"
 #include "app/VEMOView.h"
+#include "app/VEMOViewModel.h"
 #include "app/ViewState.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
@@ -30,6 +31,7 @@
 #include "tests/common/CamLookup.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
+#include "wiring/WiringOperations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,6 +49,7 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QWheelEvent>
+#include <array>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -468,6 +471,112 @@ TEST_F(ProgramFixture, ObstaclesHoldCamBodiesAndChipBands)
             found = true;
             EXPECT_LT(o.rect.top, top - 0.45);
         }
+}
+
+// The obstacle list as the view keeps it reads as one built afresh from every body and wire, after each
+// change of the design between two builds.
+TEST_F(ProgramFixture, TheKeptObstacleListReadsAsOneBuiltAfresh)
+{
+    start();
+    chip* c = chips()[0];
+    view->viewport()->repaint();
+    VEMOViewModel& model = view->Model();
+    const auto fresh = [&] {
+        AvoidanceList bodies;
+        model.CollectBodyObstacles(bodies, nullptr);
+        std::vector<std::pair<int, std::array<double, 4>>> all;
+        for (const AvoidanceObject& o : bodies)
+            if (o.rect.left != 0 || o.rect.top != 0 || o.rect.right != 0 || o.rect.bottom != 0)
+                all.push_back({o.id, {o.rect.left, o.rect.top, o.rect.right, o.rect.bottom}});
+        for (CompoundWire* w : model.wireList)
+            for (const AvoidanceObject& o : w->GetSegmentRects())
+                all.push_back({o.id, {o.rect.left, o.rect.top, o.rect.right, o.rect.bottom}});
+        return all;
+    };
+    const auto kept = [&] {
+        view->GetViewState()->BuildObstacleList();
+        std::vector<std::pair<int, std::array<double, 4>>> all;
+        for (const AvoidanceObject& o : model.obstacleList)
+            all.push_back({o.id, {o.rect.left, o.rect.top, o.rect.right, o.rect.bottom}});
+        return all;
+    };
+    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+    CAMg* a = nullptr;
+    CAMg* b = nullptr;
+    CAMg* d = nullptr;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"CAMs placed", [&] {
+             a = placeCam(c, "Left", 25, 130);
+             b = placeCam(c, "Middle", 112, 125);
+             d = placeCam(c, "Right", 200, 130);
+             view->viewport()->repaint();
+         }},
+        {"a wire routed around a CAM",
+         [&] { meshes.ConnectContacts(a->FindContactByName("out1"), d->FindContactByName("in1")); }},
+        {"a CAM moved and drawn", [&] {
+             b->MoveByOffset(DPoint(0.0, 6.0));
+             view->viewport()->repaint();
+         }},
+        {"a second wire", [&] { meshes.ConnectContacts(b->FindContactByName("out1"), d->FindContactByName("in2")); }},
+        {"the wires rerouted", [&] { WiringOperations::RerouteWiresOf(nullptr); }},
+        {"the chip dragged (not drawn yet)", [&] { c->MoveBy(12, 8); }},
+        {"the chip drawn", [&] { view->viewport()->repaint(); }},
+        {"a CAM deleted", [&] {
+             Singleton<CAMManager>::Instance()->DeleteCAM(b);
+             view->viewport()->repaint();
+         }},
+        {"a wire deleted", [&] { WiringOperations::DeleteWire(model.wireList.back()); }},
+        {"scrolled", [&] {
+             view->ScrollWithoutModeHooks(POINT{40, 30});
+             view->viewport()->repaint();
+         }},
+        {"zoomed in", [&] {
+             view->ZoomIn();
+             view->viewport()->repaint();
+         }},
+    };
+    EXPECT_EQ(kept(), fresh());
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        change();
+        EXPECT_EQ(kept(), fresh());
+    }
+}
+
+// A chip's CAMs, in id order, are those the CAM manager holds with the chip as owner, also inside a
+// connection walk's scope (where they are indexed) as CAMs come, go and leave the chip.
+TEST_F(ProgramFixture, AChipsCamsFollowTheManagerInsideAWalkScope)
+{
+    start();
+    chip* c = chips()[0];
+    view->viewport()->repaint();
+    const auto owned = [c] {
+        std::vector<CAMg*> out;
+        CAMManager& cams = *Singleton<CAMManager>::Instance();
+        for (auto it = cams.Begin(); it != cams.End(); ++it)
+            if ((*it)->GetOwnerId() == c->GetId())
+                out.push_back(*it);
+        return out;
+    };
+    CAMg* a = placeCam(c, "Left", 25, 130);
+    ConnectionWalkScope walks;
+    CAMg* b = nullptr;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"as placed", [] {}},
+        {"a CAM placed", [&] { b = placeCam(c, "Middle", 112, 125); }},
+        {"a CAM deleted", [&] { Singleton<CAMManager>::Instance()->DeleteCAM(a); }},
+        {"a CAM placed again", [&] { a = placeCam(c, "Right", 200, 130); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        change();
+        EXPECT_EQ(vemo::camsOfChip(c), owned());
+        EXPECT_EQ(c->FindCAM("Middle"), b);
+        EXPECT_GE(owned().size(), 2u);
+    }
+    b->SetOwner(nullptr);
+    EXPECT_EQ(vemo::camsOfChip(c), owned()) << "a CAM that left the chip";
+    EXPECT_EQ(c->FindCAM("Middle"), nullptr);
 }
 
 TEST_F(ProgramFixture, WireRoutesAroundACamBody)
