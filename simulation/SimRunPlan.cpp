@@ -41,26 +41,27 @@ constexpr int kReadCapacity = 64;
 // - none: no driver (no value, no set);
 // - other: any other source, read through the contact's own calls at every step.
 // The sets of the first three are the contact's own input set.
-struct SimRunPlan::Input
+// What a step reads of an output's input is in its first cache line.
+struct alignas(64) SimRunPlan::Input
 {
     enum Kind { kOutput, kGenerator, kDc, kNone, kOther };
-    Contact* contact = nullptr;
-    size_t index = 0; // among the CAM's contacts
     Kind kind = kOther;
-    double* keep = nullptr; // where the contact keeps the value it reads, when it does
     bool latched = false; // latched at the end of a step (0..3 and 17)
+    bool positive = false;
     const double* driver = nullptr;
+    double* keep = nullptr; // where the contact keeps the value it reads, when it does
     // An output's owner among the run's objects, where the driver is its contact: the value changes
     // only while that object steps.
-    const Contact* driverContact = nullptr;
     const Object* driverObject = nullptr;
+    // Per clock, the samples an input's value is latched into (the CAM's set named after the source).
+    ClockedVariables* latchTargets[4] = {};
     sigGen* generator = nullptr;
-    bool positive = false;
     const Contact::SimulatorVoltageSource* dc = nullptr;
     mutable double lastTime = std::nan("");
     mutable double lastValue = 0.0;
-    // Per clock, the samples an input's value is latched into (the CAM's set named after the source).
-    ClockedVariables* latchTargets[4] = {};
+    Contact* contact = nullptr;
+    size_t index = 0; // among the CAM's contacts
+    const Contact* driverContact = nullptr;
 
     // The value as the contact's GetSourceValue and GetSourceValueAndSet give it, for the held kinds.
     double read(double time) const
@@ -197,27 +198,29 @@ struct SimRunPlan::Tick
     uint32_t intBegin, intEnd;
 };
 
-struct SimRunPlan::Object
+// One cache line, the objects of the run one after the other: a step reads the objects in order.
+struct alignas(64) SimRunPlan::Object
 {
     CAMg* cam = nullptr;
+    // The object's counters in myTicks, while the step cache they were listed from lasts.
+    const SimStepCache* holds = nullptr;
+    uint32_t tickBegin = 0, tickEnd = 0;
     bool everyStep = false;
     bool feedthrough = false;
-    // The object's counters in myTicks, while the step cache they were listed from lasts.
-    uint32_t tickBegin = 0, tickEnd = 0;
-    const SimStepCache* holds = nullptr;
-    // Per input that is not an output (CAMg::AreAllInputsReady): always ready, never, or once the
-    // owner of its driving contact has been evaluated.
-    std::vector<const CAMg*> readyOwners; // null: never ready
     bool neverReady = false;
-    std::vector<Input> inputs;
     bool inputsHeld = true; // every input of a held kind
-    std::unique_ptr<Compiled> compiled;
     // This step ran bound and stored its numbers, its inputs latched on the clocks of mask (see
     // Compiled::endLatch).
     bool steppedBound = false;
-    unsigned mask = 0;
+    uint8_t mask = 0;
+    std::unique_ptr<Compiled> compiled;
     // When the object last stepped, counted in the run's evaluations.
     uint64_t evaluatedAt = 0;
+    // Its inputs, myInputs from inputBegin to inputEnd. Per input that is not an output
+    // (CAMg::AreAllInputsReady): always ready, never (neverReady), or once the owner of its driving
+    // contact has been evaluated (myReadyOwners from ownerBegin to ownerEnd).
+    uint32_t inputBegin = 0, inputEnd = 0;
+    uint32_t ownerBegin = 0, ownerEnd = 0;
 };
 
 struct SimRunPlan::Probe
@@ -280,9 +283,10 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
             in.keep = &c->m_CachedSourceValue;
         }
     };
+    // The objects' addresses hold from here on: inputs and bound steps point at them.
+    myObjects.reserve(runList.size());
     for (CAMg* cam : runList) {
-        auto object = std::make_unique<Object>();
-        Object& o = *object;
+        Object& o = myObjects.emplace_back();
         o.cam = cam;
         o.everyStep = cam->GetSimStepMode() == 1;
         o.feedthrough = cam->GetFeedthrough();
@@ -301,6 +305,8 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
             myTicks.push_back(t);
         }
         o.tickEnd = uint32_t(myTicks.size());
+        o.inputBegin = uint32_t(myInputs.size());
+        o.ownerBegin = uint32_t(myReadyOwners.size());
         for (size_t ci = 0; ci < cam->myContacts.size(); ++ci) {
             Contact* c = cam->myContacts[ci].get();
             if (!c->IsOutput()) {
@@ -321,7 +327,7 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
                 }
                 if (!always) {
                     if (owner)
-                        o.readyOwners.push_back(owner);
+                        myReadyOwners.push_back(owner);
                     else
                         o.neverReady = true;
                 }
@@ -337,16 +343,17 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
                 if (ClockedVariableSet* target = cam->FindClockedVariableSet(c->GetInputVariableSet()->GetName()))
                     for (int k = 0; k < 4; ++k)
                         in.latchTargets[k] = target->GetVariables(k);
-            o.inputs.push_back(in);
+            myInputs.push_back(in);
         }
-        myObjects.push_back(std::move(object));
+        o.inputEnd = uint32_t(myInputs.size());
+        o.ownerEnd = uint32_t(myReadyOwners.size());
     }
-    for (auto& object : myObjects)
-        for (Input& in : object->inputs)
-            if (in.driverContact)
-                for (const auto& owner : myObjects)
-                    if (owner->cam == in.driverContact->GetOwnerCAM())
-                        in.driverObject = owner.get();
+    // The inputs' addresses hold from here on: bound steps and the waveform readers point at them.
+    for (Input& in : myInputs)
+        if (in.driverContact)
+            for (const Object& owner : myObjects)
+                if (owner.cam == in.driverContact->GetOwnerCAM())
+                    in.driverObject = &owner;
     for (Drawable* d : probes) {
         Probe p;
         p.probe = static_cast<oProbe*>(d);
@@ -364,10 +371,9 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
         return type == sigGen::kSawtooth || type == sigGen::kSine || type == sigGen::kSquare ||
                type == sigGen::kTriangle;
     };
-    for (const auto& object : myObjects)
-        for (const Input& in : object->inputs)
-            if (periodic(in))
-                myWaveformReaders.push_back(&in);
+    for (const Input& in : myInputs)
+        if (periodic(in))
+            myWaveformReaders.push_back(&in);
     for (const Probe& p : myProbes)
         if (periodic(p.source))
             myWaveformReaders.push_back(&p.source);
@@ -386,8 +392,8 @@ void SimRunPlan::ReserveTraces(oScope& scope, size_t samples) const
 int SimRunPlan::BoundCount() const
 {
     int n = 0;
-    for (const auto& o : myObjects)
-        n += o->compiled ? 1 : 0;
+    for (const Object& o : myObjects)
+        n += o.compiled ? 1 : 0;
     return n;
 }
 
@@ -418,14 +424,19 @@ inline bool SimRunPlan::tick(Object& o)
     return used;
 }
 
+std::span<const SimRunPlan::Input> SimRunPlan::inputsOf(const Object& o) const
+{
+    return {myInputs.data() + o.inputBegin, o.inputEnd - o.inputBegin};
+}
+
 bool SimRunPlan::ready(const Object& o) const
 {
     if (!myPlanned)
         return o.cam->AreAllInputsReady();
     if (o.neverReady)
         return false;
-    for (const CAMg* owner : o.readyOwners)
-        if (!owner->IsSimEvaluated())
+    for (uint32_t k = o.ownerBegin; k < o.ownerEnd; ++k)
+        if (!myReadyOwners[k]->IsSimEvaluated())
             return false;
     return true;
 }
@@ -440,8 +451,7 @@ SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double t
     Object** const due = myDue.data();
     Object** const latched = myLatch.data();
     size_t dueCount = 0, latchCount = 0;
-    for (auto& object : myObjects) {
-        Object& o = *object;
+    for (Object& o : myObjects) {
         if (tick(o) || o.everyStep) {
             o.cam->mySimEvaluated = 0;
             o.steppedBound = false;
@@ -511,7 +521,7 @@ void SimRunPlan::latch(Object& o, double time)
     for (int k = 0; k < 4; ++k)
         if (o.cam->myClockEnabled[k])
             mask |= 1u << k;
-    for (const Input& in : o.inputs)
+    for (const Input& in : inputsOf(o))
         if (in.latched && in.kind != Input::kNone)
             in.latchValue(in.read(time), mask);
 }
@@ -642,7 +652,7 @@ void SimRunPlan::bind(Object& o)
                 return;
             addPart(nullptr, part);
         } else if (HasClockedInputSet(type)) {
-            const Input& in = o.inputs[next++];
+            const Input& in = myInputs[o.inputBegin + next++];
             if (in.index != ci)
                 return;
             if (in.kind == Input::kNone)
@@ -712,7 +722,7 @@ void SimRunPlan::bind(Object& o)
     c->parameters->myInt = c->count + cam.mySimulationDeclarationCount;
     // A compiled step writes no text: the bound steps leave it empty, as each step alone empties it.
     cam.mySimStepText.clear();
-    for (const Input& in : o.inputs) {
+    for (const Input& in : inputsOf(o)) {
         if (!in.latched || in.kind == Input::kNone)
             continue;
         bool always = in.kind == Input::kOutput && !in.driverObject;
