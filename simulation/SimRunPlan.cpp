@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory_resource>
 
 namespace {
 
@@ -115,6 +116,9 @@ struct SimRunPlan::Compiled
     // The numbers that go to doubles (bit k for number k): an integer among them takes its text.
     uint32_t doubles = 0;
     EquationBoundStep step{places, kEquationReadPlaces, reads, kReadCapacity, 0, 0, 0, 0, literals, 0, values, 0};
+    // The lists a step goes through, in the compiled step's own memory (storage, below: the resource
+    // only keeps its address) while it has room: a step reads no list from elsewhere in the heap.
+    std::pmr::monotonic_buffer_resource lists{storage, sizeof storage};
     // Per clock counter: the phase variable's value (the sink without one) takes the counter's phase;
     // when the counter ran out, its clock (the sink for a token of no clock) is enabled and its bit
     // joins the mask.
@@ -126,9 +130,9 @@ struct SimRunPlan::Compiled
         int32_t* enabled;
         unsigned bit;
     };
-    std::vector<Phase> phases;
+    std::pmr::vector<Phase> phases{&lists};
     // The inputs of the parts, in their order.
-    std::vector<const Input*> inputs;
+    std::pmr::vector<const Input*> inputs{&lists};
     // Where each answer number goes, in the answer's order: the number's variable, for a double its
     // contact of the same name, and the newest sample of each used clock of its set; a double's four at
     // a time (the sink where fewer).
@@ -142,8 +146,8 @@ struct SimRunPlan::Compiled
         int32_t* target;
         int number;
     };
-    std::vector<Store> stores;
-    std::vector<IntStore> intStores;
+    std::pmr::vector<Store> stores{&lists};
+    std::pmr::vector<IntStore> intStores{&lists};
     // The inputs latched at the end of a step that ran bound, but for those that would take the value
     // the step took into the same samples: a generator's or DC source's at the same time, an output's
     // whose owner has not stepped since (always: an input where a number goes where it keeps or
@@ -153,18 +157,19 @@ struct SimRunPlan::Compiled
         const Input* input;
         bool always;
     };
-    std::vector<EndLatch> endLatch;
+    std::pmr::vector<EndLatch> endLatch{&lists};
     struct Text
     {
         const GenericVariable* from;
         GenericVariable* to;
     };
-    std::vector<Text> texts;
+    std::pmr::vector<Text> texts{&lists};
     const char* literals[kValueCapacity] = {};
     double values[kValueCapacity] = {};
     // Where what no one reads goes.
     double sink = 0.0;
     int32_t intSink = 0;
+    alignas(64) std::byte storage[512];
 
     GenericVariable* tzero = nullptr;
     GenericVariable* parameters = nullptr;
@@ -621,6 +626,11 @@ void SimRunPlan::bind(Object& o)
     c->time = plan.time;
     c->parameters = plan.parameters;
     c->count = 1;
+    // Room for the lists as they usually come, so that they take their storage once.
+    c->phases.reserve(plan.phases.size());
+    c->inputs.reserve(o.inputEnd - o.inputBegin);
+    c->stores.reserve(cache->valueLiterals.size());
+    c->endLatch.reserve(o.inputEnd - o.inputBegin);
     for (size_t i = 0; i < plan.phases.size(); ++i) {
         const SimStepPlan::Phase& phase = plan.phases[i];
         if (phase.counter != cam.myClockCounters[i].get() || phase.token != phase.counter->myClockToken)
