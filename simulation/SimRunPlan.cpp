@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory_resource>
+#include <unordered_map>
 
 namespace {
 
@@ -354,11 +355,14 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
         o.ownerEnd = uint32_t(myReadyOwners.size());
     }
     // The inputs' addresses hold from here on: bound steps and the waveform readers point at them.
+    // Each driver's owner found by its CAM (the last object of a CAM, were there two).
+    std::unordered_map<const CAMg*, const Object*> objectOf;
+    for (const Object& o : myObjects)
+        objectOf[o.cam] = &o;
     for (Input& in : myInputs)
         if (in.driverContact)
-            for (const Object& owner : myObjects)
-                if (owner.cam == in.driverContact->GetOwnerCAM())
-                    in.driverObject = &owner;
+            if (auto owner = objectOf.find(in.driverContact->GetOwnerCAM()); owner != objectOf.end())
+                in.driverObject = owner->second;
     for (Drawable* d : probes) {
         Probe p;
         p.probe = static_cast<oProbe*>(d);
