@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory_resource>
+#include <unordered_map>
 
 namespace {
 
@@ -43,26 +45,27 @@ constexpr int kReadCapacity = 64;
 // - none: no driver (no value, no set);
 // - other: any other source, read through the contact's own calls at every step.
 // The sets of the first three are the contact's own input set.
-struct SimRunPlan::Input
+// What a step reads of an output's input is in its first cache line.
+struct alignas(64) SimRunPlan::Input
 {
     enum Kind { kOutput, kGenerator, kDc, kNone, kOther };
-    Contact* contact = nullptr;
-    size_t index = 0; // among the CAM's contacts
     Kind kind = kOther;
-    double* keep = nullptr; // where the contact keeps the value it reads, when it does
     bool latched = false; // latched at the end of a step (0..3 and 17)
+    bool positive = false;
     const double* driver = nullptr;
+    double* keep = nullptr; // where the contact keeps the value it reads, when it does
     // An output's owner among the run's objects, where the driver is its contact: the value changes
     // only while that object steps.
-    const Contact* driverContact = nullptr;
     const Object* driverObject = nullptr;
+    // Per clock, the samples an input's value is latched into (the CAM's set named after the source).
+    ClockedVariables* latchTargets[4] = {};
     sigGen* generator = nullptr;
-    bool positive = false;
     const Contact::SimulatorVoltageSource* dc = nullptr;
     mutable double lastTime = std::nan("");
     mutable double lastValue = 0.0;
-    // Per clock, the samples an input's value is latched into (the CAM's set named after the source).
-    ClockedVariables* latchTargets[4] = {};
+    Contact* contact = nullptr;
+    size_t index = 0; // among the CAM's contacts
+    const Contact* driverContact = nullptr;
 
     // The value as the contact's GetSourceValue and GetSourceValueAndSet give it, for the held kinds.
     double read(double time) const
@@ -124,6 +127,9 @@ struct SimRunPlan::Compiled
     uint32_t doubles = 0;
     uint32_t ints = 0;
     EquationBoundStep step{places, kEquationReadPlaces, reads, kReadCapacity, 0, 0, 0, 0, literals, 0, values, 0};
+    // The lists a step goes through, in the compiled step's own memory (storage, below: the resource
+    // only keeps its address) while it has room: a step reads no list from elsewhere in the heap.
+    std::pmr::monotonic_buffer_resource lists{storage, sizeof storage};
     // Per clock counter: the phase variable's value (the sink without one) takes the counter's phase;
     // when the counter ran out, its clock (the sink for a token of no clock) is enabled and its bit
     // joins the mask.
@@ -135,9 +141,9 @@ struct SimRunPlan::Compiled
         int32_t* enabled;
         unsigned bit;
     };
-    std::vector<Phase> phases;
+    std::pmr::vector<Phase> phases{&lists};
     // The inputs of the parts, in their order.
-    std::vector<const Input*> inputs;
+    std::pmr::vector<const Input*> inputs{&lists};
     // Where each answer number goes, in the answer's order: the number's variable, for a double its
     // contact of the same name, and the newest sample of each used clock of its set; a double's four at
     // a time (the sink where fewer).
@@ -151,8 +157,8 @@ struct SimRunPlan::Compiled
         int32_t* target;
         int number;
     };
-    std::vector<Store> stores;
-    std::vector<IntStore> intStores;
+    std::pmr::vector<Store> stores{&lists};
+    std::pmr::vector<IntStore> intStores{&lists};
     // The inputs latched at the end of a step that ran bound, but for those that would take the value
     // the step took into the same samples: a generator's or DC source's at the same time, an output's
     // whose owner has not stepped since (always: an input where a number goes where it keeps or
@@ -162,18 +168,19 @@ struct SimRunPlan::Compiled
         const Input* input;
         bool always;
     };
-    std::vector<EndLatch> endLatch;
+    std::pmr::vector<EndLatch> endLatch{&lists};
     struct Text
     {
         const GenericVariable* from;
         GenericVariable* to;
     };
-    std::vector<Text> texts;
+    std::pmr::vector<Text> texts{&lists};
     const char* literals[kValueCapacity] = {};
     double values[kValueCapacity] = {};
     // Where what no one reads goes.
     double sink = 0.0;
     int32_t intSink = 0;
+    alignas(64) std::byte storage[512];
 
     GenericVariable* tzero = nullptr;
     GenericVariable* parameters = nullptr;
@@ -207,29 +214,31 @@ struct SimRunPlan::Tick
     uint32_t intBegin, intEnd;
 };
 
-struct SimRunPlan::Object
+// One cache line, the objects of the run one after the other: a step reads the objects in order.
+struct alignas(64) SimRunPlan::Object
 {
     CAMg* cam = nullptr;
     CamRun* run = nullptr;
-    bool everyStep = false;
-    bool feedthrough = false;
     // The object's counters in myTicks, while the step cache they were listed from lasts (its
     // generation).
-    uint32_t tickBegin = 0, tickEnd = 0;
     uint64_t holdsGeneration = 0;
-    // Per input that is not an output (CAMg::AreAllInputsReady): always ready, never, or once the
-    // owner of its driving contact has been evaluated (the owner's run object).
-    std::vector<const vemo::CamRunState*> readyOwners;
+    uint32_t tickBegin = 0, tickEnd = 0;
+    bool everyStep = false;
+    bool feedthrough = false;
     bool neverReady = false;
-    std::vector<Input> inputs;
     bool inputsHeld = true; // every input of a held kind
-    std::unique_ptr<Compiled> compiled;
     // This step ran bound and stored its numbers, its inputs latched on the clocks of mask (see
     // Compiled::endLatch).
     bool steppedBound = false;
-    unsigned mask = 0;
+    uint8_t mask = 0;
+    std::unique_ptr<Compiled> compiled;
     // When the object last stepped, counted in the run's evaluations.
     uint64_t evaluatedAt = 0;
+    // Its inputs, myInputs from inputBegin to inputEnd. Per input that is not an output
+    // (CAMg::AreAllInputsReady): always ready, never (neverReady), or once the owner of its driving
+    // contact has been evaluated (myReadyOwners from ownerBegin to ownerEnd).
+    uint32_t inputBegin = 0, inputEnd = 0;
+    uint32_t ownerBegin = 0, ownerEnd = 0;
 };
 
 struct SimRunPlan::Probe
@@ -292,9 +301,10 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
             in.keep = c->CachedValuePlace();
         }
     };
+    // The objects' addresses hold from here on: inputs and bound steps point at them.
+    myObjects.reserve(runList.size());
     for (CAMg* cam : runList) {
-        auto object = std::make_unique<Object>();
-        Object& o = *object;
+        Object& o = myObjects.emplace_back();
         o.cam = cam;
         CamRun& run = CamRun::Of(*cam);
         o.run = &run;
@@ -316,6 +326,8 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
             myTicks.push_back(t);
         }
         o.tickEnd = uint32_t(myTicks.size());
+        o.inputBegin = uint32_t(myInputs.size());
+        o.ownerBegin = uint32_t(myReadyOwners.size());
         for (size_t ci = 0; ci < cam->GetContacts().size(); ++ci) {
             Contact* c = cam->GetContacts()[ci].get();
             if (!c->IsOutput()) {
@@ -337,7 +349,7 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
                 if (!always) {
                     // An owner without a run object is never evaluated.
                     if (owner && owner->GetRun())
-                        o.readyOwners.push_back(owner->GetRun());
+                        myReadyOwners.push_back(owner->GetRun());
                     else
                         o.neverReady = true;
                 }
@@ -353,16 +365,20 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
                 if (ClockedVariableSet* target = cam->FindClockedVariableSet(c->GetInputVariableSet()->GetName()))
                     for (int k = 0; k < 4; ++k)
                         in.latchTargets[k] = target->GetVariables(k);
-            o.inputs.push_back(in);
+            myInputs.push_back(in);
         }
-        myObjects.push_back(std::move(object));
+        o.inputEnd = uint32_t(myInputs.size());
+        o.ownerEnd = uint32_t(myReadyOwners.size());
     }
-    for (auto& object : myObjects)
-        for (Input& in : object->inputs)
-            if (in.driverContact)
-                for (const auto& owner : myObjects)
-                    if (owner->cam == in.driverContact->GetOwnerCAM())
-                        in.driverObject = owner.get();
+    // The inputs' addresses hold from here on: bound steps and the waveform readers point at them.
+    // Each driver's owner found by its CAM (the last object of a CAM, were there two).
+    std::unordered_map<const CAMg*, const Object*> objectOf;
+    for (const Object& o : myObjects)
+        objectOf[o.cam] = &o;
+    for (Input& in : myInputs)
+        if (in.driverContact)
+            if (auto owner = objectOf.find(in.driverContact->GetOwnerCAM()); owner != objectOf.end())
+                in.driverObject = owner->second;
     for (Drawable* d : probes) {
         Probe p;
         p.probe = static_cast<oProbe*>(d);
@@ -380,10 +396,9 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
         return type == sigGen::kSawtooth || type == sigGen::kSine || type == sigGen::kSquare ||
                type == sigGen::kTriangle;
     };
-    for (const auto& object : myObjects)
-        for (const Input& in : object->inputs)
-            if (periodic(in))
-                myWaveformReaders.push_back(&in);
+    for (const Input& in : myInputs)
+        if (periodic(in))
+            myWaveformReaders.push_back(&in);
     for (const Probe& p : myProbes)
         if (periodic(p.source))
             myWaveformReaders.push_back(&p.source);
@@ -402,8 +417,8 @@ void SimRunPlan::ReserveTraces(oScope& scope, size_t samples) const
 int SimRunPlan::BoundCount() const
 {
     int n = 0;
-    for (const auto& o : myObjects)
-        n += o->compiled ? 1 : 0;
+    for (const Object& o : myObjects)
+        n += o.compiled ? 1 : 0;
     return n;
 }
 
@@ -435,14 +450,19 @@ inline bool SimRunPlan::tick(Object& o)
     return used;
 }
 
+std::span<const SimRunPlan::Input> SimRunPlan::inputsOf(const Object& o) const
+{
+    return {myInputs.data() + o.inputBegin, o.inputEnd - o.inputBegin};
+}
+
 bool SimRunPlan::ready(const Object& o) const
 {
     if (!myPlanned)
         return o.cam->AreAllInputsReady();
     if (o.neverReady)
         return false;
-    for (const vemo::CamRunState* owner : o.readyOwners)
-        if (!owner->IsEvaluated())
+    for (uint32_t k = o.ownerBegin; k < o.ownerEnd; ++k)
+        if (!myReadyOwners[k]->IsEvaluated())
             return false;
     return true;
 }
@@ -457,8 +477,7 @@ SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double t
     Object** const due = myDue.data();
     Object** const latched = myLatch.data();
     size_t dueCount = 0, latchCount = 0;
-    for (auto& object : myObjects) {
-        Object& o = *object;
+    for (Object& o : myObjects) {
         if (tick(o) || o.everyStep) {
             o.run->SetEvaluated(false);
             o.steppedBound = false;
@@ -529,7 +548,7 @@ void SimRunPlan::latch(Object& o, double time)
     for (int k = 0; k < 4; ++k)
         if (enabled[k])
             mask |= 1u << k;
-    for (const Input& in : o.inputs)
+    for (const Input& in : inputsOf(o))
         if (in.latched && in.kind != Input::kNone)
             in.latchValue(in.read(time), mask);
 }
@@ -643,6 +662,11 @@ void SimRunPlan::bind(Object& o)
     c->time = plan.time;
     c->parameters = plan.parameters;
     c->count = 1;
+    // Room for the lists as they usually come, so that they take their storage once.
+    c->phases.reserve(plan.phases.size());
+    c->inputs.reserve(o.inputEnd - o.inputBegin);
+    c->stores.reserve(cache->valueLiterals.size());
+    c->endLatch.reserve(o.inputEnd - o.inputBegin);
     for (size_t i = 0; i < plan.phases.size(); ++i) {
         const SimStepPlan::Phase& phase = plan.phases[i];
         if (phase.counter != counters[i].get() || phase.token != phase.counter->myClockToken)
@@ -674,7 +698,7 @@ void SimRunPlan::bind(Object& o)
                 return;
             addPart(nullptr, part);
         } else if (HasClockedInputSet(type)) {
-            const Input& in = o.inputs[next++];
+            const Input& in = myInputs[o.inputBegin + next++];
             if (in.index != ci)
                 return;
             if (in.kind == Input::kNone)
@@ -745,7 +769,7 @@ void SimRunPlan::bind(Object& o)
     c->parameters->myInt = c->count + cam.GetSimulationDeclarationCount();
     // A compiled step writes no text: the bound steps leave it empty, as each step alone empties it.
     run.ClearStepText();
-    for (const Input& in : o.inputs) {
+    for (const Input& in : inputsOf(o)) {
         if (!in.latched || in.kind == Input::kNone)
             continue;
         bool always = in.kind == Input::kOutput && !in.driverObject;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CAMg;
@@ -27,6 +28,9 @@ class GenericVariable;
 class oProbe;
 class oScope;
 class sigGen;
+namespace vemo {
+class CamRunState;
+}
 
 class SimRunPlan
 {
@@ -73,7 +77,13 @@ private:
     void bind(Object& object);
     void latch(Object& object, double time);
 
-    std::vector<std::unique_ptr<Object>> myObjects;
+    std::span<const Input> inputsOf(const Object& object) const;
+
+    // The objects in the run list's order; every object's inputs and ready owners, by the objects'
+    // ranges.
+    std::vector<Object> myObjects;
+    std::vector<Input> myInputs;
+    std::vector<const vemo::CamRunState*> myReadyOwners;
     std::vector<Tick> myTicks;
     std::vector<ClockedVariables*> myHeld;
     std::vector<ClockedVariables*> myHeldInts;
