@@ -8,9 +8,16 @@ namespace {
 constinit HookSlot<CamRunHooks> camRunSlot;
 } // namespace
 
-CamRunState::CamRunState(CAMg& cam) : myCam(cam)
+CamRunState::CamRunState(CAMg& cam, std::pmr::memory_resource* memory) : myCam(cam), myRunMemory(memory)
 {
     myCam.SetRun(this);
+}
+
+CAMg::ipClockDownCounter* CamRunState::AddClockCounter(int reload, int clockToken, int used)
+{
+    if (myClockCounterCount == kMaxClockCounters)
+        return nullptr;
+    return &(myClockCounters[myClockCounterCount++] = CAMg::ipClockDownCounter(reload, clockToken, used));
 }
 
 CamRunState::~CamRunState()

@@ -60,6 +60,18 @@ Contact::~Contact()
     preDestroy();
 }
 
+void Contact::CachedValue::Restart(std::pmr::memory_resource* memory)
+{
+    myPlace = memory ? static_cast<double*>(memory->allocate(sizeof(double), alignof(double))) : &myOwn;
+    *myPlace = 0.0;
+}
+
+void Contact::CachedValue::Leave()
+{
+    myOwn = *myPlace;
+    myPlace = &myOwn;
+}
+
 void Contact::Initialize()
 {
     m_Serial = ++s_contactCounter;

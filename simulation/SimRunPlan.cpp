@@ -217,12 +217,11 @@ struct SimRunPlan::Tick
 // One cache line, the objects of the run one after the other: a step reads the objects in order.
 struct alignas(64) SimRunPlan::Object
 {
-    CAMg* cam = nullptr;
     CamRun* run = nullptr;
-    // The object's counters in myTicks, while the step cache they were listed from lasts (its
-    // generation).
-    uint64_t holdsGeneration = 0;
+    // The object's counters in myTicks, while the step cache they were listed from lasts (holdsCurrent;
+    // the cache's generation in myHoldGenerations).
     uint32_t tickBegin = 0, tickEnd = 0;
+    bool holdsCurrent = true;
     bool everyStep = false;
     bool feedthrough = false;
     bool neverReady = false;
@@ -305,19 +304,18 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
     myObjects.reserve(runList.size());
     for (CAMg* cam : runList) {
         Object& o = myObjects.emplace_back();
-        o.cam = cam;
         CamRun& run = CamRun::Of(*cam);
         o.run = &run;
         o.everyStep = cam->GetSimStepMode() == 1;
         o.feedthrough = cam->GetFeedthrough();
         SimStepCache& cache = run.Cache();
         cache.makeHoldLists();
-        o.holdsGeneration = cache.Generation();
+        myHoldGenerations.push_back(cache.Generation());
         o.tickBegin = uint32_t(myTicks.size());
-        vemo::CamRunState::ClockCounters& counters = run.GetClockCounters();
+        const std::span<CAMg::ipClockDownCounter> counters = run.GetClockCounters();
         for (size_t i = 0; i < counters.size(); ++i) {
             const SimStepCache::Hold& h = cache.holds[i];
-            Tick t{counters[i].get(), uint32_t(myHeld.size()), 0, uint32_t(myHeldInts.size()), 0};
+            Tick t{&counters[i], uint32_t(myHeld.size()), 0, uint32_t(myHeldInts.size()), 0};
             myHeld.insert(myHeld.end(), cache.holdTargets.begin() + h.begin, cache.holdTargets.begin() + h.end);
             myHeldInts.insert(myHeldInts.end(), cache.holdIntTargets.begin() + h.intBegin,
                               cache.holdIntTargets.begin() + h.intEnd);
@@ -374,7 +372,7 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
     // Each driver's owner found by its CAM (the last object of a CAM, were there two).
     std::unordered_map<const CAMg*, const Object*> objectOf;
     for (const Object& o : myObjects)
-        objectOf[o.cam] = &o;
+        objectOf[&o.run->Cam()] = &o;
     for (Input& in : myInputs)
         if (in.driverContact)
             if (auto owner = objectOf.find(in.driverContact->GetOwnerCAM()); owner != objectOf.end())
@@ -405,6 +403,7 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
     mySamples.resize(myProbes.size());
     myDue.resize(myObjects.size());
     myLatch.resize(myObjects.size());
+    myCacheChanges = CamRun::CacheChanges();
 }
 
 void SimRunPlan::ReserveTraces(oScope& scope, size_t samples) const
@@ -422,15 +421,25 @@ int SimRunPlan::BoundCount() const
     return n;
 }
 
+void SimRunPlan::checkCaches()
+{
+    // Lists and slots of a cache made anew or dropped are the cache's no longer, and stay so.
+    for (size_t i = 0; i < myObjects.size(); ++i) {
+        Object& o = myObjects[i];
+        const uint64_t generation = o.run->GetCacheGeneration();
+        if (generation != myHoldGenerations[i])
+            o.holdsCurrent = false;
+        if (o.compiled && o.compiled->cacheGeneration != generation)
+            o.compiled.reset();
+    }
+    myCacheChanges = CamRun::CacheChanges();
+}
+
 inline bool SimRunPlan::tick(Object& o)
 {
     // The lists are the CAM's step cache's while that cache lasts.
-    if (!myPlanned || o.run->GetCacheGeneration() != o.holdsGeneration) [[unlikely]] {
-        const bool used = o.run->TickClockCounters();
-        // No cache has this generation, nor the run without one.
-        o.holdsGeneration = UINT64_MAX;
-        return used;
-    }
+    if (!myPlanned || !o.holdsCurrent) [[unlikely]]
+        return o.run->TickClockCounters();
     // A counter's samples are held after its tick: holding touches no counter, and ticking no sample.
     bool used = false;
     const Tick* const end = myTicks.data() + o.tickEnd;
@@ -458,7 +467,7 @@ std::span<const SimRunPlan::Input> SimRunPlan::inputsOf(const Object& o) const
 bool SimRunPlan::ready(const Object& o) const
 {
     if (!myPlanned)
-        return o.cam->AreAllInputsReady();
+        return o.run->Cam().AreAllInputsReady();
     if (o.neverReady)
         return false;
     for (uint32_t k = o.ownerBegin; k < o.ownerEnd; ++k)
@@ -471,9 +480,12 @@ SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double t
 {
     // The waveforms' values at the step's time, taken first by their inputs: they are worked out while
     // the clocks tick, and an input asked later this step gives the same value.
-    if (myPlanned)
+    if (myPlanned) {
+        if (CamRun::CacheChanges() != myCacheChanges) [[unlikely]]
+            checkCaches();
         for (const Input* in : myWaveformReaders)
             in->generatorValue(time);
+    }
     Object** const due = myDue.data();
     Object** const latched = myLatch.data();
     size_t dueCount = 0, latchCount = 0;
@@ -497,9 +509,11 @@ SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double t
                 continue;
             if (o.feedthrough && !ready(o))
                 continue;
+            // An earlier step of this one may have made or dropped a cache.
+            if (myPlanned && CamRun::CacheChanges() != myCacheChanges) [[unlikely]]
+                checkCaches();
             const Compiled* c = o.compiled.get();
-            const bool bound = boundSteps && c && c->layout == o.cam->GetEquationVariables().GetLayout() &&
-                               c->cacheGeneration == o.run->GetCacheGeneration();
+            const bool bound = boundSteps && c && c->layout == o.run->Cam().GetEquationVariables().GetLayout();
             o.evaluatedAt = ++myEvaluations;
             if (!(bound ? runBound(o, time, showEquations) : evaluate(o, firstStep, showEquations, time)))
                 return Outcome::Failed;
@@ -524,7 +538,7 @@ std::vector<CAMg*> SimRunPlan::Unevaluated() const
     std::vector<CAMg*> out;
     for (size_t k = 0; k < myDueCount; ++k)
         if (!myDue[k]->run->IsEvaluated())
-            out.push_back(myDue[k]->cam);
+            out.push_back(&myDue[k]->run->Cam());
     return out;
 }
 
@@ -630,7 +644,7 @@ void pointAtSamples(EquationBoundStep& step, int first, const std::vector<Clocke
 // answer as numbers; nothing is bound when any part of that step is not of a kind the plan holds.
 void SimRunPlan::bind(Object& o)
 {
-    CAMg& cam = *o.cam;
+    CAMg& cam = o.run->Cam();
     CamRun& run = *o.run;
     const vemo::EquationLibrary& library = vemo::GetEquationLibrary();
     simulator* sim = run.GetSimulator();
@@ -669,7 +683,7 @@ void SimRunPlan::bind(Object& o)
     c->endLatch.reserve(o.inputEnd - o.inputBegin);
     for (size_t i = 0; i < plan.phases.size(); ++i) {
         const SimStepPlan::Phase& phase = plan.phases[i];
-        if (phase.counter != counters[i].get() || phase.token != phase.counter->myClockToken)
+        if (phase.counter != &counters[i] || phase.token != phase.counter->myClockToken)
             return;
         const int k = phase.token - kw::CLOCKA;
         const bool clock = k >= 0 && k < 4;
@@ -790,7 +804,7 @@ void SimRunPlan::bind(Object& o)
 // answer's numbers stored, or its text where the numbers are not proven to be the text's.
 int SimRunPlan::runBound(Object& o, double time, int* showEquations)
 {
-    CAMg& cam = *o.cam;
+    CAMg& cam = o.run->Cam();
     CamRun& run = *o.run;
     Compiled& c = *o.compiled;
     cam.CountSimRun();

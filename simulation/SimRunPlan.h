@@ -70,6 +70,9 @@ private:
     struct Compiled;
     struct Probe;
 
+    // The objects whose step cache was made anew or dropped since the last look lose the lists and
+    // slots made from it.
+    void checkCaches();
     bool tick(Object& object);
     bool ready(const Object& object) const;
     int evaluate(Object& object, int firstStep, int* showEquations, double time);
@@ -84,6 +87,10 @@ private:
     std::vector<Object> myObjects;
     std::vector<Input> myInputs;
     std::vector<const vemo::CamRunState*> myReadyOwners;
+    // Per object, the generation of the step cache its counters were listed from; the cache changes
+    // counted when the objects were last looked at (CamRun::CacheChanges).
+    std::vector<uint64_t> myHoldGenerations;
+    uint64_t myCacheChanges = 0;
     std::vector<Tick> myTicks;
     std::vector<ClockedVariables*> myHeld;
     std::vector<ClockedVariables*> myHeldInts;
