@@ -32,6 +32,9 @@ bool& plannedSteps()
 
 constexpr int kValueCapacity = 16;
 constexpr int kReadCapacity = 64;
+// A bound step's places while they are few, and the room for its lists in the step itself.
+constexpr int kWindowPlaces = 16;
+constexpr size_t kListStorage = 256;
 
 } // namespace
 
@@ -107,29 +110,16 @@ struct alignas(64) SimRunPlan::Input
 };
 
 // The bound slots of a CAM's compiled step: what its step writes into the step collection, what its
-// set reads, and where its answer numbers go.
-struct SimRunPlan::Compiled
+// set reads, and where its answer numbers go. What a bound step goes through lies first, together: the
+// slots, the step, the library's places while they are few (window) and the lists; what binding needs
+// follows.
+struct alignas(64) SimRunPlan::Compiled
 {
     Compiled() = default;
     // The step's places, reads, literals and values point into the object itself.
     Compiled(const Compiled&) = delete;
     Compiled& operator=(const Compiled&) = delete;
 
-    // What a step reads and writes first, together: the collection's layout and the generation of the
-    // step cache the slots were bound from.
-    uint64_t layout = 0;
-    uint64_t cacheGeneration = 0;
-    int (*execute)(GenericVariableCollection&, int, EquationBoundStep&) = nullptr;
-    GenericVariable* time = nullptr;
-    bool fromSamples = false;
-    // The numbers that go to doubles (bit k for number k): an integer among them takes its text; and
-    // those that go to integers: one whose whole part is no int32_t takes its text.
-    uint32_t doubles = 0;
-    uint32_t ints = 0;
-    EquationBoundStep step{places, kEquationReadPlaces, reads, kReadCapacity, 0, 0, 0, 0, literals, 0, values, 0};
-    // The lists a step goes through, in the compiled step's own memory (storage, below: the resource
-    // only keeps its address) while it has room: a step reads no list from elsewhere in the heap.
-    std::pmr::monotonic_buffer_resource lists{storage, sizeof storage};
     // Per clock counter: the phase variable's value (the sink without one) takes the counter's phase;
     // when the counter ran out, its clock (the sink for a token of no clock) is enabled and its bit
     // joins the mask.
@@ -141,9 +131,6 @@ struct SimRunPlan::Compiled
         int32_t* enabled;
         unsigned bit;
     };
-    std::pmr::vector<Phase> phases{&lists};
-    // The inputs of the parts, in their order.
-    std::pmr::vector<const Input*> inputs{&lists};
     // Where each answer number goes, in the answer's order: the number's variable, for a double its
     // contact of the same name, and the newest sample of each used clock of its set; a double's four at
     // a time (the sink where fewer).
@@ -157,8 +144,6 @@ struct SimRunPlan::Compiled
         int32_t* target;
         int number;
     };
-    std::pmr::vector<Store> stores{&lists};
-    std::pmr::vector<IntStore> intStores{&lists};
     // The inputs latched at the end of a step that ran bound, but for those that would take the value
     // the step took into the same samples: a generator's or DC source's at the same time, an output's
     // whose owner has not stepped since (always: an input where a number goes where it keeps or
@@ -168,20 +153,76 @@ struct SimRunPlan::Compiled
         const Input* input;
         bool always;
     };
-    std::pmr::vector<EndLatch> endLatch{&lists};
     struct Text
     {
         const GenericVariable* from;
         GenericVariable* to;
     };
-    std::pmr::vector<Text> texts{&lists};
-    const char* literals[kValueCapacity] = {};
-    double values[kValueCapacity] = {};
+    // A list of the step: count elements from offset bytes into the lists' storage.
+    template <class T>
+    struct List
+    {
+        uint16_t offset = 0, count = 0;
+    };
+    template <class T>
+    std::span<T> of(List<T> list) const
+    {
+        return {reinterpret_cast<T*>(lists + list.offset), list.count};
+    }
+    // The lists as bind makes them, before they take their places.
+    struct Lists
+    {
+        std::vector<Phase> phases;
+        std::vector<const Input*> inputs;
+        std::vector<Store> stores;
+        std::vector<IntStore> intStores;
+        std::vector<EndLatch> endLatch;
+        std::vector<Text> texts;
+        std::vector<const char*> literals;
+    };
+    // The lists in the storage (moreLists where they pass its room), the literals and values among
+    // them; false when they are too long to be told by their offsets.
+    bool takeLists(const Lists& made);
+    // Once every read is bound: the reads of variables no step writes take their values once
+    // (constants), and the places the set reads go to the window when they are few.
+    void takeConstants();
+    void narrowPlaces();
+    // A read without a slot in the window: every place again, the window's where they were.
+    void widenPlaces();
+
+    // What a step reads first: the collection's layout, the call, the time's variable, the numbers
+    // that go to doubles (bit k for number k: an integer among them takes its text) and those that go
+    // to integers (one whose whole part is no int32_t takes its text), and its lists.
+    uint64_t layout = 0;
+    int (*execute)(GenericVariableCollection&, int, EquationBoundStep&) = nullptr;
+    GenericVariable* time = nullptr;
+    uint32_t doubles = 0;
+    uint32_t ints = 0;
+    std::byte* lists = storage;
+    List<Phase> phases;
+    List<const Input*> inputs;
+    List<Store> stores;
+    List<IntStore> intStores;
+    List<EndLatch> endLatch;
+    List<Text> texts;
+    EquationBoundStep step{nullptr, 0, nullptr, kReadCapacity, 0, 0, 0, 0, nullptr, 0, nullptr, 0, 0};
     // Where what no one reads goes.
     double sink = 0.0;
     int32_t intSink = 0;
-    alignas(64) std::byte storage[512];
+    bool fromSamples = false;
+    int pointed = 0; // the reads pointed at samples
+    // The places the set reads, once they are all bound and few; until then every place (allPlaces).
+    const void* window[kWindowPlaces] = {};
+    union Constant
+    {
+        double d;
+        int32_t i;
+    };
+    Constant constants[kWindowPlaces] = {};
+    int constantCount = 0;
+    alignas(8) std::byte storage[kListStorage];
 
+    uint64_t cacheGeneration = 0;
     GenericVariable* tzero = nullptr;
     GenericVariable* parameters = nullptr;
     int count = 0; // NumberOfParameters without the declarations
@@ -195,14 +236,106 @@ struct SimRunPlan::Compiled
     };
     std::vector<Part> parts;
     std::vector<ClockedSampleWrite> writes;
+    // The variables of the collection that steps write (sorted): TZERO, the time, NumberOfParameters,
+    // the phases, the texts and the samples' copies.
+    std::vector<const GenericVariable*> written;
     // The reads of the set by their places; once all the step makes are bound, those of the variables
     // the writes give point at the samples the writes take, and the writes are left out (the
     // collection's copies of the samples are then old, and are written before anything reads the
     // collection by name).
-    const void* places[kEquationReadPlaces] = {};
-    EquationInputSlot reads[kReadCapacity] = {};
-    int pointed = 0; // the reads pointed at samples
+    std::unique_ptr<const void*[]> allPlaces{new const void*[kEquationReadPlaces]()};
+    std::unique_ptr<EquationInputSlot[]> reads{new EquationInputSlot[kReadCapacity]()};
+    std::unique_ptr<std::byte[]> moreLists;
 };
+
+bool SimRunPlan::Compiled::takeLists(const Lists& made)
+{
+    size_t size = 0;
+    auto place = [&](auto& list, const auto& from) {
+        using T = typename std::decay_t<decltype(from)>::value_type;
+        size = (size + alignof(T) - 1) / alignof(T) * alignof(T);
+        list.offset = uint16_t(size);
+        list.count = uint16_t(from.size());
+        size += from.size() * sizeof(T);
+        return size <= UINT16_MAX && from.size() <= UINT16_MAX;
+    };
+    List<const char*> literals;
+    List<double> values;
+    const std::vector<double> zeros(made.literals.size());
+    if (!place(phases, made.phases) || !place(inputs, made.inputs) || !place(stores, made.stores) ||
+        !place(intStores, made.intStores) || !place(endLatch, made.endLatch) || !place(texts, made.texts) ||
+        !place(literals, made.literals) || !place(values, zeros))
+        return false;
+    if (size > sizeof storage) {
+        moreLists.reset(new std::byte[size]);
+        lists = moreLists.get();
+    }
+    auto copy = [&](auto list, const auto& from) {
+        if (!from.empty())
+            std::memcpy(lists + list.offset, from.data(), from.size() * sizeof from[0]);
+    };
+    copy(phases, made.phases);
+    copy(inputs, made.inputs);
+    copy(stores, made.stores);
+    copy(intStores, made.intStores);
+    copy(endLatch, made.endLatch);
+    copy(texts, made.texts);
+    copy(literals, made.literals);
+    copy(values, zeros);
+    step.literals = of(literals).data();
+    step.values = of(values).data();
+    return true;
+}
+
+void SimRunPlan::Compiled::takeConstants()
+{
+    for (int k = 0; k < step.readCount && constantCount < kWindowPlaces; ++k) {
+        const EquationInputSlot& e = reads[k];
+        const GenericVariable* v = e.variable;
+        if (!v || e.kind == kEquationReadText || std::binary_search(written.begin(), written.end(), v))
+            continue;
+        const void*& place = allPlaces[e.place];
+        Constant& value = constants[constantCount];
+        if (e.kind == kEquationReadDouble && place == &v->myDouble) {
+            value.d = v->myDouble;
+            place = &value.d;
+        } else if (e.kind == kEquationReadInt && place == &v->myInt) {
+            value.i = v->myInt;
+            place = &value.i;
+        } else {
+            continue; // pointed at a sample, or at a constant already
+        }
+        ++constantCount;
+    }
+}
+
+void SimRunPlan::Compiled::narrowPlaces()
+{
+    if (step.places != allPlaces.get() || step.readCount == 0)
+        return;
+    int low = kEquationReadPlaces, high = 0;
+    for (int k = 0; k < step.readCount; ++k) {
+        low = std::min(low, int(reads[k].place));
+        high = std::max(high, int(reads[k].place));
+    }
+    if (high - low >= kWindowPlaces)
+        return;
+    std::copy(allPlaces.get() + low, allPlaces.get() + high + 1, window);
+    step.places = window;
+    step.placeBase = low;
+    step.placeCount = high - low + 1;
+}
+
+void SimRunPlan::Compiled::widenPlaces()
+{
+    if (step.places != window)
+        return;
+    std::fill_n(allPlaces.get(), kEquationReadPlaces, nullptr);
+    std::copy(window, window + step.placeCount, allPlaces.get() + step.placeBase);
+    step.places = allPlaces.get();
+    step.placeBase = 0;
+    step.placeCount = kEquationReadPlaces;
+}
 
 // A clock counter of an object and the samples its expiry holds, as the CAM's step cache lists them
 // (CAMg::TickClockCounters): those of doubles in myHeld from begin to end, those of ints in myHeldInts
@@ -230,7 +363,9 @@ struct alignas(64) SimRunPlan::Object
     // Compiled::endLatch).
     bool steppedBound = false;
     uint8_t mask = 0;
-    std::unique_ptr<Compiled> compiled;
+    // The bound step, in its place in the plan's memory (slot, kept for the next one).
+    Compiled* compiled = nullptr;
+    Compiled* slot = nullptr;
     // When the object last stepped, counted in the run's evaluations.
     uint64_t evaluatedAt = 0;
     // Its inputs, myInputs from inputBegin to inputEnd. Per input that is not an output
@@ -254,7 +389,18 @@ bool SimRunPlan::SetPlannedSteps(bool on)
     return previous;
 }
 
-SimRunPlan::~SimRunPlan() = default;
+SimRunPlan::~SimRunPlan()
+{
+    for (Object& o : myObjects)
+        dropCompiled(o);
+}
+
+void SimRunPlan::dropCompiled(Object& o)
+{
+    if (o.compiled)
+        o.compiled->~Compiled();
+    o.compiled = nullptr;
+}
 
 SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Drawable*>& probes)
     : myPlanned(plannedSteps())
@@ -430,7 +576,7 @@ void SimRunPlan::checkCaches()
         if (generation != myHoldGenerations[i])
             o.holdsCurrent = false;
         if (o.compiled && o.compiled->cacheGeneration != generation)
-            o.compiled.reset();
+            dropCompiled(o);
     }
     myCacheChanges = CamRun::CacheChanges();
 }
@@ -512,7 +658,7 @@ SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double t
             // An earlier step of this one may have made or dropped a cache.
             if (myPlanned && CamRun::CacheChanges() != myCacheChanges) [[unlikely]]
                 checkCaches();
-            const Compiled* c = o.compiled.get();
+            const Compiled* c = o.compiled;
             const bool bound = boundSteps && c && c->layout == o.run->Cam().GetEquationVariables().GetLayout();
             o.evaluatedAt = ++myEvaluations;
             if (!(bound ? runBound(o, time, showEquations) : evaluate(o, firstStep, showEquations, time)))
@@ -549,7 +695,7 @@ void SimRunPlan::latch(Object& o, double time)
         return;
     }
     if (o.steppedBound) {
-        for (const Compiled::EndLatch& e : o.compiled->endLatch) {
+        for (const Compiled::EndLatch& e : o.compiled->of(o.compiled->endLatch)) {
             const Input& in = *e.input;
             if (!e.always && in.driverObject->evaluatedAt < o.evaluatedAt)
                 continue;
@@ -595,7 +741,7 @@ const std::vector<simulator::ProbeSample>& SimRunPlan::SampleProbes(double time,
 int SimRunPlan::evaluate(Object& o, int firstStep, int* showEquations, double time)
 {
     if (o.compiled && !firstStep && !(showEquations && *showEquations))
-        o.compiled.reset();
+        dropCompiled(o);
     const int result = o.run->Step(firstStep, showEquations, time);
     if (result && myPlanned && !o.compiled && o.inputsHeld && !(showEquations && *showEquations))
         bind(o);
@@ -669,34 +815,45 @@ void SimRunPlan::bind(Object& o)
     if (cam.GetIntVariable("m_simulation_trace", trace) && trace)
         return;
     const SimStepPlan& plan = cache->plan;
-    auto c = std::make_unique<Compiled>();
+    if (!o.slot)
+        o.slot = static_cast<Compiled*>(myMemory.allocate(sizeof(Compiled), alignof(Compiled)));
+    // Made in the object's place, and left again unless the step binds.
+    struct Made
+    {
+        Compiled* c;
+        ~Made()
+        {
+            if (c)
+                c->~Compiled();
+        }
+    } made{new (o.slot) Compiled()};
+    Compiled* const c = made.c;
+    Compiled::Lists lists;
+    c->step.places = c->allPlaces.get();
+    c->step.placeCount = kEquationReadPlaces;
+    c->step.reads = c->reads.get();
     c->layout = eq.GetLayout();
     c->cacheGeneration = cache->Generation();
     c->tzero = plan.tzero;
     c->time = plan.time;
     c->parameters = plan.parameters;
     c->count = 1;
-    // Room for the lists as they usually come, so that they take their storage once.
-    c->phases.reserve(plan.phases.size());
-    c->inputs.reserve(o.inputEnd - o.inputBegin);
-    c->stores.reserve(cache->valueLiterals.size());
-    c->endLatch.reserve(o.inputEnd - o.inputBegin);
     for (size_t i = 0; i < plan.phases.size(); ++i) {
         const SimStepPlan::Phase& phase = plan.phases[i];
         if (phase.counter != &counters[i] || phase.token != phase.counter->myClockToken)
             return;
         const int k = phase.token - kw::CLOCKA;
         const bool clock = k >= 0 && k < 4;
-        c->phases.push_back({&phase.counter->myPhase, &phase.counter->myExpired,
-                             phase.target ? &phase.target->myInt : &c->intSink,
-                             clock ? &run.EnabledClocks()[k] : &c->intSink, clock ? 1u << k : 0u});
+        lists.phases.push_back({&phase.counter->myPhase, &phase.counter->myExpired,
+                                phase.target ? &phase.target->myInt : &c->intSink,
+                                clock ? &run.EnabledClocks()[k] : &c->intSink, clock ? 1u << k : 0u});
         ++c->count;
     }
     c->writes = plan.writes;
     auto addPart = [&](const Input* input, const SimStepPart& part) {
         c->parts.push_back({input, part.begin, part.end, part.doubles});
         if (input)
-            c->inputs.push_back(input);
+            lists.inputs.push_back(input);
         c->count += int(part.end - part.begin);
     };
     size_t next = 0;
@@ -733,7 +890,7 @@ void SimRunPlan::bind(Object& o)
         if (from && from->myType == kGvString && !to)
             return;
         if (from && to)
-            c->texts.push_back({from, to});
+            lists.texts.push_back({from, to});
     }
     // The answer numbers as the step cache stored them: each literal the library gave for its slot.
     for (size_t k = 0; k < cache->valueLiterals.size(); ++k) {
@@ -742,15 +899,15 @@ void SimRunPlan::bind(Object& o)
         GenericVariable* v = variables->Find(slot.name);
         if (!literal || !v || (slot.set && !std::equal(used, used + 4, slot.clocksFor)))
             return;
-        c->literals[k] = literal;
+        lists.literals.push_back(literal);
         const int number = int(k);
         const int clocks = slot.set ? slot.clockCount : 0;
         if (v->myType == kGvInt || v->myType == kGvLong) {
             // A double's text read as an integer is its whole part (SimStepCache::storeStepValues).
             c->ints |= 1u << k;
-            c->intStores.push_back({&v->myInt, number});
+            lists.intStores.push_back({&v->myInt, number});
             for (int j = 0; j < clocks; ++j)
-                c->intStores.push_back({slot.clocks[j]->IntSample(0), number});
+                lists.intStores.push_back({slot.clocks[j]->IntSample(0), number});
         } else if (v->myType == kGvDouble) {
             c->doubles |= 1u << k;
             std::vector<double*> targets;
@@ -763,7 +920,7 @@ void SimRunPlan::bind(Object& o)
                 Compiled::Store store{number, {&c->sink, &c->sink, &c->sink, &c->sink}};
                 std::copy(targets.begin() + first, targets.begin() + std::min(first + 4, targets.size()),
                           store.targets);
-                c->stores.push_back(store);
+                lists.stores.push_back(store);
             }
         } else {
             return;
@@ -787,16 +944,27 @@ void SimRunPlan::bind(Object& o)
         if (!in.latched || in.kind == Input::kNone)
             continue;
         bool always = in.kind == Input::kOutput && !in.driverObject;
-        for (const Compiled::Store& s : c->stores)
+        for (const Compiled::Store& s : lists.stores)
             for (double* t : s.targets) {
                 always = always || t == in.contact->CachedValuePlace();
                 for (ClockedVariables* target : in.latchTargets)
                     always = always || (target && t == target->DoubleSample(0));
             }
         if (always || in.kind == Input::kOutput)
-            c->endLatch.push_back({&in, always});
+            lists.endLatch.push_back({&in, always});
     }
-    o.compiled = std::move(c);
+    if (!c->takeLists(lists))
+        return;
+    c->written = {c->tzero, c->time, c->parameters};
+    for (const SimStepPlan::Phase& phase : plan.phases)
+        c->written.push_back(phase.target);
+    for (const Compiled::Text& t : lists.texts)
+        c->written.push_back(t.to);
+    for (const ClockedSampleWrite& w : c->writes)
+        c->written.push_back(w.target);
+    std::sort(c->written.begin(), c->written.end());
+    o.compiled = c;
+    made.c = nullptr;
 }
 
 // The compiled step through its slots, in the order and with the effects of the step a CAM runs alone:
@@ -813,7 +981,7 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
     // TZERO, NumberOfParameters and the types hold what the binding wrote.
     c.time->myDouble = time;
     unsigned mask = 0;
-    for (const Compiled::Phase& phase : c.phases) {
+    for (const Compiled::Phase& phase : c.of(c.phases)) {
         *phase.target = *phase.phase;
         if (*phase.expired) {
             *phase.enabled = 1;
@@ -822,7 +990,7 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
     }
     const bool fromSamples = c.fromSamples;
     if (fromSamples) {
-        for (const Input* in : c.inputs)
+        for (const Input* in : c.of(c.inputs))
             in->latchValue(in->read(time), mask);
     } else {
         const ClockedSampleWrite* const writes = c.writes.data();
@@ -832,7 +1000,7 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
             ApplySampleWrites(writes + part.begin, writes + part.end, part.doubles);
         }
     }
-    for (const Compiled::Text& t : c.texts) {
+    for (const Compiled::Text& t : c.of(c.texts)) {
         if (t.from->myType != kGvString)
             continue;
         t.to->myType = kGvString;
@@ -848,6 +1016,7 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
         // first.
         applyAll(c.writes);
         c.fromSamples = false;
+        c.widenPlaces();
         n = c.execute(eq, set, c.step);
     }
     eq.myReserved[0] = 0;
@@ -855,22 +1024,26 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
         pointAtSamples(c.step, c.pointed, c.writes);
         c.pointed = c.step.readCount;
         c.fromSamples = true;
+        if (c.step.places == c.allPlaces.get())
+            c.takeConstants();
+        c.narrowPlaces();
     }
-    if (n != c.step.answerCount || (c.step.integers & c.doubles) != 0 || !wholePartsFit(c.values, c.ints)) {
+    if (n != c.step.answerCount || (c.step.integers & c.doubles) != 0 ||
+        !wholePartsFit(c.step.values, c.ints)) {
         // The text is made by name: from the collection as the step by name leaves it.
         if (fromSamples)
             applyAll(c.writes);
         return run.RunCompiledStepByText(vemo::GetEquationLibrary(), showEquations, 0);
     }
-    const double* const values = c.values;
-    for (const Compiled::Store& s : c.stores) {
+    const double* const values = c.step.values;
+    for (const Compiled::Store& s : c.of(c.stores)) {
         const double v = values[s.number];
         *s.targets[0] = v;
         *s.targets[1] = v;
         *s.targets[2] = v;
         *s.targets[3] = v;
     }
-    for (const Compiled::IntStore& s : c.intStores)
+    for (const Compiled::IntStore& s : c.of(c.intStores))
         *s.target = int32_t(values[s.number]);
     o.steppedBound = true;
     o.mask = mask;

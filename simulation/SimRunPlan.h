@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -78,6 +79,7 @@ private:
     int evaluate(Object& object, int firstStep, int* showEquations, double time);
     int runBound(Object& object, double time, int* showEquations);
     void bind(Object& object);
+    void dropCompiled(Object& object);
     void latch(Object& object, double time);
 
     std::span<const Input> inputsOf(const Object& object) const;
@@ -103,4 +105,6 @@ private:
     std::vector<simulator::ProbeSample> mySamples;
     std::vector<const Input*> myWaveformReaders;
     bool myPlanned = true;
+    // The bound steps, in the order they were first bound.
+    std::pmr::monotonic_buffer_resource myMemory;
 };

@@ -736,6 +736,101 @@ TEST(EqnpackSteps, BoundReadsGiveWhatReadsByNameGive)
     }
 }
 
+// A step given slots for some of its places only (from placeBase on) reads those through them and every
+// other by name, binding none of those; a slot pointed elsewhere is what its place reads.
+TEST(EqnpackSteps, AWindowOfPlacesBindsOnlyThePlacesInIt)
+{
+    GenericVariableCollection vars = collectionFor(20);
+    vars.SetInt("mode", 1);
+    vars.SetInt("filt", 2);
+    vars.SetDouble("G", 1.5);
+    vars.SetDouble("Faa", 228.0);
+    vars.SetDouble("sample_rate", 1e6);
+    vars.SetDouble("In_pos_CLOCKA_0", 2.3);
+    vars.SetDouble("In_neg_CLOCKA_0", 1.9);
+    EquationAnswerValue byName[8];
+    const int n = ExecuteEquationValues(vars, 20, byName, 8);
+    ASSERT_GT(n, 0);
+    const char* literals[8] = {};
+    for (int i = 0; i < n; ++i)
+        literals[i] = byName[i].literal;
+    double values[8] = {};
+    const auto boundOver = [&](std::vector<const void*>& places, std::vector<EquationInputSlot>& reads,
+                               int base) {
+        return EquationBoundStep{places.data(), int(places.size()), reads.data(), int(reads.size()), 0, 0, 0,
+                                 0, literals, n, values, 0, base};
+    };
+    // Every place bound once, to learn which the set reads.
+    std::vector<const void*> all(kEquationReadPlaces);
+    std::vector<EquationInputSlot> allReads(64);
+    EquationBoundStep full = boundOver(all, allReads, 0);
+    ASSERT_EQ(ExecuteEquationsBound(vars, 20, full), n);
+    std::vector<int> placesRead;
+    for (int k = 0; k < full.readCount; ++k)
+        placesRead.push_back(allReads[size_t(k)].place);
+    std::sort(placesRead.begin(), placesRead.end());
+    ASSERT_GE(placesRead.size(), 4u);
+    const int low = placesRead.front(), high = placesRead.back(), middle = placesRead[placesRead.size() / 2];
+    struct Case
+    {
+        const char* what;
+        int base, count;
+    } cases[] = {
+        {"every place read", low, high - low + 1},
+        {"the lower places", low, middle - low},
+        {"the upper places", middle, high - middle + 1},
+        {"none of them", high + 1, 4},
+        {"a window at 0", 0, low + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<const void*> window(size_t(c.count));
+        std::vector<EquationInputSlot> reads(64);
+        EquationBoundStep step = boundOver(window, reads, c.base);
+        const auto inside = [&](int place) { return place >= c.base && place < c.base + c.count; };
+        const int outside =
+            int(std::count_if(placesRead.begin(), placesRead.end(), [&](int p) { return !inside(p); }));
+        for (int call = 0; call < 3; ++call) {
+            SCOPED_TRACE(call);
+            ASSERT_EQ(ExecuteEquationsBound(vars, 20, step), n);
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(std::memcmp(&values[i], &byName[i].value, sizeof(double)), 0) << i;
+            EXPECT_EQ(step.readsByName, call == 0 ? int(placesRead.size()) : outside);
+            ASSERT_EQ(step.readCount, int(placesRead.size()) - outside);
+            for (int k = 0; k < step.readCount; ++k)
+                EXPECT_TRUE(inside(reads[size_t(k)].place)) << reads[size_t(k)].place;
+        }
+    }
+    // The positive input's slot pointed at another value: the step answers as the collection with that
+    // value does.
+    std::vector<const void*> window(size_t(high - low + 1));
+    std::vector<EquationInputSlot> reads(64);
+    EquationBoundStep step = boundOver(window, reads, low);
+    ASSERT_EQ(ExecuteEquationsBound(vars, 20, step), n);
+    const GenericVariable* input = vars.Find("In_pos_CLOCKA_0");
+    ASSERT_NE(input, nullptr);
+    const double other = 2.75;
+    bool pointed = false;
+    for (int k = 0; k < step.readCount; ++k)
+        if (reads[size_t(k)].variable == input) {
+            window[size_t(reads[size_t(k)].place - low)] = &other;
+            pointed = true;
+        }
+    ASSERT_TRUE(pointed);
+    vars.SetDouble("In_pos_CLOCKA_0", other);
+    EquationAnswerValue changed[8];
+    ASSERT_EQ(ExecuteEquationValues(vars, 20, changed, 8), n);
+    vars.SetDouble("In_pos_CLOCKA_0", 2.3);
+    ASSERT_EQ(ExecuteEquationsBound(vars, 20, step), n);
+    EXPECT_EQ(step.readsByName, 0);
+    bool differs = false;
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(std::memcmp(&values[i], &changed[i].value, sizeof(double)), 0) << i;
+        differs = differs || changed[i].value != byName[i].value;
+    }
+    EXPECT_TRUE(differs) << "the input changes the answer";
+}
+
 // A number that is no set, or a buffer too short for the answer, gives 0 and leaves the buffer alone.
 TEST(EqnpackSteps, UnknownSetsAndShortBuffersWriteNothing)
 {
