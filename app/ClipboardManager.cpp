@@ -723,7 +723,7 @@ std::string ClipboardManager::PlaceObjects(POINT& point, std::vector<Drawable*>&
         }
         chips.AddChip(c);
         if (!IsChipNameValid(c->GetChipName(), c->GetId()))
-            c->SetChipName(MakeUniqueName("chip", c->GetId(), IsChipNameValid));
+            c->SetChipName(MakeUniqueChipName("chip", c->GetId()));
         c->CreateNameLabelPaths();
         bool id1Taken = c->GetId1() <= 0 || c->GetId1() >= 255,
              id2Taken = c->GetId2() <= 0 || c->GetId2() > 255;

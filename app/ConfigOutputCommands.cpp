@@ -14,6 +14,7 @@
 #include "foundation/WaitCursor.h"
 #include "foundation/core/StrFormat.h"
 #include "platform/Folders.h"
+#include "wiring/WiringOperations.h"
 
 #include <QApplication>
 #include <QFile>
@@ -226,6 +227,8 @@ std::vector<chip*> ChipsInLoadOrder()
 
 void WriteConfigurationFiles(const ConfigCommandContext& ctx, int format)
 {
+    // Every chip's nets are walked through one index of the wires.
+    ConnectionWalkScope walks;
     try {
         for (chip* c : ChipsInLoadOrder())
             if (!WriteChipConfigurationFile(ctx, *c, format))

@@ -27,6 +27,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <iterator>
@@ -77,8 +78,15 @@ struct DesignRead
     std::vector<std::string> lines;
 };
 
+// A limit's bytes: in MB when whole.
+std::string sizeText(size_t bytes)
+{
+    return bytes % (size_t(1) << 20) == 0 ? strFormat("%d MB", static_cast<int>(bytes >> 20))
+                                          : strFormat("%zu bytes", bytes);
+}
+
 // The read without its messages, so that it may run on another thread.
-DesignRead readQuietly(const std::string& path, size_t maxInflated)
+DesignRead readQuietly(const std::string& path, const DesignTextLimits& textLimits)
 {
     DesignRead r;
     if (path.empty()) {
@@ -94,9 +102,9 @@ DesignRead readQuietly(const std::string& path, size_t maxInflated)
     cStdioFileArray reader;
     // A small file cannot take the memory: the read stops at the first limit it passes.
     cStdioFileArray::Limits limits;
-    limits.bytes = maxInflated;
-    limits.lineBytes = kMaxDesignLineBytes;
-    limits.lines = kMaxDesignLines;
+    limits.bytes = textLimits.bytes;
+    limits.lineBytes = textLimits.lineBytes;
+    limits.lines = textLimits.lines;
     const bool stored = reader.IsCompressedFile(path) == 1;
     if (reader.Open(path, limits) != 1) {
         using Limit = cStdioFileArray::LimitReached;
@@ -107,14 +115,10 @@ DesignRead readQuietly(const std::string& path, size_t maxInflated)
             return r;
         }
         r.failure = ReadFailure::TooLarge;
-        const auto size = [](size_t bytes) {
-            return bytes % (size_t(1) << 20) == 0 ? strFormat("%d MB", static_cast<int>(bytes >> 20))
-                                                  : strFormat("%zu bytes", bytes);
-        };
         const std::string what =
-            reached == Limit::Lines   ? strFormat("more than %d lines", static_cast<int>(kMaxDesignLines))
-            : reached == Limit::Bytes ? "more than " + size(maxInflated)
-                                      : "a line of more than " + size(kMaxDesignLineBytes);
+            reached == Limit::Lines   ? strFormat("more than %zu lines", textLimits.lines)
+            : reached == Limit::Bytes ? "more than " + sizeText(textLimits.bytes)
+                                      : "a line of more than " + sizeText(textLimits.lineBytes);
         r.error =
             stored
                 ? strFormat("The compressed data of file %s inflates to %s; it is not a design file.\n",
@@ -177,7 +181,7 @@ void prefetchDesignLines(const std::string& path)
         return;
     p.path = path;
     p.stamp = stampOf(path);
-    p.read = std::async(std::launch::async, [path] { return readQuietly(path, kMaxInflatedDesignBytes); });
+    p.read = std::async(std::launch::async, [path] { return readQuietly(path, DesignTextLimits()); });
 }
 
 void discardPrefetchedDesign()
@@ -189,7 +193,7 @@ void discardPrefetchedDesign()
 }
 
 int readDesignLines(const std::string& path, std::vector<std::string>& lines, std::string& error,
-                    size_t maxInflated)
+                    const DesignTextLimits& limits)
 {
     DesignRead r;
     bool done = false;
@@ -198,14 +202,14 @@ int readDesignLines(const std::string& path, std::vector<std::string>& lines, st
         std::lock_guard<std::mutex> hold(p.lock);
         if (p.read.valid()) {
             DesignRead early = p.read.get();
-            if (p.path == path && maxInflated == kMaxInflatedDesignBytes && p.stamp == stampOf(path)) {
+            if (p.path == path && limits == DesignTextLimits() && p.stamp == stampOf(path)) {
                 r = std::move(early);
                 done = true;
             }
         }
     }
     if (!done)
-        r = readQuietly(path, maxInflated);
+        r = readQuietly(path, limits);
     error = r.error;
     switch (r.failure) {
     case ReadFailure::None:
@@ -232,8 +236,52 @@ int readDesignLines(const std::string& path, std::vector<std::string>& lines, st
     return -2;
 }
 
-bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines, std::string* reason)
+std::string DesignTextOverLimits(const std::vector<std::string>& lines, const DesignTextLimits& limits)
 {
+    size_t bytes = 0, count = 0, run = 0, longest = 0;
+    for (const std::string& l : lines) {
+        bytes += l.size();
+        for (size_t at = 0; at < l.size();) {
+            const void* nl = std::memchr(l.data() + at, '\n', l.size() - at);
+            if (!nl) {
+                run += l.size() - at;
+                break;
+            }
+            const size_t end = size_t(static_cast<const char*>(nl) - l.data());
+            longest = std::max(longest, run + end - at);
+            run = 0;
+            ++count;
+            at = end + 1;
+        }
+    }
+    if (run > 0) {
+        ++count;
+        longest = std::max(longest, run);
+    }
+    if (bytes > limits.bytes)
+        return strFormat("The design's text would be %zu bytes, more than the %s a design file may hold; the "
+                         "design was not saved.",
+                         bytes, sizeText(limits.bytes).c_str());
+    if (count > limits.lines)
+        return strFormat("The design's text would be %zu lines, more than the %zu lines a design file may hold; "
+                         "the design was not saved.",
+                         count, limits.lines);
+    if (longest > limits.lineBytes)
+        return strFormat("A line of the design's text would be %zu bytes, more than the %s a line of a design "
+                         "file may hold; the design was not saved.",
+                         longest, sizeText(limits.lineBytes).c_str());
+    return std::string();
+}
+
+bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines, std::string* reason,
+                       const DesignTextLimits& limits)
+{
+    // A design the reader would refuse is not written: the old file stays as it was.
+    if (std::string over = DesignTextOverLimits(lines, limits); !over.empty()) {
+        if (reason)
+            *reason = over;
+        return false;
+    }
     std::string stored;
     int rc = compressLines(lines, stored);
     if (rc < 0) {
@@ -407,20 +455,27 @@ void BuildCircuitLines(VEMOViewModel& view, std::vector<std::string>& lines)
     view.SaveStateDrivenBlock(lines);
 }
 
-bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& lines, std::string* reason)
+bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& lines, std::string* reason,
+                       const vemo::DesignTextLimits& limits)
 {
+    // A design refused for its size shows no compression warning first.
+    if (std::string over = vemo::DesignTextOverLimits(lines, limits); !over.empty()) {
+        if (reason)
+            *reason = over;
+        return false;
+    }
     for (const std::string& l : lines)
         if (l.size() > vemo::kLongestCompressedLine)
             vemo::showMessage(vemo::MessageKind::Error, "File Compression Error", "error");
-    return vemo::writeStoredDesign(path, lines, reason);
+    return vemo::writeStoredDesign(path, lines, reason, limits);
 }
 
 bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view, std::vector<std::string>* out,
-                              std::string* reason)
+                              std::string* reason, const vemo::DesignTextLimits& limits)
 {
     std::vector<std::string> lines;
     BuildCircuitLines(view, lines);
-    bool ok = WriteCircuitLines(path, lines, reason);
+    bool ok = WriteCircuitLines(path, lines, reason, limits);
     if (out)
         *out = std::move(lines);
     return ok;
@@ -444,6 +499,8 @@ std::string setUpContactsAndResources(const std::map<const CAMg*, int>& storedOw
     std::string failures;
     CAMManager& cams = *Singleton<CAMManager>::Instance();
     std::vector<CAMg*> all(cams.Begin(), cams.End());
+    // The wires are attached to the new contacts once, after the last CAM made them.
+    WiringOperations::EndAttachmentBatch attachOnce;
     for (CAMg* cam : all) {
         cam->CreateContacts();
         auto stored = storedOwners.find(cam);

@@ -20,6 +20,24 @@ inline constexpr const char* kOldestDesignVersion = "2.0.16";
 inline constexpr size_t kMaxInflatedDesignBytes = size_t(160) << 20;
 inline constexpr size_t kMaxDesignLines = 5000000;
 inline constexpr size_t kMaxDesignLineBytes = size_t(1) << 20;
+// The limits a design's text is held to, by the reader and by the writer: a design the writer lets
+// through opens again.
+struct DesignTextLimits
+{
+    size_t bytes = kMaxInflatedDesignBytes;
+    size_t lineBytes = kMaxDesignLineBytes;
+    size_t lines = kMaxDesignLines;
+    DesignTextLimits(size_t maxBytes = kMaxInflatedDesignBytes, size_t maxLineBytes = kMaxDesignLineBytes,
+                     size_t maxLines = kMaxDesignLines)
+        : bytes(maxBytes), lineBytes(maxLineBytes), lines(maxLines)
+    {
+    }
+    bool operator==(const DesignTextLimits&) const = default;
+};
+// Why the lines, written as one text, would pass a limit (naming it), empty when they keep within all.
+// They are counted as the reader counts: every byte, every line (text after the last newline is one
+// more), the bytes of each line before its newline.
+std::string DesignTextOverLimits(const std::vector<std::string>& lines, const DesignTextLimits& limits = {});
 // Lines longer than this show the compression warning (they are written whole all the same).
 inline constexpr size_t kLongestCompressedLine = 1024;
 
@@ -32,7 +50,7 @@ extern const char* const kReportCannotLoad;
 // damaged or truncated compressed data, or data past a limit (the bytes, a line's bytes, the lines),
 // which is read no further than that.
 int readDesignLines(const std::string& path, std::vector<std::string>& lines, std::string& error,
-                    size_t maxInflated = kMaxInflatedDesignBytes);
+                    const DesignTextLimits& limits = {});
 // Starts reading a design on another thread; the next readDesignLines takes the result when it reads
 // the same unchanged file with the default limit, and drops it otherwise.
 void prefetchDesignLines(const std::string& path);
@@ -42,9 +60,10 @@ void discardPrefetchedDesign();
 // Writes the stored form through a temporary file in the same folder that replaces the file only
 // when everything was written (keeping the old file's permissions and following a link to it).
 // False on any file or compression error, with the system's reason when reason is not null; the old
-// file is then unchanged.
+// file is then unchanged. Lines that pass the limits are refused before anything is written, the
+// reason naming the limit.
 bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines,
-                       std::string* reason = nullptr);
+                       std::string* reason = nullptr, const DesignTextLimits& limits = {});
 
 // The index of the version line: the first line with a word, when that word is the version keyword;
 // -1 otherwise.
@@ -57,14 +76,15 @@ void setDesignWriteFailureForTesting(long long afterBytes);
 // The writer: builds the line array of the view's design and writes it. The line array is also
 // given back when lines is not null; a failure's reason goes to reason when that is not null.
 bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view,
-                              std::vector<std::string>* lines = nullptr, std::string* reason = nullptr);
+                              std::vector<std::string>* lines = nullptr, std::string* reason = nullptr,
+                              const vemo::DesignTextLimits& limits = {});
 // The version line of a design (and of the clipboard text).
 std::string DesignVersionLine(const std::string& version);
 // Builds the line array only.
 void BuildCircuitLines(VEMOViewModel& view, std::vector<std::string>& lines);
 // Compresses, scrambles and writes a line array, with the warning box for a line over 1024 bytes.
 bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& lines,
-                       std::string* reason = nullptr);
+                       std::string* reason = nullptr, const vemo::DesignTextLimits& limits = {});
 
 // The reader: loads the design into the (empty) managers and the view. Empty on success, else the
 // rich-text report.

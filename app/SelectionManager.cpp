@@ -635,6 +635,10 @@ bool SelectionManager::deleteSelection()
     if (!v)
         return false;
     VEMOViewModel& model = v->Model();
+    // The chips' clean-up (probes and wires left detached) runs once, after the last; one quiet mode
+    // deletes them all.
+    VEMOViewModel::ChipDeletionBatch batch(model);
+    DeleteState quiet(v, true);
     for (;;) {
         Drawable* d = nullptr;
         for (Drawable* s : selected) {
@@ -647,7 +651,6 @@ bool SelectionManager::deleteSelection()
         }
         if (!d)
             return true;
-        DeleteState quiet(v, true);
         switch (typeOf(d)) {
         case DRAWABLE_CHIP: {
             auto* c = static_cast<chip*>(d);

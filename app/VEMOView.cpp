@@ -412,6 +412,9 @@ void CVEMOView::DrawWorkspace()
 void CVEMOView::DrawWires()
 {
     bool rerouted = false;
+    // The list is built before the first reroute; before each later one only the wire rerouted last
+    // has changed, and its squares are taken anew.
+    CompoundWire* reroutedLast = nullptr;
     for (CompoundWire* w : std::vector<CompoundWire*>(model.wireList)) {
         if (model.IndexOfWire(w) < 0)
             continue;
@@ -422,8 +425,12 @@ void CVEMOView::DrawWires()
                        (owners.empty() || std::find(owners.begin(), owners.end(), ownerId) != owners.end());
         if (reroute) {
             Vu_timer_Object timer("UpdateAvoidList (reroute_wire = true)");
-            WiringOperations::BuildObstacleList();
+            if (reroutedLast)
+                WiringOperations::RefreshWireObstacles(reroutedLast);
+            else
+                WiringOperations::BuildObstacleList();
             rerouted = true;
+            reroutedLast = w;
         }
         Vu_timer_Object timer(reroute ? "pWire->Display() reroute=true" : "pWire->Display()");
         w->Draw(reroute, false);

@@ -114,8 +114,10 @@ void VEMOViewModel::NewDesign()
 
 void VEMOViewModel::ClearWorkspace()
 {
-    if (Singleton<ChipManager>::Exists())
+    if (Singleton<ChipManager>::Exists()) {
+        ChipDeletionBatch batch(*this);
         Singleton<ChipManager>::Instance()->DeleteAllChips();
+    }
     if (Singleton<WireNodeManager>::Exists())
         Singleton<WireNodeManager>::Instance()->DeleteAllNodes();
     if (Singleton<CAMManager>::Exists())
@@ -659,8 +661,11 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
         if (p.x < 0 || p.y < 0)
             offSheet.push_back(*it);
     }
-    for (auto it = cams.Begin(); it != cams.End(); ++it)
-        (*it)->UpdateDesignRuleStatus();
+    {
+        ConnectionWalkScope walks;
+        for (auto it = cams.Begin(); it != cams.End(); ++it)
+            (*it)->UpdateDesignRuleStatus();
+    }
     for (CAMg* cam : offSheet) {
         losses.push_back("CAM " + cam->GetInstanceName() + " lay off the sheet and was dropped.");
         cams.DeleteCAM(cam);

@@ -78,6 +78,19 @@ public:
     void ClearSelection() override;
     void SelectChipContents(chip* c) override;
     void RemoveUnattachedAfterChipDeletion() override;
+    // While one lives, the clean-up after each chip's deletion waits: it runs once, at the end of the
+    // outermost, for every chip deleted meanwhile.
+    class ChipDeletionBatch
+    {
+    public:
+        explicit ChipDeletionBatch(VEMOViewModel& model) : myModel(model) { ++myModel.myChipDeletionBatch; }
+        ~ChipDeletionBatch();
+        ChipDeletionBatch(const ChipDeletionBatch&) = delete;
+        ChipDeletionBatch& operator=(const ChipDeletionBatch&) = delete;
+
+    private:
+        VEMOViewModel& myModel;
+    };
     bool DropNewObjectAt(unsigned createCommand, POINT p) override;
     bool PlaceCamOutsideChips(CAMg* cam) override;
     bool PostViewCommand(unsigned commandId) override;
@@ -240,6 +253,8 @@ private:
     CVEMODoc* myDocument = nullptr;
     Window* myWindow = nullptr;
     bool myInstalled = false;
+    int myChipDeletionBatch = 0;
+    bool myChipCleanUpPending = false;
     // Queued messages check it, so none reaches a model that is gone.
     std::shared_ptr<int> myAlive = std::make_shared<int>(0);
 };

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <utility>
 
 void VEMOViewModel::SetModified()
 {
@@ -208,9 +209,19 @@ void VEMOViewModel::RemoveUnattachedAfterChipDeletion()
     CVEMOView* view = GetVEMOView();
     if (!view || &view->Model() != this)
         return;
+    if (myChipDeletionBatch > 0) {
+        myChipCleanUpPending = true;
+        return;
+    }
     DeleteState quiet(view, true);
     quiet.DeleteDetachedProbes();
     quiet.DeleteDanglingWires();
+}
+
+VEMOViewModel::ChipDeletionBatch::~ChipDeletionBatch()
+{
+    if (--myModel.myChipDeletionBatch == 0 && std::exchange(myModel.myChipCleanUpPending, false))
+        myModel.RemoveUnattachedAfterChipDeletion();
 }
 
 void VEMOViewModel::DeleteDetachedProbes()

@@ -268,9 +268,12 @@ DRect CAMg::GetExtentRect()
                          : DRect(r.left, r.top, r.right, r.bottom);
     bool left = false, right = false, top = false, bottom = false;
     for (const auto& c : myContacts) {
+        // Each side widens the box once: with all four done the rest change nothing.
+        if (left && right && top && bottom)
+            break;
         const DRect cr = c->GetRect();
         const double w = std::abs(cr.right - cr.left), h = std::abs(cr.bottom - cr.top);
-        const std::string side = c->GetOrientation();
+        const std::string& side = c->GetOrientation();
         if (side == "left" && !left) {
             left = true;
             e.left -= 1.5 * w;
@@ -405,9 +408,7 @@ void CAMg::CreateContacts()
         setUpContactFromIpString(out->myText, 2.0, type);
     }
     myContactsCreated = 1;
-    const std::vector<CompoundWire*> wires = vemo::sheetHost().wireList;
-    for (CompoundWire* w : wires)
-        w->AttachToEndContacts();
+    WiringOperations::AttachWiresToEnds();
 }
 
 Contact* CAMg::setUpContactFromIpString(const std::string& line, double size, int contactType)

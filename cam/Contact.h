@@ -116,7 +116,7 @@ public:
     void SetOutLineColor(int r, int g, int b) { OutLineColor = RgbColor(r, g, b); }
     RgbColor GetTextColor() const { return myTextColor; }
     void SetTextColor(int r, int g, int b) { myTextColor = RgbColor(r, g, b); }
-    std::string GetOrientation() const { return m_Orientation; }
+    const std::string& GetOrientation() const { return m_Orientation; }
     std::string SetOrientation(const std::string& text);
     GrafUtil* GetGrafUtil() const { return m_GrafUtil; }
     DPoint GetPosition();

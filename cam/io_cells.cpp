@@ -13,6 +13,7 @@
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/VersionString.h"
 #include "wiring/CompoundWire.h"
+#include "wiring/WiringOperations.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -211,9 +212,7 @@ void io_cells::CreateContacts()
         setUpContactFromIpString(out->myText, 2.0, ContactTypeFor(myCellType, false, out->myType));
     CreateSpecialContacts();
     myContactsCreated = 1;
-    const std::vector<CompoundWire*> wires = vemo::sheetHost().wireList;
-    for (CompoundWire* w : wires)
-        w->AttachToEndContacts();
+    WiringOperations::AttachWiresToEnds();
 }
 
 void io_cells::CreateSpecialContacts()
@@ -362,7 +361,10 @@ DRect io_cells::GetExtentRect()
     e.bottom += 0.25;
     bool left = false, right = false, top = false, bottom = false;
     for (const auto& c : GetContacts()) {
-        const std::string side = c->GetOrientation();
+        // Each side widens the box once: with all four done the rest change nothing.
+        if (left && right && top && bottom)
+            break;
+        const std::string& side = c->GetOrientation();
         if (side == "left" && !left) {
             e.left -= 1.45 * c->GetSheetWidth();
             left = true;

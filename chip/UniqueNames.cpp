@@ -3,6 +3,8 @@
 #include "foundation/Singleton.h"
 #include "foundation/core/NameNumber.h"
 
+#include <unordered_set>
+
 namespace vemo {
 
 int isChipNameValidAmong(const std::string& name, int objectId,
@@ -34,6 +36,17 @@ int isCamNameUniqueAmong(const std::string& name, int objectId, const std::optio
 int IsChipNameValid(const std::string& name, int objectId)
 {
     return vemo::isChipNameValidAmong(name, objectId, Singleton<ChipManager>::Instance()->GetChipNameList());
+}
+
+std::string MakeUniqueChipName(const std::string& name, int objectId)
+{
+    std::unordered_set<std::string> taken;
+    for (const auto& chip : Singleton<ChipManager>::Instance()->GetChipNameList())
+        if (chip.objectId != objectId)
+            taken.insert(chip.name);
+    return MakeUniqueName(name, objectId, [&taken](const std::string& candidate, int id) {
+        return vemo::isChipNameValidAmong(candidate, id, {}) && !taken.count(candidate) ? 1 : 0;
+    });
 }
 
 int IsCAMNameUnique(const std::string& name, int objectId)

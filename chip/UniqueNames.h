@@ -10,6 +10,8 @@
 // 1 when the name is not empty, begins with a printable character other than white space, and no chip
 // but the object with that id has it.
 int IsChipNameValid(const std::string& name, int objectId);
+// MakeUniqueName with IsChipNameValid's rule, the other chips' names gathered once for every candidate.
+std::string MakeUniqueChipName(const std::string& name, int objectId);
 
 // 1 when no other CAM has the same instance name on the same chip.
 int IsCAMNameUnique(const std::string& name, int objectId);

@@ -108,7 +108,7 @@ chip::chip(int type, double x, double y)
     chopperDivisor = 64.0;
     outclk = 0;
     systemClock = masterClock;
-    SetChipName(MakeUniqueName("chip", GetId(), IsChipNameValid));
+    SetChipName(MakeUniqueChipName("chip", GetId()));
     chipType = type;
     resourceMeter.SetOwner(this);
     if (type >= 0 && type < kChipTypeCount)

@@ -9,11 +9,14 @@
 #include "chip/RouterHooks.h"
 #include "chip/chip.h"
 #include "config/Router.h"
+#include "wiring/WiringOperations.h"
 
 namespace {
 
 vemo::RouterPtr routeCircuit(chip& c)
 {
+    // The nets of the chip's contacts are walked through one index of the wires.
+    ConnectionWalkScope walks;
     vemo::RouterPtr router{new Router, [](Router* r) { delete r; }};
     const std::vector<CAMg*> cams = vemo::camsOfChip(&c);
     const int pause = chip::GetRoutingPause();

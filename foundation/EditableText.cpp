@@ -287,7 +287,14 @@ std::string EditableText::SetText(const std::string& text)
     previousText_ = text_;
     text_ = text;
     Remeasure();
+    textChanged(old);
     return old;
+}
+
+void EditableText::textChanged(const std::string& previous)
+{
+    if (textObserver_ && previous != text_)
+        textObserver_(previous);
 }
 
 DPoint EditableText::SetPosition(const DPoint& p)
@@ -517,8 +524,10 @@ RECT EditableText::GetBoundingRect(GrafUtil* gu)
 bool EditableText::ValidateEdit()
 {
     if (validator_ && !validator_(text_, validatorData_)) {
+        const std::string refused = text_;
         text_ = previousText_;
         Remeasure();
+        textChanged(refused);
         Invalidate();
         return false;
     }
@@ -857,6 +866,7 @@ void CNameEdit::EndEdit()
         label->previousText_ = label->text_;
         label->text_ = typed;
         label->Remeasure();
+        label->textChanged(label->previousText_);
     }
     label->visible_ = true;
     label->Invalidate();

@@ -47,6 +47,8 @@ class EditableText : public Drawable
 {
 public:
     using Validator = std::function<bool(const std::string& text, int userData)>;
+    // Told the text before a change, whenever the text changes: a setter, an in-place edit, a refused one.
+    using TextObserver = std::function<void(const std::string& previous)>;
 
     // Context-menu resource and its commands.
     static constexpr int kMenuId = 1123;
@@ -110,6 +112,7 @@ public:
     bool SetFreePlacement(bool on);
     Validator SetValidator(Validator v);
     int SetValidatorData(int data);
+    void SetTextObserver(TextObserver observer) { textObserver_ = std::move(observer); }
     COLORREF SetBackgroundColor(COLORREF c);
     LogBrush SetBackgroundBrush(const LogBrush& brush);
     int SetHelpId(int id);
@@ -174,6 +177,7 @@ private:
     friend class CNameEdit;
     DRect measureSheetBox(GrafUtil* gu);
     void measureNow();
+    void textChanged(const std::string& previous);
     void updateDragHotSpot();
     QPixmap BuildDragImage();
     QWidget* viewWidget() const;
@@ -205,6 +209,7 @@ private:
     GrafUtil* grafUtil_ = nullptr;
     Validator validator_;
     int validatorData_ = -1;
+    TextObserver textObserver_;
     bool editable_ = true;
     bool freePlacement_ = false;
     std::vector<std::unique_ptr<TextPath>> paths_;

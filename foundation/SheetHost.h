@@ -5,6 +5,7 @@
 // refuses every mode request.
 #include "foundation/GrafUtilTypes.h"
 #include "foundation/core/DPoint.h"
+#include "foundation/core/ObstacleList.h"
 
 #include <string>
 #include <vector>
@@ -15,14 +16,6 @@ class Drawable;
 class GrafUtil;
 class chip;
 struct WirePreferences;
-
-// One routing obstacle: a sheet rectangle and the id of the CAM, chip or routed wire it stands for.
-struct AvoidanceObject
-{
-    DRect rect;
-    int id = 0;
-};
-using AvoidanceList = std::vector<AvoidanceObject>;
 
 namespace vemo {
 
@@ -37,7 +30,7 @@ public:
     // The routed wires of the design, in drawing order. A wire takes itself out when it is destroyed;
     // the deletion operations delete the wires they take out.
     std::vector<CompoundWire*> wireList;
-    AvoidanceList obstacleList;
+    ObstacleList obstacleList;
     // What the current load dropped, re-created or changed, one line each (with the design-file line);
     // the design reader tells them with the load warning.
     std::vector<std::string> loadNotes;

@@ -143,7 +143,7 @@ void McuApiFileMaker::WriteDataTypes()
 {
     McuApiDataTypes& types = *Singleton<McuApiDataTypes>::Instance();
     types.MarkUsed("Byte");
-    types.WriteTypedefs(myHeader, myCode.GetModules().size());
+    types.WriteTypedefs(myHeader, myCode.GetModules().size(), myChips.size());
     Singleton<McuApiEnumerations>::Instance()->WriteEnumerations(myHeader);
 }
 
@@ -336,7 +336,9 @@ void McuApiFileMaker::WriteChipFromCam()
             strFormat("   %-*s /* \"%s\" in chip \"%s\" */\n", 20, (chipId + separator(k++, m)).c_str(),
                       mod->GetIdentifier().c_str(), McuCommentSafe(chipName).c_str());
     }
-    writeArray(I("Byte"), I("apiChipFromCAM"), I("apiCAMCount"), true,
+    // Its entries are chip numbers: 16 bits wide where a byte cannot hold them.
+    writeArray(Singleton<McuApiDataTypes>::Instance()->NumberType(myChips.size()), I("apiChipFromCAM"),
+               I("apiCAMCount"), true,
                "/* This array maps the #define'd nCamID to the nChipID of the chip which the CAM is in. */",
                entries);
 }

@@ -103,25 +103,35 @@ void McuApiDataTypes::ResolveNames(std::string& text)
     }
 }
 
-std::string McuApiDataTypes::WriteTypedef(const McuApiDataType& entry, size_t camCount) const
+std::string McuApiDataTypes::NumberType(size_t count) const
+{
+    if (count <= kByteNumbers)
+        return names().GetName("Byte", kLibraryKind);
+    for (const McuApiDataType& t : myTable)
+        if (t.name == "Component")
+            return t.cType;
+    return std::string();
+}
+
+std::string McuApiDataTypes::WriteTypedef(const McuApiDataType& entry, size_t camCount, size_t chipCount) const
 {
     std::string cType = entry.alias ? names().GetName(entry.cType, kLibraryKind) : entry.cType;
-    if (entry.name == "CAM" && camCount > kByteCamCount)
-        for (const McuApiDataType& t : myTable)
-            if (t.name == "Component")
-                cType = t.cType;
+    if (entry.name == "CAM")
+        cType = NumberType(camCount);
+    else if (entry.name == "Chip")
+        cType = NumberType(chipCount);
     return vemo::strFormat("typedef %-20s %s;\n", cType.c_str(),
                            names().GetName(entry.name, kLibraryKind).c_str());
 }
 
-void McuApiDataTypes::WriteTypedefs(std::string& header, size_t camCount) const
+void McuApiDataTypes::WriteTypedefs(std::string& header, size_t camCount, size_t chipCount) const
 {
     if (myUsed.empty())
         return;
     header += "/* All basic data types required by the C code. */\n";
     for (const McuApiDataType& t : myTable)
         if (IsUsed(t))
-            header += WriteTypedef(t, camCount);
+            header += WriteTypedef(t, camCount, chipCount);
     header += "\n";
 }
 

@@ -34,12 +34,15 @@ public:
     bool IsUsed(const McuApiDataType& entry) const { return myUsed.count(entry.name) != 0; }
     // Every "DataType::" name of the text replaced by its identifier.
     void ResolveNames(std::string& text);
-    // camCount: the CAM numbers the generation defines. Past what a Byte holds, the CAM type is
-    // written as the table's 16-bit type (Component's C type) instead of the Byte identifier.
-    void WriteTypedefs(std::string& header, size_t camCount = 0) const;
-    std::string WriteTypedef(const McuApiDataType& entry, size_t camCount = 0) const;
-    // The CAM numbers a Byte holds.
-    static constexpr size_t kByteCamCount = 256;
+    // camCount, chipCount: the CAM and chip numbers the generation defines. Past what a Byte holds, the
+    // CAM or Chip type is written as the table's 16-bit type (Component's C type) instead of the Byte
+    // identifier.
+    void WriteTypedefs(std::string& header, size_t camCount = 0, size_t chipCount = 0) const;
+    std::string WriteTypedef(const McuApiDataType& entry, size_t camCount = 0, size_t chipCount = 0) const;
+    // The type that holds that many numbers: the Byte identifier within a Byte, else the 16-bit type.
+    std::string NumberType(size_t count) const;
+    // The CAM or chip numbers a Byte holds.
+    static constexpr size_t kByteNumbers = 256;
 
 private:
     std::vector<McuApiDataType> myTable;

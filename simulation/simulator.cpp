@@ -14,6 +14,7 @@
 #include "simulation/SimRunPlan.h"
 #include "simulation/oProbe.h"
 #include "simulation/ui/oScope.h"
+#include "wiring/WiringOperations.h"
 
 #include <QSaveFile>
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 using vemo::strFormat;
 
@@ -259,6 +261,8 @@ std::string simulator::runSimulator(const std::vector<CompoundWire*>& wires)
     std::string errors, warnings;
     bool good = true;
     const std::vector<CAMg*> registry = registryObjects();
+    // The contacts' sources are traced through one index of the wires.
+    std::optional<ConnectionWalkScope> walks(std::in_place);
     for (CAMg* c : registry) {
         if (!isIoCell(c)) {
             if (!c->GetOwner())
@@ -320,6 +324,7 @@ std::string simulator::runSimulator(const std::vector<CompoundWire*>& wires)
         if (newRun(*c).Prepare(&myWireList, this) == 1)
             runList.push_back(c);
     }
+    walks.reset();
     if (myChipCount > 1) {
         const long long f = static_cast<long long>(myFastestSystemClock * 1000.0);
         for (CAMg* c : registry) {

@@ -17,6 +17,7 @@
 #include "mcucode/McuModFileMaker.h"
 #include "mcucode/McuNameChecker.h"
 #include "platform/WholeFile.h"
+#include "wiring/WiringOperations.h"
 
 #include <QFile>
 #include <algorithm>
@@ -174,6 +175,8 @@ void McuFileWriter::PrepareGeneration()
 
     myFileCode = Singleton<McuFileCode>::Instance();
     myFileCode->Rebuild();
+    // Every chip's nets are walked through one index of the wires.
+    ConnectionWalkScope walks;
     for (McuFileChip* c : myFileCode->GetChips()) {
         c->BuildConfiguration();
         // A chip that could not be routed has a null configuration: no code is written for it.

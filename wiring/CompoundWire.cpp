@@ -21,10 +21,18 @@
 #include <QColorDialog>
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 
 COLORREF s_customColor = 0xFFFFFF;
+
+// The wires whose joined-wire fields were ever set (only those can name a wire being destroyed).
+std::unordered_set<CompoundWire*>& wiresWithJoins()
+{
+    static std::unordered_set<CompoundWire*> wires;
+    return wires;
+}
 
 WireMeshManager* meshes()
 {
@@ -67,7 +75,7 @@ void registerWireMenu()
 
 } // namespace
 
-CompoundWire::CompoundWire(GrafUtil* grafUtil, const std::string& name, AvoidanceList* obstacles)
+CompoundWire::CompoundWire(GrafUtil* grafUtil, const std::string& name, ObstacleList* obstacles)
     : wire(grafUtil, name), m_Obstacles(obstacles)
 {
     m_TypeCode = DRAWABLE_COMPOUNDWIRE;
@@ -103,9 +111,8 @@ CompoundWire::~CompoundWire()
             static_cast<Contact*>(d)->DetachWireNode(m_Id);
     }
     // Wires that were joined with this one forget it.
-    for (CompoundWire* w : vemo::sheetHost().wireList) {
-        if (w == this)
-            continue;
+    wiresWithJoins().erase(this);
+    for (CompoundWire* w : wiresWithJoins()) {
         if (w->m_JoinedWire == this)
             w->m_JoinedWire = nullptr;
         if (w->m_StartJoinedWire == this)
@@ -125,6 +132,11 @@ COLORREF CompoundWire::GetCustomColor()
 void CompoundWire::SetCustomColor(COLORREF c)
 {
     s_customColor = c;
+}
+
+void CompoundWire::noteJoins()
+{
+    wiresWithJoins().insert(this);
 }
 
 void CompoundWire::ForgetNode(WireNode* node)

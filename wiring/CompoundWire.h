@@ -36,7 +36,7 @@ public:
     // Segment drag directions.
     enum SegDirection { SEG_NONE = 0, SEG_HORIZONTAL = 1, SEG_VERTICAL = 2 };
 
-    CompoundWire(GrafUtil* grafUtil, const std::string& name, AvoidanceList* obstacles);
+    CompoundWire(GrafUtil* grafUtil, const std::string& name, ObstacleList* obstacles);
     ~CompoundWire() override;
 
     const char* GetRuntimeClass() const override { return "CompoundWire"; }
@@ -64,8 +64,8 @@ public:
     void OrderEnds();
     void NormalizePolyline(bool afterRoute);
     bool IsDriverOutsideChip();
-    void SetAvoidanceList(AvoidanceList* list) { m_Obstacles = list; }
-    AvoidanceList* GetAvoidanceList() const { return m_Obstacles; }
+    void SetAvoidanceList(ObstacleList* list) { m_Obstacles = list; }
+    ObstacleList* GetAvoidanceList() const { return m_Obstacles; }
     void SetHidden(bool hidden) { m_Hidden = hidden; }
     bool IsHidden() const { return m_Hidden; }
     void SetHighlight(bool on);
@@ -157,6 +157,8 @@ private:
     void drawPolyline(bool erase);
     void handlePendingNodeAfterReroute();
     WireNode* endNode(int end);
+    // After a joined-wire field was set: the wire is among those a destroyed wire is taken out of.
+    void noteJoins();
 
     bool m_Hidden = false;
     bool m_FirstDragStep = false;
@@ -166,7 +168,7 @@ private:
     bool m_Highlighted = false;
     bool m_StraightFallback = false;
     bool m_NodeDissolvedForEndDrag = false;
-    AvoidanceList* m_Obstacles = nullptr;
+    ObstacleList* m_Obstacles = nullptr;
     AvoidanceList m_OwnSquares;
     CompoundWire* m_JoinedWire = nullptr;
     CompoundWire* m_StartJoinedWire = nullptr;

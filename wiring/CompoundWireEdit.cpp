@@ -388,6 +388,7 @@ void CompoundWire::DissolveEndNodeForReroute()
         SuspendUpdates s;
         m_JoinedWire = DissolveNode(this, n);
     }
+    noteJoins();
     m_NodePendingResplit = true;
 }
 
@@ -583,15 +584,15 @@ bool CompoundWire::OverlapsOtherWire(int k)
     if (!m_Obstacles || k < 0 || size_t(k + 1) >= m_Points.size())
         return false;
     const DPoint a = m_Points[size_t(k)], b = m_Points[size_t(k + 1)];
-    const AvoidanceList& list = *m_Obstacles;
-    for (size_t i = 0; i + 1 < list.size(); ++i) {
-        if (list[i].id != list[i + 1].id || list[i].id == m_Id)
+    const ObstacleList& list = *m_Obstacles;
+    for (auto first = list.begin(), second = first; first != list.end() && ++second != list.end(); ++first) {
+        if (first->id != second->id || first->id == m_Id)
             continue;
-        Drawable* d = WireMeshManager::ResolveObject(list[i].id);
+        Drawable* d = WireMeshManager::ResolveObject(first->id);
         if (d && d->GetObjectType() != DRAWABLE_COMPOUNDWIRE)
             continue;
-        const DRect& r1 = list[i].rect;
-        const DRect& r2 = list[i + 1].rect;
+        const DRect& r1 = first->rect;
+        const DRect& r2 = second->rect;
         const DRect r(std::min(r1.left, r2.left), std::min(r1.top, r2.top), std::max(r1.right, r2.right),
                       std::max(r1.bottom, r2.bottom));
         auto inside = [&r](const DPoint& p) {
@@ -637,6 +638,7 @@ void CompoundWire::MoveEndNodesWithSegment()
                 SuspendUpdates s;
                 joined = DissolveNode(this, node);
             }
+            noteJoins();
             if (!joined)
                 continue;
             DPoint s0, s1;
@@ -758,6 +760,7 @@ void CompoundWire::StartEndDrag(int end)
             SuspendUpdates s;
             m_JoinedWire = DissolveNode(this, node);
         }
+        noteJoins();
         m_PendingNode = node;
         node->SetBeingDragged();
         m_NodeDissolvedForEndDrag = true;
@@ -776,8 +779,10 @@ void CompoundWire::DragEnd(int end, bool redraw)
         const DPoint esc = (end & 1) == 0 ? m_Router->GetStartEscape() : m_Router->GetEndEscape();
         CompoundWire* nearest =
             meshes()->NearestWireInMesh(esc, node, m_MeshId, this, GetSideContactOwner(end & 1));
-        if (nearest)
+        if (nearest) {
             m_JoinedWire = nearest;
+            noteJoins();
+        }
     }
     if (!Reroute() && !m_StraightFallback) {
         m_StraightFallback = true;
@@ -799,8 +804,10 @@ CompoundWire* CompoundWire::FinishEndDrag(int end, bool moved)
     if (m_EndDragActive && node && m_JoinedWire) {
         if (moved) {
             if (CompoundWire* w =
-                    meshes()->FindWireAtObject(node, m_MeshId, GetSideContactOwner(end & 1), this))
+                    meshes()->FindWireAtObject(node, m_MeshId, GetSideContactOwner(end & 1), this)) {
                 m_JoinedWire = w;
+                noteJoins();
+            }
         } else {
             DragEnd(end, false);
         }

@@ -90,6 +90,101 @@ void WireMeshManager::prepareForExit()
 {
     m_Observers.clear();
     m_Meshes.clear();
+    forgetEveryMesh();
+}
+
+void WireMeshManager::forgetEveryMesh()
+{
+    // The labels that outlive their entries tell a name index nobody holds.
+    m_Names = std::make_shared<NameIndex>();
+    m_FreeEntries.clear();
+    m_MeshesOfMember.clear();
+}
+
+namespace {
+
+// k for a name "n<k>" (k from 1, written as "%d" writes it); 0 for any other name.
+int defaultNameNumber(const std::string& name)
+{
+    if (name.size() < 2 || name.size() > 10 || name[0] != 'n' || name[1] == '0')
+        return 0;
+    int k = 0;
+    for (size_t i = 1; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+        k = k * 10 + (name[i] - '0');
+    }
+    return k;
+}
+
+} // namespace
+
+void WireMeshManager::NameIndex::moved(int mesh, const std::string& from, const std::string& to)
+{
+    if (auto it = meshesOfText.find(from); it != meshesOfText.end()) {
+        std::vector<int>& v = it->second;
+        if (auto at = std::find(v.begin(), v.end(), mesh); at != v.end())
+            v.erase(at);
+        if (v.empty())
+            meshesOfText.erase(it);
+    }
+    // A default name given up may be the first free one again.
+    if (const int k = defaultNameNumber(from); k > 0 && k < firstFreeNumber)
+        firstFreeNumber = k;
+    meshesOfText[to].push_back(mesh);
+}
+
+void WireMeshManager::attachLabel(int i)
+{
+    MeshEntry& e = *m_Meshes[size_t(i)];
+    if (e.nameLabel)
+        return;
+    setUpNewLabel(e);
+    EditableText* label = e.nameLabel;
+    std::weak_ptr<NameIndex> names = m_Names;
+    label->SetTextObserver([names, i, label](const std::string& previous) {
+        if (std::shared_ptr<NameIndex> n = names.lock())
+            n->moved(i, previous, label->GetText());
+    });
+    m_Names->meshesOfText[label->GetText()].push_back(i);
+}
+
+void WireMeshManager::setFree(int i, bool free)
+{
+    m_Meshes[size_t(i)]->free = free;
+    if (free)
+        m_FreeEntries.insert(i);
+    else
+        m_FreeEntries.erase(i);
+}
+
+void WireMeshManager::addMember(int i, int id, int type)
+{
+    MeshEntry& e = *m_Meshes[size_t(i)];
+    e.memberIds.push_back(id);
+    e.memberTypes.push_back(type);
+    m_MeshesOfMember[id].push_back(i);
+}
+
+void WireMeshManager::forgetMember(int i, int id)
+{
+    auto it = m_MeshesOfMember.find(id);
+    if (it == m_MeshesOfMember.end())
+        return;
+    std::vector<int>& v = it->second;
+    if (auto at = std::find(v.begin(), v.end(), i); at != v.end())
+        v.erase(at);
+    if (v.empty())
+        m_MeshesOfMember.erase(it);
+}
+
+void WireMeshManager::forgetAllMembers(int i)
+{
+    MeshEntry& e = *m_Meshes[size_t(i)];
+    for (int id : e.memberIds)
+        forgetMember(i, id);
+    e.memberIds.clear();
+    e.memberTypes.clear();
 }
 
 Drawable* WireMeshManager::ResolveObject(int id)
@@ -172,12 +267,8 @@ int WireMeshManager::FindMeshOfObject(int id)
 {
     if (!ResolveObject(id))
         return -1;
-    for (size_t i = 0; i < m_Meshes.size(); ++i) {
-        const auto& ids = m_Meshes[i]->memberIds;
-        if (std::find(ids.begin(), ids.end(), id) != ids.end())
-            return int(i);
-    }
-    return -1;
+    auto it = m_MeshesOfMember.find(id);
+    return it == m_MeshesOfMember.end() ? -1 : *std::min_element(it->second.begin(), it->second.end());
 }
 
 Contact* WireMeshManager::GetActiveContact(int i)
@@ -267,10 +358,12 @@ bool WireMeshManager::GetMeshNameVisibility(bool& allVisible)
 
 bool WireMeshManager::IsMeshNameUnique(const std::string& name, int except)
 {
-    for (size_t i = 0; i < m_Meshes.size(); ++i) {
-        if (int(i) == except || m_Meshes[i]->free || !m_Meshes[i]->nameLabel)
-            continue;
-        if (m_Meshes[i]->nameLabel->GetText() == name)
+    auto it = m_Names->meshesOfText.find(name);
+    if (it == m_Names->meshesOfText.end())
+        return true;
+    for (int i : it->second) {
+        const MeshEntry& e = *m_Meshes[size_t(i)];
+        if (i != except && !e.free && e.nameLabel && e.nameLabel->GetText() == name)
             return false;
     }
     return true;
@@ -280,10 +373,13 @@ std::string WireMeshManager::MakeMeshNameUnique(const std::string& name)
 {
     if (IsMeshNameUnique(name, -1))
         return name;
-    for (int n = 1;; ++n) {
+    // The first free "n%d": the ones below the index's number are all taken.
+    for (int n = m_Names->firstFreeNumber;; ++n) {
         std::string c = vemo::strFormat("n%d", n);
-        if (IsMeshNameUnique(c, -1))
+        if (IsMeshNameUnique(c, -1)) {
+            m_Names->firstFreeNumber = n;
             return c;
+        }
     }
 }
 
@@ -357,21 +453,14 @@ CompoundWire* WireMeshManager::FindWireAtObject(Drawable* object, int i, CAMg* e
 
 int WireMeshManager::CreateMesh(bool loading)
 {
-    int idx = -1;
-    for (size_t i = 0; i < m_Meshes.size(); ++i)
-        if (m_Meshes[i]->free) {
-            idx = int(i);
-            break;
-        }
+    int idx = m_FreeEntries.empty() ? -1 : *m_FreeEntries.begin();
     if (idx < 0) {
-        auto e = std::make_unique<MeshEntry>();
-        setUpNewLabel(*e);
-        m_Meshes.push_back(std::move(e));
+        m_Meshes.push_back(std::make_unique<MeshEntry>());
         idx = int(m_Meshes.size()) - 1;
+        m_FreeEntries.insert(idx);
     }
+    attachLabel(idx);
     MeshEntry& e = *m_Meshes[size_t(idx)];
-    if (!e.nameLabel)
-        setUpNewLabel(e);
     e.nameLabel->SetText(MakeMeshNameUnique("n1"));
     e.nameLabel->SetVisible(wirePreferences().displayLabel != 0);
     e.nameLabel->SetValidator(&ValidateMeshNameCallback);
@@ -394,10 +483,9 @@ int WireMeshManager::AddToMesh(int id, int i)
     Drawable* obj = ResolveObject(id);
     if (!e || !obj)
         return -1;
-    e->memberIds.push_back(id);
-    e->memberTypes.push_back(obj->GetObjectType());
+    addMember(i, id, obj->GetObjectType());
     const bool becameUsed = e->free;
-    e->free = false;
+    setFree(i, false);
     if (CompoundWire* w = asWire(obj); w && !m_SuspendDriverUpdates) {
         Drawable* s = w->GetSideObject(0);
         Drawable* t = w->GetSideObject(1);
@@ -453,6 +541,7 @@ void WireMeshManager::RemoveFromMesh(int id, int i)
         if (e->memberIds[k] == id) {
             e->memberIds.erase(e->memberIds.begin() + long(k));
             e->memberTypes.erase(e->memberTypes.begin() + long(k));
+            forgetMember(i, id);
             removed = true;
         } else {
             ++k;
@@ -461,7 +550,7 @@ void WireMeshManager::RemoveFromMesh(int id, int i)
     if (!removed)
         return;
     if (e->memberIds.empty())
-        e->free = true;
+        setFree(i, true);
     CompoundWire* w = asWire(obj);
     if (!m_SuspendDriverUpdates && w && e->driven) {
         Drawable* s = w->GetSideObject(0);
@@ -499,12 +588,10 @@ int WireMeshManager::MergeMeshes(int i, int j)
         const int t = d->GetObjectType();
         if (t == DRAWABLE_WIRENODE || t == DRAWABLE_COMPOUNDWIRE)
             d->SetMeshId(i);
-        a.memberIds.push_back(d->GetId());
-        a.memberTypes.push_back(t);
-        a.free = false;
+        addMember(i, d->GetId(), t);
+        setFree(i, false);
     }
-    b.memberIds.clear();
-    b.memberTypes.clear();
+    forgetAllMembers(j);
     ClearMesh(j);
     return i;
 }
@@ -617,9 +704,8 @@ void WireMeshManager::ClearMesh(int i)
     for (int id : e->memberIds)
         if (Drawable* d = Drawable::GetObjectById(id); d && d->GetMeshId() == i)
             d->SetMeshId(-1);
-    e->memberIds.clear();
-    e->memberTypes.clear();
-    e->free = true;
+    forgetAllMembers(i);
+    setFree(i, true);
     e->driven = false;
     e->drivingContactId = -1;
     e->chipId = -1;
@@ -642,6 +728,7 @@ void WireMeshManager::DeleteAllMeshes()
         e->nameLabel = nullptr;
     }
     m_Meshes.clear();
+    forgetEveryMesh();
 }
 
 void WireMeshManager::SetMeshName(int i, const std::string& text)
@@ -878,7 +965,11 @@ bool WireMeshManager::ConnectContacts(Contact* a, Contact* b)
         CollectMeshContacts(wb->GetMeshId(), list);
     else
         list.push_back(b);
-    const std::string msg = Singleton<WireConnectivity>::Instance()->CheckConnection(list);
+    std::string msg;
+    {
+        ConnectionWalkScope walks;
+        msg = Singleton<WireConnectivity>::Instance()->CheckConnection(list);
+    }
     if (!msg.empty())
         throw msg;
 

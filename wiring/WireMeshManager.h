@@ -8,7 +8,9 @@
 
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CompoundWire;
@@ -140,9 +142,29 @@ private:
     void moveReachable(Drawable* from, CompoundWire* removedWire, int i, int n);
     void resetLabel(MeshEntry& e);
     void setUpNewLabel(MeshEntry& e);
+    // The entry's label, made when it has none and kept in the name index.
+    void attachLabel(int i);
+    void setFree(int i, bool free);
+    void addMember(int i, int id, int type);
+    void forgetMember(int i, int id);
+    void forgetAllMembers(int i);
+    void forgetEveryMesh();
     COLORREF preferenceColor() const;
 
+    // The meshes by their label's text, and the lowest number k for which "n<k>" may be free: every
+    // lower one names a used mesh. Kept by the labels' text observers, which hold it weakly.
+    struct NameIndex
+    {
+        std::unordered_map<std::string, std::vector<int>> meshesOfText;
+        int firstFreeNumber = 1;
+        void moved(int mesh, const std::string& from, const std::string& to);
+    };
+
     std::vector<std::unique_ptr<MeshEntry>> m_Meshes;
+    std::shared_ptr<NameIndex> m_Names = std::make_shared<NameIndex>();
+    // The free entries, and the meshes whose member lists hold an id (once per time it is held).
+    std::set<int> m_FreeEntries;
+    std::unordered_map<int, std::vector<int>> m_MeshesOfMember;
     bool m_SuspendDriverUpdates = false;
     bool m_NoMeshFound = false;
     bool m_DiscardWiresOnPrune = false;

@@ -159,30 +159,44 @@ void WireRouter::AddEndPoints(CompoundWire* wire, std::vector<DPoint>& points)
     points.push_back(m_EndContact);
 }
 
-double WireRouter::ClearLength(CompoundWire* wire, const DPoint& a, const DPoint& b)
-{
-    m_Wire = wire;
-    double result = PointDistance(a, b);
-    const AvoidanceList* list = wire ? wire->GetAvoidanceList() : nullptr;
-    if (!list)
-        return result;
-    const bool vertical = a.x == b.x;
-    const double slope = vertical ? 0.0 : (b.y - a.y) / (b.x - a.x);
-    const bool horizontal = !vertical && slope == 0.0;
-    const bool downward = b.y > a.y;
-    const bool rightward = b.x > a.x;
-    const int wireMesh = wire->GetMeshId();
-    const bool outsideDriver = wire->IsDriverOutsideChip();
-    Drawable* wireOwner = wire->GetOwner();
-    Contact* c0 = wire->GetSideContact(0);
-    Contact* c1 = wire->GetSideContact(1);
-    const int c0id = c0 ? c0->GetId() : -1, c1id = c1 ? c1->GetId() : -1;
-    const int ownId = wire->GetId();
+namespace {
 
+// The scan of the obstacles for one segment from a: each rectangle in list order, with the one before
+// it (consecutive rectangles of one wire that line up along the segment count as one).
+struct ClearScan
+{
+    DPoint a, b;
+    bool vertical, horizontal, downward, rightward;
+    int wireMesh;
+    bool outsideDriver;
+    Drawable* wireOwner;
+    CompoundWire* wire;
+    int c0id, c1id, ownId;
+    double result;
     Drawable* prevObject = nullptr;
     DRect prevRect;
     bool havePrev = false;
-    for (const AvoidanceObject& ob : *list) {
+
+    ClearScan(CompoundWire* w, const DPoint& from, const DPoint& to) : a(from), b(to), wire(w)
+    {
+        result = PointDistance(a, b);
+        vertical = a.x == b.x;
+        const double slope = vertical ? 0.0 : (b.y - a.y) / (b.x - a.x);
+        horizontal = !vertical && slope == 0.0;
+        downward = b.y > a.y;
+        rightward = b.x > a.x;
+        wireMesh = wire->GetMeshId();
+        outsideDriver = wire->IsDriverOutsideChip();
+        wireOwner = wire->GetOwner();
+        Contact* c0 = wire->GetSideContact(0);
+        Contact* c1 = wire->GetSideContact(1);
+        c0id = c0 ? c0->GetId() : -1, c1id = c1 ? c1->GetId() : -1;
+        ownId = wire->GetId();
+    }
+
+    // False when the segment is found blocked at a (the result is then 0).
+    bool visit(const AvoidanceObject& ob)
+    {
         Drawable* d = WireMeshManager::ResolveObject(ob.id);
         Drawable* prev = prevObject;
         const DRect prevR = prevRect;
@@ -192,15 +206,15 @@ double WireRouter::ClearLength(CompoundWire* wire, const DPoint& a, const DPoint
         havePrev = true;
 
         if (wireMesh != -1 && d && d->GetMeshId() == wireMesh)
-            continue;
+            return true;
         if (d && !outsideDriver) {
             const int t = d->GetObjectType();
             Drawable* o = d->GetOwner();
             if (t != DRAWABLE_CHIP && (o == nullptr || o != wireOwner))
-                continue;
+                return true;
         }
         if (ob.id == ownId || wire->IsIgnoredObstacle(ob.id) || ob.id == c0id || ob.id == c1id)
-            continue;
+            return true;
         DRect r = ob.rect;
         if (d && hadPrev && d == prev && d->GetObjectType() == DRAWABLE_COMPOUNDWIRE) {
             const bool leftAligned = CoordinatesAligned(r.left, prevR.left, 0, 2);
@@ -209,11 +223,13 @@ double WireRouter::ClearLength(CompoundWire* wire, const DPoint& a, const DPoint
                 r = unionRect(r, prevR);
                 prevRect = r;
             } else {
-                continue;
+                return true;
             }
         }
-        if (strictlyInside(r, a))
-            return 0.0;
+        if (strictlyInside(r, a) || (!vertical && !horizontal)) {
+            result = 0.0;
+            return false;
+        }
         double candidate = result;
         if (vertical) {
             if (r.left < a.x && a.x < r.right) {
@@ -224,8 +240,6 @@ double WireRouter::ClearLength(CompoundWire* wire, const DPoint& a, const DPoint
                     candidate = a.y - r.bottom;
                 }
             }
-        } else if (!horizontal) {
-            return 0.0;
         } else if (r.top < a.y && a.y < r.bottom) {
             if (rightward) {
                 if (a.x <= r.left && r.left <= b.x)
@@ -236,8 +250,56 @@ double WireRouter::ClearLength(CompoundWire* wire, const DPoint& a, const DPoint
         }
         if (candidate < result)
             result = candidate;
+        return true;
     }
-    return result;
+};
+
+// The run before this one that has rectangles, -1 for none.
+int filledRunBefore(const ObstacleList& list, int run)
+{
+    for (int k = run - 1; k >= 0; --k)
+        if (!list.RunAt(size_t(k)).entries.empty())
+            return k;
+    return -1;
+}
+
+} // namespace
+
+double WireRouter::ClearLength(CompoundWire* wire, const DPoint& a, const DPoint& b)
+{
+    m_Wire = wire;
+    const ObstacleList* list = wire ? wire->GetAvoidanceList() : nullptr;
+    if (!list)
+        return PointDistance(a, b);
+    ClearScan scan(wire, a, b);
+    // A slanted segment is blocked by any obstacle that counts: every one is looked at.
+    if (!scan.vertical && !scan.horizontal) {
+        for (const AvoidanceObject& ob : *list)
+            if (!scan.visit(ob))
+                break;
+        return scan.result;
+    }
+    // Along an axis only the rectangles that meet the segment's box can shorten it, and a merged one
+    // lies within its run's extent: the runs near the segment are scanned, each from its start (and
+    // from the runs before it that stand for the same object, whose rectangles it would merge with).
+    static thread_local std::vector<int> near;
+    list->RunsNear(DRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)),
+                   near);
+    for (int run : near) {
+        int first = run;
+        for (int before; (before = filledRunBefore(*list, first)) >= 0; first = before) {
+            Drawable* d = WireMeshManager::ResolveObject(list->RunAt(size_t(first)).entries.front().id);
+            if (!d || WireMeshManager::ResolveObject(list->RunAt(size_t(before)).entries.back().id) != d)
+                break;
+        }
+        scan.prevObject = nullptr;
+        scan.havePrev = false;
+        for (int k = first; k <= run; ++k)
+            for (const AvoidanceObject& ob : list->RunAt(size_t(k)).entries)
+                if (!scan.visit(ob))
+                    return scan.result;
+    }
+    return scan.result;
 }
 
 bool WireRouter::RecheckRoute(CompoundWire* wire, std::vector<DPoint>& points)

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <list>
+#include <unordered_map>
+#include <utility>
 
 namespace WiringOperations {
 
@@ -15,7 +17,8 @@ void BuildObstacleList()
 {
     vemo::SheetHost* v = &vemo::sheetHost();
     v->obstacleList.clear();
-    AvoidanceList bodies;
+    static AvoidanceList bodies;
+    bodies.clear();
     v->CollectBodyObstacles(bodies);
     for (const AvoidanceObject& o : bodies) {
         const DRect& r = o.rect;
@@ -29,10 +32,18 @@ void BuildObstacleList()
     }
 }
 
+void RefreshWireObstacles(CompoundWire* wire)
+{
+    // A wire that had no squares when the list was built has no place in it yet.
+    if (!vemo::sheetHost().obstacleList.ReplaceRun(wire->GetId(), wire->GetSegmentRects()))
+        BuildObstacleList();
+}
+
 void RerouteWiresOf(Drawable* drawable)
 {
     vemo::SheetHost* v = &vemo::sheetHost();
     BuildObstacleList();
+    // Each reroute changes its own wire only: the list is kept as each rebuild would leave it.
     std::vector<CompoundWire*> remembered;
     for (CompoundWire* w : std::vector<CompoundWire*>(v->wireList)) {
         if (v->IndexOfWire(w) < 0)
@@ -47,16 +58,13 @@ void RerouteWiresOf(Drawable* drawable)
             w->Reroute();
         else
             w->Draw(true, true);
-        BuildObstacleList();
+        RefreshWireObstacles(w);
         remembered.push_back(w);
     }
     if (drawable)
-        for (CompoundWire* w : remembered) {
-            if (v->IndexOfWire(w) < 0)
-                continue;
-            w->Draw(false, true);
-            BuildObstacleList();
-        }
+        for (CompoundWire* w : remembered)
+            if (v->IndexOfWire(w) >= 0)
+                w->Draw(false, true);
 }
 
 void DeleteWire(CompoundWire* wire)
@@ -115,8 +123,13 @@ void DeleteDanglingWires()
     vemo::SheetHost* v = &vemo::sheetHost();
     for (bool changed = true; changed;) {
         changed = false;
-        for (CompoundWire* w : std::vector<CompoundWire*>(v->wireList)) {
-            if (v->IndexOfWire(w) < 0)
+        // A wire leaves the list here only by its deletion: the one still registered under its id is
+        // still in the list.
+        std::vector<std::pair<CompoundWire*, int>> wires;
+        for (CompoundWire* w : v->wireList)
+            wires.emplace_back(w, w->GetId());
+        for (const auto& [w, id] : wires) {
+            if (Drawable::GetObjectById(id) != w)
                 continue;
             if (!w->GetSideContact(0) || !w->GetSideContact(1)) {
                 DeleteWire(w);
@@ -141,6 +154,35 @@ void DeleteDanglingWires()
     }
 }
 
+namespace {
+
+int gAttachmentBatch = 0;
+bool gAttachmentPending = false;
+
+} // namespace
+
+void AttachWiresToEnds()
+{
+    if (gAttachmentBatch > 0) {
+        gAttachmentPending = true;
+        return;
+    }
+    const std::vector<CompoundWire*> wires = vemo::sheetHost().wireList;
+    for (CompoundWire* w : wires)
+        w->AttachToEndContacts();
+}
+
+EndAttachmentBatch::EndAttachmentBatch()
+{
+    ++gAttachmentBatch;
+}
+
+EndAttachmentBatch::~EndAttachmentBatch()
+{
+    if (--gAttachmentBatch == 0 && std::exchange(gAttachmentPending, false))
+        AttachWiresToEnds();
+}
+
 } // namespace WiringOperations
 
 bool IsInObjectArray(const std::vector<Drawable*>& objects, const Drawable* object)
@@ -148,21 +190,81 @@ bool IsInObjectArray(const std::vector<Drawable*>& objects, const Drawable* obje
     return std::find(objects.begin(), objects.end(), object) != objects.end();
 }
 
+namespace {
+
+// The wires with both ends attached at each object, in list order, of the list walked in a scope.
+struct WalkIndex
+{
+    int depth = 0;
+    // The list indexed, as it was: a walk over another list (or one changed in size) indexes it anew.
+    const std::vector<CompoundWire*>* list = nullptr;
+    CompoundWire* const* data = nullptr;
+    size_t size = 0;
+    // With each wire its id: a wire destroyed meanwhile is passed over.
+    std::unordered_map<const Drawable*, std::vector<std::pair<CompoundWire*, int>>> wiresAt;
+};
+
+WalkIndex& walkIndex()
+{
+    static WalkIndex index;
+    return index;
+}
+
+} // namespace
+
+ConnectionWalkScope::ConnectionWalkScope()
+{
+    ++walkIndex().depth;
+}
+
+ConnectionWalkScope::~ConnectionWalkScope()
+{
+    WalkIndex& index = walkIndex();
+    if (--index.depth == 0) {
+        index.list = nullptr;
+        index.wiresAt.clear();
+    }
+}
+
 int CollectConnectedObjects(Drawable* start, const std::vector<CompoundWire*>& wires,
                             std::vector<Drawable*>& objects)
 {
     if (!start)
         return 0;
+    // The wires at start, the last of the list first.
     std::vector<CompoundWire*> found;
-    for (CompoundWire* w : wires) {
-        if (!w)
-            continue;
-        Drawable* a = w->GetSideObject(0);
-        Drawable* b = w->GetSideObject(1);
-        if (!a || !b)
-            continue;
-        if (a == start || b == start)
-            found.insert(found.begin(), w);
+    WalkIndex& index = walkIndex();
+    if (index.depth > 0) {
+        if (index.list != &wires || index.data != wires.data() || index.size != wires.size()) {
+            index.list = &wires;
+            index.data = wires.data();
+            index.size = wires.size();
+            index.wiresAt.clear();
+            for (CompoundWire* w : wires) {
+                Drawable* a = w ? w->GetSideObject(0) : nullptr;
+                Drawable* b = w ? w->GetSideObject(1) : nullptr;
+                if (!a || !b)
+                    continue;
+                index.wiresAt[a].emplace_back(w, w->GetId());
+                if (b != a)
+                    index.wiresAt[b].emplace_back(w, w->GetId());
+            }
+        }
+        if (auto it = index.wiresAt.find(start); it != index.wiresAt.end())
+            for (auto at = it->second.rbegin(); at != it->second.rend(); ++at)
+                if (Drawable::GetObjectById(at->second) == at->first)
+                    found.push_back(at->first);
+    } else {
+        for (CompoundWire* w : wires) {
+            if (!w)
+                continue;
+            Drawable* a = w->GetSideObject(0);
+            Drawable* b = w->GetSideObject(1);
+            if (!a || !b)
+                continue;
+            if (a == start || b == start)
+                found.insert(found.begin(), w);
+        }
     }
     int count = 0;
     for (CompoundWire* w : found) {

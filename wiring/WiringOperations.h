@@ -13,6 +13,9 @@ namespace WiringOperations {
 // Rebuilds the view's obstacle list: CAM bodies and chip border bands (from the view), then the
 // corner squares of every routed wire.
 void BuildObstacleList();
+// After the wire alone changed since the list was built: its corner squares are taken anew in place,
+// which gives the list a rebuild would.
+void RefreshWireObstacles(CompoundWire* wire);
 // Reroutes the wires attached to the drawable, or every wire whose route is no longer valid when it
 // is null.
 void RerouteWiresOf(Drawable* drawable);
@@ -24,10 +27,36 @@ void DeleteWireNode(WireNode* node);
 void RemoveUnneededWireNodes(bool includeDragged);
 // Deletes every wire with an open end, alternating with the node clean-up until nothing changes.
 void DeleteDanglingWires();
+// Attaches every wire of the view to the contacts and nodes at its ends (after a CAM made its
+// contacts); inside an EndAttachmentBatch once, at its end.
+void AttachWiresToEnds();
+
+// While one lives, AttachWiresToEnds waits for the end of the outermost and runs once there: a load
+// that makes every CAM's contacts attaches the wires once instead of once per CAM.
+class EndAttachmentBatch
+{
+public:
+    EndAttachmentBatch();
+    ~EndAttachmentBatch();
+    EndAttachmentBatch(const EndAttachmentBatch&) = delete;
+    EndAttachmentBatch& operator=(const EndAttachmentBatch&) = delete;
+};
 
 } // namespace WiringOperations
 
 // Appends every object joined to start through the wires (ends both attached); returns the count.
 int CollectConnectedObjects(Drawable* start, const std::vector<CompoundWire*>& wires,
                             std::vector<Drawable*>& objects);
+
+// While one lives, the walks of CollectConnectedObjects over one list find the wires at each object
+// through an index of that list, made at the first walk; nothing may change the list or the wires' ends
+// meanwhile. Scopes nest; the index goes with the outermost.
+class ConnectionWalkScope
+{
+public:
+    ConnectionWalkScope();
+    ~ConnectionWalkScope();
+    ConnectionWalkScope(const ConnectionWalkScope&) = delete;
+    ConnectionWalkScope& operator=(const ConnectionWalkScope&) = delete;
+};
 bool IsInObjectArray(const std::vector<Drawable*>& objects, const Drawable* object);

@@ -481,6 +481,66 @@ TEST_F(DesignFile, CompressedBombsAreReadNoFurtherThanTheirLimit)
     EXPECT_EQ(read.size(), vemo::kMaxDesignLines);
 }
 
+// A design whose text would pass a limit of the reader is not saved. The limits are passed in as the
+// reader takes them, set at what the design's text measures as the reader reads it back: at them the
+// design saves and opens again under them; one under any of them the reader refuses the text, the save
+// is refused with a reason naming that limit, and the old file keeps its bytes.
+TEST_F(DesignFile, TheSaveRefusesWhatTheReaderWouldRefuse)
+{
+    addCam("Gain_1", 10, 10);
+    addCam("Gain_2", 40, 10);
+    const std::string measured = root + "measured.vmo";
+    ASSERT_TRUE(BuildAndWriteCircuitFile(measured, *view));
+    std::vector<std::string> read;
+    std::string error;
+    ASSERT_EQ(vemo::readDesignLines(measured, read, error), 0) << error;
+    size_t bytes = 0, longest = 0;
+    for (const std::string& l : read) {
+        bytes += l.size();
+        longest = std::max(longest, l.size() - 1);
+    }
+    const size_t lines = read.size();
+    const struct
+    {
+        const char* name;
+        vemo::DesignTextLimits under;
+        std::string reason;
+    } cases[] = {
+        {"bytes", {bytes - 1, longest, lines},
+         vemo::strFormat("The design's text would be %zu bytes, more than the %zu bytes a design file may hold",
+                         bytes, bytes - 1)},
+        {"lines", {bytes, longest, lines - 1},
+         vemo::strFormat("The design's text would be %zu lines, more than the %zu lines a design file may hold",
+                         lines, lines - 1)},
+        {"a line's bytes", {bytes, longest - 1, lines},
+         vemo::strFormat("A line of the design's text would be %zu bytes, more than the %zu bytes a line of a "
+                         "design file may hold",
+                         longest, longest - 1)},
+    };
+    const std::string path = root + "kept.vmo";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> refused;
+        EXPECT_EQ(vemo::readDesignLines(measured, refused, error, c.under), -2) << "the reader refuses it";
+        writeBytes(path, "the old design");
+        std::string reason;
+        EXPECT_FALSE(BuildAndWriteCircuitFile(path, *view, nullptr, &reason, c.under));
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+        EXPECT_EQ(readBytes(path), "the old design");
+    }
+    const vemo::DesignTextLimits exact(bytes, longest, lines);
+    ASSERT_TRUE(BuildAndWriteCircuitFile(path, *view, nullptr, nullptr, exact));
+    read.clear();
+    ASSERT_EQ(vemo::readDesignLines(path, read, error, exact), 0) << error;
+    view->NewDesign();
+    EXPECT_EQ(LoadCircuitLines(*view, nullptr, path, read, view->wireList), "");
+    std::vector<std::string> names;
+    for (CAMg* cam : cams())
+        names.push_back(cam->GetInstanceName());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Gain_1", "Gain_2"}));
+}
+
 // A path that is no regular file: a FIFO would block every open for good. Run by its own ctest entry
 // under a TIMEOUT, so a reader that waits fails instead of holding the run.
 TEST_F(DesignFile, AFifoGetsTheOpenErrorWithoutBeingOpened)

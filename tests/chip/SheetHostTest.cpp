@@ -14,7 +14,7 @@ TEST_F(ChipFixture, MenuCommandsReachTheInstalledHost)
     chip* c = addChip();
     ASSERT_TRUE(c->OnContextMenuCommand(chip::kCmdSelectAll));
 
-    AvoidanceList obstacles;
+    ObstacleList obstacles;
     CompoundWire wire(nullptr, "", &obstacles);
     EXPECT_TRUE(wire.OnContextMenuCommand(CompoundWire::kCmdConnectWire));
 

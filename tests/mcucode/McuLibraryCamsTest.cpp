@@ -554,19 +554,31 @@ std::pair<int, int> placeOf(const McuFileComponent& comp)
 } // namespace
 
 // Chips of one inverting gain each, with their input cells five CAM numbers a chip: 51 chips use 255
-// numbers, 52 and 60 chips pass the 256 a byte holds, and the CAM type widens to 16 bits only then.
-// A host program calls a function of every CAM; each chip's update stream must hold a block for every
-// one of its CAMs and no other, each block carrying the bytes of that chip's own primary configuration
-// file.
-TEST_F(McuLibraryCamsTest, EveryCamNumberReachesItsOwnChip)
+// numbers, 52 and 60 chips pass the 256 a byte holds, and the CAM type widens to 16 bits only then;
+// 257 and 300 chips pass the 256 chip numbers a byte holds, and the chip type widens too. Every chip
+// has a gain of its own, so that its bytes differ from every other chip's. A host program calls a
+// function of every CAM; each chip's update stream must hold a block for every one of its CAMs and no
+// other, each block carrying the bytes of that chip's own primary configuration file.
+TEST_F(McuLibraryCamsTest, EveryCamAndChipNumberReachesItsOwnChip)
 {
     const struct
     {
         int chips;
         const char* camType;
-    } cases[] = {{51, "typedef kp_Byte              kp_CAM;\n"},
-                 {52, "typedef short                kp_CAM;\n"},
-                 {60, "typedef short                kp_CAM;\n"}};
+        const char* chipType;
+        const char* chipOfCam;
+    } cases[] = {
+        {51, "typedef kp_Byte              kp_CAM;\n", "typedef kp_Byte              kp_Chip;\n",
+         "const kp_Byte kp_apiChipFromCAM[kp_apiCAMCount]"},
+        {52, "typedef short                kp_CAM;\n", "typedef kp_Byte              kp_Chip;\n",
+         "const kp_Byte kp_apiChipFromCAM[kp_apiCAMCount]"},
+        {60, "typedef short                kp_CAM;\n", "typedef kp_Byte              kp_Chip;\n",
+         "const kp_Byte kp_apiChipFromCAM[kp_apiCAMCount]"},
+        {257, "typedef short                kp_CAM;\n", "typedef short                kp_Chip;\n",
+         "const short kp_apiChipFromCAM[kp_apiCAMCount]"},
+        {300, "typedef short                kp_CAM;\n", "typedef short                kp_Chip;\n",
+         "const short kp_apiChipFromCAM[kp_apiCAMCount]"},
+    };
     std::vector<chip*> made;
     std::map<chip*, double> gainOf;
     for (const auto& k : cases) {
@@ -579,7 +591,7 @@ TEST_F(McuLibraryCamsTest, EveryCamNumberReachesItsOwnChip)
                                       {0, -1, -1, -1}, error);
             ASSERT_NE(cam, nullptr) << error;
             // A gain of its own, so that a block sent to another chip carries other bytes.
-            gainOf[c] = 1.0 + 0.25 * (i % 24);
+            gainOf[c] = 0.5 + 0.03 * i;
             vemo::ChangeCAM(cam, {{"G", gainOf[c]}});
             made.push_back(c);
         }
@@ -587,6 +599,8 @@ TEST_F(McuLibraryCamsTest, EveryCamNumberReachesItsOwnChip)
         ASSERT_EQ(code().GetModules().size(), size_t(5 * k.chips));
         const std::string header = readFile(out + "ApiCode.h");
         EXPECT_NE(header.find(k.camType), std::string::npos) << header.substr(0, 2000);
+        EXPECT_NE(header.find(k.chipType), std::string::npos) << header.substr(0, 2000);
+        EXPECT_NE(readFile(out + "ApiCode.c").find(k.chipOfCam), std::string::npos);
 
         std::string calls, prints;
         for (McuFileModule* m : code().GetModules()) {
@@ -621,6 +635,7 @@ TEST_F(McuLibraryCamsTest, EveryCamNumberReachesItsOwnChip)
         ASSERT_EQ(rc, 0) << text.substr(0, 2000);
 
         int index = 0;
+        std::set<std::vector<int>> images;
         for (McuFileChip* c : code().GetChips()) {
             SCOPED_TRACE(c->GetName());
             std::vector<int> stream;
@@ -638,6 +653,7 @@ TEST_F(McuLibraryCamsTest, EveryCamNumberReachesItsOwnChip)
             data.BuildPrimaryConfiguration(*c->GetChip(), false, -1);
             data.WriteToFile(bin, ChipConfigData::kBinary, 0, 0, 0);
             const std::vector<int> image = imageOfPrimaryFile(readFile(bin));
+            images.insert(image);
             // The blocks are the chip's own bytes; each lands on a component of one of its CAMs.
             std::set<McuFileModule*> reached;
             for (const Block& b : blocksOf(stream)) {
@@ -657,5 +673,6 @@ TEST_F(McuLibraryCamsTest, EveryCamNumberReachesItsOwnChip)
             }
             EXPECT_EQ(reached.size(), c->GetModules().size());
         }
+        EXPECT_EQ(images.size(), size_t(k.chips)) << "no two chips have the same bytes";
     }
 }

@@ -2,6 +2,8 @@
 
 #include "wiring/WiringOperations.h"
 
+#include <functional>
+
 using namespace wiringtest;
 
 namespace {
@@ -221,4 +223,66 @@ TEST_F(MeshTest, ClearingEveryMeshLeavesNoLabelBehind)
     ASSERT_EQ(Drawable::GetObjectById(labelId), label);
     meshes()->DeleteAllMeshes();
     EXPECT_EQ(Drawable::GetObjectById(labelId), nullptr);
+}
+
+// New nets take the first "n<k>" no used net has, through renames, freed nets, labels edited in place
+// and an edit the validator refuses; each step is checked against the names the used nets show.
+TEST_F(MeshTest, NewNetsTakeTheFirstFreeDefaultName)
+{
+    auto usedNet = [this] {
+        auto* node = new WireNode(grafUtil.get(), 20.0, 50.0, 0.1);
+        Singleton<WireNodeManager>::Instance()->AddNode(node);
+        const int m = meshes()->CreateMesh(false);
+        node->SetMeshId(m);
+        meshes()->AddToMesh(node->GetId(), m);
+        return m;
+    };
+    auto firstFree = [this] {
+        for (int k = 1;; ++k) {
+            const std::string name = "n" + std::to_string(k);
+            bool taken = false;
+            for (int i = 0; i < meshes()->GetMeshCount(); ++i)
+                taken = taken || (!meshes()->GetMeshEntry(i)->free && meshes()->GetMeshName(i) == name);
+            if (!taken)
+                return name;
+        }
+    };
+    std::vector<int> nets;
+    for (int k = 0; k < 4; ++k)
+        nets.push_back(usedNet());
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(meshes()->GetMeshName(nets[size_t(k)]), "n" + std::to_string(k + 1));
+    const struct
+    {
+        const char* step;
+        std::function<void()> change;
+    } steps[] = {
+        {"n2 renamed", [&] { meshes()->SetMeshName(nets[1], "Vout"); }},
+        {"n1 freed", [&] { meshes()->ClearMesh(nets[0]); }},
+        {"a label edited to the next default name", [&] { meshes()->GetMeshLabel(nets[2])->SetText("n1"); }},
+        {"an edit to a taken name refused",
+         [&] {
+             EditableText* l = meshes()->GetMeshLabel(nets[1]);
+             l->SetText("n4");
+             EXPECT_FALSE(l->ValidateEdit());
+             EXPECT_EQ(l->GetText(), "Vout");
+         }},
+        {"n4 renamed away", [&] { meshes()->SetMeshName(nets[3], "Clock"); }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.change();
+        const std::string expected = firstFree();
+        const int m = usedNet();
+        nets.push_back(m);
+        EXPECT_EQ(meshes()->GetMeshName(m), expected);
+        EXPECT_FALSE(meshes()->IsMeshNameUnique(expected, -1));
+        EXPECT_TRUE(meshes()->IsMeshNameUnique(expected, m));
+    }
+    // Every used net's name is known as taken, by every other net.
+    for (int m : nets)
+        if (!meshes()->GetMeshEntry(m)->free) {
+            SCOPED_TRACE(meshes()->GetMeshName(m));
+            EXPECT_FALSE(meshes()->IsMeshNameUnique(meshes()->GetMeshName(m), -1));
+        }
 }
