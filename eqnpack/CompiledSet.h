@@ -42,18 +42,15 @@ class Answer
 public:
     explicit Answer(std::string& text) : myText(&text) {}
     Answer(EquationAnswerValue* values, int capacity) : myValues(values), myCapacity(capacity) {}
-    // The bound form; the places step has slots for are bound.
+    // The bound form; places are bound when step has a slot for each.
     explicit Answer(EquationBoundStep& step)
         : myStep(&step), myLiteral(step.literals), myLiteralEnd(step.literals + step.answerCount),
           myOut(step.values)
     {
         step.integers = 0;
         step.readsByName = 0;
-        if (step.places && step.placeCount > 0) {
+        if (step.places && step.placeCount >= kEquationReadPlaces)
             mySlots = step.places;
-            myFirstPlace = step.placeBase;
-            mySlotCount = unsigned(step.placeCount);
-        }
     }
     [[gnu::always_inline]] void AddDouble(const char* literal, double value)
     {
@@ -101,9 +98,8 @@ public:
         static_assert(Place < kEquationReadPlaces);
         constexpr bool isInt = std::is_same_v<T, int>;
         using Stored = std::conditional_t<isInt, int32_t, double>;
-        if (const unsigned slot = unsigned(Place - myFirstPlace); slot < mySlotCount)
-            if (const void* p = mySlots[slot])
-                return *static_cast<const Stored*>(p);
+        if (const void* p = mySlots[Place])
+            return *static_cast<const Stored*>(p);
         const GenericVariable* g = byName(v, hint, name(), Place, isInt ? kEquationReadInt : kEquationReadDouble);
         if (!g)
             return T(0);
@@ -118,8 +114,7 @@ public:
     {
         static_assert(Place < kEquationReadPlaces);
         static const std::string none;
-        const unsigned slot = unsigned(Place - myFirstPlace);
-        const void* p = slot < mySlotCount ? mySlots[slot] : nullptr;
+        const void* p = mySlots[Place];
         const GenericVariable* g =
             p ? static_cast<const GenericVariable*>(p) : byName(v, hint, name(), Place, kEquationReadText);
         if (!g || g->myString == kGvEmptyString)
@@ -137,8 +132,7 @@ private:
         if (!s)
             return g;
         ++s->readsByName;
-        if (const unsigned slot = unsigned(place - myFirstPlace);
-            slot < mySlotCount && s->readCount < s->readCapacity) {
+        if (mySlots == s->places && s->readCount < s->readCapacity) {
             static const double kNoDouble = 0.0;
             static const int32_t kNoInt = 0;
             static const GenericVariable kNoText = [] {
@@ -149,7 +143,7 @@ private:
             const void* at = kind == kEquationReadDouble ? static_cast<const void*>(g ? &g->myDouble : &kNoDouble)
                              : kind == kEquationReadInt  ? static_cast<const void*>(g ? &g->myInt : &kNoInt)
                                                          : static_cast<const void*>(g ? g : &kNoText);
-            s->places[slot] = at;
+            s->places[place] = at;
             s->reads[s->readCount++] = {place, kind, g};
         }
         return g;
@@ -201,12 +195,12 @@ private:
             v->integer = value;
         }
     }
+    // No place bound: every read by name.
+    static inline const void* const kNoSlots[kEquationReadPlaces] = {};
+
     std::string* myText = nullptr;
     EquationBoundStep* myStep = nullptr;
-    // The slots of the places from myFirstPlace on; none: every read by name.
-    const void** mySlots = nullptr;
-    int myFirstPlace = 0;
-    unsigned mySlotCount = 0;
+    const void* const* mySlots = kNoSlots;
     const char* const* myLiteral = nullptr;
     const char* const* myLiteralEnd = nullptr;
     double* myOut = nullptr;

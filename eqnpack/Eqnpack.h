@@ -24,11 +24,10 @@ EQNPACK_EXPORT int ExecuteEquationValues(GenericVariableCollection& variables, i
                                          EquationAnswerValue* values, int capacity);
 // The same step bound to the caller's slots (EquationBoundStep): while step holds a binding of set x
 // made on this collection's layout, each read whose place is bound reads through its slot without a
-// name; any other reads by name (counted in step.readsByName) and binds its place where step has a
-// slot for it (otherwise step is bound anew first). Its numbers go into step.values, each after the
-// literal step gives for it. Returns their count, or 0 when they are not the ones the literals give, or
-// one has no exact value short of its text (as for ExecuteEquationValues): ExecuteEquations then gives
-// the answer.
+// name; any other reads by name (counted in step.readsByName) and binds its place (otherwise step is
+// bound anew first). Its numbers go into step.values, each after the literal step gives for it.
+// Returns their count, or 0 when they are not the ones the literals give, or one has no exact value
+// short of its text (as for ExecuteEquationValues): ExecuteEquations then gives the answer.
 EQNPACK_EXPORT int ExecuteEquationsBound(GenericVariableCollection& variables, int x, EquationBoundStep& step);
 // Version 1.0.0.0; the text is not touched and may be null.
 EQNPACK_EXPORT int GetversionNumber(int& major, int& minor, int& build, int& revision, char* text);

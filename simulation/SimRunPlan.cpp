@@ -32,8 +32,8 @@ bool& plannedSteps()
 
 constexpr int kValueCapacity = 16;
 constexpr int kReadCapacity = 64;
-// A bound step's places while they are few, and the room for its lists in the step itself.
-constexpr int kWindowPlaces = 16;
+// The reads a bound step keeps the values of, and the room for its lists in the step itself.
+constexpr int kConstantCapacity = 16;
 constexpr size_t kListStorage = 256;
 
 } // namespace
@@ -111,8 +111,8 @@ struct alignas(64) SimRunPlan::Input
 
 // The bound slots of a CAM's compiled step: what its step writes into the step collection, what its
 // set reads, and where its answer numbers go. What a bound step goes through lies first, together: the
-// slots, the step, the library's places while they are few (window) and the lists; what binding needs
-// follows.
+// slots, the step, the values it keeps and the lists; what binding needs follows, and last the places,
+// of which a step reads the few lines its set's places lie in.
 struct alignas(64) SimRunPlan::Compiled
 {
     Compiled() = default;
@@ -158,17 +158,15 @@ struct alignas(64) SimRunPlan::Compiled
         const GenericVariable* from;
         GenericVariable* to;
     };
-    // A list of the step: count elements from offset bytes into the lists' storage.
+    // A list of the step, in the lists' storage.
     template <class T>
     struct List
     {
-        uint16_t offset = 0, count = 0;
+        T* first = nullptr;
+        T* last = nullptr;
+        T* begin() const { return first; }
+        T* end() const { return last; }
     };
-    template <class T>
-    std::span<T> of(List<T> list) const
-    {
-        return {reinterpret_cast<T*>(lists + list.offset), list.count};
-    }
     // The lists as bind makes them, before they take their places.
     struct Lists
     {
@@ -181,14 +179,11 @@ struct alignas(64) SimRunPlan::Compiled
         std::vector<const char*> literals;
     };
     // The lists in the storage (moreLists where they pass its room), the literals and values among
-    // them; false when they are too long to be told by their offsets.
-    bool takeLists(const Lists& made);
+    // them.
+    void takeLists(const Lists& made);
     // Once every read is bound: the reads of variables no step writes take their values once
-    // (constants), and the places the set reads go to the window when they are few.
+    // (constants).
     void takeConstants();
-    void narrowPlaces();
-    // A read without a slot in the window: every place again, the window's where they were.
-    void widenPlaces();
 
     // What a step reads first: the collection's layout, the call, the time's variable, the numbers
     // that go to doubles (bit k for number k: an integer among them takes its text) and those that go
@@ -198,27 +193,24 @@ struct alignas(64) SimRunPlan::Compiled
     GenericVariable* time = nullptr;
     uint32_t doubles = 0;
     uint32_t ints = 0;
-    std::byte* lists = storage;
     List<Phase> phases;
     List<const Input*> inputs;
     List<Store> stores;
     List<IntStore> intStores;
     List<EndLatch> endLatch;
     List<Text> texts;
-    EquationBoundStep step{nullptr, 0, nullptr, kReadCapacity, 0, 0, 0, 0, nullptr, 0, nullptr, 0, 0};
+    EquationBoundStep step{places, kEquationReadPlaces, nullptr, kReadCapacity, 0, 0, 0, 0, nullptr, 0, nullptr, 0};
     // Where what no one reads goes.
     double sink = 0.0;
     int32_t intSink = 0;
     bool fromSamples = false;
     int pointed = 0; // the reads pointed at samples
-    // The places the set reads, once they are all bound and few; until then every place (allPlaces).
-    const void* window[kWindowPlaces] = {};
     union Constant
     {
         double d;
         int32_t i;
     };
-    Constant constants[kWindowPlaces] = {};
+    Constant constants[kConstantCapacity] = {};
     int constantCount = 0;
     alignas(8) std::byte storage[kListStorage];
 
@@ -239,62 +231,67 @@ struct alignas(64) SimRunPlan::Compiled
     // The variables of the collection that steps write (sorted): TZERO, the time, NumberOfParameters,
     // the phases, the texts and the samples' copies.
     std::vector<const GenericVariable*> written;
+    std::unique_ptr<std::byte[]> moreLists;
     // The reads of the set by their places; once all the step makes are bound, those of the variables
     // the writes give point at the samples the writes take, and the writes are left out (the
     // collection's copies of the samples are then old, and are written before anything reads the
     // collection by name).
-    std::unique_ptr<const void*[]> allPlaces{new const void*[kEquationReadPlaces]()};
     std::unique_ptr<EquationInputSlot[]> reads{new EquationInputSlot[kReadCapacity]()};
-    std::unique_ptr<std::byte[]> moreLists;
+    const void* places[kEquationReadPlaces] = {};
 };
 
-bool SimRunPlan::Compiled::takeLists(const Lists& made)
+void SimRunPlan::Compiled::takeLists(const Lists& made)
 {
-    size_t size = 0;
-    auto place = [&](auto& list, const auto& from) {
-        using T = typename std::decay_t<decltype(from)>::value_type;
-        size = (size + alignof(T) - 1) / alignof(T) * alignof(T);
-        list.offset = uint16_t(size);
-        list.count = uint16_t(from.size());
-        size += from.size() * sizeof(T);
-        return size <= UINT16_MAX && from.size() <= UINT16_MAX;
-    };
-    List<const char*> literals;
-    List<double> values;
     const std::vector<double> zeros(made.literals.size());
-    if (!place(phases, made.phases) || !place(inputs, made.inputs) || !place(stores, made.stores) ||
-        !place(intStores, made.intStores) || !place(endLatch, made.endLatch) || !place(texts, made.texts) ||
-        !place(literals, made.literals) || !place(values, zeros))
-        return false;
+    size_t size = 0;
+    auto room = [&](const auto& from) {
+        using T = typename std::decay_t<decltype(from)>::value_type;
+        size = (size + alignof(T) - 1) / alignof(T) * alignof(T) + from.size() * sizeof(T);
+    };
+    room(made.phases);
+    room(made.inputs);
+    room(made.stores);
+    room(made.intStores);
+    room(made.endLatch);
+    room(made.texts);
+    room(made.literals);
+    room(zeros);
+    std::byte* at = storage;
     if (size > sizeof storage) {
         moreLists.reset(new std::byte[size]);
-        lists = moreLists.get();
+        at = moreLists.get();
     }
-    auto copy = [&](auto list, const auto& from) {
+    auto place = [&](auto& list, const auto& from) {
+        using T = typename std::decay_t<decltype(from)>::value_type;
+        at += (alignof(T) - reinterpret_cast<uintptr_t>(at) % alignof(T)) % alignof(T);
+        list.first = reinterpret_cast<T*>(at);
+        list.last = list.first + from.size();
         if (!from.empty())
-            std::memcpy(lists + list.offset, from.data(), from.size() * sizeof from[0]);
+            std::memcpy(list.first, from.data(), from.size() * sizeof(T));
+        at += from.size() * sizeof(T);
     };
-    copy(phases, made.phases);
-    copy(inputs, made.inputs);
-    copy(stores, made.stores);
-    copy(intStores, made.intStores);
-    copy(endLatch, made.endLatch);
-    copy(texts, made.texts);
-    copy(literals, made.literals);
-    copy(values, zeros);
-    step.literals = of(literals).data();
-    step.values = of(values).data();
-    return true;
+    place(phases, made.phases);
+    place(inputs, made.inputs);
+    place(stores, made.stores);
+    place(intStores, made.intStores);
+    place(endLatch, made.endLatch);
+    place(texts, made.texts);
+    List<const char*> literals;
+    List<double> values;
+    place(literals, made.literals);
+    place(values, zeros);
+    step.literals = literals.first;
+    step.values = values.first;
 }
 
 void SimRunPlan::Compiled::takeConstants()
 {
-    for (int k = 0; k < step.readCount && constantCount < kWindowPlaces; ++k) {
+    for (int k = 0; k < step.readCount && constantCount < kConstantCapacity; ++k) {
         const EquationInputSlot& e = reads[k];
         const GenericVariable* v = e.variable;
         if (!v || e.kind == kEquationReadText || std::binary_search(written.begin(), written.end(), v))
             continue;
-        const void*& place = allPlaces[e.place];
+        const void*& place = places[e.place];
         Constant& value = constants[constantCount];
         if (e.kind == kEquationReadDouble && place == &v->myDouble) {
             value.d = v->myDouble;
@@ -307,34 +304,6 @@ void SimRunPlan::Compiled::takeConstants()
         }
         ++constantCount;
     }
-}
-
-void SimRunPlan::Compiled::narrowPlaces()
-{
-    if (step.places != allPlaces.get() || step.readCount == 0)
-        return;
-    int low = kEquationReadPlaces, high = 0;
-    for (int k = 0; k < step.readCount; ++k) {
-        low = std::min(low, int(reads[k].place));
-        high = std::max(high, int(reads[k].place));
-    }
-    if (high - low >= kWindowPlaces)
-        return;
-    std::copy(allPlaces.get() + low, allPlaces.get() + high + 1, window);
-    step.places = window;
-    step.placeBase = low;
-    step.placeCount = high - low + 1;
-}
-
-void SimRunPlan::Compiled::widenPlaces()
-{
-    if (step.places != window)
-        return;
-    std::fill_n(allPlaces.get(), kEquationReadPlaces, nullptr);
-    std::copy(window, window + step.placeCount, allPlaces.get() + step.placeBase);
-    step.places = allPlaces.get();
-    step.placeBase = 0;
-    step.placeCount = kEquationReadPlaces;
 }
 
 // A clock counter of an object and the samples its expiry holds, as the CAM's step cache lists them
@@ -695,7 +664,7 @@ void SimRunPlan::latch(Object& o, double time)
         return;
     }
     if (o.steppedBound) {
-        for (const Compiled::EndLatch& e : o.compiled->of(o.compiled->endLatch)) {
+        for (const Compiled::EndLatch& e : o.compiled->endLatch) {
             const Input& in = *e.input;
             if (!e.always && in.driverObject->evaluatedAt < o.evaluatedAt)
                 continue;
@@ -829,8 +798,6 @@ void SimRunPlan::bind(Object& o)
     } made{new (o.slot) Compiled()};
     Compiled* const c = made.c;
     Compiled::Lists lists;
-    c->step.places = c->allPlaces.get();
-    c->step.placeCount = kEquationReadPlaces;
     c->step.reads = c->reads.get();
     c->layout = eq.GetLayout();
     c->cacheGeneration = cache->Generation();
@@ -953,8 +920,7 @@ void SimRunPlan::bind(Object& o)
         if (always || in.kind == Input::kOutput)
             lists.endLatch.push_back({&in, always});
     }
-    if (!c->takeLists(lists))
-        return;
+    c->takeLists(lists);
     c->written = {c->tzero, c->time, c->parameters};
     for (const SimStepPlan::Phase& phase : plan.phases)
         c->written.push_back(phase.target);
@@ -981,7 +947,7 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
     // TZERO, NumberOfParameters and the types hold what the binding wrote.
     c.time->myDouble = time;
     unsigned mask = 0;
-    for (const Compiled::Phase& phase : c.of(c.phases)) {
+    for (const Compiled::Phase& phase : c.phases) {
         *phase.target = *phase.phase;
         if (*phase.expired) {
             *phase.enabled = 1;
@@ -990,7 +956,7 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
     }
     const bool fromSamples = c.fromSamples;
     if (fromSamples) {
-        for (const Input* in : c.of(c.inputs))
+        for (const Input* in : c.inputs)
             in->latchValue(in->read(time), mask);
     } else {
         const ClockedSampleWrite* const writes = c.writes.data();
@@ -1000,7 +966,7 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
             ApplySampleWrites(writes + part.begin, writes + part.end, part.doubles);
         }
     }
-    for (const Compiled::Text& t : c.of(c.texts)) {
+    for (const Compiled::Text& t : c.texts) {
         if (t.from->myType != kGvString)
             continue;
         t.to->myType = kGvString;
@@ -1016,7 +982,6 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
         // first.
         applyAll(c.writes);
         c.fromSamples = false;
-        c.widenPlaces();
         n = c.execute(eq, set, c.step);
     }
     eq.myReserved[0] = 0;
@@ -1024,9 +989,7 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
         pointAtSamples(c.step, c.pointed, c.writes);
         c.pointed = c.step.readCount;
         c.fromSamples = true;
-        if (c.step.places == c.allPlaces.get())
-            c.takeConstants();
-        c.narrowPlaces();
+        c.takeConstants();
     }
     if (n != c.step.answerCount || (c.step.integers & c.doubles) != 0 ||
         !wholePartsFit(c.step.values, c.ints)) {
@@ -1036,14 +999,14 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
         return run.RunCompiledStepByText(vemo::GetEquationLibrary(), showEquations, 0);
     }
     const double* const values = c.step.values;
-    for (const Compiled::Store& s : c.of(c.stores)) {
+    for (const Compiled::Store& s : c.stores) {
         const double v = values[s.number];
         *s.targets[0] = v;
         *s.targets[1] = v;
         *s.targets[2] = v;
         *s.targets[3] = v;
     }
-    for (const Compiled::IntStore& s : c.of(c.intStores))
+    for (const Compiled::IntStore& s : c.intStores)
         *s.target = int32_t(values[s.number]);
     o.steppedBound = true;
     o.mask = mask;

@@ -41,15 +41,14 @@ struct EquationInputSlot
     const GenericVariable* variable;
 };
 
-// A compiled step bound once, for one set and one layout of the collection. Reads: places (placeCount
-// slots, for the places from placeBase on: all of them from 0, kEquationReadPlaces, or only those a set
-// reads) tells each place where it reads: an int32_t, a double, or for a text the GenericVariable;
-// null while the place is not bound. A read whose place is not bound reads by name and binds the place
-// while reads has room and places a slot for it, the library pointing it at the variable's member (at
-// a zero, or a variable of no text, when absent); the caller may point a bound place where it keeps
-// the variable's value instead. Answer: the caller gives the literals of its numbers in order; the
-// library writes the k-th number into values[k] (an integer as a double, bit k of integers set), as
-// its text reads back.
+// A compiled step bound once, for one set and one layout of the collection. Reads: places (a slot per
+// place, at least kEquationReadPlaces of them) tells each place where it reads: an int32_t, a double,
+// or for a text the GenericVariable; null while the place is not bound. A read whose place is not
+// bound reads by name and binds the place while reads has room, the library pointing it at the
+// variable's member (at a zero, or a variable of no text, when absent); the caller may point a bound
+// place where it keeps the variable's value instead. Answer: the caller gives the literals of its
+// numbers in order; the library writes the k-th number into values[k] (an integer as a double, bit k
+// of integers set), as its text reads back.
 struct EquationBoundStep
 {
     const void** places;
@@ -64,5 +63,4 @@ struct EquationBoundStep
     int32_t answerCount; // at most 32
     double* values;
     uint32_t integers;
-    int32_t placeBase;
 };
