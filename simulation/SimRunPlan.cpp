@@ -199,7 +199,8 @@ struct alignas(64) SimRunPlan::Compiled
     List<IntStore> intStores;
     List<EndLatch> endLatch;
     List<Text> texts;
-    EquationBoundStep step{places, kEquationReadPlaces, nullptr, kReadCapacity, 0, 0, 0, 0, nullptr, 0, nullptr, 0};
+    EquationBoundStep step{places, kEquationReadPlaces, nullptr, kReadCapacity, 0, 0, 0, 0,
+                           nullptr, 0, nullptr, 0};
     // Where what no one reads goes.
     double sink = 0.0;
     int32_t intSink = 0;
