@@ -5,18 +5,25 @@
 // time is the difference of a run of 3 ms and one of 1 ms over their difference in steps, so the run's
 // preparation and first steps drop out.
 //
+// BM_StepPerChip builds designs of 1, 10, 30 and 100 chips (each an input cell with a sine generator, 8
+// GainInv in a chain, the output cell) and gives the step's cost per chip beside its floor's, and beside the
+// 1-chip figure (x_1chip); and a run of two steps per chip, the run's set-up.
+//
 // BM_TwoChipsAgainstToday starts bench/sim_run of this build and the sim_run that VEMO_BASELINE_SIM_RUN
 // names (the same driver built from an earlier tree), one after the other, on 100 ms of TwoChips: the
 // simulated time per wall time of each (the median of its runs), their ratio, and each process's peak memory.
 #include "BenchMain.h"
 
+#include "app/CamPlacement.h"
 #include "app/VEMOViewModel.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
+#include "cam/Contact.h"
 #include "chip/chip.h"
 #include "foundation/Singleton.h"
 #include "simulation/instruments/sProbe.h"
 #include "simulation/simulator.h"
+#include "wiring/WireMeshManager.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -385,6 +392,165 @@ void BM_StepOverFloor(benchmark::State& state)
     state.SetLabel(design.name);
 }
 BENCHMARK(BM_StepOverFloor)->DenseRange(0, 3)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// ---- designs of many chips: the cost per chip and step ----
+
+constexpr int kChainLength = 8;
+
+Contact* contactOf(CAMg* cam, const char* name)
+{
+    return cam ? cam->FindContactByName(name) : nullptr;
+}
+
+// Chips in a row, each an input cell with a sine generator on its pins, a chain of GainInv (gains 2 and
+// 0.5 in turn) and the output cell; a probe on the first chip's output. Made as the sample designs are
+// made; an error names what could not be made.
+std::string makeChainDesign(int chips)
+{
+    VEMOViewModel& model = program().view->Model();
+    GrafUtil* grafUtil = program().view->GetGrafUtil();
+    model.NewDesign();
+    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+    auto connect = [&](Contact* a, Contact* b) {
+        model.DrawWorkspace();
+        return a && b && meshes.ConnectContacts(a, b);
+    };
+    double x = 0;
+    for (int c = 0; c < chips; ++c) {
+        chip* on = model.CreateChip(0, x, 0);
+        on->SetChipName("C" + std::to_string(c));
+        on->SetLoadOrder(c + 1);
+        model.DrawWorkspace(); // the cells take their places on the chip's edges
+        // The origin is the chip's centre; the next chip stands 40 units to the right.
+        x = on->GetOrigin().x + on->GetSize().x / 2 + 40;
+        Contact* from = contactOf(on->FindCAM("InputCell1"), "Out");
+        for (int k = 0; k < kChainLength; ++k) {
+            std::string error;
+            const std::string name = "Gain_" + std::to_string(c) + "_" + std::to_string(k);
+            CAMg* cam = vemo::MakeCAM(on, grafUtil, "GainInv", name, 15 + 20 * (k % 4), 30 + 40 * (k / 4),
+                                      {0, -1, -1, -1}, error);
+            if (!cam)
+                return name + ": " + error;
+            vemo::ChangeCAM(cam, {{"G", k % 2 ? 0.5 : 2.0}});
+            if (!cam->IsPlacedInChip())
+                return name + ": the chip cannot take it";
+            if (!connect(from, contactOf(cam, "In")))
+                return name + ": its input is not joined";
+            from = contactOf(cam, "Out");
+        }
+        Contact* out = contactOf(on->FindCAM("OutputCell1"), "In");
+        if (!connect(from, out))
+            return on->GetChipName() + ": the output cell is not joined";
+        model.DrawWorkspace();
+        auto* g = new sProbe(grafUtil);
+        g->GetGenerator().SetType(sigGen::kSine);
+        g->GetGenerator().frequency = 1000.0 + 10.0 * c;
+        g->GetGenerator().amplitude = 0.5;
+        if (!g->AttachToContact(contactOf(on->FindCAM("InputCell1"), "In_pos"))) {
+            delete g;
+            return on->GetChipName() + ": no generator on the input";
+        }
+        model.AddSignalGenerator(g);
+        if (c == 0 && !model.AttachOscilloscopeProbe(out))
+            return "no probe on the first output";
+    }
+    model.DrawWorkspace();
+    return "";
+}
+
+// The floor of one chip of that design.
+struct ChainChip
+{
+    Sine sine;
+    InputCell in;
+    Gain gains[kChainLength];
+    OutputCell out;
+    void step(double t)
+    {
+        double p = 0, n = 0;
+        sine.at(t, p, n);
+        in.step(p, n);
+        double v = in.value();
+        for (Gain& g : gains) {
+            g.step(v);
+            v = g.value();
+        }
+        out.step(v);
+    }
+};
+
+std::vector<ChainChip> chainFloor(int chips)
+{
+    const std::vector<Sine> s = sines();
+    std::vector<ChainChip> out(static_cast<size_t>(chips));
+    for (int c = 0; c < chips && size_t(c) < s.size(); ++c) {
+        out[size_t(c)].sine = s[size_t(c)];
+        for (int k = 0; k < kChainLength; ++k)
+            out[size_t(c)].gains[k] = gainOf("Gain_" + std::to_string(c) + "_" + std::to_string(k));
+    }
+    return out;
+}
+
+// The 1-chip figure the larger designs are set beside, once it has run.
+double& oneChipStepNs()
+{
+    static double ns = 0;
+    return ns;
+}
+
+// The step of a design of n chips per chip, beside its floor per chip: runs of T and 3 T (T a millisecond,
+// a tenth of it per chip past 10 chips, so that every size runs about as many chip steps). The figures
+// are the fastest iteration's, so that the machine's other work does not decide them.
+void BM_StepPerChip(benchmark::State& state)
+{
+    const int chips = int(state.range(0));
+    if (const std::string error = makeChainDesign(chips); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const double dt = 1.0 / (2.0 * simulator::FindFastestSystemClock() * 1000.0);
+    const double shortEnd = 0.001 * std::min(1.0, 10.0 / chips);
+    const std::vector<ChainChip> prototype = chainFloor(chips);
+    std::vector<double> stepNs, floorNs, setUpUs;
+    double checksum = 0;
+    for (auto _ : state) {
+        int shortSteps = 0, longSteps = 0;
+        const double shortRun = runFor(shortEnd, shortSteps);
+        const double longRun = runFor(3 * shortEnd, longSteps);
+        if (shortSteps < 0 || longSteps <= shortSteps) {
+            state.SkipWithError("a run stopped");
+            return;
+        }
+        const int n = longSteps - shortSteps;
+        std::vector<ChainChip> floor = prototype;
+        const auto started = Clock::now();
+        double t = 0;
+        for (int i = 0; i < n; ++i, t += dt)
+            for (ChainChip& c : floor)
+                c.step(t);
+        const double floorSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+        for (const ChainChip& c : floor)
+            checksum += c.out.p.s[0];
+        stepNs.push_back(1e9 * (longRun - shortRun) / n / chips);
+        int setUpSteps = 0;
+        setUpUs.push_back(1e6 * runFor(2 * dt, setUpSteps) / chips);
+        floorNs.push_back(1e9 * floorSeconds / n / chips);
+    }
+    benchmark::DoNotOptimize(checksum);
+    const double chipStepNs = *std::min_element(stepNs.begin(), stepNs.end());
+    const double floorChipNs = *std::min_element(floorNs.begin(), floorNs.end());
+    if (chips == 1)
+        oneChipStepNs() = chipStepNs;
+    state.counters["chip_step_ns"] = chipStepNs;
+    state.counters["floor_chip_ns"] = floorChipNs;
+    state.counters["x_floor"] = chipStepNs / floorChipNs;
+    if (oneChipStepNs() > 0)
+        state.counters["x_1chip"] = chipStepNs / oneChipStepNs();
+    state.counters["setup_chip_us"] = *std::min_element(setUpUs.begin(), setUpUs.end());
+    state.counters["sim_s_per_s"] = dt / (1e-9 * chipStepNs * chips);
+    state.SetLabel(std::to_string(chips) + " chips of " + std::to_string(kChainLength) + " GainInv");
+}
+BENCHMARK(BM_StepPerChip)->Arg(1)->Arg(10)->Arg(30)->Arg(100)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 // One sim_run process: its run's seconds (as it prints them) and its peak memory in MB.
 bool runProcess(const std::string& program, double& seconds, double& peakMb)

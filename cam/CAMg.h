@@ -17,6 +17,8 @@
 #include <QImage>
 #include <functional>
 #include <memory>
+#include <memory_resource>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,11 +58,12 @@ inline constexpr const char* kUnselectedDialogListName = "A dialogitemlist";
 class CAMg : public Drawable, public vemo::CamHost
 {
 public:
+    // Kept by value in the run's state, next to what a step reads of it.
     class ipClockDownCounter
     {
     public:
+        ipClockDownCounter() = default;
         ipClockDownCounter(int reload, int clockToken, int used);
-        virtual ~ipClockDownCounter() = default;
         int Tick(int n);
         // Tick(1).
         int TickOnce()
@@ -80,12 +83,12 @@ public:
         }
         void ExpireNext() { myCount = 1; }
 
-        int32_t myReload;
-        int32_t myCount;
+        int32_t myReload = 0;
+        int32_t myCount = 0;
         int32_t myExpired = 0;
         int32_t myPhase = 0;
-        int32_t myClockToken;
-        int32_t myUsed;
+        int32_t myClockToken = 0;
+        int32_t myUsed = 0;
     };
 
     class ipNote
@@ -280,6 +283,9 @@ public:
     // The calls answer as a CAM without a run when no simulation is linked. The CAM keeps what outlives
     // a run: the equation set number, the equation variable collection and the run count.
     vemo::CamRunState* GetRun() const { return myRun; }
+    // The storage the run gives what the CAM and its contacts keep for it (CamRunState::RunMemory);
+    // null without a run's.
+    std::pmr::memory_resource* GetRunMemory() const;
     // The run's object, made when the CAM has none; null without a simulation.
     vemo::CamRunState* GetOrMakeRun();
     // A run's object comes and goes (CamRunState's constructor and destructor).
@@ -424,7 +430,7 @@ public:
     GenericVariableCollection& GetGenericVariables() { return myGenericVariables; }
     GenericVariableCollection& GetSimVariables() { return mySimVariables; }
     DialogItemList& GetCurrentDialogItemList() { return myCurrentDialogItemList; }
-    const std::vector<std::unique_ptr<ipClockDownCounter>>& GetClockCounters() const;
+    std::span<const ipClockDownCounter> GetClockCounters() const;
     std::vector<int>& GetClaimedCabs() { return *myClaimedCabs; }
     double GetClockFrequencyHz(int clock) const { return myClockFrequency[clock]; }
     int ClockHasCounter(int clock) const;

@@ -16,7 +16,6 @@ bool carriesSimulationVariables(int t)
 
 const std::vector<std::unique_ptr<ClockedVariableSet>> kNoSets;
 const std::vector<std::string> kNoNames;
-const vemo::CamRunState::ClockCounters kNoCounters;
 const std::string kNoPrologue;
 
 } // namespace
@@ -28,6 +27,11 @@ vemo::CamRunState* CAMg::GetOrMakeRun()
         myOwnRun = vemo::camRunHooks().MakeRun(*this);
     }
     return myRun;
+}
+
+std::pmr::memory_resource* CAMg::GetRunMemory() const
+{
+    return myRun ? myRun->RunMemory() : nullptr;
 }
 
 bool CAMg::TraceContactSources(const std::vector<CompoundWire*>* wires)
@@ -150,9 +154,9 @@ int CAMg::ClockHasCounter(int clock) const
     return myRun && clock >= 0 && clock < 4 ? myRun->UsedClocks()[clock] : 0;
 }
 
-const std::vector<std::unique_ptr<CAMg::ipClockDownCounter>>& CAMg::GetClockCounters() const
+std::span<const CAMg::ipClockDownCounter> CAMg::GetClockCounters() const
 {
-    return myRun ? myRun->GetClockCounters() : kNoCounters;
+    return myRun ? myRun->GetClockCounters() : std::span<const ipClockDownCounter>();
 }
 
 bool CAMg::CreateClockCounters()

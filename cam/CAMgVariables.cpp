@@ -150,15 +150,13 @@ void CAMg::MakeClockCounters(vemo::CamRunState& run) const
             GetIntVariable(std::string(kClockKeys[c]) + "_masterClock_divisor", v);
         divisor[c] = v;
     }
+    run.ClearClockCounters();
     for (int c = 0; c < 4; ++c) {
         run.UsedClocks()[c] = 0;
         int unused;
         if (GetIntVariable(kClockSwitches[c], unused)) {
             int token = kw::CLOCKA + c;
-            auto counter =
-                std::make_unique<ipClockDownCounter>(divisor[c], token, IsClockUsed(token) ? 1 : 0);
-            counter->ExpireNext();
-            run.GetClockCounters().push_back(std::move(counter));
+            run.AddClockCounter(divisor[c], token, IsClockUsed(token) ? 1 : 0)->ExpireNext();
             run.UsedClocks()[c] = 1;
         }
     }

@@ -6,9 +6,16 @@ namespace vemo {
 
 VEMO_HOOK_SLOT(CamRunHooks, camRunSlot, camRunHooks, setCamRunHooks)
 
-CamRunState::CamRunState(CAMg& cam) : myCam(cam)
+CamRunState::CamRunState(CAMg& cam, std::pmr::memory_resource* memory) : myCam(cam), myRunMemory(memory)
 {
     myCam.SetRun(this);
+}
+
+CAMg::ipClockDownCounter* CamRunState::AddClockCounter(int reload, int clockToken, int used)
+{
+    if (myClockCounterCount == kMaxClockCounters)
+        return nullptr;
+    return &(myClockCounters[myClockCounterCount++] = CAMg::ipClockDownCounter(reload, clockToken, used));
 }
 
 CamRunState::~CamRunState()

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +20,16 @@ class simulator;
 
 namespace vemo {
 
-class CamRunState
+// What a step reads and writes of the run first (the latch and evaluated flags, the first counter) is
+// in the object's first cache line.
+class alignas(64) CamRunState
 {
 public:
-    // Becomes the CAM's run object; the destructor leaves it.
-    explicit CamRunState(CAMg& cam);
+    static constexpr uint32_t kMaxClockCounters = 4;
+
+    // Becomes the CAM's run object; the destructor leaves it. What the model keeps for the run takes
+    // its storage from memory (see RunMemory).
+    explicit CamRunState(CAMg& cam, std::pmr::memory_resource* memory = nullptr);
     virtual ~CamRunState();
     CamRunState(const CamRunState&) = delete;
     CamRunState& operator=(const CamRunState&) = delete;
@@ -48,9 +55,15 @@ public:
     virtual void DropStepCache() = 0;
 
     // What the model reads of the run.
-    using ClockCounters = std::vector<std::unique_ptr<CAMg::ipClockDownCounter>>;
-    ClockCounters& GetClockCounters() { return myClockCounters; }
-    const ClockCounters& GetClockCounters() const { return myClockCounters; }
+    // The clock down-counters in the order they were added, at most one per clock.
+    std::span<CAMg::ipClockDownCounter> GetClockCounters() { return {myClockCounters, myClockCounterCount}; }
+    std::span<const CAMg::ipClockDownCounter> GetClockCounters() const
+    {
+        return {myClockCounters, myClockCounterCount};
+    }
+    // A counter after the others; null, nothing added, when there are kMaxClockCounters.
+    CAMg::ipClockDownCounter* AddClockCounter(int reload, int clockToken, int used);
+    void ClearClockCounters() { myClockCounterCount = 0; }
     // Used-clock flags: nonzero for each clock A..D with a counter.
     int32_t* UsedClocks() { return myUsedClocks; }
     const int32_t* UsedClocks() const { return myUsedClocks; }
@@ -65,18 +78,24 @@ public:
     const std::string& GetPrologue() const { return myPrologue; }
     void SetPrologue(const std::string& prologue) { myPrologue = prologue; }
     simulator* GetSimulator() const { return mySimulator; }
+    // Where what the model keeps for the run only (clocked samples, contacts' values) takes its
+    // storage, in the order the run prepares its objects: it lasts until the run's end and is never
+    // given back. Null for a run of the CAM's own (the heap).
+    std::pmr::memory_resource* RunMemory() const { return myRunMemory; }
 
 protected:
     CAMg& myCam;
-    simulator* mySimulator = nullptr;
-    ClockCounters myClockCounters;
-    int32_t myUsedClocks[4] = {0, 0, 0, 0};
     int32_t myEnabledClocks[4] = {0, 0, 0, 0};
+    int32_t myEvaluated = 0;
+    uint32_t myClockCounterCount = 0;
+    CAMg::ipClockDownCounter myClockCounters[kMaxClockCounters];
+    int32_t myUsedClocks[4] = {0, 0, 0, 0};
+    simulator* mySimulator = nullptr;
+    std::pmr::memory_resource* myRunMemory = nullptr;
     std::vector<std::unique_ptr<ClockedVariableSet>> myClockedSets;
     std::vector<std::string> myStringNames;
     std::unique_ptr<GenericVariableCollection> myVariables;
     std::string myPrologue;
-    int32_t myEvaluated = 0;
 };
 
 // What the model asks of the simulation for a CAM stepped outside a run.

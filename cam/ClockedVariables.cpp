@@ -3,6 +3,9 @@
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/StrFormat.h"
 
+#include <new>
+#include <type_traits>
+
 namespace {
 
 int nextSetSerial()
@@ -22,12 +25,12 @@ bool validSample(int index)
 
 // ---- ClockedVariables ----
 
-ClockedVariables::ClockedVariables(const std::string& name, double initial) : myName(name), myIsDouble(1)
+ClockedVariables::ClockedVariables(double initial) : myIsDouble(1)
 {
     myDoubles[0] = myDoubles[1] = myDoubles[2] = initial;
 }
 
-ClockedVariables::ClockedVariables(const std::string& name, int initial) : myName(name), myIsDouble(0)
+ClockedVariables::ClockedVariables(int initial) : myIsDouble(0)
 {
     myInts[0] = myInts[1] = myInts[2] = initial;
 }
@@ -52,18 +55,34 @@ void ClockedVariables::PushInt(int v)
 
 // ---- ClockedVariableSet ----
 
-ClockedVariableSet::ClockedVariableSet(const std::string& name, double initial)
+ClockedVariableSet::ClockedVariableSet(const std::string& name, double initial, std::pmr::memory_resource* memory)
     : mySerial(nextSetSerial()), myName(name), myIsDouble(1)
 {
-    for (auto& v : myVariables)
-        v = std::make_unique<ClockedVariables>(name, initial);
+    makeVariables(initial, memory);
 }
 
-ClockedVariableSet::ClockedVariableSet(const std::string& name, int initial)
+ClockedVariableSet::ClockedVariableSet(const std::string& name, int initial, std::pmr::memory_resource* memory)
     : mySerial(nextSetSerial()), myName(name), myIsDouble(0)
 {
-    for (auto& v : myVariables)
-        v = std::make_unique<ClockedVariables>(name, initial);
+    makeVariables(initial, memory);
+}
+
+template <class T>
+void ClockedVariableSet::makeVariables(T initial, std::pmr::memory_resource* memory)
+{
+    static_assert(std::is_trivially_destructible_v<ClockedVariables>, "a run's memory is never given back");
+    constexpr size_t size = 4 * sizeof(ClockedVariables);
+    myOwnsVariables = memory == nullptr;
+    void* block = memory ? memory->allocate(size, alignof(ClockedVariables)) : ::operator new(size);
+    myVariables = static_cast<ClockedVariables*>(block);
+    for (int k = 0; k < 4; ++k)
+        new (&myVariables[k]) ClockedVariables(initial);
+}
+
+ClockedVariableSet::~ClockedVariableSet()
+{
+    if (myOwnsVariables)
+        ::operator delete(myVariables);
 }
 
 int ClockedVariableSet::ClockIndexOfName(const std::string& clockName)
@@ -202,9 +221,9 @@ int ClockedVariableSet::AppendVariableNames(GenericVariableCollection& collectio
             }
             HistoryName& h = myHistoryNames[k * 3 + j];
             if (myIsDouble)
-                collection.SetDouble(h.name, myVariables[k]->GetDoubleAt(j), h.hint);
+                collection.SetDouble(h.name, myVariables[k].GetDoubleAt(j), h.hint);
             else
-                collection.SetInt(h.name, myVariables[k]->GetIntAt(j), h.hint);
+                collection.SetInt(h.name, myVariables[k].GetIntAt(j), h.hint);
             ++added;
         }
     }
@@ -226,7 +245,7 @@ bool ClockedVariableSet::AppendVariableWrites(const GenericVariableCollection& c
                 out.resize(start);
                 return false;
             }
-            const ClockedVariables& c = *myVariables[k];
+            const ClockedVariables& c = myVariables[k];
             out.push_back({v, myIsDouble ? c.DoubleSample(j) : nullptr, myIsDouble ? nullptr : c.IntSample(j)});
         }
     }
@@ -265,7 +284,7 @@ int ClockedVariableSet::appendDeclarationLines(std::string& text, const int enab
                 vemo::appendInt(text, j);
                 text += " = ";
             }
-            const ClockedVariables* v = myVariables[k].get();
+            const ClockedVariables* v = &myVariables[k];
             if (myIsDouble)
                 vemo::appendEquationDouble(text, v->GetDoubleAt(j));
             else if (intsAsDoubles)

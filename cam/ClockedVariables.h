@@ -6,16 +6,17 @@
 
 #include <array>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
-// One quantity on one clock: sample 0 is the current one, 1 the previous, 2 the one before.
+// One quantity on one clock: sample 0 is the current one, 1 the previous, 2 the one before. Its set
+// keeps its name; the samples alone are what a step reads and writes of it.
 class ClockedVariables
 {
 public:
-    ClockedVariables(const std::string& name, double initial);
-    ClockedVariables(const std::string& name, int initial);
-    virtual ~ClockedVariables() = default;
+    explicit ClockedVariables(double initial);
+    explicit ClockedVariables(int initial);
 
     bool IsDouble() const { return myIsDouble != 0; }
     // A push of the other kind is ignored.
@@ -34,7 +35,6 @@ public:
     }
     double GetDoubleAt(int index) const { return index >= 0 && index < 3 ? myDoubles[index] : 0.0; }
     int GetIntAt(int index) const { return index >= 0 && index < 3 ? myInts[index] : 0; }
-    const std::string& GetName() const { return myName; }
     // The current sample pushed again (PushDouble or PushInt of sample 0, by kind).
     void Hold()
     {
@@ -62,10 +62,9 @@ public:
     int* IntSample(int index) { return &myInts[index]; }
 
 private:
-    std::string myName;
-    int myIsDouble;
     double myDoubles[3] = {0.0, 0.0, 0.0};
     int myInts[3] = {0, 0, 0};
+    int myIsDouble;
 };
 
 // A step-collection variable and the sample it is given at every step: the variable becomes a double
@@ -106,9 +105,13 @@ inline void ApplySampleWrites(const ClockedSampleWrite* w, const ClockedSampleWr
 class ClockedVariableSet
 {
 public:
-    ClockedVariableSet(const std::string& name, double initial);
-    ClockedVariableSet(const std::string& name, int initial);
-    virtual ~ClockedVariableSet() = default;
+    // The four clocks' samples take one block of memory when it is given (a run's storage, which
+    // outlasts the set and is never given back), else of the heap.
+    ClockedVariableSet(const std::string& name, double initial, std::pmr::memory_resource* memory = nullptr);
+    ClockedVariableSet(const std::string& name, int initial, std::pmr::memory_resource* memory = nullptr);
+    virtual ~ClockedVariableSet();
+    ClockedVariableSet(const ClockedVariableSet&) = delete;
+    ClockedVariableSet& operator=(const ClockedVariableSet&) = delete;
 
     const std::string& GetName() const { return myName; }
     bool IsDouble() const { return myIsDouble != 0; }
@@ -174,10 +177,13 @@ public:
 
     ClockedVariables* GetVariables(int clockIndex) const
     {
-        return clockIndex >= 0 && clockIndex < 4 ? myVariables[clockIndex].get() : nullptr;
+        return clockIndex >= 0 && clockIndex < 4 ? &myVariables[clockIndex] : nullptr;
     }
 
 private:
+    template <class T>
+    void makeVariables(T initial, std::pmr::memory_resource* memory);
+
     bool holdIndex(int k)
     {
         ClockedVariables* c = GetVariables(k);
@@ -209,6 +215,8 @@ private:
     double myLastDouble = 0.0;
     int myLastInt = 0;
     std::string myName;
-    std::array<std::unique_ptr<ClockedVariables>, 4> myVariables;
+    // Clocks A..D one after the other; the set's own block unless it was given memory.
+    ClockedVariables* myVariables = nullptr;
+    bool myOwnsVariables = false;
     int myIsDouble;
 };

@@ -85,6 +85,18 @@ const std::unordered_set<Contact*>& Contact::ContactsWithGenerator()
     return contactsWithGenerator();
 }
 
+void Contact::CachedValue::Restart(std::pmr::memory_resource* memory)
+{
+    myPlace = memory ? static_cast<double*>(memory->allocate(sizeof(double), alignof(double))) : &myOwn;
+    *myPlace = 0.0;
+}
+
+void Contact::CachedValue::Leave()
+{
+    myOwn = *myPlace;
+    myPlace = &myOwn;
+}
+
 void Contact::Initialize()
 {
     m_Serial = ++s_contactCounter;

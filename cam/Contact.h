@@ -6,6 +6,7 @@
 #include "foundation/core/RgbColor.h"
 
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -181,7 +182,7 @@ public:
     void SetSimulationOutputValue(double v) { m_CachedSourceValue = v; }
     // Where the value GetCachedValue gives is kept, for the run's plan that reads and writes it at every
     // step.
-    double* CachedValuePlace() { return &m_CachedSourceValue; }
+    double* CachedValuePlace() { return m_CachedSourceValue.Place(); }
     bool HoldClockedValue(int clockToken);
     bool CreateSimulationVariables();
     bool ReleaseSimulationVariables();
@@ -204,6 +205,31 @@ public:
     void BuildConnectionText(std::string& text, Contact*& driver);
 
 protected:
+    // The cached source value: kept in the contact, or while its simulation variables are made in a
+    // place of the run's memory that its owner was given (next to the contact's set).
+    class CachedValue
+    {
+    public:
+        CachedValue() = default;
+        CachedValue(const CachedValue&) = delete;
+        CachedValue& operator=(const CachedValue& other)
+        {
+            *myPlace = *other.myPlace;
+            return *this;
+        }
+        double operator=(double v) { return *myPlace = v; }
+        operator double() const { return *myPlace; }
+        double* Place() { return myPlace; }
+        // 0.0, kept in a place of memory (in the contact without).
+        void Restart(std::pmr::memory_resource* memory);
+        // The value kept in the contact again.
+        void Leave();
+
+    private:
+        double myOwn = 0.0;
+        double* myPlace = &myOwn;
+    };
+
     void Initialize();
 
     int m_Serial = 0;
@@ -233,7 +259,7 @@ protected:
     std::unique_ptr<ClockedVariableSet> m_OutputSet;
     std::unique_ptr<ClockedVariableSet> m_InputSet;
     std::unique_ptr<SimulatorVoltageSource, DrawableDeleter> m_VoltageSource;
-    double m_CachedSourceValue = 0.0;
+    CachedValue m_CachedSourceValue;
     int m_RawX = 0;
     int m_RawY = 0;
     std::string m_UnknownTypeName;

@@ -223,9 +223,10 @@ bool Contact::CreateSimulationVariables()
     // What the owner kept of the sets a run's steps use is made again.
     if (m_OwnerCAM)
         m_OwnerCAM->DropSimStepCache();
-    m_CachedSourceValue = 0.0;
+    std::pmr::memory_resource* memory = m_OwnerCAM ? m_OwnerCAM->GetRunMemory() : nullptr;
+    m_CachedSourceValue.Restart(memory);
     if (HasClockedOutputSet(m_ContactType)) {
-        m_OutputSet = std::make_unique<ClockedVariableSet>(m_Name, 0.0);
+        m_OutputSet = std::make_unique<ClockedVariableSet>(m_Name, 0.0, memory);
         if (m_OwnerCAM)
             if (GenericVariableCollection* run = m_OwnerCAM->GetSimEquationVariables())
                 run->SetDouble(m_Name, 0.0);
@@ -234,13 +235,13 @@ bool Contact::CreateSimulationVariables()
     if (m_ContactType == NULL_INPUT_IOCELL_OUTSIDECHIP_CONTACT) {
         m_VoltageSource.reset(new SimulatorVoltageSource(-1.23456789));
         SetDrivingObject(m_VoltageSource.get());
-        m_InputSet = std::make_unique<ClockedVariableSet>(m_Name, 0.0);
+        m_InputSet = std::make_unique<ClockedVariableSet>(m_Name, 0.0, memory);
         return true;
     }
     if (HasClockedInputSet(m_ContactType) && m_ContactType != NULL_INPUT_IOCELL_OUTSIDECHIP_CONTACT) {
         if (!GetDrivingObject())
             return false;
-        m_InputSet = std::make_unique<ClockedVariableSet>(m_Name, 0.0);
+        m_InputSet = std::make_unique<ClockedVariableSet>(m_Name, 0.0, memory);
         return true;
     }
     return false;
@@ -250,6 +251,7 @@ bool Contact::ReleaseSimulationVariables()
 {
     if (m_OwnerCAM)
         m_OwnerCAM->DropSimStepCache();
+    m_CachedSourceValue.Leave();
     m_OutputSet.reset();
     m_InputSet.reset();
     if (m_VoltageSource) {

@@ -455,13 +455,11 @@ void io_cells::AppendSimulationDeclarations(std::string& prologue, double fastes
 
 void io_cells::MakeClockCounters(vemo::CamRunState& run) const
 {
-    run.GetClockCounters().clear();
+    run.ClearClockCounters();
     for (int c = 0; c < 4; ++c)
         run.UsedClocks()[c] = 0;
     const int reload = myClockDivisor > 0 ? myClockDivisor : 1;
-    auto counter = std::make_unique<ipClockDownCounter>(reload, kw::CLOCKA, 1);
-    counter->ExpireNext();
-    run.GetClockCounters().push_back(std::move(counter));
+    run.AddClockCounter(reload, kw::CLOCKA, 1)->ExpireNext();
     run.UsedClocks()[0] = 1;
     int32_t* enabled = run.EnabledClocks();
     enabled[0] = 1;

@@ -7,7 +7,7 @@
 #include "simulation/SimStepCache.h"
 #include "simulation/simulator.h"
 
-CamRun::CamRun(CAMg& cam) : vemo::CamRunState(cam) {}
+CamRun::CamRun(CAMg& cam, std::pmr::memory_resource* memory) : vemo::CamRunState(cam, memory) {}
 
 CamRun::~CamRun() = default;
 
@@ -23,7 +23,7 @@ void CamRun::Reset()
     myPrologue.clear();
     DropStepCache();
     myClockedSets.clear();
-    myClockCounters.clear();
+    ClearClockCounters();
     myVariables.reset();
     myStringNames.clear();
     mySimulator = nullptr;
@@ -40,6 +40,7 @@ void CamRun::DropStepCache()
 {
     myCache.reset();
     myCacheGeneration = 0;
+    ++cacheChanges;
 }
 
 SimStepCache& CamRun::Cache()
@@ -47,6 +48,7 @@ SimStepCache& CamRun::Cache()
     if (!myCache || !myCache->IsCurrent()) {
         myCache = std::make_unique<SimStepCache>(*this);
         myCacheGeneration = myCache->Generation();
+        ++cacheChanges;
     }
     return *myCache;
 }
@@ -65,14 +67,14 @@ bool CamRun::CreateClockCounters()
 
 bool CamRun::TickClockCounters()
 {
-    for (auto& c : myClockCounters)
-        c->TickOnce();
+    const std::span<CAMg::ipClockDownCounter> counters = GetClockCounters();
+    for (auto& c : counters)
+        c.TickOnce();
     SimStepCache& cache = Cache();
-    bool current = cache.holdsMade && cache.holds.size() == myClockCounters.size() &&
+    bool current = cache.holdsMade && cache.holds.size() == counters.size() &&
                    cache.holdSets == myClockedSets.size();
-    for (size_t i = 0; current && i < myClockCounters.size(); ++i)
-        current = cache.holds[i].counter == myClockCounters[i].get() &&
-                  cache.holds[i].token == myClockCounters[i]->myClockToken;
+    for (size_t i = 0; current && i < counters.size(); ++i)
+        current = cache.holds[i].counter == &counters[i] && cache.holds[i].token == counters[i].myClockToken;
     if (!current)
         cache.makeHoldLists();
     // Holding the samples touches no counter: the expired ones are still those the ticks left.
@@ -81,16 +83,16 @@ bool CamRun::TickClockCounters()
 
 bool CamRun::ScaleClockCounters(int factor)
 {
-    for (auto& c : myClockCounters)
-        c->myReload *= factor;
+    for (auto& c : GetClockCounters())
+        c.myReload *= factor;
     return true;
 }
 
 bool CamRun::ReloadExpiredClockCounters()
 {
-    for (auto& c : myClockCounters)
-        if (c->IsExpired())
-            c->Reload();
+    for (auto& c : GetClockCounters())
+        if (c.IsExpired())
+            c.Reload();
     return true;
 }
 
@@ -128,11 +130,11 @@ bool CamRun::BuildClockedVariableSets()
         switch (v->myType) {
         case kGvInt:
         case kGvLong:
-            myClockedSets.push_back(std::make_unique<ClockedVariableSet>(v->myName, 0));
+            myClockedSets.push_back(std::make_unique<ClockedVariableSet>(v->myName, 0, myRunMemory));
             myVariables->SetInt(v->myName, 0);
             break;
         case kGvDouble:
-            myClockedSets.push_back(std::make_unique<ClockedVariableSet>(v->myName, 0.0));
+            myClockedSets.push_back(std::make_unique<ClockedVariableSet>(v->myName, 0.0, myRunMemory));
             myVariables->SetDouble(v->myName, 0.0);
             break;
         case kGvString:

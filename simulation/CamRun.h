@@ -24,7 +24,7 @@ struct EquationLibrary;
 class CamRun final : public vemo::CamRunState
 {
 public:
-    explicit CamRun(CAMg& cam);
+    explicit CamRun(CAMg& cam, std::pmr::memory_resource* memory = nullptr);
     ~CamRun() override;
 
     // The CAM's run object, made when it has none.
@@ -56,6 +56,9 @@ public:
     const SimStepCache* GetCache() const { return myCache.get(); }
     // The generation of the cache as it is (SimStepCache::Generation); 0 without one.
     uint64_t GetCacheGeneration() const { return myCacheGeneration; }
+    // The caches made or dropped by every run object so far: while the count stands, every run
+    // object's cache is the one it was.
+    static uint64_t CacheChanges() { return cacheChanges; }
     void SetSimulator(simulator* sim) { mySimulator = sim; }
     // The step text as a compiled step leaves it (empty).
     void ClearStepText() { myStepText.clear(); }
@@ -76,6 +79,7 @@ private:
     // What the first step of a run adds to the prologue (CAMg::AppendSimulationDeclarations).
     void appendPrologueDeclarations();
 
+    static inline uint64_t cacheChanges = 0;
     std::unique_ptr<SimStepCache> myCache;
     uint64_t myCacheGeneration = 0;
     // The step's declarations and program text, kept so each step reuses their buffers, and its answer.

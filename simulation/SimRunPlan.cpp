@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory_resource>
+#include <unordered_map>
 
 namespace {
 
@@ -30,6 +32,9 @@ bool& plannedSteps()
 
 constexpr int kValueCapacity = 16;
 constexpr int kReadCapacity = 64;
+// The reads a bound step keeps the values of, and the room for its lists in the step itself.
+constexpr int kConstantCapacity = 16;
+constexpr size_t kListStorage = 256;
 
 } // namespace
 
@@ -43,26 +48,27 @@ constexpr int kReadCapacity = 64;
 // - none: no driver (no value, no set);
 // - other: any other source, read through the contact's own calls at every step.
 // The sets of the first three are the contact's own input set.
-struct SimRunPlan::Input
+// What a step reads of an output's input is in its first cache line.
+struct alignas(64) SimRunPlan::Input
 {
     enum Kind { kOutput, kGenerator, kDc, kNone, kOther };
-    Contact* contact = nullptr;
-    size_t index = 0; // among the CAM's contacts
     Kind kind = kOther;
-    double* keep = nullptr; // where the contact keeps the value it reads, when it does
     bool latched = false; // latched at the end of a step (0..3 and 17)
+    bool positive = false;
     const double* driver = nullptr;
+    double* keep = nullptr; // where the contact keeps the value it reads, when it does
     // An output's owner among the run's objects, where the driver is its contact: the value changes
     // only while that object steps.
-    const Contact* driverContact = nullptr;
     const Object* driverObject = nullptr;
+    // Per clock, the samples an input's value is latched into (the CAM's set named after the source).
+    ClockedVariables* latchTargets[4] = {};
     sigGen* generator = nullptr;
-    bool positive = false;
     const Contact::SimulatorVoltageSource* dc = nullptr;
     mutable double lastTime = std::nan("");
     mutable double lastValue = 0.0;
-    // Per clock, the samples an input's value is latched into (the CAM's set named after the source).
-    ClockedVariables* latchTargets[4] = {};
+    Contact* contact = nullptr;
+    size_t index = 0; // among the CAM's contacts
+    const Contact* driverContact = nullptr;
 
     // The value as the contact's GetSourceValue and GetSourceValueAndSet give it, for the held kinds.
     double read(double time) const
@@ -104,26 +110,16 @@ struct SimRunPlan::Input
 };
 
 // The bound slots of a CAM's compiled step: what its step writes into the step collection, what its
-// set reads, and where its answer numbers go.
-struct SimRunPlan::Compiled
+// set reads, and where its answer numbers go. What a bound step goes through lies first, together: the
+// slots, the step, the values it keeps and the lists; what binding needs follows, and last the places,
+// of which a step reads the few lines its set's places lie in.
+struct alignas(64) SimRunPlan::Compiled
 {
     Compiled() = default;
     // The step's places, reads, literals and values point into the object itself.
     Compiled(const Compiled&) = delete;
     Compiled& operator=(const Compiled&) = delete;
 
-    // What a step reads and writes first, together: the collection's layout and the generation of the
-    // step cache the slots were bound from.
-    uint64_t layout = 0;
-    uint64_t cacheGeneration = 0;
-    int (*execute)(GenericVariableCollection&, int, EquationBoundStep&) = nullptr;
-    GenericVariable* time = nullptr;
-    bool fromSamples = false;
-    // The numbers that go to doubles (bit k for number k): an integer among them takes its text; and
-    // those that go to integers: one whose whole part is no int32_t takes its text.
-    uint32_t doubles = 0;
-    uint32_t ints = 0;
-    EquationBoundStep step{places, kEquationReadPlaces, reads, kReadCapacity, 0, 0, 0, 0, literals, 0, values, 0};
     // Per clock counter: the phase variable's value (the sink without one) takes the counter's phase;
     // when the counter ran out, its clock (the sink for a token of no clock) is enabled and its bit
     // joins the mask.
@@ -135,9 +131,6 @@ struct SimRunPlan::Compiled
         int32_t* enabled;
         unsigned bit;
     };
-    std::vector<Phase> phases;
-    // The inputs of the parts, in their order.
-    std::vector<const Input*> inputs;
     // Where each answer number goes, in the answer's order: the number's variable, for a double its
     // contact of the same name, and the newest sample of each used clock of its set; a double's four at
     // a time (the sink where fewer).
@@ -151,8 +144,6 @@ struct SimRunPlan::Compiled
         int32_t* target;
         int number;
     };
-    std::vector<Store> stores;
-    std::vector<IntStore> intStores;
     // The inputs latched at the end of a step that ran bound, but for those that would take the value
     // the step took into the same samples: a generator's or DC source's at the same time, an output's
     // whose owner has not stepped since (always: an input where a number goes where it keeps or
@@ -162,19 +153,69 @@ struct SimRunPlan::Compiled
         const Input* input;
         bool always;
     };
-    std::vector<EndLatch> endLatch;
     struct Text
     {
         const GenericVariable* from;
         GenericVariable* to;
     };
-    std::vector<Text> texts;
-    const char* literals[kValueCapacity] = {};
-    double values[kValueCapacity] = {};
+    // A list of the step, in the lists' storage.
+    template <class T>
+    struct List
+    {
+        T* first = nullptr;
+        T* last = nullptr;
+        T* begin() const { return first; }
+        T* end() const { return last; }
+    };
+    // The lists as bind makes them, before they take their places.
+    struct Lists
+    {
+        std::vector<Phase> phases;
+        std::vector<const Input*> inputs;
+        std::vector<Store> stores;
+        std::vector<IntStore> intStores;
+        std::vector<EndLatch> endLatch;
+        std::vector<Text> texts;
+        std::vector<const char*> literals;
+    };
+    // The lists in the storage (moreLists where they pass its room), the literals and values among
+    // them.
+    void takeLists(const Lists& made);
+    // Once every read is bound: the reads of variables no step writes take their values once
+    // (constants).
+    void takeConstants();
+
+    // What a step reads first: the collection's layout, the call, the time's variable, the numbers
+    // that go to doubles (bit k for number k: an integer among them takes its text) and those that go
+    // to integers (one whose whole part is no int32_t takes its text), and its lists.
+    uint64_t layout = 0;
+    int (*execute)(GenericVariableCollection&, int, EquationBoundStep&) = nullptr;
+    GenericVariable* time = nullptr;
+    uint32_t doubles = 0;
+    uint32_t ints = 0;
+    List<Phase> phases;
+    List<const Input*> inputs;
+    List<Store> stores;
+    List<IntStore> intStores;
+    List<EndLatch> endLatch;
+    List<Text> texts;
+    EquationBoundStep step{places, kEquationReadPlaces, nullptr, kReadCapacity, 0, 0, 0, 0,
+                           nullptr, 0, nullptr, 0};
     // Where what no one reads goes.
     double sink = 0.0;
     int32_t intSink = 0;
+    bool fromSamples = false;
+    int pointed = 0; // the reads pointed at samples
+    union Constant
+    {
+        double d;
+        int32_t i;
+    };
+    Constant constants[kConstantCapacity] = {};
+    int constantCount = 0;
+    alignas(8) std::byte storage[kListStorage];
 
+    uint64_t cacheGeneration = 0;
     GenericVariable* tzero = nullptr;
     GenericVariable* parameters = nullptr;
     int count = 0; // NumberOfParameters without the declarations
@@ -188,14 +229,83 @@ struct SimRunPlan::Compiled
     };
     std::vector<Part> parts;
     std::vector<ClockedSampleWrite> writes;
+    // The variables of the collection that steps write (sorted): TZERO, the time, NumberOfParameters,
+    // the phases, the texts and the samples' copies.
+    std::vector<const GenericVariable*> written;
+    std::unique_ptr<std::byte[]> moreLists;
     // The reads of the set by their places; once all the step makes are bound, those of the variables
     // the writes give point at the samples the writes take, and the writes are left out (the
     // collection's copies of the samples are then old, and are written before anything reads the
     // collection by name).
+    std::unique_ptr<EquationInputSlot[]> reads{new EquationInputSlot[kReadCapacity]()};
     const void* places[kEquationReadPlaces] = {};
-    EquationInputSlot reads[kReadCapacity] = {};
-    int pointed = 0; // the reads pointed at samples
 };
+
+void SimRunPlan::Compiled::takeLists(const Lists& made)
+{
+    const std::vector<double> zeros(made.literals.size());
+    size_t size = 0;
+    auto room = [&](const auto& from) {
+        using T = typename std::decay_t<decltype(from)>::value_type;
+        size = (size + alignof(T) - 1) / alignof(T) * alignof(T) + from.size() * sizeof(T);
+    };
+    room(made.phases);
+    room(made.inputs);
+    room(made.stores);
+    room(made.intStores);
+    room(made.endLatch);
+    room(made.texts);
+    room(made.literals);
+    room(zeros);
+    std::byte* at = storage;
+    if (size > sizeof storage) {
+        moreLists.reset(new std::byte[size]);
+        at = moreLists.get();
+    }
+    auto place = [&](auto& list, const auto& from) {
+        using T = typename std::decay_t<decltype(from)>::value_type;
+        at += (alignof(T) - reinterpret_cast<uintptr_t>(at) % alignof(T)) % alignof(T);
+        list.first = reinterpret_cast<T*>(at);
+        list.last = list.first + from.size();
+        if (!from.empty())
+            std::memcpy(list.first, from.data(), from.size() * sizeof(T));
+        at += from.size() * sizeof(T);
+    };
+    place(phases, made.phases);
+    place(inputs, made.inputs);
+    place(stores, made.stores);
+    place(intStores, made.intStores);
+    place(endLatch, made.endLatch);
+    place(texts, made.texts);
+    List<const char*> literals;
+    List<double> values;
+    place(literals, made.literals);
+    place(values, zeros);
+    step.literals = literals.first;
+    step.values = values.first;
+}
+
+void SimRunPlan::Compiled::takeConstants()
+{
+    for (int k = 0; k < step.readCount && constantCount < kConstantCapacity; ++k) {
+        const EquationInputSlot& e = reads[k];
+        const GenericVariable* v = e.variable;
+        if (!v || e.kind == kEquationReadText || std::binary_search(written.begin(), written.end(), v))
+            continue;
+        const void*& place = places[e.place];
+        Constant& value = constants[constantCount];
+        if (e.kind == kEquationReadDouble && place == &v->myDouble) {
+            value.d = v->myDouble;
+            place = &value.d;
+        } else if (e.kind == kEquationReadInt && place == &v->myInt) {
+            value.i = v->myInt;
+            place = &value.i;
+        } else {
+            continue; // pointed at a sample, or at a constant already
+        }
+        ++constantCount;
+    }
+}
 
 // A clock counter of an object and the samples its expiry holds, as the CAM's step cache lists them
 // (CAMg::TickClockCounters): those of doubles in myHeld from begin to end, those of ints in myHeldInts
@@ -207,29 +317,32 @@ struct SimRunPlan::Tick
     uint32_t intBegin, intEnd;
 };
 
-struct SimRunPlan::Object
+// One cache line, the objects of the run one after the other: a step reads the objects in order.
+struct alignas(64) SimRunPlan::Object
 {
-    CAMg* cam = nullptr;
     CamRun* run = nullptr;
+    // The object's counters in myTicks, while the step cache they were listed from lasts (holdsCurrent;
+    // the cache's generation in myHoldGenerations).
+    uint32_t tickBegin = 0, tickEnd = 0;
+    bool holdsCurrent = true;
     bool everyStep = false;
     bool feedthrough = false;
-    // The object's counters in myTicks, while the step cache they were listed from lasts (its
-    // generation).
-    uint32_t tickBegin = 0, tickEnd = 0;
-    uint64_t holdsGeneration = 0;
-    // Per input that is not an output (CAMg::AreAllInputsReady): always ready, never, or once the
-    // owner of its driving contact has been evaluated (the owner's run object).
-    std::vector<const vemo::CamRunState*> readyOwners;
     bool neverReady = false;
-    std::vector<Input> inputs;
     bool inputsHeld = true; // every input of a held kind
-    std::unique_ptr<Compiled> compiled;
     // This step ran bound and stored its numbers, its inputs latched on the clocks of mask (see
     // Compiled::endLatch).
     bool steppedBound = false;
-    unsigned mask = 0;
+    uint8_t mask = 0;
+    // The bound step, in its place in the plan's memory (slot, kept for the next one).
+    Compiled* compiled = nullptr;
+    Compiled* slot = nullptr;
     // When the object last stepped, counted in the run's evaluations.
     uint64_t evaluatedAt = 0;
+    // Its inputs, myInputs from inputBegin to inputEnd. Per input that is not an output
+    // (CAMg::AreAllInputsReady): always ready, never (neverReady), or once the owner of its driving
+    // contact has been evaluated (myReadyOwners from ownerBegin to ownerEnd).
+    uint32_t inputBegin = 0, inputEnd = 0;
+    uint32_t ownerBegin = 0, ownerEnd = 0;
 };
 
 struct SimRunPlan::Probe
@@ -246,7 +359,18 @@ bool SimRunPlan::SetPlannedSteps(bool on)
     return previous;
 }
 
-SimRunPlan::~SimRunPlan() = default;
+SimRunPlan::~SimRunPlan()
+{
+    for (Object& o : myObjects)
+        dropCompiled(o);
+}
+
+void SimRunPlan::dropCompiled(Object& o)
+{
+    if (o.compiled)
+        o.compiled->~Compiled();
+    o.compiled = nullptr;
+}
 
 SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Drawable*>& probes)
     : myPlanned(plannedSteps())
@@ -292,22 +416,22 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
             in.keep = c->CachedValuePlace();
         }
     };
+    // The objects' addresses hold from here on: inputs and bound steps point at them.
+    myObjects.reserve(runList.size());
     for (CAMg* cam : runList) {
-        auto object = std::make_unique<Object>();
-        Object& o = *object;
-        o.cam = cam;
+        Object& o = myObjects.emplace_back();
         CamRun& run = CamRun::Of(*cam);
         o.run = &run;
         o.everyStep = cam->GetSimStepMode() == 1;
         o.feedthrough = cam->GetFeedthrough();
         SimStepCache& cache = run.Cache();
         cache.makeHoldLists();
-        o.holdsGeneration = cache.Generation();
+        myHoldGenerations.push_back(cache.Generation());
         o.tickBegin = uint32_t(myTicks.size());
-        vemo::CamRunState::ClockCounters& counters = run.GetClockCounters();
+        const std::span<CAMg::ipClockDownCounter> counters = run.GetClockCounters();
         for (size_t i = 0; i < counters.size(); ++i) {
             const SimStepCache::Hold& h = cache.holds[i];
-            Tick t{counters[i].get(), uint32_t(myHeld.size()), 0, uint32_t(myHeldInts.size()), 0};
+            Tick t{&counters[i], uint32_t(myHeld.size()), 0, uint32_t(myHeldInts.size()), 0};
             myHeld.insert(myHeld.end(), cache.holdTargets.begin() + h.begin, cache.holdTargets.begin() + h.end);
             myHeldInts.insert(myHeldInts.end(), cache.holdIntTargets.begin() + h.intBegin,
                               cache.holdIntTargets.begin() + h.intEnd);
@@ -316,6 +440,8 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
             myTicks.push_back(t);
         }
         o.tickEnd = uint32_t(myTicks.size());
+        o.inputBegin = uint32_t(myInputs.size());
+        o.ownerBegin = uint32_t(myReadyOwners.size());
         for (size_t ci = 0; ci < cam->GetContacts().size(); ++ci) {
             Contact* c = cam->GetContacts()[ci].get();
             if (!c->IsOutput()) {
@@ -337,7 +463,7 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
                 if (!always) {
                     // An owner without a run object is never evaluated.
                     if (owner && owner->GetRun())
-                        o.readyOwners.push_back(owner->GetRun());
+                        myReadyOwners.push_back(owner->GetRun());
                     else
                         o.neverReady = true;
                 }
@@ -353,16 +479,20 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
                 if (ClockedVariableSet* target = cam->FindClockedVariableSet(c->GetInputVariableSet()->GetName()))
                     for (int k = 0; k < 4; ++k)
                         in.latchTargets[k] = target->GetVariables(k);
-            o.inputs.push_back(in);
+            myInputs.push_back(in);
         }
-        myObjects.push_back(std::move(object));
+        o.inputEnd = uint32_t(myInputs.size());
+        o.ownerEnd = uint32_t(myReadyOwners.size());
     }
-    for (auto& object : myObjects)
-        for (Input& in : object->inputs)
-            if (in.driverContact)
-                for (const auto& owner : myObjects)
-                    if (owner->cam == in.driverContact->GetOwnerCAM())
-                        in.driverObject = owner.get();
+    // The inputs' addresses hold from here on: bound steps and the waveform readers point at them.
+    // Each driver's owner found by its CAM (the last object of a CAM, were there two).
+    std::unordered_map<const CAMg*, const Object*> objectOf;
+    for (const Object& o : myObjects)
+        objectOf[&o.run->Cam()] = &o;
+    for (Input& in : myInputs)
+        if (in.driverContact)
+            if (auto owner = objectOf.find(in.driverContact->GetOwnerCAM()); owner != objectOf.end())
+                in.driverObject = owner->second;
     for (Drawable* d : probes) {
         Probe p;
         p.probe = static_cast<oProbe*>(d);
@@ -380,16 +510,16 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
         return type == sigGen::kSawtooth || type == sigGen::kSine || type == sigGen::kSquare ||
                type == sigGen::kTriangle;
     };
-    for (const auto& object : myObjects)
-        for (const Input& in : object->inputs)
-            if (periodic(in))
-                myWaveformReaders.push_back(&in);
+    for (const Input& in : myInputs)
+        if (periodic(in))
+            myWaveformReaders.push_back(&in);
     for (const Probe& p : myProbes)
         if (periodic(p.source))
             myWaveformReaders.push_back(&p.source);
     mySamples.resize(myProbes.size());
     myDue.resize(myObjects.size());
     myLatch.resize(myObjects.size());
+    myCacheChanges = CamRun::CacheChanges();
 }
 
 void SimRunPlan::ReserveTraces(oScope& scope, size_t samples) const
@@ -402,20 +532,30 @@ void SimRunPlan::ReserveTraces(oScope& scope, size_t samples) const
 int SimRunPlan::BoundCount() const
 {
     int n = 0;
-    for (const auto& o : myObjects)
-        n += o->compiled ? 1 : 0;
+    for (const Object& o : myObjects)
+        n += o.compiled ? 1 : 0;
     return n;
+}
+
+void SimRunPlan::checkCaches()
+{
+    // Lists and slots of a cache made anew or dropped are the cache's no longer, and stay so.
+    for (size_t i = 0; i < myObjects.size(); ++i) {
+        Object& o = myObjects[i];
+        const uint64_t generation = o.run->GetCacheGeneration();
+        if (generation != myHoldGenerations[i])
+            o.holdsCurrent = false;
+        if (o.compiled && o.compiled->cacheGeneration != generation)
+            dropCompiled(o);
+    }
+    myCacheChanges = CamRun::CacheChanges();
 }
 
 inline bool SimRunPlan::tick(Object& o)
 {
     // The lists are the CAM's step cache's while that cache lasts.
-    if (!myPlanned || o.run->GetCacheGeneration() != o.holdsGeneration) [[unlikely]] {
-        const bool used = o.run->TickClockCounters();
-        // No cache has this generation, nor the run without one.
-        o.holdsGeneration = UINT64_MAX;
-        return used;
-    }
+    if (!myPlanned || !o.holdsCurrent) [[unlikely]]
+        return o.run->TickClockCounters();
     // A counter's samples are held after its tick: holding touches no counter, and ticking no sample.
     bool used = false;
     const Tick* const end = myTicks.data() + o.tickEnd;
@@ -435,14 +575,19 @@ inline bool SimRunPlan::tick(Object& o)
     return used;
 }
 
+std::span<const SimRunPlan::Input> SimRunPlan::inputsOf(const Object& o) const
+{
+    return {myInputs.data() + o.inputBegin, o.inputEnd - o.inputBegin};
+}
+
 bool SimRunPlan::ready(const Object& o) const
 {
     if (!myPlanned)
-        return o.cam->AreAllInputsReady();
+        return o.run->Cam().AreAllInputsReady();
     if (o.neverReady)
         return false;
-    for (const vemo::CamRunState* owner : o.readyOwners)
-        if (!owner->IsEvaluated())
+    for (uint32_t k = o.ownerBegin; k < o.ownerEnd; ++k)
+        if (!myReadyOwners[k]->IsEvaluated())
             return false;
     return true;
 }
@@ -451,14 +596,16 @@ SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double t
 {
     // The waveforms' values at the step's time, taken first by their inputs: they are worked out while
     // the clocks tick, and an input asked later this step gives the same value.
-    if (myPlanned)
+    if (myPlanned) {
+        if (CamRun::CacheChanges() != myCacheChanges) [[unlikely]]
+            checkCaches();
         for (const Input* in : myWaveformReaders)
             in->generatorValue(time);
+    }
     Object** const due = myDue.data();
     Object** const latched = myLatch.data();
     size_t dueCount = 0, latchCount = 0;
-    for (auto& object : myObjects) {
-        Object& o = *object;
+    for (Object& o : myObjects) {
         if (tick(o) || o.everyStep) {
             o.run->SetEvaluated(false);
             o.steppedBound = false;
@@ -478,9 +625,11 @@ SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double t
                 continue;
             if (o.feedthrough && !ready(o))
                 continue;
-            const Compiled* c = o.compiled.get();
-            const bool bound = boundSteps && c && c->layout == o.cam->GetEquationVariables().GetLayout() &&
-                               c->cacheGeneration == o.run->GetCacheGeneration();
+            // An earlier step of this one may have made or dropped a cache.
+            if (myPlanned && CamRun::CacheChanges() != myCacheChanges) [[unlikely]]
+                checkCaches();
+            const Compiled* c = o.compiled;
+            const bool bound = boundSteps && c && c->layout == o.run->Cam().GetEquationVariables().GetLayout();
             o.evaluatedAt = ++myEvaluations;
             if (!(bound ? runBound(o, time, showEquations) : evaluate(o, firstStep, showEquations, time)))
                 return Outcome::Failed;
@@ -505,7 +654,7 @@ std::vector<CAMg*> SimRunPlan::Unevaluated() const
     std::vector<CAMg*> out;
     for (size_t k = 0; k < myDueCount; ++k)
         if (!myDue[k]->run->IsEvaluated())
-            out.push_back(myDue[k]->cam);
+            out.push_back(&myDue[k]->run->Cam());
     return out;
 }
 
@@ -529,7 +678,7 @@ void SimRunPlan::latch(Object& o, double time)
     for (int k = 0; k < 4; ++k)
         if (enabled[k])
             mask |= 1u << k;
-    for (const Input& in : o.inputs)
+    for (const Input& in : inputsOf(o))
         if (in.latched && in.kind != Input::kNone)
             in.latchValue(in.read(time), mask);
 }
@@ -562,7 +711,7 @@ const std::vector<simulator::ProbeSample>& SimRunPlan::SampleProbes(double time,
 int SimRunPlan::evaluate(Object& o, int firstStep, int* showEquations, double time)
 {
     if (o.compiled && !firstStep && !(showEquations && *showEquations))
-        o.compiled.reset();
+        dropCompiled(o);
     const int result = o.run->Step(firstStep, showEquations, time);
     if (result && myPlanned && !o.compiled && o.inputsHeld && !(showEquations && *showEquations))
         bind(o);
@@ -611,7 +760,7 @@ void pointAtSamples(EquationBoundStep& step, int first, const std::vector<Clocke
 // answer as numbers; nothing is bound when any part of that step is not of a kind the plan holds.
 void SimRunPlan::bind(Object& o)
 {
-    CAMg& cam = *o.cam;
+    CAMg& cam = o.run->Cam();
     CamRun& run = *o.run;
     const vemo::EquationLibrary& library = vemo::GetEquationLibrary();
     simulator* sim = run.GetSimulator();
@@ -636,7 +785,21 @@ void SimRunPlan::bind(Object& o)
     if (cam.GetIntVariable("m_simulation_trace", trace) && trace)
         return;
     const SimStepPlan& plan = cache->plan;
-    auto c = std::make_unique<Compiled>();
+    if (!o.slot)
+        o.slot = static_cast<Compiled*>(myMemory.allocate(sizeof(Compiled), alignof(Compiled)));
+    // Made in the object's place, and left again unless the step binds.
+    struct Made
+    {
+        Compiled* c;
+        ~Made()
+        {
+            if (c)
+                c->~Compiled();
+        }
+    } made{new (o.slot) Compiled()};
+    Compiled* const c = made.c;
+    Compiled::Lists lists;
+    c->step.reads = c->reads.get();
     c->layout = eq.GetLayout();
     c->cacheGeneration = cache->Generation();
     c->tzero = plan.tzero;
@@ -645,20 +808,20 @@ void SimRunPlan::bind(Object& o)
     c->count = 1;
     for (size_t i = 0; i < plan.phases.size(); ++i) {
         const SimStepPlan::Phase& phase = plan.phases[i];
-        if (phase.counter != counters[i].get() || phase.token != phase.counter->myClockToken)
+        if (phase.counter != &counters[i] || phase.token != phase.counter->myClockToken)
             return;
         const int k = phase.token - kw::CLOCKA;
         const bool clock = k >= 0 && k < 4;
-        c->phases.push_back({&phase.counter->myPhase, &phase.counter->myExpired,
-                             phase.target ? &phase.target->myInt : &c->intSink,
-                             clock ? &run.EnabledClocks()[k] : &c->intSink, clock ? 1u << k : 0u});
+        lists.phases.push_back({&phase.counter->myPhase, &phase.counter->myExpired,
+                                phase.target ? &phase.target->myInt : &c->intSink,
+                                clock ? &run.EnabledClocks()[k] : &c->intSink, clock ? 1u << k : 0u});
         ++c->count;
     }
     c->writes = plan.writes;
     auto addPart = [&](const Input* input, const SimStepPart& part) {
         c->parts.push_back({input, part.begin, part.end, part.doubles});
         if (input)
-            c->inputs.push_back(input);
+            lists.inputs.push_back(input);
         c->count += int(part.end - part.begin);
     };
     size_t next = 0;
@@ -674,7 +837,7 @@ void SimRunPlan::bind(Object& o)
                 return;
             addPart(nullptr, part);
         } else if (HasClockedInputSet(type)) {
-            const Input& in = o.inputs[next++];
+            const Input& in = myInputs[o.inputBegin + next++];
             if (in.index != ci)
                 return;
             if (in.kind == Input::kNone)
@@ -695,7 +858,7 @@ void SimRunPlan::bind(Object& o)
         if (from && from->myType == kGvString && !to)
             return;
         if (from && to)
-            c->texts.push_back({from, to});
+            lists.texts.push_back({from, to});
     }
     // The answer numbers as the step cache stored them: each literal the library gave for its slot.
     for (size_t k = 0; k < cache->valueLiterals.size(); ++k) {
@@ -704,15 +867,15 @@ void SimRunPlan::bind(Object& o)
         GenericVariable* v = variables->Find(slot.name);
         if (!literal || !v || (slot.set && !std::equal(used, used + 4, slot.clocksFor)))
             return;
-        c->literals[k] = literal;
+        lists.literals.push_back(literal);
         const int number = int(k);
         const int clocks = slot.set ? slot.clockCount : 0;
         if (v->myType == kGvInt || v->myType == kGvLong) {
             // A double's text read as an integer is its whole part (SimStepCache::storeStepValues).
             c->ints |= 1u << k;
-            c->intStores.push_back({&v->myInt, number});
+            lists.intStores.push_back({&v->myInt, number});
             for (int j = 0; j < clocks; ++j)
-                c->intStores.push_back({slot.clocks[j]->IntSample(0), number});
+                lists.intStores.push_back({slot.clocks[j]->IntSample(0), number});
         } else if (v->myType == kGvDouble) {
             c->doubles |= 1u << k;
             std::vector<double*> targets;
@@ -725,7 +888,7 @@ void SimRunPlan::bind(Object& o)
                 Compiled::Store store{number, {&c->sink, &c->sink, &c->sink, &c->sink}};
                 std::copy(targets.begin() + first, targets.begin() + std::min(first + 4, targets.size()),
                           store.targets);
-                c->stores.push_back(store);
+                lists.stores.push_back(store);
             }
         } else {
             return;
@@ -745,20 +908,30 @@ void SimRunPlan::bind(Object& o)
     c->parameters->myInt = c->count + cam.GetSimulationDeclarationCount();
     // A compiled step writes no text: the bound steps leave it empty, as each step alone empties it.
     run.ClearStepText();
-    for (const Input& in : o.inputs) {
+    for (const Input& in : inputsOf(o)) {
         if (!in.latched || in.kind == Input::kNone)
             continue;
         bool always = in.kind == Input::kOutput && !in.driverObject;
-        for (const Compiled::Store& s : c->stores)
+        for (const Compiled::Store& s : lists.stores)
             for (double* t : s.targets) {
                 always = always || t == in.contact->CachedValuePlace();
                 for (ClockedVariables* target : in.latchTargets)
                     always = always || (target && t == target->DoubleSample(0));
             }
         if (always || in.kind == Input::kOutput)
-            c->endLatch.push_back({&in, always});
+            lists.endLatch.push_back({&in, always});
     }
-    o.compiled = std::move(c);
+    c->takeLists(lists);
+    c->written = {c->tzero, c->time, c->parameters};
+    for (const SimStepPlan::Phase& phase : plan.phases)
+        c->written.push_back(phase.target);
+    for (const Compiled::Text& t : lists.texts)
+        c->written.push_back(t.to);
+    for (const ClockedSampleWrite& w : c->writes)
+        c->written.push_back(w.target);
+    std::sort(c->written.begin(), c->written.end());
+    o.compiled = c;
+    made.c = nullptr;
 }
 
 // The compiled step through its slots, in the order and with the effects of the step a CAM runs alone:
@@ -766,7 +939,7 @@ void SimRunPlan::bind(Object& o)
 // answer's numbers stored, or its text where the numbers are not proven to be the text's.
 int SimRunPlan::runBound(Object& o, double time, int* showEquations)
 {
-    CAMg& cam = *o.cam;
+    CAMg& cam = o.run->Cam();
     CamRun& run = *o.run;
     Compiled& c = *o.compiled;
     cam.CountSimRun();
@@ -817,14 +990,16 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
         pointAtSamples(c.step, c.pointed, c.writes);
         c.pointed = c.step.readCount;
         c.fromSamples = true;
+        c.takeConstants();
     }
-    if (n != c.step.answerCount || (c.step.integers & c.doubles) != 0 || !wholePartsFit(c.values, c.ints)) {
+    if (n != c.step.answerCount || (c.step.integers & c.doubles) != 0 ||
+        !wholePartsFit(c.step.values, c.ints)) {
         // The text is made by name: from the collection as the step by name leaves it.
         if (fromSamples)
             applyAll(c.writes);
         return run.RunCompiledStepByText(vemo::GetEquationLibrary(), showEquations, 0);
     }
-    const double* const values = c.values;
+    const double* const values = c.step.values;
     for (const Compiled::Store& s : c.stores) {
         const double v = values[s.number];
         *s.targets[0] = v;

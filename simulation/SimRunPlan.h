@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
+#include <span>
 #include <vector>
 
 class CAMg;
@@ -27,6 +29,9 @@ class GenericVariable;
 class oProbe;
 class oScope;
 class sigGen;
+namespace vemo {
+class CamRunState;
+}
 
 class SimRunPlan
 {
@@ -66,14 +71,28 @@ private:
     struct Compiled;
     struct Probe;
 
+    // The objects whose step cache was made anew or dropped since the last look lose the lists and
+    // slots made from it.
+    void checkCaches();
     bool tick(Object& object);
     bool ready(const Object& object) const;
     int evaluate(Object& object, int firstStep, int* showEquations, double time);
     int runBound(Object& object, double time, int* showEquations);
     void bind(Object& object);
+    void dropCompiled(Object& object);
     void latch(Object& object, double time);
 
-    std::vector<std::unique_ptr<Object>> myObjects;
+    std::span<const Input> inputsOf(const Object& object) const;
+
+    // The objects in the run list's order; every object's inputs and ready owners, by the objects'
+    // ranges.
+    std::vector<Object> myObjects;
+    std::vector<Input> myInputs;
+    std::vector<const vemo::CamRunState*> myReadyOwners;
+    // Per object, the generation of the step cache its counters were listed from; the cache changes
+    // counted when the objects were last looked at (CamRun::CacheChanges).
+    std::vector<uint64_t> myHoldGenerations;
+    uint64_t myCacheChanges = 0;
     std::vector<Tick> myTicks;
     std::vector<ClockedVariables*> myHeld;
     std::vector<ClockedVariables*> myHeldInts;
@@ -86,4 +105,6 @@ private:
     std::vector<simulator::ProbeSample> mySamples;
     std::vector<const Input*> myWaveformReaders;
     bool myPlanned = true;
+    // The bound steps, in the order they were first bound.
+    std::pmr::monotonic_buffer_resource myMemory;
 };

@@ -86,18 +86,19 @@ void SimStepCache::writeStepByName(int firstStep, double time, bool compiled, in
     if (firstStep)
         run.appendPrologueDeclarations();
     CAMg::AddDoubleDeclaration(time, kTime, text, eq, compiled, &fixedHints[1]);
-    phaseHints.resize(run.myClockCounters.size());
-    for (size_t i = 0; i < run.myClockCounters.size(); ++i) {
-        auto& counter = run.myClockCounters[i];
-        if (const std::string* name = phaseName(counter->myClockToken)) {
+    const std::span<const CAMg::ipClockDownCounter> counters = run.GetClockCounters();
+    phaseHints.resize(counters.size());
+    for (size_t i = 0; i < counters.size(); ++i) {
+        const CAMg::ipClockDownCounter& counter = counters[i];
+        if (const std::string* name = phaseName(counter.myClockToken)) {
             auto& hint = phaseHints[i];
-            if (hint.first != counter->myClockToken)
-                hint = {counter->myClockToken, {}};
-            CAMg::AddIntDeclaration(counter->myPhase, *name, text, eq, compiled, &hint.second);
+            if (hint.first != counter.myClockToken)
+                hint = {counter.myClockToken, {}};
+            CAMg::AddIntDeclaration(counter.myPhase, *name, text, eq, compiled, &hint.second);
         }
         ++count;
-        if (counter->IsExpired()) {
-            const int k = counter->myClockToken - kw::CLOCKA;
+        if (counter.IsExpired()) {
+            const int k = counter.myClockToken - kw::CLOCKA;
             if (k >= 0 && k < 4)
                 run.myEnabledClocks[k] = 1;
         }
@@ -170,12 +171,12 @@ bool SimStepCache::writeCompiledStep(int firstStep, double time, int& count)
     GenericVariableCollection& eq = cam.GetEquationVariables();
     if (plan.layout == 0 || plan.layout != eq.GetLayout() ||
         std::memcmp(plan.used, run.myUsedClocks, sizeof plan.used) != 0 ||
-        plan.phases.size() != run.myClockCounters.size() || plan.contacts.size() != cam.GetContacts().size() ||
+        plan.phases.size() != run.GetClockCounters().size() || plan.contacts.size() != cam.GetContacts().size() ||
         plan.sets.size() != run.myClockedSets.size())
         return false;
-    for (size_t i = 0; i < run.myClockCounters.size(); ++i)
-        if (plan.phases[i].counter != run.myClockCounters[i].get() ||
-            plan.phases[i].token != run.myClockCounters[i]->myClockToken)
+    for (size_t i = 0; i < run.GetClockCounters().size(); ++i)
+        if (plan.phases[i].counter != &run.GetClockCounters()[i] ||
+            plan.phases[i].token != run.GetClockCounters()[i].myClockToken)
             return false;
     const ClockedSampleWrite* const writes = plan.writes.data();
     plan.tzero->myType = kGvInt;
@@ -265,12 +266,12 @@ void SimStepCache::makeCompiledStepPlan()
     plan.parameters = eq.Find(kParameters);
     if (!plan.tzero || !plan.time || !plan.parameters)
         return;
-    for (const auto& counter : run.myClockCounters) {
-        const std::string* name = phaseName(counter->myClockToken);
+    for (const CAMg::ipClockDownCounter& counter : run.GetClockCounters()) {
+        const std::string* name = phaseName(counter.myClockToken);
         GenericVariable* target = name ? eq.Find(*name) : nullptr;
         if (name && !target)
             return;
-        plan.phases.push_back({counter.get(), counter->myClockToken, target});
+        plan.phases.push_back({&counter, counter.myClockToken, target});
     }
     auto resolve = [&](SimStepPart& part, int first) {
         part.begin = part.end = uint32_t(plan.writes.size());
@@ -304,9 +305,9 @@ void SimStepCache::makeHoldLists()
     holds.clear();
     holdTargets.clear();
     holdIntTargets.clear();
-    for (auto& c : run.myClockCounters) {
-        const int k = ClockedVariableSet::ClockIndexOfToken(c->myClockToken);
-        Hold h{c.get(), c->myClockToken, uint32_t(holdTargets.size()), 0, uint32_t(holdIntTargets.size()), 0};
+    for (const CAMg::ipClockDownCounter& c : run.GetClockCounters()) {
+        const int k = ClockedVariableSet::ClockIndexOfToken(c.myClockToken);
+        Hold h{&c, c.myClockToken, uint32_t(holdTargets.size()), 0, uint32_t(holdIntTargets.size()), 0};
         auto add = [&](const ClockedVariableSet* set) {
             if (ClockedVariables* v = set ? set->GetVariables(k) : nullptr)
                 (v->IsDouble() ? holdTargets : holdIntTargets).push_back(v);

@@ -213,9 +213,16 @@ void simulator::AppendOutputLines(std::vector<std::string>& lines, bool& headerW
     lines.push_back(std::move(row));
 }
 
+void simulator::RunDeleter::operator()(CamRun* run) const
+{
+    // The storage is the run's memory's.
+    run->~CamRun();
+}
+
 CamRun& simulator::newRun(CAMg& cam)
 {
-    myRuns.push_back(std::make_unique<CamRun>(cam));
+    void* place = myRunMemory.allocate(sizeof(CamRun), alignof(CamRun));
+    myRuns.emplace_back(new (place) CamRun(cam, &myRunMemory));
     return *myRuns.back();
 }
 
@@ -223,6 +230,7 @@ void simulator::endRun(bool placedOnly)
 {
     resetAll(placedOnly);
     myRuns.clear();
+    myRunMemory.release();
 }
 
 std::string simulator::stopRun(const std::string& text)

@@ -5,6 +5,7 @@
 #include "foundation/Drawable.h"
 
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -110,5 +111,12 @@ private:
     std::string myClockError;
     std::vector<CompoundWire*> myWireList;
     int myFinishedSteps = 0;
-    std::vector<std::unique_ptr<CamRun>> myRuns;
+    // The run objects and what the model keeps for the run take their storage here, one object after
+    // the other in the order they are prepared; released at the run's end.
+    std::pmr::monotonic_buffer_resource myRunMemory;
+    struct RunDeleter
+    {
+        void operator()(CamRun* run) const;
+    };
+    std::vector<std::unique_ptr<CamRun, RunDeleter>> myRuns;
 };

@@ -199,16 +199,16 @@ TEST(CAMgClocks, CountersAndVariables)
     cam.SetIntVariable("CLOCKB:", 0);
     ASSERT_TRUE(cam.CreateClockCounters());
     ASSERT_EQ(cam.GetClockCounters().size(), 2u);
-    EXPECT_EQ(cam.GetClockCounters()[0]->myReload, 8);
-    EXPECT_EQ(cam.GetClockCounters()[1]->myReload, 4);
+    EXPECT_EQ(cam.GetClockCounters()[0].myReload, 8);
+    EXPECT_EQ(cam.GetClockCounters()[1].myReload, 4);
     EXPECT_EQ(cam.ClockHasCounter(2), 0);
     cam.TickClockCounters();
-    EXPECT_EQ(cam.GetClockCounters()[0]->IsExpired(), 1);
-    EXPECT_EQ(cam.GetClockCounters()[1]->IsExpired(), 1);
+    EXPECT_EQ(cam.GetClockCounters()[0].IsExpired(), 1);
+    EXPECT_EQ(cam.GetClockCounters()[1].IsExpired(), 1);
     cam.ReloadExpiredClockCounters();
     cam.ScaleClockCounters(2);
-    EXPECT_EQ(cam.GetClockCounters()[1]->myReload, 8);
-    EXPECT_EQ(cam.GetClockCounters()[1]->myCount, 4);
+    EXPECT_EQ(cam.GetClockCounters()[1].myReload, 8);
+    EXPECT_EQ(cam.GetClockCounters()[1].myCount, 4);
 
     double d = 1.5;
     cam.SetDoubleVariable("x", 2.0);

@@ -8,7 +8,7 @@ namespace {
 
 TEST(ClockedVariables, PushAndHold)
 {
-    ClockedVariables v("in", 0.0);
+    ClockedVariables v(0.0);
     v.PushDouble(1);
     v.PushDouble(2);
     v.PushDouble(3);

@@ -174,7 +174,7 @@ TEST(IOCells, SampleRateWithoutDivisorIsSafe)
     EXPECT_EQ(cell->GetSimulationPrologueExtra(), " ");
     EXPECT_TRUE(cell->CreateClockCounters());
     ASSERT_EQ(cell->GetClockCounters().size(), 1u);
-    EXPECT_EQ(cell->GetClockCounters()[0]->myClockToken, kw::CLOCKA);
+    EXPECT_EQ(cell->GetClockCounters()[0].myClockToken, kw::CLOCKA);
 }
 
 TEST(IOCells, MissingBitmapBoxOncePerSymbolAfterThePaint)

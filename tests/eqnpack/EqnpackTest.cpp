@@ -676,6 +676,23 @@ TEST(EqnpackSteps, AnswerNumbersAreWhatPrintfWrites)
     }
 }
 
+namespace {
+
+// The input cell's set (20) in its output mode, differential, with its corner and sample rate.
+GenericVariableCollection outputModeInputCell()
+{
+    GenericVariableCollection vars = collectionFor(20);
+    vars.SetInt("mode", 1);
+    vars.SetInt("filt", 2);
+    vars.SetInt("diff", 1);
+    vars.SetDouble("G", 1.0);
+    vars.SetDouble("Faa", 228.0);
+    vars.SetDouble("sample_rate", 1e6);
+    return vars;
+}
+
+} // namespace
+
 // The step with its reads bound by their places gives the numbers the step by name gives, call after
 // call: while bound, after the collection's layout changed (bound anew), after a parameter turned the
 // step onto another read and other numbers (the input cell's output mode answers its pin: no numbers
@@ -684,13 +701,7 @@ TEST(EqnpackSteps, BoundReadsGiveWhatReadsByNameGive)
 {
     for (int room : {64, 2}) {
         SCOPED_TRACE(room);
-        GenericVariableCollection vars = collectionFor(20);
-        vars.SetInt("mode", 1);
-        vars.SetInt("filt", 2);
-        vars.SetInt("diff", 1);
-        vars.SetDouble("G", 1.0);
-        vars.SetDouble("Faa", 228.0);
-        vars.SetDouble("sample_rate", 1e6);
+        GenericVariableCollection vars = outputModeInputCell();
         std::vector<const void*> places(kEquationReadPlaces);
         std::vector<EquationInputSlot> reads(static_cast<size_t>(room));
         const char* literals[8] = {};

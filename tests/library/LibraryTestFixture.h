@@ -115,7 +115,7 @@ public:
             }
             bool clockA = myCam->GetClockCounters().empty();
             for (const auto& k : myCam->GetClockCounters())
-                clockA = clockA || (k->myClockToken == 102 && k->IsExpired());
+                clockA = clockA || (k.myClockToken == 102 && k.IsExpired());
             if (clockA && started) {
                 myPending = true;
                 return true;
