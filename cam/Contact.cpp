@@ -59,7 +59,8 @@ namespace {
 
 std::unordered_set<Contact*>& contactsWithGenerator()
 {
-    static std::unordered_set<Contact*> contacts;
+    // Never destroyed: contacts leave it from their destructors, also at the program's exit.
+    static auto& contacts = *new std::unordered_set<Contact*>;
     return contacts;
 }
 

@@ -36,7 +36,7 @@ std::vector<CAMg*> vemo::camsOfChip(const chip* c)
             uint64_t scope = 0, changes = 0;
             std::unordered_map<int, std::vector<CAMg*>> byOwner;
         };
-        static OwnerIndex index;
+        static OwnerIndex& index = *new OwnerIndex; // never destroyed: read up to the program's exit
         if (index.scope != scope || index.changes != m->GetChangeCount()) {
             index.scope = scope;
             index.changes = m->GetChangeCount();

@@ -19,7 +19,8 @@ struct ObstacleNotes
 
 ObstacleNotes& obstacleNotes()
 {
-    static ObstacleNotes notes;
+    // Never destroyed: chips deleted at the program's exit still note their changes.
+    static ObstacleNotes& notes = *new ObstacleNotes;
     return notes;
 }
 } // namespace

@@ -31,7 +31,8 @@ struct ObstacleBuild
     std::vector<uint64_t> wireSquares;
 };
 
-ObstacleBuild lastBuild;
+// Never destroyed, like the scratch lists below: a build may run up to the program's exit.
+ObstacleBuild& lastBuild = *new ObstacleBuild;
 
 // The bodies come first, in their order; the wires after them, in list order.
 uint64_t wireOrder(size_t index)
@@ -80,8 +81,8 @@ bool wiresOnlyAppended(const vemo::SheetHost& v, const std::vector<int>& ids)
 
 void buildAll(vemo::SheetHost* v, const ObstacleBuild& context)
 {
-    static AvoidanceList all;
-    static std::vector<uint64_t> orders;
+    static AvoidanceList& all = *new AvoidanceList;
+    static std::vector<uint64_t>& orders = *new std::vector<uint64_t>;
     all.clear();
     orders.clear();
     v->CollectBodyObstacles(all, &orders);
@@ -125,8 +126,8 @@ void BuildObstacleList()
         return;
     }
     // The bodies that noted a change are taken anew, or go when they are no longer bodies.
-    static std::vector<int> changes;
-    static AvoidanceList rects;
+    static std::vector<int>& changes = *new std::vector<int>;
+    static AvoidanceList& rects = *new AvoidanceList;
     vemo::takeObstacleChanges(changes);
     for (int id : changes) {
         Drawable* d = WireMeshManager::ResolveObject(id);
