@@ -43,10 +43,7 @@ uint64_t wireOrder(size_t index)
 void dropEmptyRects(AvoidanceList& rects)
 {
     rects.erase(std::remove_if(rects.begin(), rects.end(),
-                               [](const AvoidanceObject& o) {
-                                   const DRect& r = o.rect;
-                                   return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
-                               }),
+                               [](const AvoidanceObject& o) { return o.rect.IsRectNull(); }),
                 rects.end());
 }
 
@@ -90,8 +87,7 @@ void buildAll(vemo::SheetHost* v, const ObstacleBuild& context)
     // The empty rectangles go with their places.
     size_t kept = 0;
     for (size_t i = 0; i < all.size(); ++i) {
-        const DRect& r = all[i].rect;
-        if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0)
+        if (all[i].rect.IsRectNull())
             continue;
         all[kept] = all[i];
         orders[kept] = orders[i];
