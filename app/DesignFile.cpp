@@ -535,9 +535,22 @@ std::string wrap(const std::string& body)
 
 } // namespace
 
-std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
-                             const std::vector<std::string>& lines, std::vector<CompoundWire*>& wireList)
+namespace {
+
+// The load of lines; with owned (the same array as lines) each line is let go once it is read.
+std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
+                      const std::vector<std::string>& lines, std::vector<std::string>* owned,
+                      std::vector<CompoundWire*>& wireList)
 {
+    auto release = [owned](int from, int to) {
+        if (owned)
+            for (int i = std::max(from, 0); i < to && i < static_cast<int>(owned->size()); ++i)
+                std::string().swap((*owned)[static_cast<size_t>(i)]);
+    };
+    // The CAM records are taken out of an owned array as they are read.
+    auto nextCam = [owned, &lines](int& at) {
+        return owned ? TakeNextCAMFromStringArray(*owned, at) : GetNextCAMaFromStringArray(lines, at);
+    };
     // Window updates stay locked while the design loads (the widget does it; nothing to lock headless).
     Vu_timer_Object total("Total Load time");
     bool haveVersion = ReadFileVersionLine(view, lines);
@@ -581,7 +594,7 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
                             "no %s line.\\par\n",
                             start + 1, escaped(path).c_str(), kw::Keyword(kw::ENDMODULE).c_str()));
     };
-    CAMg* cam = pos == 1 ? GetFirstCAMaFromStringArray(lines, pos) : GetNextCAMaFromStringArray(lines, pos);
+    CAMg* cam = nextCam(pos);
     if (!cam) {
         if (std::string refusal = unended(pos); !refusal.empty())
             return refusal;
@@ -616,7 +629,7 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
             cam->GetGenericVariables().GetInt("RestoredOwnerChipObjectid", owner);
         storedOwners[cam] = owner;
         int before = pos;
-        cam = GetNextCAMaFromStringArray(lines, pos);
+        cam = nextCam(pos);
         if (cam && pos <= before && cam->myDefinitionLoaded == 0) {
             // A reader that does not move on would read the same record forever.
             DrawableDeleter()(cam);
@@ -625,6 +638,7 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
     }
     if (std::string refusal = unended(pos); !refusal.empty())
         return refusal;
+    const int camsEnd = pos;
 
     {
         Vu_timer_Object t("Load wire mesh");
@@ -643,12 +657,17 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
                 break;
         }
     }
+    // The readers after the chips' look at nothing before where the chips ended.
+    release(camsEnd, pos);
     {
         Vu_timer_Object t("Load view and MCU");
         view.RestoreViewSettings(lines, pos);
         view.LoadMcuBlock(lines, pos);
         view.LoadStateDrivenBlock(lines, pos);
     }
+    // Nothing reads the lines from here on.
+    if (owned)
+        std::vector<std::string>().swap(*owned);
     {
         Vu_timer_Object t("LoadEnd");
         Drawable::FinishLoading();
@@ -697,6 +716,14 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
     return std::string();
 }
 
+} // namespace
+
+std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
+                             const std::vector<std::string>& lines, std::vector<CompoundWire*>& wireList)
+{
+    return loadLines(view, grafUtil, path, lines, nullptr, wireList);
+}
+
 std::string LoadCircuitFile(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
                             std::vector<CompoundWire*>& wireList)
 {
@@ -711,5 +738,5 @@ std::string LoadCircuitFile(VEMOViewModel& view, GrafUtil* grafUtil, const std::
         return wrap(notCompatible(path) + "\\par\n" + escaped(error));
     if (rc != 0)
         return wrap(notCompatible(path));
-    return LoadCircuitLines(view, grafUtil, path, lines, wireList);
+    return loadLines(view, grafUtil, path, lines, &lines, wireList);
 }

@@ -13,8 +13,10 @@
 // when the step grows no faster than linearly. Then the peak memory, and per chip the objects (ids) and
 // the design text as the reader reads it.
 //   bench_large_design [--sizes 1,10,100,300] [--repeat N]   (N runs of each size: the fastest)
-//   bench_large_design --chips N [--keep PATH]   (one design, its figures as "name<TAB>value" lines;
-//                                                  the saved design copied to PATH)
+//   bench_large_design --chips N [--keep DIR]    (one design, its figures as "name<TAB>value" lines;
+//                                                  what it wrote copied to DIR: the design as saved
+//                                                  and saved again after the open, the configuration
+//                                                  files and the C code)
 #include "BenchProgram.h"
 
 #include "app/CamPlacement.h"
@@ -47,7 +49,9 @@
 #include "wiring/WiringOperations.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
@@ -57,6 +61,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -200,8 +205,6 @@ int runOne(int n, const std::string& keepAt)
         if (!frame.SaveAs(doc, path))
             fail("the save failed");
         t["save"] = since(start);
-        if (!keepAt.empty() && !QFile::copy(QString::fromStdString(path), QString::fromStdString(keepAt)))
-            fail("cannot copy the design to " + keepAt);
         // What the design holds: its objects (their ids) and its text as the reader reads it.
         objects = id_table::Global()->GetLiveObjectCount();
         {
@@ -222,6 +225,9 @@ int runOne(int n, const std::string& keepAt)
         t["open"] = since(start);
         if (int(Singleton<ChipManager>::Instance()->GetChipCount()) != n)
             fail(vemo::strFormat("the open brought back %d of %d chips", Singleton<ChipManager>::Instance()->GetChipCount(), n));
+        // The design opened, saved again, beside the first save.
+        if (!keepAt.empty() && !BuildAndWriteCircuitFile(p.root + "Reopened.vmo", model))
+            fail("the opened design was not saved");
 
         ChipManager& chips = *Singleton<ChipManager>::Instance();
         start = Clock::now();
@@ -343,6 +349,14 @@ int runOne(int n, const std::string& keepAt)
             fail("File New failed");
         QApplication::processEvents();
         t["close"] = since(start);
+        // What the run wrote: the two saves, the configuration files and the C code.
+        if (!keepAt.empty())
+            for (const QFileInfo& f : QDir(QString::fromStdString(p.root)).entryInfoList(QDir::Files)) {
+                const QString to = QString::fromStdString(keepAt) + "/" + f.fileName();
+                QFile::remove(to);
+                if (!QFile::copy(f.filePath(), to))
+                    fail("cannot copy " + f.filePath().toStdString() + " to " + keepAt);
+            }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%d chips: %s\n", n, e.what());
         for (const std::string& m : messages)
@@ -355,6 +369,60 @@ int runOne(int n, const std::string& keepAt)
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak\t%ld\n", usage.ru_maxrss);
     std::printf("objects\t%d\ntext lines\t%zu\ntext bytes\t%zu\n", objects, textLines, textBytes);
+    std::fflush(stdout);
+    return 0;
+}
+
+// Heap in use (bytes).
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// The resident high-water mark (kB), and its reset to what is resident now.
+long residentPeak()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    return 0;
+}
+bool resetResidentPeak()
+{
+    QFile refs("/proc/self/clear_refs");
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// One open of a design in a new program: the heap before and after it and the resident peak of the
+// open itself, as "name<TAB>value" lines.
+int openOne(const std::string& path)
+{
+    BenchProgram p(true);
+    CMainFrame& frame = *p.frame;
+    p.view->Model().ClearWorkspace();
+    QApplication::processEvents();
+    malloc_trim(0);
+    const size_t before = heapInUse();
+    const bool reset = resetResidentPeak();
+    const long residentBefore = residentPeak();
+    const auto start = Clock::now();
+    if (!frame.OpenDocumentFile(frame.GetDocument(), path)) {
+        std::fprintf(stderr, "the open of %s failed: %s\n", path.c_str(), p.view->GetLastLoadReport().c_str());
+        return 1;
+    }
+    p.view->viewport()->repaint();
+    QApplication::processEvents();
+    const double seconds = since(start);
+    const long peak = residentPeak();
+    malloc_trim(0);
+    std::printf("open\t%.6f\nchips\t%d\nheap before kB\t%zu\nheap after kB\t%zu\n", seconds,
+                Singleton<ChipManager>::Instance()->GetChipCount(), before >> 10, heapInUse() >> 10);
+    if (reset)
+        std::printf("resident before kB\t%ld\nresident peak kB\t%ld\n", residentBefore, peak);
     std::fflush(stdout);
     return 0;
 }
@@ -375,16 +443,24 @@ int main(int argc, char** argv)
 {
     std::vector<int> sizes = {1, 10, 100, 300};
     int repeat = 1, chips = 0;
-    std::string keepAt;
+    std::string keepAt, openPath;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--chips"))
             chips = std::stoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--keep"))
             keepAt = argv[i + 1];
+        if (!std::strcmp(argv[i], "--open"))
+            openPath = argv[i + 1];
         if (!std::strcmp(argv[i], "--sizes"))
             sizes = parseSizes(argv[i + 1]);
         if (!std::strcmp(argv[i], "--repeat"))
             repeat = std::max(1, std::stoi(argv[i + 1]));
+    }
+    if (!openPath.empty()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        return openOne(openPath);
     }
     if (chips > 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
