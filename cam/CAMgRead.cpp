@@ -582,9 +582,7 @@ int CAMg::LoadDataFromMacroFile(cStdioFileArray& reader)
         // block would end the saved CAM there.
         const int endLine = myLineReader->GetLineNumber();
         for (int n = moduleLine + 1; result == 0 && n < endLine; ++n) {
-            std::string text;
-            myLineReader->GetLineText(text, INT32_MAX, n);
-            if (kw::LineKeyword(text) == kw::ENDMODULE) {
+            if (kw::LineKeyword(myLineReader->GetLineView(n)) == kw::ENDMODULE) {
                 report(strFormat("File %s line %d: ENDMODULE: begins a line inside the CAM's text, where a "
                                  "saved design would end the CAM\n",
                                  fileName().c_str(), n));
