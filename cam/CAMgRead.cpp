@@ -582,7 +582,8 @@ int CAMg::LoadDataFromMacroFile(cStdioFileArray& reader)
         // block would end the saved CAM there.
         const int endLine = myLineReader->GetLineNumber();
         for (int n = moduleLine + 1; result == 0 && n < endLine; ++n) {
-            if (kw::LineKeyword(myLineReader->GetLineView(n)) == kw::ENDMODULE) {
+            const std::string_view text = myLineReader->GetLineView(n);
+            if (text.find("ENDMODULE") != std::string_view::npos && kw::LineKeyword(text) == kw::ENDMODULE) {
                 report(strFormat("File %s line %d: ENDMODULE: begins a line inside the CAM's text, where a "
                                  "saved design would end the CAM\n",
                                  fileName().c_str(), n));

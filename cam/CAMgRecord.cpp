@@ -381,6 +381,9 @@ CAMg* nextCam(const std::vector<std::string>& lines, std::vector<std::string>* t
     int endLine = -1;
     for (int i = module; i < n; ++i) {
         const std::string& line = lines[static_cast<size_t>(i)];
+        // Both keywords looked for hold this text.
+        if (line.find("MODULE") == std::string::npos)
+            continue;
         const int32_t k = kw::LineKeyword(line);
         if (k == kw::MODULE_TYPE) {
             int pos = 0;

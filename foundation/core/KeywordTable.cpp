@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <unordered_map>
 
@@ -288,6 +289,13 @@ int32_t CodeOf(std::string_view word)
 
 int32_t LineKeyword(std::string_view line)
 {
+    // The characters that end a word: the separators, the line ends, and '/' when a comment starts.
+    static const auto ends = [] {
+        std::array<bool, 256> e{};
+        for (unsigned char c : {' ', '\t', '\n', '\r', '/'})
+            e[c] = true;
+        return e;
+    }();
     const size_t n = line.size();
     const auto comment = [&line, n](size_t at) { return line[at] == '/' && at + 1 < n && line[at + 1] == '/'; };
     size_t i = 0;
@@ -298,8 +306,9 @@ int32_t LineKeyword(std::string_view line)
     const size_t begin = i;
     // A word longer than every keyword is none of them.
     const size_t stop = std::min(n, begin + index().longest + 1);
-    while (i < stop && !isSeparator(line[i]) && !endsLine(line[i]) && !comment(i))
-        ++i;
+    for (; i < stop; ++i)
+        if (ends[static_cast<unsigned char>(line[i])] && (line[i] != '/' || comment(i)))
+            break;
     return CodeOf(line.substr(begin, i - begin));
 }
 
