@@ -13,6 +13,9 @@
 // when the step grows no faster than linearly. Then the peak memory, and per chip the objects (ids) and
 // the design text as the reader reads it.
 //   bench_large_design [--sizes 1,10,100,300] [--repeat N]   (N runs of each size: the fastest)
+//   bench_large_design --open PATH [--simulate]   (the open of a design alone, in a new program: its
+//                                                  time, the heap before and after it and the resident
+//                                                  peak of the open; then 1 ms of it)
 //   bench_large_design --chips N [--keep DIR]    (one design, its figures as "name<TAB>value" lines;
 //                                                  what it wrote copied to DIR: the design as saved
 //                                                  and saved again after the open, the configuration
@@ -57,6 +60,7 @@
 #include <QStatusBar>
 #include <QProcess>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -169,6 +173,23 @@ double since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// 1 ms of the design, headless. Kept out of line so that a profiler can count it alone
+// (callgrind --toggle-collect='*simulateOneMillisecond*').
+[[gnu::noinline]] void simulateOneMillisecond(BenchProgram& p)
+{
+    VEMOViewModel& model = p.view->Model();
+    SimulationView run;
+    run.simulationStartTime = 0;
+    run.simulationEndTime = 0.001;
+    run.wires = model.wireList;
+    run.probeList = model.probeList;
+    run.generatorList = model.generatorList;
+    simulator sim("sim", p.view->GetGrafUtil(), &run);
+    const std::string result = sim.runSimulator(run.wires);
+    if (!result.empty())
+        fail("simulation: " + result);
+}
+
 // One design of n chips; each step's seconds on its own line, then the peak memory in kB.
 int runOne(int n, const std::string& keepAt)
 {
@@ -264,18 +285,7 @@ int runOne(int n, const std::string& keepAt)
         t["C code"] = since(start);
 
         start = Clock::now();
-        SimulationView run;
-        run.simulationStartTime = 0;
-        run.simulationEndTime = 0.001;
-        run.wires = model.wireList;
-        run.probeList = model.probeList;
-        run.generatorList = model.generatorList;
-        {
-            simulator sim("sim", p.view->GetGrafUtil(), &run);
-            const std::string result = sim.runSimulator(run.wires);
-            if (!result.empty())
-                fail("simulation: " + result);
-        }
+        simulateOneMillisecond(p);
         t["1 ms simulation"] = since(start);
 
         // One chip with its cells, stages and wires, pasted beside the others.
@@ -399,7 +409,7 @@ bool resetResidentPeak()
 
 // One open of a design in a new program: the heap before and after it and the resident peak of the
 // open itself, as "name<TAB>value" lines.
-int openOne(const std::string& path)
+int openOne(const std::string& path, bool simulate)
 {
     BenchProgram p(true);
     CMainFrame& frame = *p.frame;
@@ -423,6 +433,16 @@ int openOne(const std::string& path)
                 Singleton<ChipManager>::Instance()->GetChipCount(), before >> 10, heapInUse() >> 10);
     if (reset)
         std::printf("resident before kB\t%ld\nresident peak kB\t%ld\n", residentBefore, peak);
+    if (simulate) {
+        try {
+            const auto run = Clock::now();
+            simulateOneMillisecond(p);
+            std::printf("1 ms simulation\t%.6f\n", since(run));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
     std::fflush(stdout);
     return 0;
 }
@@ -460,7 +480,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
-        return openOne(openPath);
+        return openOne(openPath, std::find(argv, argv + argc, std::string("--simulate")) != argv + argc);
     }
     if (chips > 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

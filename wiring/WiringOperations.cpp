@@ -315,17 +315,22 @@ bool IsInObjectArray(const std::vector<Drawable*>& objects, const Drawable* obje
 
 namespace {
 
-// The wires with both ends attached at each object, in list order, of the list walked in a scope.
+// The wires with both ends attached at each object, in list order, of each list walked in a scope (a
+// run's walks go over its own list and the view's).
 struct WalkIndex
 {
     int depth = 0;
     uint64_t scopes = 0;
-    // The list indexed, as it was: a walk over another list (or one changed in size) indexes it anew.
-    const std::vector<CompoundWire*>* list = nullptr;
-    CompoundWire* const* data = nullptr;
-    size_t size = 0;
-    // With each wire its id: a wire destroyed meanwhile is passed over.
-    std::unordered_map<const Drawable*, std::vector<std::pair<CompoundWire*, int>>> wiresAt;
+    struct List
+    {
+        // The list indexed, as it was: a walk over one changed in size is indexed anew.
+        const std::vector<CompoundWire*>* list = nullptr;
+        CompoundWire* const* data = nullptr;
+        size_t size = 0;
+        // With each wire its id: a wire destroyed meanwhile is passed over.
+        std::unordered_map<const Drawable*, std::vector<std::pair<CompoundWire*, int>>> wiresAt;
+    };
+    std::vector<List> lists;
 };
 
 WalkIndex& walkIndex()
@@ -352,10 +357,8 @@ uint64_t ConnectionWalkScope::Current()
 ConnectionWalkScope::~ConnectionWalkScope()
 {
     WalkIndex& index = walkIndex();
-    if (--index.depth == 0) {
-        index.list = nullptr;
-        index.wiresAt.clear();
-    }
+    if (--index.depth == 0)
+        index.lists.clear();
 }
 
 int CollectConnectedObjects(Drawable* start, const std::vector<CompoundWire*>& wires,
@@ -367,22 +370,27 @@ int CollectConnectedObjects(Drawable* start, const std::vector<CompoundWire*>& w
     std::vector<CompoundWire*> found;
     WalkIndex& index = walkIndex();
     if (index.depth > 0) {
-        if (index.list != &wires || index.data != wires.data() || index.size != wires.size()) {
-            index.list = &wires;
-            index.data = wires.data();
-            index.size = wires.size();
-            index.wiresAt.clear();
+        auto kept = std::find_if(index.lists.begin(), index.lists.end(),
+                                 [&wires](const WalkIndex::List& l) { return l.list == &wires; });
+        if (kept == index.lists.end())
+            kept = index.lists.emplace(index.lists.end());
+        WalkIndex::List& list = *kept;
+        if (list.list != &wires || list.data != wires.data() || list.size != wires.size()) {
+            list.list = &wires;
+            list.data = wires.data();
+            list.size = wires.size();
+            list.wiresAt.clear();
             for (CompoundWire* w : wires) {
                 Drawable* a = w ? w->GetSideObject(0) : nullptr;
                 Drawable* b = w ? w->GetSideObject(1) : nullptr;
                 if (!a || !b)
                     continue;
-                index.wiresAt[a].emplace_back(w, w->GetId());
+                list.wiresAt[a].emplace_back(w, w->GetId());
                 if (b != a)
-                    index.wiresAt[b].emplace_back(w, w->GetId());
+                    list.wiresAt[b].emplace_back(w, w->GetId());
             }
         }
-        if (auto it = index.wiresAt.find(start); it != index.wiresAt.end())
+        if (auto it = list.wiresAt.find(start); it != list.wiresAt.end())
             for (auto at = it->second.rbegin(); at != it->second.rend(); ++at)
                 if (Drawable::GetObjectById(at->second) == at->first)
                     found.push_back(at->first);
