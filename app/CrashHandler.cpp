@@ -396,12 +396,12 @@ bool serialiseActiveDesign(std::string& stored)
     VEMOViewModel* view = activeView();
     if (!view)
         return false;
-    std::vector<std::string> lines;
     // Building the lines clears the view's load verdict, which is not the writer's to change here.
     const auto corrupted = view->viewBlockCorrupted;
-    BuildCircuitLines(*view, lines);
+    const vemo::DesignTextLimits none(SIZE_MAX, SIZE_MAX, SIZE_MAX);
+    const bool ok = vemo::storeDesign(*view, stored, nullptr, none);
     view->viewBlockCorrupted = corrupted;
-    return vemo::compressLines(lines, stored) >= 0;
+    return ok;
 }
 
 } // namespace
@@ -426,11 +426,11 @@ bool CrashHandler::SaveRecoveryDesign()
     try {
         if (VEMOViewModel* view = activeView()) {
             vemo::ensureFolderExists(folder);
-            std::vector<std::string> lines;
+            std::string stored;
             const auto corrupted = view->viewBlockCorrupted;
-            BuildCircuitLines(*view, lines);
+            const bool made = vemo::storeDesign(*view, stored);
             view->viewBlockCorrupted = corrupted;
-            if (vemo::writeStoredDesign(folder + "Recover.vmo", lines))
+            if (made && vemo::writeStoredBytes(folder + "Recover.vmo", stored))
                 return Instance().myRecoverySaved = true;
         }
     } catch (...) {

@@ -30,12 +30,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -237,28 +239,28 @@ int readDesignLines(const std::string& path, std::vector<std::string>& lines, st
     return -2;
 }
 
-std::string DesignTextOverLimits(const std::vector<std::string>& lines, const DesignTextLimits& limits)
+void DesignTextCount::Add(const std::string& l)
 {
-    size_t bytes = 0, count = 0, run = 0, longest = 0;
-    for (const std::string& l : lines) {
-        bytes += l.size();
-        for (size_t at = 0; at < l.size();) {
-            const void* nl = std::memchr(l.data() + at, '\n', l.size() - at);
-            if (!nl) {
-                run += l.size() - at;
-                break;
-            }
-            const size_t end = size_t(static_cast<const char*>(nl) - l.data());
-            longest = std::max(longest, run + end - at);
-            run = 0;
-            ++count;
-            at = end + 1;
+    bytes += l.size();
+    for (size_t at = 0; at < l.size();) {
+        const void* nl = std::memchr(l.data() + at, '\n', l.size() - at);
+        if (!nl) {
+            run += l.size() - at;
+            break;
         }
+        const size_t end = size_t(static_cast<const char*>(nl) - l.data());
+        longest = std::max(longest, run + end - at);
+        run = 0;
+        ++lines;
+        at = end + 1;
     }
-    if (run > 0) {
-        ++count;
-        longest = std::max(longest, run);
-    }
+}
+
+std::string DesignTextCount::Over(const DesignTextLimits& limits) const
+{
+    // Text after the last newline is one more line.
+    const size_t count = lines + (run > 0 ? 1 : 0);
+    const size_t widest = std::max(longest, run);
     if (bytes > limits.bytes)
         return strFormat("The design's text would be %zu bytes, more than the %s a design file may hold; the "
                          "design was not saved.",
@@ -267,30 +269,23 @@ std::string DesignTextOverLimits(const std::vector<std::string>& lines, const De
         return strFormat("The design's text would be %zu lines, more than the %zu lines a design file may hold; "
                          "the design was not saved.",
                          count, limits.lines);
-    if (longest > limits.lineBytes)
+    if (widest > limits.lineBytes)
         return strFormat("A line of the design's text would be %zu bytes, more than the %s a line of a design "
                          "file may hold; the design was not saved.",
-                         longest, sizeText(limits.lineBytes).c_str());
+                         widest, sizeText(limits.lineBytes).c_str());
     return std::string();
 }
 
-bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines, std::string* reason,
-                       const DesignTextLimits& limits)
+std::string DesignTextOverLimits(const std::vector<std::string>& lines, const DesignTextLimits& limits)
 {
-    // A design the reader would refuse is not written: the old file stays as it was.
-    if (std::string over = DesignTextOverLimits(lines, limits); !over.empty()) {
-        if (reason)
-            *reason = over;
-        return false;
-    }
-    std::string stored;
-    int rc = compressLines(lines, stored);
-    if (rc < 0) {
-        ReportZlibError(rc);
-        if (reason)
-            *reason = "The design could not be compressed.";
-        return false;
-    }
+    DesignTextCount count;
+    for (const std::string& l : lines)
+        count.Add(l);
+    return count.Over(limits);
+}
+
+bool writeStoredBytes(const std::string& path, const std::string& stored, std::string* reason)
+{
     // Written beside the target (a link is followed), keeping the old file's permissions.
     QSaveFile file(QString::fromLocal8Bit(path.c_str()));
     file.setDirectWriteFallback(false);
@@ -306,6 +301,33 @@ bool writeStoredDesign(const std::string& path, const std::vector<std::string>& 
     if (!ok && reason)
         *reason = why;
     return ok;
+}
+
+namespace {
+
+bool compressionFailed(int rc, std::string* reason)
+{
+    ReportZlibError(rc);
+    if (reason)
+        *reason = "The design could not be compressed.";
+    return false;
+}
+
+} // namespace
+
+bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines, std::string* reason,
+                       const DesignTextLimits& limits)
+{
+    // A design the reader would refuse is not written: the old file stays as it was.
+    if (std::string over = DesignTextOverLimits(lines, limits); !over.empty()) {
+        if (reason)
+            *reason = over;
+        return false;
+    }
+    std::string stored;
+    if (const int rc = compressLines(lines, stored); rc < 0)
+        return compressionFailed(rc, reason);
+    return writeStoredBytes(path, stored, reason);
 }
 
 } // namespace vemo
@@ -436,24 +458,42 @@ std::string DesignVersionLine(const std::string& version)
     return vemo::strFormat("%s \"%s\" \n", kw::Keyword(kw::VEMO_VERSION).c_str(), version.c_str());
 }
 
-void BuildCircuitLines(VEMOViewModel& view, std::vector<std::string>& lines)
+void BuildCircuitPieces(VEMOViewModel& view, const std::function<void(std::vector<std::string>&)>& take)
 {
-    lines.insert(lines.begin(), DesignVersionLine(view.GetFileFormatVersion()));
-    lines.push_back("//WARNING: Do not hand edit this vmo circuit file.\n//Doing so will render the circuit  "
-                    "unrecoverable\n");
+    std::vector<std::string> piece{DesignVersionLine(view.GetFileFormatVersion()),
+                                   "//WARNING: Do not hand edit this vmo circuit file.\n//Doing so will render "
+                                   "the circuit  unrecoverable\n"};
     view.viewBlockCorrupted = 0;
+    take(piece);
     CAMManager& cams = *Singleton<CAMManager>::Instance();
     for (auto it = cams.Begin(); it != cams.End(); ++it) {
         int type = (*it)->GetObjectType();
-        if (type == DRAWABLE_CAMG || type == DRAWABLE_IOCELLS)
-            (*it)->Save(lines);
+        if (type != DRAWABLE_CAMG && type != DRAWABLE_IOCELLS)
+            continue;
+        piece.clear();
+        (*it)->Save(piece);
+        take(piece);
     }
-    std::vector<std::string> meshLines;
-    SaveAllWireMeshes(meshLines);
-    lines.insert(lines.end(), meshLines.begin(), meshLines.end());
-    view.SaveViewSettings(lines);
-    view.SaveMcuBlock(lines);
-    view.SaveStateDrivenBlock(lines);
+    piece.clear();
+    SaveAllWireMeshes(piece);
+    take(piece);
+    piece.clear();
+    view.SaveViewSettings(piece);
+    view.SaveMcuBlock(piece);
+    view.SaveStateDrivenBlock(piece);
+    take(piece);
+}
+
+void BuildCircuitLines(VEMOViewModel& view, std::vector<std::string>& lines)
+{
+    bool first = true;
+    BuildCircuitPieces(view, [&lines, &first](std::vector<std::string>& piece) {
+        auto from = piece.begin();
+        // The version line goes in front of whatever the array held.
+        if (std::exchange(first, false) && from != piece.end())
+            lines.insert(lines.begin(), std::move(*from++));
+        lines.insert(lines.end(), std::make_move_iterator(from), std::make_move_iterator(piece.end()));
+    });
 }
 
 bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& lines, std::string* reason,
@@ -471,15 +511,53 @@ bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& 
     return vemo::writeStoredDesign(path, lines, reason, limits);
 }
 
+namespace vemo {
+
+bool storeDesign(VEMOViewModel& view, std::string& stored, std::string* reason, const DesignTextLimits& limits,
+                 bool warnOfLongLines)
+{
+    DesignTextCount count;
+    LineCompressor z;
+    size_t longLines = 0;
+    BuildCircuitPieces(view, [&](std::vector<std::string>& piece) {
+        for (const std::string& l : piece) {
+            count.Add(l);
+            if (l.size() > kLongestCompressedLine)
+                ++longLines;
+            z.Add(l);
+        }
+        piece.clear();
+    });
+    // A design refused for its size shows no compression warning first.
+    if (std::string over = count.Over(limits); !over.empty()) {
+        if (reason)
+            *reason = over;
+        return false;
+    }
+    if (warnOfLongLines)
+        for (size_t i = 0; i < longLines; ++i)
+            showMessage(MessageKind::Error, "File Compression Error", "error");
+    if (const int rc = z.Finish(); rc < 0)
+        return compressionFailed(rc, reason);
+    stored = std::move(z.Stored());
+    return true;
+}
+
+} // namespace vemo
+
 bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view, std::vector<std::string>* out,
                               std::string* reason, const vemo::DesignTextLimits& limits)
 {
-    std::vector<std::string> lines;
-    BuildCircuitLines(view, lines);
-    bool ok = WriteCircuitLines(path, lines, reason, limits);
-    if (out)
+    if (out) {
+        std::vector<std::string> lines;
+        BuildCircuitLines(view, lines);
+        bool ok = WriteCircuitLines(path, lines, reason, limits);
         *out = std::move(lines);
-    return ok;
+        return ok;
+    }
+    // The lines are compressed as they are made, each record's let go once it is in.
+    std::string stored;
+    return vemo::storeDesign(view, stored, reason, limits, true) && vemo::writeStoredBytes(path, stored, reason);
 }
 
 // ---- reader ----

@@ -59,6 +59,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -488,54 +489,92 @@ int main(int argc, char** argv)
         std::setlocale(LC_NUMERIC, "C");
         return runOne(chips, keepAt);
     }
-    // Per size: the fastest of the runs for each step, the largest peak.
+    // Per size: the fastest of the runs for each step, the largest peaks. Each run keeps what it wrote
+    // in a folder of its own, and a program of its own opens its saved design once more.
     std::map<int, std::map<std::string, double>> figures;
+    const auto take = [&figures](int n, const QByteArray& output) {
+        std::stringstream out(output.toStdString());
+        std::string name, value;
+        while (std::getline(out, name, '\t') && std::getline(out, value)) {
+            const double v = std::stod(value);
+            auto& f = figures[n];
+            if (name == "peak" || name.find(" kB") != std::string::npos)
+                f[name] = std::max(f[name], v);
+            else
+                f[name] = f.count(name) ? std::min(f[name], v) : v;
+        }
+    };
+    const auto run = [&argv](const QStringList& args, QByteArray& output) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QString::fromLocal8Bit(argv[0]), args);
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            return false;
+        output = child.readAllStandardOutput();
+        return true;
+    };
     for (int n : sizes)
         for (int r = 0; r < repeat; ++r) {
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QString::fromLocal8Bit(argv[0]), {"--chips", QString::number(n)});
-            if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            QTemporaryDir kept;
+            QByteArray output;
+            if (!run({"--chips", QString::number(n), "--keep", kept.path()}, output)) {
                 std::fprintf(stderr, "the run of %d chips failed\n", n);
                 return 1;
             }
-            std::stringstream out(child.readAllStandardOutput().toStdString());
-            std::string name, value;
-            while (std::getline(out, name, '\t') && std::getline(out, value)) {
-                const double v = std::stod(value);
-                auto& f = figures[n];
-                if (name == "peak")
-                    f[name] = std::max(f[name], v / 1024.0);
-                else
-                    f[name] = f.count(name) ? std::min(f[name], v) : v;
+            take(n, output);
+            if (!run({"--open", kept.path() + "/Large.vmo"}, output)) {
+                std::fprintf(stderr, "the open of the %d-chip design failed\n", n);
+                return 1;
             }
+            // The open's own figures under names of their own.
+            output.replace("open\t", "open alone\t");
+            take(n, output);
         }
-    const bool ratio = figures.count(10) && figures.count(300);
-    std::printf("%-20s", "step");
+    // Per chip at n over per chip at 10, when both ran.
+    std::vector<int> over;
+    for (int n : {100, 300})
+        if (figures.count(10) && figures.count(n))
+            over.push_back(n);
+    std::printf("%-22s", "step");
     for (int n : sizes)
-        std::printf("%14s", (std::to_string(n) + (n == 1 ? " chip" : " chips")).c_str());
-    std::printf("%s\n", ratio ? "  300/10" : "");
-    std::printf("%-20s", "");
+        std::printf("%13s", (std::to_string(n) + (n == 1 ? " chip" : " chips")).c_str());
+    for (int n : over)
+        std::printf("%8s", (std::to_string(n) + "/10").c_str());
+    std::printf("\n%-22s", "");
     for (int n : sizes)
-        std::printf("%14s", n == 1 ? "ms" : "ms per chip");
+        std::printf("%13s", n == 1 ? "ms" : "ms per chip");
     std::printf("\n");
-    for (const char* step : kSteps) {
-        std::printf("%-20s", step);
+    // One row: the value per chip at every size (the whole at one chip), its ratios to 10 chips.
+    const auto row = [&](const char* name, const std::string& key, double scale, const char* format) {
+        std::printf("%-22s", name);
         for (int n : sizes)
-            std::printf("%14.2f", 1000.0 * figures[n][step] / n);
-        if (ratio && figures[10][step] > 0)
-            std::printf("%8.2f", (figures[300][step] / 300) / (figures[10][step] / 10));
-        std::printf("\n");
-    }
-    const auto row = [&](const char* name, const char* key, double scale, bool perChip) {
-        std::printf("%-20s", name);
-        for (int n : sizes)
-            std::printf("%14.1f", figures[n][key] * scale / (perChip ? n : 1));
+            std::printf(format, figures[n][key] * scale / n);
+        for (int n : over)
+            if (figures[10][key] > 0)
+                std::printf("%8.2f", (figures[n][key] / n) / (figures[10][key] / 10));
+            else
+                std::printf("%8s", "");
         std::printf("\n");
     };
-    row("peak memory MB", "peak", 1.0, false);
-    row("objects per chip", "objects", 1.0, true);
-    row("text lines per chip", "text lines", 1.0, true);
-    row("text KB per chip", "text bytes", 1.0 / 1024, true);
+    for (const char* step : kSteps)
+        row(step, step, 1000.0, "%13.2f");
+    std::printf("\n%-22s", "memory");
+    for (int n : sizes)
+        std::printf("%13s", n == 1 ? "MB" : "MB per chip");
+    std::printf("\n");
+    row("peak of the run", "peak", 1.0 / 1024, "%13.2f");
+    // The open alone: what it takes above the empty program at its peak, what the design holds after it.
+    for (int n : sizes) {
+        auto& f = figures[n];
+        f["open peak"] = f["resident peak kB"] - f["resident before kB"];
+        f["held"] = f["heap after kB"] - f["heap before kB"];
+    }
+    row("peak of the open", "open peak", 1.0 / 1024, "%13.2f");
+    row("held after the open", "held", 1.0 / 1024, "%13.2f");
+    std::printf("\n");
+    row("open alone (ms)", "open alone", 1000.0, "%13.2f");
+    row("objects", "objects", 1.0, "%13.1f");
+    row("text lines", "text lines", 1.0, "%13.1f");
+    row("text KB", "text bytes", 1.0 / 1024, "%13.1f");
     return 0;
 }
