@@ -230,13 +230,14 @@ int runOne(int n, const std::string& keepAt)
         // What the design holds: its objects (their ids) and its text as the reader reads it.
         objects = id_table::Global()->GetLiveObjectCount();
         {
-            std::vector<std::string> text;
-            std::string error;
-            if (vemo::readDesignLines(path, text, error) != 0)
-                fail("the saved design does not read: " + error);
-            textLines = text.size();
-            for (const std::string& l : text)
-                textBytes += l.size();
+            // Counted as the lines are made, so that the count holds none of them.
+            vemo::DesignTextCount count;
+            BuildCircuitPieces(model, [&count](std::vector<std::string>& piece) {
+                for (const std::string& l : piece)
+                    count.Add(l);
+            });
+            textLines = count.lines + (count.run > 0 ? 1 : 0);
+            textBytes = count.bytes;
         }
 
         start = Clock::now();
