@@ -103,6 +103,35 @@ TEST(DamagedDefinition, ContactPlaceOutsideTheSheetIsRefusedWithItsLine)
     }
 }
 
+// A carriage return inside a contact line of a plain definition file would end the written line at a
+// lone quote: refused with its line.
+TEST(DamagedDefinition, CarriageReturnInAContactLineIsRefusedWithItsLine)
+{
+    QuietMessages quiet;
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/cr.cam";
+    struct Case
+    {
+        const char* original;
+        const char* edited;
+        int line;
+    } cases[] = {
+        {"OUTPUT: out1 0 1 right 50 10", "OUTPUT: \r out1 0 1 right 50 10", 90},
+        {"INPUT: in2 0 1 left 0 20", "INPUT: in2\r2 0 1 left 0 20", 89},
+        {"CLOCKB:", "CLOCKB:\nNULL_INPUT: \r ", 88},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.edited);
+        writeFileText(path, replaced(standardText(), k.original, k.edited));
+        int r = 0;
+        CamPtr cam = loadCam(path, r);
+        EXPECT_NE(r, 0);
+        EXPECT_NE(cam->GetErrorText().find("line holds a carriage return, line " + std::to_string(k.line)),
+                  std::string::npos)
+            << cam->GetErrorText();
+    }
+}
+
 // A header value whose written line the reader could not take back is refused when the definition is
 // read, with its line; one that fits comes back the same after a save.
 TEST(DamagedDefinition, HeaderTooLongToWriteBackIsRefusedAtRead)
