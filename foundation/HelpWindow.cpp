@@ -522,8 +522,8 @@ void HelpWindow::fitOnScreen(QWidget* near)
     // The window manager's frame: this window's own once shown, else that of the window it opens over.
     const QWidget* framed = isVisible() || !near ? this : near;
     const QRect outer = framed->frameGeometry(), inner = framed->geometry();
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
     const QRect room = area.marginsRemoved(frame);
     QRect g(geometry().topLeft(), size().boundedTo(room.size()));
     if (!isVisible() && near)

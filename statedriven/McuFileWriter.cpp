@@ -262,7 +262,8 @@ std::string missingFileName(const McuFileSettings& s)
 void McuFileWriter::Generate()
 {
     // A file without a name would be a hidden ".h" or ".c" in the folder.
-    if (const std::string missing = missingFileName(Singleton<McuFileCodeOptions>::Instance()->GetFileSettings());
+    if (const std::string missing =
+            missingFileName(Singleton<McuFileCodeOptions>::Instance()->GetFileSettings());
         !missing.empty()) {
         VMMsgBox::Show(missing.c_str(), nullptr, kMcuCaption, MB_OK | MB_ICONERROR, false, "");
         return;

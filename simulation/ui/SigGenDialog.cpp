@@ -555,8 +555,8 @@ bool SigGenDialog::eventFilter(QObject* watched, QEvent* event)
 {
     // Only a move to another control checks the field: another window taking the focus (the box of
     // a check already under way, a menu) leaves it where it was.
-    const auto reason = event->type() == QEvent::FocusOut ? static_cast<QFocusEvent*>(event)->reason()
-                                                          : Qt::OtherFocusReason;
+    const auto reason =
+        event->type() == QEvent::FocusOut ? static_cast<QFocusEvent*>(event)->reason() : Qt::OtherFocusReason;
     if (event->type() == QEvent::FocusOut && !myClosing && reason != Qt::ActiveWindowFocusReason &&
         reason != Qt::PopupFocusReason) {
         if (auto* edit = qobject_cast<QLineEdit*>(watched)) {

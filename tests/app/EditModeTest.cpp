@@ -937,8 +937,8 @@ TEST_F(EditModeFixture, ADraggedWireSegmentIsSeenWhereItGoes)
         QApplication::processEvents();
         const QPoint corner = view->viewport()->mapTo(frame.get(), QPoint(0, 0));
         const QImage screen = frame->screen()
-                                  ->grabWindow(frame->winId(), corner.x(), corner.y(), view->viewport()->width(),
-                                               view->viewport()->height())
+                                  ->grabWindow(frame->winId(), corner.x(), corner.y(),
+                                               view->viewport()->width(), view->viewport()->height())
                                   .toImage();
         int n = 0;
         for (int x = left; x <= right; ++x)

@@ -347,7 +347,9 @@ TEST_F(WriteCodeDialog, AnEmptyFileNameIsRefused)
         ASSERT_EQ(boxTexts.size(), 1u);
         EXPECT_NE(boxTexts[0].find("The C code files were not written"), std::string::npos) << boxTexts[0];
         EXPECT_NE(boxTexts[0].find(c.file), std::string::npos) << boxTexts[0];
-        EXPECT_TRUE(QDir(QString::fromStdString(folder)).entryList({"*.h", "*.c"}, QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(QDir(QString::fromStdString(folder))
+                        .entryList({"*.h", "*.c"}, QDir::Files | QDir::Hidden)
+                        .isEmpty());
         // The name is put back for the next case.
         McuFileSettings files = options().GetFileSettings();
         files.modH = "CAMCode";

@@ -267,8 +267,8 @@ TEST_F(ChipSettingsFixture, TheShownClocksPageGuardsTheMasterClock)
     option.initFrom(p.systemSpin);
     option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
     option.frame = true;
-    const QRect up =
-        p.systemSpin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, p.systemSpin);
+    const QRect up = p.systemSpin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp,
+                                                           p.systemSpin);
     QTest::mouseClick(p.systemSpin, Qt::LeftButton, {}, up.center()); // the up arrow lowers the half
     EXPECT_EQ(p.systemDivisorEdit->text(), "1");
     EXPECT_EQ(p.systemResult->text(), "4000.000");

@@ -1,9 +1,9 @@
 // The oscilloscope window: time base ranges and readouts, the rendered display with its four trace
 // colours and the cursor, dragging a trace, resizing, and the close message.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QImage>
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -267,8 +267,8 @@ TEST_F(Scope, AGrownWindowKeepsItsControlsAtTheEdges)
                 return l;
         return nullptr;
     };
-    const std::vector<QWidget*> right{named("Grid"), named("Cursor"), named("Display Data"), named("Time:"),
-                                      named("Close"), named("End:")};
+    const std::vector<QWidget*> right{named("Grid"),  named("Cursor"), named("Display Data"),
+                                      named("Time:"), named("Close"),  named("End:")};
     QWidget* start = named("Start:");
     auto* track = w->findChild<QSlider*>();
     for (QWidget* c : right)
