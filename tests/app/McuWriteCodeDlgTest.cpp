@@ -315,3 +315,45 @@ TEST_F(WriteCodeDialog, GeneratedFilesUseTheNewIdentifiersAndCompile)
         EXPECT_EQ(gcc.exitCode(), 0) << source << "\n" << gcc.readAll().toStdString();
     }
 }
+
+// A base name left empty is refused before anything is written: no hidden ".h" or ".c" file.
+TEST_F(WriteCodeDialog, AnEmptyFileNameIsRefused)
+{
+    start();
+    const std::string folder = root + "empty/";
+    openCopy("OneChip.vmo", folder);
+    struct Case
+    {
+        QLineEdit* (McuWriteCodeDlg::*edit)() const;
+        const char* text;
+        const char* file;
+    };
+    const Case cases[] = {
+        {&McuWriteCodeDlg::ModHEdit, "", "The .h file of the CAM C Code Files has no name."},
+        {&McuWriteCodeDlg::ApiCEdit, "  ", "The .c file of the API C Code Files has no name."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        boxTexts.clear();
+        runDialog([&](McuWriteCodeDlg& d) {
+            QLineEdit* edit = (d.*c.edit)();
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, c.text);
+            click(d.GenerateButton());
+            click(d.CloseButton());
+        });
+        ASSERT_EQ(boxTexts.size(), 1u);
+        EXPECT_NE(boxTexts[0].find("The C code files were not written"), std::string::npos) << boxTexts[0];
+        EXPECT_NE(boxTexts[0].find(c.file), std::string::npos) << boxTexts[0];
+        EXPECT_TRUE(QDir(QString::fromStdString(folder))
+                        .entryList({"*.h", "*.c"}, QDir::Files | QDir::Hidden)
+                        .isEmpty());
+        // The name is put back for the next case.
+        McuFileSettings files = options().GetFileSettings();
+        files.modH = "CAMCode";
+        files.apiC = "ApiCode";
+        options().SetFileSettings(files);
+    }
+}
