@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QWindow>
@@ -193,6 +194,12 @@ public:
     {
         setWindowModality(Qt::ApplicationModal);
         setMinimumDuration(0);
+        // Up until the download takes it down: a dialog that closed itself at its last value would
+        // leave the events pumped after it with no modal window.
+        setAutoClose(false);
+        setAutoReset(false);
+        bar = new QProgressBar(this);
+        setBar(bar);
         setLabelText(
             QStringLiteral("Configuring %1\nCancel takes effect when this frame has ended.").arg(name));
         button = new QPushButton(QStringLiteral("Cancel"), this);
@@ -202,6 +209,12 @@ public:
         connect(this, &QProgressDialog::canceled, this, [this] { askCancel(); });
     }
     void reject() override { askCancel(); }
+    // Moves the bar without the event pump of QProgressDialog::setValue.
+    void showDone(int done, int total)
+    {
+        bar->setMaximum(total);
+        bar->setValue(done);
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override
@@ -227,6 +240,7 @@ private:
     const bool& onLine;
     bool& asked;
     QPushButton* button = nullptr;
+    QProgressBar* bar = nullptr;
 };
 
 } // namespace
@@ -536,10 +550,14 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
         // A Cancel before the frame starts ends the download with nothing sent.
         QApplication::processEvents();
         report = [&dialog](int done, int total) {
-            dialog->setMaximum(total);
-            dialog->setValue(done);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            QApplication::processEvents();
+            dialog->showDone(done, total);
+            // After the last piece no input is taken: the frame ends and the dialog goes.
+            if (done >= total)
+                dialog->repaint();
+            else {
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                QApplication::processEvents();
+            }
             return true;
         };
         // A piece takes seconds to leave at a low rate: the dialog stays drawn and takes its Cancel
@@ -624,6 +642,9 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
         }
     }
     if (!sent) {
+        // What is still queued would leave once the line moves again, behind the count told: it goes
+        // now, before the message, and the count is what the board got.
+        portCalls().discardOutput(fd);
         // The request it reports counts one character more than the payload.
         message(strFormat("Serial Port %s write failed.  Only %d bytes out of %d requested were written.)",
                           portName.c_str(), written, length + 1) +

@@ -1,0 +1,28 @@
+#pragma once
+// The design held still while a command that reads it runs and lets events through (a download to
+// the board with its progress dialog and boxes): input to the program's windows outside the active
+// modal window is dropped, and every caller that would change the design asks Held() and refuses.
+#include <functional>
+
+class QObject;
+
+namespace vemo {
+
+class DesignHold
+{
+public:
+    DesignHold();
+    ~DesignHold();
+    DesignHold(const DesignHold&) = delete;
+    DesignHold& operator=(const DesignHold&) = delete;
+
+    static bool Held();
+    // Runs the call once the last hold has ended; at once when nothing is held.
+    static void WhenReleased(std::function<void()> call);
+};
+
+// The target is the active modal window (a box or dialog that is up) or belongs to it, popups and
+// actions included.
+bool InsideActiveModal(QObject* target);
+
+} // namespace vemo
