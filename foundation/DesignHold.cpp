@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -97,6 +98,17 @@ void DesignHold::WhenReleased(std::function<void()> call)
         return;
     }
     state().released.push_back(std::move(call));
+}
+
+bool DesignHold::PostWhenReleased(QObject* receiver, std::function<QEvent*()> make)
+{
+    if (!Held())
+        return false;
+    WhenReleased([to = QPointer<QObject>(receiver), make = std::move(make)] {
+        if (to)
+            QCoreApplication::postEvent(to, make());
+    });
+    return true;
 }
 
 bool InsideActiveModal(QObject* target)

@@ -4,6 +4,7 @@
 // modal window is dropped, and every caller that would change the design asks Held() and refuses.
 #include <functional>
 
+class QEvent;
 class QObject;
 
 namespace vemo {
@@ -19,6 +20,9 @@ public:
     static bool Held();
     // Runs the call once the last hold has ended; at once when nothing is held.
     static void WhenReleased(std::function<void()> call);
+    // While held: the event that make gives is posted to the receiver (if it still exists) once the
+    // hold has ended, and true. False when nothing is held.
+    static bool PostWhenReleased(QObject* receiver, std::function<QEvent*()> make);
 };
 
 // The target is the active modal window (a box or dialog that is up) or belongs to it, popups and
