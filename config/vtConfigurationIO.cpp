@@ -626,7 +626,6 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
         if (report && !report(written, length))
             cancelAsked = true;
     }
-    dialog.reset();
 
     int status = 0;
     const char cancelFrame[] = {STX, 'R', 'F', 'F', ETX};
@@ -645,31 +644,33 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
         // What is still queued would leave once the line moves again, behind the count told: it goes
         // now, before the message, and the count is what the board got.
         portCalls().discardOutput(fd);
-        // The request it reports counts one character more than the payload.
-        message(strFormat("Serial Port %s write failed.  Only %d bytes out of %d requested were written.)",
-                          portName.c_str(), written, length + 1) +
-                writeErrors);
         status = 1;
     } else {
         readTimeoutMs = writeTimeoutMs = timings().statusTimeoutMs;
         status = ReadStatus(fd);
-        if (status != 0) {
+        if (status != 0)
             writeBytes(fd, cancelFrame, 5, writeTimeoutMs);
-            if (status == 1 || status == kStatusNoAnswer)
-                message(strFormat("%s %s\n%s %s %s\n%s %s\n\n%s", chipName.c_str(),
-                                  "did not configure properly.  ", "(While trying to write",
-                                  GetChipTypeName(dataChipType).c_str(), "configuration data into an",
-                                  GetChipTypeName(boardChipType).c_str(), "type chip.)",
-                                  "Configuration download cancelled."));
-            else if (status == 2)
-                message(chipName + " did not configure properly.  Checksum didn't match.");
-            else if (status == 3)
-                message(chipName + " did not configure properly.  Serial write timed out.");
-            else
-                message(strFormat(
-                    "Error:  This port (%s) does not appear to be connected to a development board.",
-                    portName.c_str()));
-        }
+    }
+    // The dialog stays up, taking no input, until the frame's status is known; it goes before the
+    // message that tells it.
+    dialog.reset();
+    if (!sent) {
+        // The request it reports counts one character more than the payload.
+        message(strFormat("Serial Port %s write failed.  Only %d bytes out of %d requested were written.)",
+                          portName.c_str(), written, length + 1) +
+                writeErrors);
+    } else if (status == 1 || status == kStatusNoAnswer) {
+        message(strFormat("%s %s\n%s %s %s\n%s %s\n\n%s", chipName.c_str(), "did not configure properly.  ",
+                          "(While trying to write", GetChipTypeName(dataChipType).c_str(),
+                          "configuration data into an", GetChipTypeName(boardChipType).c_str(), "type chip.)",
+                          "Configuration download cancelled."));
+    } else if (status == 2) {
+        message(chipName + " did not configure properly.  Checksum didn't match.");
+    } else if (status == 3) {
+        message(chipName + " did not configure properly.  Serial write timed out.");
+    } else if (status != 0) {
+        message(strFormat("Error:  This port (%s) does not appear to be connected to a development board.",
+                          portName.c_str()));
     }
     ClosePort(fd);
     playSound(status != 0 ? "VMdata\\error.wav" : "VMdata\\bell.wav");

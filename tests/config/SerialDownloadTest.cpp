@@ -615,7 +615,7 @@ QProgressDialog* shownProgressDialog()
 } // namespace
 
 // The progress dialog of a download over the modelled line: it moves as each piece has left and stays
-// until the last piece has left. Its Cancel, clicked while a piece is on the line, is greyed at once and
+// until the frame's status has been read. Its Cancel, clicked while a piece is on the line, is greyed at once and
 // the dialog says that the download ends with the frame: the rest of the frame is sent, its status
 // read, and no cancel frame follows.
 TEST_F(SerialFixture, ProgressDialogFollowsTheLineAndCancels)
@@ -660,11 +660,19 @@ TEST_F(SerialFixture, ProgressDialogFollowsTheLineAndCancels)
                     d, [button] { QTest::mouseClick(button, Qt::LeftButton); }, Qt::QueuedConnection);
             }
         };
+        int polls = 0, pollsWithoutTheDialog = 0;
+        calls.read = [&, read = calls.read](int fd, int max, int timeoutMs, std::string& out) {
+            ++polls;
+            pollsWithoutTheDialog += shownProgressDialog() ? 0 : 1;
+            return read(fd, max, timeoutMs, out);
+        };
         const vtConfigurationIO::PortCalls previous = vtConfigurationIO::SetPortCalls(calls);
         vtConfigurationIO io(&host);
         const int status = io.SendConfiguration("Flash 1", kPort, "2400", 5, image, true, 0, 0);
         vtConfigurationIO::SetPortCalls(previous);
         EXPECT_EQ(shownProgressDialog(), nullptr);
+        EXPECT_GT(polls, 0);
+        EXPECT_EQ(pollsWithoutTheDialog, 0) << "the dialog is up until the status is read";
         EXPECT_TRUE(boxes.empty());
         ASSERT_FALSE(seen.empty());
         // While the characters of a piece leave, the dialog shows the pieces before it.
