@@ -30,20 +30,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        switch (e->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-            break;
-        default:
-            return QObject::eventFilter(watched, e);
-        }
-        if (vemo::InsideActiveModal(watched))
+        if (!vemo::IsUserInput(e) || vemo::InsideActiveModal(watched))
             return QObject::eventFilter(watched, e);
         const bool esc = (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) &&
                          static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape;

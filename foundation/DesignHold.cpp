@@ -21,22 +21,9 @@ class InputHold : public QObject
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        switch (e->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-        case QEvent::Drop:
-        case QEvent::Close:
-            break;
-        default:
+        const QEvent::Type t = e->type();
+        if (!IsUserInput(e) && t != QEvent::ContextMenu && t != QEvent::Drop && t != QEvent::Close)
             return QObject::eventFilter(watched, e);
-        }
         if (InsideActiveModal(watched))
             return QObject::eventFilter(watched, e);
         // An accepted override would stand for a shortcut taken; a close ignored leaves the window up.
@@ -109,6 +96,23 @@ bool DesignHold::PostWhenReleased(QObject* receiver, std::function<QEvent*()> ma
             QCoreApplication::postEvent(to, make());
     });
     return true;
+}
+
+bool IsUserInput(const QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool InsideActiveModal(QObject* target)

@@ -25,6 +25,9 @@ public:
     static bool PostWhenReleased(QObject* receiver, std::function<QEvent*()> make);
 };
 
+// Key, mouse-button, wheel and shortcut events: what a user's hand gives.
+bool IsUserInput(const QEvent* e);
+
 // The target is the active modal window (a box or dialog that is up) or belongs to it, popups and
 // actions included.
 bool InsideActiveModal(QObject* target);

@@ -140,14 +140,7 @@ protected:
         return c;
     }
     // Download frames the board got (polls and queries left out).
-    std::vector<std::string> downloads()
-    {
-        std::vector<std::string> out;
-        for (const std::string& f : board.frames())
-            if (f.size() > 5)
-                out.push_back(f);
-        return out;
-    }
+    std::vector<std::string> downloads() { return board.downloads(); }
     std::string payloadOf(chip& c, bool downloading, int boardType)
     {
         c.RouteCircuit();

@@ -67,15 +67,19 @@ protected:
         m.setArguments(args);
         return vemo::automation::AnswerModelCall(m);
     }
-    // The download frames the board got, as the chips of the design make them now.
-    std::vector<std::string> downloads()
+    std::vector<std::string> downloads() { return board.downloads(); }
+    // Ctrl+W in the main window over the port calls; running is set while the command runs.
+    void downloadByKeys(const vtConfigurationIO::PortCalls& calls, bool* running = nullptr)
     {
-        std::vector<std::string> out;
-        for (const std::string& f : board.frames())
-            if (f.size() > 5)
-                out.push_back(f);
-        return out;
+        const vtConfigurationIO::PortCalls previous = vtConfigurationIO::SetPortCalls(calls);
+        if (running)
+            *running = true;
+        QTest::keyClick(frame.get(), Qt::Key_W, Qt::ControlModifier);
+        if (running)
+            *running = false;
+        vtConfigurationIO::SetPortCalls(previous);
     }
+    // The download frames, as the chips of the design make them now.
     static std::vector<std::string> framesOfTheDesign()
     {
         const int positions[] = {0, 2};
@@ -152,11 +156,7 @@ TEST_F(DesignHeldByADownload, EveryChangeIsRefusedUntilTheDownloadEnds)
             },
             Qt::QueuedConnection);
     };
-    const vtConfigurationIO::PortCalls previous = vtConfigurationIO::SetPortCalls(calls);
-    downloading = true;
-    QTest::keyClick(frame.get(), Qt::Key_W, Qt::ControlModifier);
-    downloading = false;
-    vtConfigurationIO::SetPortCalls(previous);
+    downloadByKeys(calls, &downloading);
 
     EXPECT_GT(rounds, 20) << "the calls came while the pieces left";
     EXPECT_EQ(withoutTheDialog, 0);
@@ -182,7 +182,7 @@ TEST_F(DesignHeldByADownload, CommandFilesWaitForTheEndOfTheDownload)
     vemo::test::ModelLine line;
     line.baud = 2400;
     vtConfigurationIO::PortCalls calls = line.calls();
-    bool downloading = false, queued = false;
+    bool queued = false;
     size_t chipsWhileDownloading = 0;
     calls.sleep = [&](int ms) {
         line.run(ms);
@@ -197,11 +197,7 @@ TEST_F(DesignHeldByADownload, CommandFilesWaitForTheEndOfTheDownload)
             view, [&] { chipsWhileDownloading = Singleton<ChipManager>::Instance()->GetChips().size(); },
             Qt::QueuedConnection);
     };
-    const vtConfigurationIO::PortCalls previous = vtConfigurationIO::SetPortCalls(calls);
-    downloading = true;
-    QTest::keyClick(frame.get(), Qt::Key_W, Qt::ControlModifier);
-    downloading = false;
-    vtConfigurationIO::SetPortCalls(previous);
+    downloadByKeys(calls);
     ASSERT_TRUE(queued);
     EXPECT_EQ(chipsWhileDownloading, 2u);
     EXPECT_EQ(downloads().size(), 2u);
