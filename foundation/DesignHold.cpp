@@ -22,7 +22,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         const QEvent::Type t = e->type();
-        if (!IsUserInput(e) && t != QEvent::ContextMenu && t != QEvent::Drop && t != QEvent::Close)
+        // A main window's close; tool tips, pop-ups and dialogs close as they will.
+        const auto* w = qobject_cast<QWidget*>(watched);
+        const bool closesMainWindow = t == QEvent::Close && w && w->windowType() == Qt::Window;
+        if (!IsUserInput(e) && t != QEvent::ContextMenu && t != QEvent::Drop && !closesMainWindow)
             return QObject::eventFilter(watched, e);
         if (InsideActiveModal(watched))
             return QObject::eventFilter(watched, e);
