@@ -1,5 +1,6 @@
 #include "statedriven/McuFileWriter.h"
 
+#include "chip/DeviceIds.h"
 #include "chip/chip.h"
 #include "config/Router.h"
 #include "foundation/Singleton.h"
@@ -234,6 +235,13 @@ bool McuFileWriter::WriteFiles()
     std::string text = "C Code Generated Successfully";
     for (const std::string& w : BufferWarnings(*myFileCode))
         text += "\n\n" + w;
+    // The host program addresses the chips of the files by their device IDs.
+    std::vector<chip*> addressed;
+    for (McuFileChip* c : myFileCode->GetChips())
+        if (c->IsProgrammable())
+            addressed.push_back(c->GetChip());
+    if (const std::string shared = vemo::SharedDeviceIdWarning(addressed); !shared.empty())
+        text += "\n\n" + shared;
     VMMsgBox::Show(text.c_str(), nullptr, nullptr, MB_OK, false, "");
     return true;
 }
