@@ -178,7 +178,8 @@ protected:
         return lines;
     }
 
-    // Ctrl+V of a clipboard text in a new design, dropped with the mouse beside the chip; the status text.
+    // Ctrl+V of a clipboard text in a new design, dropped with the mouse beside the chip (the moves come
+    // with Ctrl still down, as the key left it); the status text.
     std::string pasteByKeys(const Lines& text)
     {
         choose({"File", "New"});
