@@ -49,7 +49,7 @@ TEST_F(LibraryVersion, AnOlderPlacedCamShowsANewerVersionAvailableUntilPlacedAne
     const std::string old = root + "old/KPx10 Standard/";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(old)));
     writeBytes(old + "FILTERBIQUAD.cam",
-               atVersion(readBytes(kLibrary + "FILTERBIQUAD.cam"), "1.2.0", "1.0.0"));
+               atVersion(readBytes(kLibrary + "FILTERBIQUAD.cam"), "1.3.0", "1.0.0"));
     writeBytes(old + "GainInv.cam", readBytes(kLibrary + "GainInv.cam"));
     vemo::setFolderOverride(vemo::FolderKind::Libraries, root + "old");
     start();
@@ -77,7 +77,7 @@ TEST_F(LibraryVersion, AnOlderPlacedCamShowsANewerVersionAvailableUntilPlacedAne
     CamRow row = camRow("Filter\\Stage0");
     EXPECT_EQ(row.library, "KPx10 Standard");
     EXPECT_EQ(row.instanceVersion, "1.0.0");
-    EXPECT_EQ(row.libraryVersion, "1.2.0");
+    EXPECT_EQ(row.libraryVersion, "1.3.0");
     EXPECT_EQ(row.colour, CAMVersion_ListCtrl::kNewerAvailableText) << "Newer version available";
     row = camRow("Filter\\Gain0");
     EXPECT_EQ(row.instanceVersion, "1.0.0");
@@ -95,7 +95,7 @@ TEST_F(LibraryVersion, AnOlderPlacedCamShowsANewerVersionAvailableUntilPlacedAne
         << error;
     QTest::mouseClick(sheet.GetWindow()->RefreshButton(), Qt::LeftButton);
     row = camRow("Filter\\Stage1");
-    EXPECT_EQ(row.instanceVersion, "1.2.0");
+    EXPECT_EQ(row.instanceVersion, "1.3.0");
     EXPECT_EQ(row.colour, CAMVersion_ListCtrl::kUpToDateText) << "Up to date";
     EXPECT_EQ(camRow("Filter\\Stage0").colour, CAMVersion_ListCtrl::kNewerAvailableText);
     sheet.prepareForExit();

@@ -344,10 +344,21 @@ TEST(EqnpackSteps, SetsOneToEighteenAnswerExactly)
          "A1out 0.1875000000 Out 0.6250000000"},
         {"2: low-Q", 2, with(biquad, {{"filt", 3}, {"CLOCKAPHASE1", 1}, {"isp", 1}}), "lq_lp",
          "A1out 0.2500000000 Out 0.0833333333"},
-        {"2: lq_bp, phase 2 sampling", 2, with(biquad, {{"filt", 2}, {"CLOCKAPHASE1", 1}, {"isp", 2}}),
-         "lq_bp", "A1out 0.0000000000 Out 0.5000000000"},
+        {"2: lq_bp, phase 2 sampling: phase 1, as its circuit", 2,
+         with(biquad, {{"filt", 2}, {"CLOCKAPHASE1", 1}, {"isp", 2}}), "lq_bp",
+         "A1out 0.2500000000 Out 0.4166666667"},
         {"2: lq_bp, phase 1 sampling", 2, with(biquad, {{"filt", 2}, {"CLOCKAPHASE1", 1}, {"isp", 1}}),
          "lq_bp", "A1out 0.2500000000 Out 0.4166666667"},
+        // The scripts of the earlier files: 1.2.0's low-Q band-pass followed the sampling phase, 1.1.0's
+        // high-Q forms took A1 into B on the phase A takes In.
+        {"55: lq_bp, phase 2 sampling", 55, with(biquad, {{"filt", 2}, {"CLOCKAPHASE1", 1}, {"isp", 2}}),
+         "lq_bp", "A1out 0.0000000000 Out 0.5000000000"},
+        {"55: high-Q band-pass, phase 2", 55, with(biquad, {{"filt", 3}, {"CLOCKAPHASE1", 0}, {"isp", 1}}),
+         "hq_bp", "A1out 0.1875000000 Out 0.6250000000"},
+        {"54: high-Q band-pass", 54, with(biquad, {{"filt", 3}, {"CLOCKAPHASE1", 1}, {"isp", 1}}), "hq_bp",
+         "A1out 0.2500000000 Out 0.6250000000"},
+        {"54: lq_bp, phase 2 sampling", 54, with(biquad, {{"filt", 2}, {"CLOCKAPHASE1", 1}, {"isp", 2}}),
+         "lq_bp", "A1out 0.0000000000 Out 0.5000000000"},
         {"3: zero phase",
          3,
          {{"pol", 1}, {"isp", 1}, {"CLOCKAPHASE1", 1}, {"In_CLOCKA_1", 1}, {"Cin", 2}, {"Cout", 1}},
@@ -573,7 +584,7 @@ TEST(EqnpackSteps, SetsOneToEighteenAnswerExactly)
                 vars.SetDouble(name, value);
         }
         if (!c.text.empty())
-            vars.SetString(c.set == 2 ? "netlist" : "vtable_load", c.text);
+            vars.SetString(c.set == 2 || c.set > eqnpack::kCatalogueSets ? "netlist" : "vtable_load", c.text);
         const std::string before = snapshot(vars);
         EXPECT_EQ(answerOf(vars, c.set), c.want);
         EXPECT_EQ(snapshot(vars), before);
@@ -756,7 +767,7 @@ TEST(EqnpackSteps, UnknownSetsAndShortBuffersWriteNothing)
     {
         int set;
         int size;
-    } cases[] = {{0, 15000}, {-1, 15000}, {54, 15000}, {11, 5}, {11, 16}};
+    } cases[] = {{0, 15000}, {-1, 15000}, {56, 15000}, {11, 5}, {11, 16}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.set) + " in " + std::to_string(c.size));
         std::vector<char> buffer(15000, '#');
@@ -772,7 +783,7 @@ TEST(EqnpackSteps, UnknownSetsAndShortBuffersWriteNothing)
 
     // The numbers' form gives none for a number that is no set or fewer places than numbers.
     EquationAnswerValue values[4];
-    for (int set : {0, -1, 54})
+    for (int set : {0, -1, 56})
         EXPECT_EQ(ExecuteEquationValues(vars, set, values, 4), 0) << set;
     EXPECT_EQ(ExecuteEquationValues(vars, 11, nullptr, 4), 0);
     EXPECT_EQ(ExecuteEquationValues(vars, 11, values, 0), 0);
