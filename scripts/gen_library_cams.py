@@ -955,18 +955,36 @@ def filter_biquad(family):
     return module(family, 'FILTERBIQUAD', 'Biquadratic Filter',
                   'a second-order low-pass, high-pass, band-pass or band-stop section',
                   box_symbol('Filter', '2nd'), nets, items, dialog, sim, simvars=['DOUBLENAME: A1out'],
-                  notes=['Fo in kHz and Q set the poles; G is the pass-band gain (band-pass: at its peak; high-pass:',
-                         'at half the CAM clock). Band-stop: Glow below and Ghigh above the notch at Fo sqrt(Glow/Ghigh),',
-                         'which is kept below half the clock; Glow and Fz fix Ghigh. Both forms have exact zeros; the',
-                         'low-Q form is taken while its capacitors give Fo and Q within 1 %, the high-Q form where a',
-                         'very high Q at a high clock needs it. Every form reads its input on phase 1 only (the low-pass',
-                         'on the input sampling phase), where a high-pass or band-stop stage before it is valid.',
-                         'The band-stop and the high-pass give the filter\'s value on phase 1 only. A CAM that reads',
-                         'their output on Phase 2 gets no notch from a band-stop, and from a high-pass neither its gain',
-                         'nor its stop band: set such a CAM to read on Phase 1.',
-                         'Version 1.3.0 mends the gain of the high-Q high-pass and the simulation of the low-Q',
-                         'band-pass at Phase 2. A filter that QuorlexFilter made with an earlier version keeps the',
-                         'earlier response: send the design again from QuorlexFilter.'],
+                  # Lines that fit the dialog's note box; a blank line between paragraphs.
+                  notes=['Fo in kHz and Q set the poles; G is the',
+                         'pass-band gain (band-pass: at its peak;',
+                         'high-pass: at half the CAM clock). Band-stop:',
+                         'Glow below and Ghigh above the notch at Fo',
+                         'sqrt(Glow/Ghigh), which is kept below half the',
+                         'clock; Glow and Fz fix Ghigh. Both forms have',
+                         'exact zeros; the low-Q form is taken while its',
+                         'capacitors give Fo and Q within 1 %, the',
+                         'high-Q form where a very high Q at a high',
+                         'clock needs it.',
+                         '',
+                         'Every form reads its input on phase 1 only',
+                         '(the low-pass on the input sampling phase),',
+                         'where a high-pass or band-stop stage before it',
+                         'is valid.',
+                         '',
+                         'The band-stop and the high-pass give the',
+                         "filter's value on phase 1 only. A CAM that",
+                         'reads their output on Phase 2 gets no notch',
+                         'from a band-stop, and from a high-pass neither',
+                         'its gain nor its stop band: set such a CAM to',
+                         'read on Phase 1.',
+                         '',
+                         'Version 1.3.0 mends the gain of the high-Q',
+                         'high-pass and the simulation of the low-Q',
+                         'band-pass at Phase 2. A filter that',
+                         'QuorlexFilter made with an earlier version',
+                         'keeps the earlier response: send the design',
+                         'again from QuorlexFilter.'],
                   ccode=ccode.biquad(),
                   lists=[('phase1', [items[0], phases.replace('" "Phase', '" GRAY: "Phase')] + items[2:])])
 
@@ -1588,7 +1606,7 @@ def documentation_page(family, text):
                 e(name), 'output' if 'OUTPUT' in kind else 'input', side)
         body += '</ul>\n'
     if notes:
-        body += '<h2>What it realises</h2>\n<p>%s</p>\n' % e(' '.join(notes))
+        body += '<h2>What it realises</h2>\n<p>%s</p>\n' % e(' '.join(n for n in notes if n))
     if realised:
         body += '<h2>How the dialog sets it</h2>\n<p>%s</p>\n' % e(' '.join(realised))
     body += ('<p>Set the parameters in the CAM dialog: a value outside its limits is restricted to them, and '

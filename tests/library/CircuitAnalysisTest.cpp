@@ -872,6 +872,87 @@ TEST_F(LibraryCircuits, SectionsInARowGiveTheProductOfTheirOwnResponses)
     }
 }
 
+// A band-stop section and a CAM that reads its output, one behind the other on a chip, analysed as one
+// circuit: at the notch, on the reader's valid phase, the pair gives the product of what each gives alone
+// where the reader reads a phase on which the band-stop's output is its value; a reader on Phase 2 gets
+// far more than the notch lets through, and then the flags share no phase and the band-stop's note says
+// that a CAM reading it on Phase 2 gets no notch.
+TEST_F(LibraryCircuits, ABandStopReadOnPhase2IsNamedOrGivesTheProduct)
+{
+    const double fo = 80; // kHz: a fiftieth of clock A's 4 MHz
+    struct Form
+    {
+        const char* id;
+        Pairs pairs;
+    };
+    const Form stops[] = {{"FILTERBIQUAD", {{"filt", 3}, {"Fo", fo}, {"Q", 2}, {"Glow", 0.8}, {"Ghigh", 0.5}}},
+                          {"FILTERBIQUAD", {{"filt", 3}, {"Fo", 1.3 * fo}, {"Q", 50}, {"Glow", 1}, {"Ghigh", 1}}}};
+    // Each reader at Phase 2 (isp 1) and at Phase 1.
+    const Form readers[] = {
+        {"FILTERBIQUAD", {{"filt", 0}, {"Fo", 3 * fo}, {"Q", 0.7}, {"G", 1}}},
+        {"FILTERBILINEAR", {{"filt", 0}, {"Fo", 3 * fo}, {"G", 1}}},
+        {"SampleHold", {}},
+        {"GainInvHold", {{"G", 1}}},
+        {"GainHalfCycle", {{"pol", 0}, {"G", 1}}},
+    };
+    // A circuit's response on a step, its period analysed once.
+    struct Sampled
+    {
+        explicit Sampled(const Circuit& k) : a(k), p(a, periodSteps(a.circuit(), {})), l(p, false) {}
+        double at(int step, double w) const { return std::abs(l.response(a.sourceIndex("In"), step, w)); }
+        Analysis a;
+        Periodic p;
+        Linear l;
+    };
+    for (const Form& stop : stops)
+        for (const Form& reader : readers)
+            for (int isp : {1, 0}) {
+                chip* c = newChip(0);
+                CAMg* first = make(c, stop.id, "Stop", stop.pairs);
+                Pairs pairs = reader.pairs;
+                pairs.push_back({"isp", isp});
+                CAMg* second = make(c, reader.id, "Reader", pairs);
+                ASSERT_TRUE(first && second);
+                SCOPED_TRACE(first->GetCurrentNetlistName() + " then " + reader.id + " " +
+                             second->GetCurrentNetlistName());
+                const std::vector<std::string> stopLines = cellLines(first), readerLines = cellLines(second);
+                const Circuit bs = parse(stopLines), r = parse(readerLines);
+                ASSERT_EQ(bs.error, "");
+                ASSERT_EQ(r.error, "");
+                const Sampled alone(bs), behind(r), together(cascade({bs, r}));
+                ASSERT_EQ(alone.p.error(), "");
+                ASSERT_EQ(together.p.error(), "");
+                // The notch of the band-stop on its valid phase (phase 1): the least of a grid, refined.
+                const std::vector<int> out = outputFlags(stopLines), in = contactFlags(readerLines, "INPUT:", "In"),
+                                       valid = outputFlags(readerLines);
+                ASSERT_EQ(out[0], 1);
+                double w = 0.01;
+                for (double t = 0.01; t < M_PI; t += 0.002)
+                    if (alone.at(0, t) < alone.at(0, w))
+                        w = t;
+                for (double span = 0.002; span > 1e-10; span /= 2)
+                    for (double t : {w - span, w + span})
+                        if (alone.at(0, t) < alone.at(0, w))
+                            w = t;
+                const int step = valid[0] ? 0 : 1;
+                const double product = alone.at(0, w) * behind.at(step, w), pair = together.at(step, w);
+                const bool shared = (out[0] && in[0]) || (out[1] && in[1]);
+                EXPECT_EQ(shared, isp == 0) << "a reader at Phase " << isp + 1;
+                if (shared) {
+                    EXPECT_NEAR(pair, product, 1e-9 + 1e-6 * product) << "at the notch, " << w << " radians";
+                } else {
+                    EXPECT_GT(pair, 30 * product) << "the phase the reader reads has a notch, " << w << " radians";
+                    std::string note;
+                    for (const auto& n : first->GetNotes())
+                        for (const std::string& l : n->myLines)
+                            note += l.substr(0, l.find('\n')) + " ";
+                    EXPECT_NE(note.find("give the filter's value on phase 1 only"), std::string::npos) << note;
+                    EXPECT_NE(note.find("on Phase 2 gets no notch from a band-stop"), std::string::npos) << note;
+                }
+                removeAll();
+            }
+}
+
 // Every CAM of the library has rows above (the sine oscillator its own test) or is named here with the
 // reason; those named hold no op-amp in any of their forms.
 TEST_F(LibraryCircuits, EveryCamIsAnalysedOrNamedNotAnalysableWithTheReason)

@@ -296,8 +296,8 @@ std::string declarationsOf(const GenericVariableCollection& c)
     return text;
 }
 
-// The difference of one compiled value from the interpreter's; empty when they agree. The interpreter
-// writes five decimals and the set ten: they agree within half a unit of each plus 1e-12 relative.
+// The difference of one compiled value from the interpreter's; empty when they agree. Both write ten
+// decimals: they agree within a unit of the tenth (the two may round a tie apart) plus 1e-12 relative.
 std::string valueDifference(const std::string& compiled, const std::string& interpreted)
 {
     const bool integer = compiled.find_first_of(".naif") == std::string::npos;
@@ -308,7 +308,7 @@ std::string valueDifference(const std::string& compiled, const std::string& inte
         return std::isnan(c) && std::isnan(i) ? "" : "a NaN on one side";
     if (std::isinf(c) || std::isinf(i))
         return c == i ? "" : "infinities differ";
-    return std::fabs(c - i) <= 0.5e-5 + 0.5e-10 + 1e-12 * std::fabs(c) ? "" : "values differ";
+    return std::fabs(c - i) <= 1e-10 + 1e-12 * std::fabs(c) ? "" : "values differ";
 }
 
 // Installed in place of the library's exports: every compiled step is also run by the interpreter on
@@ -743,8 +743,8 @@ TEST_F(CompiledSets, SampleDesignsSimulateAlikeCompiledAndInterpreted)
         }
         ASSERT_EQ(runs[0].size(), runs[1].size());
         ASSERT_GT(runs[0].size(), 100u);
-        // The interpreted steps store five decimals and the compiled ten; the difference stays within
-        // a few units of the fifth decimal through the filter's feedback.
+        // Interpreted and compiled steps both keep ten decimals: the files differ at most by a unit of
+        // the six decimals they are written with.
         double worst = 0;
         for (size_t r = 0; r < runs[0].size(); ++r) {
             ASSERT_EQ(runs[0][r].size(), runs[1][r].size()) << r;
@@ -752,7 +752,7 @@ TEST_F(CompiledSets, SampleDesignsSimulateAlikeCompiledAndInterpreted)
             for (size_t k = 1; k < runs[0][r].size(); ++k)
                 worst = std::max(worst, std::fabs(runs[0][r][k] - runs[1][r][k]));
         }
-        EXPECT_LE(worst, 1e-4);
+        EXPECT_LE(worst, 1.5e-6);
         RecordProperty(std::string("worst_") + file, vemo::strFormat("%.3g", worst));
         std::printf("%s: largest difference %.3g\n", file, worst);
         removeAll();
