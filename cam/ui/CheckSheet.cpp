@@ -282,7 +282,7 @@ void CAMVersionCheckSheet::AddRow(CAMg* cam)
     // The row of an older instance tells what the library's newer versions change.
     const std::string changes = found ? info.GetChangesSince(cam->GetModuleVersion()) : std::string();
     if (QTreeWidgetItem* item = myList->topLevelItem(0); item && !changes.empty()) {
-        const QString tip = vemo::fromCp1252("Newer version available. " + changes);
+        const QString tip = vemo::fromCp1252("Newer version available:\n\n" + changes);
         for (int column = 0; column < item->columnCount(); ++column)
             item->setToolTip(column, tip);
     }

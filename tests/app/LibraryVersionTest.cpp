@@ -166,7 +166,7 @@ TEST_F(LibraryVersion, ADesignWithTheEarlierBiquadRunsCompiledAndItsRowTellsWhat
     EXPECT_EQ(row.libraryVersion, "1.3.0");
     EXPECT_EQ(row.colour, CAMVersion_ListCtrl::kNewerAvailableText) << "Newer version available";
     const std::string tip = camRowTip(instance);
-    EXPECT_EQ(tip.rfind("Newer version available. 1.3.0: The high-Q high-pass gives the gain asked for", 0), 0u) << tip;
+    EXPECT_EQ(tip.rfind("Newer version available:\n\n1.3.0: The high-Q high-pass gives the gain asked for", 0), 0u) << tip;
     EXPECT_NE(tip.find("\n\n1.2.0: "), std::string::npos) << tip;
     EXPECT_NE(tip.find("again from QuorlexFilter"), std::string::npos) << tip;
     // A CAM of the library's own version has no such tip.
