@@ -2,6 +2,7 @@
 // windows, the matcher's text and variable checks, and the steps of the compiled sets.
 #include "eqnpack/Eqnpack.h"
 #include "eqnpack/CompiledSet.h"
+#include "eqnpack/StoredScripts.h"
 #include "equations/builtins/EqnBuiltins.h"
 #include "foundation/core/EquationAnswer.h"
 #include "foundation/core/StrFormat.h"
@@ -250,6 +251,38 @@ TEST(EqnpackChooser, WindowsPassesTextsAndVariables)
         const std::string before = snapshot(vars);
         EXPECT_EQ(chooseEquations(vars, text), c.want);
         EXPECT_EQ(snapshot(vars), before);
+    }
+}
+
+// A design keeps the script its CAM was saved with: the texts of the earlier library files choose the set
+// of their script (each at its first set's length as held), FILTERBIQUAD 1.1.0 and 1.2.0 the sets of
+// their own steps; the library's texts still choose theirs.
+TEST(EqnpackChooser, EarlierLibraryTextsChooseTheSetsOfTheirScripts)
+{
+    // A stored text as a script: "CString" is what the normaliser makes of "string".
+    auto script = [](std::string t) {
+        for (size_t at = t.find("CString"); at != std::string::npos; at = t.find("CString", at))
+            t.replace(at, 7, "string");
+        return t;
+    };
+    const std::vector<eqnpack::CompiledSet>& sets = eqnpack::CompiledSets();
+    for (const eqnpack::StoredScript& k : eqnpack::kStoredScripts) {
+        SCOPED_TRACE(k.id);
+        const eqnpack::CompiledSet& set = sets[size_t(k.sets[0] - 1)];
+        GenericVariableCollection vars = collectionFor(set.number);
+        EXPECT_EQ(chooseEquations(vars, padded(script(set.storedText), size_t(set.referenceLength))), set.number);
+        if (std::string(k.id) == "FILTERBIQUAD") {
+            EXPECT_EQ(set.earlierText, nullptr) << "its earlier scripts have steps of their own";
+            continue;
+        }
+        ASSERT_NE(set.earlierText, nullptr);
+        EXPECT_NE(std::string(set.earlierText), set.storedText);
+        EXPECT_EQ(chooseEquations(vars, padded(script(set.earlierText), size_t(set.referenceLength))), set.number);
+    }
+    for (int number : {54, 55}) {
+        const eqnpack::CompiledSet& set = sets[size_t(number - 1)];
+        GenericVariableCollection vars = collectionFor(number);
+        EXPECT_EQ(chooseEquations(vars, padded(script(set.storedText), size_t(set.referenceLength))), number);
     }
 }
 
