@@ -1105,6 +1105,9 @@ TEST_F(LibraryCams, EveryBiquadFormPassesTheGainAskedOnTheChipInTheSimulationAnd
                     ASSERT_NE(cam, nullptr);
                     SCOPED_TRACE(vemo::strFormat("filt %d isp %d Q %g fCAM/Fo %g: %s", filt, isp, q, ratio,
                                                  cam->GetCurrentNetlistName().c_str()));
+                    // An input reaches the output within a phase (the loop check's flag), whichever phases
+                    // the contact lines give.
+                    EXPECT_TRUE(cam->ComputeFeedthroughFlag());
                     Analysis a(parse(cellLines(cam)));
                     ASSERT_EQ(a.circuit().error, "");
                     Periodic p(a, periodSteps(a.circuit(), {}));
