@@ -276,7 +276,16 @@ void CAMVersionCheckSheet::AddRow(CAMg* cam)
         type += " - " + cam->GetModuleName();
     myList->SetItemText(0, 2, type);
     myList->SetItemText(0, 3, cam->GetModuleVersion());
-    myList->SetItemText(0, 4, GetLibraryVersion(cam->GetLibraryName(), file));
+    CamFileInfo info;
+    const bool found = info.Load(file, cam->GetLibraryName());
+    myList->SetItemText(0, 4, found ? info.GetModuleVersion() : "Not Found");
+    // The row of an older instance tells what the library's newer versions change.
+    const std::string changes = found ? info.GetChangesSince(cam->GetModuleVersion()) : std::string();
+    if (QTreeWidgetItem* item = myList->topLevelItem(0); item && !changes.empty()) {
+        const QString tip = vemo::fromCp1252("Newer version available:\n\n" + changes);
+        for (int column = 0; column < item->columnCount(); ++column)
+            item->setToolTip(column, tip);
+    }
     FinishRow(cam);
 }
 
