@@ -429,12 +429,13 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
                 grabber->releaseMouse();
     } else if (e->type() == QEvent::Hide) {
         // A closed modal window hands the keyboard back to its owner, as the platform's dialogs do;
-        // without a window manager nothing else would, and the accelerators would stay dead.
+        // without a window manager nothing else would, and the accelerators would stay dead. While a
+        // quasi-modal dialog runs, the main window is disabled and the keyboard is the dialog's.
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->isWindow() && w->isModal() && w != this)
             QTimer::singleShot(0, this, [this] {
-                if (isVisible() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
-                    !QApplication::activeWindow())
+                if (isVisible() && isEnabled() && !QApplication::activeModalWidget() &&
+                    !QApplication::activePopupWidget() && !QApplication::activeWindow())
                     activateWindow();
             });
     }

@@ -9,6 +9,8 @@
 #include <QProxyStyle>
 #include <QPushButton>
 
+#include <vector>
+
 namespace vemo {
 
 namespace {
@@ -59,8 +61,17 @@ QWidget* programMainWindow()
     return nullptr;
 }
 
-MainWindowBlock::MainWindowBlock() : myMain(programMainWindow())
+namespace {
+std::vector<QPointer<QWidget>>& quasiModalRuns()
 {
+    static std::vector<QPointer<QWidget>> runs;
+    return runs;
+}
+} // namespace
+
+MainWindowBlock::MainWindowBlock(QWidget* dialog) : myMain(programMainWindow()), myDialog(dialog)
+{
+    quasiModalRuns().push_back(myDialog);
     if (!myMain)
         return;
     myWasEnabled = myMain->isEnabled();
@@ -71,6 +82,21 @@ MainWindowBlock::~MainWindowBlock()
 {
     if (myMain)
         myMain->setEnabled(myWasEnabled);
+    std::vector<QPointer<QWidget>>& runs = quasiModalRuns();
+    for (auto it = runs.end(); it != runs.begin();)
+        if (*--it == myDialog) {
+            runs.erase(it);
+            break;
+        }
+}
+
+QWidget* quasiModalWindow()
+{
+    const std::vector<QPointer<QWidget>>& runs = quasiModalRuns();
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it)
+        if (*it)
+            return *it;
+    return nullptr;
 }
 
 int runQuasiModalLoop(QDialog& dialog)

@@ -432,6 +432,11 @@ int VMMsgBox::DoModal()
     } else {
         vemo::releaseMouseGrab();
         exec();
+        // The window the box belongs to comes back on top with the focus, whatever the desktop does.
+        if (QWidget* owner = parentWidget(); owner && owner->isVisible()) {
+            owner->raise();
+            owner->activateWindow();
+        }
     }
     int result = endedWith_;
     const auto row = ButtonRow(style_ & 0xF);
@@ -446,10 +451,32 @@ int VMMsgBox::DoModal()
     return result;
 }
 
+QWidget* VMMsgBox::OwnerFor(QWidget* caller)
+{
+    // A box of a hidden or disabled window would be hidden or take no input itself.
+    const auto usable = [](QWidget* w) { return w && w->isVisible() && w->isEnabled(); };
+    QWidget* modal = QApplication::activeModalWidget();
+    if (caller && usable(caller->window())) {
+        // The caller's window, unless a modal window it does not belong to would block it.
+        QWidget* own = caller->window();
+        if (!modal)
+            return own;
+        for (QWidget* w = own; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+            if (w == modal)
+                return own;
+    }
+    if (modal)
+        return modal;
+    if (QWidget* quasiModal = vemo::quasiModalWindow(); usable(quasiModal))
+        return quasiModal;
+    QWidget* active = QApplication::activeWindow();
+    return usable(active) ? active : nullptr;
+}
+
 int VMMsgBox::RunBox(QWidget* parent, const char* caption, std::string body, unsigned style, int helpContext,
                      std::string helpFile, bool showCheck, int predefined, bool fitText, bool openAtEnd)
 {
-    VMMsgBox box(parent);
+    VMMsgBox box(OwnerFor(parent));
     box.fitText_ = fitText;
     box.openAtEnd_ = openAtEnd;
     box.style_ = style;

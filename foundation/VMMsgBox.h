@@ -78,6 +78,11 @@ public:
     static void LoadIgnoreList(const std::string& settingsFile);
     static void SaveIgnoreList(const std::string& settingsFile);
 
+    // The window a box belongs to, so that closing it returns to the window that raised it: the
+    // caller's window, or the active modal window when the caller's is missing, hidden, disabled or
+    // blocked by it, else the dialog of a quasi-modal run, else the active window.
+    static QWidget* OwnerFor(QWidget* caller);
+
     static bool IsSuppressed(int number);
     static bool MaySuppress(int number);
 

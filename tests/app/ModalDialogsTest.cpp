@@ -89,11 +89,13 @@ protected:
         const std::string folder = root;
         return {
             modalRow<CAboutDlg>("About", opens<CAboutDlg>([=] { return std::make_unique<CAboutDlg>(parent); }),
-                           byText<CAboutDlg>("OK"), QDialog::Rejected),
+                           byText<CAboutDlg>("OK"), QDialog::Rejected)
+                .withFixedSize(),
             modalRow<CPrintSetupDlg>("Print Setup", opens<CPrintSetupDlg>([=] {
                                     return std::make_unique<CPrintSetupDlg>(QPageLayout(), QString(), parent);
                                 }),
-                                byText<CPrintSetupDlg>("OK"), QDialog::Rejected),
+                                byText<CPrintSetupDlg>("OK"), QDialog::Rejected)
+                .withFixedSize(),
             // The crash dialog has no accept button: Close ends it with its own id.
             modalRow<CrashDlg>("crash", opens<CrashDlg>([=] {
                               return std::make_unique<CrashDlg>(std::string("report"), parent);
@@ -119,7 +121,8 @@ protected:
             modalRow<McuDisplayDlg>(
                 "C code display options",
                 opens<McuDisplayDlg>([=] { return std::make_unique<McuDisplayDlg>(parent); }),
-                [](McuDisplayDlg& d) { return d.OkButton(); }, QDialog::Rejected),
+                [](McuDisplayDlg& d) { return d.OkButton(); }, QDialog::Rejected)
+                .withFixedSize(),
             modalRow<McuSettingsDlg>(
                 "CAM C code functions",
                 opens<McuSettingsDlg>([=] { return std::make_unique<McuSettingsDlg>(parent); }),
@@ -148,15 +151,18 @@ protected:
                              return std::make_unique<CLUTDlg>(4, 1, nullptr, lutEntries.get(), "T", "-2 to 2",
                                                               lut, parent);
                          }),
-                         byText<CLUTDlg>("OK"), IDCANCEL, IDOK),
+                         byText<CLUTDlg>("OK"), IDCANCEL, IDOK)
+                .withFixedSize(),
             modalRow<CAM_Dialog>("CAM dialog", opens<CAM_Dialog>([this, parent] {
                                 return std::make_unique<CAM_Dialog>(cam, parent);
                             }),
-                            byText<CAM_Dialog>("OK"), IDCANCEL, IDOK),
+                            byText<CAM_Dialog>("OK"), IDCANCEL, IDOK)
+                .withFixedSize(),
             modalRow<Ip_debug_dialog>("CAM debug", opens<Ip_debug_dialog>([this, parent] {
                                      return std::make_unique<Ip_debug_dialog>(cam, parent);
                                  }),
-                                 byText<Ip_debug_dialog>("OK"), IDCANCEL, IDOK),
+                                 byText<Ip_debug_dialog>("OK"), IDCANCEL, IDOK)
+                .withFixedSize(),
             modalRow<DisplayText>("Text Display", opens<DisplayText>([=] {
                                  return std::make_unique<DisplayText>(parent, "text");
                              }),
@@ -178,7 +184,8 @@ protected:
                 [](SigGenDialog& d) {
                     return qobject_cast<QAbstractButton*>(d.Control(SigGenDialog::kDone));
                 },
-                QDialog::Rejected),
+                QDialog::Rejected)
+                .withFixedSize(),
             modalRow<ChipSettingsDlg>("chip settings", opens<ChipSettingsDlg>([this, parent] {
                                      auto d =
                                          std::make_unique<ChipSettingsDlg>(onChip->GetChipName(), parent);
@@ -200,7 +207,9 @@ protected:
                                        QTest::mouseClick(cams->viewport(), Qt::LeftButton, {}, first.center());
                                        return d.CreateButton();
                                    },
-                                   QDialog::Rejected),
+                                   QDialog::Rejected)
+                .withFixedSize()
+                .asQuasiModal(),
         };
     }
 
