@@ -226,6 +226,9 @@ void VMMsgBox::OnInitDialog()
 
     checkBox_->setVisible(showCheck_);
     checkBox_->setChecked(false);
+    // The template's text area reaches one unit into the check box's row: a shown check box keeps it.
+    if (showCheck_)
+        richEdit_->resize(richEdit_->width(), checkBox_->y() - richEdit_->y());
     checkState_ = 0;
 
     const unsigned iconField = style_ & 0xF0;
@@ -432,11 +435,10 @@ int VMMsgBox::DoModal()
     } else {
         vemo::releaseMouseGrab();
         exec();
-        // The window the box belongs to comes back on top with the focus, whatever the desktop does.
-        if (QWidget* owner = parentWidget(); owner && owner->isVisible()) {
-            owner->raise();
+        // The window the box belongs to takes the focus back (and, with it, comes to the front),
+        // whatever the desktop does.
+        if (QWidget* owner = parentWidget(); owner && owner->isVisible())
             owner->activateWindow();
-        }
     }
     int result = endedWith_;
     const auto row = ButtonRow(style_ & 0xF);
@@ -469,8 +471,7 @@ QWidget* VMMsgBox::OwnerFor(QWidget* caller)
         return modal;
     if (QWidget* quasiModal = vemo::quasiModalWindow(); usable(quasiModal))
         return quasiModal;
-    QWidget* active = QApplication::activeWindow();
-    return usable(active) ? active : nullptr;
+    return nullptr;
 }
 
 int VMMsgBox::RunBox(QWidget* parent, const char* caption, std::string body, unsigned style, int helpContext,
@@ -606,7 +607,9 @@ void installMessageBoxHook()
         unsigned icon = kind == MessageKind::Error     ? MB_ICONHAND
                         : kind == MessageKind::Warning ? MB_ICONEXCLAMATION
                                                        : MB_ICONASTERISK;
-        VMMsgBox::Show(text.c_str(), nullptr, caption.c_str(), MB_OK | icon, false, std::string());
+        // The core names no window: the box belongs to the one the user works in.
+        VMMsgBox::Show(text.c_str(), QApplication::activeWindow(), caption.c_str(), MB_OK | icon, false,
+                       std::string());
     });
 }
 

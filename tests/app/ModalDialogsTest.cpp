@@ -10,13 +10,16 @@
 #include "app/PrintSetupDlg.h"
 #include "cam/DialogItemList.h"
 #include "cam/ui/CamDialog.h"
+#include "cam/ui/CheckSheet.h"
 #include "cam/ui/LookupTableDialog.h"
 #include "cam/ui/SelectCamDlg.h"
 #include "chip/ChipSettingsDlg.h"
 #include "foundation/MenuButton.h"
+#include "foundation/RtfHeader.h"
 #include "simulation/instruments/sigGen.h"
 #include "simulation/ui/DebugDialogs.h"
 #include "simulation/ui/SigGenDialog.h"
+#include "simulation/ui/oScope.h"
 #include "statedriven/ui/GenerateDlg.h"
 #include "statedriven/ui/LoadChipsDlg.h"
 #include "statedriven/ui/McuFolderBrowser.h"
@@ -226,4 +229,40 @@ protected:
 TEST_F(ModalDialogs, EachClassIsCancelledWithoutAnAnswerAndAcceptedByItsButton)
 {
     vemo::test::runModalDialogTable(rows());
+}
+
+// The windows that are not modal, and the message box in each of its forms, as the user sees them.
+TEST_F(ModalDialogs, EachWindowAndMessageBoxShowsItsWholeLayout)
+{
+    CheckSheet* sheet = Singleton<CheckSheet>::Instance();
+    sheet->ShowSheet();
+    ASSERT_NE(sheet->GetWindow(), nullptr);
+    for (int tab : {0, 1}) {
+        sheet->GetWindow()->Tabs()->setCurrentIndex(tab);
+        vemo::test::lookAtWindow(*sheet->GetWindow(), "check sheet, tab " + std::to_string(tab));
+    }
+    sheet->GetWindow()->CloseButton()->click();
+
+    oScope* scope = view->Model().GetScope();
+    scope->Show("Untitled");
+    vemo::test::lookAtWindow(*scope->GetWindow(), "oscilloscope");
+    scope->Hide();
+
+    const std::string statistics = vemo::kStandardRtfHeader + std::string(" Simulation Statistics") +
+                                   std::string(40, ' ') + "\par " + "Total steps: 1000000\par }";
+    const struct
+    {
+        const char* name;
+        std::function<void()> show;
+    } boxes[] = {
+        {"message box", [] { VMMsgBox::Show("Router Test Finished.", nullptr, "VEMO", MB_OK, false, ""); }},
+        {"question with help",
+         [] { VMMsgBox::Show("Save the changes?", nullptr, "VEMO", MB_YESNOCANCEL | MB_ICONQUESTION, false, "x.chm"); }},
+        {"suppressible message",
+         [] { VMMsgBox::ShowPredefined(3, nullptr, "The clock is too fast.", "Warning", MB_ICONWARNING, false, ""); }},
+        {"statistics",
+         [&] { VMMsgBox::ShowFitted(statistics.c_str(), nullptr, "Simulation Statistics", MB_ICONINFORMATION, true, true); }},
+    };
+    for (const auto& b : boxes)
+        vemo::test::lookAtMessageBox(b.name, b.show);
 }

@@ -99,6 +99,15 @@ inline void columnFaults(QWidget* window, std::vector<std::string>& faults)
     }
 }
 
+// The layouts' requests answered: a window grown to a page's new minimum, its children placed.
+inline void settleLayouts()
+{
+    for (int i = 0; i < 3; ++i) {
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+    }
+}
+
 // A control drawn by the toolkit as one piece: its children are its own.
 inline bool isWholeControl(const QWidget* w)
 {
@@ -177,8 +186,14 @@ inline void controlFaults(QWidget* parent, bool scrolls, std::vector<std::string
         }
         textFaults(w, faults);
         if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
-            if (QWidget* page = tabs->currentWidget())
-                controlFaults(page, false, faults);
+            // Every page, each as it shows when its tab is chosen.
+            const int current = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                settleLayouts();
+                controlFaults(tabs->widget(i), false, faults);
+            }
+            tabs->setCurrentIndex(current);
         } else if (auto* stack = qobject_cast<QStackedWidget*>(w)) {
             if (QWidget* page = stack->currentWidget())
                 controlFaults(page, false, faults);
@@ -201,7 +216,7 @@ inline constexpr int kTitleBarChrome = 90;
 inline std::vector<std::string> layoutFaults(QWidget* window, bool withTitle = true)
 {
     std::vector<std::string> faults;
-    QApplication::processEvents();
+    settleLayouts();
     columnFaults(window, faults);
     controlFaults(window, false, faults);
     if (!withTitle)

@@ -193,6 +193,41 @@ inline void lookAtDialog(QDialog& d, const ModalDialogRow& row)
     }
 }
 
+// A window that is not modal (a sheet, an instrument) as the user sees it: active, its layout at each
+// size, and a message box raised from it.
+inline void lookAtWindow(QWidget& w, const std::string& name, bool fixedSize = false)
+{
+    ASSERT_TRUE(w.isVisible()) << name;
+    w.activateWindow();
+    QApplication::processEvents();
+    checkLayoutAtEachSize(w, name, fixedSize);
+    checkMessageBoxReturns(w, name, false);
+}
+
+// A message box as the user sees it, looked at while its own loop runs: its layout, at its fixed size.
+inline void lookAtMessageBox(const std::string& name, const std::function<void()>& show)
+{
+    const VMMsgBox::AutoAnswer answer = VMMsgBox::SetAutoAnswer({});
+    const bool wasModal = VMMsgBox::SetModalWithoutScreen(true);
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<VMMsgBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        looked = true;
+        checkLayoutAtEachSize(*box, name, true);
+        for (int position = 3; position >= 0; --position)
+            if (box->Button(position)->isVisible() && box->Button(position)->text() != "Help") {
+                box->PressButton(VMMsgBox::kButtonIds[size_t(position)]);
+                break;
+            }
+    });
+    show();
+    VMMsgBox::SetModalWithoutScreen(wasModal);
+    VMMsgBox::SetAutoAnswer(answer);
+    EXPECT_TRUE(looked) << name << ": no box was shown";
+}
+
 // Every row with each answer.
 inline void runModalDialogTable(const std::vector<ModalDialogRow>& rows)
 {
