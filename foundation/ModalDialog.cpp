@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QTimer>
 
 #include <vector>
 
@@ -76,18 +77,36 @@ MainWindowBlock::MainWindowBlock(QWidget* dialog) : myMain(programMainWindow()),
         return;
     myWasEnabled = myMain->isEnabled();
     myMain->setEnabled(false);
+    myMain->installEventFilter(this);
 }
 
 MainWindowBlock::~MainWindowBlock()
 {
-    if (myMain)
+    if (myMain) {
+        myMain->removeEventFilter(this);
         myMain->setEnabled(myWasEnabled);
+    }
     std::vector<QPointer<QWidget>>& runs = quasiModalRuns();
     for (auto it = runs.end(); it != runs.begin();)
         if (*--it == myDialog) {
             runs.erase(it);
             break;
         }
+}
+
+bool MainWindowBlock::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && watched == myMain && !myMain->isEnabled() && myDialog &&
+        myDialog->isVisible() && myDialog->isEnabled()) {
+        // Later, so that the desktop's activation of the main window has ended.
+        QTimer::singleShot(0, myDialog, [dialog = myDialog] {
+            if (dialog && dialog->isVisible() && dialog->isEnabled()) {
+                dialog->raise();
+                dialog->activateWindow();
+            }
+        });
+    }
+    return false;
 }
 
 QWidget* quasiModalWindow()

@@ -53,14 +53,19 @@ inline void releaseMouseGrab()
 QWidget* programMainWindow();
 
 // For one quasi-modal run of a dialog: the program's main window disabled, and at the end as it was
-// at the start; meanwhile the dialog is the innermost quasi-modal window.
-class MainWindowBlock
+// at the start; meanwhile the dialog is the innermost quasi-modal window, and the disabled main window,
+// when the desktop activates it (a click on it), hands the activation back to the dialog, which
+// comes to the front again.
+class MainWindowBlock : public QObject
 {
 public:
     explicit MainWindowBlock(QWidget* dialog);
-    ~MainWindowBlock();
+    ~MainWindowBlock() override;
     MainWindowBlock(const MainWindowBlock&) = delete;
     MainWindowBlock& operator=(const MainWindowBlock&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPointer<QWidget> myMain;
