@@ -132,7 +132,10 @@ inline void checkMessageBoxReturns(QWidget& window, const std::string& name, boo
     const bool wasModal = VMMsgBox::SetModalWithoutScreen(true);
     QPointer<QWidget> owner;
     bool shown = false;
-    QTimer::singleShot(0, [&] {
+    // The box's own loop answers it; the timer goes with this scope when no box came.
+    QTimer answerer;
+    answerer.setSingleShot(true);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<VMMsgBox*>(w); box && box->isVisible()) {
                 shown = QApplication::activeModalWidget() == box;
@@ -140,6 +143,7 @@ inline void checkMessageBoxReturns(QWidget& window, const std::string& name, boo
                 box->PressButton(VMMsgBox::kButtonIds[3]);
             }
     });
+    answerer.start(0);
     vemo::showMessage(vemo::MessageKind::Information, "A message from the window.", "Look");
     VMMsgBox::SetModalWithoutScreen(wasModal);
     VMMsgBox::SetAutoAnswer(answer);
@@ -210,7 +214,9 @@ inline void lookAtMessageBox(const std::string& name, const std::function<void()
     const VMMsgBox::AutoAnswer answer = VMMsgBox::SetAutoAnswer({});
     const bool wasModal = VMMsgBox::SetModalWithoutScreen(true);
     bool looked = false;
-    QTimer::singleShot(0, [&] {
+    QTimer answerer;
+    answerer.setSingleShot(true);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
         auto* box = qobject_cast<VMMsgBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
@@ -222,6 +228,7 @@ inline void lookAtMessageBox(const std::string& name, const std::function<void()
                 break;
             }
     });
+    answerer.start(0);
     show();
     VMMsgBox::SetModalWithoutScreen(wasModal);
     VMMsgBox::SetAutoAnswer(answer);
