@@ -1045,6 +1045,13 @@ void EditState::scrollStep(int x, int y)
     AfterScroll();
 }
 
+void EditState::DrawOverlay()
+{
+    if (auto* w = static_cast<CompoundWire*>(byId(draggedWireId));
+        segmentDrag && w && typeOf(w) == DRAWABLE_COMPOUNDWIRE)
+        w->DrawDragImage();
+}
+
 void EditState::BeforeScroll()
 {
     if (selection().HideDragImage())

@@ -8,6 +8,7 @@
 #include "app/VEMOView.h"
 #include "app/ViewCommands.h"
 #include "cam/ui/CheckSheet.h"
+#include "foundation/DesignHold.h"
 #include "foundation/HelpWindow.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
@@ -466,7 +467,9 @@ bool CMainFrame::isAccelerator(const QKeyEvent& key) const
 bool CMainFrame::event(QEvent* e)
 {
     if (int(e->type()) == kCommandMessage) {
-        OnCommand(unsigned(static_cast<WindowMessageEvent*>(e)->wParam));
+        const long id = static_cast<WindowMessageEvent*>(e)->wParam;
+        if (!vemo::DesignHold::PostWhenReleased(this, [id] { return new WindowMessageEvent(kCommandMessage, id); }))
+            OnCommand(unsigned(id));
         return true;
     }
     return QMainWindow::event(e);
