@@ -4,6 +4,7 @@
 // every configuration format, saved, closed and opened again; and the places where a mouse or key
 // handler hands over to an editor or a dialog: Esc in a label editor, a CAM's dialog opened by a
 // double click.
+#include "TestFolders.h"
 #include "WalkSupport.h"
 
 #include "app/CamPlacement.h"
@@ -21,6 +22,8 @@
 
 #include "cam/DialogItemList.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -629,4 +632,61 @@ TEST_F(UserWalk, TheOscilloscopeNamesTheDesignOpenedOrCreated)
     ASSERT_TRUE(answers->settle()) << answers->next();
     EXPECT_EQ(scope.GetWindow()->windowTitle(), first);
     view->Model().HideOscilloscope();
+}
+
+// A box raised in the library browser (a library holding a CAM that cannot be read, a CAM without
+// documentation) belongs to the browser: once it is answered the browser has the focus again and the
+// main window, which the browser holds, still takes no input.
+TEST_F(UserWalk, ABoxRaisedInTheLibraryBrowserReturnsToTheBrowser)
+{
+    const std::string libraries = root + "program/Libraries/";
+    const std::string gain = std::string(VEMO_DATA_DIR) + "/Libraries/KPx10 Standard/GainInv.cam";
+    QDir().mkpath(QString::fromStdString(libraries + "Basic"));
+    QDir().mkpath(QString::fromStdString(libraries + "Broken"));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(gain), QString::fromStdString(libraries + "Basic/GainInv.cam")));
+    vemo::test::writeFileBytes(libraries + "Broken/Empty.cam", "");
+    const vemo::MessageHook hook = vemo::setMessageHook({});
+    vemo::installMessageBoxHook();
+    startWindow();
+    QPointer<SelectCamDlg> browser;
+    std::vector<std::string> owners;
+    const auto box = [&](const char* what, const QString& text) {
+        answers->expect<VMMsgBox>(what, [&owners, text, what](VMMsgBox* b) {
+            EXPECT_TRUE(b->RichEdit()->toPlainText().contains(text)) << what;
+            owners.push_back(b->parentWidget() ? b->parentWidget()->metaObject()->className() : "none");
+            QTest::mouseClick(buttonNamed(b, "OK"), Qt::LeftButton);
+        });
+    };
+    const auto backInTheBrowser = [&](const char* after) {
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == browser.data(); }))
+            << "the browser has the focus after " << after;
+        EXPECT_TRUE(browser->isVisible() && browser->isEnabled()) << after;
+        EXPECT_FALSE(frame->isEnabled()) << "the main window stays held after " << after;
+    };
+    answers->expect<SelectCamDlg>("library browser", [&](SelectCamDlg* d) {
+        browser = d;
+        CListCtrlEx* list = d->LibraryList();
+        const auto clickRow = [](CListCtrlEx* l, const QString& text) {
+            for (int i = 0; i < l->topLevelItemCount(); ++i)
+                if (l->topLevelItem(i)->text(0) == text)
+                    QTest::mouseClick(l->viewport(), Qt::LeftButton, {},
+                                      l->visualItemRect(l->topLevelItem(i)).center());
+        };
+        clickRow(list, "Broken");
+        backInTheBrowser("the corrupted CAM's box");
+        clickRow(list, "Basic");
+        QTreeWidgetItem* row = listedCam(d->CamList(), "GainInv");
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(d->CamList()->viewport(), Qt::LeftButton, {}, d->CamList()->visualItemRect(row).center());
+        QTest::mouseClick(d->DocumentationButton(), Qt::LeftButton);
+        backInTheBrowser("the documentation's box");
+        QTest::mouseClick(buttonNamed(d, "Close"), Qt::LeftButton);
+    });
+    box("corrupted CAM", "Corrupted CAM:");
+    box("no documentation", "Documentation for this CAM is not available");
+    QTest::keyClick(sheet(), Qt::Key_M);
+    EXPECT_TRUE(answers->settle()) << answers->next();
+    vemo::setMessageHook(hook);
+    EXPECT_EQ(owners, (std::vector<std::string>{"SelectCamDlg", "SelectCamDlg"}));
+    EXPECT_TRUE(frame->isEnabled());
 }
