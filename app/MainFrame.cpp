@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextEdit>
@@ -429,15 +430,19 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
             if (QWidget* grabber = QWidget::mouseGrabber(); grabber && !w->isAncestorOf(grabber))
                 grabber->releaseMouse();
     } else if (e->type() == QEvent::Hide) {
-        // A closed modal window hands the keyboard back to its owner, as the platform's dialogs do;
-        // without a window manager nothing else would, and the accelerators would stay dead.
+        // A closed modal window hands the keyboard back to its owner (the main window when it has
+        // none), as the platform's dialogs do; without a window manager nothing else would, and the
+        // accelerators would stay dead. A disabled owner (the main window while a quasi-modal dialog
+        // runs) takes nothing.
         auto* w = qobject_cast<QWidget*>(watched);
-        if (w && w->isWindow() && w->isModal() && w != this)
-            QTimer::singleShot(0, this, [this] {
-                if (isVisible() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
-                    !QApplication::activeWindow())
-                    activateWindow();
+        if (w && w->isWindow() && w->isModal() && w != this) {
+            QPointer<QWidget> owner = w->parentWidget() ? w->parentWidget()->window() : this;
+            QTimer::singleShot(0, this, [owner] {
+                if (owner && owner->isVisible() && owner->isEnabled() && !QApplication::activeModalWidget() &&
+                    !QApplication::activePopupWidget() && !QApplication::activeWindow())
+                    owner->activateWindow();
             });
+        }
     }
     return QMainWindow::eventFilter(watched, e);
 }

@@ -210,6 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
         // realised stages give.
         PinRow{"sixth-order Butterworth high-pass", HighPass, Butterworth, 2, 20, 0.66, 10, 1, 50, 0, 16e6, 1, 1,
                {3000}, {660}, 0.02, 0.1, {330}, true},
+        // A Butterworth high-pass over four chips, its high-Q stages at their gain: three times its corner
+        // within 0.5 dB of the design.
+        PinRow{"Butterworth high-pass of four chips", HighPass, Butterworth, 2, 20, 1.5, 10, 1, 50, 0, 16e6, 4, 1,
+               {6000}, {1000}, 0.02, 0.02, {}, true},
         // A band-pass stage of Q 1.6 behind two notch stages on one chip, and the same pair at a twentieth
         // of the frequencies.
         PinRow{"inverse-Chebyshev band-pass behind two notches", BandPass, InverseChebyshev, 4, 6, 3, 8, 0.5, 50,
