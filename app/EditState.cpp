@@ -893,7 +893,10 @@ void EditState::drag(Drawable* object, bool left, unsigned flags, int x, int y)
         break;
     case DRAWABLE_IOCELLS:
         if (first) {
-            if (chip* c = static_cast<chip*>(object->GetOwner()); c && c->GetObjectType() == DRAWABLE_CHIP)
+            // A pasted group hanging on the mouse moves whole: Ctrl, still held from Ctrl+V, must not
+            // take its chip out of it.
+            chip* c = static_cast<chip*>(object->GetOwner());
+            if (c && c->GetObjectType() == DRAWABLE_CHIP && !clipboardPasting())
                 selection().SelectOnClick(c, flags, x, y);
             if (myView)
                 myView->RepaintNow();
