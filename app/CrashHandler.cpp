@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -50,6 +51,11 @@ char gRecoveryFile[PATH_MAX];
 char gLogFolder[PATH_MAX];
 char gRegistryFile[PATH_MAX];
 char gSwitch[32];
+// Why the design has no recovery bytes the reader accepts (empty while it has), and what the reporter is
+// told when the kept bytes could not be written.
+char gRecoveryRefusal[512];
+char gRecoveryWriteFailed[] = "The recovery file could not be written.";
+char gNoRefusal[] = "";
 // pid, signal, code, address and the frames in hexadecimal, with blanks.
 char gRecordText[(kMaxFrames + 4) * 20 + 32];
 std::uintptr_t gStackLow = 0;
@@ -153,7 +159,11 @@ void onFault(int sig, siginfo_t* info, void* context)
         endWithSignal(sig);
         return;
     }
-    writeKeptBytes();
+    char* refusal = gNoRefusal;
+    if (!writeKeptBytes())
+        refusal = gRecoveryRefusal[0]      ? gRecoveryRefusal
+                  : gKeptIndex.load() >= 0 ? gRecoveryWriteFailed
+                                           : gNoRefusal;
 
     // The walk starts at the faulting instruction: the handler's own frames are left out.
     void* walked[kMaxFrames + 8];
@@ -180,7 +190,7 @@ void onFault(int sig, siginfo_t* info, void* context)
     }
     *p = '\0';
 
-    char* argv[] = {gExe, gSwitch, gRecordText, gLogFolder, gRegistryFile, nullptr};
+    char* argv[] = {gExe, gSwitch, gRecordText, gLogFolder, gRegistryFile, refusal, nullptr};
     pid_t child = ::_Fork();
     if (child == 0) {
         sigset_t none;
@@ -390,54 +400,83 @@ VEMOViewModel* activeView()
     return frame ? frame->GetDocument().GetView() : nullptr;
 }
 
-// The stored form of the active design; false when there is none.
-bool serialiseActiveDesign(std::string& stored)
+// The stored form of the active design, held to the limits: its lines are compressed as they are made.
+// None without an active design; otherwise why it was not made in reason.
+vemo::StoreResult activeDesignStored(std::string& stored, const vemo::DesignTextLimits& limits,
+                                     std::string& reason)
 {
     VEMOViewModel* view = activeView();
     if (!view)
-        return false;
+        return vemo::StoreResult::None;
     // Building the lines clears the view's load verdict, which is not the writer's to change here.
     const auto corrupted = view->viewBlockCorrupted;
-    const vemo::DesignTextLimits none(SIZE_MAX, SIZE_MAX, SIZE_MAX);
-    const bool ok = vemo::storeDesign(*view, stored, nullptr, none);
+    const vemo::StoreResult result = vemo::storeDesign(*view, stored, &reason, limits);
     view->viewBlockCorrupted = corrupted;
-    return ok;
+    return result;
 }
 
 } // namespace
+
+void CrashHandler::noteRecoveryRefusal(const std::string& why)
+{
+    myRecoveryRefusal = why;
+    const std::size_t n = std::min(why.size(), sizeof gRecoveryRefusal - 1);
+    std::memcpy(gRecoveryRefusal, why.data(), n);
+    gRecoveryRefusal[n] = '\0';
+}
 
 bool CrashHandler::UpdateRecoveryBytes()
 {
     const int next = gKeptIndex.load() == 0 ? 1 : 0;
     try {
-        if (!serialiseActiveDesign(gKept[next]))
+        std::string reason;
+        const vemo::StoreResult made = activeDesignStored(gKept[next], myRecoveryLimits, reason);
+        // Bytes the reader would refuse would leave a recovery file that can never be opened.
+        if (made == vemo::StoreResult::OverLimit) {
+            gKeptIndex.store(-1);
+            noteRecoveryRefusal(reason);
+            return false;
+        }
+        if (made != vemo::StoreResult::Stored)
             return false;
     } catch (...) {
         return false;
     }
+    noteRecoveryRefusal(std::string());
     publishPaths();
     gKeptIndex.store(next);
     return true;
 }
 
-bool CrashHandler::SaveRecoveryDesign()
+bool CrashHandler::SaveRecoveryDesign(std::string* refusal)
 {
+    CrashHandler& handler = Instance();
     const std::string folder = GetRecoveryFolder();
+    std::string why;
     try {
-        if (VEMOViewModel* view = activeView()) {
+        std::string stored, reason;
+        const vemo::StoreResult made = activeDesignStored(stored, handler.myRecoveryLimits, reason);
+        // The kept bytes are of an earlier state, or none: no stand-in for a design the reader refuses.
+        if (made == vemo::StoreResult::OverLimit) {
+            handler.noteRecoveryRefusal(reason);
+            if (refusal)
+                *refusal = reason;
+            return false;
+        }
+        if (made == vemo::StoreResult::NotCompressed)
+            why = reason;
+        if (made == vemo::StoreResult::Stored) {
             vemo::ensureFolderExists(folder);
-            std::string stored;
-            const auto corrupted = view->viewBlockCorrupted;
-            const bool made = vemo::storeDesign(*view, stored);
-            view->viewBlockCorrupted = corrupted;
-            if (made && vemo::writeStoredBytes(folder + "Recover.vmo", stored))
-                return Instance().myRecoverySaved = true;
+            if (vemo::writeStoredBytes(folder + "Recover.vmo", stored, &why))
+                return handler.myRecoverySaved = true;
         }
     } catch (...) {
     }
-    if (!WriteKeptRecoveryBytes())
-        return false;
-    return Instance().myRecoverySaved = true;
+    if (WriteKeptRecoveryBytes())
+        return handler.myRecoverySaved = true;
+    if (refusal)
+        *refusal = !why.empty() ? why : handler.myRecoveryRefusal;
+    return false;
 }
 
 void CrashHandler::DiscardRecoveryOnCleanExit()

@@ -513,8 +513,8 @@ bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& 
 
 namespace vemo {
 
-bool storeDesign(VEMOViewModel& view, std::string& stored, std::string* reason, const DesignTextLimits& limits,
-                 bool warnOfLongLines)
+StoreResult storeDesign(VEMOViewModel& view, std::string& stored, std::string* reason,
+                        const DesignTextLimits& limits, bool warnOfLongLines)
 {
     DesignTextCount count;
     LineCompressor z;
@@ -532,15 +532,17 @@ bool storeDesign(VEMOViewModel& view, std::string& stored, std::string* reason, 
     if (std::string over = count.Over(limits); !over.empty()) {
         if (reason)
             *reason = over;
-        return false;
+        return StoreResult::OverLimit;
     }
     if (warnOfLongLines)
         for (size_t i = 0; i < longLines; ++i)
             showMessage(MessageKind::Error, "File Compression Error", "error");
-    if (const int rc = z.Finish(); rc < 0)
-        return compressionFailed(rc, reason);
+    if (const int rc = z.Finish(); rc < 0) {
+        compressionFailed(rc, reason);
+        return StoreResult::NotCompressed;
+    }
     stored = std::move(z.Stored());
-    return true;
+    return StoreResult::Stored;
 }
 
 } // namespace vemo
@@ -557,7 +559,8 @@ bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view, std:
     }
     // The lines are compressed as they are made, each record's let go once it is in.
     std::string stored;
-    return vemo::storeDesign(view, stored, reason, limits, true) && vemo::writeStoredBytes(path, stored, reason);
+    return vemo::storeDesign(view, stored, reason, limits, true) == vemo::StoreResult::Stored &&
+           vemo::writeStoredBytes(path, stored, reason);
 }
 
 // ---- reader ----
@@ -588,13 +591,14 @@ std::string setUpContactsAndResources(const std::map<const CAMg*, int>& storedOw
             continue; // a CAM off every chip claims nothing
         Drawable* owner = cam->GetOwnerId() != 0 ? cam->GetOwner() : nullptr;
         if (!owner || owner->GetObjectType() != DRAWABLE_CHIP) {
-            failures +=
-                "CAM " + escaped(cam->GetInstanceName()) + ": its chip is missing from the file.\\par\n";
+            failures += "CAM " + escaped(vemo::shownName(cam->GetInstanceName())) +
+                        ": its chip is missing from the file.\\par\n";
             continue;
         }
         if (!cam->PlaceMeInChip(owner))
-            failures += "CAM " + escaped(cam->GetInstanceName()) + " could not be placed in chip " +
-                        escaped(static_cast<chip*>(owner)->GetChipName()) +
+            failures += "CAM " + escaped(vemo::shownName(cam->GetInstanceName())) +
+                        " could not be placed in chip " +
+                        escaped(vemo::shownName(static_cast<chip*>(owner)->GetChipName())) +
                         ": the chip has not the resources it uses.\\par\n";
     }
     return failures;

@@ -75,10 +75,11 @@ bool writeStoredDesign(const std::string& path, const std::vector<std::string>& 
 // The same for bytes already in the stored form.
 bool writeStoredBytes(const std::string& path, const std::string& stored, std::string* reason = nullptr);
 // The stored form of the view's design, its lines compressed as they are made (the whole array of
-// them is never held). False, with the reason, when its text passes a limit or cannot be compressed;
+// them is never held); the reason in reason when its text passes a limit or cannot be compressed.
 // warnOfLongLines shows the compression warning for every line over 1024 bytes.
-bool storeDesign(VEMOViewModel& view, std::string& stored, std::string* reason = nullptr,
-                 const DesignTextLimits& limits = {}, bool warnOfLongLines = false);
+enum class StoreResult { Stored, OverLimit, NotCompressed, None };
+StoreResult storeDesign(VEMOViewModel& view, std::string& stored, std::string* reason = nullptr,
+                        const DesignTextLimits& limits = {}, bool warnOfLongLines = false);
 
 // The index of the version line: the first line with a word, when that word is the version keyword;
 // -1 otherwise.

@@ -311,7 +311,7 @@ TEST_F(DesignFile, SaveMadeRecordByRecordGivesTheBytesOfTheWholeArray)
     EXPECT_EQ(readBytes(path), whole);
     EXPECT_EQ(messages, std::vector<std::string>(2, "File Compression Error"));
     std::string stored;
-    ASSERT_TRUE(vemo::storeDesign(*view, stored));
+    ASSERT_EQ(vemo::storeDesign(*view, stored), vemo::StoreResult::Stored);
     EXPECT_EQ(stored, whole);
 }
 
