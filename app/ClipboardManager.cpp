@@ -892,7 +892,7 @@ std::string ClipboardManager::PlaceObjects(POINT& point, std::vector<Drawable*>&
             ++failedWires;
             continue;
         }
-        w->SetAvoidanceList(&host.obstacleList);
+        w->SetAvoidanceList(&host.obstacleList.get());
         w->SetOwner(wireChip);
         w->SetOwnerChipId(wireChip ? wireChip->GetId() : -1);
         w->AttachToEndContacts();

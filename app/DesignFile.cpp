@@ -400,7 +400,7 @@ void SaveAllWireMeshes(std::vector<std::string>& lines)
 // next reader starts ten lines before the end of the last section read, but never inside a CAM record,
 // whose texts may hold a line that begins with any keyword.
 void LoadWiring(const std::vector<std::string>& lines, int& pos, VEMOViewModel& view, GrafUtil* grafUtil,
-                std::vector<CompoundWire*>& wireList)
+                vemo::WireList& wireList)
 {
     const int camsEnd = pos;
     if (Singleton<WireMeshManager>::Instance()->LoadMeshes(lines, pos, &view)) {
@@ -536,7 +536,7 @@ std::string wrap(const std::string& body)
 } // namespace
 
 std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
-                             const std::vector<std::string>& lines, std::vector<CompoundWire*>& wireList)
+                             const std::vector<std::string>& lines, vemo::WireList& wireList)
 {
     // Window updates stay locked while the design loads (the widget does it; nothing to lock headless).
     Vu_timer_Object total("Total Load time");
@@ -698,7 +698,7 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
 }
 
 std::string LoadCircuitFile(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
-                            std::vector<CompoundWire*>& wireList)
+                            vemo::WireList& wireList)
 {
     std::vector<std::string> lines;
     std::string error;

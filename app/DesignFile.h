@@ -12,6 +12,7 @@ class CompoundWire;
 class VEMOViewModel;
 
 namespace vemo {
+class WireList;
 // The oldest design format this program reads.
 inline constexpr const char* kOldestDesignVersion = "2.0.16";
 // What a design holds at most, stored or plain, so that a small damaged or hostile file cannot take the
@@ -89,10 +90,10 @@ bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& 
 // The reader: loads the design into the (empty) managers and the view. Empty on success, else the
 // rich-text report.
 std::string LoadCircuitFile(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
-                            std::vector<CompoundWire*>& wireList);
+                            vemo::WireList& wireList);
 // Loads from lines already read (the name is used in the reports).
 std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
-                             const std::vector<std::string>& lines, std::vector<CompoundWire*>& wireList);
+                             const std::vector<std::string>& lines, vemo::WireList& wireList);
 
 // Finds the version line (the first line with a word) and stores its version in the view.
 bool ReadFileVersionLine(VEMOViewModel& view, const std::vector<std::string>& lines);

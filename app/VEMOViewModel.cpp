@@ -128,6 +128,16 @@ void VEMOViewModel::ClearWorkspace()
     for (CompoundWire* w : wires)
         DrawableDeleter()(w);
     obstacleList.clear();
+    deleteInstruments();
+}
+
+void VEMOViewModel::EndDesignObjects()
+{
+    deleteInstruments();
+}
+
+void VEMOViewModel::deleteInstruments()
+{
     for (Drawable* d : generatorList)
         DrawableDeleter()(d);
     generatorList.clear();
@@ -587,7 +597,7 @@ void VEMOViewModel::FinishLoadedWires(bool showMessages)
 {
     WiringOperations::DeleteDanglingWires();
     for (CompoundWire* w : wireList)
-        w->SetAvoidanceList(&obstacleList);
+        w->SetAvoidanceList(&obstacleList.get());
     WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
     if (meshes.IsNoMeshFound() && !wireList.empty()) {
         meshes.BuildMeshesFromWireList(wireList);

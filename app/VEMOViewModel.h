@@ -137,6 +137,8 @@ public:
 
     // The design.
     void ClearWorkspace();
+    // The design ends: the generators and probes the view holds go.
+    void EndDesignObjects() override;
     // ClearWorkspace, then every wire mesh goes and the id table is trimmed: an empty new design.
     void NewDesign();
     // After a load: wires with an open end go, the rest get the obstacles; an older file's meshes are
@@ -250,6 +252,8 @@ public:
     int damagedLegacyWires = 0;
 
 private:
+    // Deletes the generators and probes, those being placed too, and frees the scope channels.
+    void deleteInstruments();
     void restoreScopeProbe(const GenericVariableCollection& record, int lineNumber);
 
     CVEMODoc* myDocument = nullptr;

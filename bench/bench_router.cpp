@@ -63,7 +63,7 @@ struct SheetOf200
             contacts.push_back(std::make_unique<Contact>(grafUtil.get(), x1, y1, 0.2));
             contacts.back()->SetOrientation("left");
             Contact* b = contacts.back().get();
-            auto* w = new CompoundWire(grafUtil.get(), "", &view.obstacleList);
+            auto* w = new CompoundWire(grafUtil.get(), "", &view.obstacleList.get());
             w->SetSideObject(a, 0);
             w->SetSideObject(b, 1);
             view.wireList.push_back(w);

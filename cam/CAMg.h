@@ -135,7 +135,7 @@ public:
     virtual int readloadDatafromFile(const std::string& path);
     // Finds the source of every contact through the wires; false, the reasons in the error text, when
     // one has none or no wire list is given.
-    virtual bool TraceContactSources(const std::vector<CompoundWire*>* wires);
+    virtual bool TraceContactSources(const vemo::WireList* wires);
     virtual DRect GetExtentRect();
     virtual void CreateContacts();
     virtual bool GetCellSubNetList(int cellNumber, std::vector<std::string>*& lines,
@@ -316,7 +316,7 @@ public:
     int IsClockEnabled(int clock) const;
     // One simulation run of the CAM, in its run object: readied once per run, one step when due, the
     // answer stored. The wire list may be null (then the simulator's is used).
-    int prepareSimulationEquations(const std::vector<CompoundWire*>* wires, simulator* sim);
+    int prepareSimulationEquations(const vemo::WireList* wires, simulator* sim);
     int runSimulationEquations(int firstStep, int* showEquations, double time);
     int StoreSimulationResults(std::string_view answer, const int usedClocks[4]);
     // Steps of the CAM, from its run's preparation on (the run statistics read it after the run).

@@ -34,7 +34,7 @@ std::pmr::memory_resource* CAMg::GetRunMemory() const
     return myRun ? myRun->RunMemory() : nullptr;
 }
 
-bool CAMg::TraceContactSources(const std::vector<CompoundWire*>* wires)
+bool CAMg::TraceContactSources(const vemo::WireList* wires)
 {
     myErrorText.clear();
     if (!wires)
@@ -191,7 +191,7 @@ void CAMg::SetSimPrologue(const std::string& prologue)
         run->SetPrologue(prologue);
 }
 
-int CAMg::prepareSimulationEquations(const std::vector<CompoundWire*>* wires, simulator* sim)
+int CAMg::prepareSimulationEquations(const vemo::WireList* wires, simulator* sim)
 {
     vemo::CamRunState* run = GetOrMakeRun();
     return run ? run->Prepare(wires, sim) : 0;

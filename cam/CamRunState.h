@@ -37,7 +37,7 @@ public:
     CAMg& Cam() const { return myCam; }
 
     // CAMg::prepareSimulationEquations, runSimulationEquations and StoreSimulationResults.
-    virtual int Prepare(const std::vector<CompoundWire*>* wires, simulator* sim) = 0;
+    virtual int Prepare(const vemo::WireList* wires, simulator* sim) = 0;
     virtual int Step(int firstStep, int* showEquations, double time) = 0;
     virtual int StoreResults(std::string_view answer, const int usedClocks[4]) = 0;
     // The run state forgotten: evaluated flag, string names, own sets, simulation variables, clock

@@ -18,6 +18,14 @@
 
 namespace {
 
+// The CAMs by owner in a connection walk's scope, kept in the design.
+struct CamOwnerIndex
+{
+    static constexpr vemo::DesignRank kDesignRank = vemo::DesignRank::Indexes;
+    uint64_t scope = 0, changes = 0;
+    std::unordered_map<int, std::vector<CAMg*>> byOwner;
+};
+
 bool ownedBy(CAMg* cam, const chip* c)
 {
     return cam && cam->GetOwnerId() != 0 && cam->GetOwnerId() == c->GetId();
@@ -31,12 +39,7 @@ std::vector<CAMg*> vemo::camsOfChip(const chip* c)
     CAMManager* m = Singleton<CAMManager>::Instance();
     // In a connection walk's scope the CAMs are indexed by owner once, while no CAM comes or goes.
     if (const uint64_t scope = ConnectionWalkScope::Current()) {
-        struct OwnerIndex
-        {
-            uint64_t scope = 0, changes = 0;
-            std::unordered_map<int, std::vector<CAMg*>> byOwner;
-        };
-        static OwnerIndex& index = *new OwnerIndex; // never destroyed: read up to the program's exit
+        CamOwnerIndex& index = vemo::Design::Current().Get<CamOwnerIndex>();
         if (index.scope != scope || index.changes != m->GetChangeCount()) {
             index.scope = scope;
             index.changes = m->GetChangeCount();

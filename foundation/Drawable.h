@@ -74,6 +74,9 @@ public:
     int GetOwnerId() const { return m_OwnerId; }
     Drawable* SetOwnerById(int id);
     int RegisterOldId(int oldId);
+    // Takes over the id reserved for the object when its record was read (Drawable::NewIdMappedFrom),
+    // so that what named it finds it; false, keeping its own id, when that id is not reserved.
+    bool AdoptReservedId(int reservedId);
 
     int GetMeshId() const { return m_MeshId; }
     void SetMeshId(int meshId) { m_MeshId = meshId; }

@@ -1,12 +1,12 @@
 #include "foundation/id_table.h"
 
+#include "foundation/Design.h"
 #include "foundation/Drawable.h"
-#include "foundation/ExitSequence.h"
 #include "foundation/MeshHooks.h"
 #include "foundation/core/StrFormat.h"
 
+#include <algorithm>
 #include <chrono>
-#include <stdexcept>
 #include <thread>
 
 int id_cross_ref_table::Get(int oldId) const
@@ -33,25 +33,15 @@ void id_cross_ref_table::Forget(int newId)
             v = -1;
 }
 
-namespace {
-bool g_idTableDestroyed = false;
-} // namespace
-
-id_table* id_table::createGlobal()
+id_table* id_table::Global()
 {
-    if (!ourGlobal && !g_idTableDestroyed) {
-        ourGlobal = new id_table;
-        // The table goes last, after the managers that still name their objects in it.
-        vemo::addExitStep(&id_table::DestroyGlobal);
-    }
-    return ourGlobal;
+    return &vemo::Design::Current().Ids();
 }
 
-void id_table::DestroyGlobal()
+id_table* id_table::IfExists()
 {
-    delete ourGlobal;
-    ourGlobal = nullptr;
-    g_idTableDestroyed = true;
+    vemo::Design* d = vemo::Design::IfExists();
+    return d ? &d->Ids() : nullptr;
 }
 
 id_table::id_table() : entries_(kInitialEntries), objects_(kInitialEntries, nullptr) {}
@@ -74,8 +64,6 @@ void id_table::takeId(int id)
 
 void id_table::grow(int lastId)
 {
-    if (lastId > kMaxId)
-        lastId = kMaxId;
     if (lastId + 1 > int(entries_.size())) {
         entries_.resize(std::size_t(lastId) + 1);
         objects_.resize(std::size_t(lastId) + 1, nullptr);
@@ -85,37 +73,72 @@ void id_table::grow(int lastId)
 int id_table::NewId()
 {
     const int start = searchStart_ > 100 ? searchStart_ : kFirstId;
-    const int last = int(entries_.size()) - 1;
-    for (int id = start; id <= last; ++id)
-        if (!entries_[std::size_t(id)].idTaken) {
-            takeId(id);
-            return id;
+    // The highest id the table holds that may be handed out.
+    const int top = std::min(int(entries_.size()) - 1, limit_);
+    // Past the limit, the ids below it are searched again only after an object was destroyed.
+    if (!passedLimit_ || freedSincePass_) {
+        freedSincePass_ = false;
+        for (int id = start; id <= top; ++id)
+            if (!entries_[std::size_t(id)].idTaken) {
+                takeId(id);
+                return id;
+            }
+        const int s = int(entries_.size());
+        if (s <= limit_) {
+            grow(std::min(s + kGrowStep, limit_));
+            takeId(s);
+            return s;
         }
-    const int s = int(entries_.size());
-    if (s <= kMaxId) {
-        grow(s + kGrowStep);
-        takeId(s);
-        return s;
+        // Every id up to the limit was handed out since the last trim: first any id never taken below
+        // the search start, then the id of an object destroyed since (its stale mappings dropped).
+        for (int id = kFirstId; id < start && id <= top; ++id)
+            if (!entries_[std::size_t(id)].idTaken) {
+                takeId(id);
+                return id;
+            }
+        for (int id = kFirstId; id <= top; ++id) {
+            const id_table_entry& e = entries_[std::size_t(id)];
+            if (e.idTaken && !e.idLive && !e.objectRegistered) {
+                if (standing_)
+                    standing_->Forget(id);
+                if (loadTime_)
+                    loadTime_->Forget(id);
+                takeId(id);
+                return id;
+            }
+        }
+        // Every id up to the limit belongs to a live object.
+        passedLimit_ = true;
     }
-    // Every id up to the limit was handed out since the last trim: first any id never taken below the
-    // search start, then the id of an object destroyed since (its stale mappings dropped).
-    for (int id = kFirstId; id < start && id <= last; ++id)
-        if (!entries_[std::size_t(id)].idTaken) {
-            takeId(id);
-            return id;
-        }
-    for (int id = kFirstId; id <= last; ++id) {
-        const id_table_entry& e = entries_[std::size_t(id)];
-        if (e.idTaken && !e.idLive && !e.objectRegistered) {
-            if (standing_)
-                standing_->Forget(id);
-            if (loadTime_)
-                loadTime_->Forget(id);
-            takeId(id);
-            return id;
-        }
+    int past = std::max(limit_ + 1, pastLimit_);
+    while (past < int(entries_.size()) && entries_[std::size_t(past)].idTaken)
+        ++past;
+    grow(past);
+    takeId(past);
+    pastLimit_ = past + 1;
+    return past;
+}
+
+void id_table::SetIdLimit(int maxId)
+{
+    limit_ = std::clamp(maxId, kFirstId, kMaxId);
+}
+
+bool id_table::AdoptReservedId(Drawable* object, int reservedId)
+{
+    if (!object || reservedId < kFirstId || reservedId > kMaxId || reservedId >= int(entries_.size()))
+        return false;
+    id_table_entry& r = entries_[std::size_t(reservedId)];
+    if (!r.idTaken || !r.idLive || r.objectRegistered)
+        return false;
+    const int own = object->GetId();
+    if (own >= 0 && own < int(entries_.size()) && entries_[std::size_t(own)].object == object) {
+        Unregister(object);
+        entries_[std::size_t(own)].idTaken = false;
     }
-    throw std::length_error("No free object id: the design holds too many objects.");
+    object->m_Id = reservedId;
+    Register(object);
+    return true;
 }
 
 void id_table::Register(Drawable* object)
@@ -141,6 +164,7 @@ void id_table::Unregister(Drawable* object)
     e.objectRegistered = false;
     e.object = nullptr;
     --liveCount_;
+    freedSincePass_ = true;
 }
 
 id_cross_ref_table& id_table::currentTableForWrite()
@@ -185,6 +209,8 @@ int id_table::NewIdMappedFrom(int oldId)
 void id_table::BeginLoading()
 {
     loading_ = true;
+    passedLimit_ = false;
+    pastLimit_ = 0;
 }
 
 void id_table::FinishLoading()
@@ -242,6 +268,8 @@ int id_table::TrimIdTable()
         --id;
     }
     searchStart_ = id < kFirstId ? kFirstId : id;
+    passedLimit_ = false;
+    pastLimit_ = 0;
     delete standing_;
     standing_ = nullptr;
     delete loadTime_;
@@ -308,6 +336,9 @@ bool id_table::ResetForTesting()
     loadTime_ = nullptr;
     strictMapping_ = false;
     searchStart_ = 0;
+    limit_ = kMaxId;
+    passedLimit_ = false;
+    pastLimit_ = 0;
     loading_ = false;
     return true;
 }

@@ -32,7 +32,7 @@ public:
 
     // The CAM's side of a run (CAMg::prepareSimulationEquations, runSimulationEquations,
     // StoreSimulationResults): readied once per run, one step when due, the answer stored.
-    int Prepare(const std::vector<CompoundWire*>* wires, simulator* sim) override;
+    int Prepare(const vemo::WireList* wires, simulator* sim) override;
     int Step(int firstStep, int* showEquations, double time) override;
     int StoreResults(std::string_view answer, const int usedClocks[4]) override;
     void Reset() override;

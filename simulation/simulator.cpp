@@ -239,7 +239,7 @@ std::string simulator::stopRun(const std::string& text)
     return text;
 }
 
-std::string simulator::runSimulator(const std::vector<CompoundWire*>& wires)
+std::string simulator::runSimulator(const vemo::WireList& wires)
 {
     SimulationView headless;
     SimulationView* view = myView ? myView : &headless;

@@ -9,6 +9,10 @@ class CompoundWire;
 class Drawable;
 class WireNode;
 
+namespace vemo {
+class WireList;
+}
+
 namespace WiringOperations {
 
 // Brings the view's obstacle list up to date: CAM bodies and chip border bands (from the view), then the
@@ -47,12 +51,12 @@ public:
 } // namespace WiringOperations
 
 // Appends every object joined to start through the wires (ends both attached); returns the count.
-int CollectConnectedObjects(Drawable* start, const std::vector<CompoundWire*>& wires,
-                            std::vector<Drawable*>& objects);
+int CollectConnectedObjects(Drawable* start, const vemo::WireList& wires, std::vector<Drawable*>& objects);
 
 // While one lives, the walks of CollectConnectedObjects over one list find the wires at each object
-// through an index of that list, made at the first walk, and a chip's CAMs are found through an index
-// of the CAMs by owner; nothing may change the list, the wires' ends or the CAMs' owners meanwhile.
+// through an index of that list, made at the first walk and again after the list changed, and a chip's
+// CAMs are found through an index of the CAMs by owner; nothing may change the wires' ends or the CAMs'
+// owners meanwhile.
 // Scopes nest; the indexes go with the outermost.
 class ConnectionWalkScope
 {

@@ -282,17 +282,29 @@ TEST_F(IdTable, NoIdAboveTheRangeIsHandedOut)
     EXPECT_EQ(id_table::Global()->GetTableSize(), id_table::kMaxId + 1);
 }
 
-TEST_F(IdTable, RefusesAnObjectWhenEveryIdIsLive)
+// With every id up to the limit live, an object still gets an id: one past the limit, which no lookup
+// finds, and the table tells that it passed its limit. An id freed since is handed out again.
+TEST_F(IdTable, AnObjectPastTheLimitIsMadeAndTold)
 {
     std::vector<std::unique_ptr<Drawable>> objs;
     objs.reserve(id_table::kMaxId);
     for (int i = 2; i <= id_table::kMaxId; ++i)
         objs.push_back(std::make_unique<Drawable>());
-    EXPECT_THROW(Drawable extra, std::length_error);
-    EXPECT_EQ(id_table::Global()->GetLiveObjectCount(), id_table::kMaxId - 1);
+    EXPECT_FALSE(id_table::Global()->PassedLimit());
+    {
+        Drawable extra;
+        EXPECT_GT(extra.GetId(), id_table::kMaxId);
+        EXPECT_EQ(Drawable::GetObjectById(extra.GetId()), nullptr);
+        EXPECT_TRUE(id_table::Global()->PassedLimit());
+        EXPECT_EQ(id_table::Global()->GetLiveObjectCount(), id_table::kMaxId);
+    }
     objs.pop_back(); // frees id 65000
     Drawable last;
     EXPECT_EQ(last.GetId(), id_table::kMaxId);
+    EXPECT_EQ(Drawable::GetObjectById(last.GetId()), &last);
+    objs.clear();
+    EXPECT_GT(Drawable::TrimIdTable(), 0);
+    EXPECT_FALSE(id_table::Global()->PassedLimit()) << "a trim starts the table anew";
 }
 
 } // namespace

@@ -105,7 +105,7 @@ TEST_F(MeshTest, MergeAndSplitNotifyObservers)
     Singleton<WireNodeManager>::Instance()->AddNode(n0);
     Singleton<WireNodeManager>::Instance()->AddNode(n1);
     auto make = [&](Drawable* s, Drawable* t) {
-        auto* w = new CompoundWire(grafUtil.get(), "", &view.obstacleList);
+        auto* w = new CompoundWire(grafUtil.get(), "", &view.obstacleList.get());
         w->SetSideObject(s, 0);
         w->SetSideObject(t, 1);
         view.wireList.push_back(w);
@@ -164,7 +164,7 @@ TEST_F(MeshTest, UndrivenMeshIsNeverSplit)
     std::vector<CompoundWire*> ws;
     Drawable* chain[] = {in1, n0, n1, in2};
     for (int k = 0; k < 3; ++k) {
-        auto* w = new CompoundWire(grafUtil.get(), "", &view.obstacleList);
+        auto* w = new CompoundWire(grafUtil.get(), "", &view.obstacleList.get());
         w->SetSideObject(chain[k], 0);
         w->SetSideObject(chain[k + 1], 1);
         view.wireList.push_back(w);
