@@ -378,6 +378,18 @@ bool ClipboardManager::PasteText(const std::string& text, POINT point)
     return PasteLines(vemo::clip::SplitLines(text), point);
 }
 
+namespace {
+
+// A paste that would give the design more objects than it may hold.
+std::string pasteTooLarge()
+{
+    return vemo::strFormat("Paste Error - the design would hold more than the %d objects a design may hold; "
+                           "nothing was pasted.",
+                           id_table::Global()->GetIdLimit() - id_table::kFirstId + 1);
+}
+
+} // namespace
+
 bool ClipboardManager::PasteLines(const std::vector<std::string>& lines, POINT point)
 {
     const bool hasPoint = point.x >= 0 && point.y >= 0;
@@ -404,6 +416,13 @@ bool ClipboardManager::PasteLines(const std::vector<std::string>& lines, POINT p
     for (Drawable* d : objects)
         pastedIds.push_back(d->GetId());
     error = PlaceObjects(point, objects);
+    // The contacts and labels made for the pasted objects need ids too.
+    if (error.empty() && id_table::Global()->PassedLimit()) {
+        beep();
+        status(pasteTooLarge());
+        CancelPaste();
+        return false;
+    }
     if (!error.empty()) {
         beep();
         status(error);
@@ -611,6 +630,12 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
     // A record damaged inside that still ends is not left out without a word: nothing is pasted.
     std::string missing = leftOut(recordEnds(lines), camsRead, chipsRead, meshes.size(), wiresRead);
     Drawable::FinishPaste();
+    if (id_table::Global()->PassedLimit()) {
+        for (Drawable* d : objects)
+            deleteDrawable(d);
+        objects.clear();
+        return pasteTooLarge();
+    }
     // A routed wire whose record could not be read has no point and no ends: it would be lost at the
     // next save.
     for (size_t i = wiresBefore; missing.empty() && i < host->wireList.size(); ++i)

@@ -114,6 +114,11 @@ void VEMOViewModel::NewDesign()
 
 void VEMOViewModel::ClearWorkspace()
 {
+    // Once the design ended, the view holds nothing of it.
+    if (!vemo::Design::IfExists()) {
+        deleteInstruments();
+        return;
+    }
     if (Singleton<ChipManager>::Exists()) {
         ChipDeletionBatch batch(*this);
         Singleton<ChipManager>::Instance()->DeleteAllChips();
@@ -609,7 +614,8 @@ void VEMOViewModel::FinishLoadedWires(bool showMessages)
     meshes.OnCircuitLoaded();
 }
 
-std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages)
+std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages,
+                                      const vemo::DesignTextLimits* limits)
 {
     if (path.size() < 4 || path.compare(path.size() - 4, 4, ".vmo") != 0) {
         if (showMessages)
@@ -620,7 +626,7 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
     }
     NewDesign();
     unreadBlocks.clear();
-    std::string report = LoadCircuitFile(*this, grafUtil, path, wireList);
+    std::string report = LoadCircuitFile(*this, grafUtil, path, wireList, limits ? *limits : vemo::DesignTextLimits());
     if (!report.empty()) {
         if (showMessages)
             VMMsgBox::Show(report.c_str(), nullptr, CVEMODoc::kCaption, MB_OK | MB_ICONERROR, true, "");

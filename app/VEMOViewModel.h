@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace vemo {
+struct DesignTextLimits;
+}
+
 class CPreferenceSheet;
 class CVEMODoc;
 class Contact;
@@ -189,8 +193,10 @@ public:
     int ReportCorruptedObjects(std::string& report);
     // The initial update's load of a path: the ".vmo" check, clearing, loading, the report in the
     // rich-text box (when showMessages) and an empty design after a failure. Returns the report
-    // ("Invalid file type." for a wrong extension), empty on success.
-    std::string OpenDesign(const std::string& path, bool showMessages = true);
+    // ("Invalid file type." for a wrong extension), empty on success. The design file's limits are
+    // those of the reader (DesignTextLimits) unless others are given.
+    std::string OpenDesign(const std::string& path, bool showMessages = true,
+                           const vemo::DesignTextLimits* limits = nullptr);
     // Blocks of later subsystems kept as read, written back unchanged.
     void SaveMcuBlock(std::vector<std::string>& lines) const;
     void SaveStateDrivenBlock(std::vector<std::string>& lines) const;

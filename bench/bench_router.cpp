@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cam/Contact.h"
+#include "foundation/GlobalObjects.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/SheetHost.h"
 #include "foundation/Singleton.h"
@@ -100,5 +101,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    vemo::runExitSequence();
     return 0;
 }
