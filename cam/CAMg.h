@@ -579,6 +579,8 @@ protected:
     // The run's object while there is one, and the one the CAM keeps for steps outside a run.
     vemo::CamRunState* myRun = nullptr;
     std::unique_ptr<vemo::CamRunState> myOwnRun;
+    // What CreateSimEquationVariables gives while no simulation makes the CAM's runs.
+    std::unique_ptr<GenericVariableCollection> mySimVariablesWithoutRun;
     int32_t mySimStepMode = 0;
     int32_t myPlacedInChip = 0;
     std::unique_ptr<ShoppingListArray> myClaimedShoppingLists;

@@ -86,10 +86,9 @@ GenericVariableCollection& CAMg::CreateSimEquationVariables()
 {
     if (vemo::CamRunState* run = GetOrMakeRun())
         return run->CreateVariables();
-    // Without a simulation the collection is the CAM's until its next call.
-    static GenericVariableCollection none;
-    none.RemoveAll();
-    return none;
+    // Without a simulation the collection is the CAM's own until its next call.
+    mySimVariablesWithoutRun = std::make_unique<GenericVariableCollection>();
+    return *mySimVariablesWithoutRun;
 }
 
 GenericVariableCollection* CAMg::GetSimEquationVariables()

@@ -107,8 +107,9 @@ public:
     CamRunHooks(const CamRunHooks&) = delete;
     CamRunHooks& operator=(const CamRunHooks&) = delete;
 
-    // A new run object of the CAM; none from the stand-in.
-    virtual std::unique_ptr<CamRunState> MakeRun(CAMg& cam) { return nullptr; }
+    // A new run object of the CAM; none from the stand-in, whose call is a missing hook
+    // (vemo::missingHook).
+    virtual std::unique_ptr<CamRunState> MakeRun(CAMg& cam);
 };
 
 // The installed hooks, or the stand-in; never null.
