@@ -288,6 +288,8 @@ public:
     std::pmr::memory_resource* GetRunMemory() const;
     // The run's object, made when the CAM has none; null without a simulation.
     vemo::CamRunState* GetOrMakeRun();
+    // The CAM keeps this run object for its steps outside a run, in place of the one it had.
+    vemo::CamRunState& KeepOwnRun(std::unique_ptr<vemo::CamRunState> run);
     // A run's object comes and goes (CamRunState's constructor and destructor).
     void SetRun(vemo::CamRunState* run) { myRun = run; }
     bool IsSimEvaluated() const;

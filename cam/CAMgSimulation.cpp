@@ -29,6 +29,13 @@ vemo::CamRunState* CAMg::GetOrMakeRun()
     return myRun;
 }
 
+vemo::CamRunState& CAMg::KeepOwnRun(std::unique_ptr<vemo::CamRunState> run)
+{
+    myOwnRun.reset();
+    myOwnRun = std::move(run);
+    return *myOwnRun;
+}
+
 std::pmr::memory_resource* CAMg::GetRunMemory() const
 {
     return myRun ? myRun->RunMemory() : nullptr;

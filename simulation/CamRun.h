@@ -27,7 +27,8 @@ public:
     explicit CamRun(CAMg& cam, std::pmr::memory_resource* memory = nullptr);
     ~CamRun() override;
 
-    // The CAM's run object, made when it has none.
+    // The CAM's run object, made when it has none; a CAM whose run object is of another kind keeps a
+    // CamRun of its own instead.
     static CamRun& Of(CAMg& cam);
 
     // The CAM's side of a run (CAMg::prepareSimulationEquations, runSimulationEquations,
