@@ -670,21 +670,11 @@ bool ClipboardManager::isChipAreaFree(chip* c, const std::vector<Drawable*>& gro
     area.right += 1.75;
     area.top -= c->GetFamilyTextExtent() + 1.45;
     area.bottom += c->GetOutlineHeight() + 1.45;
-    for (const AvoidanceObject& o : vemo::sheetHost().obstacleList) {
-        Drawable* obj = Drawable::GetObjectById(o.id);
-        if (!obj || obj == c)
-            continue;
-        if (std::find(group.begin(), group.end(), obj) != group.end())
-            continue;
-        const int t = obj->GetObjectType();
-        if (t == DRAWABLE_COMPOUNDWIRE || t == DRAWABLE_WIRE)
-            continue;
-        if (t != DRAWABLE_CHIP && obj->GetOwner())
-            continue;
-        if (rectsIntersect(area, o.rect))
-            return false;
-    }
-    return true;
+    return !WiringOperations::FirstBodyObstacle([&](Drawable* body, const DRect& rect) {
+        const int t = body->GetObjectType();
+        return body != c && std::find(group.begin(), group.end(), body) == group.end() && t != DRAWABLE_WIRE &&
+               !(t != DRAWABLE_CHIP && body->GetOwner()) && rectsIntersect(area, rect);
+    });
 }
 
 std::string ClipboardManager::PlaceObjects(POINT& point, std::vector<Drawable*>& objects)

@@ -178,6 +178,16 @@ void RefreshWireObstacles(CompoundWire* wire)
         BuildObstacleList();
 }
 
+Drawable* FirstBodyObstacle(const std::function<bool(Drawable* body, const DRect& rect)>& meets)
+{
+    for (const AvoidanceObject& o : vemo::sheetHost().obstacleList) {
+        Drawable* d = Drawable::GetObjectById(o.id);
+        if (d && d->GetObjectType() != DRAWABLE_COMPOUNDWIRE && meets(d, o.rect))
+            return d;
+    }
+    return nullptr;
+}
+
 void RerouteWiresOf(Drawable* drawable)
 {
     vemo::SheetHost* v = &vemo::sheetHost();

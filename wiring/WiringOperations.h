@@ -2,7 +2,10 @@
 // The wiring operations the interaction modes share: the obstacle list of the routers, the reroute of
 // wires after objects moved, the deletion of wires and wire nodes, and the walk of a net through the
 // view's wires.
+#include "foundation/core/DPoint.h"
+
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CompoundWire;
@@ -22,6 +25,9 @@ void BuildObstacleList();
 // After the wire alone changed since the list was built: its corner squares are taken anew in place,
 // which gives the list a rebuild would.
 void RefreshWireObstacles(CompoundWire* wire);
+// The first body in the view's obstacle list (a live object that is no routed wire) for which meets
+// holds of it and its rectangle; null when there is none.
+Drawable* FirstBodyObstacle(const std::function<bool(Drawable* body, const DRect& rect)>& meets);
 // Reroutes the wires attached to the drawable, or every wire whose route is no longer valid when it
 // is null.
 void RerouteWiresOf(Drawable* drawable);
