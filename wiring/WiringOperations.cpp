@@ -1,5 +1,6 @@
 #include "wiring/WiringOperations.h"
 
+#include "cam/CAMManager.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/SheetHost.h"
 #include "foundation/Singleton.h"
@@ -353,6 +354,9 @@ struct WalkIndex
     uint64_t listState = 0;
     // With each wire its id: a wire destroyed meanwhile is passed over.
     std::unordered_map<const Drawable*, std::vector<std::pair<CompoundWire*, int>>> wiresAt;
+    // The CAMs by owner id, and the CAM manager's change count when they were indexed (0: not yet).
+    std::unordered_map<int, std::vector<CAMg*>> camsByOwner;
+    uint64_t camChanges = 0;
 };
 
 WalkIndex& walkIndex()
@@ -384,7 +388,27 @@ ConnectionWalkScope::~ConnectionWalkScope()
     if (index && --index->depth == 0) {
         index->listState = 0;
         index->wiresAt.clear();
+        index->camChanges = 0;
+        index->camsByOwner.clear();
     }
+}
+
+const std::vector<CAMg*>* ConnectionWalkScope::CamsOwnedBy(int ownerId)
+{
+    WalkIndex& index = walkIndex();
+    if (index.depth == 0)
+        return nullptr;
+    const CAMManager& cams = *Singleton<CAMManager>::Instance();
+    // The manager's count starts at 0 and goes up with every change: 0 here means not yet indexed.
+    if (index.camChanges != cams.GetChangeCount() + 1) {
+        index.camChanges = cams.GetChangeCount() + 1;
+        index.camsByOwner.clear();
+        for (auto it = cams.Begin(); it != cams.End(); ++it)
+            if ((*it)->GetOwnerId() != 0)
+                index.camsByOwner[(*it)->GetOwnerId()].push_back(*it);
+    }
+    auto it = index.camsByOwner.find(ownerId);
+    return it == index.camsByOwner.end() ? nullptr : &it->second;
 }
 
 int CollectConnectedObjects(Drawable* start, const vemo::WireList& wires, std::vector<Drawable*>& objects)

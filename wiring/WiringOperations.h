@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class CAMg;
 class CompoundWire;
 class Drawable;
 class WireNode;
@@ -71,6 +72,9 @@ public:
     ~ConnectionWalkScope();
     // The number of the outermost scope living, 0 when none does.
     static uint64_t Current();
+    // Inside a scope, the CAMs that name the owner's id, in the CAM manager's order as it was when they
+    // were indexed (again after a CAM came or went); null when there are none or outside a scope.
+    static const std::vector<CAMg*>* CamsOwnedBy(int ownerId);
     ConnectionWalkScope(const ConnectionWalkScope&) = delete;
     ConnectionWalkScope& operator=(const ConnectionWalkScope&) = delete;
 };
