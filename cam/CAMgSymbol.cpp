@@ -450,12 +450,13 @@ Contact* CAMg::setUpContactFromIpString(const std::string& line, double size, in
         record.size = contactSize;
         record.name = name;
         record.owner = this;
+        // Made after a load or paste, the contact takes the id its connection reserved, which the
+        // wires read with it name, when the ids run short: the load needs no more than one for each
+        // object.
+        if (named)
+            Drawable::HandOutReservedIdNext(oldId);
         ContactPtr made(new Contact(record));
         c = made.get();
-        // A contact made after a load or paste takes the id its connection reserved, which the wires
-        // read with it name already: one id for each object.
-        if (named)
-            c->AdoptReservedId(oldId);
         c->SetContactType(contactType);
         AddContact(std::move(made));
         c->SetGeometry(50.0, 50.0, contactSize);

@@ -163,9 +163,9 @@ int Drawable::RegisterOldId(int oldId)
     return m_Id;
 }
 
-bool Drawable::AdoptReservedId(int reservedId)
+void Drawable::HandOutReservedIdNext(int reservedId)
 {
-    return id_table::Global()->AdoptReservedId(this, reservedId);
+    id_table::Global()->HandOutReservedIdNext(reservedId);
 }
 
 Drawable* Drawable::GetObjectById(int id)

@@ -74,9 +74,6 @@ public:
     int GetOwnerId() const { return m_OwnerId; }
     Drawable* SetOwnerById(int id);
     int RegisterOldId(int oldId);
-    // Takes over the id reserved for the object when its record was read (Drawable::NewIdMappedFrom),
-    // so that what named it finds it; false, keeping its own id, when that id is not reserved.
-    bool AdoptReservedId(int reservedId);
 
     int GetMeshId() const { return m_MeshId; }
     void SetMeshId(int meshId) { m_MeshId = meshId; }
@@ -99,6 +96,9 @@ public:
     static Drawable* GetObjectById(int id);
     static int MapId(int oldId);
     static int NewIdMappedFrom(int oldId);
+    // The object made next takes this id reserved by NewIdMappedFrom when no fresh id is left
+    // (id_table::HandOutReservedIdNext).
+    static void HandOutReservedIdNext(int reservedId);
     static void BeginLoading();
     static void FinishLoading();
     static void BeginPaste();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 int id_cross_ref_table::Get(int oldId) const
 {
@@ -72,6 +73,8 @@ void id_table::grow(int lastId)
 
 int id_table::NewId()
 {
+    if (const int reserved = std::exchange(reservedNext_, 0))
+        return reserved;
     const int start = searchStart_ > 100 ? searchStart_ : kFirstId;
     // The highest id the table holds that may be handed out.
     const int top = std::min(int(entries_.size()) - 1, limit_);
@@ -124,21 +127,24 @@ void id_table::SetIdLimit(int maxId)
     limit_ = std::clamp(maxId, kFirstId, kMaxId);
 }
 
-bool id_table::AdoptReservedId(Drawable* object, int reservedId)
+void id_table::HandOutReservedIdNext(int reservedId)
 {
-    if (!object || reservedId < kFirstId || reservedId > kMaxId || reservedId >= int(entries_.size()))
-        return false;
-    id_table_entry& r = entries_[std::size_t(reservedId)];
+    reservedNext_ = 0;
+    if (reservedId < kFirstId || reservedId >= int(entries_.size()))
+        return;
+    const id_table_entry& r = entries_[std::size_t(reservedId)];
     if (!r.idTaken || !r.idLive || r.objectRegistered)
-        return false;
-    const int own = object->GetId();
-    if (own >= 0 && own < int(entries_.size()) && entries_[std::size_t(own)].object == object) {
-        Unregister(object);
-        entries_[std::size_t(own)].idTaken = false;
+        return;
+    // A fresh id at the search start or after it, below the limit: the reserved one stays unused.
+    if (!passedLimit_) {
+        if (int(entries_.size()) <= limit_)
+            return;
+        const int start = searchStart_ > 100 ? searchStart_ : kFirstId;
+        for (int id = start; id <= limit_; ++id)
+            if (!entries_[std::size_t(id)].idTaken)
+                return;
     }
-    object->m_Id = reservedId;
-    Register(object);
-    return true;
+    reservedNext_ = reservedId;
 }
 
 void id_table::Register(Drawable* object)
@@ -339,6 +345,7 @@ bool id_table::ResetForTesting()
     limit_ = kMaxId;
     passedLimit_ = false;
     pastLimit_ = 0;
+    reservedNext_ = 0;
     loading_ = false;
     return true;
 }

@@ -59,9 +59,10 @@ public:
     void SetIdLimit(int maxId);
     int GetIdLimit() const { return limit_; }
     bool PassedLimit() const { return passedLimit_; }
-    // The object takes over an id that NewIdMappedFrom reserved (taken and live, with no object), and
-    // its own id is free again; false, with nothing changed, when that id is not such a one.
-    bool AdoptReservedId(Drawable* object, int reservedId);
+    // When no fresh id is left below the limit, the next id handed out is this one, which
+    // NewIdMappedFrom reserved (taken and live, with no object): the object made next takes it, and
+    // what named it finds it. Nothing while fresh ids are left, or when the id is no such one.
+    void HandOutReservedIdNext(int reservedId);
     void Register(Drawable* object);
     void Unregister(Drawable* object);
     // Records oldId -> newId in the current table (the first mapping of an old id stays); returns newId.
@@ -111,6 +112,7 @@ private:
     int limit_ = kMaxId;
     bool passedLimit_ = false;
     int pastLimit_ = 0;           // where the search for an id past the limit resumes
+    int reservedNext_ = 0;        // HandOutReservedIdNext's id, 0 for none
     bool freedSincePass_ = false; // an object was destroyed since the ids were searched
     bool loading_ = false;
     int liveCount_ = 0;

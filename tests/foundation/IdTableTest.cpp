@@ -76,6 +76,34 @@ TEST_F(IdTable, FreshRegistryHandsOutTwoUpwardsAndGrowsAfter100)
     EXPECT_EQ(Drawable::GetObjectById(57), objs[55].get());
 }
 
+// An id reserved for an object to come is handed to it only when the ids run short (then what named
+// the reserved id finds the object); while fresh ids are left it takes one, and an id that is no
+// reserved one is never handed out again so.
+TEST_F(IdTable, AReservedIdGoesToTheNextObjectOnlyWhenIdsRunShort)
+{
+    id_table& t = *id_table::Global();
+    t.SetIdLimit(20);
+    std::vector<std::unique_ptr<Drawable>> objs;
+    const int reserved = Drawable::NewIdMappedFrom(7);
+    Drawable::HandOutReservedIdNext(reserved);
+    objs.push_back(std::make_unique<Drawable>());
+    EXPECT_NE(objs.back()->GetId(), reserved) << "a fresh id was left";
+    while (t.GetTableSize() <= 20 || t.IsIdTaken(20) == false)
+        objs.push_back(std::make_unique<Drawable>());
+    Drawable::HandOutReservedIdNext(objs.front()->GetId());
+    Drawable::HandOutReservedIdNext(reserved);
+    objs.push_back(std::make_unique<Drawable>());
+    EXPECT_EQ(objs.back()->GetId(), reserved);
+    EXPECT_EQ(Drawable::GetObjectById(reserved), objs.back().get());
+    EXPECT_FALSE(t.PassedLimit());
+    Drawable::HandOutReservedIdNext(objs.front()->GetId());
+    objs.push_back(std::make_unique<Drawable>());
+    EXPECT_GT(objs.back()->GetId(), 20) << "a live object's id is not handed out";
+    EXPECT_TRUE(t.PassedLimit());
+    objs.clear();
+    t.SetIdLimit(id_table::kMaxId);
+}
+
 TEST_F(IdTable, LookupsRefuseIdsOutsideTheRange)
 {
     Drawable a;
