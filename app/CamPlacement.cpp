@@ -11,6 +11,8 @@
 #include "platform/Folders.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -107,16 +109,39 @@ CAMg* MakeCAM(chip* on, GrafUtil* grafUtil, const std::string& camType, const st
     return cam;
 }
 
+bool RadioChoice(const CAMg& cam, const std::string& name, double value, int& out)
+{
+    const double t = std::trunc(value);
+    if (!(t >= double(INT_MIN) && t <= double(INT_MAX)))
+        return false;
+    out = int(t);
+    for (const auto& r : cam.GetDialogRadios())
+        if (r->name == name)
+            return out >= 0 && out < int(r->choices.size());
+    return false;
+}
+
 int ChangeCAM(CAMg* cam, const std::vector<std::pair<std::string, double>>& pairs)
 {
     if (!cam)
         return 0;
+    // A radio value that is none of the radio's choices changes nothing: the equations would look for a
+    // netlist the CAM does not have.
+    int selected = 0;
+    for (const auto& [name, value] : pairs)
+        if (cam->GetDialogItemType(name) == kGvInt && !RadioChoice(*cam, name, value, selected))
+            return -1;
     const std::string netlist = cam->myCurrentNetlistName;
     int applied = 0;
     for (const auto& [name, value] : pairs) {
         const int type = cam->GetDialogItemType(name);
         if (type == kGvInt) {
-            cam->SetIntVariable(name, int(value));
+            // An earlier pair may have brought another list of items.
+            if (!RadioChoice(*cam, name, value, selected)) {
+                applied = -1;
+                break;
+            }
+            cam->SetIntVariable(name, selected);
             cam->SetCircuitRestore(true);
         } else if (type == kGvDouble) {
             cam->SetCircuitRestore(true);

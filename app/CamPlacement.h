@@ -26,9 +26,15 @@ std::string FindLibraryCam(int chipType, const std::string& camType);
 CAMg* MakeCAM(chip* on, GrafUtil* grafUtil, const std::string& camType, const std::string& instance,
               double posX, double posY, const std::array<double, 4>& clocks, std::string& error);
 
+// A RADIO item's value truncated into out; false when that is none of the radio's choices (0 for the
+// first) or the CAM has no radio of that name.
+bool RadioChoice(const CAMg& cam, const std::string& name, double value, int& out);
+
 // Applies the pairs in order: a RADIO item of the current list takes the number truncated, a VALUE item
 // the number, and the dialog equations run after each; other names are ignored. The contacts are
-// rebuilt when the netlist changed. Returns how many pairs were applied.
+// rebuilt when the netlist changed. Returns how many pairs were applied, or -1 when a radio value is
+// none of its radio's choices: nothing is changed when that is seen before the first pair, and the pairs
+// from that one on are left when an earlier pair brought the radio's list.
 int ChangeCAM(CAMg* cam, const std::vector<std::pair<std::string, double>>& pairs);
 
 } // namespace vemo

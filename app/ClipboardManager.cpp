@@ -617,6 +617,7 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
             meshes.insert(host->wireList[i]->GetMeshId());
         }
     const size_t wiresRead = host->wireList.size() - wiresBefore;
+    std::string damagedChip;
     while (pos < int(lines.size())) {
         const int before = pos;
         chip* c = chip::CreateFromStringArray(lines, &pos);
@@ -624,11 +625,18 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
             break;
         objects.push_back(c);
         chipsRead.emplace_back(before, pos);
+        // A chip whose record is damaged lacks what follows the damage (its place, the id its cells
+        // name), as the design file's reader would refuse it.
+        if (c->corrupted && damagedChip.empty())
+            damagedChip =
+                vemo::strFormat("the chip record ending at line %d (%s)", pos - 1, c->corruptedLine.c_str());
         if (pos <= before)
             break;
     }
     // A record damaged inside that still ends is not left out without a word: nothing is pasted.
     std::string missing = leftOut(recordEnds(lines), camsRead, chipsRead, meshes.size(), wiresRead);
+    if (missing.empty())
+        missing = damagedChip;
     Drawable::FinishPaste();
     if (id_table::Global()->PassedLimit()) {
         for (Drawable* d : objects)
@@ -794,7 +802,8 @@ std::string ClipboardManager::PlaceObjects(POINT& point, std::vector<Drawable*>&
         std::string message;
         if (c && !c->CanAccommodateCAM(cam)) {
             message = vemo::strFormat("Chip '%s' does not have enough resources to paste CAM '%s'.",
-                                      c->GetChipName().c_str(), cam->GetInstanceName().c_str());
+                                      vemo::shownName(c->GetChipName()).c_str(),
+                                      vemo::shownName(cam->GetInstanceName()).c_str());
         } else {
             cam->SetOwner(c);
             message = Singleton<SelectionManager>::Instance()->ValidateCamPlacement(cam, 0, 0, true);

@@ -5,9 +5,11 @@
 #include "app/VEMODoc.h"
 #include "app/VEMOView.h"
 #include "chip/ChipManager.h"
+#include "chip/DeviceIds.h"
 #include "chip/chip.h"
 #include "config/ChipConfigData.h"
 #include "config/vtConfigurationIO.h"
+#include "foundation/DesignHold.h"
 #include "foundation/SheetHost.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
@@ -45,6 +47,18 @@ BoardChipTypeTable& boardTable()
 {
     static BoardChipTypeTable table{};
     return table;
+}
+
+// Chips of one output that share a device ID are named; the command goes on.
+void warnOfSharedDeviceIds(const ConfigCommandContext& ctx, const std::vector<chip*>& chips)
+{
+    const std::string text = SharedDeviceIdWarning(chips);
+    if (text.empty())
+        return;
+    if (ctx.warn)
+        ctx.warn(text);
+    else
+        VMMsgBox::Show(text.c_str(), ctx.parent, CVEMODoc::kCaption, MB_OK | MB_ICONWARNING, false, "");
 }
 
 constexpr unsigned kCmdSerialAll = 33028, kCmdSerialSelected = 33148, kCmdBoardInfo = 33136,
@@ -225,10 +239,13 @@ std::vector<chip*> ChipsInLoadOrder()
 
 void WriteConfigurationFiles(const ConfigCommandContext& ctx, int format)
 {
+    DesignHold hold;
+    const std::vector<chip*> chips = ChipsInLoadOrder();
+    warnOfSharedDeviceIds(ctx, chips);
     // Every chip's nets are walked through one index of the wires.
     ConnectionWalkScope walks;
     try {
-        for (chip* c : ChipsInLoadOrder())
+        for (chip* c : chips)
             if (!WriteChipConfigurationFile(ctx, *c, format))
                 break;
     } catch (const std::exception& e) {
@@ -260,6 +277,17 @@ bool WriteChipConfigurationFile(const ConfigCommandContext& ctx, chip& c, int& f
 
 int DownloadConfigurationToSerialPort(const ConfigCommandContext& ctx, bool selectedOnly)
 {
+    // The chips are those of the command's start: none is changed or deleted until it ends.
+    DesignHold hold;
+    const std::vector<chip*> order = ChipsInLoadOrder();
+    std::vector<bool> sent;
+    std::vector<chip*> sending;
+    for (chip* c : order) {
+        sent.push_back(!selectedOnly || (ctx.isSelected ? ctx.isSelected(c) : hostOf(ctx).IsSelected(c)));
+        if (sent.back())
+            sending.push_back(c);
+    }
+    warnOfSharedDeviceIds(ctx, sending);
     ChipConfigData data(true);
     const BoardChipTypeTable table = MapBoardChipTypes(ctx);
     vtConfigurationIO io(&hostOf(ctx));
@@ -268,12 +296,10 @@ int DownloadConfigurationToSerialPort(const ConfigCommandContext& ctx, bool sele
         return versionIo.ReadBoardVersion(ctx.port, ctx.baudRate).find("DVK Version:") != std::string::npos;
     });
     bool first = true;
-    size_t position = 0;
-    for (chip* c : ChipsInLoadOrder()) {
+    for (size_t position = 0; position < order.size(); ++position) {
+        chip* c = order[position];
         const int entry = position < table.size() ? table[position] : 0;
-        ++position;
-        const bool selected = ctx.isSelected ? ctx.isSelected(c) : hostOf(ctx).IsSelected(c);
-        if (selectedOnly && !selected)
+        if (!sent[position])
             continue;
         c->RouteCircuit();
         data.BuildPrimaryConfiguration(*c, true, entry);
@@ -288,10 +314,13 @@ int DownloadConfigurationToSerialPort(const ConfigCommandContext& ctx, bool sele
 
 void WriteConfigurationToFlash(const ConfigCommandContext& ctx, int region)
 {
+    DesignHold hold;
+    const std::vector<chip*> chips = ChipsInLoadOrder();
+    warnOfSharedDeviceIds(ctx, chips);
     ChipConfigData data(false);
     vtConfigurationIO io(&hostOf(ctx));
     bool first = true;
-    for (chip* c : ChipsInLoadOrder()) {
+    for (chip* c : chips) {
         c->RouteCircuit();
         data.BuildPrimaryConfiguration(*c, false, -1);
         // Every chip is sent whatever the board said of the one before, but not after a Cancel.
@@ -343,6 +372,7 @@ std::string BoardInformationText(const std::string& version, const std::vector<s
 
 void ShowBoardInformation(const ConfigCommandContext& ctx)
 {
+    DesignHold hold;
     std::string text;
     {
         vemo::WaitCursor wait;
@@ -371,6 +401,7 @@ std::string CheckApplicationImage(const std::string& path, const std::string& by
 
 int DownloadApplicationToFlash(const ConfigCommandContext& ctx, int flash)
 {
+    DesignHold hold;
     std::string path;
     if (!ui().ChooseApplicationFile(ctx.parent, path))
         return -1;

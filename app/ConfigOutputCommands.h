@@ -25,6 +25,8 @@ struct ConfigCommandContext
     QWidget* parent = nullptr;
     // Whether a chip is selected; unset asks the host.
     std::function<bool(chip*)> isSelected;
+    // Takes a warning where no box is shown (automation); unset shows the box.
+    std::function<void(const std::string&)> warn;
 };
 ConfigCommandContext MakeConfigCommandContext(CVEMOView& view);
 

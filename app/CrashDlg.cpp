@@ -243,7 +243,7 @@ std::string CrashDlg::ReportHeader()
 void CrashDlg::build(const std::string& exceptionPart)
 {
     try {
-        myRecoverySaved = CrashHandler::SaveRecoveryDesign();
+        myRecoverySaved = CrashHandler::SaveRecoveryDesign(&myRecoveryRefusal);
     } catch (...) {
         myRecoverySaved = false;
     }
@@ -275,11 +275,10 @@ void CrashDlg::setUpControls()
     myComments = new QPlainTextEdit;
     myComments->setObjectName(QString::number(IDC_COMMENTS));
     layout->addWidget(myComments);
-    auto* closing = new QLabel("QuorlexDesigner2 will attempt to save your current work in a recovery file.  "
-                               "This file will be opened when you restart the application.  The application "
-                               "will now close.");
-    closing->setWordWrap(true);
-    layout->addWidget(closing);
+    myRecoveryLabel = new QLabel;
+    myRecoveryLabel->setWordWrap(true);
+    layout->addWidget(myRecoveryLabel);
+    showRecovery();
     auto* row = new QHBoxLayout;
     QPushButton* send = addButton(row, IDC_SEND, "&Send Report");
     QPushButton* close = addButton(row, IDC_CLOSE, "&Close");
@@ -289,6 +288,29 @@ void CrashDlg::setUpControls()
     connect(close, &QPushButton::clicked, this, [this] { OnClose(); });
     connect(view, &QPushButton::clicked, this, [this] { OnViewContents(); });
     resize(520, 420);
+}
+
+void CrashDlg::SetRecoveryRefusal(const std::string& refusal)
+{
+    myRecoveryRefusal = refusal;
+    showRecovery();
+}
+
+void CrashDlg::showRecovery()
+{
+    // Said plainly when the work could not be kept: no recovery file of it will be offered.
+    myRecoveryLabel->setText(
+        myRecoveryRefusal.empty()
+            ? "QuorlexDesigner2 will attempt to save your current work in a recovery file.  This file will "
+              "be "
+              "opened when you restart the application.  The application will now close."
+            : qtext("QuorlexDesigner2 could not save your current work in a recovery file: " +
+                    myRecoveryRefusal + "  The application will now close."));
+}
+
+std::string CrashDlg::RecoveryText() const
+{
+    return myRecoveryLabel->text().toStdString();
 }
 
 int CrashDlg::DoModal()
@@ -434,6 +456,8 @@ int RunCrashReporter(const std::vector<std::string>& args)
         vemo::setRegistryFile(args[3]);
     QCoreApplication::setOrganizationName(CVEMOApp::kRegistryKey);
     CrashDlg dialog{ExceptionPointers(record)};
+    // The faulting process wrote the recovery design, or says why it could not.
+    dialog.SetRecoveryRefusal(args.size() > 4 ? args[4] : std::string());
     dialog.DoModal();
     return 1;
 }

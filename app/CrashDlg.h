@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QPlainTextEdit;
 
 // An address and the module that holds it.
@@ -107,6 +108,11 @@ public:
 
     const std::string& GetReportText() const { return myReportText; }
     bool RecoverySaved() const { return myRecoverySaved; }
+    // Why the work could not be saved in a recovery file (empty when it was, or there was none); the
+    // dialog says so in place of its promise to save it.
+    void SetRecoveryRefusal(const std::string& refusal);
+    // The dialog's text about the recovery file.
+    std::string RecoveryText() const;
     // The report text, "User Comments:\n" and the comments, with CR LF line ends.
     std::string BuildFullReport() const;
     QPlainTextEdit* CommentEdit() const { return myComments; }
@@ -123,9 +129,12 @@ public:
 private:
     void build(const std::string& exceptionPart);
     void setUpControls();
+    void showRecovery();
 
     std::string myReportText;
     bool myRecoverySaved = false;
+    std::string myRecoveryRefusal;
+    QLabel* myRecoveryLabel = nullptr;
     std::string myLocalPath;
     QPlainTextEdit* myComments = nullptr;
 };

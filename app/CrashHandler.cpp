@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -50,6 +51,11 @@ char gRecoveryFile[PATH_MAX];
 char gLogFolder[PATH_MAX];
 char gRegistryFile[PATH_MAX];
 char gSwitch[32];
+// Why the design has no recovery bytes the reader accepts (empty while it has), and what the reporter is
+// told when the kept bytes could not be written.
+char gRecoveryRefusal[512];
+char gRecoveryWriteFailed[] = "The recovery file could not be written.";
+char gNoRefusal[] = "";
 // pid, signal, code, address and the frames in hexadecimal, with blanks.
 char gRecordText[(kMaxFrames + 4) * 20 + 32];
 std::uintptr_t gStackLow = 0;
@@ -153,7 +159,11 @@ void onFault(int sig, siginfo_t* info, void* context)
         endWithSignal(sig);
         return;
     }
-    writeKeptBytes();
+    char* refusal = gNoRefusal;
+    if (!writeKeptBytes())
+        refusal = gRecoveryRefusal[0]      ? gRecoveryRefusal
+                  : gKeptIndex.load() >= 0 ? gRecoveryWriteFailed
+                                           : gNoRefusal;
 
     // The walk starts at the faulting instruction: the handler's own frames are left out.
     void* walked[kMaxFrames + 8];
@@ -180,7 +190,7 @@ void onFault(int sig, siginfo_t* info, void* context)
     }
     *p = '\0';
 
-    char* argv[] = {gExe, gSwitch, gRecordText, gLogFolder, gRegistryFile, nullptr};
+    char* argv[] = {gExe, gSwitch, gRecordText, gLogFolder, gRegistryFile, refusal, nullptr};
     pid_t child = ::_Fork();
     if (child == 0) {
         sigset_t none;
@@ -390,54 +400,80 @@ VEMOViewModel* activeView()
     return frame ? frame->GetDocument().GetView() : nullptr;
 }
 
-// The stored form of the active design; false when there is none.
-bool serialiseActiveDesign(std::string& stored)
+// The line array of the active design; false when there is none.
+bool activeDesignLines(std::vector<std::string>& lines)
 {
     VEMOViewModel* view = activeView();
     if (!view)
         return false;
-    std::vector<std::string> lines;
     // Building the lines clears the view's load verdict, which is not the writer's to change here.
     const auto corrupted = view->viewBlockCorrupted;
     BuildCircuitLines(*view, lines);
     view->viewBlockCorrupted = corrupted;
-    return vemo::compressLines(lines, stored) >= 0;
+    return true;
 }
 
 } // namespace
+
+void CrashHandler::noteRecoveryRefusal(const std::string& why)
+{
+    myRecoveryRefusal = why;
+    const std::size_t n = std::min(why.size(), sizeof gRecoveryRefusal - 1);
+    std::memcpy(gRecoveryRefusal, why.data(), n);
+    gRecoveryRefusal[n] = '\0';
+}
 
 bool CrashHandler::UpdateRecoveryBytes()
 {
     const int next = gKeptIndex.load() == 0 ? 1 : 0;
     try {
-        if (!serialiseActiveDesign(gKept[next]))
+        std::vector<std::string> lines;
+        if (!activeDesignLines(lines))
+            return false;
+        // Bytes the reader would refuse would leave a recovery file that can never be opened.
+        if (std::string over = vemo::DesignTextOverLimits(lines, myRecoveryLimits); !over.empty()) {
+            gKeptIndex.store(-1);
+            noteRecoveryRefusal(over);
+            return false;
+        }
+        if (vemo::compressLines(lines, gKept[next]) < 0)
             return false;
     } catch (...) {
         return false;
     }
+    noteRecoveryRefusal(std::string());
     publishPaths();
     gKeptIndex.store(next);
     return true;
 }
 
-bool CrashHandler::SaveRecoveryDesign()
+bool CrashHandler::SaveRecoveryDesign(std::string* refusal)
 {
+    CrashHandler& handler = Instance();
     const std::string folder = GetRecoveryFolder();
+    std::string why;
     try {
-        if (VEMOViewModel* view = activeView()) {
+        std::vector<std::string> lines;
+        if (activeDesignLines(lines)) {
+            // The kept bytes are of an earlier state, or none: no stand-in for a design the reader refuses.
+            if (std::string over = vemo::DesignTextOverLimits(lines, handler.myRecoveryLimits);
+                !over.empty()) {
+                handler.noteRecoveryRefusal(over);
+                if (refusal)
+                    *refusal = over;
+                return false;
+            }
             vemo::ensureFolderExists(folder);
-            std::vector<std::string> lines;
-            const auto corrupted = view->viewBlockCorrupted;
-            BuildCircuitLines(*view, lines);
-            view->viewBlockCorrupted = corrupted;
-            if (vemo::writeStoredDesign(folder + "Recover.vmo", lines))
-                return Instance().myRecoverySaved = true;
+            if (vemo::writeStoredDesign(folder + "Recover.vmo", lines, &why, handler.myRecoveryLimits))
+                return handler.myRecoverySaved = true;
         }
     } catch (...) {
     }
-    if (!WriteKeptRecoveryBytes())
-        return false;
-    return Instance().myRecoverySaved = true;
+    if (WriteKeptRecoveryBytes())
+        return handler.myRecoverySaved = true;
+    if (refusal)
+        *refusal = !why.empty() ? why : handler.myRecoveryRefusal;
+    return false;
 }
 
 void CrashHandler::DiscardRecoveryOnCleanExit()

@@ -5,6 +5,8 @@
 // reporter, which shows the crash dialog and sends the report; the faulting process then ends. A
 // stack overflow shows nothing and saves nothing. Exceptions that escape an event handler are
 // caught by the application's notify wrapper (VEMOApplication).
+#include "app/DesignFile.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,13 +31,22 @@ public:
     // The document's modified state changed: the recovery bytes are serialised again shortly after
     // (once for a burst of changes). Nothing happens before Install.
     void NoteDesignChanged();
-    // Serialises the active design into the recovery bytes now; false when there is none.
+    // Serialises the active design into the recovery bytes now; false when there is none. A design the
+    // reader would refuse (past the limits of a design's text) keeps no bytes: its refusal is kept
+    // instead, for the crash dialog.
     bool UpdateRecoveryBytes();
     // Saves the active design to the recovery file ("Recovery/Recover.vmo"), making the folder; falls
-    // back to the kept bytes when the design cannot be serialised. False when nothing was saved.
-    static bool SaveRecoveryDesign();
+    // back to the kept bytes when the design cannot be serialised or written, but not when the reader
+    // would refuse it. False when nothing was saved, with why in refusal when it is not null (empty
+    // when there was no design to save).
+    static bool SaveRecoveryDesign(std::string* refusal = nullptr);
     // Writes the kept recovery bytes to the recovery file; false when there are none or it failed.
     static bool WriteKeptRecoveryBytes();
+    // Why the active design could not be kept as a recovery design the reader accepts; empty when it
+    // could.
+    const std::string& RecoveryRefusal() const { return myRecoveryRefusal; }
+    // For tests: the limits a recovery design is held to (the reader's by default).
+    void SetRecoveryLimitsForTesting(const vemo::DesignTextLimits& limits) { myRecoveryLimits = limits; }
 
     // The crash dialog ends the program: the recovery design it saved is for the next start.
     void NoteEndingAfterCrash() { myEndingAfterCrash = true; }
@@ -46,6 +57,7 @@ public:
 private:
     CrashHandler();
     void publishPaths();
+    void noteRecoveryRefusal(const std::string& why);
     void scheduleRecoveryUpdate();
 
     bool myInstalled = false;
@@ -53,6 +65,8 @@ private:
     bool myUpdatePending = false;
     bool myRecoverySaved = false;
     bool myEndingAfterCrash = false;
+    std::string myRecoveryRefusal;
+    vemo::DesignTextLimits myRecoveryLimits;
 };
 
 // What the faulting process hands to the reporter: its process id, the signal, the exception code
@@ -75,7 +89,8 @@ struct CrashRecord
 std::uint32_t ExceptionCodeOfSignal(int signalNumber, int signalCode);
 
 // Runs the crash reporter: args are the program's arguments after its name, the first being
-// kReporterSwitch. Returns the exit code.
+// kReporterSwitch, then the record, the log folder, the registry file and why the faulting process
+// left no recovery design (empty when it left one, or had none to leave). Returns the exit code.
 int RunCrashReporter(const std::vector<std::string>& args);
 
 namespace vemo {

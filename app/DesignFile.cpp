@@ -526,13 +526,14 @@ std::string setUpContactsAndResources(const std::map<const CAMg*, int>& storedOw
             continue; // a CAM off every chip claims nothing
         Drawable* owner = cam->GetOwnerId() != 0 ? cam->GetOwner() : nullptr;
         if (!owner || owner->GetObjectType() != DRAWABLE_CHIP) {
-            failures +=
-                "CAM " + escaped(cam->GetInstanceName()) + ": its chip is missing from the file.\\par\n";
+            failures += "CAM " + escaped(vemo::shownName(cam->GetInstanceName())) +
+                        ": its chip is missing from the file.\\par\n";
             continue;
         }
         if (!cam->PlaceMeInChip(owner))
-            failures += "CAM " + escaped(cam->GetInstanceName()) + " could not be placed in chip " +
-                        escaped(static_cast<chip*>(owner)->GetChipName()) +
+            failures += "CAM " + escaped(vemo::shownName(cam->GetInstanceName())) +
+                        " could not be placed in chip " +
+                        escaped(vemo::shownName(static_cast<chip*>(owner)->GetChipName())) +
                         ": the chip has not the resources it uses.\\par\n";
     }
     return failures;

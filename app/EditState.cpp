@@ -908,7 +908,10 @@ void EditState::drag(Drawable* object, bool left, unsigned flags, int x, int y)
         break;
     case DRAWABLE_IOCELLS:
         if (first) {
-            if (chip* c = static_cast<chip*>(object->GetOwner()); c && c->GetObjectType() == DRAWABLE_CHIP)
+            // A pasted group hanging on the mouse moves whole: Ctrl, still held from Ctrl+V, must not
+            // take its chip out of it.
+            chip* c = static_cast<chip*>(object->GetOwner());
+            if (c && c->GetObjectType() == DRAWABLE_CHIP && !clipboardPasting())
                 selection().SelectOnClick(c, flags, x, y);
             if (myView)
                 myView->RepaintNow();
@@ -1058,6 +1061,13 @@ void EditState::scrollStep(int x, int y)
     myView->ScrollWithoutModeHooks(scroll);
     myView->RepaintNow();
     AfterScroll();
+}
+
+void EditState::DrawOverlay()
+{
+    if (auto* w = static_cast<CompoundWire*>(byId(draggedWireId));
+        segmentDrag && w && typeOf(w) == DRAWABLE_COMPOUNDWIRE)
+        w->DrawDragImage();
 }
 
 void EditState::BeforeScroll()

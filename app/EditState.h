@@ -39,6 +39,8 @@ public:
     bool OnCommand(unsigned id, long lParam) override;
     void OnCaptureChanged(QWidget*) override {}
     void BeforeScroll() override;
+    // The image of a dragged wire segment.
+    void DrawOverlay() override;
     void AfterScroll() override;
     bool EndsOnKillFocus() override;
 

@@ -8,6 +8,7 @@
 #include "app/VEMOView.h"
 #include "app/ViewCommands.h"
 #include "cam/ui/CheckSheet.h"
+#include "foundation/DesignHold.h"
 #include "foundation/HelpWindow.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
@@ -32,6 +33,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextEdit>
@@ -428,15 +430,19 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
             if (QWidget* grabber = QWidget::mouseGrabber(); grabber && !w->isAncestorOf(grabber))
                 grabber->releaseMouse();
     } else if (e->type() == QEvent::Hide) {
-        // A closed modal window hands the keyboard back to its owner, as the platform's dialogs do;
-        // without a window manager nothing else would, and the accelerators would stay dead.
+        // A closed modal window hands the keyboard back to its owner (the main window when it has
+        // none), as the platform's dialogs do; without a window manager nothing else would, and the
+        // accelerators would stay dead. A disabled owner (the main window while a quasi-modal dialog
+        // runs) takes nothing.
         auto* w = qobject_cast<QWidget*>(watched);
-        if (w && w->isWindow() && w->isModal() && w != this)
-            QTimer::singleShot(0, this, [this] {
-                if (isVisible() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
-                    !QApplication::activeWindow())
-                    activateWindow();
+        if (w && w->isWindow() && w->isModal() && w != this) {
+            QPointer<QWidget> owner = w->parentWidget() ? w->parentWidget()->window() : this;
+            QTimer::singleShot(0, this, [owner] {
+                if (owner && owner->isVisible() && owner->isEnabled() && !QApplication::activeModalWidget() &&
+                    !QApplication::activePopupWidget() && !QApplication::activeWindow())
+                    owner->activateWindow();
             });
+        }
     }
     return QMainWindow::eventFilter(watched, e);
 }
@@ -461,7 +467,9 @@ bool CMainFrame::isAccelerator(const QKeyEvent& key) const
 bool CMainFrame::event(QEvent* e)
 {
     if (int(e->type()) == kCommandMessage) {
-        OnCommand(unsigned(static_cast<WindowMessageEvent*>(e)->wParam));
+        const long id = static_cast<WindowMessageEvent*>(e)->wParam;
+        if (!vemo::DesignHold::PostWhenReleased(this, [id] { return new WindowMessageEvent(kCommandMessage, id); }))
+            OnCommand(unsigned(id));
         return true;
     }
     return QMainWindow::event(e);

@@ -3,6 +3,7 @@
 #include "app/CommandIds.h"
 #include "app/VEMOView.h"
 #include "app/VEMOViewModel.h"
+#include "foundation/DesignHold.h"
 #include "foundation/RtfHeader.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
@@ -15,28 +16,9 @@
 #include <QKeyEvent>
 #include <QObject>
 #include <QTimer>
-#include <QWindow>
 #include <chrono>
 
 namespace {
-
-// The active modal window (a box the run opened) or one of its children, popups included.
-bool insideModal(QObject* target)
-{
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal)
-        return false;
-    if (auto* window = qobject_cast<QWindow*>(target)) {
-        for (const QWindow* w = window; w; w = w->transientParent())
-            if (w == modal->windowHandle())
-                return true;
-        return false;
-    }
-    for (QObject* o = target; o; o = o->parent())
-        if (o == modal)
-            return true;
-    return false;
-}
 
 // Esc requests the end of the run; painting goes on; input to a box the run opened is its own;
 // other input waits for the end of the run.
@@ -48,20 +30,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        switch (e->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-            break;
-        default:
-            return QObject::eventFilter(watched, e);
-        }
-        if (insideModal(watched))
+        if (!vemo::IsUserInput(e) || vemo::InsideActiveModal(watched))
             return QObject::eventFilter(watched, e);
         const bool esc = (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) &&
                          static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape;

@@ -24,6 +24,7 @@
 #include "chip/chip.h"
 #include "config/DevelopmentBoard.h"
 #include "equations/Interpret.h"
+#include "foundation/DesignHold.h"
 #include "foundation/Drawable.h"
 #include "foundation/EditableText.h"
 #include "foundation/Singleton.h"
@@ -768,6 +769,9 @@ bool CVEMOView::viewportEvent(QEvent* e)
     }
     if (type == LabelEditEndedEvent::kMessage) {
         auto* ended = static_cast<LabelEditEndedEvent*>(e);
+        // A typed label waits for the end of a command that holds the design.
+        if (vemo::DesignHold::PostWhenReleased(viewport(), [id = ended->labelId] { return new LabelEditEndedEvent(id); }))
+            return true;
         Singleton<CNameEdit>::Instance()->DestroyEditWindow();
         Drawable* d = Drawable::GetObjectById(ended->labelId);
         if (d && d->GetObjectType() == DRAWABLE_EDITABLETEXT &&
@@ -825,7 +829,9 @@ void CVEMOView::onWindowMessage(WindowMessageEvent* e)
 {
     switch (int(e->type())) {
     case kCommandMessage:
-        OnCommand(unsigned(e->wParam));
+        // A command chosen before a command that holds the design runs when that one has ended.
+        if (!vemo::DesignHold::PostWhenReleased(this, [id = e->wParam] { return new WindowMessageEvent(kCommandMessage, id); }))
+            OnCommand(unsigned(e->wParam));
         break;
     case WM_HIDE_OSCILLOSCOPE:
         model.HideOscilloscope();

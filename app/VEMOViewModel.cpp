@@ -52,8 +52,9 @@ void restoreGenerator(VEMOViewModel& view, GenericVariableCollection& vars,
             SplitSavedVariableLine(lines[k], words);
             const std::string name = words.empty() ? std::string() : words.front();
             vars.Remove(name);
-            view.generatorRecordProblems.push_back(vemo::strFormat(
-                "line %d: %s %s and keeps the generator's own", k + 1, name.c_str(), why.c_str()));
+            view.generatorRecordProblems.push_back(
+                vemo::strFormat("line %d: %s %s and keeps the generator's own", k + 1,
+                                vemo::shownName(name).c_str(), why.c_str()));
         }
     std::vector<std::string> problems;
     probe->RestoreConnections(vars, 0, &problems);
@@ -551,7 +552,7 @@ int VEMOViewModel::ReportCorruptedObjects(std::string& report)
         if ((*it)->corrupted)
             chipsText += "Corrupted chip" +
                          ((*it)->corruptedLine.empty() ? "" : " (" + (*it)->corruptedLine + ")") + ": " +
-                         (*it)->GetChipName() + "   ";
+                         vemo::shownName((*it)->GetChipName()) + "   ";
     if (!chipsText.empty()) {
         report = "The following chips are corruped in the .vmo file." + handEdit + chipsText;
         return 0;
@@ -567,12 +568,13 @@ int VEMOViewModel::ReportCorruptedObjects(std::string& report)
         CAMg* cam = *it;
         std::string where;
         if (Drawable* owner = cam->GetOwner(); owner && owner->GetObjectType() == DRAWABLE_CHIP)
-            where = static_cast<chip*>(owner)->GetChipName() + "/";
+            where = vemo::shownName(static_cast<chip*>(owner)->GetChipName()) + "/";
         if (cam->myRestoreFailed)
-            corruptedList += where + cam->GetInstanceName() + "   ";
+            corruptedList += where + vemo::shownName(cam->GetInstanceName()) + "   ";
         std::string required = cam->GetRequiredProgramVersion();
         if (!required.empty() && CompareVersionStrings(required, programVersion) == 1) {
-            versionList += where + cam->GetInstanceName() + " requires VEMO version " + required + "\\par\n";
+            versionList += where + vemo::shownName(cam->GetInstanceName()) + " requires VEMO version " +
+                           vemo::shownName(required) + "\\par\n";
             if (highest.empty() || CompareVersionStrings(required, highest) == 1)
                 highest = required;
         }
@@ -658,13 +660,14 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
     };
     for (const std::string& n : openNets)
         if (!n.empty() && !netStands(n))
-            losses.push_back("Net \"" + n + "\" lost all its wires and was removed.");
+            losses.push_back("Net \"" + vemo::shownName(n) + "\" lost all its wires and was removed.");
     // A net that lost all its wires goes now, with its name, not silently at the next save.
     for (int i = 0; i < meshes.GetMeshCount(); ++i) {
         MeshEntry* e = meshes.GetMeshEntry(i);
         if (!e || e->free || !meshes.GetMeshWires(i).empty())
             continue;
-        losses.push_back("Net \"" + meshes.GetMeshName(i) + "\" lost all its wires and was removed.");
+        losses.push_back("Net \"" + vemo::shownName(meshes.GetMeshName(i)) +
+                         "\" lost all its wires and was removed.");
         meshes.PruneMesh(i);
     }
     // The sheet is drawn once (the cells take their places on their chips), then objects left off the
@@ -683,7 +686,8 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
             (*it)->UpdateDesignRuleStatus();
     }
     for (CAMg* cam : offSheet) {
-        losses.push_back("CAM " + cam->GetInstanceName() + " lay off the sheet and was dropped.");
+        losses.push_back("CAM " + vemo::shownName(cam->GetInstanceName()) +
+                         " lay off the sheet and was dropped.");
         cams.DeleteCAM(cam);
     }
     ChipManager& chips = *Singleton<ChipManager>::Instance();
@@ -699,7 +703,7 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
             (*it)->GetResourceMeter().UpdateResources();
     }
     for (chip* c : offChips) {
-        losses.push_back("Chip " + c->GetChipName() + " lay off the sheet and was dropped.");
+        losses.push_back("Chip " + vemo::shownName(c->GetChipName()) + " lay off the sheet and was dropped.");
         chips.DeleteChip(c);
     }
     if (!losses.empty()) {

@@ -3,6 +3,7 @@
 #include "app/AutomationHooks.h"
 #include "app/VEMOView.h"
 #include "automation/ObjectModel.h"
+#include "foundation/DesignHold.h"
 #include "foundation/core/Compression.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/TextUtils.h"
@@ -115,7 +116,7 @@ void OnAutomationWakeup(QWidget* w, long action)
     AutomatedCommandProcessor& processor = *view->GetCommandProcessor();
     if (action == 1) {
         // Qt leaves the main window enabled under an application-modal widget.
-        if (view->window() && QApplication::activeModalWidget()) {
+        if (view->window() && (QApplication::activeModalWidget() || vemo::DesignHold::Held())) {
             processor.SendResponseDirectly(
                 std::string(
                     "KP40_AUTO_COMMAND_ERROR: VEMO is busy and could not process the Automated Command "

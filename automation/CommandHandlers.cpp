@@ -1,6 +1,7 @@
 // The handlers of the circuit-building commands: clearing, chips, CAMs, CAM and cell changes, nets.
 #include "automation/CommandProcessor.h"
 
+#include "app/CamPlacement.h"
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/VEMODoc.h"
@@ -48,17 +49,6 @@ bool truncated(double value, int& out)
         return false;
     out = int(t);
     return true;
-}
-
-// A radio item's value truncated; false when that is none of the radio's choices (0 for the first).
-bool radioChoice(const CAMg& cam, const std::string& name, double value, int& out)
-{
-    if (!truncated(value, out))
-        return false;
-    for (const auto& r : cam.GetDialogRadios())
-        if (r->name == name)
-            return out >= 0 && out < int(r->choices.size());
-    return false;
 }
 
 // A chip's top-left corner held on the sheet: the chip's square (its side as a chip is made) lies
@@ -271,7 +261,7 @@ int AutomatedCommandProcessor::ChangeCAM(std::string line)
         const GenericVariable* v = list->GetAt(i);
         int selected = 0;
         if (v && v->myType == kGvDouble && cam->GetDialogItemType(v->GetName()) == 0 &&
-            !radioChoice(*cam, v->GetName(), v->myDouble, selected))
+            !vemo::RadioChoice(*cam, v->GetName(), v->myDouble, selected))
             return 0;
     }
 
@@ -294,7 +284,7 @@ int AutomatedCommandProcessor::ChangeCAM(std::string line)
         int selected = 0;
         if (number && type == 0) {
             // An earlier change may have brought another list of items.
-            if (!radioChoice(*cam, name, v->myDouble, selected))
+            if (!vemo::RadioChoice(*cam, name, v->myDouble, selected))
                 return 0;
             cam->SetIntVariable(name, selected);
             cam->SetCircuitRestore(true);
@@ -408,7 +398,7 @@ int AutomatedCommandProcessor::ChangeIOCell(std::string line)
     for (int i = 0; i < 3; ++i) {
         int selected = 0;
         if (cell->GetDialogItemType(options[i]) == 0 &&
-            !radioChoice(*cell, options[i], double(ints[i]), selected))
+            !vemo::RadioChoice(*cell, options[i], double(ints[i]), selected))
             return 0;
     }
     cell->SetDoubleVariable("G", double(g));

@@ -1,6 +1,7 @@
 #include "automation/CommandProcessor.h"
 
 #include "app/VEMOView.h"
+#include "foundation/DesignHold.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/NameNumber.h"
@@ -8,6 +9,7 @@
 #include "serverlink/AutoServerLink.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <array>
 #include <cfloat>
@@ -184,6 +186,15 @@ int AutomatedCommandProcessor::MainCommandProcessor()
     ReentryGuard guard(&reentryDepth, 1);
     if (!guard.CanEnter() || halted)
         return 0;
+    if (vemo::DesignHold::Held()) {
+        // A command of the window holds the design: the batch goes on when it has ended.
+        if (!queue.empty())
+            vemo::DesignHold::WhenReleased([v = QPointer<CVEMOView>(view)] {
+                if (v)
+                    QCoreApplication::postEvent(v, new WindowMessageEvent(kContinueMessage, 0, 0));
+            });
+        return 0;
+    }
     guard.Enter();
     // Only the batch's size is ever read: no copy of its lines.
     batchSize = queue.size();

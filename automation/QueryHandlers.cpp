@@ -11,6 +11,7 @@
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "foundation/Singleton.h"
+#include "serverlink/AutoServerLink.h"
 #include "simulation/instruments/sProbe.h"
 
 #include <climits>
@@ -142,8 +143,15 @@ int AutomatedCommandProcessor::RunSimulation(std::string)
 
 int AutomatedCommandProcessor::DownLoadChip(std::string)
 {
-    if (view)
-        vemo::DownloadConfigurationToSerialPort(vemo::MakeConfigCommandContext(*view), false);
+    if (!view)
+        return 1;
+    vemo::ConfigCommandContext ctx = vemo::MakeConfigCommandContext(*view);
+    // No box waits for a client: a warning is the command's response.
+    std::string warning;
+    ctx.warn = [&warning](const std::string& text) { warning += text; };
+    vemo::DownloadConfigurationToSerialPort(ctx, false);
+    if (!warning.empty() && link)
+        link->SendResponseArray({"//Response to:\n", currentLine + ";\n", warning + ";\n"});
     return 1;
 }
 

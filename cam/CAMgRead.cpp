@@ -439,8 +439,8 @@ int CAMg::LoadDataFromMacroFile(cStdioFileArray& reader)
             moduleLine = myLineReader->GetLineNumber();
             break;
         }
-        report(strFormat("File %s Token %s is illegal expected %s\n", fileName().c_str(), word.c_str(),
-                         "MODULE:"));
+        report(strFormat("File %s Token %s is illegal expected %s\n", fileName().c_str(),
+                         vemo::shownName(word).c_str(), "MODULE:"));
         return -1;
     }
     if (got < 0) {

@@ -201,7 +201,8 @@ void CAMg::RestoreCabAllocation(Drawable* chip)
             vemo::sheetHost().loadNotes.push_back(strFormat(
                 "CAM %s: its CAB_count %d is more than the %d CABs of chip %s; the claim above them "
                 "was refused.",
-                m_Name.c_str(), int(count), blocks, c->GetChipName().c_str()));
+                vemo::shownName(m_Name).c_str(), int(count), blocks,
+                vemo::shownName(c->GetChipName()).c_str()));
             count = blocks;
         }
     }

@@ -1,8 +1,11 @@
 #include "cam/CamFileInfo.h"
 
 #include "cam/CAMg.h"
+#include "foundation/core/VersionString.h"
 #include "foundation/core/cStdioFileArray.h"
 #include "platform/Folders.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -46,7 +49,56 @@ bool CamFileInfo::Load(const std::string& camName, const std::string& libraryNam
     myModuleName = ReadModuleName(text);
     myModuleVersion = ReadModuleVersion(text);
     myApproved = CheckApproval(text);
+    myRevisions = ReadRevisionEntries(text);
     return true;
+}
+
+std::vector<std::pair<std::string, std::string>> CamFileInfo::ReadRevisionEntries(const std::string& text)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    const std::string begin = "IP_REVISION_ENTRY:", end = "END_IP_REVISION_ENTRY:";
+    for (size_t at = text.find(begin); at != std::string::npos; at = text.find(begin, at)) {
+        // "END_IP_REVISION_ENTRY:" holds the keyword too: only a line's first word begins an entry.
+        const size_t line = at == 0 ? 0 : text.find_last_of('\n', at - 1) + 1;
+        if (!trimWhite(text.substr(line, at - line)).empty()) {
+            at += begin.size();
+            continue;
+        }
+        const size_t nl = text.find('\n', at);
+        const size_t stop = nl == std::string::npos ? std::string::npos : text.find(end, nl);
+        if (stop == std::string::npos)
+            break;
+        std::string version = trimWhite(text.substr(at + begin.size(), nl - at - begin.size()));
+        if (version.size() >= 2 && version.front() == '"' && version.back() == '"')
+            version = version.substr(1, version.size() - 2);
+        std::string words;
+        for (size_t from = nl + 1; from < stop;) {
+            size_t e = text.find('\n', from);
+            if (e == std::string::npos || e > stop)
+                e = stop;
+            const std::string l = trimWhite(text.substr(from, e - from));
+            if (!l.empty())
+                words += (words.empty() ? "" : " ") + l;
+            from = e + 1;
+        }
+        out.emplace_back(version, words);
+        at = stop + end.size();
+    }
+    return out;
+}
+
+std::string CamFileInfo::GetChangesSince(const std::string& version) const
+{
+    std::vector<std::pair<std::string, std::string>> newer;
+    for (const auto& entry : myRevisions)
+        if (CompareVersionStrings(entry.first, version) == 1)
+            newer.push_back(entry);
+    std::stable_sort(newer.begin(), newer.end(),
+                     [](const auto& a, const auto& b) { return CompareVersionStrings(a.first, b.first) == 1; });
+    std::string out;
+    for (const auto& [v, text] : newer)
+        out += (out.empty() ? "" : "\n\n") + v + ": " + text;
+    return out;
 }
 
 std::string CamFileInfo::ReadWholeFile(const std::string& path)

@@ -252,19 +252,20 @@ bool ClockedVariableSet::AppendVariableWrites(const GenericVariableCollection& c
     return true;
 }
 
-int ClockedVariableSet::AppendDeclarations(std::string& text, const int enabled[4], int first, int end) const
+int ClockedVariableSet::AppendDeclarations(std::string& text, const int enabled[4], int first, int end,
+                                           int decimals) const
 {
-    return appendDeclarationLines(text, enabled, first, end, myName, false);
+    return appendDeclarationLines(text, enabled, first, end, decimals, myName, false);
 }
 
 int ClockedVariableSet::AppendDeclarationsAs(std::string& text, const int enabled[4], int first, int end,
-                                             const std::string& base) const
+                                             const std::string& base, int decimals) const
 {
-    return appendDeclarationLines(text, enabled, first, end, base, true);
+    return appendDeclarationLines(text, enabled, first, end, decimals, base, true);
 }
 
 int ClockedVariableSet::appendDeclarationLines(std::string& text, const int enabled[4], int first, int end,
-                                               const std::string& base, bool intsAsDoubles) const
+                                               int decimals, const std::string& base, bool intsAsDoubles) const
 {
     makeHistoryNames(base);
     int lines = 0;
@@ -272,7 +273,8 @@ int ClockedVariableSet::appendDeclarationLines(std::string& text, const int enab
         if (!enabled[k])
             continue;
         for (int j = first; j < end; ++j) {
-            // "double %s_%s_%d = %f;\n" (or "%d" for an integer set written as it is)
+            // "double %s_%s_%d = %f;\n" (or "%d" for an integer set written as it is), or with the decimals
+            // given
             if (validSample(j)) {
                 text += myHistoryNames[k * 3 + j].declaration;
             } else {
@@ -286,9 +288,9 @@ int ClockedVariableSet::appendDeclarationLines(std::string& text, const int enab
             }
             const ClockedVariables* v = &myVariables[k];
             if (myIsDouble)
-                vemo::appendEquationDouble(text, v->GetDoubleAt(j));
+                vemo::appendEquationDouble(text, v->GetDoubleAt(j), decimals);
             else if (intsAsDoubles)
-                vemo::appendEquationDouble(text, v->GetIntAt(j));
+                vemo::appendEquationDouble(text, v->GetIntAt(j), decimals);
             else
                 vemo::appendInt(text, v->GetIntAt(j));
             text += ";\n";

@@ -168,12 +168,13 @@ public:
     // is not in the collection or a sample is outside 0..2.
     bool AppendVariableWrites(const GenericVariableCollection& collection, const int enabled[4], int first,
                               int end, const std::string& base, std::vector<ClockedSampleWrite>& out) const;
-    // The same walk as declaration lines "double <name>_<clock>_<j> = <value>;\n"; answers the count.
-    int AppendDeclarations(std::string& text, const int enabled[4], int first, int end) const;
-    // The same lines named after base, every value written as a double ("%f", NaN and infinities as the
+    // The same walk as declaration lines "double <name>_<clock>_<j> = <value>;\n"; answers the count. A
+    // double is written with the decimals given ("%f" by default).
+    int AppendDeclarations(std::string& text, const int enabled[4], int first, int end, int decimals = 6) const;
+    // The same lines named after base, every value written as a double (NaN and infinities as the
     // divisions that give them).
     int AppendDeclarationsAs(std::string& text, const int enabled[4], int first, int end,
-                             const std::string& base) const;
+                             const std::string& base, int decimals = 6) const;
 
     ClockedVariables* GetVariables(int clockIndex) const
     {
@@ -204,7 +205,7 @@ private:
     void makeHistoryNames(const std::string& base) const;
     // The declaration lines of both Append forms, named after base; an integer set's values as doubles
     // or as integers.
-    int appendDeclarationLines(std::string& text, const int enabled[4], int first, int end,
+    int appendDeclarationLines(std::string& text, const int enabled[4], int first, int end, int decimals,
                                const std::string& base, bool intsAsDoubles) const;
     mutable std::string myHistoryBase;
     mutable bool myHistoryNamesMade = false;

@@ -209,6 +209,11 @@ int Netlist::Reader::ReadContact(int code)
         Next();
         if (myWs.AtEnd() || Code() != -1)
             break;
+        // Written back, the word would end its line at the carriage return and leave a lone quote.
+        if (myWord.find('\r') != std::string::npos)
+            return Fail(vemo::strFormat("%s %s  the %s line holds a carriage return, line %d\n",
+                                        kw::Keyword(kw::NETLIST).c_str(), myNet.myName.c_str(),
+                                        kw::Keyword(code).c_str(), myWs.Reader().GetLineNumber()));
         plain = plain && isPlainWord(myWord);
         if (plain && firstCount < 6)
             firstAt[firstCount++] = text.size();

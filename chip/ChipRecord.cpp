@@ -114,6 +114,9 @@ chip* chip::CreateFromStringArray(const std::vector<std::string>& lines, int* in
             c->corrupted = true;
             c->corruptedLine = vemo::strFormat("line %d %s", i + 1, why.c_str());
         }
+    // A value changed by hand: the checksum tells only that the record at its line is not as written.
+    if (c->corrupted && c->corruptedLine.empty())
+        c->corruptedLine = vemo::strFormat("the record at line %d does not match its checksum", begin + 1);
     *index = end + 2;
     return c;
 }
@@ -144,7 +147,8 @@ chip::chip(const std::vector<std::string>& lines, int* lineIndex, int end)
         vemo::showMessage(
             vemo::MessageKind::Error,
             vemo::strFormat("The chip %s has the unknown chip type \"%s\": it has no resources.\n",
-                            GetChipName().c_str(), unknownTypeName_.c_str()));
+                            vemo::shownName(GetChipName()).c_str(),
+                            vemo::shownName(unknownTypeName_).c_str()));
 }
 
 int chip::LoadFromStringArray(cStdioFileArray& reader)
@@ -179,6 +183,13 @@ int chip::LoadFromStringArray(cStdioFileArray& reader)
     vars.ReadFromStringArray(block);
     if (!vars.IsChecksumValid())
         corrupted = true;
+    // The variables stop at a line that is none: every value after it (the chip's place, its id that its
+    // cells name) would be lost.
+    for (size_t k = 0; k < block.size() && corruptedLine.empty(); ++k)
+        if (!IsSavedVariableLine(block[k])) {
+            corrupted = true;
+            corruptedLine = vemo::strFormat("line %d is no variable", firstLine + int(k));
+        }
     holdValues(vars, block, firstLine);
 
     std::string s;
@@ -297,7 +308,7 @@ void chip::holdValues(GenericVariableCollection& vars, const std::vector<std::st
     // its line in the load's notes; what is no number keeps the chip's value.
     std::string name;
     vars.GetString("ChipName", name);
-    vemo::RecordValueHold hold(vars, "Chip " + name, block, firstLine, kRecordLineLimit,
+    vemo::RecordValueHold hold(vars, "Chip " + vemo::shownName(name), block, firstLine, kRecordLineLimit,
                                vemo::sheetHost().loadNotes);
     // The chip's body and the cells along its edges stay on the sheet.
     const double sheet = kSheetCoordinateLimit / 4;

@@ -20,15 +20,20 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 int ClocksPage::outOfRangeCount = 0;
 
@@ -63,6 +68,10 @@ QLineEdit* readOnlyEdit(QWidget* parent)
 DownSpinBox::DownSpinBox(QWidget* parent, int maximum) : QSpinBox(parent)
 {
     setRange(0, maximum);
+    // The arrows take the focus and the keys themselves; the text field is never shown.
+    lineEdit()->setReadOnly(true);
+    lineEdit()->hide();
+    setFocusProxy(nullptr);
     clock = [] {
         static QElapsedTimer timer;
         if (!timer.isValid())
@@ -89,6 +98,18 @@ void DownSpinBox::stepBy(int steps)
 {
     const int step = holdStart < 0 || !clock ? 1 : StepAfter(clock() - holdStart);
     QSpinBox::stepBy(-steps * step);
+}
+
+QSize DownSpinBox::sizeHint() const
+{
+    // As wide as the arrows and the frame on both sides of them.
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    const int height = QSpinBox::sizeHint().height();
+    const int probe = 100;
+    option.rect = QRect(0, 0, probe, height);
+    const QRect up = style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, this);
+    return QSize(std::max(probe - up.left() + up.top(), up.width() + 2 * up.top()), height);
 }
 
 QAbstractSpinBox::StepEnabled DownSpinBox::stepEnabled() const
@@ -196,7 +217,27 @@ ClocksPage::ClocksPage(QWidget* parent) : QWidget(parent)
     connect(systemSpin, &QSpinBox::valueChanged, this, [this](int) { OnSystemChanged(); });
     connect(chopperSpin, &QSpinBox::valueChanged, this, [this](int) { OnChopperChanged(); });
     connect(masterEdit, &QLineEdit::textEdited, this, [this](const QString&) { OnMasterTextChanged(); });
-    connect(masterEdit, &QLineEdit::editingFinished, this, [this] { OnMasterKillFocus(); });
+    masterEdit->installEventFilter(this);
+}
+
+bool ClocksPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == masterEdit && event->type() == QEvent::FocusOut) {
+        // Another window taking the focus (a message box, a menu) leaves the field where it was.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            QPointer<ClocksPage> self(this);
+            // Checked once the focus has settled, so that a message box does not interrupt its move.
+            QMetaObject::invokeMethod(
+                this,
+                [self] {
+                    if (self && self->isVisible())
+                        self->OnMasterKillFocus();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ClocksPage::DoDataExchange(bool save)
@@ -436,6 +477,8 @@ ChipSettingsDlg::ChipSettingsDlg(const std::string& chipName, QWidget* parent) :
     tabs->addTab(clocksPage, clocksPage->windowTitle());
     tabs->addTab(chipPage, chipPage->windowTitle());
     layout->addWidget(tabs);
+    tabs->tabBar()->installEventFilter(this);
+    connect(tabs, &QTabWidget::currentChanged, this, &ChipSettingsDlg::pageChanged);
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
@@ -446,6 +489,33 @@ ChipSettingsDlg::ChipSettingsDlg(const std::string& chipName, QWidget* parent) :
     auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
     connect(f1, &QShortcut::activated, this, &ChipSettingsDlg::OnHelp);
     showMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
+}
+
+bool ChipSettingsDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tabs->tabBar() && event->type() == QEvent::MouseButtonPress &&
+        tabs->currentWidget() == clocksPage) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const int target = tabs->tabBar()->tabAt(e->position().toPoint());
+        if (e->button() == Qt::LeftButton && target >= 0 && target != tabs->currentIndex()) {
+            if (!clocksPage->OnKillActive())
+                return true;
+            leaveAllowed = true;
+        }
+    }
+    return ModalDialog::eventFilter(watched, event);
+}
+
+void ChipSettingsDlg::pageChanged(int index)
+{
+    const int clocks = tabs->indexOf(clocksPage);
+    const bool allowed = std::exchange(leaveAllowed, false);
+    if (shownPage == clocks && index != clocks && !allowed && !clocksPage->OnKillActive()) {
+        tabs->setCurrentIndex(clocks);
+        clocksPage->masterEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    shownPage = index;
 }
 
 void ChipSettingsDlg::OnHelp()

@@ -21,7 +21,7 @@ class QTabWidget;
 class chip;
 
 // A spin control whose up arrow lowers the value. Held down, it steps by the step of the last
-// acceleration whose time has passed.
+// acceleration whose time has passed. Only its arrows show: the value it holds is the hidden buddy.
 class DownSpinBox : public QSpinBox
 {
 public:
@@ -35,6 +35,8 @@ public:
     // The step after the control was held for that long.
     int StepAfter(qint64 heldMs) const;
     void stepBy(int steps) override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
     // Milliseconds of a steady clock; tests replace it.
     std::function<qint64()> clock;
     // A press of an arrow (mouse or key) begins holding, its release ends it.
@@ -109,6 +111,10 @@ public:
     // Fields to controls (false) or controls to fields (true).
     void DoDataExchange(bool save);
 
+protected:
+    // The master clock field's focus loss to another control of the window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void clockHandler(int i);
     void systemHandler();
@@ -159,6 +165,16 @@ public:
     ClocksPage* clocksPage = nullptr;
     ChipSettingsPage* chipPage = nullptr;
     QTabWidget* tabs = nullptr;
+
+protected:
+    // A click on another tab leaves the clocks page only when the page allows it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Another way to the other page (the keyboard): the page is left, or the sheet goes back to it.
+    void pageChanged(int index);
+    int shownPage = 0;
+    bool leaveAllowed = false;
 };
 
 // The four chip-type names in index order, each with its index as item data.

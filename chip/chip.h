@@ -170,7 +170,7 @@ public:
     double systemClock = 0.0;
     double chopperClock = 0.0;
     bool corrupted = false;
-    // Why the record counts as corrupted beyond its checksum, with the line; empty when it does not.
+    // Why the record counts as corrupted, with the line; empty when it does not.
     std::string corruptedLine;
     bool lowPower = false;
     bool dinEnable = false;

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QWindow>
@@ -193,6 +194,12 @@ public:
     {
         setWindowModality(Qt::ApplicationModal);
         setMinimumDuration(0);
+        // Up until the download takes it down: a dialog that closed itself at its last value would
+        // leave the events pumped after it with no modal window.
+        setAutoClose(false);
+        setAutoReset(false);
+        bar = new QProgressBar(this);
+        setBar(bar);
         setLabelText(
             QStringLiteral("Configuring %1\nCancel takes effect when this frame has ended.").arg(name));
         button = new QPushButton(QStringLiteral("Cancel"), this);
@@ -202,6 +209,12 @@ public:
         connect(this, &QProgressDialog::canceled, this, [this] { askCancel(); });
     }
     void reject() override { askCancel(); }
+    // Moves the bar without the event pump of QProgressDialog::setValue.
+    void showDone(int done, int total)
+    {
+        bar->setMaximum(total);
+        bar->setValue(done);
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override
@@ -227,6 +240,7 @@ private:
     const bool& onLine;
     bool& asked;
     QPushButton* button = nullptr;
+    QProgressBar* bar = nullptr;
 };
 
 } // namespace
@@ -536,10 +550,14 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
         // A Cancel before the frame starts ends the download with nothing sent.
         QApplication::processEvents();
         report = [&dialog](int done, int total) {
-            dialog->setMaximum(total);
-            dialog->setValue(done);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            QApplication::processEvents();
+            dialog->showDone(done, total);
+            // After the last piece no input is taken: the frame ends and the dialog goes.
+            if (done >= total)
+                dialog->repaint();
+            else {
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                QApplication::processEvents();
+            }
             return true;
         };
         // A piece takes seconds to leave at a low rate: the dialog stays drawn and takes its Cancel
@@ -608,7 +626,6 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
         if (report && !report(written, length))
             cancelAsked = true;
     }
-    dialog.reset();
 
     int status = 0;
     const char cancelFrame[] = {STX, 'R', 'F', 'F', ETX};
@@ -624,31 +641,36 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
         }
     }
     if (!sent) {
-        // The request it reports counts one character more than the payload.
-        message(strFormat("Serial Port %s write failed.  Only %d bytes out of %d requested were written.)",
-                          portName.c_str(), written, length + 1) +
-                writeErrors);
+        // What is still queued would leave once the line moves again, behind the count told: it goes
+        // now, before the message, and the count is what the board got.
+        portCalls().discardOutput(fd);
         status = 1;
     } else {
         readTimeoutMs = writeTimeoutMs = timings().statusTimeoutMs;
         status = ReadStatus(fd);
-        if (status != 0) {
+        if (status != 0)
             writeBytes(fd, cancelFrame, 5, writeTimeoutMs);
-            if (status == 1 || status == kStatusNoAnswer)
-                message(strFormat("%s %s\n%s %s %s\n%s %s\n\n%s", chipName.c_str(),
-                                  "did not configure properly.  ", "(While trying to write",
-                                  GetChipTypeName(dataChipType).c_str(), "configuration data into an",
-                                  GetChipTypeName(boardChipType).c_str(), "type chip.)",
-                                  "Configuration download cancelled."));
-            else if (status == 2)
-                message(chipName + " did not configure properly.  Checksum didn't match.");
-            else if (status == 3)
-                message(chipName + " did not configure properly.  Serial write timed out.");
-            else
-                message(strFormat(
-                    "Error:  This port (%s) does not appear to be connected to a development board.",
-                    portName.c_str()));
-        }
+    }
+    // The dialog stays up, taking no input, until the frame's status is known; it goes before the
+    // message that tells it.
+    dialog.reset();
+    if (!sent) {
+        // The request it reports counts one character more than the payload.
+        message(strFormat("Serial Port %s write failed.  Only %d bytes out of %d requested were written.)",
+                          portName.c_str(), written, length + 1) +
+                writeErrors);
+    } else if (status == 1 || status == kStatusNoAnswer) {
+        message(strFormat("%s %s\n%s %s %s\n%s %s\n\n%s", chipName.c_str(), "did not configure properly.  ",
+                          "(While trying to write", GetChipTypeName(dataChipType).c_str(),
+                          "configuration data into an", GetChipTypeName(boardChipType).c_str(), "type chip.)",
+                          "Configuration download cancelled."));
+    } else if (status == 2) {
+        message(chipName + " did not configure properly.  Checksum didn't match.");
+    } else if (status == 3) {
+        message(chipName + " did not configure properly.  Serial write timed out.");
+    } else if (status != 0) {
+        message(strFormat("Error:  This port (%s) does not appear to be connected to a development board.",
+                          portName.c_str()));
     }
     ClosePort(fd);
     playSound(status != 0 ? "VMdata\\error.wav" : "VMdata\\bell.wav");

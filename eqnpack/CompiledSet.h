@@ -217,6 +217,8 @@ struct CompiledSet
     int number = 0;
     int referenceLength = 0;
     const char* storedText = nullptr;
+    // The text that the earlier file of the same script held, for the same step; null when none.
+    const char* earlierText = nullptr;
     // "int a b; double c; CString d": the set's own declarations after the five every set has.
     const char* declarations = "";
     Executor execute = nullptr;
@@ -240,10 +242,17 @@ std::vector<Declaration> ParseDeclarations(const char* text);
 bool MatchesNormalised(const CompiledSet& set, const std::vector<Declaration>& declarations,
                        const GenericVariableCollection& myVar, const std::string& normalised);
 
-// Sets 1 to 53 in order; a number without a set yet has a null execute.
+// The sets of the catalogue, 1 to 53, and after them those of scripts that only earlier library files
+// hold (kEarlierSets), in order; a number without a set yet has a null execute.
+constexpr int kCatalogueSets = 53;
+constexpr int kEarlierSets = 2;
+constexpr int kSetCount = kCatalogueSets + kEarlierSets;
 const std::vector<CompiledSet>& CompiledSets();
-// The reference lengths of sets 1 to 53.
-extern const int kReferenceLengths[53];
+// The reference lengths of sets 1 to kSetCount.
+extern const int kReferenceLengths[kSetCount];
+// The text the earlier file of the stored script id held, before its answers took ten decimals; null
+// for a script without one.
+const char* EarlierText(const std::string& id);
 
 // A limit to +-bound; a NaN keeps its value.
 inline double limitTo(double x, double bound)

@@ -3,6 +3,7 @@
 #include "eqnpack/Eqnpack.h"
 
 #include "eqnpack/CompiledSet.h"
+#include "eqnpack/StoredScripts.h"
 #include "equations/builtins/EqnBuiltins.h"
 #include "foundation/core/StrFormat.h"
 
@@ -12,10 +13,12 @@
 
 namespace eqnpack {
 
-const int kReferenceLengths[53] = {
+const int kReferenceLengths[kSetCount] = {
     1876, 2386, 563,  165,  1164, 243,  746,  820, 1595, 641, 121,  1272, 562, 242,  745, 819, 1594, 120,
     4062, 3961, 5491, 3380, 4639, 3381, 2133, 593, 296,  739, 771,  454,  599, 1636, 263, 389, 341,  749,
-    593,  164,  738,  1635, 4061, 4640, 342,  750, 711,  240, 1163, 770,  453, 239,  710, 598, 2132};
+    593,  164,  738,  1635, 4061, 4640, 342,  750, 711,  240, 1163, 770,  453, 239,  710, 598, 2132,
+    // FILTERBIQUAD 1.1.0 and 1.2.0, held as long as set 2's script.
+    2386, 2386};
 
 std::vector<Declaration> ParseDeclarations(const char* text)
 {
@@ -50,7 +53,7 @@ std::vector<Declaration> ParseDeclarations(const char* text)
 bool MatchesNormalised(const CompiledSet& set, const std::vector<Declaration>& declarations,
                        const GenericVariableCollection& myVar, const std::string& normalised)
 {
-    if (!set.storedText || normalised != set.storedText)
+    if (!set.storedText || (normalised != set.storedText && !(set.earlierText && normalised == set.earlierText)))
         return false;
     GenericVariableCollection mySavedVar;
     for (const Declaration& d : declarations) {
@@ -85,14 +88,18 @@ void appendInt(std::string& answer, const char* literal, int value)
 const std::vector<CompiledSet>& CompiledSets()
 {
     static const std::vector<CompiledSet> sets = [] {
-        std::vector<CompiledSet> s(53);
-        for (int k = 0; k < 53; ++k) {
+        std::vector<CompiledSet> s(kSetCount);
+        for (int k = 0; k < kSetCount; ++k) {
             s[k].number = k + 1;
             s[k].referenceLength = kReferenceLengths[k];
         }
         AddSets1To18(s);
         AddSets19To25(s);
         AddSets26To53(s);
+        for (const StoredScript& script : kStoredScripts)
+            for (int set : script.sets)
+                if (set > 0)
+                    s[static_cast<size_t>(set - 1)].earlierText = EarlierText(script.id);
         return s;
     }();
     return sets;
@@ -117,7 +124,7 @@ const CompiledSet* const kSets = CompiledSets().data();
 // Set x when it has a step, else null.
 const CompiledSet* stepOf(int x)
 {
-    if (x < 1 || x > 53)
+    if (x < 1 || x > kSetCount)
         return nullptr;
     const CompiledSet& set = kSets[x - 1];
     return set.execute ? &set : nullptr;

@@ -10,7 +10,8 @@ struct EquationBoundStep;
 #define EQNPACK_EXPORT __attribute__((visibility("default")))
 
 extern "C" {
-// The number (1 to 53) of the first set whose script and variables match, 0 when none does.
+// The number of the first set whose script and variables match (1 to 53, or a later number for a
+// script that only an earlier library file holds), 0 when none does.
 EQNPACK_EXPORT int chooseEquations(GenericVariableCollection& variables, const std::string& simEquations);
 // One step of set x: copies the answer with its terminator into answer (size bytes) and returns 1;
 // returns 0 and leaves the buffer untouched for an unknown set or an answer that does not fit.

@@ -17,6 +17,12 @@ const char kSarAdc[] =
 const char kFilterBiquad[] =
 #include "eqnpack/texts/FILTERBIQUAD.inc"
     ;
+const char kFilterBiquad110[] =
+#include "eqnpack/texts/earlier/FILTERBIQUAD-1.1.0.inc"
+    ;
+const char kFilterBiquad120[] =
+#include "eqnpack/texts/earlier/FILTERBIQUAD-1.2.0.inc"
+    ;
 const char kGainHalfCycle[] =
 #include "eqnpack/texts/GainHalfCycle.inc"
     ;
@@ -119,16 +125,37 @@ void step1(const GenericVariableCollection& myVar, Answer& answer)
     appendInt(answer, " thisbit ", bit);
 }
 
-// ---- set 2: two-integrator section, low-Q and high-Q forms ----
+// ---- set 2: two-integrator section, low-Q and high-Q forms; sets 54 and 55: its earlier scripts ----
 
-void step2(const GenericVariableCollection& myVar, Answer& answer)
+// The forms of the section's script: the library's, where the low-pass alone follows the input sampling
+// phase; that of FILTERBIQUAD 1.2.0, where the low-Q band-pass follows it too; and that of 1.1.0, where
+// every high-Q form takes In and Out into A on one phase and A1 into B on the other.
+enum class BiquadScript
 {
+    Library,
+    V120,
+    V110
+};
+
+template <BiquadScript script>
+void biquadStep(const GenericVariableCollection& myVar, Answer& answer)
+{
+    constexpr bool v110 = script == BiquadScript::V110;
     READ_INT(CLOCKAPHASE1);
     READ_INT(isp);
     READ_INT(filt);
     READ_TEXT(netlist);
     READ_DOUBLE(In_CLOCKA_0);
     READ_DOUBLE(In_CLOCKA_1);
+    // Only the 1.1.0 script names the input two events back.
+    const double In2 = [&] {
+        if constexpr (v110) {
+            READ_DOUBLE(In_CLOCKA_2);
+            return In_CLOCKA_2;
+        } else {
+            return 0.0;
+        }
+    }();
     READ_DOUBLE(Out_CLOCKA_1);
     READ_DOUBLE(Out_CLOCKA_2);
     READ_DOUBLE(A1out_CLOCKA_1);
@@ -142,10 +169,12 @@ void step2(const GenericVariableCollection& myVar, Answer& answer)
     READ_DOUBLE(CB2);
     READ_DOUBLE(Cpp);
     READ_DOUBLE(Cp);
-    // The high-Q high-pass, band-pass and band-stop take In and Out into A on phase 1, A1 into B on phase 2.
-    const bool hq = netlist == "hq_hp" || netlist == "hq_bp" || netlist == "hq_bs";
+    // From 1.2.0 the high-Q high-pass, band-pass and band-stop take In and Out into A on phase 1, A1 into
+    // B on phase 2.
+    const bool hq = !v110 && (netlist == "hq_hp" || netlist == "hq_bp" || netlist == "hq_bs");
+    const bool followsIsp = filt == 1 || (script != BiquadScript::Library && netlist == "lq_bp");
     int sw = 0;
-    if (filt == 1 || netlist == "lq_bp") {
+    if (followsIsp) {
         if ((isp == 1 && CLOCKAPHASE1 == 1) || (isp == 2 && CLOCKAPHASE1 == 0))
             sw = 1;
     } else if ((CLOCKAPHASE1 != 0) != hq) {
@@ -164,7 +193,17 @@ void step2(const GenericVariableCollection& myVar, Answer& answer)
         sC3 = C3 / CB;
     }
     double A1 = 0.0, v = 0.0;
-    if (netlist == "hq_lp_p1" || netlist == "hq_lp_p2") {
+    const bool hqLowPass = netlist == "hq_lp_p1" || netlist == "hq_lp_p2";
+    if (v110 && (hqLowPass || netlist == "hq_hp" || netlist == "hq_bp" || netlist == "hq_bs")) {
+        const double r = 1.0 / CA;
+        sC4 = r * C4;
+        if (filt == 3)
+            sCp = r * Cp;
+        A1 = (((A1out_CLOCKA_1 - (sC1 + sCp) * In_CLOCKA_1) + sCp * In2) - (sC4 + sC2) * Out_CLOCKA_1) +
+             sC4 * Out_CLOCKA_2;
+        A1 = limitTo(A1, 4.0);
+        v = (A1 * sC3 + Out_CLOCKA_1) - (In_CLOCKA_0 - In_CLOCKA_1) * sCpp;
+    } else if (!v110 && hqLowPass) {
         sC4 = 1.0 / CA * C4;
         A1 = ((A1out_CLOCKA_1 - sC1 * In_CLOCKA_1) - (sC4 + sC2) * Out_CLOCKA_1) + sC4 * Out_CLOCKA_2;
         A1 = limitTo(A1, 4.0);
@@ -587,7 +626,7 @@ const char kDecl47[] =
 void AddSets1To18(std::vector<CompiledSet>& sets)
 {
     put(sets, 1, kSarAdc, kDecl1, step1);
-    put(sets, 2, kFilterBiquad, kDecl2, step2);
+    put(sets, 2, kFilterBiquad, kDecl2, biquadStep<BiquadScript::Library>);
     put(sets, 3, kGainHalfCycle, kDecl3, step3);
     put(sets, 4, kGainInv, kDecl4, step4);
     put(sets, 5, kGainSignCtrl, kDecl5, step5);
@@ -607,6 +646,9 @@ void AddSets1To18(std::vector<CompiledSet>& sets)
     // Later repeats of these scripts.
     put(sets, 38, kGainInv, kDecl38, step4);
     put(sets, 47, kGainSignCtrl, kDecl47, step5);
+    // The scripts of earlier FILTERBIQUAD files, which designs keep.
+    put(sets, 54, kFilterBiquad110, kDecl2, biquadStep<BiquadScript::V110>);
+    put(sets, 55, kFilterBiquad120, kDecl2, biquadStep<BiquadScript::V120>);
 }
 
 } // namespace eqnpack

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyle>
 
 CListCtrlEx::CListCtrlEx(QWidget* parent) : QTreeWidget(parent)
 {
@@ -105,6 +106,15 @@ int CListCtrlEx::GetSelectedRow() const
 {
     const QList<QTreeWidgetItem*> sel = selectedItems();
     return sel.isEmpty() ? -1 : indexOfTopLevelItem(sel.front());
+}
+
+QSize CListCtrlEx::minimumSizeHint() const
+{
+    QSize size = QTreeWidget::minimumSizeHint();
+    if (!isHeaderHidden())
+        size.setWidth(std::max(size.width(), header()->length() + 2 * frameWidth() +
+                                                 style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
+    return size;
 }
 
 void CListCtrlEx::paintEvent(QPaintEvent* e)

@@ -31,6 +31,9 @@ public:
 
     static constexpr QRgb kEmptyTextColour = 0xFF141464; // RGB(20, 20, 100)
 
+    // In a layout the list is never narrower than its columns and a scroll bar.
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* e) override;
 

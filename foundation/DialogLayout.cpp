@@ -27,6 +27,16 @@ int TextWidthNeeded(const QWidget* control)
     return 0;
 }
 
+int TitleWidthNeeded(const QWidget* window)
+{
+    // Title bars use a bold face; the icon and three buttons take about as much as fourteen average
+    // characters.
+    QFont bold = window->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    return fm.horizontalAdvance(window->windowTitle()) + 14 * fm.averageCharWidth();
+}
+
 namespace {
 
 // A dialog's base units of the font: the average character width and the height.

@@ -42,4 +42,7 @@ QRect DialogUnitsToPixels(const QFont& font, const QRect& units);
 // The width a control's text needs (its size hint), or 0 for a control without a one-line text.
 int TextWidthNeeded(const QWidget* control);
 
+// The width a window needs to show its whole title beside the window manager's icon and buttons.
+int TitleWidthNeeded(const QWidget* window);
+
 } // namespace vemo

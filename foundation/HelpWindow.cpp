@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -506,9 +507,31 @@ void HelpWindow::Present()
         myOwner = modal;
         modal->installEventFilter(this);
     }
+    fitOnScreen(modal ? modal : QApplication::activeWindow());
     show();
     raise();
     activateWindow();
+}
+
+void HelpWindow::fitOnScreen(QWidget* near)
+{
+    QScreen* screen = near ? near->screen() : this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The window manager's frame: this window's own once shown, else that of the window it opens over.
+    const QWidget* framed = isVisible() || !near ? this : near;
+    const QRect outer = framed->frameGeometry(), inner = framed->geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const QRect room = area.marginsRemoved(frame);
+    QRect g(geometry().topLeft(), size().boundedTo(room.size()));
+    if (!isVisible() && near)
+        g.moveCenter(near->geometry().center());
+    g.moveLeft(std::clamp(g.left(), room.left(), room.right() - g.width() + 1));
+    g.moveTop(std::clamp(g.top(), room.top(), room.bottom() - g.height() + 1));
+    if (g != geometry())
+        setGeometry(g);
 }
 
 bool HelpWindow::eventFilter(QObject* watched, QEvent* e)

@@ -103,6 +103,9 @@ private:
     void runSearch();
     void filterIndex(const QString& text);
     void openIndexItem();
+    // Within the available area of the screen of the window it opens over, centred on that window when
+    // it is not on the screen already.
+    void fitOnScreen(QWidget* near);
 
     const HelpBook& myBook;
     QTextBrowser* myBrowser = nullptr;

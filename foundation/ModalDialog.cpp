@@ -8,6 +8,9 @@
 #include <QMainWindow>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QTimer>
+
+#include <vector>
 
 namespace vemo {
 
@@ -59,18 +62,60 @@ QWidget* programMainWindow()
     return nullptr;
 }
 
-MainWindowBlock::MainWindowBlock() : myMain(programMainWindow())
+namespace {
+std::vector<QPointer<QWidget>>& quasiModalRuns()
 {
+    static std::vector<QPointer<QWidget>> runs;
+    return runs;
+}
+} // namespace
+
+MainWindowBlock::MainWindowBlock(QWidget* dialog) : myMain(programMainWindow()), myDialog(dialog)
+{
+    quasiModalRuns().push_back(myDialog);
     if (!myMain)
         return;
     myWasEnabled = myMain->isEnabled();
     myMain->setEnabled(false);
+    myMain->installEventFilter(this);
 }
 
 MainWindowBlock::~MainWindowBlock()
 {
-    if (myMain)
+    if (myMain) {
+        myMain->removeEventFilter(this);
         myMain->setEnabled(myWasEnabled);
+    }
+    std::vector<QPointer<QWidget>>& runs = quasiModalRuns();
+    for (auto it = runs.end(); it != runs.begin();)
+        if (*--it == myDialog) {
+            runs.erase(it);
+            break;
+        }
+}
+
+bool MainWindowBlock::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && watched == myMain && !myMain->isEnabled() && myDialog &&
+        myDialog->isVisible() && myDialog->isEnabled()) {
+        // Later, so that the desktop's activation of the main window has ended.
+        QTimer::singleShot(0, myDialog, [dialog = myDialog] {
+            if (dialog && dialog->isVisible() && dialog->isEnabled()) {
+                dialog->raise();
+                dialog->activateWindow();
+            }
+        });
+    }
+    return false;
+}
+
+QWidget* quasiModalWindow()
+{
+    const std::vector<QPointer<QWidget>>& runs = quasiModalRuns();
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it)
+        if (*it)
+            return *it;
+    return nullptr;
 }
 
 int runQuasiModalLoop(QDialog& dialog)

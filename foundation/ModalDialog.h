@@ -52,19 +52,29 @@ inline void releaseMouseGrab()
 // The program's main window (the first top-level main window), null when there is none.
 QWidget* programMainWindow();
 
-// For one quasi-modal run: the program's main window disabled, and at the end as it was at the start.
-class MainWindowBlock
+// For one quasi-modal run of a dialog: the program's main window disabled, and at the end as it was
+// at the start; meanwhile the dialog is the innermost quasi-modal window, and the disabled main window,
+// when the desktop activates it (a click on it), hands the activation back to the dialog, which
+// comes to the front again.
+class MainWindowBlock : public QObject
 {
 public:
-    MainWindowBlock();
-    ~MainWindowBlock();
+    explicit MainWindowBlock(QWidget* dialog);
+    ~MainWindowBlock() override;
     MainWindowBlock(const MainWindowBlock&) = delete;
     MainWindowBlock& operator=(const MainWindowBlock&) = delete;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QPointer<QWidget> myMain;
+    QPointer<QWidget> myDialog;
     bool myWasEnabled = false;
 };
+
+// The dialog of the innermost quasi-modal run, null when none runs.
+QWidget* quasiModalWindow();
 
 // The loop of a quasi-modal run: the dialog shown without modality until it is finished.
 int runQuasiModalLoop(QDialog& dialog);
@@ -167,14 +177,22 @@ private:
         std::optional<vemo::MainWindowBlock> block;
         if (quasiModal) {
             setWindowModality(Qt::NonModal);
-            block.emplace();
+            block.emplace(this);
         }
         if (!driver)
             return vemo::runQuasiModalLoop(*this);
+        // Modal while the driver answers and the active window, as in the real loop.
+        const bool wasModal = testAttribute(Qt::WA_ShowModal);
+        if (!quasiModal)
+            setAttribute(Qt::WA_ShowModal, true);
         show();
+        activateWindow();
+        QApplication::processEvents();
         driver(static_cast<Derived&>(*this));
         if (!myEnded)
             reject();
+        if (!quasiModal)
+            setAttribute(Qt::WA_ShowModal, wasModal);
         return result();
     }
     static Driver& driverSlot()

@@ -226,6 +226,9 @@ void VMMsgBox::OnInitDialog()
 
     checkBox_->setVisible(showCheck_);
     checkBox_->setChecked(false);
+    // The template's text area reaches one unit into the check box's row: a shown check box keeps it.
+    if (showCheck_)
+        richEdit_->resize(richEdit_->width(), checkBox_->y() - richEdit_->y());
     checkState_ = 0;
 
     const unsigned iconField = style_ & 0xF0;
@@ -432,6 +435,10 @@ int VMMsgBox::DoModal()
     } else {
         vemo::releaseMouseGrab();
         exec();
+        // The window the box belongs to takes the focus back (and, with it, comes to the front),
+        // whatever the desktop does.
+        if (QWidget* owner = parentWidget(); owner && owner->isVisible())
+            owner->activateWindow();
     }
     int result = endedWith_;
     const auto row = ButtonRow(style_ & 0xF);
@@ -446,10 +453,31 @@ int VMMsgBox::DoModal()
     return result;
 }
 
+QWidget* VMMsgBox::OwnerFor(QWidget* caller)
+{
+    // A box of a hidden or disabled window would be hidden or take no input itself.
+    const auto usable = [](QWidget* w) { return w && w->isVisible() && w->isEnabled(); };
+    QWidget* modal = QApplication::activeModalWidget();
+    if (caller && usable(caller->window())) {
+        // The caller's window, unless a modal window it does not belong to would block it.
+        QWidget* own = caller->window();
+        if (!modal)
+            return own;
+        for (QWidget* w = own; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+            if (w == modal)
+                return own;
+    }
+    if (modal)
+        return modal;
+    if (QWidget* quasiModal = vemo::quasiModalWindow(); usable(quasiModal))
+        return quasiModal;
+    return nullptr;
+}
+
 int VMMsgBox::RunBox(QWidget* parent, const char* caption, std::string body, unsigned style, int helpContext,
                      std::string helpFile, bool showCheck, int predefined, bool fitText, bool openAtEnd)
 {
-    VMMsgBox box(parent);
+    VMMsgBox box(OwnerFor(parent));
     box.fitText_ = fitText;
     box.openAtEnd_ = openAtEnd;
     box.style_ = style;
@@ -579,7 +607,9 @@ void installMessageBoxHook()
         unsigned icon = kind == MessageKind::Error     ? MB_ICONHAND
                         : kind == MessageKind::Warning ? MB_ICONEXCLAMATION
                                                        : MB_ICONASTERISK;
-        VMMsgBox::Show(text.c_str(), nullptr, caption.c_str(), MB_OK | icon, false, std::string());
+        // The core names no window: the box belongs to the one the user works in.
+        VMMsgBox::Show(text.c_str(), QApplication::activeWindow(), caption.c_str(), MB_OK | icon, false,
+                       std::string());
     });
 }
 

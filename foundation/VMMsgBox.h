@@ -78,6 +78,11 @@ public:
     static void LoadIgnoreList(const std::string& settingsFile);
     static void SaveIgnoreList(const std::string& settingsFile);
 
+    // The window a box belongs to, so that closing it returns to the window that raised it: the
+    // caller's window, or the active modal window when the caller's is missing, hidden, disabled or
+    // blocked by it, else the dialog of a quasi-modal run, else none.
+    static QWidget* OwnerFor(QWidget* caller);
+
     static bool IsSuppressed(int number);
     static bool MaySuppress(int number);
 
@@ -153,6 +158,7 @@ private:
 
 namespace vemo {
 // Routes the core's messages (showMessage) to the message box: information, warning and error give
-// the asterisk, exclamation and hand icons with an OK button.
+// the asterisk, exclamation and hand icons with an OK button; the box belongs to the active window
+// (VMMsgBox::OwnerFor).
 void installMessageBoxHook();
 } // namespace vemo

@@ -252,7 +252,7 @@ def sim_input_path(select):
     L += select + sim_gain()
     L += ['if (filt == 2) {'] + sim_filter('Vin', 'A1out_CLOCKA_1', 'Out_CLOCKA_1') + ['} else @s = Vin;']
     L += sim_limit('@s', '-4.0', '4.0')
-    L += ['return "Out " + StrMake(@s) + " A1out " + StrMake(A1out);']
+    L += ['return "Out " + StrMake(@s, 10) + " A1out " + StrMake(A1out, 10);']
     return L
 
 
@@ -269,7 +269,7 @@ def sim_input(output_mode):
     L = []
     if output_mode:
         L += ['if (mode == 2) {', 'double Vout_p = 0.0;', 'double Vout_n = 0.0;'] + sim_pins('In_CLOCKA_0') + [
-            'return "Out_pos " + StrMake(Vout_p) + " Out_neg " + StrMake(Vout_n);', '}']
+            'return "Out_pos " + StrMake(Vout_p, 10) + " Out_neg " + StrMake(Vout_n, 10);', '}']
     return L + sim_input_path(select)
 
 
@@ -284,7 +284,7 @@ def sim_mux(output_mode):
         L += ['if (mode == 2) {', 'double Vout_p = 0.0;', 'double Vout_n = 0.0;'] + sim_pins('In_CLOCKA_0') + [
             'string pair = "D";', 'if (mux == 1) pair = "A";', 'else if (mux == 2) pair = "B";',
             'else if (mux == 3) pair = "C";',
-            'return "Out_" + pair + "_pos " + StrMake(Vout_p) + " Out_" + pair + "_neg " + StrMake(Vout_n);', '}']
+            'return "Out_" + pair + "_pos " + StrMake(Vout_p, 10) + " Out_" + pair + "_neg " + StrMake(Vout_n, 10);', '}']
     return L + sim_input_path(select)
 
 
@@ -298,8 +298,8 @@ def sim_output():
     L += ['} else if (In_CLOCKA_0 > 99.0) {', 'Vout_p = In_CLOCKA_0 - 100.0;', 'Vout_n = Vout_p;',
           '} else if (In_CLOCKA_0 > 0.0) {', 'Vout_p = 5.0;', 'Vout_n = 0.0;', '} else {', 'Vout_p = 0.0;',
           'Vout_n = 5.0;', '}']
-    L += ['return "Out_pos " + StrMake(Vout_p) + " Out_neg " + StrMake(Vout_n) + " A1out " + StrMake(A1out) + '
-          '" A2out " + StrMake(@s);']
+    L += ['return "Out_pos " + StrMake(Vout_p, 10) + " Out_neg " + StrMake(Vout_n, 10) + " A1out " + StrMake(A1out, 10) + '
+          '" A2out " + StrMake(@s, 10);']
     return L
 
 

@@ -285,11 +285,34 @@ CLOCK = [
 # A CAM's version moves with every change of what its netlists make of the chip, so that the check sheet
 # shows a design whose stored CAM is older (1.1.0: the input branches and damping capacitors of these CAMs
 # switch both plates, the circuit is the one their simulation runs; FILTERBIQUAD 1.2.0: the high-Q
-# high-pass, band-pass and band-stop hand A1 to B on the other phase than the input's).
+# high-pass, band-pass and band-stop hand A1 to B on the other phase than the input's; 1.3.0: see
+# REVISIONS).
 VERSIONS = {ident: '1.1.0' for ident in (
     'FILTERBILINEAR', 'BilinearAllpass', 'SumFilter3', 'IntegratorReset', 'SineOsc',
     'RectifierFilter', 'RectifierInvHold', 'GainSignCtrl', 'Selector2', 'LutTransfer', 'LutOsc')}
-VERSIONS['FILTERBIQUAD'] = '1.2.0'
+VERSIONS['FILTERBIQUAD'] = '1.3.0'
+
+# What each version changed for a design that holds an earlier one, newest first; the check sheet shows
+# the entries newer than a placed CAM's version.
+REVISIONS = {
+    'FILTERBIQUAD': [
+        ('1.3.0', ['The high-Q high-pass gives the gain asked for (it gave 1 + pi Fo/(Q fCAM) times as much); the',
+                   'low-Q band-pass set to Phase 2 simulates the phase its circuit reads; the high-pass and band-stop',
+                   'output is declared valid on phase 1 only. Send a filter that QuorlexFilter made with an earlier',
+                   'version again from QuorlexFilter: its CAMs keep the earlier response.']),
+        ('1.2.0', ['The high-Q high-pass, band-pass and band-stop read their input on phase 1 only, where a high-pass',
+                   'or band-stop stage before them is valid, and the high-Q band-stop has exact zeros. Send a filter',
+                   'that QuorlexFilter made with an earlier version again from QuorlexFilter.']),
+    ],
+}
+
+
+def revision_history(ident):
+    out = []
+    for version, lines in REVISIONS.get(ident, []):
+        out += ['IP_REVISION_HISTORY:', 'IP_REVISION_ENTRY: "%s"' % version] + lines + \
+               ['END_IP_REVISION_ENTRY:', 'END_IP_REVISION_HISTORY:', '']
+    return out
 
 
 def header(family, ident, title, what, step='FROMCLOCK:'):
@@ -300,12 +323,15 @@ def header(family, ident, title, what, step='FROMCLOCK:'):
 
 
 def module(family, ident, title, what, symbol, netlists, items, dialog, sim, simvars=None, notes=None,
-           step='FROMCLOCK:', declared=None, ccode=None):
+           step='FROMCLOCK:', declared=None, ccode=None, lists=()):
     # declared: VALUE: items of a list that is never selected; they only declare doubles to the
-    # simulation equations.
+    # simulation equations. lists: further (name, items) lists the dialog equations select.
     L = header(family, ident, title, what, step)
+    L += revision_history(ident)
     L += ['SYMBOL:'] + symbol + ['ENDSYMBOL:', '', 'CIRCUIT:'] + netlists + ['ENDCIRCUIT:', '']
     L += ['DIALOGITEMS:', 'DIALOGITEMLIST: "default"'] + items + ['ENDDIALOGITEMLIST:']
+    for name, more in lists:
+        L += ['DIALOGITEMLIST: "%s"' % name] + more + ['ENDDIALOGITEMLIST:']
     if declared:
         L += ['DIALOGITEMLIST: "declared"'] + declared + ['ENDDIALOGITEMLIST:']
     L += ['ENDDIALOGITEMS:', '']
@@ -336,7 +362,7 @@ def voltage_source(family):
     sim = sim_text(['double @a = 0.0;',
                     'if (pol == 1) @a = 3.0;',
                     'else @a = -3.0;',
-                    'return "Out " + StrMake(@a);'], 98, 121, 'VoltageSource', [None], 'Constant source.')
+                    'return "Out " + StrMake(@a, 10);'], 98, 121, 'VoltageSource', [None], 'Constant source.')
     return module(family, 'VoltageSource', 'DC Voltage Source', 'a constant voltage of +3 V or -3 V from the chip references',
                   source_symbol('Source'), nets, items, dialog, sim,
                   notes=['The output is the positive or the negative voltage reference of the chip.'],
@@ -359,7 +385,7 @@ def gain_inv(family):
         'r = r + "VALUE: G " + StrMake(g) + "\\n";',
         'return r;']
     sim = sim_text(['double @a = -((Cin / Cout) * In_CLOCKA_0);'] + limit('@a') +
-                   ['return "Out " + StrMake(@a);'], 135, 165, 'GainInv', [None], 'Inverting gain.')
+                   ['return "Out " + StrMake(@a, 10);'], 135, 165, 'GainInv', [None], 'Inverting gain.')
     # aCin and aCout are declared for the compiled set; the step does not read them.
     declared = ['VALUE: "aCin" "Input capacitor" 1 "1 to 255"', 'VALUE: "aCout" "Feedback capacitor" 1 "1 to 255"']
     return module(family, 'GainInv', 'Inverting Gain', 'an inverting gain stage set by a capacitor ratio',
@@ -417,7 +443,7 @@ def gain_half_cycle(family):
                     '} else {',
                     '@c = (@a / Cout) * Cin;'] + limit('@c') +
                    ['}',
-                    'return "Out " + StrMake(@c);'], 442, 563, 'GainHalfCycle', [VIN, ZERO, None],
+                    'return "Out " + StrMake(@c, 10);'], 442, 563, 'GainHalfCycle', [VIN, ZERO, None],
                    'Gain stage valid on one clock phase, zero on the other.')
     return module(family, 'GainHalfCycle', 'Half Cycle Gain', 'a switched-capacitor gain stage valid on one clock phase',
                   triangle_symbol('Gain', 'G'), nets, items, dialog, sim,
@@ -495,7 +521,7 @@ def filter_bilinear(family):
                     '@b = r * Cout;',
                     '}',
                     'double @d = ((Out_CLOCKA_1 - (@c + @a) * In_CLOCKA_0) + @c * In_CLOCKA_1) / (@b + 1.0);'] +
-                   limit('@d') + ['return "Out " + StrMake(@d);'], 443, 593, 'FILTERBILINEAR',
+                   limit('@d') + ['return "Out " + StrMake(@d, 10);'], 443, 593, 'FILTERBILINEAR',
                    [['sC1', 'sCin', 'sCsw', 'sCins', 'sCinpt', 'sCinput'], ['sC2', 'sCout', 'sCdamp'], ['sC1p', 'sCinp', 'sCdirect'], None],
                    'First-order switched-capacitor section: damped integrator, switched or direct input.')
     return module(family, 'FILTERBILINEAR', 'Bilinear Filter', 'a first-order low-pass or high-pass section',
@@ -592,10 +618,15 @@ BANDPASS_PEAK = [
 def filter_biquad(family):
     nets = []
     for name, filt, lowq, isp in BIQUAD_FORMS:
-        fl = '1 1' if filt != 1 else ('1 0' if isp == 1 else '0 1')
-        nets += netlist(name, io_contacts(fl, '1 1'), [biquad_cell(filt, lowq, isp)])
+        # The low-pass reads In on its sampling phase, every other form on phase 1. The high-pass and the
+        # band-stop are the section's value on phase 1 only: on phase 2 their direct input (Cpp) carries
+        # In's step of that phase, and the value there has neither the section's zeros nor its gain.
+        fl_in = '1 0' if filt != 1 or isp == 1 else '0 1'
+        fl_out = '1 0' if filt in (2, 4) else '1 1'
+        nets += netlist(name, io_contacts(fl_in, fl_out), [biquad_cell(filt, lowq, isp)])
+    phases = 'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"'
     items = ['RADIO: "filt" "Type" "Lowpass" "Highpass" "Bandpass" "Bandstop"',
-             'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
+             phases,
              'VALUE: "Fo" "Centre frequency (kHz)" 10 "0.001 to 20000"',
              'VALUE: "Q" "Quality factor" 0.7071 "0.01 to 70"',
              'VALUE: "G" "Gain" 1 "0.01 to 100"',
@@ -688,10 +719,13 @@ def filter_biquad(family):
         'double ghi = G;',
         'if (filt == 4) { glo = Glow; ghi = Ghigh; }',
         'if (filt == 1 || filt == 4) c1 = glo * c2;',
+        '// The high-pass: Kpp = Cpp/CB so that its gain at half the clock, 4 Kpp / (1 + p1 + p2) on phase 1, is G',
+        '// (low-Q: Kpp = Cpp/CB/(1 + c4)).',
         'if (filt == 2 || filt == 4) {',
         '  cpp = ghi;',
         '  if (lowq == 1) cpp = ghi * (1.0 + c4 / 2.0);',
         '  if (lowq == 1 && filt == 2) cpp = ghi * (1.0 + c4 / 2.0 - c23 / 4.0);',
+        '  if (lowq == 0 && filt == 2) cpp = ghi * (1.0 - c3 * c4 / 2.0 - c23 / 4.0);',
         '}',
         '// Band-stop: K (z - 1)^2 + c1 c3 z over a period in either form, K = Cpp/CB putting its zeros at Fz',
         '// (the low-Q form was searched above).',
@@ -811,8 +845,10 @@ def filter_biquad(family):
         'double gr = (1.0 * C1) / C2;',
         'double gh = (1.0 * Cpp) / cb;',
         'if (lowq == 1) gh = 2.0 * Cpp / (cb * (2.0 + k4));',
-        '// The low-Q high-pass at half the clock: 4 Kpp / (4 + 2 k4 - k2 k3).',
+        '// The high-pass at half the clock on phase 1: 4 Kpp / (4 + 2 k4 - k2 k3) low-Q, 4 Kpp / (4 - 2 k3 k4 - k2 k3)',
+        '// high-Q.',
         'if (lowq == 1 && filt == 2) gh = 4.0 * Cpp / (cb * (4.0 + 2.0 * k4 - k2 * k3));',
+        'if (lowq == 0 && filt == 2) gh = 4.0 * Cpp / (cb * (4.0 - 2.0 * k3 * k4 - k2 * k3));',
         'if (filt == 2) gr = gh;',
         '// Band-stop: the gain above the notch from where the capacitors put its zeros.',
         'if (filt == 4) {',
@@ -835,6 +871,10 @@ def filter_biquad(family):
         'if (filt == 3) n = n + "bp";',
         'if (filt == 4) n = n + "bs";',
         'string r = "CIRCUIT: " + n + "\\n";',
+        '// Only the low-pass reads its input on the phase chosen: the other types show the choice greyed.',
+        'if (filt == 1) r = r + "DIALOGITEMS: default\\n";',
+        'else r = r + "DIALOGITEMS: phase1\\n";',
+        'r = r + "NOTES: General\\n";',
         '// The code group of the form: the netlist without its phase.',
         'string g = "hq_";',
         'if (lowq == 1) g = "lq_";',
@@ -860,12 +900,12 @@ def filter_biquad(family):
         'if (haveClock == 1) r = r + "PLIMITS: Ghigh " + StrMake(ghmin) + " 100\\n";',
         'return r;']
     # The high-Q high-pass, band-pass and band-stop (hq) take In and Out into A on phase 1 and A1 into B on
-    # phase 2; the other forms take A1 into B on the input's phase.
+    # phase 2; the other forms take A1 into B on the input's phase, phase 1 but for the low-pass.
     sim_lines = [
       'int sw = 0;',
       'int hq = 0;',
       'if (netlist == "hq_hp" || netlist == "hq_bp" || netlist == "hq_bs") hq = 1;',
-      'if (filt == 1 || netlist == "lq_bp") {',
+      'if (filt == 1) {',
       'if ((isp == 1 && CLOCKAPHASE1 == 1) || (isp == 2 && CLOCKAPHASE1 == 0)) sw = 1;',
       '} else if ((CLOCKAPHASE1 != 0 && hq == 0) || (CLOCKAPHASE1 == 0 && hq == 1)) sw = 1;',
       'double sC1 = 0.0;',
@@ -909,19 +949,44 @@ def filter_biquad(family):
     ] + limit('A1') + [
       '@a = (((A1 * sC3 + Out_CLOCKA_1) - (sCpp + sCp) * In_CLOCKA_0) + sCpp * In_CLOCKA_1) / (sC4 + 1.0);',
       '}',
-    ] + limit('@a') + ['return "A1out " + StrMake(A1) + " Out " + StrMake(@a);']
+    ] + limit('@a') + ['return "A1out " + StrMake(A1, 10) + " Out " + StrMake(@a, 10);']
     sim = sim_text(sim_lines, 1305, 2386, 'FILTERBIQUAD', [None, ['r', 'rc', 'rec', 'unit', 'recip', 'inverse']],
                    'Two-integrator switched-capacitor section, low-Q and high-Q forms.')
     return module(family, 'FILTERBIQUAD', 'Biquadratic Filter',
                   'a second-order low-pass, high-pass, band-pass or band-stop section',
                   box_symbol('Filter', '2nd'), nets, items, dialog, sim, simvars=['DOUBLENAME: A1out'],
-                  notes=['Fo in kHz and Q set the poles; G is the pass-band gain (band-pass: at Fo).',
-                         'Band-stop: Glow below and Ghigh above the notch at Fo sqrt(Glow/Ghigh), which is kept',
-                         'below half the clock; Glow and Fz fix Ghigh. Both forms have exact zeros; the low-Q form',
-                         'is taken while its capacitors give Fo and Q within 1 %, the high-Q form where a very high',
-                         'Q at a high clock needs it. Every form reads its input on phase 1 only (the low-pass on',
-                         'the input sampling phase), where a high-pass or band-stop stage before it is valid.'],
-                  ccode=ccode.biquad())
+                  # Lines that fit the dialog's note box; a blank line between paragraphs.
+                  notes=['Fo in kHz and Q set the poles; G is the',
+                         'pass-band gain (band-pass: at its peak;',
+                         'high-pass: at half the CAM clock). Band-stop:',
+                         'Glow below and Ghigh above the notch at Fo',
+                         'sqrt(Glow/Ghigh), which is kept below half the',
+                         'clock; Glow and Fz fix Ghigh. Both forms have',
+                         'exact zeros; the low-Q form is taken while its',
+                         'capacitors give Fo and Q within 1 %, the',
+                         'high-Q form where a very high Q at a high',
+                         'clock needs it.',
+                         '',
+                         'Every form reads its input on phase 1 only',
+                         '(the low-pass on the input sampling phase),',
+                         'where a high-pass or band-stop stage before it',
+                         'is valid.',
+                         '',
+                         'The band-stop and the high-pass give the',
+                         "filter's value on phase 1 only. A CAM that",
+                         'reads their output on Phase 2 gets no notch',
+                         'from a band-stop, and from a high-pass neither',
+                         'its gain nor its stop band: set such a CAM to',
+                         'read on Phase 1.',
+                         '',
+                         'Version 1.3.0 mends the gain of the high-Q',
+                         'high-pass and the simulation of the low-Q',
+                         'band-pass at Phase 2. A filter that',
+                         'QuorlexFilter made with an earlier version',
+                         'keeps the earlier response: send the design',
+                         'again from QuorlexFilter.'],
+                  ccode=ccode.biquad(),
+                  lists=[('phase1', [items[0], phases.replace('" "Phase', '" GRAY: "Phase')] + items[2:])])
 
 
 # ---- shared pieces of the later CAMs ----
@@ -997,7 +1062,7 @@ def sample_hold(family):
               'return r;']
     sim = sim_text([['double @a = Out_CLOCKA_1;',
                      'if (%s || (isp == 2 && CLOCKAPHASE1 != 0)) @a = In_CLOCKA_1;' % c] +
-                    limit('@a') + ['return "Out " + StrMake(@a);']
+                    limit('@a') + ['return "Out " + StrMake(@a, 10);']
                     for c in ('(isp == 1 && CLOCKAPHASE1 != 1)', '((isp == 1) && CLOCKAPHASE1 != 1)',
                               '((isp == 1) && (CLOCKAPHASE1 != 1))')], 201, 243, 'SampleHold', [None],
                    'Sample and hold.', squeeze=True)
@@ -1043,7 +1108,7 @@ def gain_inv_hold(family):
                     'double @a = 0.0;',
                     'if (CLOCKAPHASE1 == @b) @a = Out_CLOCKA_1;',
                     'else @a = -((Cin / Cout) * In_CLOCKA_0);'] + limit('@a') +
-                   ['return "Out " + StrMake(@a);'], 249, 296, 'GainInvHold', [None, HOLD],
+                   ['return "Out " + StrMake(@a, 10);'], 249, 296, 'GainInvHold', [None, HOLD],
                    'Inverting gain, held on the other phase.', squeeze=True)
     return module(family, 'GainInvHold', 'Inverting Gain with Hold', 'an inverting gain held on the other clock phase',
                   triangle_symbol('Gain', '-G'), nets, items, dialog, sim,
@@ -1074,7 +1139,7 @@ def gain_inv_2stage(family):
         'r = r + "VALUE: G " + StrMake(g) + "\\n";',
         'return r;']
     sim = sim_text([init + ['double Vmid = ' + first] + limit('Vmid', '3.85') +
-                    [decl + second] + limit('@a', '3.85') + ['return "Out " + StrMake(@a);']
+                    [decl + second] + limit('@a', '3.85') + ['return "Out " + StrMake(@a, 10);']
                     for init, decl in (([], 'double @a = '), (['double @a = 0.0;'], '@a = '))
                     for first in ('-((Cin / C2) * In_CLOCKA_0);', '-(Cin / C2 * In_CLOCKA_0);')
                     for second in ('-((Vmid / Cout) * C3);', '-(Vmid / Cout * C3);')],
@@ -1126,7 +1191,7 @@ def gain_noninv_phase(family):
               'r = r + "VALUE: z " + StrMake(g) + "\\n";',
               'return r;']
     gain = '((Cout1b + Cout1a + Cout1) / Cout1) * In_CLOCKA_0;'
-    sim = sim_text([phase + step + limit('@a') + ['return "Out " + StrMake(@a);']
+    sim = sim_text([phase + step + limit('@a') + ['return "Out " + StrMake(@a, 10);']
                     for phase in (['int VALIDonPhase1 = 0;', 'if (outp == 1) VALIDonPhase1 = 0;',
                                    'else VALIDonPhase1 = 0;'],
                                   ['int VALIDonPhase1 = 0;', 'if (outp == 2) VALIDonPhase1 = 0;'])
@@ -1180,7 +1245,7 @@ def differentiator(family):
                     '@a = Out_CLOCKA_1;',
                     '} else {',
                     '@a = ((In_CLOCKA_1 - In_CLOCKA_0) / Cout1) * Cin;'] + limit('@a') +
-                   ['}', 'return "Out " + StrMake(@a);'], 260, 341, 'Differentiator', [None, HOLD],
+                   ['}', 'return "Out " + StrMake(@a, 10);'], 260, 341, 'Differentiator', [None, HOLD],
                    'Differencing gain with an optional hold.', squeeze=True)
     return module(family, 'Differentiator', 'Differentiator', 'a differencing gain with an optional hold',
                   box_symbol('Diff', 'd/dt'), nets, items, dialog, sim,
@@ -1218,7 +1283,7 @@ def sum_inv(family):
     sim = sim_text(['double @b = 1.0 / Cout;',
                     'double @a = -((Input1_CLOCKA_0 * C1 + Input2_CLOCKA_0 * C2) * @b);',
                     'if (in3 == 2) @a = @a - (Input3_CLOCKA_0 * C3) * @b;'] + limit('@a') +
-                   ['return "Out " + StrMake(@a);'], 201, 240, 'SumInv', [None, ['r', 'rc', 'rec', 'unit', 'recip', 'inverse', 'reciprocal']],
+                   ['return "Out " + StrMake(@a, 10);'], 201, 240, 'SumInv', [None, ['r', 'rc', 'rec', 'unit', 'recip', 'inverse', 'reciprocal']],
                    'Inverting summer.', squeeze=True)
     # aC1, aC2, aC3 and aCout are declared for the compiled set; the step does not read them.
     declared = ['VALUE: "%s" "%s" 1 "1 to 255"' % n for n in
@@ -1324,7 +1389,7 @@ def sum_half_cycle4(family):
                     'if (in4 == 2) @c = @c + Input4_CLOCKA_1 * CinD;',
                     'else if (in4 == 3) @c = @c - Input4_CLOCKA_0 * CinD;',
                     '@a = @c / Cout;'] + limit('@a') +
-                   ['}', 'return "Out " + StrMake(@a);'], 523, 641, 'SumHalfCycle4', [None, ZERO, SUM_NAMES],
+                   ['}', 'return "Out " + StrMake(@a, 10);'], 523, 641, 'SumHalfCycle4', [None, ZERO, SUM_NAMES],
                    'Four-input summer valid on one clock phase, zero on the other.', squeeze=True)
     return module(family, 'SumHalfCycle4', 'Half Cycle Summer', 'a summer of up to four inputs valid on one clock phase',
                   box_symbol('Sum', 'Sum'), nets, items, dialog, sim,
@@ -1379,7 +1444,7 @@ def sum_filter3(family):
                     'sC1Vin = @c * @b;',
                     '}',
                     'double @a = (sC1Vin + Out_CLOCKA_1) / (sC2 + 1.0);'] + limit('@a') +
-                   ['return "Out " + StrMake(@a);'], 487, 599, 'SumFilter3', [None, SUM_NAMES, ['r', 'rc', 'rec', 'unit', 'recip', 'inverse']],
+                   ['return "Out " + StrMake(@a, 10);'], 487, 599, 'SumFilter3', [None, SUM_NAMES, ['r', 'rc', 'rec', 'unit', 'recip', 'inverse']],
                    'Three-input summing filter.', squeeze=True)
     return module(family, 'SumFilter3', 'Summing Filter', 'a first-order low-pass summer of up to three inputs',
                   box_symbol('Sum', 'Sum 1st'), nets, items, dialog, sim,
@@ -1461,7 +1526,7 @@ def bilinear_allpass(family):
                     '@b = r * Cout;',
                     '}',
                     'double @d = ((Out_CLOCKA_1 - (@c + @a) * In_CLOCKA_0) + (sC3 + @c) * In_CLOCKA_1) / (@b + 1.0);'] +
-                   limit('@d') + ['return "Out " + StrMake(@d);'], 448, 593, 'BilinearAllpass',
+                   limit('@d') + ['return "Out " + StrMake(@d, 10);'], 448, 593, 'BilinearAllpass',
                    [['sC1', 'sCin', 'sCsw', 'sCins', 'sCinpt', 'sCinput'], ['sC2', 'sCout', 'sCdamp'],
                     ['sC1p', 'sCinp', 'sCdirect'], None],
                    'First-order switched-capacitor section, second form: low-pass, high-pass, allpass.', squeeze=True)
@@ -1541,7 +1606,7 @@ def documentation_page(family, text):
                 e(name), 'output' if 'OUTPUT' in kind else 'input', side)
         body += '</ul>\n'
     if notes:
-        body += '<h2>What it realises</h2>\n<p>%s</p>\n' % e(' '.join(notes))
+        body += '<h2>What it realises</h2>\n<p>%s</p>\n' % e(' '.join(n for n in notes if n))
     if realised:
         body += '<h2>How the dialog sets it</h2>\n<p>%s</p>\n' % e(' '.join(realised))
     body += ('<p>Set the parameters in the CAM dialog: a value outside its limits is restricted to them, and '

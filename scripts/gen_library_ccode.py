@@ -265,7 +265,9 @@ def biquad_design(filt, lowq):
         B += ['double c1 = dGlow * c2;']
         B += ['double cpp = dGhigh * (1.0 + c4 / 2.0);' if lowq else 'double cpp = dGhigh;']
     if filt == 2:
-        B += ['double cpp = dGain * (1.0 + c4 / 2.0 - c23 / 4.0);' if lowq else 'double cpp = dGain;']
+        # Its gain at half the clock on phase 1 is the one asked for.
+        B += ['double cpp = dGain * (1.0 + c4 / 2.0 - c23 / 4.0);' if lowq else
+              'double cpp = dGain * (1.0 - c3 * c4 / 2.0 - c23 / 4.0);']
     if filt == 3:
         B += ['double cp = 1.1 * dGain * c4;']
     B += ['double ma = c2;']

@@ -143,7 +143,7 @@ def comp_hyst(family):
                     'if (isp == 2) @c = OutState_CLOCKA_1;',
                     'else @c = OutState_CLOCKA_2;',
                     '}',
-                    'return "Out " + StrMake(@c) + " OutState " + StrMake(@a);'], 819, 2133, 'CompHyst',
+                    'return "Out " + StrMake(@c, 10) + " OutState " + StrMake(@a, 10);'], 819, 2133, 'CompHyst',
                    [STATE, REF, NAMES], 'Clocked comparator with hysteresis and a choice of reference.')
     return module(family, 'CompHyst', 'Comparator with Hysteresis',
                   'a clocked comparator with hysteresis against ground, a second input or an internal reference',
@@ -230,7 +230,7 @@ def rectifier_gain(family):
                     'else @a = @d;',
                     '}'] + limit('@a') +
                    ['}',
-                    'return "Out " + StrMake(@a);'], 553, 711, 'RectifierGain',
+                    'return "Out " + StrMake(@a, 10);'], 553, 711, 'RectifierGain',
                    [NAMES, ['z', 'zp', 'zero', 'zeroPh', 'zeroPhase', 'phaseOfZero', 'zeroOutputPhase'],
                     ['vp', 'pass', 'passed', 'passedValue', 'valuePassed', 'passedInput'],
                     ['vi', 'inv', 'inverted', 'invertedValue', 'valueInverted', 'invertedInput']],
@@ -398,7 +398,7 @@ def gain_sign_ctrl(family):
                     'if (type == 1) @a = (@d / Cout) * Cin;',
                     'else @a = (@d * Cin + Cint * Out_CLOCKA_1) / (Cint + Cout);'] + limit('@a') +
                    ['}',
-                    'return "Out " + StrMake(@a) + " Invert " + StrMake(@b);'], 671, 1164, 'GainSignCtrl',
+                    'return "Out " + StrMake(@a, 10) + " Invert " + StrMake(@b, 10);'], 671, 1164, 'GainSignCtrl',
                    [NAMES, ['vi', 'inv', 'sgn', 'sign', 'invert', 'decision', 'signOfGain', 'invertNow',
                             'comparatorDecision', 'decisionOfComparator'], REF, VIN],
                    'Gain or lossy integrator whose sign a comparator on Control chooses.')
@@ -515,7 +515,7 @@ def selector2(family):
                     'if (type == 1) @a = @d / Cout;',
                     'else @a = (@d + Cint * Out_CLOCKA_1) / (Cint + Cout);'] + limit('@a') +
                    ['}',
-                    'return "Out " + StrMake(@a) + " Select " + StrMake(@b);'], 774, 1272, 'Selector2',
+                    'return "Out " + StrMake(@a, 10) + " Select " + StrMake(@b, 10);'], 774, 1272, 'Selector2',
                    [NAMES, ['vs', 'sel', 'pick', 'select', 'chosen', 'decision', 'selection', 'selectNow',
                             'inputSelection', 'selectedInputNow', 'decisionOfComparator'], REF,
                     ['s', 'q', 'sum', 'charge', 'charges', 'inputSum', 'sumOfInputs', 'chargeOfInputs']],
@@ -611,7 +611,7 @@ def rectifier_filter(family):
                     'double sC2 = r * Cout;',
                     '@a = (sC1 * @c + Out_CLOCKA_1) / (sC2 + 1.0);',
                     '}'] + limit('@a') +
-                   ['return "Out " + StrMake(@a);'], 593, 771, 'RectifierFilter',
+                   ['return "Out " + StrMake(@a, 10);'], 593, 771, 'RectifierFilter',
                    [NAMES, ['hp', 'hold', 'holdPh', 'heldPhase', 'holdPhase', 'phaseOfHold', 'holdingPhase'], VIN],
                    'Rectifier into a first-order low-pass: the comparator on the input chooses the sign.')
     return module(family, 'RectifierFilter', 'Rectifier with Filter',
@@ -676,7 +676,7 @@ def rectifier_inv_hold(family):
                     '} else {',
                     '@a = -((Cin / Cout) * In_CLOCKA_0);'] + limit('@a') +
                    ['}',
-                    'return "Out " + StrMake(@a);'], 353, 454, 'RectifierInvHold',
+                    'return "Out " + StrMake(@a, 10);'], 353, 454, 'RectifierInvHold',
                    [NAMES, ['h', 'hp', 'hold', 'holdPh', 'holdPhase', 'phaseOfHold', 'holdingPhase']],
                    'Half-wave inverting rectifier, held on the other phase.')
     return module(family, 'RectifierInvHold', 'Rectifying Inverting Gain with Hold',
@@ -776,7 +776,7 @@ def integrator_reset(family):
                     '} else @c = (@a / Cint) * Cin + Out_CLOCKA_1;',
                     'if (lim == 1) {'] + limit('@c') +
                    ['}',
-                    'return "Out " + StrMake(@c);'], 552, 746, 'IntegratorReset',
+                    'return "Out " + StrMake(@c, 10);'], 552, 746, 'IntegratorReset',
                    [VIN, ['hp', 'hold', 'holdPh', 'holdPhase', 'phaseOfHold', 'holdingPhase', 'phaseWithHold'], NAMES],
                    'Switched-capacitor integrator, reset by a comparator on Rin.')
     return module(family, 'IntegratorReset', 'Integrator with Reset',
@@ -909,7 +909,7 @@ def sine_osc(family):
                     '@a = (sC3 * @c + Out_CLOCKA_1) / (sC4 + 1.0);'] + limit('@a') +
                    ['A1 = (@c - @b * sC1) - sC2 * @a;'] + limit('A1') +
                    ['}',
-                    'return "A1out " + StrMake(A1) + " Out " + StrMake(@a);'], 556, 820, 'SineOsc',
+                    'return "A1out " + StrMake(A1, 10) + " Out " + StrMake(@a, 10);'], 556, 820, 'SineOsc',
                    [NAMES, ['vr', 'ref', 'vdps', 'Vdps', 'refV', 'reference', 'drive', 'driveLevel', 'referenceLevel',
                             'referenceVoltage', 'driveReference'],
                     ['a1', 'a1p', 'prevA1', 'a1Prev', 'a1Before', 'previousA1', 'a1LastStep', 'integratorA',

@@ -69,7 +69,7 @@ def sar_adc(family):
         'if (@d == 1 && @e == 1) @g = 105.0;',
         'else if (@d == 1) @g = 5.0;',
         'else if (@e == 1) @g = -5.0;',
-        'return "Out " + StrMake(@g) + " count " + StrMake(@a) + " nextcode " + StrMake(@b) + " thisbit " + StrMake(@c);',
+        'return "Out " + StrMake(@g, 10) + " count " + StrMake(@a) + " nextcode " + StrMake(@b) + " thisbit " + StrMake(@c);',
     ]
     counts = ['cnt', 'cnt1x', 'steps', 'counter', 'bitCount', 'countNow', 'countOfStep', 'stepCounter',
               'bitCounterNow', 'conversionCount', 'conversionCounter', 'conversionStepCount',
@@ -133,7 +133,7 @@ def sar_stage_sim(kind, stored, reference, name):
         '  else @b = (Cin / Cout) * @d;',
     ]) + ['  ' + l for l in g.limit('@b')] + [
         '}',
-        'return "Out " + StrMake(@b);',
+        'return "Out " + StrMake(@b, 10);',
     ]
     return g.sim_text(lines, stored, reference, name,
                       [g.ZERO, g.NAMES, ['k', 'code', 'sarCode', 'codeOfY', 'quantised', 'quantisedY'],
@@ -280,7 +280,7 @@ def lut_transfer(family):
         '  @b = (@e * 3.0 - Cbias * 3.0) / Cout;',
     ] + ['  ' + l for l in g.limit('@b')] + [
         '}',
-        'return "Out " + StrMake(@b);',
+        'return "Out " + StrMake(@b, 10);',
     ]
     sim = g.sim_text(lines, 1039, 1636, 'LutTransfer',
                      [g.ZERO, g.NAMES, stems('codeOfTheInputSampleInEightBits'),
@@ -357,7 +357,7 @@ def lut_osc(family):
         '  @b = (@e * 3.0 - Cbias * 3.0) / Cout;',
     ] + ['  ' + l for l in g.limit('@b')] + [
         '}',
-        'return "Out " + StrMake(@b) + " count " + StrMake(@c);',
+        'return "Out " + StrMake(@b, 10) + " count " + StrMake(@c, 10);',
     ]
     sim = g.sim_text(lines, 996, 1595, 'LutOsc',
                      [g.ZERO, g.NAMES, stems('countOfTheWaveformStepInTheTable'), stems('indexIntoTheWaveformTable'),

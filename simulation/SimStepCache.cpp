@@ -24,6 +24,9 @@ using vemo::strFormat;
 
 namespace {
 
+// An interpreted step reads its clocked samples with the ten decimals the steps' answers carry, the value
+// a compiled step reads, not the six of "%f": a microvolt would be a step of the state.
+constexpr int kStepDecimals = 10;
 const char* const kStringBegin = "INTELLSTRING:";
 const char* const kStringEnd = "INTELLSTRINGEND:";
 constexpr size_t kMaxNameLength = 199;
@@ -111,7 +114,7 @@ void SimStepCache::writeStepByName(int firstStep, double time, bool compiled, in
             part->set = &set;
             return;
         }
-        count += set.AppendDeclarations(text, used, 1, 3);
+        count += set.AppendDeclarations(text, used, 1, 3, kStepDecimals);
         if (firstRun)
             set.AppendVariableNames(eq, used, 1, 3);
     };
@@ -135,7 +138,7 @@ void SimStepCache::writeStepByName(int firstStep, double time, bool compiled, in
                 plan.contacts[ci].base = c->GetNameRef();
                 continue;
             }
-            count += source->AppendDeclarationsAs(text, used, 0, 3, c->GetName());
+            count += source->AppendDeclarationsAs(text, used, 0, 3, c->GetName(), kStepDecimals);
             if (firstRun)
                 source->AppendVariableNames(eq, used, 0, 3, c->GetName());
         }

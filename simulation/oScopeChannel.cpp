@@ -3,6 +3,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "foundation/GrafUtil.h"
@@ -95,7 +96,7 @@ void oScopeChannel::SetWidth(int width)
 namespace {
 
 // The largest and smallest sample of [first, last), four running pairs at a time; -1e300 and 1e300
-// for none.
+// for none. A NaN takes no part: a column of NaNs only gives hi < lo.
 void columnRange(const float* first, const float* last, double& hi, double& lo)
 {
     if (first >= last) {
@@ -103,8 +104,10 @@ void columnRange(const float* first, const float* last, double& hi, double& lo)
         lo = 1e300;
         return;
     }
-    float h0 = *first, h1 = h0, h2 = h0, h3 = h0;
-    float l0 = h0, l1 = h0, l2 = h0, l3 = h0;
+    // std::max(a, b) keeps a when b is a NaN, and a never is one.
+    constexpr float none = std::numeric_limits<float>::infinity();
+    float h0 = -none, h1 = h0, h2 = h0, h3 = h0;
+    float l0 = none, l1 = l0, l2 = l0, l3 = l0;
     const float* p = first;
     for (; last - p >= 4; p += 4) {
         h0 = std::max(h0, p[0]);
@@ -125,6 +128,15 @@ void columnRange(const float* first, const float* last, double& hi, double& lo)
 }
 
 } // namespace
+
+int oScopeChannel::screenY(double volts) const
+{
+    const double y = myVerticalOffset - volts * myPixelsPerVolt;
+    if (std::isnan(y))
+        return kGap;
+    // Far outside any display; an infinity lies there too.
+    return SaturateDevice(RoundToInt(y));
+}
 
 void oScopeChannel::BuildPoints()
 {
@@ -151,19 +163,63 @@ void oScopeChannel::BuildPoints()
                     hi = std::max(hi, v);
                     lo = std::min(lo, v);
                 }
-                myPoints.emplace_back(x, RoundToInt(myVerticalOffset - hi * myPixelsPerVolt));
+                if (hi < lo) {
+                    myPoints.emplace_back(x, kGap);
+                    continue;
+                }
+                myPoints.emplace_back(x, screenY(hi));
                 if (hi != lo)
-                    myPoints.emplace_back(x, RoundToInt(myVerticalOffset - lo * myPixelsPerVolt));
+                    myPoints.emplace_back(x, screenY(lo));
             } else {
-                myPoints.emplace_back(x, RoundToInt(myVerticalOffset - double(s[i]) * myPixelsPerVolt));
+                myPoints.emplace_back(x, screenY(double(s[i])));
             }
         }
     }
     myRebuild = false;
 }
 
+namespace {
+
+// The pixels that a step-by-step walk of the segment sets with a 2-pixel pen (at each step the point,
+// and the pixel left of it on a steep segment or above it on a flat one), for the steps whose pixels
+// can lie on a display of w × h only: each row of a steep segment, each column of a flat one, has its
+// one point, worked out in closed form. A segment far outside the display costs nothing.
+template <class Plot> void walkSegment(long long x0, long long y0, long long x1, long long y1, int w, int h, Plot plot)
+{
+    using Wide = __int128;
+    const long long dx = x1 > x0 ? x1 - x0 : x0 - x1, dy = y1 > y0 ? y1 - y0 : y0 - y1;
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    // The steps 0..major whose major coordinate start + s·k lies in [0, size - 1].
+    auto onDisplay = [](long long start, int s, long long major, int size, long long& first, long long& last) {
+        first = s > 0 ? std::max(0LL, -start) : std::max(0LL, start - (size - 1));
+        last = s > 0 ? std::min(major, size - 1 - start) : std::min(major, start);
+    };
+    long long first = 0, last = -1;
+    if (dy > dx) {
+        // One row a step; the column steps where the walk's error term says.
+        onDisplay(y0, sy, dy, h, first, last);
+        for (long long m = first; m <= last; ++m) {
+            const long long x = x0 + sx * (long long)((Wide(2) * dx * m + dy) / (Wide(2) * dy));
+            const long long y = y0 + sy * m;
+            plot(x, y);
+            plot(x - 1, y);
+        }
+    } else {
+        onDisplay(x0, sx, dx, w, first, last);
+        for (long long n = first; n <= last; ++n) {
+            const long long x = x0 + sx * n;
+            const long long y = dx == 0 ? y0 : y0 + sy * (long long)((Wide(2) * dy * n + dx) / (Wide(2) * dx));
+            plot(x, y);
+            plot(x, y - 1);
+        }
+    }
+}
+
+} // namespace
+
 // The polyline with a 2-pixel pen in exclusive-or mode: the pixels are gathered in a mask first, so
-// each is inverted once however often the strokes cross it, and drawing again removes the trace.
+// each is inverted once however often the strokes cross it, and drawing again removes the trace. A gap
+// point breaks the line; a point with gaps on both sides is drawn as a dot.
 void oScopeChannel::drawPoints(QImage& display, const std::vector<QPoint>& points, COLORREF color)
 {
     if (points.size() < 2 || display.isNull() || display.depth() != 32)
@@ -172,38 +228,22 @@ void oScopeChannel::drawPoints(QImage& display, const std::vector<QPoint>& point
     thread_local std::vector<unsigned char> mask;
     mask.assign(std::size_t(w) * std::size_t(h), 0);
     int top = h, bottom = -1;
-    auto plot = [&](int x, int y) {
+    auto plot = [&](long long x, long long y) {
         if (x < 0 || x >= w || y < 0 || y >= h)
             return;
         mask[std::size_t(y) * std::size_t(w) + std::size_t(x)] = 1;
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
+        top = std::min(top, int(y));
+        bottom = std::max(bottom, int(y));
     };
-    for (std::size_t k = 1; k < points.size(); ++k) {
-        int x0 = points[k - 1].x(), y0 = points[k - 1].y();
-        const int x1 = points[k].x(), y1 = points[k].y();
-        const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-        const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-        const bool steep = -dy > dx;
-        int err = dx + dy;
-        for (;;) {
-            plot(x0, y0);
-            if (steep)
-                plot(x0 - 1, y0);
-            else
-                plot(x0, y0 - 1);
-            if (x0 == x1 && y0 == y1)
-                break;
-            const int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x0 += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y0 += sy;
-            }
-        }
+    const auto gap = [&points](std::size_t k) { return k >= points.size() || points[k].y() == kGap; };
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        if (gap(k))
+            continue;
+        const QPoint& p = points[k];
+        if (!gap(k + 1))
+            walkSegment(p.x(), p.y(), points[k + 1].x(), points[k + 1].y(), w, h, plot);
+        else if (k == 0 || gap(k - 1))
+            walkSegment(p.x(), p.y(), p.x(), p.y(), w, h, plot);
     }
     const QRgb c = gdi::toQColor(color).rgb() & 0xFFFFFF;
     for (int y = top; y <= bottom; ++y) {

@@ -4,6 +4,7 @@
 // exclusive-or mode, so drawing the same points again removes the trace.
 #include <QPoint>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ public:
     bool IsDrawn() const { return myDrawn; }
     bool NeedsRebuild() const { return myRebuild; }
 
+    // The y of a point that stands for no value (a NaN, a column of NaNs): the trace has a gap there.
+    static constexpr int kGap = std::numeric_limits<int>::min();
+
     // Builds the polyline of the visible part; min-max strokes where a column holds more than two samples.
     void BuildPoints();
     const std::vector<QPoint>& GetPoints() const { return myPoints; }
@@ -76,6 +80,8 @@ public:
 
 private:
     static void drawPoints(QImage& display, const std::vector<QPoint>& points, COLORREF color);
+    // The screen y of a voltage, saturated far outside the display; kGap for a NaN.
+    int screenY(double volts) const;
 
     COLORREF myColor;
     std::vector<float> mySamples;

@@ -198,7 +198,11 @@ void simulator::AppendOutputLines(std::vector<std::string>& lines, bool& headerW
         if (p.channel < 1 || p.channel > 4)
             continue;
         values[p.channel].clear();
-        vemo::appendFixed(values[p.channel], p.value, 6);
+        // A NaN's sign depends on the arithmetic that made it: every NaN is written "nan".
+        if (std::isnan(p.value))
+            values[p.channel] = "nan";
+        else
+            vemo::appendFixed(values[p.channel], p.value, 6);
         values[p.channel] += ',';
         if (!headerWritten)
             names[p.channel] = strFormat("%s,", p.path.c_str());

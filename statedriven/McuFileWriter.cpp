@@ -1,5 +1,6 @@
 #include "statedriven/McuFileWriter.h"
 
+#include "chip/DeviceIds.h"
 #include "chip/chip.h"
 #include "config/Router.h"
 #include "foundation/Singleton.h"
@@ -234,12 +235,47 @@ bool McuFileWriter::WriteFiles()
     std::string text = "C Code Generated Successfully";
     for (const std::string& w : BufferWarnings(*myFileCode))
         text += "\n\n" + w;
+    // The host program addresses the chips of the files by their device IDs.
+    std::vector<chip*> addressed;
+    for (McuFileChip* c : myFileCode->GetChips())
+        if (c->IsProgrammable())
+            addressed.push_back(c->GetChip());
+    if (const std::string shared = vemo::SharedDeviceIdWarning(addressed); !shared.empty())
+        text += "\n\n" + shared;
     VMMsgBox::Show(text.c_str(), nullptr, nullptr, MB_OK, false, "");
     return true;
 }
 
+namespace {
+
+// What to tell when an output file has no base name ("" when each has one).
+std::string missingFileName(const McuFileSettings& s)
+{
+    const struct
+    {
+        const std::string& name;
+        const char* what;
+    } files[] = {{s.modH, ".h file of the CAM C Code Files"},
+                 {s.modC, ".c file of the CAM C Code Files"},
+                 {s.apiH, ".h file of the API C Code Files"},
+                 {s.apiC, ".c file of the API C Code Files"}};
+    for (const auto& f : files)
+        if (f.name.find_first_not_of(" \t") == std::string::npos)
+            return std::string("The C code files were not written:\nThe ") + f.what + " has no name.";
+    return std::string();
+}
+
+} // namespace
+
 void McuFileWriter::Generate()
 {
+    // A file without a name would be a hidden ".h" or ".c" in the folder.
+    if (const std::string missing =
+            missingFileName(Singleton<McuFileCodeOptions>::Instance()->GetFileSettings());
+        !missing.empty()) {
+        VMMsgBox::Show(missing.c_str(), nullptr, kMcuCaption, MB_OK | MB_ICONERROR, false, "");
+        return;
+    }
     vemo::WaitCursor wait;
     if (OutputFilesExist() &&
         VMMsgBox::Show("The C code files already exist.\nReplace existing files?", nullptr, nullptr,

@@ -87,6 +87,13 @@ public:
         return cam;
     }
 
+    // The parameters changed pair by pair; a radio value that is none of its choices ends the run.
+    static void change(CAMg* cam, const std::vector<std::pair<std::string, double>>& pairs)
+    {
+        if (vemo::ChangeCAM(cam, pairs) < 0)
+            fail(cam->GetInstanceName() + ": a radio value that is none of the radio's choices");
+    }
+
     // A library CAM placed as the circuit-building command does, clock A on chip clock 0, then its
     // parameters changed pair by pair.
     CAMg* addLibraryCam(const std::string& type, const std::string& name, chip* on, double x, double y,
@@ -96,7 +103,7 @@ public:
         CAMg* cam = vemo::MakeCAM(on, myView.grafUtil, type, name, x, y, {0, -1, -1, -1}, error);
         if (!cam)
             fail(name + ": " + error);
-        vemo::ChangeCAM(cam, pairs);
+        change(cam, pairs);
         if (!cam->IsPlacedInChip())
             fail(name + ": the chip " + on->GetChipName() + " cannot take it");
         return cam;
@@ -308,7 +315,7 @@ void biquadLowpass(Builder& b, const std::string& out)
     const double fcKHz = filter->GetClockFrequencyHz(0) / 1000.0;
     if (fcKHz <= 0)
         fail("Stage0 has no clock");
-    vemo::ChangeCAM(filter, {{"filt", 0}, {"Fo", fcKHz / 50}, {"Q", 0.7071}, {"G", 1.0}});
+    Builder::change(filter, {{"filt", 0}, {"Fo", fcKHz / 50}, {"Q", 0.7071}, {"G", 1.0}});
     b.connect(Builder::cellContact(c, "InputCell1"), Builder::contact(filter, "In"), "Vin");
     b.connect(Builder::contact(filter, "Out"), Builder::cellContact(c, "OutputCell1"), "Vout");
     b.addGenerator(Builder::cellPin(c, "InputCell1", "In_pos"), fcKHz * 1000.0 / 100, 0.5);
@@ -325,7 +332,7 @@ void rectifier(Builder& b, const std::string& out)
     const double fcKHz = rect->GetClockFrequencyHz(0) / 1000.0;
     if (fcKHz <= 0)
         fail("Rect0 has no clock");
-    vemo::ChangeCAM(rect, {{"outp", 0}, {"pol", 0}, {"rect", 0}, {"G", 1.0}});
+    Builder::change(rect, {{"outp", 0}, {"pol", 0}, {"rect", 0}, {"G", 1.0}});
     b.connect(Builder::cellContact(c, "InputCell1"), Builder::contact(rect, "In"), "Vin");
     b.connect(Builder::contact(rect, "Out"), Builder::cellContact(c, "OutputCell1"), "Vout");
     b.addGenerator(Builder::cellPin(c, "InputCell1", "In_pos"), fcKHz * 1000.0 / 100, 0.5);

@@ -110,6 +110,9 @@ public:
     bool BeginSegmentDrag(int x, int y, bool add);
     bool DragSegment(int x, int y);
     bool FinishSegmentDrag(int x, int y);
+    // The dragged segment's image in exclusive-or mode, drawn by the view's overlay while the wire is
+    // hidden for the drag; nothing otherwise.
+    void DrawDragImage();
     bool ValidateSegmentDrag();
     bool OverlapsOtherWire(int k);
     bool AreNeighbourSegmentsClear(int k);

@@ -512,13 +512,11 @@ bool CompoundWire::DragSegment(int x, int y)
     if (k < 1 || k + 2 >= m_Points.size())
         return false;
     m_SegmentDragActive = true;
-    if (m_FirstDragStep) {
+    // The image lives in the view's overlay: the old one goes with a repaint of where it was.
+    if (m_FirstDragStep)
         m_FirstDragStep = false;
-    } else {
-        m_Hidden = false;
-        Draw(false, true);
-        m_Hidden = true;
-    }
+    else
+        Invalidate();
     const DPoint p0 = m_Points[k - 1], p3 = m_Points[k + 2];
     DPoint p1 = m_Points[k], p2 = m_Points[k + 1];
     if (m_SegmentDirections[0] == SEG_HORIZONTAL) {
@@ -540,10 +538,17 @@ bool CompoundWire::DragSegment(int x, int y)
     m_Points[k + 1] = DPoint(p2.x, p2.y);
     MoveEndNodesWithSegment();
     SetDropCursor(!ValidateSegmentDrag());
+    Invalidate();
+    return true;
+}
+
+void CompoundWire::DrawDragImage()
+{
+    if (!m_SegmentDragActive || !m_Hidden || m_DraggedSegments.empty())
+        return;
     m_Hidden = false;
     Draw(false, true);
     m_Hidden = true;
-    return true;
 }
 
 bool CompoundWire::ValidateSegmentDrag()
@@ -700,8 +705,7 @@ bool CompoundWire::FinishSegmentDrag(int x, int y)
         DragSegment(p.x, p.y);
         vemo::sheetHost().PlaySoundFile("error.wav");
     }
-    m_Hidden = false;
-    Draw(false, true);
+    Invalidate();
     for (int end = 0; end < 2; ++end) {
         CompoundWire*& joined = end == 0 ? m_StartJoinedWire : m_EndJoinedWire;
         WireNode*& node = end == 0 ? m_StartDraggedNode : m_EndDraggedNode;

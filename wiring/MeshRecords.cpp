@@ -43,8 +43,8 @@ constexpr int kRecordLineLimit = 299;
 // A net whose section leaves no mesh is told with its name and the line that made it so.
 constexpr const char* kNetDropped = "The net \"%s\" was dropped: %s, line %d.\n";
 
-// The name a net's section gives its net, read from its MeshName line even when the record around it
-// cannot be read; empty when there is none.
+// The name a net's section gives its net as a message shows it, read from its MeshName line even when
+// the record around it cannot be read; empty when there is none.
 std::string sectionNetName(const std::vector<std::string>& lines, size_t from, size_t to)
 {
     std::vector<std::string> words;
@@ -54,17 +54,22 @@ std::string sectionNetName(const std::vector<std::string>& lines, size_t from, s
             v.ReadFromStringArray({lines[k]});
             std::string name;
             v.GetString("MeshName", name);
-            return name;
+            return vemo::shownName(name);
         }
     return std::string();
+}
+
+bool emptyOrComment(const std::string& line)
+{
+    return line.find_first_not_of(" \t\r\n") == std::string::npos ||
+           line.compare(line.find_first_not_of(" \t"), 2, "//") == 0;
 }
 
 // Whether a line of a net's section is one its records are made of: empty, a comment, a variable, or a
 // keyword line of a record block or a routed wire.
 bool sectionLine(const std::string& line)
 {
-    if (line.find_first_not_of(" \t\r\n") == std::string::npos ||
-        line.compare(line.find_first_not_of(" \t"), 2, "//") == 0 || IsSavedVariableLine(line))
+    if (emptyOrComment(line) || IsSavedVariableLine(line))
         return true;
     switch (kw::LineKeyword(line)) {
     case kw::SAVED_VARIABLES:
@@ -96,8 +101,8 @@ void WireMeshManager::holdNodeValues(GenericVariableCollection& v, const std::ve
     std::string name;
     v.GetString("ContactName", name);
     std::vector<std::string> notes;
-    vemo::RecordValueHold hold(v, name.empty() ? "Wire node" : "Wire node " + name, block, firstLine,
-                               kRecordLineLimit, notes);
+    vemo::RecordValueHold hold(v, name.empty() ? "Wire node" : "Wire node " + vemo::shownName(name), block,
+                               firstLine, kRecordLineLimit, notes);
     for (const char* coordinate :
          {"Contact_x_Position", "Contact_y_Position", "Contact_x_Offset", "Contact_y_Offset"})
         hold.Range(coordinate, -kSheetCoordinateLimit, kSheetCoordinateLimit);
@@ -143,6 +148,7 @@ bool WireMeshManager::LoadMeshes(const std::vector<std::string>& lines, int& pos
     m_NoMeshFound = true;
     m_DiscardWiresOnPrune = false;
     m_LoadErrors.clear();
+    m_NextSectionLine = pos;
     int a = pos;
     bool any = false;
     // A mesh's label is set up by its creation and then by its record: it is measured once, at the end.
@@ -157,15 +163,53 @@ bool WireMeshManager::LoadMeshes(const std::vector<std::string>& lines, int& pos
     return any;
 }
 
+bool WireMeshManager::dropSectionWithoutStart(const std::vector<std::string>& lines, int& pos, int from,
+                                              int body)
+{
+    const int count = int(lines.size());
+    // Its first line that is neither empty nor a comment is where the start line should be.
+    int at = body;
+    for (int k = from; k < body; ++k)
+        if (!emptyOrComment(lines[size_t(k)])) {
+            at = k;
+            break;
+        }
+    int endLine = -1;
+    for (int k = body; k < count && endLine < 0; ++k) {
+        const int t = tokenOf(lines[size_t(k)]);
+        if (t == kw::END_KP40_WIRE_MESH)
+            endLine = k;
+        else if (k > body && beginsRecord(t))
+            break;
+    }
+    const int past = endLine < 0 ? body + 1 : endLine + 1;
+    m_LoadErrors += vemo::strFormat(kNetDropped, sectionNetName(lines, size_t(at), size_t(past)).c_str(),
+                                    "its section has no START_KP40_WIRE_MESH: line", at + 1);
+    pos = endLine < 0 ? past : std::min(endLine + 2, count - 1);
+    m_NextSectionLine = past;
+    return true;
+}
+
 bool WireMeshManager::LoadNextMesh(const std::vector<std::string>& lines, int& pos, vemo::SheetHost* view)
 {
     const int count = int(lines.size());
+    // The position may stand on the end line of the section read last.
+    const int from = std::max({0, pos, m_NextSectionLine});
     int start = -1;
-    for (int k = std::max(0, pos); k < count; ++k)
-        if (tokenOf(lines[size_t(k)]) == kw::START_KP40_WIRE_MESH) {
+    bool pastNets = false; // the records after the nets have begun
+    for (int k = from; k < count; ++k) {
+        std::string second;
+        const int t = tokenOf(lines[size_t(k)], 1000, &second);
+        if (t == kw::START_KP40_WIRE_MESH) {
             start = k;
             break;
         }
+        pastNets = pastNets || beginsRecord(t);
+        // A net's record or end line before any start line: the section lost its start line.
+        if (!pastNets &&
+            (t == kw::END_KP40_WIRE_MESH || (t == kw::SAVED_VARIABLES && second == "KP40_wire_mesh")))
+            return dropSectionWithoutStart(lines, pos, from, k);
+    }
     if (start < 0)
         return false;
     // The END line must come before the next section starts; without it the section is damaged and
@@ -194,6 +238,7 @@ bool WireMeshManager::LoadNextMesh(const std::vector<std::string>& lines, int& p
                             "its section has no END_KP40_WIRE_MESH: line", start + 1);
         PruneMesh(i);
         pos = past;
+        m_NextSectionLine = past;
         return true;
     }
     const int end = std::min(endLine + 2, count - 1);
@@ -214,6 +259,7 @@ bool WireMeshManager::LoadNextMesh(const std::vector<std::string>& lines, int& p
                             "no routed wire of it could be read", at + 1);
     }
     pos = end;
+    m_NextSectionLine = endLine + 1;
     return true;
 }
 
@@ -244,8 +290,7 @@ int WireMeshManager::ReadMeshRecord(int i, cStdioFileArray& reader)
         code = tokenOf(line, 199, &blockName);
         if (code > 0)
             break;
-        if (firstOther < 0 && line.find_first_not_of(" \t\r\n") != std::string::npos &&
-            line.compare(line.find_first_not_of(" \t"), 2, "//") != 0)
+        if (firstOther < 0 && !emptyOrComment(line))
             firstOther = reader.GetLineNumber();
     }
     const int headerLine = reader.GetLineNumber();
@@ -293,8 +338,8 @@ int WireMeshManager::ReadMeshRecord(int i, cStdioFileArray& reader)
                     line = headerLine + 1 + int(k);
                     break;
                 }
-            m_LoadErrors +=
-                vemo::strFormat(kLabelClamped, e->nameLabel->GetText().c_str(), m_SectionStart + line);
+            m_LoadErrors += vemo::strFormat(kLabelClamped, vemo::shownName(e->nameLabel->GetText()).c_str(),
+                                            m_SectionStart + line);
         }
     }
     int32_t r = 0, g = 0, b = 0;
@@ -438,7 +483,7 @@ int WireMeshManager::RemoveUnresolvedWires()
         const int mesh = w->GetMeshId();
         view->loadNotes.push_back(vemo::strFormat(
             "A wire of net \"%s\" was dropped: an object it ends at is missing from the file, line %d.",
-            mesh >= 0 ? GetMeshName(mesh).c_str() : "", w->GetRecordLine() + 1));
+            mesh >= 0 ? vemo::shownName(GetMeshName(mesh)).c_str() : "", w->GetRecordLine() + 1));
         view->RemoveWire(w);
         delete w;
     }

@@ -143,6 +143,9 @@ public:
 
 private:
     void holdNodeValues(GenericVariableCollection& v, const std::vector<std::string>& block, int firstLine);
+    // A section whose record or end line at body comes before any start line: its net is told dropped,
+    // and pos moves past its end line.
+    bool dropSectionWithoutStart(const std::vector<std::string>& lines, int& pos, int from, int body);
     void moveReachable(Drawable* from, CompoundWire* removedWire, int i, int n);
     void resetLabel(MeshEntry& e);
     void setUpNewLabel(MeshEntry& e);
@@ -174,6 +177,8 @@ private:
     bool m_DiscardWiresOnPrune = false;
     // The design-file index of the section being read (its errors name design-file lines).
     int m_SectionStart = 0;
+    // The first line after the mesh sections read so far in this load.
+    int m_NextSectionLine = 0;
     std::list<MeshObserver*> m_Observers;
     int m_CorruptedWireCount = 0;
     std::string m_LoadErrors;

@@ -9,6 +9,7 @@
 #include "app/VEMOView.h"
 #include "cam/CAMManager.h"
 #include "chip/ChipManager.h"
+#include "foundation/DesignHold.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/Singleton.h"
 #include "platform/Folders.h"
@@ -44,7 +45,8 @@ CVEMOView* view()
 
 bool dialogActive()
 {
-    return QApplication::activeModalWidget() != nullptr;
+    // A command that holds the design (a download) shows its dialog the whole time it may be asked.
+    return QApplication::activeModalWidget() != nullptr || DesignHold::Held();
 }
 
 void redrawNow()

@@ -26,6 +26,7 @@ CAMVersionHeader::CAMVersionHeader(CAMVersion_ListCtrl* list)
 {
     setSectionsClickable(false);
     setSectionsMovable(false);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setStretchLastSection(false);
     setSectionResizeMode(QHeaderView::Fixed);
     setMouseTracking(true);
@@ -186,13 +187,46 @@ void CAMVersion_ListCtrl::ApplyColumnFractions(int width)
     const int n = int(myColumnFractions.size());
     if (n == 0)
         return;
+    std::vector<int> widths;
     int sum = 0;
     for (int i = 0; i <= n - 2; ++i) {
-        const int w = int(width * myColumnFractions[i]);
-        setWidth(i, w);
-        sum += w;
+        widths.push_back(int(width * myColumnFractions[i]));
+        sum += widths.back();
     }
-    setWidth(n - 1, width - sum - 6);
+    widths.push_back(width - sum - 6);
+    widths = FitToLeast(widths, width - 6);
+    for (int i = 0; i < n; ++i)
+        setWidth(i, widths[size_t(i)]);
+}
+
+int CAMVersion_ListCtrl::LeastTotal() const
+{
+    int total = 0;
+    for (int w : myLeastWidths)
+        total += w;
+    return total;
+}
+
+std::vector<int> CAMVersion_ListCtrl::FitToLeast(std::vector<int> widths, int total) const
+{
+    const size_t n = std::min(widths.size(), myLeastWidths.size());
+    int excess = -total, slack = 0;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        if (i < n)
+            widths[i] = std::max(widths[i], myLeastWidths[i]);
+        excess += widths[i];
+        slack += i < n ? widths[i] - myLeastWidths[i] : std::max(0, widths[i]);
+    }
+    if (excess <= 0 || slack <= 0)
+        return widths;
+    const int cut = std::min(excess, slack);
+    for (size_t i = 0; i < widths.size(); ++i) {
+        const int least = i < n ? myLeastWidths[i] : 0;
+        const int above = widths[i] - least;
+        if (above > 0)
+            widths[i] = std::max(least, widths[i] - int(double(cut) * above / slack + 0.5));
+    }
+    return widths;
 }
 
 void CAMVersion_ListCtrl::resizeEvent(QResizeEvent* e)

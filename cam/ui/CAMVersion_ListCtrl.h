@@ -63,6 +63,12 @@ public:
     // False when a column had no stored width (that column keeps its width).
     bool RestoreColumnWidths(const std::string& section);
     void ApplyColumnFractions(int width);
+    // The least width of each column (its heading's), kept when the columns are sized to the list.
+    void SetLeastWidths(std::vector<int> least) { myLeastWidths = std::move(least); }
+    int LeastTotal() const;
+    // Widths raised to the least widths; what that adds beyond the total is taken from the columns
+    // wider than their least, in proportion to what each has above it.
+    std::vector<int> FitToLeast(std::vector<int> widths, int total) const;
 
     // The divider rules; their answers are those of the header notifications (1 refused or handled).
     int OnBeginTrack(int column);
@@ -86,6 +92,7 @@ private:
     void setWidth(int column, int width);
 
     std::vector<double> myColumnFractions;
+    std::vector<int> myLeastWidths;
     bool mySizing = false;
     bool myLiveDrag = true;
     int myProportionedWidth = -1;

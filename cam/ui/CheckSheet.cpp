@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -124,18 +125,10 @@ void CAMVersionCheckSheet::OnInitDialog()
     std::vector<int> widths, least;
     for (const auto& [heading, share] : Columns()) {
         least.push_back(titles.horizontalAdvance(QString::fromLatin1(heading)) + 16);
-        widths.push_back(std::max(int(client * share), least.back()));
+        widths.push_back(int(client * share));
     }
-    int excess = -client, slack = 0;
-    for (size_t i = 0; i < widths.size(); ++i) {
-        excess += widths[i];
-        slack += widths[i] - least[i];
-    }
-    if (excess > 0 && slack > 0) {
-        const int cut = std::min(excess, slack);
-        for (size_t i = 0; i < widths.size(); ++i)
-            widths[i] -= int(double(cut) * (widths[i] - least[i]) / slack + 0.5);
-    }
+    myList->SetLeastWidths(least);
+    widths = myList->FitToLeast(widths, client);
     int column = 0;
     for (const auto& [heading, share] : Columns()) {
         myList->InsertColumn(column, heading, widths[size_t(column)]);
@@ -276,7 +269,16 @@ void CAMVersionCheckSheet::AddRow(CAMg* cam)
         type += " - " + cam->GetModuleName();
     myList->SetItemText(0, 2, type);
     myList->SetItemText(0, 3, cam->GetModuleVersion());
-    myList->SetItemText(0, 4, GetLibraryVersion(cam->GetLibraryName(), file));
+    CamFileInfo info;
+    const bool found = info.Load(file, cam->GetLibraryName());
+    myList->SetItemText(0, 4, found ? info.GetModuleVersion() : "Not Found");
+    // The row of an older instance tells what the library's newer versions change.
+    const std::string changes = found ? info.GetChangesSince(cam->GetModuleVersion()) : std::string();
+    if (QTreeWidgetItem* item = myList->topLevelItem(0); item && !changes.empty()) {
+        const QString tip = vemo::fromCp1252("Newer version available:\n\n" + changes);
+        for (int column = 0; column < item->columnCount(); ++column)
+            item->setToolTip(column, tip);
+    }
     FinishRow(cam);
 }
 
@@ -522,7 +524,28 @@ void CheckSheetDialog::resizeEvent(QResizeEvent* e)
     if (myTabMargin == 0 || isMinimized())
         return;
     LayOut(e->size().width(), e->size().height());
+    keepHeadingsWhole();
     update();
+}
+
+void CheckSheetDialog::keepHeadingsWhole()
+{
+    // Never narrower than eight buttons, nor than the lists' headings with a scroll bar beside them.
+    CAMVersion_ListCtrl* shown = myTab->CurrentPage()->List();
+    if (!shown->isVisible())
+        return;
+    const int around = width() - shown->width() + 2 * shown->frameWidth() +
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 6;
+    const int least = std::max(myTab->CamPage()->List()->LeastTotal(), myTab->IOCellPage()->List()->LeastTotal());
+    const int wanted = std::max(8 * myButtonWidth, least + around);
+    if (minimumWidth() != wanted)
+        setMinimumWidth(wanted);
+}
+
+void CheckSheetDialog::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    keepHeadingsWhole();
 }
 
 void CheckSheetDialog::OnHelp()

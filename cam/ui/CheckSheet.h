@@ -157,9 +157,11 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void OnHelp();
+    void keepHeadingsWhole();
 
     CheckSheet& myOwner;
     CheckSheetTabCtrl* myTab = nullptr;

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include "platform/WholeFile.h"
 #include <QScrollBar>
 #include <QStyle>
@@ -188,9 +189,48 @@ void LUT_ListCtrl::finishEdit(bool keep)
     UpdateColours();
 }
 
+int LUT_ListCtrl::ClientWidth() const
+{
+    // The list's own rectangle holds its real width before the list is first shown; the viewport
+    // gets it only then.
+    return contentsRect().width();
+}
+
+void LUT_ListCtrl::SetColumns(const std::vector<std::string>& headings)
+{
+    ensurePolished();
+    myAdjusting = true;
+    for (size_t c = 0; c < headings.size(); ++c)
+        InsertColumn(int(c), headings[c]);
+    myAdjusting = false;
+    ShareWidth();
+}
+
+void LUT_ListCtrl::ShareWidth()
+{
+    const int n = columnCount();
+    const int w = ClientWidth() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    myAdjusting = true;
+    for (int c = 0; c < n; ++c)
+        setColumnWidth(c, int(w * (1.0 / n)));
+    myAdjusting = false;
+    TakeProportions();
+}
+
+int LUT_ListCtrl::HeadingShortfall() const
+{
+    // A page of rows and more takes the scroll bar's width off the shares once more.
+    const int n = columnCount();
+    const int fixed = 2 * style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 6;
+    int shortfall = 0;
+    for (int c = 0; c < n; ++c)
+        shortfall = std::max(shortfall, n * header()->sectionSizeHint(c) + fixed - ClientWidth());
+    return shortfall;
+}
+
 void LUT_ListCtrl::TakeProportions()
 {
-    const int client = std::max(1, viewport()->width());
+    const int client = std::max(1, ClientWidth());
     proportions.assign(size_t(columnCount()), 0.0);
     for (int c = 0; c < columnCount(); ++c)
         proportions[size_t(c)] = double(columnWidth(c)) / client;
@@ -200,7 +240,8 @@ void LUT_ListCtrl::Reproportion(int width)
 {
     if (topLevelItemCount() == 0)
         viewport()->update();
-    if (verticalScrollBar()->isVisible())
+    // The rows do not fit in one page: the scroll bar takes its width.
+    if (verticalScrollBar()->maximum() > 0)
         width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int n = columnCount();
     if (n == 0 || int(proportions.size()) < n)
@@ -221,7 +262,7 @@ void LUT_ListCtrl::resizeEvent(QResizeEvent* event)
     growing = event->size().width() > event->oldSize().width();
     CListCtrlEx::resizeEvent(event);
     if (!tracking && event->size().width() > 9 && event->size() != event->oldSize())
-        Reproportion(viewport()->width());
+        Reproportion(ClientWidth());
 }
 
 void LUT_ListCtrl::OnDividerDragged(int column, int oldWidth, int newWidth)
@@ -277,7 +318,7 @@ CLUTDlg::CLUTDlg(int entryCount, int interval, CAM_Dialog* owner, Entries* entri
     setWindowTitle("Lookup Table");
     setProperty("helpContext", 0x20000u + kTemplateId);
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
-    resize(dluToPixels(0, 0, 315, 234).size());
+    setFixedSize(dluToPixels(0, 0, 315, 234).size());
     myList = new LUT_ListCtrl(this);
     myList->setGeometry(dluToPixels(7, 7, 245, 220));
     myList->setObjectName(QString::number(IDC_LIST));
@@ -328,16 +369,30 @@ void CLUTDlg::accept()
 void CLUTDlg::OnInitDialog()
 {
     setWindowTitle(vemo::fromCp1252("Lookup Table - " + myDescription));
-    const int w = myList->viewport()->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    myList->InsertColumn(0, "Requested (" + myLimits + ")", int(w * (1.0 / 3)));
-    myList->InsertColumn(1, "Realized", int(w * (1.0 / 3)));
-    myList->InsertColumn(2, myTableKind == Dialog_LookupTable::kSarLut ? "Vin" : "Index", int(w * (1.0 / 3)));
-    myList->TakeProportions();
+    myList->SetColumns({"Requested (" + myLimits + ")", "Realized",
+                        myTableKind == Dialog_LookupTable::kSarLut ? "Vin" : "Index"});
     myList->header()->moveSection(myList->header()->visualIndex(2), 0);
+    myList->headerItem()->setIcon(2, sortIcon(true));
+    widenForHeadings();
     buildLabels();
     UpdateLimits(true);
     FillList(0);
-    myList->headerItem()->setIcon(2, sortIcon(true));
+}
+
+void CLUTDlg::widenForHeadings()
+{
+    // The dialog grows (within the screen) until each column's share holds its heading; the buttons
+    // keep their place beside the list.
+    int extra = myList->HeadingShortfall();
+    if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
+        extra = std::min(extra, s->availableGeometry().width() - width());
+    if (extra <= 0)
+        return;
+    myList->resize(myList->width() + extra, myList->height());
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->move(b->x() + extra, b->y());
+    setFixedSize(width() + extra, height());
+    myList->ShareWidth();
 }
 
 void CLUTDlg::buildLabels()

@@ -29,6 +29,14 @@ public:
     QLineEdit* Editor() const { return myEditor; }
     // Ends the edit; a non-empty text is taken when keep is set (Enter), never after Esc.
     void finishEdit(bool keep);
+    // The width inside the list's frame, scroll bar included.
+    int ClientWidth() const;
+    // The columns with their headings, then their shares (ShareWidth).
+    void SetColumns(const std::vector<std::string>& headings);
+    // Each column a like share of the client width less a scroll bar, and the proportions taken.
+    void ShareWidth();
+    // How much wider the list must be for each share to hold its heading, 0 when none is short.
+    int HeadingShortfall() const;
     // Takes the column widths as proportions of the client width.
     void TakeProportions();
     // Sets the column widths for a client width from the proportions.
@@ -110,6 +118,7 @@ protected:
 
 private:
     void buildLabels();
+    void widenForHeadings();
     void sortRows();
 
     bool myAscending = true;

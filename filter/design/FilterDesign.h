@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ struct FilterDesign
     double CamClock = 0.0;           // kHz
     int OverrideCamClock = 0;
     int SmallSignal = 0;
+    double MaxInputVoltage = 4.0; // the largest input the user plays, V
     int ParameterError = 0;
 
     std::array<int, 5> Orders{};
@@ -270,31 +272,62 @@ std::string MakeNetCommands(int chip, int camCount, int nextStage, bool hold = f
 std::string BuildCamCommands(const FilterDesign& d, int targetChip, const std::string& productVersion);
 
 // ---- The designer's notes on the built circuit ----
-// The CAMs' output swing, and how far a stage may pass the full-scale level before it is named.
+// The CAMs' output swing, and how far a stage may pass it before it is named.
 constexpr double kCamSwingVolts = 4.0;
-constexpr double kSwingMarginDb = 0.1;
-// The droop of the held output at the top of the pass band from which it is told.
+constexpr double kSwingMarginDb = 0.2;
+// The droop of the held output from which it is told.
 constexpr double kHeldOutputDroopDb = 0.5;
-// The response of a stage as its CAM realises it, at a frequency in Hz.
+// The response of a stage as its values describe it, at a frequency in Hz.
 std::complex<double> StageResponse(const StageQuantities& q, double hz);
+// The response of a stage as its switched-capacitor CAM realises it, sampled at the CAM clock fcamHz, on
+// the phase the next stage reads: the poles of Fo and Q mapped through z = exp(sT), the zeros of its form
+// (none for a low-pass, two at z = 1 for a high-pass, one for a band-pass, a pair on the unit circle at
+// Fo sqrt(Glow/Ghigh) for a notch), and its gain where the CAM states it: at DC for a low-pass and a notch,
+// at half the clock for a high-pass, at the peak for a band-pass.
+std::complex<double> SampledStageResponse(const StageQuantities& q, double hz, double fcamHz);
 // The gain (dB) of an output that holds each sample for a period of the CAM clock, at a frequency.
 double HeldOutputDb(double hz, double fcamHz);
-// The peak gain (dB) over the pass band from the first stage's input to each stage's output, and where it
-// lies (Hz), in stage order.
+// The CAM clock of the design's chips, Hz.
+double CamClockHz(const FilterDesign& d);
+// The plan with the values VEMO reports for each stage in its answer to "CAMQueryParameters" in place of
+// the requested ones; a stage the answer does not name keeps its request.
+std::vector<PlannedStage> RealisedStages(const FilterDesign& d, const std::string& reply);
+// The peak gain (dB) from the first stage's input to each stage's output over every frequency up to half
+// the CAM clock, and where it lies (Hz), in stage order, from the stages' sampled responses.
 struct StagePeak
 {
     double db = -HUGE_VAL;
     double hz = 0.0;
 };
 std::vector<StagePeak> StagePeakGains(const FilterDesign& d, const std::vector<PlannedStage>& plan);
-// Box lines, in the parameter check's form, on what the circuit of the design cannot give: the droop of
-// the last chip's held output at the top of the pass band (ten times the corner for a high-pass or
-// band-stop, below half the CAM clock) where it passes kHeldOutputDroopDb, and every stage whose peak
-// gain over the pass band takes a full-scale input past the CAMs' swing (a full-scale input takes the
-// output to the swing, or is the swing where the filter does not gain). Empty for a design not built.
-std::string CircuitNotes(const FilterDesign& d);
+// The designer's notes on what the circuit cannot give, one line for each, from the stages' sampled
+// responses (their values as the reply reports them, else as requested): where the held output of the
+// last chip droops past kHeldOutputDroopDb under the design in a pass band below half the CAM clock, and
+// the range it holds for (for a pass band open above it, where the sampled output still passes); and,
+// unless the design is made for small signals, every stage that a sine of the design's largest input takes
+// past the CAMs' swing at some frequency. Empty for a design not built.
+std::string CircuitNotes(const FilterDesign& d, const std::string& reply = {});
+// The heading the notes stand under in the box after Send Data, and the box's caption when VEMO found
+// no parameter errors.
+inline constexpr const char* kNotesHeading = "What the circuit QuorlexFilter built cannot give:";
+inline constexpr const char* kNotesCaption = "QuorlexFilter: Notes on the Circuit";
+inline constexpr const char* kParameterErrorsCaption = "QuorlexDesigner has detected Parameter Errors";
 
 // ---- Parameter reply ----
 // Walks VEMO's answer to "CAMQueryParameters" and appends a line to warnings for every parameter
 // realised more than 1 % away from its request. -1 when the reply is malformed, else 1.
 int ParseParameterReply(const std::string& reply, std::string& warnings);
+// The same walk, handing every parameter of every CAM the reply names to visit: -1 when the reply is
+// malformed, else 1.
+struct ReplyCam
+{
+    std::string chip, keyword, cam; // the chip instance, the CAMInstance token, the CAM instance
+};
+struct ReplyParameter
+{
+    std::string name;
+    float requested = 0, actual = 0; // as the check reads them
+    double actualExact = 0;          // the actual value as written
+};
+using ReplyParameterVisitor = std::function<void(const ReplyCam&, const ReplyParameter&)>;
+int WalkParameterReply(const std::string& reply, const ReplyParameterVisitor& visit);

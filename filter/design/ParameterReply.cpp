@@ -41,7 +41,7 @@ bool number(const std::string& token, float& value)
 
 } // namespace
 
-int ParseParameterReply(const std::string& reply, std::string& warnings)
+int WalkParameterReply(const std::string& reply, const ReplyParameterVisitor& visit)
 {
     std::size_t start = 0;
     for (;;) {
@@ -64,25 +64,35 @@ int ParseParameterReply(const std::string& reply, std::string& warnings)
             continue;
         if (k + 3 >= t.size())
             return -1;
-        const std::string header =
-            "ChipInstance:   \"" + t[k + 1] + "\"   " + t[k + 2] + "   \"" + t[k + 3] + "\"";
+        const ReplyCam cam{t[k + 1], t[k + 2], t[k + 3]};
         for (k += 4; k < t.size();) {
-            std::string name = trimmed(t[k++]);
+            ReplyParameter p;
+            p.name = trimmed(t[k++]);
             float v[4];
-            for (float& x : v) {
-                if (k >= t.size() || !number(t[k], x))
+            for (std::size_t i = 0; i < 4; ++i) {
+                if (k >= t.size() || !number(t[k], v[i]))
                     return -1;
+                if (i == 3)
+                    p.actualExact = std::strtod(t[k].c_str(), nullptr);
                 ++k;
             }
-            const float requested = v[0], actual = v[3];
-            // The tolerance is taken on the magnitude, so a negative value met exactly stays quiet.
-            if (std::fabs(requested - actual) > 0.01f * std::fabs(actual)) {
-                char line[256];
-                std::snprintf(line, sizeof line, "    Parameter: \"%s\" Requested: %g Actual: %g\n",
-                              name.c_str(), double(requested), double(actual));
-                warnings += header + line;
-            }
+            p.requested = v[0], p.actual = v[3];
+            visit(cam, p);
         }
     }
     return 1;
+}
+
+int ParseParameterReply(const std::string& reply, std::string& warnings)
+{
+    return WalkParameterReply(reply, [&](const ReplyCam& cam, const ReplyParameter& p) {
+        // The tolerance is taken on the magnitude, so a negative value met exactly stays quiet.
+        if (std::fabs(p.requested - p.actual) > 0.01f * std::fabs(p.actual)) {
+            char line[256];
+            std::snprintf(line, sizeof line, "    Parameter: \"%s\" Requested: %g Actual: %g\n",
+                          p.name.c_str(), double(p.requested), double(p.actual));
+            warnings +=
+                "ChipInstance:   \"" + cam.chip + "\"   " + cam.keyword + "   \"" + cam.cam + "\"" + line;
+        }
+    });
 }

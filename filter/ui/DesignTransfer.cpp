@@ -124,15 +124,19 @@ int CheckDesignerIdentity(const std::string& version, const std::string& name, Q
     return 0;
 }
 
-int CheckParameterReply(const std::string& reply, QWidget* parent, const std::string& notes)
+int CheckParameterReply(const std::string& reply, QWidget* parent, const FilterDesign* design)
 {
     std::string warnings;
     if (ParseParameterReply(reply, warnings) < 0)
         return -1;
-    warnings += notes;
-    if (!warnings.empty())
-        VMMsgBox::ShowFitted(warnings.c_str(), parent, "QuorlexDesigner has detected Parameter Errors",
-                             MB_ICONWARNING | MB_TOPMOST | MB_OK);
+    const std::string notes = design ? CircuitNotes(*design, reply) : std::string();
+    if (warnings.empty() && notes.empty())
+        return 1;
+    std::string text = warnings;
+    if (!notes.empty())
+        text += (warnings.empty() ? "" : "\n") + std::string(kNotesHeading) + "\n" + notes;
+    VMMsgBox::ShowFitted(text.c_str(), parent, warnings.empty() ? kNotesCaption : kParameterErrorsCaption,
+                         (warnings.empty() ? MB_ICONINFORMATION : MB_ICONWARNING) | MB_TOPMOST | MB_OK);
     return 1;
 }
 
@@ -183,7 +187,7 @@ void SendDesignToDesigner(DesignerLink* link, const FilterDesign& design, int ta
     link->SendCommandGetResponse(kParameterQuery, kDesignerTimeoutMs, reply);
     QApplication::restoreOverrideCursor();
     drainInput();
-    if (CheckParameterReply(reply, boxParent, CircuitNotes(design)) < 0)
+    if (CheckParameterReply(reply, boxParent, &design) < 0)
         VMMsgBox::Show("Parameter value response from QuorlexDesigner is corrupted!", boxParent,
                        "QuorlexFilter", MB_ICONERROR, false, "");
 }

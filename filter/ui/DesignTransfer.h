@@ -42,9 +42,10 @@ inline constexpr const char* kParameterQuery = "CAMQueryParameters;\n END;";
 
 // 1 when the transfer must stop (not the design tool), else 0.
 int CheckDesignerIdentity(const std::string& version, const std::string& name, QWidget* parent);
-// -1 when the reply is malformed, else 1; shows the parameters VEMO did not meet, then the designer's
-// own notes on the circuit (CircuitNotes), in one box.
-int CheckParameterReply(const std::string& reply, QWidget* parent, const std::string& notes = {});
+// -1 when the reply is malformed, else 1; shows the parameters VEMO did not meet and, for a design, the
+// designer's own notes on its circuit (CircuitNotes) under their own heading below them, in one box whose
+// caption is the parameter errors' where there are any.
+int CheckParameterReply(const std::string& reply, QWidget* parent, const FilterDesign* design = nullptr);
 // The whole transfer; nothing happens while an input is in error. link may be null (no bus).
 void SendDesignToDesigner(DesignerLink* link, const FilterDesign& design, int targetChip,
                           bool existingDesignWarning, QWidget* parent);

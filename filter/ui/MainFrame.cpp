@@ -1,5 +1,6 @@
 #include "filter/ui/MainFrame.h"
 
+#include "foundation/DialogLayout.h"
 #include "foundation/HelpWindow.h"
 #include "foundation/ModuleInfo.h"
 #include "foundation/VMMsgBox.h"
@@ -360,6 +361,7 @@ FilterAboutDlg::FilterAboutDlg(QWidget* parent) : ModalDialog(parent)
 {
     setObjectName("dialog100");
     setWindowTitle("About QuorlexFilter\u2122");
+    setMinimumWidth(vemo::TitleWidthNeeded(this));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("QuorlexFilter", this));
     versionLabel_ =

@@ -72,7 +72,7 @@ bool TazoView::WriteParameterFile(const std::string& path)
         t += strFormat("%10u\n", unsigned(v));
     t += strFormat("%g\n", d.CamClock);
     t += strFormat("%10u\n", unsigned(d.OverrideCamClock));
-    t += strFormat("%g\n", MaxInputVoltage);
+    t += strFormat("%g\n", d.MaxInputVoltage);
     if (!saveWhole(this, path, t))
         return false;
     TakeDocumentName(path);

@@ -168,7 +168,7 @@ void TazoView::SetDefaults()
     design.PassbandRipple = 3;
     design.PassbandGain = 0;
     design.StopbandAttenuation = 30;
-    MaxInputVoltage = 4;
+    design.MaxInputVoltage = 4;
 }
 
 QLineEdit* TazoView::Edit(int id) const
@@ -502,7 +502,7 @@ void TazoView::ParseAndValidateInputs()
     Parsed sh = parse(StopHighText, 0), sl = parse(StopLowText, 0), ch = parse(CornerHighText, 0),
            cl = parse(CornerLowText, 0);
     Parsed master = parse(MasterClockText, design.MasterClock / 1000);
-    Parsed maxIn = parse(MaxInputText, MaxInputVoltage);
+    Parsed maxIn = parse(MaxInputText, design.MaxInputVoltage);
     Parsed cam = parse(CamClockText, design.CamClock);
     design.PassbandGain = gain.v;
     design.PassbandRipple = ripple.v;
@@ -512,7 +512,7 @@ void TazoView::ParseAndValidateInputs()
     design.CornerHigh = ch.v;
     design.CornerLow = cl.v;
     design.MasterClock = master.v * 1000;
-    MaxInputVoltage = maxIn.v;
+    design.MaxInputVoltage = maxIn.v;
     design.CamClock = cam.v;
 
     if (!ParameterConflict) {
@@ -637,7 +637,7 @@ void TazoView::OnParameterChanged()
     const FilterDesign& d = design;
     double before[8] = {d.PassbandGain, d.PassbandRipple, d.StopbandAttenuation, d.StopHigh,
                         d.StopLow,      d.CornerHigh,     d.CornerLow,           d.MasterClock / 1000};
-    double maxBefore = MaxInputVoltage, camBefore = design.CamClock;
+    double maxBefore = design.MaxInputVoltage, camBefore = design.CamClock;
     ParseAndValidateInputs();
     double after[8] = {d.PassbandGain, d.PassbandRipple, d.StopbandAttenuation, d.StopHigh,
                        d.StopLow,      d.CornerHigh,     d.CornerLow,           d.MasterClock / 1000};
@@ -646,8 +646,8 @@ void TazoView::OnParameterChanged()
         if (std::fabs(after[i] - before[i]) >= 0.001)
             changed = true;
     if (!changed)
-        changed =
-            std::fabs(MaxInputVoltage - maxBefore) >= 0.001 || std::fabs(design.CamClock - camBefore) >= 0.5;
+        changed = std::fabs(design.MaxInputVoltage - maxBefore) >= 0.001 ||
+                  std::fabs(design.CamClock - camBefore) >= 0.5;
     if (changed)
         markModified();
     EnableFrequencyFields();
@@ -774,6 +774,7 @@ void TazoView::onSmallSignal()
 void TazoView::onMaxInputDone()
 {
     UpdateData(true);
+    design.MaxInputVoltage = scanOr(MaxInputText, design.MaxInputVoltage);
     design.SmallSignal = 0;
     UpdateData(false);
     markModified();

@@ -100,7 +100,6 @@ public:
     int ShowMagnitudeDb = 1, ShowMagnitudeVV = 0, ShowPhaseDeg = 0, ShowPhaseRad = 0, ShowGroupDelay = 0;
     int ShowStep = 0, ShowImpulse = 0, ShowPoleZero = 0;
     int MagnitudeInDb = 1;
-    double MaxInputVoltage = 4.0;
     int TargetChip = 2;
     int ExistingDesignWarning = 1;
     int AutoResend = 0;

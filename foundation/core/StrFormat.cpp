@@ -99,4 +99,21 @@ void appendInt(std::string& out, int value)
     out.append(buf, r.ptr);
 }
 
+std::string shownName(std::string_view name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (const char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "<0x%02X>", unsigned(c));
+            out += code;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 } // namespace vemo

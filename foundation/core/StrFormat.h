@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vemo {
 
@@ -19,6 +20,10 @@ std::string strFormat(const char* fmt, ...);
 // simulation's step texts are built of many such numbers).
 void appendFixed(std::string& out, double value, int decimals = 6);
 void appendInt(std::string& out, int value);
+
+// A name read from a file as a message quotes it: each control character (below 0x20, and 0x7F) is
+// written as "<0xNN>", so that the name cannot read as another.
+std::string shownName(std::string_view name);
 
 namespace detail {
 inline constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QBoxLayout>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -66,7 +67,7 @@ const std::array<int, Ip_debug_dialog::kCheckCount>& Ip_debug_dialog::CheckIds()
 Ip_debug_dialog::Ip_debug_dialog(CAMg* cam, QWidget* parent) : ModalDialog(parent), myCam(cam)
 {
     setWindowTitle("IP Debug Dialog");
-    resize(dlu(0, 0, 533, 377).size());
+    setFixedSize(dlu(0, 0, 533, 377).size());
     for (int k = 0; k < kCheckCount; ++k) {
         auto* box = new QCheckBox(QString("Netlist_%1_check").arg(k + 1), this);
         box->setObjectName(QString::number(CheckIds()[size_t(k)]));
@@ -184,21 +185,33 @@ DisplayText::DisplayText(QWidget* parent, const std::string& text) : ModalDialog
 {
     setWindowTitle("Text Display");
     resize(dlu(0, 0, 398, 252).size());
+    // The edit fills the window above the two buttons; the layout keeps the buttons in view however
+    // small the window is made.
+    auto* layout = new QVBoxLayout(this);
+    const QRect margin = dlu(0, 0, 7, 7);
+    layout->setContentsMargins(margin.width(), margin.height(), margin.width(), margin.height());
     myEdit = new QPlainTextEdit(this);
     myEdit->setObjectName(QString::number(IDC_TEXT));
     myEdit->setReadOnly(true);
     myEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
-    myEdit->setGeometry(dlu(7, 7, 384, 214));
+    layout->addWidget(myEdit, 1);
+    auto* buttons = new QHBoxLayout;
     auto* run = new QPushButton("RUN", this);
     run->setObjectName(QString::number(IDC_RUN));
-    run->setGeometry(dlu(100, 228, 60, 16));
     run->setAutoDefault(false);
     connect(run, &QPushButton::clicked, this, [this] { OnRun(); });
     auto* step = new QPushButton("STEP", this);
     step->setObjectName(QString::number(IDC_STEP));
-    step->setGeometry(dlu(240, 228, 60, 16));
     step->setDefault(true);
     connect(step, &QPushButton::clicked, this, [this] { OnStep(); });
+    const QSize button = dlu(0, 0, 60, 16).size();
+    for (QPushButton* b : {run, step}) {
+        b->setMinimumSize(button);
+        buttons->addStretch(1);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
 }
 
 std::string DisplayText::FormatText(const std::string& text)

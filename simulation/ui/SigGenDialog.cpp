@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -552,7 +553,12 @@ void SigGenDialog::closeEvent(QCloseEvent* event)
 
 bool SigGenDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && !myClosing) {
+    // Only a move to another control checks the field: another window taking the focus (the box of
+    // a check already under way, a menu) leaves it where it was.
+    const auto reason =
+        event->type() == QEvent::FocusOut ? static_cast<QFocusEvent*>(event)->reason() : Qt::OtherFocusReason;
+    if (event->type() == QEvent::FocusOut && !myClosing && reason != Qt::ActiveWindowFocusReason &&
+        reason != Qt::PopupFocusReason) {
         if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
             const int id = edit->objectName().toInt();
             QPointer<SigGenDialog> self(this);

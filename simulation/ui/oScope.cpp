@@ -280,8 +280,12 @@ public:
         auto* close = new QPushButton("Close", this);
         close->setDefault(true);
         right->addWidget(close, 7, 5);
-        right->setRowStretch(8, 1);
-        grid->addLayout(right, 0, 1, 2, 1, Qt::AlignTop);
+        // At the opening size the controls start at the top; as the window grows they keep their
+        // distance from the bottom and right edges.
+        auto* column = new QVBoxLayout;
+        column->addStretch(1);
+        column->addLayout(right);
+        grid->addLayout(column, 0, 1, 2, 1);
 
         auto* bottom = new QHBoxLayout;
         bottom->addWidget(new QLabel("Start:", this));
@@ -296,6 +300,10 @@ public:
         endEdit = makeReadout(kCursorColor);
         bottom->addWidget(endEdit);
         grid->addLayout(bottom, 1, 0);
+        ensurePolished();
+        const int leftHeight =
+            display->sizeHint().height() + grid->verticalSpacing() + bottom->sizeHint().height();
+        column->addSpacing(std::max(0, leftHeight - right->sizeHint().height()));
 
         timeDivSpin->changed = [this](int v) { myScope.SetTimePerDivisionIndex(v); };
         startSpin->changed = [this](int v) { myScope.SetStartOffset(v); };

@@ -6,6 +6,7 @@
 
 class McuGroupBox : public QWidget
 {
+    Q_OBJECT
 public:
     explicit McuGroupBox(QWidget* parent = nullptr) : QWidget(parent) {}
 

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QHeaderView>
 #include <QPainter>
 #include <functional>
 
@@ -43,6 +44,10 @@ McuModuleTree::McuModuleTree(QWidget* parent) : QTreeWidget(parent)
 {
     setHeaderHidden(true);
     setColumnCount(1);
+    // Long names stay whole: the column is as wide as they are, and the tree scrolls across.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setEnabled(false);
     setIconSize(QSize(16, 15));
     connect(this, &QTreeWidget::currentItemChanged, this,
@@ -116,6 +121,16 @@ void McuModuleTree::SetUp(QWidget* host, const QRect& panelRect)
     myMessage->SetWindowText("No Tree Loaded");
     myMessage->show();
     setEnabled(false);
+}
+
+void McuModuleTree::SetPanelRect(const QRect& panelRect)
+{
+    myPanelRect = panelRect;
+    if (myMessage)
+        myMessage->setGeometry(panelRect);
+    for (const auto& [item, data] : myItems)
+        if (QWidget* panel = data ? data->GetPanel() : nullptr)
+            panel->setGeometry(panelRect);
 }
 
 void McuModuleTree::AddScheme(McuTreeScheme* scheme)

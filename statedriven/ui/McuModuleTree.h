@@ -33,6 +33,8 @@ public:
     ~McuModuleTree() override;
 
     void SetUp(QWidget* host, const QRect& panelRect);
+    // Moves the message window and every panel to a new panel rectangle (the host was resized).
+    void SetPanelRect(const QRect& panelRect);
     // The tree takes the scheme.
     void AddScheme(McuTreeScheme* scheme);
     void ShowScheme(const std::string& name);

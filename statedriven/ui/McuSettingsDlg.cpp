@@ -16,7 +16,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QDialogButtonBox>
 #include <QPushButton>
+#include <QResizeEvent>
 
 namespace {
 
@@ -78,27 +80,50 @@ McuSettingsDlg::McuSettingsDlg(QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle("CAM C Code Functions");
     setModal(true);
-    setFixedSize(700, 470);
-    auto* frame = new QGroupBox(this);
-    frame->setGeometry(8, 4, 252, 420);
+    // The layout below is for this size; a larger window gives the tree a third of the extra width
+    // and the panel the rest.
+    setMinimumSize(kWidth, kHeight);
+    resize(kWidth, kHeight);
+    myFrame = new QGroupBox(this);
     auto* label = new QLabel("Group By", this);
     label->setGeometry(18, 20, 60, 24);
     myGroupBy = new QComboBox(this);
     myGroupBy->setObjectName("GroupBy5519");
-    myGroupBy->setGeometry(80, 20, 170, 24);
     myTree = new McuModuleTree(this);
-    myTree->setGeometry(18, 52, 232, 332);
     myOnlyProgrammable = new QCheckBox("Only show programmable items.", this);
     myOnlyProgrammable->setObjectName("OnlyProgrammable5560");
-    myOnlyProgrammable->setGeometry(18, 392, 232, 22);
     myPanelArea = new QWidget(this);
-    myPanelArea->setGeometry(270, 10, 422, 414);
     const vemo::DialogButtonRow& row =
         PlaceButtonRow(270, 436, 90, 26, 6, "OK", "Cancel", [] { return kHelpContext; });
+    myButtons = row.box;
     myDisplay = button(this, "Display Options...", 558, 436, 134);
+    layOut();
     connect(row.accept, &QPushButton::clicked, this, [this] { onOk(); });
     connect(row.reject, &QPushButton::clicked, this, [this] { reject(); });
     connect(myDisplay, &QPushButton::clicked, this, [this] { onDisplayOptions(); });
+}
+
+void McuSettingsDlg::layOut()
+{
+    const int dw = width() - kWidth, dh = height() - kHeight;
+    const int left = 252 + dw / 3;
+    myFrame->setGeometry(8, 4, left, 420 + dh);
+    myGroupBy->setGeometry(80, 20, left - 82, 24);
+    myTree->setGeometry(18, 52, left - 20, 332 + dh);
+    myOnlyProgrammable->setGeometry(18, 392 + dh, left - 20, 22);
+    const QRect panel(left + 18, 10, width() - left - 26, 414 + dh);
+    if (myPanelArea)
+        myPanelArea->setGeometry(panel);
+    else
+        myTree->SetPanelRect(panel);
+    myButtons->move(panel.left(), 436 + dh);
+    myDisplay->move(width() - 8 - myDisplay->width(), 436 + dh);
+}
+
+void McuSettingsDlg::resizeEvent(QResizeEvent* event)
+{
+    ModalDialog::resizeEvent(event);
+    layOut();
 }
 
 McuSettingsDlg::~McuSettingsDlg()
@@ -204,12 +229,15 @@ void McuSettingsDlg::onDisplayOptions()
 McuModuleSettingsDlg::McuModuleSettingsDlg(CAMg& cam, QWidget* parent) : ModalDialog(parent), myCam(cam)
 {
     setModal(true);
-    setFixedSize(600, 440);
+    // The code view takes what a larger window adds; the buttons keep to the bottom edge.
+    setMinimumSize(kWidth, kHeight);
+    resize(kWidth, kHeight);
     myPanelArea = new QWidget(this);
-    myPanelArea->setGeometry(8, 8, 584, 386);
     const vemo::DialogButtonRow& row =
         PlaceButtonRow(8, 404, 90, 26, 6, "OK", "Cancel", [] { return kHelpContext; });
+    myButtons = row.box;
     myDisplay = button(this, "Display Options...", 458, 404, 134);
+    layOut();
     connect(row.accept, &QPushButton::clicked, this, [this] { onOk(); });
     connect(row.reject, &QPushButton::clicked, this, [this] { reject(); });
     connect(myDisplay, &QPushButton::clicked, this, [this] {
@@ -217,6 +245,24 @@ McuModuleSettingsDlg::McuModuleSettingsDlg(CAMg& cam, QWidget* parent) : ModalDi
         if (dialog.DoModal() == QDialog::Accepted)
             McuDisplay().NotifyObservers();
     });
+}
+
+void McuModuleSettingsDlg::layOut()
+{
+    const int dh = height() - kHeight;
+    const QRect panel(8, 8, width() - 16, 386 + dh);
+    if (myView)
+        myView->setGeometry(panel);
+    else if (myPanelArea)
+        myPanelArea->setGeometry(panel);
+    myButtons->move(8, 404 + dh);
+    myDisplay->move(width() - 8 - myDisplay->width(), 404 + dh);
+}
+
+void McuModuleSettingsDlg::resizeEvent(QResizeEvent* event)
+{
+    ModalDialog::resizeEvent(event);
+    layOut();
 }
 
 void McuModuleSettingsDlg::initDialog()

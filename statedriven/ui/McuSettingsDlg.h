@@ -13,7 +13,10 @@ class McuCodeView;
 class McuModuleTree;
 class QCheckBox;
 class QComboBox;
+class QDialogButtonBox;
+class QGroupBox;
 class QPushButton;
+class QResizeEvent;
 
 class McuDisplayDlg : public ModalDialog<McuDisplayDlg>
 {
@@ -55,13 +58,18 @@ public:
 
 protected:
     void done(int result) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static constexpr int kWidth = 700, kHeight = 470;
+    void layOut();
     void initDialog();
     void onOk();
     void onCancel();
     void onDisplayOptions();
 
+    QGroupBox* myFrame = nullptr;
+    QDialogButtonBox* myButtons = nullptr;
     McuModuleTree* myTree = nullptr;
     QComboBox* myGroupBy = nullptr;
     QCheckBox* myOnlyProgrammable = nullptr;
@@ -83,10 +91,16 @@ public:
     McuCodeView* GetCodeView() const { return myView; }
     QPushButton* DisplayButton() const { return myDisplay; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    static constexpr int kWidth = 600, kHeight = 440;
+    void layOut();
     void initDialog();
     void onOk();
 
+    QDialogButtonBox* myButtons = nullptr;
     CAMg& myCam;
     McuCodeView* myView = nullptr;
     QWidget* myPanelArea = nullptr;

@@ -1,5 +1,6 @@
 #include "statedriven/ui/StateDrivenSettingsDlg.h"
 
+#include "foundation/DialogLayout.h"
 #include "foundation/ModalDialog.h"
 #include "statedriven/ui/McuOptionPages.h"
 
@@ -8,15 +9,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-} // namespace
-
 OutputSettingsDlg::OutputSettingsDlg(QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle("State-driven Dynamic Configuration Options");
     setModal(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setMinimumWidth(vemo::TitleWidthNeeded(this));
     auto* layout = new QVBoxLayout(this);
     myTabs = new QTabWidget;
     myGeneral = new McuPageGeneral;

@@ -145,6 +145,8 @@ TEST(ClipboardText, LinesAreCutAtEverySeparator)
         {"a_\r\n_tail without separator", {"a"}},
         {"no separator at all\n", {}},
         {"_\r\n__\r\n_", {"", ""}},
+        // A line's text ends at its first carriage return, as the design file's reader ends it.
+        {"MODULE:\r\n_\r\n_\r\n_\r\n_a\rb\nc\rd_\r\n_\r_\r\n_", {"MODULE:\n", "\n", "a\nc", ""}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(vemo::clip::SplitLines(c.text), c.lines) << c.text;
@@ -855,6 +857,7 @@ TEST_F(ClipboardTest, ADamagedTextNamesTheRecordsLeftOut)
         std::string named;
         // A mesh read and dropped keeps its entry for reuse, as after any wire's deletion.
         bool meshRead = false;
+        std::string told = ""; // what the reader told of the record, after the refusal
     } cases[] = {
         {"the start of four CAM records",
          [&](std::vector<std::string>& d) {
@@ -866,7 +869,9 @@ TEST_F(ClipboardTest, ADamagedTextNamesTheRecordsLeftOut)
          true},
         {"the start of the mesh",
          [&](std::vector<std::string>& d) { d[meshStart] = "START_KP40_WIRE_MESX:\n"; },
-         "the wire mesh record ending at line " + lineOf(meshEnd)},
+         "the wire mesh record ending at line " + lineOf(meshEnd), false,
+         " The net \"n1\" was dropped: its section has no START_KP40_WIRE_MESH: line, line " +
+             lineOf(meshStart) + "."},
         {"the start of the chip",
          [&](std::vector<std::string>& d) { d[chipBegin] = "BEGIN_VEMO_CHIPSAVX:\n"; },
          "the chip record ending at line " + lineOf(chipEnd)},
@@ -885,7 +890,7 @@ TEST_F(ClipboardTest, ADamagedTextNamesTheRecordsLeftOut)
         const int live = id_table::Global()->GetLiveObjectCount();
         command(ClipboardManager::kCmdPaste);
         EXPECT_EQ(statusText(),
-                  "Paste Error - the clipboard data is damaged: " + k.named + " could not be read.");
+                  "Paste Error - the clipboard data is damaged: " + k.named + " could not be read." + k.told);
         EXPECT_FALSE(clip().IsPasting());
         EXPECT_EQ(plainCams().size(), cams);
         EXPECT_EQ(view->Model().wireList.size(), wires);

@@ -140,14 +140,7 @@ protected:
         return c;
     }
     // Download frames the board got (polls and queries left out).
-    std::vector<std::string> downloads()
-    {
-        std::vector<std::string> out;
-        for (const std::string& f : board.frames())
-            if (f.size() > 5)
-                out.push_back(f);
-        return out;
-    }
+    std::vector<std::string> downloads() { return board.downloads(); }
     std::string payloadOf(chip& c, bool downloading, int boardType)
     {
         c.RouteCircuit();
@@ -356,6 +349,91 @@ TEST_F(ConfigOutput, FlashRegionGetsEveryChip)
         EXPECT_EQ(sent[k].substr(5), payloadOf(*chips()[k], false, -1)) << k;
     }
     EXPECT_EQ(boxes, 1); // the first chip's failure
+}
+
+// Chips of one output that share a device ID (ID1, whose low byte the header carries) are named in one
+// warning before the output, whether the numbering or a typed number gave it; every chip of the output
+// still goes, each header with its own chip's ID.
+TEST_F(ConfigOutput, ChipsSharingADeviceIdAreNamedAndEveryChipGoes)
+{
+    addThirdChip();
+    const std::vector<chip*> all = chips();
+    ASSERT_EQ(all.size(), 3u);
+    board.start([](const std::string& frame) -> std::string {
+        if (frame == "T")
+            return "410R06|411R06|310R06|END";
+        return frame == "?" ? "0" : "";
+    });
+    enum Output { Files, Download, Selected, Flash };
+    struct Row
+    {
+        Output output;
+        std::array<int, 3> ids;
+        std::vector<int> selected; // for the download of the selected chips
+        const char* shared;        // the warning's lines, empty for none
+    };
+    const Row rows[] = {
+        {Files, {1, 2, 3}, {}, ""},
+        {Files, {5, 5, 5}, {}, "chip1, chip2 and chip3 share ID1 5."},
+        {Download, {1, 257, 2}, {}, "chip1 (ID1 1) and chip2 (ID1 257) share the device ID 1."},
+        {Download, {4, 9, 4}, {}, "chip1 and chip3 share ID1 4."},
+        {Flash, {7, 8, 7}, {}, "chip1 and chip3 share ID1 7."},
+        {Flash, {6, 6, 3}, {}, "chip1 and chip2 share ID1 6."},
+        {Selected, {4, 4, 9}, {0, 2}, ""},
+        {Selected, {4, 4, 9}, {0, 1}, "chip1 and chip2 share ID1 4."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.ids[0]) + " " + std::to_string(row.ids[1]) + " " +
+                     std::to_string(row.ids[2]) + ", output " + std::to_string(row.output));
+        for (size_t k = 0; k < 3; ++k)
+            all[k]->SetId1(row.ids[k]);
+        boxTexts.clear();
+        boxes = 0;
+        const size_t before = downloads().size();
+        std::vector<chip*> going = all;
+        std::vector<std::string> headers; // the device byte each chip's output carries, in hex
+        if (row.output == Files) {
+            ui.files.clear();
+            ui.askedNames.clear();
+            for (size_t k = 0; k < 3; ++k)
+                ui.files.push_back({root + "shared" + std::to_string(k) + ".bin", 6});
+            vemo::WriteConfigurationFiles(ctx, 6);
+            for (const ScriptedUi::FileAnswer& f : ui.files) {
+                const std::string bytes = readBytes(f.path);
+                ASSERT_GT(bytes.size(), 10u) << f.path;
+                headers.push_back(vemo::strFormat("%02X", unsigned(uint8_t(bytes[5 + 5]))));
+            }
+        } else {
+            if (row.output == Download)
+                EXPECT_EQ(vemo::DownloadConfigurationToSerialPort(ctx, false), 0);
+            else if (row.output == Flash)
+                vemo::WriteConfigurationToFlash(ctx, 1);
+            else {
+                host.selected.clear();
+                going.clear();
+                for (int k : row.selected) {
+                    host.selected.push_back(all[size_t(k)]);
+                    going.push_back(all[size_t(k)]);
+                }
+                EXPECT_EQ(vemo::DownloadConfigurationToSerialPort(ctx, true), 0);
+            }
+            const std::vector<std::string> sent = downloads();
+            // Target, length, five zero bytes, then the header: synch, four JTAG bytes, the device ID.
+            for (size_t k = before; k < sent.size(); ++k)
+                headers.push_back(sent[k].substr(1 + 4 + 10 + 5 * 2, 2));
+        }
+        ASSERT_EQ(headers.size(), going.size()) << "every chip of the output goes";
+        for (size_t k = 0; k < going.size(); ++k)
+            EXPECT_EQ(headers[k], vemo::strFormat("%02X", unsigned(going[k]->GetId1() & 0xFF))) << k;
+        if (row.shared[0] == '\0') {
+            EXPECT_EQ(boxes, 0) << boxTexts.front();
+        } else {
+            ASSERT_EQ(boxes, 1);
+            EXPECT_EQ(boxTexts[0], std::string("Warning: chips share a device ID (ID1), so that their "
+                                               "configurations cannot be told apart:\n\n    ") +
+                                       row.shared + "\n\nGive each chip its own ID1.\n");
+        }
+    }
 }
 
 TEST_F(ConfigOutput, ApplicationImages)

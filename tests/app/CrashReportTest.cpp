@@ -443,12 +443,15 @@ struct ChildResult
 };
 
 ChildResult runChild(const std::string& root, const std::vector<std::string>& args, const std::string& action,
-                     const std::string& comment = std::string(), bool crashHandler = true)
+                     const std::string& comment = std::string(), bool crashHandler = true,
+                     const std::string& recoveryLimit = std::string())
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!crashHandler)
         env.insert("CRASH_CHILD_NOCRASHHANDLER", "1");
+    if (!recoveryLimit.empty())
+        env.insert("CRASH_CHILD_RECOVERY_LIMIT", QString::fromStdString(recoveryLimit));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(root + "config"));
     env.insert("CRASH_CHILD_ACTION", QString::fromStdString(action));
@@ -623,6 +626,37 @@ TEST(CrashingProgram, CloseLeavesTheDesignModifiedWhenNoRecoveryDesignWasSaved)
         EXPECT_EQ(r.code, 1) << r.out;
         EXPECT_TRUE(has(r.out, blocked ? "modified after: 1\n" : "modified after: 0\n")) << r.out;
         EXPECT_EQ(QFile::exists(QString::fromStdString(f.root + "Recovery/Recover.vmo")), !blocked);
+    }
+}
+
+// A design past the limits of a design's text would leave a recovery file the reader refuses, the only
+// copy of the work: none is written, and the crash dialog says plainly why in place of its promise, after
+// a fault (the reporter is told by the faulting process) and after an escaped exception; within the
+// limits the dialog promises the recovery file, which is there.
+TEST(CrashingProgram, ARecoveryDesignTheReaderWouldRefuseIsNotWrittenAndTheDialogSaysSo)
+{
+    struct Case
+    {
+        const char* mode;
+        const char* limit;
+        bool saved;
+    } cases[] = {{"null", "1000", false}, {"throw-std", "1000", false}, {"throw-std", "100000000", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.limit);
+        ChildFolder f;
+        ChildResult r = runChild(f.root, {f.root, c.mode, sampleDesign()}, "close", "", true, c.limit);
+        EXPECT_TRUE(has(r.out, "crash dialog\n")) << r.out;
+        EXPECT_EQ(QFile::exists(QString::fromStdString(f.root + "Recovery/Recover.vmo")), c.saved) << r.out;
+        if (c.saved) {
+            EXPECT_TRUE(has(r.out, "recovery: QuorlexDesigner2 will attempt to save your current work"))
+                << r.out;
+            continue;
+        }
+        EXPECT_TRUE(has(r.out, "recovery: QuorlexDesigner2 could not save your current work in a recovery "
+                               "file: The design's text would be "))
+            << r.out;
+        EXPECT_TRUE(has(r.out, "more than the 1000 bytes a design file may hold")) << r.out;
+        EXPECT_FALSE(has(r.out, "will attempt to save")) << r.out;
     }
 }
 

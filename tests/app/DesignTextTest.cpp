@@ -82,9 +82,10 @@ struct Row
     // line is one more than the record's line (the version line stands first).
     std::string refusal;
     bool pasted = true; // the row's lines put on the clipboard too
-    // For a row that loads: what its message says before "line %d" ("" when it loads silently),
-    // the box its load shows ("" for none), and what the paste's refusal says when its paste is
-    // refused with the line ("" when the paste goes as the open does).
+    // For a row that loads: what its message says before "line %d" ("" when it loads silently) and
+    // the box its load shows ("" for none); what the paste's refusal says when its paste is refused
+    // with the line though the open loads, or when it says other than the open's refusal ("" when the
+    // paste goes as the open does).
     std::string told = "";
     std::string box = "";
     std::string pasteRefusal = "";
@@ -99,9 +100,23 @@ protected:
         startWindow();
         if (HasFatalFailure())
             return;
-        // The design the rows edit: the new design's chip holding two CAMs of the fixture, the first
-        // one's output wired to the second one's input and a generator on the first one's input.
         newDesignCams = cams();
+        // The reports a load shows are read and closed; any other window is one nobody expects.
+        answers->tolerate([](QWidget* w) { return dynamic_cast<VMMsgBox*>(w) && buttonNamed(w, "OK"); },
+                          [this](QWidget* w) {
+                              boxTexts.push_back(
+                                  static_cast<VMMsgBox*>(w)->RichEdit()->toPlainText().toStdString());
+                              QTest::mouseClick(buttonNamed(w, "OK"), Qt::LeftButton);
+                          });
+        makeBase();
+        frame->GetDocument().SetModifiedFlag(false);
+        boxTexts.clear();
+    }
+
+    // The design the rows edit: the new design's chip holding two CAMs of the fixture, the first one's
+    // output wired to the second one's input and a generator on the first one's input.
+    virtual void makeBase()
+    {
         chip* c = chips().front();
         CAMg* cam = placeCam(c, "Gain1", 60, 60);
         CAMg* next = placeCam(c, "Gain2", 200, 60);
@@ -123,15 +138,11 @@ protected:
         std::string error;
         ASSERT_EQ(vemo::readDesignLines(path, base, error), 0) << error;
         baseCams = cams();
-        frame->GetDocument().SetModifiedFlag(false);
-        // The reports a load shows are read and closed; any other window is one nobody expects.
-        answers->tolerate([](QWidget* w) { return dynamic_cast<VMMsgBox*>(w) && buttonNamed(w, "OK"); },
-                          [this](QWidget* w) {
-                              boxTexts.push_back(
-                                  static_cast<VMMsgBox*>(w)->RichEdit()->toPlainText().toStdString());
-                              QTest::mouseClick(buttonNamed(w, "OK"), Qt::LeftButton);
-                          });
+        pastedCams = 2;
     }
+
+    // The lines of the base a paste takes: the two fixture CAMs' records and their net's section.
+    virtual std::pair<int, int> pastedRange() const { return pastedRecords(base); }
 
     std::string boxesShown()
     {
@@ -167,7 +178,8 @@ protected:
         return lines;
     }
 
-    // Ctrl+V of a clipboard text in a new design, dropped with the mouse beside the chip; the status text.
+    // Ctrl+V of a clipboard text in a new design, dropped with the mouse beside the chip (the moves come
+    // with Ctrl still down, as the key left it); the status text.
     std::string pasteByKeys(const Lines& text)
     {
         choose({"File", "New"});
@@ -224,6 +236,7 @@ protected:
                 SCOPED_TRACE("File > Open");
                 messages.clear();
                 const std::string refusal = openByMenu(path);
+                showsNoControlCharacter(refusal);
                 if (refused) {
                     EXPECT_NE(refusal.find(row.refusal), std::string::npos) << refusal;
                     EXPECT_NE(refusal.find(vemo::strFormat("line %d", named + 1)), std::string::npos)
@@ -254,14 +267,16 @@ protected:
             [&] {
                 SCOPED_TRACE("paste");
                 // The records as the row left them: their lines in the design, less or more by the edit.
-                const auto [first, past] = pastedRecords(base);
+                const auto [first, past] = pastedRange();
                 Lines text{edited.front()};
                 text.insert(text.end(), edited.begin() + first,
                             edited.begin() + past + int(edited.size() - base.size()));
                 messages.clear();
                 const std::string status = pasteByKeys(text);
+                showsNoControlCharacter(status);
                 if (refused || !row.pasteRefusal.empty()) {
-                    EXPECT_NE(status.find(refused ? row.refusal : row.pasteRefusal), std::string::npos)
+                    EXPECT_NE(status.find(row.pasteRefusal.empty() ? row.refusal : row.pasteRefusal),
+                              std::string::npos)
                         << status;
                     EXPECT_EQ(status.rfind("Paste Error", 0), 0u) << status;
                     EXPECT_NE(status.find(vemo::strFormat("line %d", named - first + 2)), std::string::npos)
@@ -271,18 +286,34 @@ protected:
                 }
                 ASSERT_EQ(status, "Paste successful.");
                 toldOnce(row, named - first + 2);
-                EXPECT_EQ(cams(), newDesignCams + 2);
+                EXPECT_EQ(cams(), newDesignCams + pastedCams);
                 const std::string pasted = root + "pasted.vmo";
                 QFile::remove(QString::fromStdString(pasted));
                 saveByMenu(pasted);
                 // The new design's cells take their restored variables at their first load.
                 messages.clear();
                 ASSERT_EQ(openByMenu(pasted), "");
-                EXPECT_EQ(cams(), newDesignCams + 2);
+                EXPECT_EQ(cams(), newDesignCams + pastedCams);
                 reopensTheSame(pasted, saveByMenu(pasted));
             }();
         }
         EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+    }
+
+    // A name from the file that a text quotes shows its control characters escaped: a raw one would
+    // make it read as another name. The messages shown so far are looked at too.
+    void showsNoControlCharacter(const std::string& text)
+    {
+        std::vector<std::string> shown(messages);
+        shown.push_back(text);
+        for (const std::string& t : shown)
+            for (const char ch : t) {
+                const unsigned char c = static_cast<unsigned char>(ch);
+                if ((c < 0x20 && ch != '\n') || c == 0x7F) {
+                    ADD_FAILURE() << vemo::strFormat("the character 0x%02X is shown in: ", unsigned(c)) << t;
+                    break;
+                }
+            }
     }
 
     // The message of a row that loads: one of those shown, with the line; none for a row without one.
@@ -305,7 +336,43 @@ protected:
 
     POINT drop{};
     Lines base;
-    int newDesignCams = 0, baseCams = 0;
+    int newDesignCams = 0, baseCams = 0, pastedCams = 0;
+};
+
+// The rows on a shipped sample: one chip with its cells, three CAMs and four nets. A paste takes its
+// records from the first CAM's to the chip's, and its chip is dropped right of the new design's chip.
+class SampleTexts : public DesignTexts
+{
+protected:
+    void makeBase() override
+    {
+        const std::string sample = sampleCopy("OneChip.vmo");
+        std::string error;
+        ASSERT_EQ(vemo::readDesignLines(sample, base, error), 0) << error;
+        ASSERT_EQ(openByMenu(sample), "");
+        baseCams = cams();
+        pastedCams = baseCams;
+        const RECT pasted = normalized(chips().front()->GetDeviceRect());
+        choose({"File", "New"});
+        ASSERT_TRUE(answers->settle()) << answers->next();
+        const RECT own = normalized(chips().front()->GetDeviceRect());
+        // The group is grabbed at one of its objects: a whole chip's width and a margin to the right of the
+        // new design's chip, its area is clear of it wherever the grab lies.
+        drop = POINT{own.right + (pasted.right - pasted.left) + 60, (own.top + own.bottom) / 2};
+        ASSERT_LT(drop.x + 40, view->viewport()->width());
+    }
+
+    std::pair<int, int> pastedRange() const override
+    {
+        const int first = lineStarting(base, "MODULE:\n");
+        int chipEnd = -1;
+        for (int k = lineStarting(base, "END_VEMO_CHIPSAVE:"); k >= 0;
+             k = lineStarting(base, "END_VEMO_CHIPSAVE:", size_t(k) + 1))
+            chipEnd = k;
+        EXPECT_GT(first, 0);
+        EXPECT_GT(chipEnd, first);
+        return {first - 1, chipEnd + 1};
+    }
 };
 
 // A text inserted after the first line of the fixture CAM's record that begins with after.
@@ -473,7 +540,9 @@ TEST_F(DesignTexts, AControlCharacterInANameIsRefusedWithItsLine)
             // A net whose record cannot be read is dropped, and told so; a generator keeps its own name.
             if (std::string(f.what) == "a net")
                 rows.push_back({vemo::strFormat("the character 0x%02X in the name of %s", c, f.what),
-                                controlIn(f, c), "", true, why, "", "could not be read"});
+                                controlIn(f, c), "", true,
+                                vemo::strFormat("The net \"n<0x%02X>1\" was dropped: its record ", c) + why, "",
+                                "could not be read"});
             else if (std::string(f.what) == "a generator")
                 rows.push_back({vemo::strFormat("the character 0x%02X in the name of %s", c, f.what),
                                 controlIn(f, c), "", false, why});
@@ -516,9 +585,9 @@ TEST_F(DesignTexts, ADamagedNetIsToldWithItsNameAndLine)
                         },
                         "", true, "The net \"n1\" was dropped", "", "could not be read"});
     // Each keyword line of the net's section damaged: misspelt, a NUL in it, or another keyword in its
-    // place. The net is told dropped with its name and the line the reader stopped at; a section that
-    // does not start is no section, and its wire is read as an older file's; a routed wire's record
-    // that does not start leaves a wire without ends, which is dropped as such.
+    // place. The net is told dropped with its name and the line the reader stopped at, or, for a
+    // section without its start line, that line; a routed wire's record that does not start leaves a
+    // wire without ends, which is dropped as such.
     for (const char* keyword : kNetKeywordLines)
         for (const char* damage : {"misspelt", "a NUL", "SUBNET:"}) {
             const std::string k = keyword;
@@ -526,7 +595,7 @@ TEST_F(DesignTexts, ADamagedNetIsToldWithItsNameAndLine)
             const bool noWireRecord = k == "SAVED_VARIABLES: KP40_compound_wire";
             const bool noEnd = k == "END_KP40_WIRE_MESH:";
             rows.push_back({"the net's " + k + " line, " + damage,
-                            [k, damage, noSection, noWireRecord, noEnd](Lines& lines) {
+                            [k, damage, noWireRecord, noEnd](Lines& lines) {
                                 const int at = lineAfter(lines, "START_KP40_WIRE_MESH:", k);
                                 std::string& l = lines[size_t(at)];
                                 if (std::string(damage) == "misspelt")
@@ -536,8 +605,6 @@ TEST_F(DesignTexts, ADamagedNetIsToldWithItsNameAndLine)
                                 else
                                     l = "SUBNET:\n";
                                 // The line each message names.
-                                if (noSection)
-                                    return lineStarting(lines, "END_KP40_WIRE_MESH:", size_t(at));
                                 if (noWireRecord)
                                     return lineAfter(lines,
                                                      "START_KP40_WIRE_MESH:", "START_KP40_COMPOUND_WIRES:");
@@ -546,13 +613,112 @@ TEST_F(DesignTexts, ADamagedNetIsToldWithItsNameAndLine)
                                 return at;
                             },
                             "", true,
-                            noSection      ? ""
-                            : noWireRecord ? "A wire of net \"n1\" was dropped"
-                                           : "The net \"n1\" was dropped",
-                            noSection      ? "based on an older file format"
-                            : noWireRecord ? "Some wires were corruped"
-                                           : "",
+                            noWireRecord ? "A wire of net \"n1\" was dropped" : "The net \"n1\" was dropped",
+                            noWireRecord ? "Some wires were corruped" : "",
                             noSection ? "the wire mesh record ending at line" : "could not be read"});
         }
+    runRows(rows);
+}
+
+// An empty, blank or line-end entry after each netlist keyword, and a text whose lines end in CR LF: a
+// line's text ends at its first carriage return in a paste as in the design file, so each loads and
+// pastes as its text without the carriage returns does.
+TEST_F(DesignTexts, EntriesAfterNetlistKeywordsAndCrLfLineEndsReadAsTheFileReadsThem)
+{
+    std::vector<Row> rows;
+    for (const char* keyword : {"OUTPUT:", "INPUT:", "NULL_INPUT:", "CLOCKA:"})
+        for (const char* entry : {"", " ", "\n", "\r\n"}) {
+            std::string shown = entry;
+            for (const auto& [from, to] : {std::pair<std::string, std::string>{"\r", "CR"}, {"\n", "LF"}})
+                for (size_t at = shown.find(from); at != std::string::npos; at = shown.find(from))
+                    shown.replace(at, from.size(), to);
+            // The keyword and its entry as the netlist writer makes them: two elements of the text.
+            rows.push_back({std::string(keyword) + " followed by \"" + shown + "\"",
+                            [keyword, entry](Lines& lines) {
+                                const int at = lineAfter(lines, " MODULE_NAME: Inverting", "OUTPUT:  out1 ");
+                                lines.insert(lines.begin() + at + 1, {std::string(keyword) + "  ", entry});
+                                return -1;
+                            },
+                            ""});
+        }
+    rows.push_back({"every line ending in CR LF",
+                    [](Lines& lines) {
+                        for (std::string& l : lines)
+                            if (!l.empty() && l.back() == '\n')
+                                l.insert(l.size() - 1, "\r");
+                        return -1;
+                    },
+                    ""});
+    runRows(rows);
+}
+
+// A net's section without its start line, or with a misspelt one or one holding a NUL, for the first
+// net of a design of four and for one in the middle: the net is told dropped with its name and the line
+// the start line should be at.
+TEST_F(SampleTexts, ANetWithoutItsStartLineIsToldDroppedWithItsNameAndLine)
+{
+    std::vector<Row> rows;
+    for (const std::string net : {"Vin", "Mid"})
+        for (const std::string damage : {"missing", "misspelt", "a NUL"})
+            rows.push_back({"the start line of net " + net + " " + damage,
+                            [net, damage](Lines& lines) {
+                                int at = lineStarting(lines, "MeshName \"" + net + "\"");
+                                while (at > 0 && lines[size_t(at)] != "START_KP40_WIRE_MESH:\n")
+                                    --at;
+                                if (damage == "missing")
+                                    lines.erase(lines.begin() + at);
+                                else if (damage == "misspelt")
+                                    lines[size_t(at)].insert(4, "X");
+                                else
+                                    lines[size_t(at)].insert(4, 1, '\0');
+                                return damage == "missing"
+                                           ? lineStarting(lines, "SAVED_VARIABLES: KP40_wire_mesh",
+                                                          size_t(at))
+                                           : at;
+                            },
+                            "", true, "The net \"" + net + "\" was dropped", "", "could not be read"});
+    runRows(rows);
+}
+
+// One damaged byte in each field of the chip record: its name on the begin line, and the name, value
+// and type of each variable in turn, the byte a carriage return or above 0x7F. A line that is no
+// variable any more is named; a variable changed in place is told by the record's checksum, at the
+// record's line; the begin line's name is not the chip's.
+TEST_F(SampleTexts, ADamagedByteInAChipRecordIsRefusedWithItsLine)
+{
+    std::vector<Row> rows;
+    const int begin = lineStarting(base, "BEGIN_VEMO_CHIPSAVE:");
+    const int end = lineStarting(base, "ENDSAVED_VARIABLES:", size_t(std::max(begin, 0)));
+    ASSERT_GT(end, begin);
+    const char bytes[] = {'\xFF', '\r', '\x80'};
+    int k = 0;
+    for (int at = begin; at < end; ++at) {
+        const std::string& line = base[size_t(at)];
+        std::vector<std::string> words;
+        const bool variable = SplitSavedVariableLine(line, words) == 3;
+        if (at != begin && !variable)
+            continue; // the comment and the block's keyword line
+        const bool checksum = variable && words[0] == "__123Vr";
+        // The field: 0 the variable's name, 1 its value, 2 its type; the begin line's name.
+        const int field = at == begin ? 1 : checksum ? 1 : k % 3;
+        const char byte = bytes[(k / 3) % 3];
+        ++k;
+        const size_t valueAt = line.find(' ') + 1, typeAt = line.rfind(' ', line.size() - 3) + 1;
+        const size_t damagedAt = field == 0   ? 1
+                                 : field == 2 ? typeAt + 1
+                                              : valueAt + (line[valueAt] == '"' ? 1 : 0);
+        const bool noVariable = variable && (byte == '\r' || field == 2);
+        std::string what = at == begin ? "the begin line's name" : words[0];
+        what +=
+            vemo::strFormat(" (field %d) holding 0x%02X", field, unsigned(static_cast<unsigned char>(byte)));
+        auto edit = [at, damagedAt, byte, noVariable, begin](Lines& lines) {
+            lines[size_t(at)][damagedAt] = byte;
+            return noVariable ? at : begin;
+        };
+        if (at == begin)
+            rows.push_back({what, edit, ""});
+        else
+            rows.push_back({what, edit, "Corrupted chip (", true, "", "", "the chip record ending at line"});
+    }
     runRows(rows);
 }

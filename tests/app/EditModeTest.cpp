@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -905,4 +906,74 @@ TEST_F(EditModeFixture, EveryWayOfPlacingAChipLeavesItWhollyOnTheSheet)
     EXPECT_EQ(chips().size(), placed);
     for (const std::string& m : messages)
         EXPECT_EQ(m.find("lay off the sheet"), std::string::npos) << m;
+}
+
+// A wire segment dragged by its mark is drawn where the mouse takes it, as the screen shows it after
+// each step (the screen's own picture, so a place left unrepainted would show too).
+TEST_F(EditModeFixture, ADraggedWireSegmentIsSeenWhereItGoes)
+{
+    start("TwoChips.vmo");
+    CompoundWire* wire = nullptr;
+    size_t k = 0;
+    for (CompoundWire* w : view->Model().wireList)
+        for (size_t i = 1; i + 2 < w->Points().size(); ++i) {
+            const POINT a = gu()->LogicalToDevice(w->Points()[i], true);
+            const POINT b = gu()->LogicalToDevice(w->Points()[i + 1], true);
+            if (!wire && a.y == b.y && std::abs(b.x - a.x) >= 100) {
+                wire = w;
+                k = i;
+            }
+        }
+    ASSERT_NE(wire, nullptr) << "a wire with a long horizontal segment";
+    const POINT a = gu()->LogicalToDevice(wire->Points()[k], true);
+    const POINT b = gu()->LogicalToDevice(wire->Points()[k + 1], true);
+    const int left = std::min(a.x, b.x) + 20, right = std::max(a.x, b.x) - 20, home = a.y;
+    const QPoint mark((a.x + b.x) / 2, home);
+    ASSERT_EQ(wire->HitTestSegmentMark(mark.x(), mark.y()), 1);
+    const COLORREF c = view->Model().GetSelectedItemColor();
+    const QRgb wanted = qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+    // How many columns of the segment's middle show the wire at a row of the window.
+    auto shownAt = [&](int row) {
+        QApplication::processEvents();
+        const QPoint corner = view->viewport()->mapTo(frame.get(), QPoint(0, 0));
+        const QImage screen = frame->screen()
+                                  ->grabWindow(frame->winId(), corner.x(), corner.y(),
+                                               view->viewport()->width(), view->viewport()->height())
+                                  .toImage();
+        int n = 0;
+        for (int x = left; x <= right; ++x)
+            n += (screen.pixel(x, row) & 0xFFFFFF) == (wanted & 0xFFFFFF);
+        return n;
+    };
+    const int columns = right - left + 1;
+
+    press(mark);
+    moveTo(mark + QPoint(0, 10));
+    moveTo(mark + QPoint(0, 40));
+    EXPECT_TRUE(wire->IsHidden());
+    EXPECT_EQ(shownAt(home + 40), columns);
+    EXPECT_EQ(shownAt(home), 0);
+    moveTo(mark + QPoint(0, 80));
+    EXPECT_EQ(shownAt(home + 80), columns);
+    EXPECT_EQ(shownAt(home + 40), 0) << "only the latest position";
+    // Far above: the drop would be refused, the image still follows.
+    moveTo(mark + QPoint(0, -80));
+    ASSERT_TRUE(wire->IsBadDrop());
+    EXPECT_EQ(shownAt(home - 80), columns);
+    EXPECT_EQ(shownAt(home + 80), 0);
+    // Dropped where it may go: drawn once, by the sheet.
+    moveTo(mark + QPoint(0, 80));
+    ASSERT_FALSE(wire->IsBadDrop());
+    release(mark + QPoint(0, 80));
+    EXPECT_FALSE(wire->IsHidden());
+    EXPECT_EQ(shownAt(home + 80), columns);
+    EXPECT_EQ(shownAt(home - 80), 0);
+    EXPECT_EQ(shownAt(home), 0);
+    // A refused drop puts it back, drawn once there.
+    press(mark + QPoint(0, 80));
+    moveTo(mark + QPoint(0, 70));
+    moveTo(mark + QPoint(0, -80));
+    release(mark + QPoint(0, -80));
+    EXPECT_EQ(shownAt(home + 80), columns);
+    EXPECT_EQ(shownAt(home - 80), 0);
 }

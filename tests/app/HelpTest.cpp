@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -138,9 +139,14 @@ TEST_F(Help, F1InEachDialogOpensItsPage_WideningOfTheFrameHelpRule)
         hideHelp();
         QString title;
         bool helpStaysUsable = false;
+        QRect helpFrame, screenArea;
         answers->expect(row.what, row.match, [&](QWidget* d) {
             QTest::keyClick(d, Qt::Key_F1);
             title = shownTitle();
+            if (shown()) {
+                helpFrame = shown()->frameGeometry();
+                screenArea = d->screen()->availableGeometry();
+            }
             // The help window is not blocked by the dialog that opened it.
             helpStaysUsable = shown() && !shown()->window()->testAttribute(Qt::WA_Disabled) &&
                               shown()->isEnabled() && QApplication::activeModalWidget() == d &&
@@ -154,6 +160,7 @@ TEST_F(Help, F1InEachDialogOpensItsPage_WideningOfTheFrameHelpRule)
         ASSERT_TRUE(answers->settle()) << answers->next();
         EXPECT_EQ(title, row.title);
         EXPECT_TRUE(helpStaysUsable);
+        EXPECT_TRUE(screenArea.contains(helpFrame)) << "the help window fits on the screen";
         // With the dialog gone the help window stays open on its own.
         ASSERT_NE(shown(), nullptr);
         EXPECT_EQ(shown()->parentWidget(), nullptr);

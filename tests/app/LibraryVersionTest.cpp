@@ -5,8 +5,13 @@
 #include "ViewFixture.h"
 
 #include "app/CamPlacement.h"
+#include "cam/CAMManager.h"
 #include "cam/CAMg.h"
 #include "chip/chip.h"
+#include "eqnpack/Eqnpack.h"
+#include "equations/builtins/EqnBuiltins.h"
+#include "simulation/SimulationEquations.h"
+#include "simulation/simulator.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,6 +44,17 @@ CamRow camRow(const std::string& instance)
     return {r.texts[1], r.texts[3], r.texts[4], r.colour};
 }
 
+// The tool tip of an instance's row on the CAM page.
+std::string camRowTip(const std::string& instance)
+{
+    CAMVersion_ListCtrl& list = *Singleton<CheckSheet>::Instance()->GetWindow()->Tabs()->CamPage()->List();
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        if (list.GetItemText(row, 0) == instance)
+            return list.topLevelItem(row)->toolTip(4).toStdString();
+    ADD_FAILURE() << "no row " << instance;
+    return "";
+}
+
 } // namespace
 
 // A biquad placed while the library held it at 1.0.0 keeps that definition in the design. Opened against
@@ -49,7 +65,7 @@ TEST_F(LibraryVersion, AnOlderPlacedCamShowsANewerVersionAvailableUntilPlacedAne
     const std::string old = root + "old/KPx10 Standard/";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(old)));
     writeBytes(old + "FILTERBIQUAD.cam",
-               atVersion(readBytes(kLibrary + "FILTERBIQUAD.cam"), "1.2.0", "1.0.0"));
+               atVersion(readBytes(kLibrary + "FILTERBIQUAD.cam"), "1.3.0", "1.0.0"));
     writeBytes(old + "GainInv.cam", readBytes(kLibrary + "GainInv.cam"));
     vemo::setFolderOverride(vemo::FolderKind::Libraries, root + "old");
     start();
@@ -77,7 +93,7 @@ TEST_F(LibraryVersion, AnOlderPlacedCamShowsANewerVersionAvailableUntilPlacedAne
     CamRow row = camRow("Filter\\Stage0");
     EXPECT_EQ(row.library, "KPx10 Standard");
     EXPECT_EQ(row.instanceVersion, "1.0.0");
-    EXPECT_EQ(row.libraryVersion, "1.2.0");
+    EXPECT_EQ(row.libraryVersion, "1.3.0");
     EXPECT_EQ(row.colour, CAMVersion_ListCtrl::kNewerAvailableText) << "Newer version available";
     row = camRow("Filter\\Gain0");
     EXPECT_EQ(row.instanceVersion, "1.0.0");
@@ -95,8 +111,72 @@ TEST_F(LibraryVersion, AnOlderPlacedCamShowsANewerVersionAvailableUntilPlacedAne
         << error;
     QTest::mouseClick(sheet.GetWindow()->RefreshButton(), Qt::LeftButton);
     row = camRow("Filter\\Stage1");
-    EXPECT_EQ(row.instanceVersion, "1.2.0");
+    EXPECT_EQ(row.instanceVersion, "1.3.0");
     EXPECT_EQ(row.colour, CAMVersion_ListCtrl::kUpToDateText) << "Up to date";
     EXPECT_EQ(camRow("Filter\\Stage0").colour, CAMVersion_ListCtrl::kNewerAvailableText);
     sheet.prepareForExit();
+}
+
+// A design saved while the library held FILTERBIQUAD 1.1.0 keeps that definition: reopened, its biquad
+// runs compiled with the set of the 1.1.0 script, and its check-sheet row shows a newer version available
+// and, over it, what the newer versions mend and that a filter QuorlexFilter made should be sent again.
+TEST_F(LibraryVersion, ADesignWithTheEarlierBiquadRunsCompiledAndItsRowTellsWhatTheNewerVersionMends)
+{
+    vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+    const vemo::EquationLibrary previous =
+        vemo::SetEquationLibrary({&chooseEquations, &ExecuteEquations, &ExecuteEquationValues, &ExecuteEquationsBound});
+    vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
+    start();
+    VEMOViewModel& model = view->Model();
+    const std::string design = root + "program/Circuits/earlier.vmo";
+    writeBytes(design, readBytes(std::string(VEMO_FIXTURES_DIR) + "/designs/BiquadLowpassFilterbiquad110.vmo"));
+    ASSERT_EQ(model.OpenDesign(design, false), "");
+    CAMg* biquad = nullptr;
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        if ((*it)->GetModuleId() == "FILTERBIQUAD")
+            biquad = *it;
+    ASSERT_NE(biquad, nullptr);
+    EXPECT_EQ(biquad->GetModuleVersion(), "1.1.0");
+    // The text it was saved with: the 1.1.0 script, whose low-Q band-pass still follows the sampling phase.
+    const std::string text = formDiaglogEqCompareString(biquad->GetSimEquations(), true);
+    EXPECT_EQ(text.size(), 1140u);
+    EXPECT_NE(text.find("if(filt==1||netlist==Qlq_bpQ)"), std::string::npos);
+
+    SimulationView run;
+    run.simulationEndTime = 0.0002;
+    run.wires = model.wireList;
+    run.probeList = model.probeList;
+    run.generatorList = model.generatorList;
+    {
+        simulator sim("sim", nullptr, &run);
+        ASSERT_EQ(sim.runSimulator(run.wires), "");
+    }
+    EXPECT_GT(biquad->GetSimRunCount(), 100u);
+    EXPECT_EQ(biquad->GetSimEquationSet(), 54) << "the compiled set of the 1.1.0 script";
+
+    view->viewport()->setFocus();
+    QTest::keyClick(view->viewport(), Qt::Key_F4);
+    QApplication::processEvents();
+    CheckSheet& sheet = *Singleton<CheckSheet>::Instance();
+    ASSERT_NE(sheet.GetWindow(), nullptr);
+    const std::string instance = dynamic_cast<chip*>(biquad->GetOwner())->GetChipName() + "\\" + biquad->GetInstanceName();
+    const CamRow row = camRow(instance);
+    EXPECT_EQ(row.instanceVersion, "1.1.0");
+    EXPECT_EQ(row.libraryVersion, "1.3.0");
+    EXPECT_EQ(row.colour, CAMVersion_ListCtrl::kNewerAvailableText) << "Newer version available";
+    const std::string tip = camRowTip(instance);
+    EXPECT_EQ(tip.rfind("Newer version available:\n\n1.3.0: The high-Q high-pass gives the gain asked for", 0), 0u) << tip;
+    EXPECT_NE(tip.find("\n\n1.2.0: "), std::string::npos) << tip;
+    EXPECT_NE(tip.find("again from QuorlexFilter"), std::string::npos) << tip;
+    // A CAM of the library's own version has no such tip.
+    std::string error;
+    ASSERT_NE(vemo::MakeCAM(dynamic_cast<chip*>(biquad->GetOwner()), view->GetGrafUtil(), "FILTERBIQUAD", "Anew", 70,
+                            30, {0, -1, -1, -1}, error),
+              nullptr)
+        << error;
+    QTest::mouseClick(sheet.GetWindow()->RefreshButton(), Qt::LeftButton);
+    EXPECT_EQ(camRowTip(dynamic_cast<chip*>(biquad->GetOwner())->GetChipName() + "\\Anew"), "");
+    sheet.prepareForExit();
+    vemo::SetEquationLibrary(previous);
 }

@@ -5,7 +5,9 @@
 #include "ViewFixture.h"
 #include "app/DesignFile.h"
 #include "app/DocManager.h"
+#include "foundation/EditableText.h"
 #include "foundation/core/GenericVariable.h"
+#include "foundation/core/StrFormat.h"
 #include "mcucode/McuFileCodeOptions.h"
 #include "statedriven/McuDisplayManager.h"
 #include "statedriven/StateDrivenOptions.h"
@@ -314,4 +316,91 @@ TEST_F(WriteCodeDialog, GeneratedFilesUseTheNewIdentifiersAndCompile)
         ASSERT_TRUE(gcc.waitForFinished(60000));
         EXPECT_EQ(gcc.exitCode(), 0) << source << "\n" << gcc.readAll().toStdString();
     }
+}
+
+// A base name left empty is refused before anything is written: no hidden ".h" or ".c" file.
+TEST_F(WriteCodeDialog, AnEmptyFileNameIsRefused)
+{
+    start();
+    const std::string folder = root + "empty/";
+    openCopy("OneChip.vmo", folder);
+    struct Case
+    {
+        QLineEdit* (McuWriteCodeDlg::*edit)() const;
+        const char* text;
+        const char* file;
+    };
+    const Case cases[] = {
+        {&McuWriteCodeDlg::ModHEdit, "", "The .h file of the CAM C Code Files has no name."},
+        {&McuWriteCodeDlg::ApiCEdit, "  ", "The .c file of the API C Code Files has no name."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        boxTexts.clear();
+        runDialog([&](McuWriteCodeDlg& d) {
+            QLineEdit* edit = (d.*c.edit)();
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, c.text);
+            click(d.GenerateButton());
+            click(d.CloseButton());
+        });
+        ASSERT_EQ(boxTexts.size(), 1u);
+        EXPECT_NE(boxTexts[0].find("The C code files were not written"), std::string::npos) << boxTexts[0];
+        EXPECT_NE(boxTexts[0].find(c.file), std::string::npos) << boxTexts[0];
+        EXPECT_TRUE(QDir(QString::fromStdString(folder))
+                        .entryList({"*.h", "*.c"}, QDir::Files | QDir::Hidden)
+                        .isEmpty());
+        // The name is put back for the next case.
+        McuFileSettings files = options().GetFileSettings();
+        files.modH = "CAMCode";
+        files.apiC = "ApiCode";
+        options().SetFileSettings(files);
+    }
+}
+
+// An ID1 typed into a chip's label equal to another chip's: the generation goes on, writes both
+// chips with that device ID, and its success box names the two chips.
+TEST_F(WriteCodeDialog, ChipsGivenOneDeviceIdByHandAreNamedInTheSuccessBox)
+{
+    start();
+    const std::string folder = root + "shared/";
+    openCopy("TwoChips.vmo", folder);
+    const std::vector<chip*> all = chips();
+    ASSERT_EQ(all.size(), 2u);
+    const int id = all[0]->GetId1();
+    ASSERT_NE(all[1]->GetId1(), id);
+    // The second chip's ID1 label clicked in the window, the first chip's ID1 typed into its editor.
+    view->viewport()->repaint();
+    const RECT& r = all[1]->GetId1Label()->GetRect();
+    const QPoint p((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    QTest::mouseMove(view->viewport(), p);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, p);
+    QLineEdit* edit = Singleton<CNameEdit>::Instance()->EditWindow();
+    ASSERT_NE(edit, nullptr) << "a click on the number opens its editor";
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QString::number(id));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(all[1]->GetId1(), id);
+
+    runDialog([&](McuWriteCodeDlg& d) {
+        click(d.GenerateButton());
+        click(d.CloseButton());
+    });
+    ASSERT_FALSE(boxTexts.empty());
+    // The chips in the order of the generated files.
+    EXPECT_EQ(boxTexts.back(), "C Code Generated Successfully\n\nWarning: chips share a device ID (ID1), so "
+                               "that their configurations cannot be told apart:\n\n    Back and Front share "
+                               "ID1 " + std::to_string(id) + ".\n\nGive each chip its own ID1.\n");
+    QFile api(QString::fromStdString(folder + "ApiCode.c"));
+    ASSERT_TRUE(api.open(QIODevice::ReadOnly));
+    const std::string source = api.readAll().toStdString();
+    const std::string entry = vemo::strFormat("0x%X", id);
+    const size_t table = source.find("apiDeviceID");
+    ASSERT_NE(table, std::string::npos);
+    const size_t first = source.find(entry, table);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(source.find(entry, first + 1), std::string::npos) << "both chips carry the ID";
 }

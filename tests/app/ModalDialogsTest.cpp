@@ -10,13 +10,16 @@
 #include "app/PrintSetupDlg.h"
 #include "cam/DialogItemList.h"
 #include "cam/ui/CamDialog.h"
+#include "cam/ui/CheckSheet.h"
 #include "cam/ui/LookupTableDialog.h"
 #include "cam/ui/SelectCamDlg.h"
 #include "chip/ChipSettingsDlg.h"
 #include "foundation/MenuButton.h"
+#include "foundation/RtfHeader.h"
 #include "simulation/instruments/sigGen.h"
 #include "simulation/ui/DebugDialogs.h"
 #include "simulation/ui/SigGenDialog.h"
+#include "simulation/ui/oScope.h"
 #include "statedriven/ui/GenerateDlg.h"
 #include "statedriven/ui/LoadChipsDlg.h"
 #include "statedriven/ui/McuFolderBrowser.h"
@@ -89,11 +92,13 @@ protected:
         const std::string folder = root;
         return {
             modalRow<CAboutDlg>("About", opens<CAboutDlg>([=] { return std::make_unique<CAboutDlg>(parent); }),
-                           byText<CAboutDlg>("OK"), QDialog::Rejected),
+                           byText<CAboutDlg>("OK"), QDialog::Rejected)
+                .withFixedSize(),
             modalRow<CPrintSetupDlg>("Print Setup", opens<CPrintSetupDlg>([=] {
                                     return std::make_unique<CPrintSetupDlg>(QPageLayout(), QString(), parent);
                                 }),
-                                byText<CPrintSetupDlg>("OK"), QDialog::Rejected),
+                                byText<CPrintSetupDlg>("OK"), QDialog::Rejected)
+                .withFixedSize(),
             // The crash dialog has no accept button: Close ends it with its own id.
             modalRow<CrashDlg>("crash", opens<CrashDlg>([=] {
                               return std::make_unique<CrashDlg>(std::string("report"), parent);
@@ -119,7 +124,8 @@ protected:
             modalRow<McuDisplayDlg>(
                 "C code display options",
                 opens<McuDisplayDlg>([=] { return std::make_unique<McuDisplayDlg>(parent); }),
-                [](McuDisplayDlg& d) { return d.OkButton(); }, QDialog::Rejected),
+                [](McuDisplayDlg& d) { return d.OkButton(); }, QDialog::Rejected)
+                .withFixedSize(),
             modalRow<McuSettingsDlg>(
                 "CAM C code functions",
                 opens<McuSettingsDlg>([=] { return std::make_unique<McuSettingsDlg>(parent); }),
@@ -148,15 +154,18 @@ protected:
                              return std::make_unique<CLUTDlg>(4, 1, nullptr, lutEntries.get(), "T", "-2 to 2",
                                                               lut, parent);
                          }),
-                         byText<CLUTDlg>("OK"), IDCANCEL, IDOK),
+                         byText<CLUTDlg>("OK"), IDCANCEL, IDOK)
+                .withFixedSize(),
             modalRow<CAM_Dialog>("CAM dialog", opens<CAM_Dialog>([this, parent] {
                                 return std::make_unique<CAM_Dialog>(cam, parent);
                             }),
-                            byText<CAM_Dialog>("OK"), IDCANCEL, IDOK),
+                            byText<CAM_Dialog>("OK"), IDCANCEL, IDOK)
+                .withFixedSize(),
             modalRow<Ip_debug_dialog>("CAM debug", opens<Ip_debug_dialog>([this, parent] {
                                      return std::make_unique<Ip_debug_dialog>(cam, parent);
                                  }),
-                                 byText<Ip_debug_dialog>("OK"), IDCANCEL, IDOK),
+                                 byText<Ip_debug_dialog>("OK"), IDCANCEL, IDOK)
+                .withFixedSize(),
             modalRow<DisplayText>("Text Display", opens<DisplayText>([=] {
                                  return std::make_unique<DisplayText>(parent, "text");
                              }),
@@ -178,7 +187,8 @@ protected:
                 [](SigGenDialog& d) {
                     return qobject_cast<QAbstractButton*>(d.Control(SigGenDialog::kDone));
                 },
-                QDialog::Rejected),
+                QDialog::Rejected)
+                .withFixedSize(),
             modalRow<ChipSettingsDlg>("chip settings", opens<ChipSettingsDlg>([this, parent] {
                                      auto d =
                                          std::make_unique<ChipSettingsDlg>(onChip->GetChipName(), parent);
@@ -200,7 +210,9 @@ protected:
                                        QTest::mouseClick(cams->viewport(), Qt::LeftButton, {}, first.center());
                                        return d.CreateButton();
                                    },
-                                   QDialog::Rejected),
+                                   QDialog::Rejected)
+                .withFixedSize()
+                .asQuasiModal(),
         };
     }
 
@@ -217,4 +229,40 @@ protected:
 TEST_F(ModalDialogs, EachClassIsCancelledWithoutAnAnswerAndAcceptedByItsButton)
 {
     vemo::test::runModalDialogTable(rows());
+}
+
+// The windows that are not modal, and the message box in each of its forms, as the user sees them.
+TEST_F(ModalDialogs, EachWindowAndMessageBoxShowsItsWholeLayout)
+{
+    CheckSheet* sheet = Singleton<CheckSheet>::Instance();
+    sheet->ShowSheet();
+    ASSERT_NE(sheet->GetWindow(), nullptr);
+    for (int tab : {0, 1}) {
+        sheet->GetWindow()->Tabs()->setCurrentIndex(tab);
+        vemo::test::lookAtWindow(*sheet->GetWindow(), "check sheet, tab " + std::to_string(tab));
+    }
+    sheet->GetWindow()->CloseButton()->click();
+
+    oScope* scope = view->Model().GetScope();
+    scope->Show("Untitled");
+    vemo::test::lookAtWindow(*scope->GetWindow(), "oscilloscope");
+    scope->Hide();
+
+    const std::string statistics = vemo::kStandardRtfHeader + std::string(" Simulation Statistics") +
+                                   std::string(40, ' ') + "\par " + "Total steps: 1000000\par }";
+    const struct
+    {
+        const char* name;
+        std::function<void()> show;
+    } boxes[] = {
+        {"message box", [] { VMMsgBox::Show("Router Test Finished.", nullptr, "VEMO", MB_OK, false, ""); }},
+        {"question with help",
+         [] { VMMsgBox::Show("Save the changes?", nullptr, "VEMO", MB_YESNOCANCEL | MB_ICONQUESTION, false, "x.chm"); }},
+        {"suppressible message",
+         [] { VMMsgBox::ShowPredefined(3, nullptr, "The clock is too fast.", "Warning", MB_ICONWARNING, false, ""); }},
+        {"statistics",
+         [&] { VMMsgBox::ShowFitted(statistics.c_str(), nullptr, "Simulation Statistics", MB_ICONINFORMATION, true, true); }},
+    };
+    for (const auto& b : boxes)
+        vemo::test::lookAtMessageBox(b.name, b.show);
 }

@@ -428,8 +428,8 @@ protected:
     QPoint camCentre() const { return qp(view->GetGrafUtil()->LogicalToDevice(filter->GetLocation(), true)); }
     static QPoint qp(POINT p) { return QPoint(p.x, p.y); }
 
-    // The chip's settings window from the Edit menu: the Clocks page, the divisors typed into their
-    // spins (half the divisor; 0 gives 1), OK.
+    // The chip's settings window from the Edit menu: the Clocks page, the divisors stepped with the
+    // arrow keys on their spins (which hold half the divisor; 0 gives 1), OK.
     void setChipClocks(int systemDivisor, int clock0Divisor)
     {
         bool done = false;
@@ -439,14 +439,15 @@ protected:
                 if (tabs->tabText(i) == "Clocks")
                     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
             ASSERT_EQ(d->tabs->currentWidget(), d->clocksPage);
-            auto type = [](QSpinBox* spin, int divisor) {
+            auto step = [](QSpinBox* spin, int divisor) {
+                const int half = divisor == 1 ? 0 : divisor / 2;
                 spin->setFocus();
-                QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
-                QTest::keyClicks(spin, QString::number(divisor == 1 ? 0 : divisor / 2));
-                QTest::keyClick(spin, Qt::Key_Tab);
+                // The up arrow lowers the value.
+                for (int i = 0; i < 256 && spin->value() != half; ++i)
+                    QTest::keyClick(spin, spin->value() < half ? Qt::Key_Down : Qt::Key_Up);
             };
-            type(d->clocksPage->systemSpin, systemDivisor);
-            type(d->clocksPage->clockSpin[0], clock0Divisor);
+            step(d->clocksPage->systemSpin, systemDivisor);
+            step(d->clocksPage->clockSpin[0], clock0Divisor);
             QAbstractButton* ok = buttonNamed(d, "OK");
             ASSERT_NE(ok, nullptr);
             QTest::mouseClick(ok, Qt::LeftButton);

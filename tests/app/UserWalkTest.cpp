@@ -4,8 +4,10 @@
 // every configuration format, saved, closed and opened again; and the places where a mouse or key
 // handler hands over to an editor or a dialog: Esc in a label editor, a CAM's dialog opened by a
 // double click.
+#include "TestFolders.h"
 #include "WalkSupport.h"
 
+#include "app/CamPlacement.h"
 #include "app/CommandIds.h"
 #include "app/ConfigDialogs.h"
 #include "app/EditState.h"
@@ -20,9 +22,12 @@
 
 #include "cam/DialogItemList.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QTextEdit>
 #include <cmath>
 
 using namespace walk;
@@ -409,6 +414,58 @@ TEST_F(UserWalk, CamDialogOpenedByADoubleClickTakesTheMouse)
     EXPECT_TRUE(Singleton<SelectionManager>::Instance()->IsSelected(cam));
 }
 
+// The biquad's dialog, opened by a double click: the input sampling phase is offered for the low-pass
+// alone, greyed for the types that read phase 1 whatever it says, and the note tells on which phase the
+// high-pass and band-stop output is the filter's value.
+TEST_F(UserWalk, TheBiquadDialogGreysTheSamplingPhaseWhereItDoesNothing)
+{
+    vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
+    startWindow();
+    chip* c = onlyChip();
+    ASSERT_NE(c, nullptr);
+    std::string error;
+    CAMg* cam = vemo::MakeCAM(c, view->GetGrafUtil(), "FILTERBIQUAD", "Stage0", 50, 50, {0, -1, -1, -1}, error);
+    ASSERT_NE(cam, nullptr) << error;
+    grabSheet();
+    const QPoint centre = qp(view->GetGrafUtil()->LogicalToDevice(cam->GetLocation(), true));
+    struct Step
+    {
+        int type;      // the Type button clicked
+        bool offered;  // the sampling phase's buttons enabled
+    } steps[] = {{1, false}, {2, false}, {3, false}, {0, true}};
+    answers->expect<CAM_Dialog>("CAM dialog", [&](CAM_Dialog* d) {
+        ASSERT_EQ(d->RadioButton(1, 0)->text(), "Phase 1");
+        EXPECT_TRUE(d->RadioButton(1, 0)->isEnabled() && d->RadioButton(1, 1)->isEnabled()) << "low-pass";
+        for (const Step& k : steps) {
+            SCOPED_TRACE(d->RadioButton(0, k.type)->text().toStdString());
+            // On the button's mark: the control is wider than its text.
+            QAbstractButton* type = d->RadioButton(0, k.type);
+            QTest::mouseClick(type, Qt::LeftButton, {}, QPoint(6, type->height() / 2));
+            QApplication::processEvents();
+            EXPECT_TRUE(type->isChecked());
+            for (int option : {0, 1}) {
+                EXPECT_TRUE(d->RadioButton(1, option)->isVisible());
+                EXPECT_EQ(d->RadioButton(1, option)->isEnabled(), k.offered);
+            }
+        }
+        const QTextEdit* notes = d->findChild<QTextEdit*>();
+        ASSERT_NE(notes, nullptr);
+        EXPECT_TRUE(notes->isVisible());
+        EXPECT_NE(notes->toPlainText().replace('\n', ' ').indexOf("give the filter's value on phase 1 only"), -1);
+        // The note's box beside the options, not over them.
+        const QRect box(notes->mapTo(d, QPoint(0, 0)), notes->size());
+        EXPECT_TRUE(d->rect().contains(box));
+        for (int row : {0, 1})
+            EXPECT_FALSE(box.intersects(QRect(d->RadioButton(row, 0)->mapTo(d, QPoint(0, 0)),
+                                              d->RadioButton(row, 0)->size())));
+        QTest::mouseClick(buttonNamed(d, "Cancel"), Qt::LeftButton);
+    });
+    QTest::mouseMove(sheet(), centre);
+    QTest::mouseDClick(sheet(), Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(answers->settle()) << answers->next();
+    EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+}
+
 // The library browser (M) first opens on the Standard library of the chip's family, later on the
 // library chosen last.
 TEST_F(UserWalk, TheLibraryBrowserOpensOnTheChipsFamilyThenOnTheLastLibrary)
@@ -575,4 +632,61 @@ TEST_F(UserWalk, TheOscilloscopeNamesTheDesignOpenedOrCreated)
     ASSERT_TRUE(answers->settle()) << answers->next();
     EXPECT_EQ(scope.GetWindow()->windowTitle(), first);
     view->Model().HideOscilloscope();
+}
+
+// A box raised in the library browser (a library holding a CAM that cannot be read, a CAM without
+// documentation) belongs to the browser: once it is answered the browser has the focus again and the
+// main window, which the browser holds, still takes no input.
+TEST_F(UserWalk, ABoxRaisedInTheLibraryBrowserReturnsToTheBrowser)
+{
+    const std::string libraries = root + "program/Libraries/";
+    const std::string gain = std::string(VEMO_DATA_DIR) + "/Libraries/KPx10 Standard/GainInv.cam";
+    QDir().mkpath(QString::fromStdString(libraries + "Basic"));
+    QDir().mkpath(QString::fromStdString(libraries + "Broken"));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(gain), QString::fromStdString(libraries + "Basic/GainInv.cam")));
+    vemo::test::writeFileBytes(libraries + "Broken/Empty.cam", "");
+    const vemo::MessageHook hook = vemo::setMessageHook({});
+    vemo::installMessageBoxHook();
+    startWindow();
+    QPointer<SelectCamDlg> browser;
+    std::vector<std::string> owners;
+    const auto box = [&](const char* what, const QString& text) {
+        answers->expect<VMMsgBox>(what, [&owners, text, what](VMMsgBox* b) {
+            EXPECT_TRUE(b->RichEdit()->toPlainText().contains(text)) << what;
+            owners.push_back(b->parentWidget() ? b->parentWidget()->metaObject()->className() : "none");
+            QTest::mouseClick(buttonNamed(b, "OK"), Qt::LeftButton);
+        });
+    };
+    const auto backInTheBrowser = [&](const char* after) {
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == browser.data(); }))
+            << "the browser has the focus after " << after;
+        EXPECT_TRUE(browser->isVisible() && browser->isEnabled()) << after;
+        EXPECT_FALSE(frame->isEnabled()) << "the main window stays held after " << after;
+    };
+    answers->expect<SelectCamDlg>("library browser", [&](SelectCamDlg* d) {
+        browser = d;
+        CListCtrlEx* list = d->LibraryList();
+        const auto clickRow = [](CListCtrlEx* l, const QString& text) {
+            for (int i = 0; i < l->topLevelItemCount(); ++i)
+                if (l->topLevelItem(i)->text(0) == text)
+                    QTest::mouseClick(l->viewport(), Qt::LeftButton, {},
+                                      l->visualItemRect(l->topLevelItem(i)).center());
+        };
+        clickRow(list, "Broken");
+        backInTheBrowser("the corrupted CAM's box");
+        clickRow(list, "Basic");
+        QTreeWidgetItem* row = listedCam(d->CamList(), "GainInv");
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(d->CamList()->viewport(), Qt::LeftButton, {}, d->CamList()->visualItemRect(row).center());
+        QTest::mouseClick(d->DocumentationButton(), Qt::LeftButton);
+        backInTheBrowser("the documentation's box");
+        QTest::mouseClick(buttonNamed(d, "Close"), Qt::LeftButton);
+    });
+    box("corrupted CAM", "Corrupted CAM:");
+    box("no documentation", "Documentation for this CAM is not available");
+    QTest::keyClick(sheet(), Qt::Key_M);
+    EXPECT_TRUE(answers->settle()) << answers->next();
+    vemo::setMessageHook(hook);
+    EXPECT_EQ(owners, (std::vector<std::string>{"SelectCamDlg", "SelectCamDlg"}));
+    EXPECT_TRUE(frame->isEnabled());
 }

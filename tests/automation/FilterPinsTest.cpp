@@ -9,9 +9,7 @@
 
 #include "config/Router.h"
 #include "simulation/instruments/sProbe.h"
-#include "tests/library/SwitchedCapCircuit.h"
 
-#include <cctype>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -34,38 +32,17 @@ struct PinRow
     bool heldLine = false;               // the box tells the droop of the held output
 };
 
-// The droop (dB) of an output that holds each sample for a period of the clock fc.
-double heldDb(double hz, double fc)
-{
-    const double x = M_PI * hz / fc;
-    return 20 * std::log10(std::sin(x) / x);
-}
+using autotest::heldDb;
 
 // The gain (dB) of the stages' circuits in stage order at a tone, each stage on the phase the next one
 // reads (phase 1: every form takes its input there), times the droop of the held output.
 std::vector<double> realisedCascade(const std::vector<CAMg*>& stages, const std::vector<double>& hz,
                                     double fc)
 {
-    using namespace sccircuit;
-    std::vector<std::complex<double>> h(hz.size(), 1.0);
-    for (CAMg* stage : stages) {
-        std::vector<std::string>* lines = nullptr;
-        std::vector<int>* loads = nullptr;
-        EXPECT_TRUE(stage->GetCellSubNetList(1, lines, loads) && lines) << stage->GetInstanceName();
-        if (!lines)
-            return {};
-        Analysis a(parse(*lines));
-        EXPECT_EQ(a.circuit().error, "") << stage->GetInstanceName();
-        Periodic p(a, periodSteps(a.circuit(), {}));
-        EXPECT_EQ(p.error(), "") << stage->GetInstanceName();
-        EXPECT_EQ(p.steps(), 2) << stage->GetInstanceName();
-        Linear period(p, false);
-        for (size_t i = 0; i < hz.size(); ++i)
-            h[i] *= period.response(a.sourceIndex("In"), 0, 2 * M_PI * hz[i] / fc);
-    }
+    const autotest::StageCircuits circuits(stages);
     std::vector<double> out;
-    for (size_t i = 0; i < hz.size(); ++i)
-        out.push_back(20 * std::log10(std::abs(h[i])) + heldDb(hz[i], fc));
+    for (double f : hz)
+        out.push_back(20 * std::log10(std::abs(circuits.cascade(f, fc))) + heldDb(f, fc));
     return out;
 }
 
@@ -74,23 +51,7 @@ void PrintTo(const PinRow& r, std::ostream* os)
     *os << r.name;
 }
 
-// The road without the chip's pause between routings.
-class PinsRoad : public autotest::FilterRoad
-{
-protected:
-    void SetUp() override
-    {
-        FilterRoad::SetUp();
-        pause = chip::SetRoutingPause(0);
-    }
-    void TearDown() override
-    {
-        chip::SetRoutingPause(pause);
-        FilterRoad::TearDown();
-    }
-
-    int pause = 0;
-};
+using autotest::PinsRoad;
 
 class FilterAtThePins : public PinsRoad, public testing::WithParamInterface<PinRow>
 {
@@ -156,11 +117,8 @@ protected:
 TEST_P(FilterAtThePins, TheDesignedResponseOnEveryStep)
 {
     const PinRow& r = GetParam();
-    FilterDesign d;
-    d.FilterType = r.type;
-    d.Approximation = r.approximation;
-    d.CornerLow = r.low, d.CornerHigh = r.high, d.StopLow = r.stopLow, d.StopHigh = r.stopHigh;
-    d.PassbandRipple = r.ripple, d.StopbandAttenuation = r.attenuation, d.PassbandGain = r.gain;
+    FilterDesign d = autotest::rowDesign(r);
+    d.PassbandGain = r.gain;
     d.MasterClock = r.master;
     Recompute(d);
     ASSERT_TRUE(d.DesignValid);
@@ -183,7 +141,7 @@ TEST_P(FilterAtThePins, TheDesignedResponseOnEveryStep)
     }
     // What the designer's box shows after the transfer: the held output's droop where the row expects it.
     boxTexts.clear();
-    EXPECT_EQ(CheckParameterReply(query(), nullptr, CircuitNotes(d)), 1);
+    EXPECT_EQ(CheckParameterReply(query(), nullptr, &d), 1);
     bool heldLine = false;
     const std::string hold = "\"Filter" + std::to_string(lastChip) + "\"   CAMInstance   \"Hold" +
                              std::to_string(lastChip) + "\"    Output held for a CAM clock period: ";
@@ -201,13 +159,8 @@ TEST_P(FilterAtThePins, TheDesignedResponseOnEveryStep)
         for (double hz : *set)
             tones.push_back(std::round(hz * window) / window);
     const std::vector<double> designed = autotest::scipyResponse(d, tones);
-    std::vector<CAMg*> stages;
-    for (int c = 0; c <= lastChip; ++c)
-        for (int k = int(stages.size());
-             CAMg* s = camNamed("Filter" + std::to_string(c), "Stage" + std::to_string(k)); ++k)
-            stages.push_back(s);
     const std::vector<double> realised =
-        realisedCascade(stages, std::vector<double>(tones.end() - long(r.realised.size()), tones.end()), fc);
+        realisedCascade(builtStages(), std::vector<double>(tones.end() - long(r.realised.size()), tones.end()), fc);
     const std::vector<double> got = pinGains(tones, r.settle, r.window, lastChip);
     ASSERT_EQ(got.size(), tones.size());
     const size_t stopEnd = r.pass.size() + r.stop.size();
@@ -232,21 +185,22 @@ TEST_P(FilterAtThePins, TheDesignedResponseOnEveryStep)
 INSTANTIATE_TEST_SUITE_P(
     Designs, FilterAtThePins,
     testing::Values(
+        // The band-stops' held output passes 0.5 dB only above the band edges below half the clock: no line.
         PinRow{"elliptic band-stop", BandStop, Elliptic, 0.9, 1.1, 0.98, 1.02, 0.5, 40, 0, 16e6, 1, 0,
-               {450, 1500}, {980, 1020}, 0.15, 0.1, {}, true},
+               {450, 1500}, {980, 1020}, 0.15, 0.1},
         PinRow{"elliptic band-stop at 4 MHz", BandStop, Elliptic, 0.9, 1.1, 0.98, 1.02, 0.5, 40, 0, 4e6, 1, 1,
-               {450, 1500}, {980, 1020}, 0.15, 0.1, {}, true},
+               {450, 1500}, {980, 1020}, 0.15, 0.1},
         PinRow{"inverse-Chebyshev band-stop", BandStop, InverseChebyshev, 0.9, 1.1, 0.98, 1.02, 0.5, 45, 0, 16e6,
-               2, 0, {450, 1500}, {980, 1020}, 0.15, 0.1, {}, true},
+               2, 0, {450, 1500}, {980, 1020}, 0.15, 0.1},
         PinRow{"mains notch", BandStop, Butterworth, 0.04, 0.0625, 0.045, 0.055, 1, 20, 0, 16e6, 2, 0, {20, 100},
-               {45, 55}, 0.2, 0.2, {}, true},
+               {45, 55}, 0.2, 0.2},
         PinRow{"Bessel high-pass", HighPass, Bessel, 0.05, 20, 0.02, 10, 3, 30, 10, 16e6, 2, 0, {100, 200}, {20},
                0.1, 0.1, {}, true},
         // Read up to 0.3 of the CAM clock, where the held output is 1.3 dB down.
         PinRow{"Bessel high-pass to 0.3 fCAM", HighPass, Bessel, 0.05, 20, 0.02, 10, 3, 30, 10, 16e6, 2, 0,
                {200, 300, 420}, {20}, 0.1, 0.1, {}, true},
         PinRow{"band-stop of five sections", BandStop, Butterworth, 2, 8, 3, 5.3, 1, 35, 0, 16e6, 2, 1,
-               {1000, 12000}, {3000, 5300}, 0.03, 0.02, {}, true},
+               {1000, 12000}, {3000, 5300}, 0.03, 0.02},
         PinRow{"high-pass ending in a bilinear", HighPass, Butterworth, 2, 20, 0.5, 10, 3, 30, 0, 16e6, 1, 1,
                {4000, 8000}, {500}, 0.005, 0.01, {}, true},
         // Up to ten times the corner, a third of the CAM clock: 1.7 dB of droop at 30 kHz.
@@ -256,6 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
         // realised stages give.
         PinRow{"sixth-order Butterworth high-pass", HighPass, Butterworth, 2, 20, 0.66, 10, 1, 50, 0, 16e6, 1, 1,
                {3000}, {660}, 0.02, 0.1, {330}, true},
+        // A Butterworth high-pass over four chips, its high-Q stages at their gain: three times its corner
+        // within 0.5 dB of the design.
+        PinRow{"Butterworth high-pass of four chips", HighPass, Butterworth, 2, 20, 1.5, 10, 1, 50, 0, 16e6, 4, 1,
+               {6000}, {1000}, 0.02, 0.02, {}, true},
         // A band-pass stage of Q 1.6 behind two notch stages on one chip, and the same pair at a twentieth
         // of the frequencies.
         PinRow{"inverse-Chebyshev band-pass behind two notches", BandPass, InverseChebyshev, 4, 6, 3, 8, 0.5, 50,
@@ -266,18 +224,12 @@ INSTANTIATE_TEST_SUITE_P(
                {100, 160}, {400}, 0.05, 0.05},
         PinRow{"five low-pass stages", LowPass, Butterworth, 1, 20, 2, 10, 1, 50, 0, 16e6, 2, 1, {500, 800},
                {2000}, 0.02, 0.02}),
-    [](const testing::TestParamInfo<PinRow>& info) {
-        std::string name;
-        for (const char* c = info.param.name; *c; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c)))
-                name += *c;
-        return name;
-    });
+    autotest::rowName<PinRow>);
 
 // The 158-pole Butterworth low-pass of twenty chips builds partial gains far above its output's inside the
-// cascade. The box names every stage a full-scale input takes past the CAMs' swing, with its peak gain
-// and where it lies; the first one named, played at that frequency from the input cell 6 dB under the
-// level the line leaves for it, stays inside the swing, and 6 dB over it clips.
+// cascade. The box names every stage a full-scale input (the form's 4 V) takes past the CAMs' swing, with
+// its peak gain and where it lies; the first one named, played at that frequency from the input cell 6 dB
+// under the level the line leaves for it, stays inside the swing, and 6 dB over it clips.
 class FilterHeadroom : public PinsRoad
 {
 protected:
@@ -328,7 +280,7 @@ TEST_F(FilterHeadroom, TheBoxNamesTheStagesAFullScaleInputSaturates)
     build(d);
     ASSERT_NE(chipNamed("Filter19"), nullptr);
     boxTexts.clear();
-    EXPECT_EQ(CheckParameterReply(query(), nullptr, CircuitNotes(d)), 1);
+    EXPECT_EQ(CheckParameterReply(query(), nullptr, &d), 1);
     struct Named
     {
         std::string chip, stage;
@@ -339,18 +291,20 @@ TEST_F(FilterHeadroom, TheBoxNamesTheStagesAFullScaleInputSaturates)
         char chipName[32] = {}, stage[32] = {};
         double db = 0, khz = 0;
         if (std::sscanf(line.c_str(),
-                        "ChipInstance: \"%31[^\"]\" CAMInstance \"%31[^\"]\" Peak gain: %lf dB at %lf kHz in "
-                        "the pass band, past the CAMs' 4 V swing for a full-scale input",
+                        "ChipInstance: \"%31[^\"]\" CAMInstance \"%31[^\"]\" Peak gain: %lf dB at %lf kHz, past "
+                        "the CAMs' 4 V swing for a 4 V input",
                         chipName, stage, &db, &khz) == 4)
             named.push_back({chipName, stage, db, khz});
     }
     ASSERT_FALSE(named.empty());
     std::printf("[ headroom ] %zu stages named, the first %s on %s: %.1f dB at %.4f kHz\n", named.size(),
                 named[0].stage.c_str(), named[0].chip.c_str(), named[0].db, named[0].khz);
+    // A peak may lie anywhere a user can play a tone, up to half the CAM clock.
+    const double fc = d.MasterClock / (d.SystemClockDivisor * d.Clock0Divisor);
     for (const Named& n : named) {
         EXPECT_GT(n.db, 0.0) << n.stage;
         EXPECT_GT(n.khz, 0.0) << n.stage;
-        EXPECT_LE(n.khz, 1.0) << n.stage << " peaks outside the pass band";
+        EXPECT_LE(n.khz * 1000, fc / 2) << n.stage;
     }
     CAMg* stage = camNamed(named[0].chip, named[0].stage);
     ASSERT_NE(stage, nullptr);

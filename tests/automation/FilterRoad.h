@@ -5,14 +5,17 @@
 // VEMO installs them.
 #include "AutomationFixture.h"
 
+#include "chip/chip.h"
 #include "eqnpack/Eqnpack.h"
 #include "filter/design/FilterDesign.h"
 #include "filter/ui/DesignTransfer.h"
 #include "simulation/SimulationEquations.h"
 #include "simulation/simulator.h"
+#include "tests/library/SwitchedCapCircuit.h"
 
 #include <QProcess>
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -30,7 +33,8 @@ inline std::vector<double> scipyResponse(const FilterDesign& d, const std::vecto
             << (d.FilterType == HighPass ? "highpass" : "lowpass") << "\", \"corner\": " << d.CornerLow * 1000
             << ", \"gain\": " << d.PassbandGain << "}";
     } else {
-        req << "{\"k\": " << std::fabs(d.GainConstant) * std::pow(10.0, d.PassbandGain / 20) << ", \"sections\": [";
+        req << "{\"k\": " << std::fabs(d.GainConstant) * std::pow(10.0, d.PassbandGain / 20)
+            << ", \"sections\": [";
         for (size_t i = 0; i < d.Numerators.size(); ++i) {
             const SectionCoefficients &n = d.Numerators[i], &a = d.Denominators[i];
             req << (i ? ", " : "") << "[" << n.s2 << ", " << n.s1 << ", " << n.s0 << ", " << a.s2 << ", "
@@ -44,7 +48,8 @@ inline std::vector<double> scipyResponse(const FilterDesign& d, const std::vecto
     req << "]}";
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(VEMO_SOURCE_DIR "/tests/automation/filter_response.py"), QString::fromStdString(req.str())});
+            {QStringLiteral(VEMO_SOURCE_DIR "/tests/automation/filter_response.py"),
+             QString::fromStdString(req.str())});
     EXPECT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     std::vector<double> out;
@@ -56,6 +61,83 @@ inline std::vector<double> scipyResponse(const FilterDesign& d, const std::vecto
     out.resize(hz.size(), std::nan(""));
     return out;
 }
+
+// The design a table row asks for: its type, approximation, corners, stops, ripple and attenuation.
+template <class Row> FilterDesign rowDesign(const Row& r)
+{
+    FilterDesign d;
+    d.FilterType = r.type;
+    d.Approximation = r.approximation;
+    d.CornerLow = r.low, d.CornerHigh = r.high, d.StopLow = r.stopLow, d.StopHigh = r.stopHigh;
+    d.PassbandRipple = r.ripple, d.StopbandAttenuation = r.attenuation;
+    return d;
+}
+
+// A row's test name: the letters and digits of its name.
+template <class Row> std::string rowName(const testing::TestParamInfo<Row>& info)
+{
+    std::string name;
+    for (const char* c = info.param.name; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    return name;
+}
+
+// The droop (dB) of an output that holds each sample for a period of the clock fc.
+inline double heldDb(double hz, double fc)
+{
+    const double x = M_PI * hz / fc;
+    return 20 * std::log10(std::sin(x) / x);
+}
+
+// The circuits of the realised stages, analysed as switched-capacitor circuits from the cell lines the
+// router gets: each stage's response read on phase 1, where the next stage takes its input.
+class StageCircuits
+{
+public:
+    explicit StageCircuits(const std::vector<CAMg*>& stages)
+    {
+        using namespace sccircuit;
+        for (CAMg* stage : stages) {
+            std::vector<std::string>* lines = nullptr;
+            std::vector<int>* loads = nullptr;
+            EXPECT_TRUE(stage->GetCellSubNetList(1, lines, loads) && lines) << stage->GetInstanceName();
+            if (!lines)
+                continue;
+            auto a = std::make_unique<Analysis>(parse(*lines));
+            EXPECT_EQ(a->circuit().error, "") << stage->GetInstanceName();
+            auto p = std::make_unique<Periodic>(*a, periodSteps(a->circuit(), {}));
+            EXPECT_EQ(p->error(), "") << stage->GetInstanceName();
+            EXPECT_EQ(p->steps(), 2) << stage->GetInstanceName();
+            auto l = std::make_unique<Linear>(*p, false);
+            myParts.push_back({std::move(a), std::move(p), std::move(l)});
+        }
+    }
+    std::size_t size() const { return myParts.size(); }
+    // Stage k's response at a tone, the CAM clock fc.
+    std::complex<double> response(std::size_t k, double hz, double fc) const
+    {
+        const Part& p = myParts[k];
+        return p.linear->response(p.analysis->sourceIndex("In"), 0, 2 * M_PI * hz / fc);
+    }
+    // The cascade of the first `through` stages (all of them: 0).
+    std::complex<double> cascade(double hz, double fc, std::size_t through = 0) const
+    {
+        std::complex<double> h = 1.0;
+        for (std::size_t k = 0; k < (through ? through : size()); ++k)
+            h *= response(k, hz, fc);
+        return h;
+    }
+
+private:
+    struct Part
+    {
+        std::unique_ptr<sccircuit::Analysis> analysis;
+        std::unique_ptr<sccircuit::Periodic> periodic;
+        std::unique_ptr<sccircuit::Linear> linear;
+    };
+    std::vector<Part> myParts;
+};
 
 class FilterRoad : public AutomationFixture
 {
@@ -123,6 +205,16 @@ protected:
         std::getline(file, header);
         return file;
     }
+    // The stages of the built filter in stage order, over every chip.
+    std::vector<CAMg*> builtStages()
+    {
+        std::vector<CAMg*> stages;
+        for (int c = 0; chipNamed("Filter" + std::to_string(c)); ++c)
+            for (int k = int(stages.size());
+                 CAMg* s = camNamed("Filter" + std::to_string(c), "Stage" + std::to_string(k)); ++k)
+                stages.push_back(s);
+        return stages;
+    }
     vemo::EquationLibrary library;
 
     static bool joined(CAMg* a, const char* pa, CAMg* b, const char* pb)
@@ -131,6 +223,24 @@ protected:
         Contact* y = b ? b->FindContactByName(pb) : nullptr;
         return x && y && x->GetWireNode() != 0 && x->GetWireNode() == y->GetWireNode();
     }
+};
+
+// The road without the chip's pause between routings.
+class PinsRoad : public FilterRoad
+{
+protected:
+    void SetUp() override
+    {
+        FilterRoad::SetUp();
+        pause = chip::SetRoutingPause(0);
+    }
+    void TearDown() override
+    {
+        chip::SetRoutingPause(pause);
+        FilterRoad::TearDown();
+    }
+
+    int pause = 0;
 };
 
 } // namespace autotest

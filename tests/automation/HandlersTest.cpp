@@ -1,6 +1,7 @@
 // The command handlers over the shipped CAM library.
 #include "AutomationFixture.h"
 
+#include "app/CamPlacement.h"
 #include "app/CrashHandler.h"
 #include "app/VEMODoc.h"
 #include "equations/builtins/EqnBuiltins.h"
@@ -116,6 +117,63 @@ TEST_F(AutomationFixture, MissingChipOrCamFileEndsTheProgramWithoutSaving)
             },
             testing::ExitedWithCode(3), "Fatal Error. QuorlexDesigner2  will Abort: ");
         EXPECT_FALSE(QFile::exists(QString::fromStdString(recovery)));
+    }
+}
+
+// A radio value is one of its radio's choices, truncated, on both roads that change a CAM: the bus's
+// command and the program's own function, which the tools use. A refused change leaves the CAM as it was:
+// its type, its netlist and its other items.
+TEST_F(AutomationFixture, BothChangeRoadsRefuseARadioValueOutsideItsChoices)
+{
+    struct Case
+    {
+        const char* pairs; // as the command writes them
+        std::vector<std::pair<std::string, double>> list;
+        int filt; // after the change; -1: refused
+    } cases[] = {
+        {"filt 3.9 Fo 2", {{"filt", 3.9}, {"Fo", 2}}, 3},
+        {"filt 0", {{"filt", 0}}, 0},
+        {"filt 4", {{"filt", 4}}, -1},
+        {"filt -1", {{"filt", -1}}, -1},
+        {"Fo 2 filt 4", {{"Fo", 2}, {"filt", 4}}, -1},
+        {"isp 2 Fo 2", {{"isp", 2}, {"Fo", 2}}, -1},
+        {"filt 3000000000", {{"filt", 3e9}}, -1},
+    };
+    run({chipLine("A"), "END\n"});
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pairs);
+        const std::string bus = "b" + std::to_string(n), own = "f" + std::to_string(n);
+        ++n;
+        run({camLine("FILTERBIQUAD", "A", bus, 30, 30), camLine("FILTERBIQUAD", "A", own, 70, 70), "END\n"});
+        CAMg* viaBus = camNamed("A", bus);
+        CAMg* viaOwn = camNamed("A", own);
+        ASSERT_TRUE(viaBus && viaOwn);
+        const std::string netlist = viaOwn->GetCurrentNetlistName();
+        double fo = 0;
+        ASSERT_TRUE(viaOwn->GetDoubleVariable("Fo", fo));
+        link.calls.clear();
+        run({"ChangeCAM ChipInstance A CAMInstance " + bus + " " + c.pairs + "\n", "END\n"});
+        const bool busRefused = !link.responses().empty() &&
+                                link.responses()[0].find("KP40_AUTO_COMMAND_ERROR") != std::string::npos;
+        const int applied = vemo::ChangeCAM(viaOwn, c.list);
+        EXPECT_EQ(busRefused, c.filt < 0);
+        EXPECT_EQ(applied < 0, c.filt < 0);
+        for (CAMg* cam : {viaBus, viaOwn}) {
+            SCOPED_TRACE(cam->GetInstanceName());
+            int filt = -1;
+            ASSERT_TRUE(cam->GetIntVariable("filt", filt));
+            double after = 0;
+            cam->GetDoubleVariable("Fo", after);
+            if (c.filt < 0) {
+                EXPECT_EQ(filt, 0);
+                EXPECT_EQ(cam->GetCurrentNetlistName(), netlist);
+                EXPECT_EQ(after, fo);
+            } else {
+                EXPECT_EQ(filt, c.filt);
+                EXPECT_EQ(cam->GetCurrentNetlistName().empty(), false);
+            }
+        }
     }
 }
 

@@ -50,6 +50,26 @@ TEST(CamFileInfo, StampedFileIsApprovedWithAndWithoutExtension)
     EXPECT_EQ(missing.GetCamName(), "");
 }
 
+// What the file's revision entries say of the versions newer than an instance's, newest first whatever
+// their order in the file; an entry's lines joined, a keyword inside a line or a comment no entry.
+TEST(CamFileInfo, ChangesSinceAVersionComeFromTheRevisionEntries)
+{
+    QuietMessages quiet;
+    Library lib;
+    CamFileInfo info;
+    ASSERT_TRUE(info.Load("Gain", "Filters"));
+    EXPECT_EQ(info.GetChangesSince("1.0.0"), "1.2.0: Added the lookup table.\n\n1.1.0: Fixed the clock ratio.");
+    EXPECT_EQ(info.GetChangesSince("1.1.0"), "1.2.0: Added the lookup table.");
+    EXPECT_EQ(info.GetChangesSince("1.2.0"), "");
+    const auto entries = CamFileInfo::ReadRevisionEntries("// an IP_REVISION_ENTRY: \"9.0.0\" in a comment\n"
+                                                          "IP_REVISION_ENTRY: \"2.0.0\"\n  First line,\n\n"
+                                                          "  second line.\nEND_IP_REVISION_ENTRY:\n"
+                                                          "IP_REVISION_ENTRY: \"3.0.0\"\nnever ended\n");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].first, "2.0.0");
+    EXPECT_EQ(entries[0].second, "First line, second line.");
+}
+
 TEST(CamFileInfo, ApprovalFollowsTheText)
 {
     Library lib;

@@ -286,6 +286,27 @@ TEST_F(Sheet, ResizingKeepsTheButtonsBottomRightAndTheTabsFillingTheRest)
     EXPECT_EQ(w.width(), 8 * bw);
 }
 
+// Made as small as it goes, the sheet still shows each page's headings whole, left-aligned, and its
+// columns within the list: the narrow columns keep their headings and the wide ones give way.
+TEST_F(Sheet, HeadingsStayWholeAndLeftAlignedAtTheSmallestSize)
+{
+    place("Basic", "Gain");
+    CheckSheetDialog& w = show();
+    w.resize(1, 1);
+    settle();
+    EXPECT_GE(w.width(), 8 * w.GetButtonWidth());
+    for (int page = 0; page < 2; ++page) {
+        w.Tabs()->setCurrentIndex(page);
+        settle();
+        CAMVersion_ListCtrl& list = page == 0 ? camList() : *w.Tabs()->IOCellPage()->List();
+        EXPECT_EQ(list.header()->defaultAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft) << page;
+        for (int c = 0; c < list.columnCount(); ++c)
+            EXPECT_GE(list.columnWidth(c), list.header()->sectionSizeHint(c))
+                << page << " " << list.headerItem()->text(c).toStdString();
+        EXPECT_LE(list.header()->length(), list.viewport()->width()) << page;
+    }
+}
+
 // ---- the list control alone ----
 
 namespace {

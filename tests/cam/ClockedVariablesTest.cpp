@@ -107,6 +107,11 @@ TEST(ClockedVariables, Declarations)
     ClockedVariableSet d("in", 0.5);
     EXPECT_EQ(d.AppendDeclarations(text, onlyB, 0, 2), 2);
     EXPECT_EQ(text, "double in_CLOCKB_0 = 0.500000;\ndouble in_CLOCKB_1 = 0.500000;\n");
+    // With the decimals given: a sample of a few microvolts keeps its digits.
+    text.clear();
+    ClockedVariableSet small("in", -0.0000212345678);
+    EXPECT_EQ(small.AppendDeclarationsAs(text, onlyB, 0, 1, "x", 10), 1);
+    EXPECT_EQ(text, "double x_CLOCKB_0 = -0.0000212346;\n");
 }
 
 } // namespace

@@ -103,6 +103,49 @@ TEST(DamagedDefinition, ContactPlaceOutsideTheSheetIsRefusedWithItsLine)
     }
 }
 
+namespace {
+
+// The errors of the standard definition written to path with one text of it replaced, which its reader
+// must refuse.
+std::string refusalOfEdited(const std::string& path, const std::string& original, const std::string& edited)
+{
+    writeFileText(path, replaced(standardText(), original, edited));
+    int r = 0;
+    CamPtr cam = loadCam(path, r);
+    EXPECT_NE(r, 0);
+    return cam->GetErrorText();
+}
+
+// A text of the standard definition, what replaces it, and the line the refusal names.
+struct EditedLine
+{
+    const char* original;
+    std::string edited;
+    int line;
+};
+
+} // namespace
+
+// A carriage return inside a contact line of a plain definition file would end the written line at a
+// lone quote: refused with its line.
+TEST(DamagedDefinition, CarriageReturnInAContactLineIsRefusedWithItsLine)
+{
+    QuietMessages quiet;
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/cr.cam";
+    const EditedLine cases[] = {
+        {"OUTPUT: out1 0 1 right 50 10", "OUTPUT: \r out1 0 1 right 50 10", 90},
+        {"INPUT: in2 0 1 left 0 20", "INPUT: in2\r2 0 1 left 0 20", 89},
+        {"CLOCKB:", "CLOCKB:\nNULL_INPUT: \r ", 88},
+    };
+    for (const EditedLine& k : cases) {
+        SCOPED_TRACE(k.edited);
+        const std::string errors = refusalOfEdited(path, k.original, k.edited);
+        EXPECT_NE(errors.find("line holds a carriage return, line " + std::to_string(k.line)), std::string::npos)
+            << errors;
+    }
+}
+
 // A header value whose written line the reader could not take back is refused when the definition is
 // read, with its line; one that fits comes back the same after a save.
 TEST(DamagedDefinition, HeaderTooLongToWriteBackIsRefusedAtRead)
@@ -110,27 +153,17 @@ TEST(DamagedDefinition, HeaderTooLongToWriteBackIsRefusedAtRead)
     QuietMessages quiet;
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/long.cam";
-    struct Case
-    {
-        const char* original;
-        std::string edited;
-        int line;
-    } cases[] = {
+    const EditedLine cases[] = {
         {"MODULE_VERSION: 1.2.0", "MODULE_VERSION: " + std::string(182, '7'), 10},
         {"MODULE_ID: GainInv", "MODULE_ID: " + std::string(190, 'G'), 9},
         {"CHIPVERSION: KP310R06 KP410R06", "CHIPVERSION: KP310R06 " + std::string(175, 'K'), 11},
         {"MODULE_NAME: Inverting Gain Stage", "MODULE_NAME: " + std::string(185, 'N'), 8},
     };
-    for (const Case& k : cases) {
+    for (const EditedLine& k : cases) {
         SCOPED_TRACE(k.original);
-        writeFileText(path, replaced(standardText(), k.original, k.edited));
-        int r = 0;
-        CamPtr cam = loadCam(path, r);
-        EXPECT_NE(r, 0);
-        EXPECT_NE(cam->GetErrorText().find("error on line " + std::to_string(k.line) + ":"),
-                  std::string::npos)
-            << cam->GetErrorText();
-        EXPECT_NE(cam->GetErrorText().find("longer than a definition line can hold"), std::string::npos);
+        const std::string errors = refusalOfEdited(path, k.original, k.edited);
+        EXPECT_NE(errors.find("error on line " + std::to_string(k.line) + ":"), std::string::npos) << errors;
+        EXPECT_NE(errors.find("longer than a definition line can hold"), std::string::npos);
     }
     // Just within the limit: saved and read back the same.
     writeFileText(

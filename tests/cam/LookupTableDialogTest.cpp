@@ -7,6 +7,8 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 
 namespace {
@@ -238,4 +240,46 @@ TEST_F(LookupTableDialogTest, CamDialogButtonWritesTheEditedValuesOnOk)
     std::string table;
     cam->GetStringVariable("shape", table);
     EXPECT_EQ(getArrayValue(2, table), -1.5);
+}
+
+// Shown, each column takes a third of the list, label column first, a heading that fits and none past
+// the list's edge; a wider list keeps the thirds. With more rows than a page the scroll bar's width
+// comes off first.
+TEST_F(LookupTableDialogTest, EachColumnTakesAThirdOfTheShownList)
+{
+    struct Case
+    {
+        int kind;
+        int entries;
+    } cases[] = {{Dialog_LookupTable::kLut, 4}, {Dialog_LookupTable::kSarLut, 4}, {Dialog_LookupTable::kLut, 64}};
+    for (const Case& c : cases) {
+        CLUTDlg::Entries entries = makeEntries(std::vector<double>(size_t(c.entries), 0.5));
+        CLUTDlg d(c.entries, 1, nullptr, &entries, "T", "-2 to 2", lutItem(c.kind, c.entries, 1.0, -1.0),
+                  nullptr);
+        const std::string name = std::to_string(c.kind) + "/" + std::to_string(c.entries);
+        const auto thirds = [&](LUT_ListCtrl* list, const char* when) {
+            const int third = list->viewport()->width() / 3;
+            const int bar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+            int sum = 0;
+            for (int column = 0; column < 3; ++column) {
+                const int w = list->columnWidth(column);
+                sum += w;
+                EXPECT_NEAR(w, third, bar) << name << " " << when << ", column " << column;
+                EXPECT_GE(w, list->header()->sectionSizeHint(column)) << name << " " << when << ", column " << column;
+            }
+            EXPECT_LE(sum, list->viewport()->width()) << name << " " << when;
+        };
+        const CLUTDlg::Driver before = CLUTDlg::SetDriver([&](CLUTDlg& shown) {
+            QApplication::processEvents();
+            LUT_ListCtrl* list = shown.List();
+            EXPECT_EQ(list->header()->logicalIndex(0), 2) << name;
+            EXPECT_EQ(list->verticalScrollBar()->maximum() > 0, c.entries > 20) << name;
+            thirds(list, "opened");
+            list->resize(list->width() + 90, list->height());
+            QApplication::processEvents();
+            thirds(list, "widened");
+        });
+        d.DoModal();
+        CLUTDlg::SetDriver(before);
+    }
 }

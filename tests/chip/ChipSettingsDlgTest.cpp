@@ -1,9 +1,14 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "ChipTestSupport.h"
@@ -233,4 +238,89 @@ TEST_F(ChipSettingsFixture, HelpOpensThePageHelpOrSaysThereIsNone)
     vemo::setSheetHost(previous);
     EXPECT_EQ(help.contexts, (std::vector<unsigned>{133072, 133073}));
     EXPECT_EQ(shown.size(), 1u);
+}
+
+// The clocks page shown and used with the mouse and the keyboard.
+TEST_F(ChipSettingsFixture, TheShownClocksPageGuardsTheMasterClock)
+{
+    ClocksPage::outOfRangeCount = 0;
+    auto dlg = open(makeChip());
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    ClocksPage& p = *dlg->clocksPage;
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+
+    // Each spin shows only its arrows, beside the divisor it steps; the half it holds is never shown.
+    std::vector<DownSpinBox*> spins{p.chopperSpin, p.systemSpin};
+    spins.insert(spins.end(), p.clockSpin.begin(), p.clockSpin.end());
+    for (DownSpinBox* spin : spins) {
+        EXPECT_TRUE(spin->isVisible());
+        for (QLineEdit* inner : spin->findChildren<QLineEdit*>())
+            EXPECT_FALSE(inner->isVisible());
+        EXPECT_LT(spin->width(), p.systemDivisorEdit->width() / 2);
+    }
+    QStyleOptionSpinBox option;
+    option.initFrom(p.systemSpin);
+    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    option.frame = true;
+    const QRect up = p.systemSpin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp,
+                                                           p.systemSpin);
+    QTest::mouseClick(p.systemSpin, Qt::LeftButton, {}, up.center()); // the up arrow lowers the half
+    EXPECT_EQ(p.systemDivisorEdit->text(), "1");
+    EXPECT_EQ(p.systemResult->text(), "4000.000");
+
+    // A focus loss out of range beeps, edited or not; the third shows the message.
+    QTest::mouseClick(p.masterEdit, Qt::LeftButton);
+    QTest::keyClick(p.masterEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(p.masterEdit, "0.0005");
+    QTest::keyClick(p.masterEdit, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(shown.empty());
+    QTest::mouseClick(p.masterEdit, Qt::LeftButton);
+    QTest::keyClick(p.masterEdit, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(beeps, 2);
+    EXPECT_TRUE(shown.empty());
+    QTest::mouseClick(p.masterEdit, Qt::LeftButton);
+    QTest::mouseClick(p.outclkCombo, Qt::LeftButton);
+    settle();
+    if (QWidget* popup = QApplication::activePopupWidget())
+        QTest::keyClick(popup, Qt::Key_Escape);
+    EXPECT_EQ(beeps, 3);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "The Master Clock value must be\nwithin the range 0.001 to 40000.0");
+    EXPECT_EQ(ClocksPage::outOfRangeCount, 0);
+
+    // The other tab is refused while the master clock is out of range, and so is OK.
+    QTabBar* bar = dlg->tabs->tabBar();
+    const QPoint chipTab = bar->tabRect(dlg->tabs->indexOf(dlg->chipPage)).center();
+    QTest::mouseClick(p.masterEdit, Qt::LeftButton);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, chipTab);
+    settle();
+    EXPECT_EQ(dlg->tabs->currentWidget(), &p);
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_EQ(p.masterEdit->text(), "0.000500");
+    QTest::keyClick(p.masterEdit, Qt::Key_Tab, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(dlg->tabs->currentWidget(), &p) << "the keyboard is refused too";
+    QTest::mouseClick(dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->tabs->currentWidget(), &p);
+
+    // In range the page is left.
+    QTest::mouseClick(p.masterEdit, Qt::LeftButton);
+    QTest::keyClick(p.masterEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(p.masterEdit, "4000");
+    const int before = beeps;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, chipTab);
+    settle();
+    EXPECT_EQ(dlg->tabs->currentWidget(), dlg->chipPage);
+    EXPECT_EQ(beeps, before);
+    EXPECT_FLOAT_EQ(p.masterClock, 4000.0f);
 }

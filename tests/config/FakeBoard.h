@@ -75,6 +75,15 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return received;
     }
+    // The download frames: the frames longer than a query or a poll.
+    std::vector<std::string> downloads()
+    {
+        std::vector<std::string> out;
+        for (const std::string& f : frames())
+            if (f.size() > 5)
+                out.push_back(f);
+        return out;
+    }
     // Every byte that came, frames or not.
     std::string raw()
     {

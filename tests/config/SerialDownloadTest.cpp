@@ -46,6 +46,8 @@ struct SerialFixture : ::testing::Test
     FakeBoard board;
     vemo::test::RecordingSheetHost host;
     std::vector<Box> boxes;
+    // Runs while a box is up, when set.
+    std::function<void()> whileBoxShown;
     VMMsgBox::AutoAnswer previousAnswer;
     vtConfigurationIO::Timings previousTimings;
     vtConfigurationIO::Timings t;
@@ -59,6 +61,8 @@ struct SerialFixture : ::testing::Test
             if (!text.empty() && text.back() == '\n')
                 text.pop_back(); // the rich edit's last paragraph end
             boxes.push_back({box.windowTitle().toStdString(), text});
+            if (whileBoxShown)
+                whileBoxShown();
         });
         t = vemo::test::FastBoardTimings();
         t.queryTimeoutMs = 80;
@@ -478,8 +482,10 @@ TEST_F(SerialFixture, TimedWaitsFollowTheDrain)
 // An application image sent to flash region 1 over the modelled line at low rates: each piece of at
 // most 1000 characters leaves the line within its own write time-out, so the download succeeds however
 // many pieces the driver's buffer could hold at once; a piece that cannot leave in time ends the
-// download with the write-failed message after that bounded wait. The progress is told after each
-// piece has left the line.
+// download with the write-failed message after that bounded wait, and what was still queued is
+// thrown away before it: when the line moves again while the message is up, nothing more leaves, and
+// the board has the characters the message counts. The progress is told after each piece has left
+// the line.
 TEST_F(SerialFixture, ApplicationDownloadLeavesPieceByPiece)
 {
     t.writeTimeoutMs = 10000;
@@ -515,6 +521,10 @@ TEST_F(SerialFixture, ApplicationDownloadLeavesPieceByPiece)
         {110, 292, -1, 1,
          "Serial Port COM5 write failed.  Only 110 bytes out of 293 requested were written.)\n\nWriteFile "
          "errors:  \nPacket:  Connection timed out\n"},
+        // XOFF held after 100 characters of a one-piece payload.
+        {2400, 292, 6 + 100, 1,
+         "Serial Port COM5 write failed.  Only 100 bytes out of 293 requested were written.)\n\nWriteFile "
+         "errors:  \nPacket:  Connection timed out\n"},
         // XOFF after the second piece: the third waits its 10 s on the line, then the download ends.
         {2400,
          5434,
@@ -534,6 +544,15 @@ TEST_F(SerialFixture, ApplicationDownloadLeavesPieceByPiece)
         line.stopAfter = row.stopAfter;
         std::vector<Progress> told;
         long long lastTold = -1;
+        long carriedWhileBoxShown = -1;
+        long long boxShownAt = -1;
+        // XON, and the line carries what it is given for a minute.
+        whileBoxShown = [&] {
+            boxShownAt = line.now;
+            line.stopAfter = -1;
+            line.run(60000);
+            carriedWhileBoxShown = long(line.carried / 10000);
+        };
         const vtConfigurationIO::PortCalls previous = vtConfigurationIO::SetPortCalls(line.calls());
         vtConfigurationIO io(&host);
         io.SetProgress([&](int written, int total) {
@@ -546,8 +565,9 @@ TEST_F(SerialFixture, ApplicationDownloadLeavesPieceByPiece)
         const size_t framesBefore = downloadFrames().size();
         const int status =
             io.SendConfiguration("Flash 1", kPort, std::to_string(row.baud), 5, image, true, 0, 0);
-        const long long ended = line.now;
+        const long long ended = boxShownAt >= 0 ? boxShownAt : line.now;
         vtConfigurationIO::SetPortCalls(previous);
+        whileBoxShown = nullptr;
         EXPECT_EQ(status, row.status);
         if (row.box.empty()) {
             EXPECT_TRUE(boxes.empty()) << boxes.front().text;
@@ -559,6 +579,10 @@ TEST_F(SerialFixture, ApplicationDownloadLeavesPieceByPiece)
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].text, row.box);
             EXPECT_EQ(host.sounds.back(), "VMdata\\error.wav");
+            int count = -1;
+            ASSERT_EQ(std::sscanf(boxes[0].text.c_str(), "Serial Port COM5 write failed.  Only %d", &count), 1);
+            EXPECT_EQ(carriedWhileBoxShown, 6 + count) << "the frame's head and the characters counted";
+            EXPECT_EQ(line.queued(), 0);
         }
         if (!row.progress.empty()) {
             std::vector<int> counts;
@@ -570,7 +594,7 @@ TEST_F(SerialFixture, ApplicationDownloadLeavesPieceByPiece)
             }
             EXPECT_EQ(counts, row.progress);
         }
-        if (row.stopAfter >= 0) {
+        if (row.stopAfter >= 0 && lastTold >= 0) {
             // The held piece is given up after its own 10 s on the line, not later.
             EXPECT_GE(ended - lastTold, t.writeTimeoutMs);
             EXPECT_LT(ended - lastTold, t.writeTimeoutMs + 100);
@@ -591,7 +615,7 @@ QProgressDialog* shownProgressDialog()
 } // namespace
 
 // The progress dialog of a download over the modelled line: it moves as each piece has left and stays
-// until the last piece has left. Its Cancel, clicked while a piece is on the line, is greyed at once and
+// until the frame's status has been read. Its Cancel, clicked while a piece is on the line, is greyed at once and
 // the dialog says that the download ends with the frame: the rest of the frame is sent, its status
 // read, and no cancel frame follows.
 TEST_F(SerialFixture, ProgressDialogFollowsTheLineAndCancels)
@@ -636,11 +660,19 @@ TEST_F(SerialFixture, ProgressDialogFollowsTheLineAndCancels)
                     d, [button] { QTest::mouseClick(button, Qt::LeftButton); }, Qt::QueuedConnection);
             }
         };
+        int polls = 0, pollsWithoutTheDialog = 0;
+        calls.read = [&, read = calls.read](int fd, int max, int timeoutMs, std::string& out) {
+            ++polls;
+            pollsWithoutTheDialog += shownProgressDialog() ? 0 : 1;
+            return read(fd, max, timeoutMs, out);
+        };
         const vtConfigurationIO::PortCalls previous = vtConfigurationIO::SetPortCalls(calls);
         vtConfigurationIO io(&host);
         const int status = io.SendConfiguration("Flash 1", kPort, "2400", 5, image, true, 0, 0);
         vtConfigurationIO::SetPortCalls(previous);
         EXPECT_EQ(shownProgressDialog(), nullptr);
+        EXPECT_GT(polls, 0);
+        EXPECT_EQ(pollsWithoutTheDialog, 0) << "the dialog is up until the status is read";
         EXPECT_TRUE(boxes.empty());
         ASSERT_FALSE(seen.empty());
         // While the characters of a piece leave, the dialog shows the pieces before it.

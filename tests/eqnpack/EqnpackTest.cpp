@@ -2,6 +2,7 @@
 // windows, the matcher's text and variable checks, and the steps of the compiled sets.
 #include "eqnpack/Eqnpack.h"
 #include "eqnpack/CompiledSet.h"
+#include "eqnpack/StoredScripts.h"
 #include "equations/builtins/EqnBuiltins.h"
 #include "foundation/core/EquationAnswer.h"
 #include "foundation/core/StrFormat.h"
@@ -253,6 +254,38 @@ TEST(EqnpackChooser, WindowsPassesTextsAndVariables)
     }
 }
 
+// A design keeps the script its CAM was saved with: the texts of the earlier library files choose the set
+// of their script (each at its first set's length as held), FILTERBIQUAD 1.1.0 and 1.2.0 the sets of
+// their own steps; the library's texts still choose theirs.
+TEST(EqnpackChooser, EarlierLibraryTextsChooseTheSetsOfTheirScripts)
+{
+    // A stored text as a script: "CString" is what the normaliser makes of "string".
+    auto script = [](std::string t) {
+        for (size_t at = t.find("CString"); at != std::string::npos; at = t.find("CString", at))
+            t.replace(at, 7, "string");
+        return t;
+    };
+    const std::vector<eqnpack::CompiledSet>& sets = eqnpack::CompiledSets();
+    for (const eqnpack::StoredScript& k : eqnpack::kStoredScripts) {
+        SCOPED_TRACE(k.id);
+        const eqnpack::CompiledSet& set = sets[size_t(k.sets[0] - 1)];
+        GenericVariableCollection vars = collectionFor(set.number);
+        EXPECT_EQ(chooseEquations(vars, padded(script(set.storedText), size_t(set.referenceLength))), set.number);
+        if (std::string(k.id) == "FILTERBIQUAD") {
+            EXPECT_EQ(set.earlierText, nullptr) << "its earlier scripts have steps of their own";
+            continue;
+        }
+        ASSERT_NE(set.earlierText, nullptr);
+        EXPECT_NE(std::string(set.earlierText), set.storedText);
+        EXPECT_EQ(chooseEquations(vars, padded(script(set.earlierText), size_t(set.referenceLength))), set.number);
+    }
+    for (int number : {54, 55}) {
+        const eqnpack::CompiledSet& set = sets[size_t(number - 1)];
+        GenericVariableCollection vars = collectionFor(number);
+        EXPECT_EQ(chooseEquations(vars, padded(script(set.storedText), size_t(set.referenceLength))), number);
+    }
+}
+
 // The steps of sets 1 to 18 on chosen inputs: exact answer texts, nothing written into the collection.
 TEST(EqnpackSteps, SetsOneToEighteenAnswerExactly)
 {
@@ -344,10 +377,21 @@ TEST(EqnpackSteps, SetsOneToEighteenAnswerExactly)
          "A1out 0.1875000000 Out 0.6250000000"},
         {"2: low-Q", 2, with(biquad, {{"filt", 3}, {"CLOCKAPHASE1", 1}, {"isp", 1}}), "lq_lp",
          "A1out 0.2500000000 Out 0.0833333333"},
-        {"2: lq_bp, phase 2 sampling", 2, with(biquad, {{"filt", 2}, {"CLOCKAPHASE1", 1}, {"isp", 2}}),
-         "lq_bp", "A1out 0.0000000000 Out 0.5000000000"},
+        {"2: lq_bp, phase 2 sampling: phase 1, as its circuit", 2,
+         with(biquad, {{"filt", 2}, {"CLOCKAPHASE1", 1}, {"isp", 2}}), "lq_bp",
+         "A1out 0.2500000000 Out 0.4166666667"},
         {"2: lq_bp, phase 1 sampling", 2, with(biquad, {{"filt", 2}, {"CLOCKAPHASE1", 1}, {"isp", 1}}),
          "lq_bp", "A1out 0.2500000000 Out 0.4166666667"},
+        // The scripts of the earlier files: 1.2.0's low-Q band-pass followed the sampling phase, 1.1.0's
+        // high-Q forms took A1 into B on the phase A takes In.
+        {"55: lq_bp, phase 2 sampling", 55, with(biquad, {{"filt", 2}, {"CLOCKAPHASE1", 1}, {"isp", 2}}),
+         "lq_bp", "A1out 0.0000000000 Out 0.5000000000"},
+        {"55: high-Q band-pass, phase 2", 55, with(biquad, {{"filt", 3}, {"CLOCKAPHASE1", 0}, {"isp", 1}}),
+         "hq_bp", "A1out 0.1875000000 Out 0.6250000000"},
+        {"54: high-Q band-pass", 54, with(biquad, {{"filt", 3}, {"CLOCKAPHASE1", 1}, {"isp", 1}}), "hq_bp",
+         "A1out 0.2500000000 Out 0.6250000000"},
+        {"54: lq_bp, phase 2 sampling", 54, with(biquad, {{"filt", 2}, {"CLOCKAPHASE1", 1}, {"isp", 2}}),
+         "lq_bp", "A1out 0.0000000000 Out 0.5000000000"},
         {"3: zero phase",
          3,
          {{"pol", 1}, {"isp", 1}, {"CLOCKAPHASE1", 1}, {"In_CLOCKA_1", 1}, {"Cin", 2}, {"Cout", 1}},
@@ -573,7 +617,7 @@ TEST(EqnpackSteps, SetsOneToEighteenAnswerExactly)
                 vars.SetDouble(name, value);
         }
         if (!c.text.empty())
-            vars.SetString(c.set == 2 ? "netlist" : "vtable_load", c.text);
+            vars.SetString(c.set == 2 || c.set > eqnpack::kCatalogueSets ? "netlist" : "vtable_load", c.text);
         const std::string before = snapshot(vars);
         EXPECT_EQ(answerOf(vars, c.set), c.want);
         EXPECT_EQ(snapshot(vars), before);
@@ -756,7 +800,7 @@ TEST(EqnpackSteps, UnknownSetsAndShortBuffersWriteNothing)
     {
         int set;
         int size;
-    } cases[] = {{0, 15000}, {-1, 15000}, {54, 15000}, {11, 5}, {11, 16}};
+    } cases[] = {{0, 15000}, {-1, 15000}, {56, 15000}, {11, 5}, {11, 16}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.set) + " in " + std::to_string(c.size));
         std::vector<char> buffer(15000, '#');
@@ -772,7 +816,7 @@ TEST(EqnpackSteps, UnknownSetsAndShortBuffersWriteNothing)
 
     // The numbers' form gives none for a number that is no set or fewer places than numbers.
     EquationAnswerValue values[4];
-    for (int set : {0, -1, 54})
+    for (int set : {0, -1, 56})
         EXPECT_EQ(ExecuteEquationValues(vars, set, values, 4), 0) << set;
     EXPECT_EQ(ExecuteEquationValues(vars, 11, nullptr, 4), 0);
     EXPECT_EQ(ExecuteEquationValues(vars, 11, values, 0), 0);

@@ -135,6 +135,33 @@ TEST(ModalDialog, AQuasiModalRunDisablesTheMainWindowInsteadOfBeingModal)
     EXPECT_FALSE(dialog.isVisible());
 }
 
+// A click on the disabled main window (the desktop activates it) brings the running quasi-modal dialog
+// back to the front with the focus; while the dialog has handed the main window the mouse, the main
+// window keeps the activation.
+TEST(ModalDialog, TheDisabledMainWindowHandsItsActivationToTheQuasiModalDialog)
+{
+    QMainWindow main;
+    main.show();
+    bool backToTheDialog = false, keptWhileHandedOver = false;
+    QuasiDialog::SetDriver([&](QuasiDialog& d) {
+        main.activateWindow();
+        QTest::qWait(50);
+        backToTheDialog = QApplication::activeWindow() == &d;
+        d.setEnabled(false);
+        main.setEnabled(true);
+        main.activateWindow();
+        QTest::qWait(50);
+        keptWhileHandedOver = QApplication::activeWindow() == &main;
+        d.setEnabled(true);
+        d.done(QDialog::Accepted);
+    });
+    QuasiDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
+    QuasiDialog::SetDriver(nullptr);
+    EXPECT_TRUE(backToTheDialog);
+    EXPECT_TRUE(keptWhileHandedOver);
+}
+
 TEST(ModalDialog, ButtonRowKeepsItsOrderOnEveryDesktop)
 {
     HelpHost host;

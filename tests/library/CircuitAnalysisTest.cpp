@@ -152,15 +152,20 @@ void expectSamePoles(const std::vector<std::complex<double>>& circuit, const std
     EXPECT_NEAR(qc, qw, tolerance * qw);
 }
 
-// The phase flags of an output line: the phases on which the output is valid.
-std::vector<int> outputFlags(const std::vector<std::string>& lines)
+// The phase flags of a contact line: the phases on which an output is valid, an input read.
+std::vector<int> contactFlags(const std::vector<std::string>& lines, const std::string& kind, const std::string& name)
 {
     for (const std::string& l : lines) {
         const std::vector<std::string> w = wordsOf(l);
-        if (w.size() >= 4 && w[0] == "OUTPUT:" && w[1] == "Out")
+        if (w.size() >= 4 && w[0] == kind && w[1] == name)
             return {std::atoi(w[2].c_str()), std::atoi(w[3].c_str())};
     }
     return {1, 1};
+}
+
+std::vector<int> outputFlags(const std::vector<std::string>& lines)
+{
+    return contactFlags(lines, "OUTPUT:", "Out");
 }
 
 // ---- the analysis of a circuit ----
@@ -177,6 +182,8 @@ struct Analysed
     std::vector<PhaseClass> classes; // per step
     // |H| of the signal at a step, for a sinusoid of w radians per period.
     std::function<double(int, double)> gainAt;
+    // The output per step over steps, the signal's value of each step given (the other sources held).
+    std::function<std::vector<double>(int, const std::function<double(int)>&)> run;
 };
 
 // Periods for a response to settle within a fraction of a thousandth, from the slowest pole.
@@ -244,6 +251,18 @@ Analysed analyse(const std::vector<std::string>& lines, const std::string& signa
         },
         {}, &h2, false);
     r.classes = classify(y, p->steps());
+    r.run = [p, j, base, high = r.comparatorHigh](int steps, const std::function<double(int)>& signal) {
+        bool h = high;
+        return p->run(
+            steps,
+            [&](int i) {
+                std::vector<double> u = base;
+                if (j >= 0)
+                    u[size_t(j)] += signal(i);
+                return u;
+            },
+            {}, &h, false);
+    };
     return r;
 }
 
@@ -573,17 +592,42 @@ protected:
                 EXPECT_NEAR(r.level[size_t(s)], y[size_t(settle * S - S + s)], 1e-3) << "steady output, step " << s + 1;
         }
         // Valid, held and zero phases: the circuit as the simulation, and as the output's flags say (a
-        // phase flagged 1 may be zero only where the operating point passes nothing at all).
+        // phase flagged 1 may be zero only where the operating point passes nothing at all). A phase flagged
+        // 0 gives no value of the section: held or zero there, or moving with another response than the
+        // flagged phase's (a direct input's step of that phase).
         const std::vector<int> flags = outputFlags(lines);
         const bool passesNothing =
             std::all_of(simClasses.begin(), simClasses.end(), [](PhaseClass k) { return k == PhaseClass::Zero; });
         for (int s = 0; s < S; ++s) {
             const int phaseA = s % 2; // steps alternate clock A's phases
             if (flags[size_t(phaseA)] == 0) {
-                EXPECT_NE(r.classes[size_t(s)], PhaseClass::Valid) << "step " << s + 1 << " is flagged not valid";
+                if (r.classes[size_t(s)] != PhaseClass::Valid || signal.empty())
+                    continue;
+                const int t = (s + 1) % S;
+                ASSERT_EQ(flags[size_t(t % 2)], 1) << "no phase of the output is flagged valid";
+                bool differs = false;
+                for (double w : {1e-3, kTestFrequency, 0.9 * M_PI})
+                    differs = differs ||
+                              std::fabs(r.gainAt(s, w) - r.gainAt(t, w)) > 0.01 * std::max(r.gainAt(t, w), 1e-6);
+                EXPECT_TRUE(differs) << "step " << s + 1 << " is flagged not valid, yet gives step " << t + 1
+                                     << "'s response";
             } else if (!signal.empty() && !passesNothing) {
                 EXPECT_NE(r.classes[size_t(s)], PhaseClass::Zero) << "step " << s + 1 << " is flagged valid";
             }
+        }
+        // The biquad's input flags: the signal's changes on a phase they leave out move no output on a phase
+        // flagged valid (the input held over that phase gives the same outputs there).
+        const std::vector<int> reads = contactFlags(lines, "INPUT:", signal);
+        if (std::string(row.id) == "FILTERBIQUAD" && reads[0] != reads[1]) {
+            const int steps = 40 * S;
+            auto changing = [&](int i) { return row.amplitude * wobble(i); };
+            const std::vector<double> a = r.run(steps, changing);
+            const std::vector<double> b =
+                r.run(steps, [&](int i) { return reads[size_t(i % 2)] || i == 0 ? changing(i) : changing(i - 1); });
+            for (int i = 0; i < steps; ++i)
+                if (flags[size_t(i % 2)])
+                    ASSERT_NEAR(a[size_t(i)], b[size_t(i)], 1e-9) << "step " << i + 1 << ": the input moves it on "
+                                                                  << "the phase its flags leave out";
         }
         if (flags[0] != flags[1]) {
             EXPECT_EQ(classText(r.classes), classText(simClasses)) << "phases against the simulation's";
@@ -617,6 +661,10 @@ const std::vector<CamRow>& camRows()
         {"FILTERBIQUAD", {{"filt", 1}, {"Fo", fo}, {"Q", 8}, {"G", 1}}, "In", {}},
         {"FILTERBIQUAD", {{"filt", 2}, {"Fo", fo}, {"Q", 0.5}, {"G", 1}}, "In", {}},
         {"FILTERBIQUAD", {{"filt", 2}, {"Fo", fo}, {"Q", 8}, {"G", 1}}, "In", {}},
+        // The other types read phase 1 whatever the sampling phase says.
+        {"FILTERBIQUAD", {{"filt", 2}, {"isp", 1}, {"Fo", fo}, {"Q", 0.5}, {"G", 1}}, "In", {}},
+        {"FILTERBIQUAD", {{"filt", 1}, {"isp", 1}, {"Fo", fo}, {"Q", 8}, {"G", 1}}, "In", {}},
+        {"FILTERBIQUAD", {{"filt", 3}, {"isp", 1}, {"Fo", fo}, {"Q", 0.5}, {"Glow", 1}, {"Ghigh", 1}}, "In", {}},
         {"FILTERBIQUAD", {{"filt", 3}, {"Fo", fo}, {"Q", 0.5}, {"Glow", 1}, {"Ghigh", 1}}, "In", {}},
         {"FILTERBIQUAD", {{"filt", 3}, {"Fo", fo}, {"Q", 8}, {"Glow", 1}, {"Ghigh", 1}}, "In", {}},
         {"SampleHold", {{"isp", 0}}, "In", {}},
@@ -732,7 +780,7 @@ TEST_F(LibraryCircuits, TheSineOscillatorRunsAtTheFrequencyAndPeakItsDialogRepor
             cam->SetDoubleVariable("A", a0);
             return simulate(cam, 2 * 6 * cycle, [](const std::string&, int) { return 0.0; });
         };
-        const std::vector<double> one = run(start), two = run(start * (1 + 1e-5));
+        const std::vector<double> one = run(start), two = run(start * (1 + 1e-4));
         cam->SetDoubleVariable("A", start);
         ASSERT_EQ(one.size(), two.size());
         std::vector<double> h;
@@ -822,6 +870,87 @@ TEST_F(LibraryCircuits, SectionsInARowGiveTheProductOfTheirOwnResponses)
         }
         removeAll();
     }
+}
+
+// A band-stop section and a CAM that reads its output, one behind the other on a chip, analysed as one
+// circuit: at the notch, on the reader's valid phase, the pair gives the product of what each gives alone
+// where the reader reads a phase on which the band-stop's output is its value; a reader on Phase 2 gets
+// far more than the notch lets through, and then the flags share no phase and the band-stop's note says
+// that a CAM reading it on Phase 2 gets no notch.
+TEST_F(LibraryCircuits, ABandStopReadOnPhase2IsNamedOrGivesTheProduct)
+{
+    const double fo = 80; // kHz: a fiftieth of clock A's 4 MHz
+    struct Form
+    {
+        const char* id;
+        Pairs pairs;
+    };
+    const Form stops[] = {{"FILTERBIQUAD", {{"filt", 3}, {"Fo", fo}, {"Q", 2}, {"Glow", 0.8}, {"Ghigh", 0.5}}},
+                          {"FILTERBIQUAD", {{"filt", 3}, {"Fo", 1.3 * fo}, {"Q", 50}, {"Glow", 1}, {"Ghigh", 1}}}};
+    // Each reader at Phase 2 (isp 1) and at Phase 1.
+    const Form readers[] = {
+        {"FILTERBIQUAD", {{"filt", 0}, {"Fo", 3 * fo}, {"Q", 0.7}, {"G", 1}}},
+        {"FILTERBILINEAR", {{"filt", 0}, {"Fo", 3 * fo}, {"G", 1}}},
+        {"SampleHold", {}},
+        {"GainInvHold", {{"G", 1}}},
+        {"GainHalfCycle", {{"pol", 0}, {"G", 1}}},
+    };
+    // A circuit's response on a step, its period analysed once.
+    struct Sampled
+    {
+        explicit Sampled(const Circuit& k) : a(k), p(a, periodSteps(a.circuit(), {})), l(p, false) {}
+        double at(int step, double w) const { return std::abs(l.response(a.sourceIndex("In"), step, w)); }
+        Analysis a;
+        Periodic p;
+        Linear l;
+    };
+    for (const Form& stop : stops)
+        for (const Form& reader : readers)
+            for (int isp : {1, 0}) {
+                chip* c = newChip(0);
+                CAMg* first = make(c, stop.id, "Stop", stop.pairs);
+                Pairs pairs = reader.pairs;
+                pairs.push_back({"isp", isp});
+                CAMg* second = make(c, reader.id, "Reader", pairs);
+                ASSERT_TRUE(first && second);
+                SCOPED_TRACE(first->GetCurrentNetlistName() + " then " + reader.id + " " +
+                             second->GetCurrentNetlistName());
+                const std::vector<std::string> stopLines = cellLines(first), readerLines = cellLines(second);
+                const Circuit bs = parse(stopLines), r = parse(readerLines);
+                ASSERT_EQ(bs.error, "");
+                ASSERT_EQ(r.error, "");
+                const Sampled alone(bs), behind(r), together(cascade({bs, r}));
+                ASSERT_EQ(alone.p.error(), "");
+                ASSERT_EQ(together.p.error(), "");
+                // The notch of the band-stop on its valid phase (phase 1): the least of a grid, refined.
+                const std::vector<int> out = outputFlags(stopLines), in = contactFlags(readerLines, "INPUT:", "In"),
+                                       valid = outputFlags(readerLines);
+                ASSERT_EQ(out[0], 1);
+                double w = 0.01;
+                for (double t = 0.01; t < M_PI; t += 0.002)
+                    if (alone.at(0, t) < alone.at(0, w))
+                        w = t;
+                for (double span = 0.002; span > 1e-10; span /= 2)
+                    for (double t : {w - span, w + span})
+                        if (alone.at(0, t) < alone.at(0, w))
+                            w = t;
+                const int step = valid[0] ? 0 : 1;
+                const double product = alone.at(0, w) * behind.at(step, w), pair = together.at(step, w);
+                const bool shared = (out[0] && in[0]) || (out[1] && in[1]);
+                EXPECT_EQ(shared, isp == 0) << "a reader at Phase " << isp + 1;
+                if (shared) {
+                    EXPECT_NEAR(pair, product, 1e-9 + 1e-6 * product) << "at the notch, " << w << " radians";
+                } else {
+                    EXPECT_GT(pair, 30 * product) << "the phase the reader reads has a notch, " << w << " radians";
+                    std::string note;
+                    for (const auto& n : first->GetNotes())
+                        for (const std::string& l : n->myLines)
+                            note += l.substr(0, l.find('\n')) + " ";
+                    EXPECT_NE(note.find("give the filter's value on phase 1 only"), std::string::npos) << note;
+                    EXPECT_NE(note.find("on Phase 2 gets no notch from a band-stop"), std::string::npos) << note;
+                }
+                removeAll();
+            }
 }
 
 // Every CAM of the library has rows above (the sine oscillator its own test) or is named here with the

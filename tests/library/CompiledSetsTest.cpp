@@ -14,6 +14,10 @@
 #include "simulation/CamRun.h"
 #include "simulation/SimRunPlan.h"
 #include "simulation/SimStepCache.h"
+#include "simulation/instruments/sProbe.h"
+#include "simulation/oProbe.h"
+#include "simulation/ui/oScope.h"
+#include "wiring/WireMeshManager.h"
 
 #include <cmath>
 #include <fstream>
@@ -292,8 +296,8 @@ std::string declarationsOf(const GenericVariableCollection& c)
     return text;
 }
 
-// The difference of one compiled value from the interpreter's; empty when they agree. The interpreter
-// writes five decimals and the set ten: they agree within half a unit of each plus 1e-12 relative.
+// The difference of one compiled value from the interpreter's; empty when they agree. Both write ten
+// decimals: they agree within a unit of the tenth (the two may round a tie apart) plus 1e-12 relative.
 std::string valueDifference(const std::string& compiled, const std::string& interpreted)
 {
     const bool integer = compiled.find_first_of(".naif") == std::string::npos;
@@ -304,7 +308,7 @@ std::string valueDifference(const std::string& compiled, const std::string& inte
         return std::isnan(c) && std::isnan(i) ? "" : "a NaN on one side";
     if (std::isinf(c) || std::isinf(i))
         return c == i ? "" : "infinities differ";
-    return std::fabs(c - i) <= 0.5e-5 + 0.5e-10 + 1e-12 * std::fabs(c) ? "" : "values differ";
+    return std::fabs(c - i) <= 1e-10 + 1e-12 * std::fabs(c) ? "" : "values differ";
 }
 
 // Installed in place of the library's exports: every compiled step is also run by the interpreter on
@@ -739,8 +743,8 @@ TEST_F(CompiledSets, SampleDesignsSimulateAlikeCompiledAndInterpreted)
         }
         ASSERT_EQ(runs[0].size(), runs[1].size());
         ASSERT_GT(runs[0].size(), 100u);
-        // The interpreted steps store five decimals and the compiled ten; the difference stays within
-        // a few units of the fifth decimal through the filter's feedback.
+        // Interpreted and compiled steps both keep ten decimals: the files differ at most by a unit of
+        // the six decimals they are written with.
         double worst = 0;
         for (size_t r = 0; r < runs[0].size(); ++r) {
             ASSERT_EQ(runs[0][r].size(), runs[1][r].size()) << r;
@@ -748,11 +752,90 @@ TEST_F(CompiledSets, SampleDesignsSimulateAlikeCompiledAndInterpreted)
             for (size_t k = 1; k < runs[0][r].size(); ++k)
                 worst = std::max(worst, std::fabs(runs[0][r][k] - runs[1][r][k]));
         }
-        EXPECT_LE(worst, 1e-4);
+        EXPECT_LE(worst, 1.5e-6);
         RecordProperty(std::string("worst_") + file, vemo::strFormat("%.3g", worst));
         std::printf("%s: largest difference %.3g\n", file, worst);
         removeAll();
     }
+}
+
+// A low-pass of two biquad stages behind the input cell, run compiled and with the interpreter only
+// (Setup Simulation's "Run Only Interpreted"): a pass-band tone and a tone some 70 dB down in the stop band,
+// 20 uV and 0.25 V on the pins, give the same gains both ways, within 0.01 dB in the pass band and 0.5 dB
+// in the stop band. The stage's output is read from the scope's trace.
+TEST_F(CompiledSets, ALowPassGivesTheSameGainsCompiledAndInterpretedFromMicrovoltsToFullScale)
+{
+    const std::array<double, 4> kClockA = {0, -1, -1, -1};
+    chip* c = newChip(0);
+    CAMg* probe = make(c, "GainInv", "Clock", {}, kClockA, 10, 10);
+    const double fc = probe->GetClockFrequencyHz(0);
+    Singleton<CAMManager>::Instance()->DeleteCAM(probe);
+    const double fo = fc / 50;
+    CAMg* s0 = make(c, "FILTERBIQUAD", "Stage0", {{"filt", 0}, {"Fo", fo / 1000}, {"G", 1}, {"Q", 0.5412}}, kClockA, 35, 50);
+    CAMg* s1 = make(c, "FILTERBIQUAD", "Stage1", {{"filt", 0}, {"Fo", fo / 1000}, {"G", 1}, {"Q", 1.3066}}, kClockA, 65, 50);
+    ASSERT_TRUE(s0 && s1);
+    view->DrawWorkspace();
+    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+    ASSERT_TRUE(meshes.ConnectContacts(c->FindCAM("InputCell1")->FindContactByName("Out"), s0->FindContactByName("In")));
+    view->DrawWorkspace();
+    ASSERT_TRUE(meshes.ConnectContacts(s0->FindContactByName("Out"), s1->FindContactByName("In")));
+    view->DrawWorkspace();
+    oProbe* scope = view->AttachOscilloscopeProbe(s1->FindContactByName("Out"));
+    ASSERT_NE(scope, nullptr);
+    auto* generator = new sProbe(grafUtil.get());
+    view->DrawWorkspace();
+    ASSERT_TRUE(generator->AttachToContact(c->FindCAM("InputCell1")->FindContactByName("In_pos")));
+    view->AddSignalGenerator(generator);
+
+    // A simulation step is half a system clock period; the window holds whole cycles of both tones and
+    // whole CAM clock periods, after 200 CAM clock periods of settling.
+    const double step = 1.0 / (2000.0 * c->GetSystemClockFrequency());
+    const double periods = 1000, settle = 200;
+    const double tones[] = {fo / 5, fc * 0.15};
+    const long from = std::lround(settle / fc / step), rows = std::lround(periods / fc / step);
+    double gains[2][2][2]; // amplitude, interpreted, tone
+    const double amplitudes[] = {20e-6, 0.25};
+    for (int a = 0; a < 2; ++a) {
+        {
+            std::ofstream f(root + "tones.txt");
+            for (long k = 0; k <= from + rows + 2; ++k)
+                f << vemo::strFormat("%.12e %.12e\n", double(k) * step,
+                                     amplitudes[a] / 2 * (std::sin(2 * M_PI * tones[0] * double(k) * step) +
+                                                          std::sin(2 * M_PI * tones[1] * double(k) * step)));
+        }
+        generator->GetGenerator().SetType(sigGen::kDataFile);
+        ASSERT_TRUE(generator->GetGenerator().SetDataFile(root + "tones.txt", 0));
+        for (int interpreted : {0, 1}) {
+            SCOPED_TRACE(vemo::strFormat("%g V, %s", amplitudes[a], interpreted ? "interpreted" : "compiled"));
+            SimulationView run;
+            run.simulationStartTime = 0;
+            run.simulationEndTime = double(from + rows) * step;
+            run.doNotRunCompiledSimEq = interpreted;
+            run.wires = view->wireList;
+            run.probeList = view->probeList;
+            run.generatorList = view->generatorList;
+            {
+                simulator sim("sim", grafUtil.get(), &run);
+                ASSERT_EQ(sim.runSimulator(run.wires), "");
+            }
+            const std::vector<float>& y = Singleton<oScope>::Instance()->GetChannel(scope->GetChannel()).GetSamples();
+            ASSERT_GE(long(y.size()), from + rows);
+            for (int t = 0; t < 2; ++t) {
+                std::complex<double> sum = 0;
+                for (long k = from; k < from + rows; ++k)
+                    sum += double(y[size_t(k)]) * std::polar(1.0, -2 * M_PI * tones[t] * double(k) * step);
+                gains[a][interpreted][t] = 20 * std::log10(std::abs(sum) / double(rows) * 2 / (amplitudes[a] / 2));
+            }
+        }
+        std::printf("%g V: pass band %.4f / %.4f dB, stop band %.3f / %.3f dB (compiled / interpreted)\n",
+                    amplitudes[a], gains[a][0][0], gains[a][1][0], gains[a][0][1], gains[a][1][1]);
+        EXPECT_NEAR(gains[a][1][0], gains[a][0][0], 0.01) << amplitudes[a] << " V, pass band";
+        EXPECT_LT(gains[a][0][1], gains[a][0][0] - 60) << amplitudes[a] << " V: the stop-band tone is deep";
+        EXPECT_NEAR(gains[a][1][1], gains[a][0][1], 0.5) << amplitudes[a] << " V, stop band";
+    }
+    // The same gains at both levels: the microvolts lose nothing.
+    EXPECT_NEAR(gains[0][0][0], gains[1][0][0], 0.01);
+    EXPECT_NEAR(gains[0][1][1], gains[1][1][1], 0.5);
 }
 
 } // namespace

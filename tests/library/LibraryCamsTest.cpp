@@ -2,6 +2,7 @@
 // netlist routed alone in a chip, the simulated responses of the gains and filters, and a filter cascade
 // built with the placement helpers on both chip families.
 #include "LibraryTestFixture.h"
+#include "SwitchedCapCircuit.h"
 
 #include "tests/cam/ListTestSupport.h"
 #include "tests/common/ImageCheck.h"
@@ -39,18 +40,19 @@ struct SimLengths
     size_t stored, reference;
 };
 
-// The lengths of the precompiled sets each script is written for: normalised and as held.
+// The lengths of the scripts: normalised (the set's stored length, or as near as the ten decimals of the
+// answers leave it) and as held (the set's reference length).
 const std::map<std::string, SimLengths>& libraryLengths()
 {
     static const std::map<std::string, SimLengths> m = {
-        {"VoltageSource", {98, 121}},    {"GainInv", {135, 165}},          {"GainHalfCycle", {442, 563}},
-        {"FILTERBILINEAR", {443, 593}},  {"FILTERBIQUAD", {1305, 2386}},   {"SampleHold", {201, 243}},
-        {"GainInvHold", {249, 296}},     {"GainInv2Stage", {214, 263}},    {"GainNonInvPhase", {256, 389}},
+        {"VoltageSource", {97, 121}},    {"GainInv", {132, 165}},          {"GainHalfCycle", {442, 563}},
+        {"FILTERBILINEAR", {443, 593}},  {"FILTERBIQUAD", {1302, 2386}},   {"SampleHold", {202, 243}},
+        {"GainInvHold", {249, 296}},     {"GainInv2Stage", {215, 263}},    {"GainNonInvPhase", {257, 389}},
         {"Differentiator", {260, 341}},  {"SumInv", {201, 240}},           {"SumHalfCycle4", {523, 641}},
         {"SumFilter3", {487, 599}},      {"BilinearAllpass", {448, 593}},  {"SarAdc", {924, 1876}},
         {"Multiplier", {420, 739}},      {"Divider", {427, 749}},          {"LutTransfer", {1039, 1636}},
         {"LutOsc", {996, 1595}},         {"CompHyst", {819, 2133}},        {"RectifierGain", {553, 711}},
-        {"RectifierFilter", {593, 771}}, {"RectifierInvHold", {353, 454}}, {"IntegratorReset", {552, 746}},
+        {"RectifierFilter", {593, 771}}, {"RectifierInvHold", {353, 454}}, {"IntegratorReset", {553, 746}},
         {"SineOsc", {556, 820}},         {"GainSignCtrl", {671, 1164}},    {"Selector2", {774, 1272}}};
     return m;
 }
@@ -1018,8 +1020,8 @@ struct BiquadSection
 
 // The biquad reports what its sampled structure does: the band-pass gain is the peak of the section
 // its capacitors make (reported within 0.05 %, simulated within 1 %, the request within one unit of
-// Cp), the low-Q high-pass gain its gain at half the clock (within 0.05 %, simulated with an input held
-// over each period, within 0.5 %).
+// Cp), the high-pass gain its gain at half the clock on phase 1 (within 0.05 %, simulated with an input
+// held over each period, within 0.5 %).
 TEST_F(LibraryCams, TheBiquadReportsTheGainOfItsSampledStructure)
 {
     chip* c = newChip(0);
@@ -1030,7 +1032,8 @@ TEST_F(LibraryCams, TheBiquadReportsTheGainOfItsSampledStructure)
         int filt; // 2 band-pass, 1 high-pass
         double ratio, q, g;
     } cases[] = {{2, 11, 0.7, 1}, {2, 11, 2, 1},      {2, 50, 0.5, 3}, {2, 50, 8, 0.5}, {2, 200, 0.9, 1},
-                 {2, 200, 4, 2},  {1, 11, 0.7071, 1}, {1, 50, 0.5, 2}, {1, 200, 0.9, 1}};
+                 {2, 200, 4, 2},  {1, 11, 0.7071, 1}, {1, 50, 0.5, 2}, {1, 200, 0.9, 1}, {1, 20, 2.6, 1},
+                 {1, 50, 10, 1.5}, {1, 200, 5, 1}};
     int n = 0;
     for (const Case& k : cases) {
         SCOPED_TRACE("filt " + std::to_string(k.filt) + " fc/Fo " + std::to_string(k.ratio) + " Q " +
@@ -1043,26 +1046,25 @@ TEST_F(LibraryCams, TheBiquadReportsTheGainOfItsSampledStructure)
         const double reported = realized(cam, "G");
         SineBench bench(cam);
         ASSERT_TRUE(bench.ready);
+        const double tau = 1.0 / -std::log(s.largestPole()); // clock periods
         if (k.filt == 2) {
             const auto [peak, at] = s.bandpassPeak();
             EXPECT_NEAR(reported, peak, 5e-4 * peak);
             EXPECT_NEAR(reported, k.g, k.g / doubleOf(cam, "Cp") + 1e-4 * k.g);
             const double cycles = at / (2 * M_PI);
-            const double tau = 1.0 / -std::log(s.largestPole()); // clock periods
             // Large enough that the five decimals the interpreter keeps do not count.
             const double amplitude = std::min(1.0, 3.0 / peak);
             const double measured = bench.gain(cycles, amplitude, 1, 2 * int(std::ceil(8 * tau)),
                                                2 * int(std::lround(8 / cycles)));
             EXPECT_NEAR(measured, peak, 0.01 * peak);
         } else {
-            ASSERT_TRUE(s.lowq);
             const double half = s.highpassK * std::abs(4.0 / s.denominator(-1.0));
             EXPECT_NEAR(reported, half, 5e-4 * half);
             // Held over each period, changing sign on the events of phase 0.
             ASSERT_TRUE(bench.event(0.0));
             const double amplitude = std::min(1.0, 3.0 / half);
             double v = amplitude, last = 0;
-            for (int i = 0; i < 4000; ++i) {
+            for (int i = 0; i < std::max(4000, 2 * int(std::ceil(10 * tau))); ++i) {
                 const bool phase0Next = bench.phase() == 1;
                 if (phase0Next)
                     v = -v;
@@ -1073,6 +1075,100 @@ TEST_F(LibraryCams, TheBiquadReportsTheGainOfItsSampledStructure)
             EXPECT_NEAR(last / amplitude, half, 0.005 * half);
         }
     }
+}
+
+// The gain of a biquad stage in its pass band, three ways: the chip's circuit (its cell lines analysed as
+// a switched-capacitor circuit), the simulation (compiled, read on phase 1) and the dialog's report,
+// against the gain asked for: low-pass and band-stop at DC, high-pass at half the CAM clock, band-pass at
+// the circuit's peak. The input is a sinusoid each step sees at its own time, so that a simulation that
+// read it on another phase than the circuit would answer with another phase. Every type, both sampling
+// phases, Q from 0.5 to 30, the CAM clock 20 to 200 times Fo; within 0.05 dB (the simulation's complex
+// gain within that of the circuit's), the request within one unit of the capacitor that sets the gain
+// where that unit is larger.
+TEST_F(LibraryCams, EveryBiquadFormPassesTheGainAskedOnTheChipInTheSimulationAndAsReported)
+{
+    using namespace sccircuit;
+    chip* c = newChip(0);
+    CAMg* probe = make(c, "GainInv", "Clock");
+    const double fc = probe->GetClockFrequencyHz(0) / 1000.0;
+    SimulationView view;
+    simulator sim("sim", nullptr, &view);
+    const double asked = 1.5;
+    int n = 0;
+    for (int filt = 0; filt < 4; ++filt)
+        for (int isp = 0; isp < 2; ++isp)
+            for (double q : {0.5, 1.9, 2.6, 5.0, 10.0, 30.0})
+                for (double ratio : {20.0, 50.0, 200.0}) {
+                    CAMg* cam = make(c, "FILTERBIQUAD", "T" + std::to_string(n++),
+                                     {{"filt", filt}, {"isp", isp}, {"Fo", fc / ratio}, {"Q", q}, {"G", asked},
+                                      {"Glow", asked}, {"Ghigh", asked}});
+                    ASSERT_NE(cam, nullptr);
+                    SCOPED_TRACE(vemo::strFormat("filt %d isp %d Q %g fCAM/Fo %g: %s", filt, isp, q, ratio,
+                                                 cam->GetCurrentNetlistName().c_str()));
+                    // An input reaches the output within a phase (the loop check's flag), whichever phases
+                    // the contact lines give.
+                    EXPECT_TRUE(cam->ComputeFeedthroughFlag());
+                    Analysis a(parse(cellLines(cam)));
+                    ASSERT_EQ(a.circuit().error, "");
+                    Periodic p(a, periodSteps(a.circuit(), {}));
+                    ASSERT_EQ(p.error(), "");
+                    const Linear circuit(p, false);
+                    const int in = a.sourceIndex("In");
+                    auto onChip = [&](double w) { return std::abs(circuit.response(in, 0, w)); };
+                    // Where the type's gain is: the band-pass's peak found on the circuit.
+                    double w = filt == 1 ? M_PI : 0.0;
+                    if (filt == 2) {
+                        for (int i = 1; i < 4000; ++i)
+                            if (onChip(M_PI * i / 4000) > onChip(w))
+                                w = M_PI * i / 4000;
+                        for (double span = M_PI / 4000; span > 1e-9; span /= 2)
+                            for (double t : {w - span, w + span})
+                                if (onChip(t) > onChip(w))
+                                    w = t;
+                    }
+                    const double reported = realized(cam, filt == 3 ? "Glow" : "G");
+                    const char* unit = filt == 0 || filt == 3 ? "C1" : filt == 1 ? "Cpp" : "Cp";
+                    EXPECT_NEAR(reported, asked, std::max(asked * 0.0058, asked / doubleOf(cam, unit)))
+                        << "reported against asked, " << unit << " " << doubleOf(cam, unit);
+
+                    // The input at A cos(w t), t in periods; the output read on phase 1 once the slowest
+                    // pole has settled.
+                    double slowest = 0;
+                    for (auto pole : circuit.dominantPoles())
+                        slowest = std::max(slowest, std::abs(pole));
+                    const int settle = 20 + int(std::ceil(10.0 / -std::log(slowest)));
+                    const int measure = filt == 2 ? std::max(200, int(40 * M_PI / w)) : 20;
+                    const double amplitude = 0.02;
+                    double sc = 0, ss = 0, cc = 0, css = 0, ccs = 0;
+                    {
+                        CamBench bench(cam, {"In"});
+                        bench.attach(&sim);
+                        ASSERT_TRUE(bench.ready);
+                        for (int k = 0; k < settle + measure; ++k) {
+                            for (int phase = 1; phase >= 0; --phase) {
+                                ASSERT_TRUE(bench.phaseOfClockA({amplitude * std::cos(w * (k + 0.5 * (1 - phase)))}));
+                                ASSERT_EQ(bench.phase(), phase);
+                                if (phase == 1 && k >= settle) {
+                                    const double y = bench.out(), co = std::cos(w * k), si = std::sin(w * k);
+                                    sc += y * co, ss += y * si, cc += co * co, css += si * si, ccs += co * si;
+                                }
+                            }
+                        }
+                    }
+                    // Least squares on cos and sin (cos alone at DC and half the clock): y = Re(H A e^jwk).
+                    std::complex<double> h = sc / cc / amplitude;
+                    if (filt == 2) {
+                        const double det = cc * css - ccs * ccs;
+                        h = std::complex<double>(sc * css - ss * ccs, -(ss * cc - sc * ccs)) / det / amplitude;
+                    }
+                    const std::complex<double> chip = circuit.response(in, 0, w);
+                    EXPECT_LE(std::abs(h - chip), 0.0058 * std::abs(chip))
+                        << "simulated " << h << " against the chip's circuit " << chip;
+                    const double simulated = std::abs(h);
+                    auto db = [](double g) { return 20 * std::log10(g); };
+                    EXPECT_NEAR(db(simulated), db(reported), 0.05) << "simulated against reported";
+                    Singleton<CAMManager>::Instance()->DeleteCAM(cam);
+                }
 }
 
 // A low-Q section stays inside the unit circle for every Q its limits accept, and the dialog's floor

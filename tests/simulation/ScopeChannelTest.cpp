@@ -1,6 +1,7 @@
 // The oscilloscope trace: min-max points, exclusive-or drawing, readout texts and the sample cap.
 #include <QImage>
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -222,4 +223,198 @@ TEST(ScopeChannel, FullTraceReportsOnce)
     EXPECT_EQ(c.GetCount(), 3u);
     EXPECT_EQ(messages.size(), 2u);
     vemo::setMessageHook(previous);
+}
+
+namespace {
+
+constexpr QRgb kTraceColour = 0xFF00FF;
+
+// The picture that walking every segment from end to end, point by point, gives with the 2-pixel pen
+// (the pixel left of the point on a steep segment, above it on a flat one), each pixel inverted once.
+QImage walkedPicture(const std::vector<QPoint>& pts, int w, int h)
+{
+    std::vector<bool> mask(std::size_t(w * h), false);
+    auto plot = [&](int x, int y) {
+        if (x >= 0 && x < w && y >= 0 && y < h)
+            mask[std::size_t(y * w + x)] = true;
+    };
+    for (std::size_t k = 1; k < pts.size(); ++k) {
+        int x = pts[k - 1].x(), y = pts[k - 1].y();
+        const int x1 = pts[k].x(), y1 = pts[k].y();
+        const int dx = std::abs(x1 - x), dy = -std::abs(y1 - y);
+        const int sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
+        int err = dx + dy;
+        for (;;) {
+            plot(x, y);
+            if (-dy > dx)
+                plot(x - 1, y);
+            else
+                plot(x, y - 1);
+            if (x == x1 && y == y1)
+                break;
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y += sy;
+            }
+        }
+    }
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (mask[std::size_t(y * w + x)])
+                img.setPixel(x, y, kTraceColour);
+    return img;
+}
+
+QImage drawnPicture(Trace& t, int h = 240)
+{
+    QImage img(t.channel.GetCapacity() > 0 ? int(t.channel.GetCapacity() / 2) : 1, h, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    t.channel.Draw(img, true, false);
+    return img;
+}
+
+// Samples of 0 V with a run of one value from sample first on.
+std::vector<float> withRun(int count, int first, int length, float value)
+{
+    std::vector<float> v(std::size_t(count), 0.0f);
+    for (int i = first; i < first + length; ++i)
+        v[std::size_t(i)] = value;
+    return v;
+}
+
+bool columnsBlack(const QImage& img, int from, int to)
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = from; x <= to; ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) != 0)
+                return false;
+    return true;
+}
+
+// The two pictures agree outside the columns from..to.
+bool sameOutside(const QImage& a, const QImage& b, int from, int to)
+{
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if ((x < from || x > to) && a.pixel(x, y) != b.pixel(x, y))
+                return false;
+    return true;
+}
+
+} // namespace
+
+// Each segment is walked only where it can touch the display, and the pixels are those of the walk
+// from end to end: traces that leave the display at the top and the bottom, cross its edges, or run
+// along rows just outside it draw as before.
+TEST(ScopeChannel, SegmentsLeavingTheDisplayDrawAsTheWholeWalk)
+{
+    std::vector<float> square, edges, slow;
+    for (int i = 0; i < 3000; ++i)
+        square.push_back(i % 40 < 20 ? 20.0f : -20.0f);
+    // 4 V is row 0, -4 V row 240 (just below), and the rows beside them.
+    const float nearEdges[] = {4.0f, 4.0f + 1.0f / 30, 4.0f - 1.0f / 30, -4.0f, -4.0f + 1.0f / 30, 0.0f};
+    for (int i = 0; i < 600; ++i)
+        edges.push_back(nearEdges[(i / 7) % 6]);
+    for (int i = 0; i < 100; ++i)
+        slow.push_back(i % 3 == 0 ? 5.0f : -5.5f);
+    const struct
+    {
+        const char* name;
+        std::vector<float> samples;
+        double interval, msPerPixel;
+    } cases[] = {
+        {"a sine of 10 V, a sample a column", [] {
+             std::vector<float> v;
+             for (int i = 0; i < 1000; ++i)
+                 v.push_back(float(10.0 * std::sin(i * 0.05)));
+             return v;
+         }(), 0.001, 0.001},
+        {"a square of 20 V, min-max columns", square, 0.001, 0.01},
+        {"a square of 20 V, a sample a column", square, 0.001, 0.001},
+        {"rows at and beside the edges", edges, 0.001, 0.001},
+        {"flat runs above and below the display", slow, 0.01, 0.001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Trace t(401, c.interval, c.msPerPixel, c.samples);
+        const QImage drawn = drawnPicture(t);
+        EXPECT_EQ(drawn, walkedPicture(t.channel.GetPoints(), 401, 240));
+        EXPECT_GT(nonBlack(drawn), 100);
+    }
+}
+
+// A probed value far outside the display or infinite draws at once as a stroke to the edge, as a
+// value just outside it does; a NaN leaves a gap, a column of some NaNs shows the range of the others,
+// and a lone value between NaNs is a dot. Drawing again removes the trace.
+TEST(ScopeChannel, HugeAndInfiniteValuesReachTheEdgeAndNaNIsAGap)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* name;
+        float value, outside; // a value just outside the display that draws the same
+        int edgeRow;
+    } cases[] = {
+        {"5e8 V", 5e8f, 1000.0f, 0},
+        {"-5e8 V", -5e8f, -1000.0f, 239},
+        {"+Inf", inf, 1000.0f, 0},
+        {"-Inf", -inf, -1000.0f, 239},
+        {"FLT_MAX", std::numeric_limits<float>::max(), 1000.0f, 0},
+    };
+    for (const auto& c : cases) {
+        for (const bool minMax : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (minMax ? ", min-max columns" : ", a sample a column"));
+            const int per = minMax ? 100 : 1;
+            Trace t(401, 0.001, 0.001 * per, withRun(400 * per, 100 * per, 5 * per, c.value));
+            Trace near(401, 0.001, 0.001 * per, withRun(400 * per, 100 * per, 5 * per, c.outside));
+            const QImage drawn = drawnPicture(t);
+            const QImage nearDrawn = drawnPicture(near);
+            EXPECT_EQ(drawn, nearDrawn);
+            EXPECT_EQ(nearDrawn, walkedPicture(near.channel.GetPoints(), 401, 240));
+            EXPECT_FALSE(columnsBlack(drawn.copy(0, c.edgeRow, 401, 1), 98, 105)) << "the stroke reaches the edge";
+            t.channel.Draw(const_cast<QImage&>(drawn), true, false);
+            EXPECT_EQ(nonBlack(drawn), 0);
+        }
+    }
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // NaN from sample 100 to 119, but for a lone 1 V at 110.
+    std::vector<float> gapped = withRun(400, 100, 20, nan);
+    gapped[110] = 1.0f;
+    Trace t(401, 0.001, 0.001, gapped);
+    const QImage drawn = drawnPicture(t);
+    for (int x = 100; x < 120; ++x)
+        EXPECT_EQ(t.channel.GetPoints()[std::size_t(x)].y(), x == 110 ? t.y(1.0) : oScopeChannel::kGap) << x;
+    EXPECT_TRUE(columnsBlack(drawn, 101, 109));
+    EXPECT_TRUE(columnsBlack(drawn, 111, 118));
+    EXPECT_NE(drawn.pixel(110, t.y(1.0)) & 0xFFFFFF, 0u) << "the lone value is a dot";
+    Trace zeros(401, 0.001, 0.001, withRun(400, 100, 20, 0.0f));
+    EXPECT_TRUE(sameOutside(drawn, drawnPicture(zeros), 98, 121)) << "the rest of the trace is as it was";
+
+    // Min-max columns of 100 samples: one NaN in column 50 takes no part, column 60 is all NaN.
+    std::vector<float> v = wave(40000), plain = v;
+    v[5000] = nan;
+    plain[5000] = plain[5001];
+    for (int i = 6000; i < 6100; ++i)
+        v[std::size_t(i)] = nan;
+    Trace some(401, 0.001, 0.1, v), none(401, 0.001, 0.1, plain);
+    some.channel.BuildPoints();
+    none.channel.BuildPoints();
+    auto column = [](const oScopeChannel& c, int x) {
+        std::vector<int> ys;
+        for (const QPoint& p : c.GetPoints())
+            if (p.x() == x)
+                ys.push_back(p.y());
+        return ys;
+    };
+    EXPECT_EQ(column(some.channel, 50), column(none.channel, 50));
+    EXPECT_EQ(column(some.channel, 60), std::vector<int>{oScopeChannel::kGap});
+    EXPECT_EQ(column(some.channel, 61), column(none.channel, 61));
 }

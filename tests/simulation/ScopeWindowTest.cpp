@@ -1,9 +1,13 @@
 // The oscilloscope window: time base ranges and readouts, the rendered display with its four trace
 // colours and the cursor, dragging a trace, resizing, and the close message.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -246,6 +250,59 @@ TEST_F(Scope, ResizingKeepsTheDivisionsAndTheCursorPlace)
     EXPECT_NEAR(double(scope->GetCursorX()) / scope->GetHorizontalGridSpacing(), relative, 0.05);
     EXPECT_EQ(scope->GetChannel(1).GetCapacity(), std::size_t(4 * w));
     EXPECT_EQ(cursorColumns(1).size(), 2u);
+}
+
+// The window grown by the user: the controls on the right and below keep their distance from the right
+// and bottom edges, "Start:" its distance from the left, the track bar and the display stretch.
+TEST_F(Scope, AGrownWindowKeepsItsControlsAtTheEdges)
+{
+    QDialog* w = scope->GetWindow();
+    QApplication::processEvents();
+    auto named = [w](const QString& text) -> QWidget* {
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+            if (b->text() == text)
+                return b;
+        for (QLabel* l : w->findChildren<QLabel*>())
+            if (l->text() == text)
+                return l;
+        return nullptr;
+    };
+    const std::vector<QWidget*> right{named("Grid"),  named("Cursor"), named("Display Data"),
+                                      named("Time:"), named("Close"),  named("End:")};
+    QWidget* start = named("Start:");
+    auto* track = w->findChild<QSlider*>();
+    for (QWidget* c : right)
+        ASSERT_NE(c, nullptr);
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(track, nullptr);
+    // At the opening size they start at the top, level with the display.
+    QWidget* display = w->childAt(start->mapTo(w, QPoint(2, -10))); // above "Start:"
+    ASSERT_NE(display, nullptr);
+    EXPECT_LE(std::abs(right[0]->mapTo(w, QPoint(0, 0)).y() - display->mapTo(w, QPoint(0, 0)).y()), 8);
+    auto fromRightBottom = [w](QWidget* c) {
+        const QRect g(c->mapTo(w, QPoint(0, 0)), c->size());
+        return QPoint(w->width() - g.right(), w->height() - g.bottom());
+    };
+    std::vector<QPoint> before;
+    for (QWidget* c : right)
+        before.push_back(fromRightBottom(c));
+    const QPoint startBefore = start->mapTo(w, QPoint(0, 0));
+    const int startBottom = fromRightBottom(start).y();
+    const int trackWidth = track->width();
+    // (the fixture set the display's size itself: the window gives it its own again)
+    w->resize(w->size() + QSize(20, 10));
+    QApplication::processEvents();
+    const int displayWidth = scope->GetDisplayWidth() + 180, displayHeight = scope->GetDisplayHeight() + 140;
+
+    w->resize(w->size() + QSize(180, 140));
+    QApplication::processEvents();
+    for (size_t i = 0; i < right.size(); ++i)
+        EXPECT_EQ(fromRightBottom(right[i]), before[i]) << right[i]->objectName().toStdString() << i;
+    EXPECT_EQ(start->mapTo(w, QPoint(0, 0)).x(), startBefore.x());
+    EXPECT_EQ(fromRightBottom(start).y(), startBottom);
+    EXPECT_EQ(track->width(), trackWidth + 200);
+    EXPECT_EQ(scope->GetDisplayWidth(), displayWidth);
+    EXPECT_EQ(scope->GetDisplayHeight(), displayHeight);
 }
 
 // With a notify window, closing posts message 0x405 instead of hiding the window.

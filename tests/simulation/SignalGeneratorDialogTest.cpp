@@ -1,4 +1,5 @@
 // The dialog "Signal Generator Control" rendered offscreen, and the hover picture buttons.
+#include "foundation/VMMsgBox.h"
 #include "foundation/core/MessageHook.h"
 #include "simulation/instruments/sigGen.h"
 #include "simulation/ui/CHoverButton.h"
@@ -12,6 +13,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
+#include <QTimer>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -118,6 +121,58 @@ TEST_F(GeneratorDialog, InvalidFieldsAreRefusedAndDoneStaysOpen)
     EXPECT_TRUE(d.OnDone());
     EXPECT_DOUBLE_EQ(g.frequency, 1500.0);
     EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+// Typed into the shown dialog and confirmed with Enter, a text that is not a number gives one box (its
+// own run takes the focus from the field, which is no reason to check the field again).
+TEST_F(GeneratorDialog, ATextThatIsNotANumberGivesOneBox)
+{
+    vemo::installMessageBoxHook();
+    const bool previousModal = VMMsgBox::SetModalWithoutScreen(true);
+    std::vector<std::string> boxes;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&boxes] {
+        auto* box = qobject_cast<VMMsgBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        boxes.push_back(box->RichEdit()->toPlainText().trimmed().toStdString());
+        for (int i = 0; i < 4; ++i)
+            if (box->Button(i)->isVisible() && box->Button(i)->text() == "OK")
+                QTest::mouseClick(box->Button(i), Qt::LeftButton);
+    });
+    answer.start(20);
+    sigGen g;
+    g.SetType(sigGen::kSine);
+    SigGenDialog d(g);
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QLineEdit* f = d.Edit(4005);
+    QTest::mouseClick(f, Qt::LeftButton);
+    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(f, "abc");
+    QTest::keyClick(f, Qt::Key_Return);
+    QTest::qWait(300);
+    answer.stop();
+    VMMsgBox::SetModalWithoutScreen(previousModal);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Please enter a number."});
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(f->text().toStdString(), "20 k");
+    EXPECT_EQ(d.focusWidget(), f);
+    // Leaving the field for another one still checks it, once.
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(f, "0");
+    answer.start(20);
+    VMMsgBox::SetModalWithoutScreen(true);
+    QTest::mouseClick(d.Edit(4089), Qt::LeftButton);
+    QTest::qWait(300);
+    answer.stop();
+    VMMsgBox::SetModalWithoutScreen(previousModal);
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes.back(), "Enter a value greater than 0.000000.");
+    EXPECT_DOUBLE_EQ(g.frequency, 20000.0);
 }
 
 TEST_F(GeneratorDialog, PulseTimingIsCheckedOnlyWithAPeriod)

@@ -90,6 +90,29 @@ TEST(SimulatorOutput, HeaderAndRowsFollowTheChannels)
     EXPECT_EQ(linesFor({outside}), (std::vector<std::string>{"Step_num,\n", "0,\n"}));
 }
 
+// A NaN's sign bit depends on the arithmetic that made it; the file has one text for every NaN.
+TEST(SimulatorOutput, EveryNaNIsWrittenAlike)
+{
+    const double inf = HUGE_VAL;
+    volatile double zero = 0.0; // made at run time, as a step makes it
+    const struct
+    {
+        const char* how;
+        double value;
+        const char* text;
+    } cases[] = {
+        {"quiet NaN", std::nan(""), "nan"},
+        {"NaN with its sign bit", std::copysign(std::nan(""), -1.0), "nan"},
+        {"Inf - Inf", inf - inf, "nan"},
+        {"0 x -Inf", zero * -inf, "nan"},
+        {"0 / 0", zero / zero, "nan"},
+        {"Inf", inf, "inf"},
+        {"-Inf", -inf, "-inf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(linesFor({{{true, 1, c.value, "a"}}}).back(), std::string("0,") + c.text + ",\n") << c.how;
+}
+
 class SimulatorFile : public EquationFixture
 {
 };

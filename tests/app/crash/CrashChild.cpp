@@ -4,10 +4,12 @@
 // that escapes an event handler), overflow (endless recursion), abort, clean (a plain exit), start
 // (a start that reports what it found and ends). Each mode but start first adds a chip, so that the
 // recovery design differs from the design opened.
-// CRASH_CHILD_ACTION chooses the crash dialog's button: send, close or esc (default close);
+// CRASH_CHILD_ACTION chooses the crash dialog's button: send, close or esc (default close), or show
+// leaves the dialog on the screen;
 // CRASH_CHILD_COMMENT is typed into its comment box; CRASH_CHILD_NOCRASHHANDLER starts with
-// "-nocrashhandler". Message boxes are answered Yes where they
-// ask, and their texts go to the standard output as "box: <text>" lines.
+// "-nocrashhandler"; CRASH_CHILD_RECOVERY_LIMIT holds a recovery design to that many bytes of text.
+// Message boxes are answered Yes where they ask, and their texts go to the standard output as
+// "box: <text>" lines; the crash dialog's text about the recovery file as a "recovery: <text>" line.
 #include "app/CrashDlg.h"
 #include "app/CrashHandler.h"
 #include "app/MainFrame.h"
@@ -54,12 +56,16 @@ void installAnswers()
             if (box.Button(i) && box.Button(i)->text() == "Yes")
                 box.PressButton(VMMsgBox::kButtonIds[i]);
     });
+    // "show" leaves the crash dialog to whoever looks at the screen.
+    if (const char* action = std::getenv("CRASH_CHILD_ACTION"); action && std::string(action) == "show")
+        return;
     CrashDlg::SetDriver([](CrashDlg& dlg) {
         const char* action = std::getenv("CRASH_CHILD_ACTION");
         const std::string a = action ? action : "close";
         if (const char* comment = std::getenv("CRASH_CHILD_COMMENT"))
             dlg.CommentEdit()->setPlainText(QString::fromLocal8Bit(comment));
         say("crash dialog");
+        say("recovery: " + dlg.RecoveryText());
         if (a == "send")
             dlg.OnSendReport();
         else if (a == "close")
@@ -130,6 +136,9 @@ int main(int argc, char** argv)
             return vemo.GetExitCode();
         }
         CVEMODoc& doc = vemo.GetMainFrame()->GetDocument();
+        if (const char* limit = std::getenv("CRASH_CHILD_RECOVERY_LIMIT"))
+            CrashHandler::Instance().SetRecoveryLimitsForTesting(
+                vemo::DesignTextLimits(size_t(std::strtoull(limit, nullptr, 10))));
         if (mode == "start") {
             say("modified: " + std::to_string(doc.IsModified()));
             say("chips: " + std::to_string(Singleton<ChipManager>::Instance()->GetChips().size()));

@@ -210,8 +210,8 @@ TEST_F(LiveTransfer, SendDataBuildsTheDefaultDesignInVemoAndAsksBeforeReplacingI
     std::printf("[ figure   ] default design to VEMO, circuit built and checked: %lld ms\n", (long long)ms);
     RecordProperty("transfer_ms", int(ms));
     // No question (a fresh VEMO), no version warning, and every parameter met: the box holds only the
-    // designer's note on the stage that peaks above the output.
-    ASSERT_EQ(captions, std::vector<std::string>{"QuorlexDesigner has detected Parameter Errors"});
+    // designer's note on the stage that peaks past the swing, under its own caption.
+    ASSERT_EQ(captions, std::vector<std::string>{"QuorlexFilter: Notes on the Circuit"});
     EXPECT_EQ(texts.front().find("Parameter: "), std::string::npos) << texts.front();
     EXPECT_NE(texts.front().find("\"Stage1\"    Peak gain: "), std::string::npos) << texts.front();
 

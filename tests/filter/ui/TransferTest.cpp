@@ -52,13 +52,13 @@ struct ScriptedLink : DesignerLink
 };
 
 const std::string kModified = "//Response to:\nCAMQueryDirtyFlag\n;\nTRUE;";
-// The default design's circuit: its second stage peaks above the output, which the box tells after every
-// reply that can be read.
-const char* const kBox = "QuorlexDesigner has detected Parameter Errors";
-const std::string kDefaultNote =
-    "ChipInstance:   \"Filter0\"   CAMInstance   \"Stage1\"    Peak gain: 1.7 dB at 0.778 "
-    "kHz in the pass band, past the CAMs' 4 V swing for a full-scale input";
-
+// The parameters VEMO did not meet have the box's caption; the designer's notes on the circuit stand
+// under their own heading below them, or have the box to themselves.
+const char* const kErrors = "QuorlexDesigner has detected Parameter Errors";
+const char* const kNotes = "QuorlexFilter: Notes on the Circuit";
+const std::string kHeading = "What the circuit QuorlexFilter built cannot give:";
+// The default design's second stage peaks past the swing for the form's 4 V input, which the box tells
+// after every reply that can be read.
 } // namespace
 
 class Transfer : public FilterUi
@@ -84,14 +84,14 @@ TEST_F(Transfer, SendDataByPeerVersionAndDirtyFlag)
          false,
          {"ERROR: Can't find QuorlexDesigner2"},
          false},
-        {"tested version", "QuorlexDesigner2", "2.2.1", "", true, false, {kBox}, true},
+        {"tested version", "QuorlexDesigner2", "2.2.1", "", true, false, {kNotes}, true},
         {"new version",
          "QuorlexDesigner2",
          "2.3.0",
          "",
          true,
          false,
-         {"WARNING: Unknown QuorlexDesigner2 Version", kBox},
+         {"WARNING: Unknown QuorlexDesigner2 Version", kNotes},
          true},
         {"no version",
          "QuorlexDesigner2",
@@ -99,7 +99,7 @@ TEST_F(Transfer, SendDataByPeerVersionAndDirtyFlag)
          "",
          true,
          false,
-         {"WARNING: Unknown QuorlexDesigner2 Version", kBox},
+         {"WARNING: Unknown QuorlexDesigner2 Version", kNotes},
          true},
         {"modified, Cancel",
          "QuorlexDesigner2",
@@ -115,9 +115,9 @@ TEST_F(Transfer, SendDataByPeerVersionAndDirtyFlag)
          kModified + "\n",
          true,
          false,
-         {"Existing QuorlexDesigner circuit!", kBox},
+         {"Existing QuorlexDesigner circuit!", kNotes},
          true},
-        {"warning off", "QuorlexDesigner2", "2.2.1", kModified, false, false, {kBox}, true},
+        {"warning off", "QuorlexDesigner2", "2.2.1", kModified, false, false, {kNotes}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,12 +162,14 @@ TEST_F(Transfer, ParameterRepliesAndInputDuringTheWait)
         std::vector<std::string> captions;
         std::string text;
     } cases[] = {
-        {head + "ChipInstance Filter0 CAMInstance Stage0 \nFo 10 -1 -1 10.05 ;\n\n", {kBox}, kDefaultNote},
-        {head + "ChipInstance Filter0 CAMInstance Stage0 \nFo 10 -1 -1 10.2 ;\n\n",
-         {kBox},
-         "ChipInstance:   \"Filter0\"   CAMInstance   \"Stage0\"    Parameter: \"Fo\" Requested: 10 Actual: "
-         "10.2\n" +
-             kDefaultNote},
+        {head + "ChipInstance Filter0 CAMInstance Stage0 \nFo 1 -1 -1 1.005 ;\n\n",
+         {kNotes},
+         kHeading + "\nChipInstance:   \"Filter0\"   CAMInstance   \"Stage1\"    Peak gain: "},
+        {head + "ChipInstance Filter0 CAMInstance Stage0 \nFo 1 -1 -1 1.02 ;\n\n",
+         {kErrors},
+         "ChipInstance:   \"Filter0\"   CAMInstance   \"Stage0\"    Parameter: \"Fo\" Requested: 1 Actual: "
+         "1.02\n\n" +
+             kHeading + "\nChipInstance:   \"Filter0\"   CAMInstance   \"Stage1\"    Peak gain: "},
         {head + "ChipInstance Filter0 ;",
          {"QuorlexFilter"},
          "Parameter value response from QuorlexDesigner is corrupted!"},
@@ -187,8 +189,9 @@ TEST_F(Transfer, ParameterRepliesAndInputDuringTheWait)
         boxCaptions.clear();
         click(button(1048));
         EXPECT_EQ(boxCaptions, c.captions) << c.reply;
+        // The text, up to the figures of the notes, which follow the stages as VEMO realised them.
         if (!c.text.empty() && !boxes.empty()) {
-            EXPECT_EQ(boxes[0], c.text);
+            EXPECT_EQ(boxes[0].substr(0, c.text.size()), c.text);
         }
         EXPECT_EQ(e->text(), before);
         form->SetDesignerLink(nullptr);
@@ -335,9 +338,11 @@ TEST_F(Transfer, TheChipsBoxCountsTheChipsOfTheSentCircuit)
     form->SetDesignerLink(nullptr);
 }
 
-// Designs typed into the form and sent: after VEMO's reply, which finds nothing, the box tells what the
-// circuit itself cannot give: the high-pass's held output 1.7 dB down at ten times its corner, the
-// 158-pole low-pass's stages past the swing.
+// Designs typed into the form and sent: after VEMO's reply, which finds nothing wrong, the box, captioned
+// as the designer's notes, tells under their heading what the circuit itself cannot give: the high-pass's
+// held output under the design towards ten times its corner and above it, the 158-pole low-pass's stages
+// past the swing; a band-stop made for small signals has nothing to tell, and no box comes. Every line
+// shows without scrolling.
 TEST_F(Transfer, TheBoxTellsWhatTheCircuitCannotGive)
 {
     ScriptedLink link;
@@ -348,25 +353,34 @@ TEST_F(Transfer, TheBoxTellsWhatTheCircuitCannotGive)
         const char* name;
         int type, approximation;
         std::vector<std::pair<int, const char*>> fields;
-        const char* line; // the start of the first line the box shows
+        bool smallSignal;
+        const char* line; // the first line under the heading; none: no box
         int lines;
     } cases[] = {
         {"inverse-Chebyshev high-pass",
          1001,
          1006,
          {{1016, "1"}, {1021, "35"}, {1032, "1"}, {1040, "3"}},
-         "ChipInstance:   \"Filter0\"   CAMInstance   \"Hold0\"    Output held for a CAM clock period: -1.73 "
-         "dB at 30 "
-         "kHz, the top of the pass band",
+         false,
+         "ChipInstance:   \"Filter0\"   CAMInstance   \"Hold0\"    Output held for a CAM clock period: "
+         "down to -1.73 dB from 16.49 to 30 kHz, ten times the corner; above it the output still passes, 3 "
+         "dB under the design from 39.28 kHz",
          1},
         {"158-pole Butterworth low-pass",
          1000,
          1004,
          {{1016, "1"}, {1021, "40"}, {1038, "1"}, {1036, "1.034"}},
-         "ChipInstance:   \"Filter0\"   CAMInstance   \"Stage1\"    Peak gain: 27.3 dB at 1 kHz in the pass "
-         "band, "
-         "past the CAMs' 4 V swing for a full-scale input",
-         77},
+         false,
+         "ChipInstance:   \"Filter0\"   CAMInstance   \"Stage1\"    Peak gain: 28.03 dB at 1.004 kHz, "
+         "past the CAMs' 4 V swing for a 4 V input",
+         78},
+        {"elliptic band-stop, small signal",
+         1003,
+         1007,
+         {{1016, "0.5"}, {1021, "40"}, {1038, "0.9"}, {1036, "0.98"}, {1032, "1.02"}, {1040, "1.1"}},
+         true,
+         nullptr,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,17 +389,38 @@ TEST_F(Transfer, TheBoxTellsWhatTheCircuitCannotGive)
         click(radio(c.approximation));
         for (const auto& [id, value] : c.fields)
             type(id, value);
+        if (c.smallSignal)
+            click(check(1042));
         ASSERT_TRUE(form->design.DesignValid);
-        boxes.clear();
-        boxCaptions.clear();
+        ASSERT_EQ(form->design.SmallSignal, c.smallSignal);
+        std::vector<std::string> captions, lines;
+        int scrollRange = -1, scrollWidth = -1;
+        auto previous = VMMsgBox::SetAutoAnswer([&](VMMsgBox& box) {
+            captions.push_back(box.windowTitle().toStdString());
+            box.show();
+            QCoreApplication::processEvents();
+            scrollRange = box.RichEdit()->verticalScrollBar()->maximum();
+            scrollWidth = box.RichEdit()->horizontalScrollBar()->maximum();
+            std::istringstream in(box.RichEdit()->toPlainText().toStdString());
+            for (std::string line; std::getline(in, line);)
+                if (!line.empty())
+                    lines.push_back(line);
+            box.hide();
+        });
         click(button(1048));
-        ASSERT_EQ(boxCaptions, std::vector<std::string>{"QuorlexDesigner has detected Parameter Errors"});
-        std::vector<std::string> lines;
-        std::istringstream in(boxes[0]);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        ASSERT_EQ(int(lines.size()), c.lines) << boxes[0];
-        EXPECT_EQ(lines[0], c.line);
+        VMMsgBox::SetAutoAnswer(previous);
+        if (!c.line) {
+            EXPECT_TRUE(captions.empty());
+            continue;
+        }
+        ASSERT_EQ(captions, std::vector<std::string>{kNotes});
+        ASSERT_EQ(int(lines.size()), c.lines + 1);
+        EXPECT_EQ(lines[0], kHeading);
+        EXPECT_EQ(lines[1], c.line);
+        if (c.lines < 20) {
+            EXPECT_EQ(scrollRange, 0);
+        }
+        EXPECT_EQ(scrollWidth, 0);
     }
     form->SetDesignerLink(nullptr);
 }

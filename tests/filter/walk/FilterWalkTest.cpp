@@ -40,14 +40,15 @@ using namespace walk;
 namespace {
 
 // The designer's report; its boxes but the parameter report, whose CAM values are quantised (the
-// simulated gain is what counts).
+// simulated gain is what counts), and its notes on the circuit.
 std::map<std::string, double> readRound(const std::string& path, std::vector<std::string>& boxes)
 {
     std::map<std::string, double> v;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("box ", 0) == 0) {
-            if (line.rfind("box QuorlexDesigner has detected Parameter Errors", 0) != 0)
+            if (line.rfind("box QuorlexDesigner has detected Parameter Errors", 0) != 0 &&
+                line.rfind("box QuorlexFilter: Notes on the Circuit", 0) != 0)
                 boxes.push_back(line.substr(4));
             else
                 std::printf("[ realised ] %s\n", line.c_str() + 4);
