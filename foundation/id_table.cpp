@@ -27,6 +27,12 @@ void id_cross_ref_table::Set(int oldId, int newId)
         map_[std::size_t(oldId)] = newId;
 }
 
+void id_cross_ref_table::ForgetKey(int oldId)
+{
+    if (oldId >= 0 && oldId < int(map_.size()))
+        map_[std::size_t(oldId)] = -1;
+}
+
 void id_cross_ref_table::Forget(int newId)
 {
     for (int& v : map_)
@@ -93,7 +99,8 @@ int id_table::NewId()
             return s;
         }
         // Every id up to the limit was handed out since the last trim: first any id never taken below
-        // the search start, then the id of an object destroyed since (its stale mappings dropped).
+        // the search start, then the id of an object destroyed since (its stale mappings dropped), then
+        // an id a load reserved for an object that took an id of its own.
         for (int id = kFirstId; id < start && id <= top; ++id)
             if (!entries_[std::size_t(id)].idTaken) {
                 takeId(id);
@@ -110,7 +117,21 @@ int id_table::NewId()
                 return id;
             }
         }
-        // Every id up to the limit belongs to a live object.
+        // The standing table maps such a reservation to its object, and what named it names the object
+        // now: the mapping goes with the id.
+        for (int id = kFirstId; standing_ && id <= top; ++id) {
+            const id_table_entry& e = entries_[std::size_t(id)];
+            const int to = e.idTaken && e.idLive && !e.objectRegistered ? standing_->Get(id) : -1;
+            if (to < kFirstId || to == id || !GetObjectById(to))
+                continue;
+            standing_->ForgetKey(id);
+            standing_->Forget(id);
+            if (loadTime_)
+                loadTime_->Forget(id);
+            takeId(id);
+            return id;
+        }
+        // Every id up to the limit belongs to a live object or to a reservation not yet taken.
         passedLimit_ = true;
     }
     int past = std::max(limit_ + 1, pastLimit_);

@@ -24,6 +24,8 @@ public:
     void Set(int oldId, int newId);
     // Drops every mapping to the new id.
     void Forget(int newId);
+    // Drops the mapping of the old id.
+    void ForgetKey(int oldId);
     int Size() const { return int(map_.size()); }
 
 private:
@@ -51,8 +53,9 @@ public:
     id_table& operator=(const id_table&) = delete;
 
     // A fresh id, taken and live. When every id up to the limit was handed out since the last trim,
-    // the id of an object destroyed since is handed out again. When all ids up to the limit belong to
-    // live objects, an id past it: no lookup finds its object, and PassedLimit() tells it until the
+    // the id of an object destroyed since is handed out again, or one a load reserved for an object
+    // that took another (its mappings dropped). When all ids up to the limit belong to live objects or
+    // reservations, an id past it: no lookup finds its object, and PassedLimit() tells it until the
     // next load, paste or trim.
     int NewId();
     // The highest id handed out before PassedLimit (kMaxId unless set lower, never higher).

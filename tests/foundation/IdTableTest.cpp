@@ -78,7 +78,8 @@ TEST_F(IdTable, FreshRegistryHandsOutTwoUpwardsAndGrowsAfter100)
 
 // An id reserved for an object to come is handed to it only when the ids run short (then what named
 // the reserved id finds the object); while fresh ids are left it takes one, and an id that is no
-// reserved one is never handed out again so.
+// reserved one is never handed out again so. Short of ids, a reservation whose object took an id of
+// its own (the standing table maps it there) goes to a new object, without its mapping.
 TEST_F(IdTable, AReservedIdGoesToTheNextObjectOnlyWhenIdsRunShort)
 {
     id_table& t = *id_table::Global();
@@ -88,6 +89,9 @@ TEST_F(IdTable, AReservedIdGoesToTheNextObjectOnlyWhenIdsRunShort)
     Drawable::HandOutReservedIdNext(reserved);
     objs.push_back(std::make_unique<Drawable>());
     EXPECT_NE(objs.back()->GetId(), reserved) << "a fresh id was left";
+    const int spent = Drawable::NewIdMappedFrom(8);
+    objs.back()->RegisterOldId(spent);
+    EXPECT_EQ(Drawable::MapId(spent), objs.back()->GetId());
     while (t.GetTableSize() <= 20 || t.IsIdTaken(20) == false)
         objs.push_back(std::make_unique<Drawable>());
     Drawable::HandOutReservedIdNext(objs.front()->GetId());
@@ -98,7 +102,11 @@ TEST_F(IdTable, AReservedIdGoesToTheNextObjectOnlyWhenIdsRunShort)
     EXPECT_FALSE(t.PassedLimit());
     Drawable::HandOutReservedIdNext(objs.front()->GetId());
     objs.push_back(std::make_unique<Drawable>());
-    EXPECT_GT(objs.back()->GetId(), 20) << "a live object's id is not handed out";
+    EXPECT_EQ(objs.back()->GetId(), spent) << "a live object's id is not handed out";
+    EXPECT_EQ(Drawable::MapId(spent), spent) << "the reservation's mapping went with it";
+    EXPECT_FALSE(t.PassedLimit());
+    objs.push_back(std::make_unique<Drawable>());
+    EXPECT_GT(objs.back()->GetId(), 20);
     EXPECT_TRUE(t.PassedLimit());
     objs.clear();
     t.SetIdLimit(id_table::kMaxId);
