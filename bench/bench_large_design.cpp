@@ -33,6 +33,7 @@
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "config/Router.h"
+#include "foundation/GlobalObjects.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/Singleton.h"
 #include "foundation/core/MessageHook.h"
@@ -390,7 +391,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
-        return runOne(chips, keepAt);
+        const int rc = runOne(chips, keepAt);
+        vemo::runExitSequence();
+        return rc;
     }
     // Per size: the fastest of the runs for each step, the largest peak.
     std::map<int, std::map<std::string, double>> figures;
