@@ -378,6 +378,18 @@ bool ClipboardManager::PasteText(const std::string& text, POINT point)
     return PasteLines(vemo::clip::SplitLines(text), point);
 }
 
+namespace {
+
+// A paste that would give the design more objects than it may hold.
+std::string pasteTooLarge()
+{
+    return vemo::strFormat("Paste Error - the design would hold more than the %d objects a design may hold; "
+                           "nothing was pasted.",
+                           id_table::Global()->GetIdLimit() - id_table::kFirstId + 1);
+}
+
+} // namespace
+
 bool ClipboardManager::PasteLines(const std::vector<std::string>& lines, POINT point)
 {
     const bool hasPoint = point.x >= 0 && point.y >= 0;
@@ -404,6 +416,13 @@ bool ClipboardManager::PasteLines(const std::vector<std::string>& lines, POINT p
     for (Drawable* d : objects)
         pastedIds.push_back(d->GetId());
     error = PlaceObjects(point, objects);
+    // The contacts and labels made for the pasted objects need ids too.
+    if (error.empty() && id_table::Global()->PassedLimit()) {
+        beep();
+        status(pasteTooLarge());
+        CancelPaste();
+        return false;
+    }
     if (!error.empty()) {
         beep();
         status(error);
@@ -619,6 +638,12 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
     if (missing.empty())
         missing = damagedChip;
     Drawable::FinishPaste();
+    if (id_table::Global()->PassedLimit()) {
+        for (Drawable* d : objects)
+            deleteDrawable(d);
+        objects.clear();
+        return pasteTooLarge();
+    }
     // A routed wire whose record could not be read has no point and no ends: it would be lost at the
     // next save.
     for (size_t i = wiresBefore; missing.empty() && i < host->wireList.size(); ++i)
@@ -653,21 +678,11 @@ bool ClipboardManager::isChipAreaFree(chip* c, const std::vector<Drawable*>& gro
     area.right += 1.75;
     area.top -= c->GetFamilyTextExtent() + 1.45;
     area.bottom += c->GetOutlineHeight() + 1.45;
-    for (const AvoidanceObject& o : vemo::sheetHost().obstacleList) {
-        Drawable* obj = Drawable::GetObjectById(o.id);
-        if (!obj || obj == c)
-            continue;
-        if (std::find(group.begin(), group.end(), obj) != group.end())
-            continue;
-        const int t = obj->GetObjectType();
-        if (t == DRAWABLE_COMPOUNDWIRE || t == DRAWABLE_WIRE)
-            continue;
-        if (t != DRAWABLE_CHIP && obj->GetOwner())
-            continue;
-        if (rectsIntersect(area, o.rect))
-            return false;
-    }
-    return true;
+    return !WiringOperations::FirstBodyObstacle([&](Drawable* body, const DRect& rect) {
+        const int t = body->GetObjectType();
+        return body != c && std::find(group.begin(), group.end(), body) == group.end() && t != DRAWABLE_WIRE &&
+               !(t != DRAWABLE_CHIP && body->GetOwner()) && rectsIntersect(area, rect);
+    });
 }
 
 std::string ClipboardManager::PlaceObjects(POINT& point, std::vector<Drawable*>& objects)
@@ -901,7 +916,7 @@ std::string ClipboardManager::PlaceObjects(POINT& point, std::vector<Drawable*>&
             ++failedWires;
             continue;
         }
-        w->SetAvoidanceList(&host.obstacleList);
+        w->SetAvoidanceList(&host.obstacleList.get());
         w->SetOwner(wireChip);
         w->SetOwnerChipId(wireChip ? wireChip->GetId() : -1);
         w->AttachToEndContacts();

@@ -352,6 +352,15 @@ std::string ComputeTextDigest(const std::string& text)
 
 namespace vemo {
 
+std::string DesignObjectsOverLimit(size_t objects, const DesignTextLimits& limits)
+{
+    if (objects <= limits.objects)
+        return std::string();
+    return strFormat("The design holds %zu objects, more than the %zu objects a design file may hold; the "
+                     "design was not saved.",
+                     objects, limits.objects);
+}
+
 int findVersionLine(const std::vector<std::string>& lines)
 {
     ip_parse parser(KeywordTable, " \t");
@@ -422,7 +431,7 @@ void SaveAllWireMeshes(std::vector<std::string>& lines)
 // next reader starts ten lines before the end of the last section read, but never inside a CAM record,
 // whose texts may hold a line that begins with any keyword.
 void LoadWiring(const std::vector<std::string>& lines, int& pos, VEMOViewModel& view, GrafUtil* grafUtil,
-                std::vector<CompoundWire*>& wireList)
+                vemo::WireList& wireList)
 {
     const int camsEnd = pos;
     if (Singleton<WireMeshManager>::Instance()->LoadMeshes(lines, pos, &view)) {
@@ -550,6 +559,13 @@ StoreResult storeDesign(VEMOViewModel& view, std::string& stored, std::string* r
 bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view, std::vector<std::string>* out,
                               std::string* reason, const vemo::DesignTextLimits& limits)
 {
+    // Its load makes an object for each of the design's: one that could not come back is not saved.
+    const std::string over = vemo::DesignObjectsOverLimit(size_t(id_table::Global()->GetLiveObjectCount()), limits);
+    if (!over.empty()) {
+        if (reason)
+            *reason = over;
+        return false;
+    }
     if (out) {
         std::vector<std::string> lines;
         BuildCircuitLines(view, lines);
@@ -615,6 +631,34 @@ std::string wrap(const std::string& body)
     return body.empty() ? body : vemo::kStandardRtfHeader + body + vemo::kRtfBodyClosing;
 }
 
+// The object ids of a load, held to the limit of its objects for the load's time.
+class LoadIdLimit
+{
+public:
+    explicit LoadIdLimit(size_t objects) : myTable(*id_table::Global()), myPrevious(myTable.GetIdLimit())
+    {
+        const size_t most = std::min(objects, size_t(id_table::kMaxObjects));
+        myTable.SetIdLimit(id_table::kFirstId + int(most) - 1);
+    }
+    ~LoadIdLimit() { myTable.SetIdLimit(myPrevious); }
+    LoadIdLimit(const LoadIdLimit&) = delete;
+    LoadIdLimit& operator=(const LoadIdLimit&) = delete;
+
+    bool Passed() const { return myTable.PassedLimit(); }
+
+private:
+    id_table& myTable;
+    int myPrevious;
+};
+
+std::string objectsPastLimit(const std::string& path, size_t objects)
+{
+    return vemo::strFormat("\\cf10ERROR\\cf0  - The design in file %s holds more than the %zu objects a design may "
+                           "hold.",
+                           escaped(path).c_str(), objects) +
+           vemo::kReportCannotLoad;
+}
+
 } // namespace
 
 namespace {
@@ -622,7 +666,7 @@ namespace {
 // The load of lines; with owned (the same array as lines) each line is let go once it is read.
 std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
                       const std::vector<std::string>& lines, std::vector<std::string>* owned,
-                      std::vector<CompoundWire*>& wireList)
+                      vemo::WireList& wireList, const vemo::DesignTextLimits& limits)
 {
     auto release = [owned](int from, int to) {
         if (owned)
@@ -658,6 +702,9 @@ std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string
     }
 
     Singleton<WireMeshManager>::Instance()->ClearCorruptedWires();
+    // Ids past the limit are handed out without a lookup that finds them: a load that needs one is
+    // refused once its objects stand.
+    LoadIdLimit idLimit(limits.objects);
     Drawable::BeginLoading();
     CAMManager& cams = *Singleton<CAMManager>::Instance();
     std::map<const CAMg*, int> storedOwners; // the owner ids as the file gave them
@@ -721,6 +768,11 @@ std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string
     if (std::string refusal = unended(pos); !refusal.empty())
         return refusal;
     const int camsEnd = pos;
+    if (idLimit.Passed()) {
+        DeleteCAMsCreatedWhileLoading();
+        Drawable::FinishLoading();
+        return wrap(objectsPastLimit(path, limits.objects));
+    }
 
     {
         Vu_timer_Object t("Load wire mesh");
@@ -762,6 +814,8 @@ std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string
         view.AttachRestoredGenerators();
         view.AttachRestoredProbes();
     }
+    if (idLimit.Passed())
+        return wrap(objectsPastLimit(path, limits.objects));
     // Wires whose ends did not come back are dropped (and counted for the corrupted-object check).
     Singleton<WireMeshManager>::Instance()->RemoveUnresolvedWires();
     std::string report;
@@ -801,24 +855,25 @@ std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string
 } // namespace
 
 std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
-                             const std::vector<std::string>& lines, std::vector<CompoundWire*>& wireList)
+                             const std::vector<std::string>& lines, vemo::WireList& wireList,
+                             const vemo::DesignTextLimits& limits)
 {
-    return loadLines(view, grafUtil, path, lines, nullptr, wireList);
+    return loadLines(view, grafUtil, path, lines, nullptr, wireList, limits);
 }
 
 std::string LoadCircuitFile(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
-                            std::vector<CompoundWire*>& wireList)
+                            vemo::WireList& wireList, const vemo::DesignTextLimits& limits)
 {
     std::vector<std::string> lines;
     std::string error;
     int rc;
     {
         Vu_timer_Object t("Time to read file");
-        rc = vemo::readDesignLines(path, lines, error);
+        rc = vemo::readDesignLines(path, lines, error, limits);
     }
     if (rc == -2)
         return wrap(notCompatible(path) + "\\par\n" + escaped(error));
     if (rc != 0)
         return wrap(notCompatible(path));
-    return loadLines(view, grafUtil, path, lines, &lines, wireList);
+    return loadLines(view, grafUtil, path, lines, &lines, wireList, limits);
 }

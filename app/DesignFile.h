@@ -3,6 +3,8 @@
 // the chips and the view block, the C-code and state-driven blocks, deflated and scrambled as one
 // stream. The writer builds the whole line array first; the reader checks the version and hands
 // each section to its owner in file order.
+#include "foundation/id_table.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -13,6 +15,7 @@ class CompoundWire;
 class VEMOViewModel;
 
 namespace vemo {
+class WireList;
 // The oldest design format this program reads.
 inline constexpr const char* kOldestDesignVersion = "2.0.16";
 // What a design holds at most, stored or plain, so that a small damaged or hostile file cannot take the
@@ -21,20 +24,26 @@ inline constexpr const char* kOldestDesignVersion = "2.0.16";
 inline constexpr size_t kMaxInflatedDesignBytes = size_t(160) << 20;
 inline constexpr size_t kMaxDesignLines = 5000000;
 inline constexpr size_t kMaxDesignLineBytes = size_t(1) << 20;
-// The limits a design's text is held to, by the reader and by the writer: a design the writer lets
-// through opens again.
+// The objects a design holds at most (CAMs and cells, their contacts, chips with their labels, nets,
+// wires, nodes, probes and generators): each takes one of the object ids when it is loaded.
+inline constexpr size_t kMaxDesignObjects = size_t(id_table::kMaxObjects);
+// The limits a design is held to, by the reader and by the writer: a design the writer lets through
+// opens again.
 struct DesignTextLimits
 {
     size_t bytes = kMaxInflatedDesignBytes;
     size_t lineBytes = kMaxDesignLineBytes;
     size_t lines = kMaxDesignLines;
+    size_t objects = kMaxDesignObjects;
     DesignTextLimits(size_t maxBytes = kMaxInflatedDesignBytes, size_t maxLineBytes = kMaxDesignLineBytes,
-                     size_t maxLines = kMaxDesignLines)
-        : bytes(maxBytes), lineBytes(maxLineBytes), lines(maxLines)
+                     size_t maxLines = kMaxDesignLines, size_t maxObjects = kMaxDesignObjects)
+        : bytes(maxBytes), lineBytes(maxLineBytes), lines(maxLines), objects(maxObjects)
     {
     }
     bool operator==(const DesignTextLimits&) const = default;
 };
+// Why a design of that many objects could not be loaded again (naming the limit), empty when it can.
+std::string DesignObjectsOverLimit(size_t objects, const DesignTextLimits& limits = {});
 // Why the lines, written as one text, would pass a limit (naming it), empty when they keep within all.
 // They are counted as the reader counts: every byte, every line (text after the last newline is one
 // more), the bytes of each line before its newline.
@@ -107,12 +116,14 @@ bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& 
                        std::string* reason = nullptr, const vemo::DesignTextLimits& limits = {});
 
 // The reader: loads the design into the (empty) managers and the view. Empty on success, else the
-// rich-text report.
+// rich-text report; a design that makes more objects than the limit is refused with a report naming
+// it (what it made so far stays for the view to clear).
 std::string LoadCircuitFile(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
-                            std::vector<CompoundWire*>& wireList);
+                            vemo::WireList& wireList, const vemo::DesignTextLimits& limits = {});
 // Loads from lines already read (the name is used in the reports).
 std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
-                             const std::vector<std::string>& lines, std::vector<CompoundWire*>& wireList);
+                             const std::vector<std::string>& lines, vemo::WireList& wireList,
+                             const vemo::DesignTextLimits& limits = {});
 
 // Finds the version line (the first line with a word) and stores its version in the view.
 bool ReadFileVersionLine(VEMOViewModel& view, const std::vector<std::string>& lines);

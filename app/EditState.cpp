@@ -72,6 +72,64 @@ std::vector<CompoundWire*> wires()
     return v ? v->Model().wireList : std::vector<CompoundWire*>();
 }
 
+// What a dropped signal generator and a dropped oscilloscope probe do differently (dropInstrument).
+struct GeneratorDrop
+{
+    using Instrument = sProbe;
+    static void EndDrag(sProbe& g) { g.CancelDragImage(); }
+    static bool IsPlacing(const VEMOViewModel& model, const sProbe* g) { return model.placingGenerator == g; }
+    static void Adopt(VEMOViewModel& model, sProbe* g)
+    {
+        model.placingGenerator = nullptr;
+        model.AddSignalGenerator(g);
+    }
+    static void Discard(VEMOViewModel& model, sProbe* g)
+    {
+        model.placingGenerator = nullptr;
+        DrawableDeleter()(g);
+    }
+    static void Attached(sProbe& g, Contact&) { g.CancelDragImage(); }
+};
+
+struct ProbeDrop
+{
+    using Instrument = oProbe;
+    static void EndDrag(oProbe& p)
+    {
+        p.Invalidate();
+        p.EndDragImage();
+        p.SetHighlight(false);
+    }
+    static bool IsPlacing(const VEMOViewModel& model, const oProbe* p) { return model.placingProbe == p; }
+    static void Adopt(VEMOViewModel& model, oProbe* p) { model.AddOscilloscopeProbe(p); }
+    static void Discard(VEMOViewModel& model, oProbe* p) { model.DeleteOscilloscopeProbe(p); }
+    static void Attached(oProbe&, Contact& target) { target.SetHighlight(false); }
+};
+
+// A generator or a probe let go with the mouse: over a contact it is attached there (a new one joins
+// the view's list first) and the design is modified; elsewhere one that is attached nowhere stays on the
+// mouse (false), one attached goes back to its contact, and a new one goes.
+template <class Drop>
+bool dropInstrument(typename Drop::Instrument* instrument, Drawable* under, VEMOViewModel* model)
+{
+    auto* target = under && under->GetObjectType() == DRAWABLE_CONTACT ? static_cast<Contact*>(under) : nullptr;
+    if (!target && !instrument->GetContact())
+        return false;
+    Drop::EndDrag(*instrument);
+    const bool placing = model && Drop::IsPlacing(*model, instrument);
+    if (target) {
+        if (placing)
+            Drop::Adopt(*model, instrument);
+        instrument->Detach();
+        instrument->AttachToContact(target);
+        Drop::Attached(*instrument, *target);
+        vemo::sheetHost().SetModified();
+    } else if (placing) {
+        Drop::Discard(*model, instrument);
+    }
+    return true;
+}
+
 } // namespace
 
 EditState::EditState(CVEMOView* view) : ViewState(view)
@@ -455,61 +513,18 @@ void EditState::OnLButtonUp(unsigned flags, int x, int y)
             }
             break;
         }
-        case DRAWABLE_SPROBE: {
-            auto* g = static_cast<sProbe*>(left);
-            auto* target = static_cast<Contact*>(byId(probeTargetId));
-            VEMOViewModel* model = myView ? &myView->Model() : nullptr;
-            if (target && typeOf(target) == DRAWABLE_CONTACT) {
-                if (model && model->placingGenerator == g) {
-                    model->placingGenerator = nullptr;
-                    model->AddSignalGenerator(g);
-                }
-                g->CancelDragImage();
-                g->Detach();
-                g->AttachToContact(target);
-                vemo::sheetHost().SetModified();
-            } else if (!g->GetContact()) {
-                if (myView)
-                    myView->CaptureMouseFor();
-                return;
-            }
-            if (model && model->placingGenerator == g) {
-                model->placingGenerator = nullptr;
-                DrawableDeleter()(g);
-            } else {
-                g->CancelDragImage();
-            }
-            if (myView)
-                myView->SetModeCursor(0);
-            asOther = true;
-            break;
-        }
+        case DRAWABLE_SPROBE:
         case DRAWABLE_OPROBE: {
-            auto* p = static_cast<oProbe*>(left);
-            auto* target = static_cast<Contact*>(byId(probeTargetId));
             VEMOViewModel* model = myView ? &myView->Model() : nullptr;
-            if (target && typeOf(target) == DRAWABLE_CONTACT) {
-                p->Invalidate();
-                p->EndDragImage();
-                p->SetHighlight(false);
-                if (model && model->placingProbe == p)
-                    model->AddOscilloscopeProbe(p);
-                p->Detach();
-                p->AttachToContact(target);
-                target->SetHighlight(false);
-                vemo::sheetHost().SetModified();
-            } else if (!p->GetContact()) {
+            Drawable* under = byId(probeTargetId);
+            const bool dropped = left->GetObjectType() == DRAWABLE_SPROBE
+                                     ? dropInstrument<GeneratorDrop>(static_cast<sProbe*>(left), under, model)
+                                     : dropInstrument<ProbeDrop>(static_cast<oProbe*>(left), under, model);
+            if (!dropped) {
                 if (myView)
                     myView->CaptureMouseFor();
                 return;
-            } else {
-                p->EndDragImage();
-                p->SetHighlight(false);
             }
-            if (model && model->placingProbe == p)
-                model->DeleteOscilloscopeProbe(p);
-            if (target && typeOf(target) == DRAWABLE_CONTACT)
-                target->SetHighlight(false);
             if (myView)
                 myView->SetModeCursor(0);
             asOther = true;

@@ -38,6 +38,7 @@
 #include <QCursor>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
@@ -1187,6 +1188,30 @@ int SelectionManager::ShowDragMenu(int x, int y)
 
 // ---- the validations
 
+namespace {
+
+// Why a placement is refused by the body in its way (none: empty), by the body's kind: a chip, an
+// input/output cell, a wire node, a CAM, anything else; each text holds the placed object's name.
+std::string refusedBy(Drawable* inTheWay, const std::string& name, const std::array<const char*, 5>& texts)
+{
+    if (!inTheWay)
+        return std::string();
+    switch (inTheWay->GetObjectType()) {
+    case DRAWABLE_CHIP:
+        return vemo::strFormat(texts[0], name.c_str());
+    case DRAWABLE_IOCELLS:
+        return vemo::strFormat(texts[1], name.c_str());
+    case DRAWABLE_WIRENODE:
+        return vemo::strFormat(texts[2], name.c_str());
+    case DRAWABLE_CAMG:
+        return vemo::strFormat(texts[3], name.c_str());
+    default:
+        return vemo::strFormat(texts[4], name.c_str());
+    }
+}
+
+} // namespace
+
 std::string SelectionManager::ValidateChipPlacement(chip* c, int dx, int dy, bool exemptSelected) const
 {
     GrafUtil* gu = vemo::sheetHost().GetGrafUtil();
@@ -1203,33 +1228,16 @@ std::string SelectionManager::ValidateChipPlacement(chip* c, int dx, int dy, boo
     const std::string name = c->GetChipName();
     if (!inside(r, sheetWindowRect(*gu)) || !positionRectOnSheet(*c, gu->DeviceToLogical(dx, dy, false)))
         return vemo::strFormat("Must place chip '%s' within available workspace.", name.c_str());
-    for (const AvoidanceObject& o : vemo::sheetHost().obstacleList) {
-        Drawable* d = Drawable::GetObjectById(o.id);
-        // The chip's own bands and whatever it owns move with it.
-        if (!d || d == c)
-            continue;
-        if (exemptSelected && IsSelected(d))
-            continue;
-        const int type = d->GetObjectType();
-        if (d->GetOwner() && type != DRAWABLE_CHIP)
-            continue;
-        if (type == DRAWABLE_COMPOUNDWIRE)
-            continue;
-        if (!intersects(normalized(gu->LogicalToDeviceRect(o.rect, true)), r))
-            continue;
-        switch (type) {
-        case DRAWABLE_CHIP:
-        case DRAWABLE_IOCELLS:
-            return vemo::strFormat("Cannot place chip '%s' on another chip.", name.c_str());
-        case DRAWABLE_WIRENODE:
-            return vemo::strFormat("Cannot place chip '%s' over wire intersection.", name.c_str());
-        case DRAWABLE_CAMG:
-            return vemo::strFormat("Cannot place chip '%s' on a CAM.", name.c_str());
-        default:
-            return vemo::strFormat("Cannot place chip '%s' on other objects.", name.c_str());
-        }
-    }
-    return std::string();
+    // The chip's own bands and whatever it owns move with it.
+    Drawable* d = WiringOperations::FirstBodyObstacle([&](Drawable* body, const DRect& rect) {
+        return body != c && !(exemptSelected && IsSelected(body)) &&
+               !(body->GetOwner() && body->GetObjectType() != DRAWABLE_CHIP) &&
+               intersects(normalized(gu->LogicalToDeviceRect(rect, true)), r);
+    });
+    return refusedBy(d, name,
+                     {"Cannot place chip '%s' on another chip.", "Cannot place chip '%s' on another chip.",
+                      "Cannot place chip '%s' over wire intersection.", "Cannot place chip '%s' on a CAM.",
+                      "Cannot place chip '%s' on other objects."});
 }
 
 std::string SelectionManager::ValidateCamPlacement(CAMg* cam, int dx, int dy, bool skipWorkspaceCheck) const
@@ -1241,30 +1249,14 @@ std::string SelectionManager::ValidateCamPlacement(CAMg* cam, int dx, int dy, bo
     const std::string name = cam->GetInstanceName();
     if (!skipWorkspaceCheck && !inside(r, sheetWindowRect(*gu)))
         return vemo::strFormat("Must place CAM '%s' into available workspace.", name.c_str());
-    for (const AvoidanceObject& o : vemo::sheetHost().obstacleList) {
-        Drawable* d = Drawable::GetObjectById(o.id);
-        // The CAM's own body moves with it.
-        if (!d || d == cam || IsSelected(d))
-            continue;
-        const int type = d->GetObjectType();
-        if (type == DRAWABLE_COMPOUNDWIRE)
-            continue;
-        if (!intersects(normalized(gu->LogicalToDeviceRect(o.rect, true)), r))
-            continue;
-        switch (type) {
-        case DRAWABLE_CHIP:
-            return vemo::strFormat("Cannot place CAM '%s' on chip border.", name.c_str());
-        case DRAWABLE_IOCELLS:
-            return vemo::strFormat("Cannot place CAM '%s' on chip IO cells.", name.c_str());
-        case DRAWABLE_WIRENODE:
-            return vemo::strFormat("Cannot place CAM '%s' over wire intersection.", name.c_str());
-        case DRAWABLE_CAMG:
-            return vemo::strFormat("Cannot place CAM '%s' on another CAM.", name.c_str());
-        default:
-            return vemo::strFormat("Cannot place CAM '%s' on another object.", name.c_str());
-        }
-    }
-    return std::string();
+    // The CAM's own body moves with it.
+    Drawable* d = WiringOperations::FirstBodyObstacle([&](Drawable* body, const DRect& rect) {
+        return body != cam && !IsSelected(body) && intersects(normalized(gu->LogicalToDeviceRect(rect, true)), r);
+    });
+    return refusedBy(d, name,
+                     {"Cannot place CAM '%s' on chip border.", "Cannot place CAM '%s' on chip IO cells.",
+                      "Cannot place CAM '%s' over wire intersection.", "Cannot place CAM '%s' on another CAM.",
+                      "Cannot place CAM '%s' on another object."});
 }
 
 void SelectionManager::prepareForExit()

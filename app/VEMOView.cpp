@@ -239,9 +239,11 @@ void CVEMOView::SetViewState(ViewState* state)
 
 void CVEMOView::ClearWorkspace()
 {
-    CAMManager& cams = *Singleton<CAMManager>::Instance();
-    for (auto it = cams.Begin(); it != cams.End(); ++it)
-        (*it)->ResetSimulationState();
+    if (Singleton<CAMManager>::Exists()) {
+        CAMManager& cams = *Singleton<CAMManager>::Instance();
+        for (auto it = cams.Begin(); it != cams.End(); ++it)
+            (*it)->ResetSimulationState();
+    }
     model.ClearWorkspace();
 }
 

@@ -115,6 +115,11 @@ void VEMOViewModel::NewDesign()
 
 void VEMOViewModel::ClearWorkspace()
 {
+    // Once the design ended, the view holds nothing of it.
+    if (!vemo::Design::IfExists()) {
+        deleteInstruments();
+        return;
+    }
     if (Singleton<ChipManager>::Exists()) {
         ChipDeletionBatch batch(*this);
         Singleton<ChipManager>::Instance()->DeleteAllChips();
@@ -129,6 +134,16 @@ void VEMOViewModel::ClearWorkspace()
     for (CompoundWire* w : wires)
         DrawableDeleter()(w);
     obstacleList.clear();
+    deleteInstruments();
+}
+
+void VEMOViewModel::EndDesignObjects()
+{
+    deleteInstruments();
+}
+
+void VEMOViewModel::deleteInstruments()
+{
     for (Drawable* d : generatorList)
         DrawableDeleter()(d);
     generatorList.clear();
@@ -589,7 +604,7 @@ void VEMOViewModel::FinishLoadedWires(bool showMessages)
 {
     WiringOperations::DeleteDanglingWires();
     for (CompoundWire* w : wireList)
-        w->SetAvoidanceList(&obstacleList);
+        w->SetAvoidanceList(&obstacleList.get());
     WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
     if (meshes.IsNoMeshFound() && !wireList.empty()) {
         meshes.BuildMeshesFromWireList(wireList);
@@ -601,7 +616,8 @@ void VEMOViewModel::FinishLoadedWires(bool showMessages)
     meshes.OnCircuitLoaded();
 }
 
-std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages)
+std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages,
+                                      const vemo::DesignTextLimits* limits)
 {
     if (path.size() < 4 || path.compare(path.size() - 4, 4, ".vmo") != 0) {
         if (showMessages)
@@ -612,7 +628,7 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
     }
     NewDesign();
     unreadBlocks.clear();
-    std::string report = LoadCircuitFile(*this, grafUtil, path, wireList);
+    std::string report = LoadCircuitFile(*this, grafUtil, path, wireList, limits ? *limits : vemo::DesignTextLimits());
     if (!report.empty()) {
         if (showMessages)
             VMMsgBox::Show(report.c_str(), nullptr, CVEMODoc::kCaption, MB_OK | MB_ICONERROR, true, "");

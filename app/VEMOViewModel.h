@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace vemo {
+struct DesignTextLimits;
+}
+
 class CPreferenceSheet;
 class CVEMODoc;
 class Contact;
@@ -137,6 +141,8 @@ public:
 
     // The design.
     void ClearWorkspace();
+    // The design ends: the generators and probes the view holds go.
+    void EndDesignObjects() override;
     // ClearWorkspace, then every wire mesh goes and the id table is trimmed: an empty new design.
     void NewDesign();
     // After a load: wires with an open end go, the rest get the obstacles; an older file's meshes are
@@ -187,8 +193,10 @@ public:
     int ReportCorruptedObjects(std::string& report);
     // The initial update's load of a path: the ".vmo" check, clearing, loading, the report in the
     // rich-text box (when showMessages) and an empty design after a failure. Returns the report
-    // ("Invalid file type." for a wrong extension), empty on success.
-    std::string OpenDesign(const std::string& path, bool showMessages = true);
+    // ("Invalid file type." for a wrong extension), empty on success. The design file's limits are
+    // those of the reader (DesignTextLimits) unless others are given.
+    std::string OpenDesign(const std::string& path, bool showMessages = true,
+                           const vemo::DesignTextLimits* limits = nullptr);
     // Blocks of later subsystems kept as read, written back unchanged.
     void SaveMcuBlock(std::vector<std::string>& lines) const;
     void SaveStateDrivenBlock(std::vector<std::string>& lines) const;
@@ -250,6 +258,8 @@ public:
     int damagedLegacyWires = 0;
 
 private:
+    // Deletes the generators and probes, those being placed too, and frees the scope channels.
+    void deleteInstruments();
     void restoreScopeProbe(const GenericVariableCollection& record, int lineNumber);
 
     CVEMODoc* myDocument = nullptr;

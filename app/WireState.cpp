@@ -290,7 +290,7 @@ void WireState::updatePreview()
         return;
     GrafUtil* gu = myView->GetGrafUtil();
     if (!preview) {
-        preview = new CompoundWire(gu, "Routing Wire", &myView->Model().obstacleList);
+        preview = new CompoundWire(gu, "Routing Wire", &myView->Model().obstacleList.get());
         preview->SetColor(kPreviewColor);
     }
     Contact* end = target;
@@ -447,7 +447,7 @@ void WireState::finishWire()
             snapNode = nullptr;
     }
 
-    auto* w = new CompoundWire(gu, "", &myView->Model().obstacleList);
+    auto* w = new CompoundWire(gu, "", &myView->Model().obstacleList.get());
     w->SetSideObject(start, 0);
     w->SetSideObject(target, 1);
     w->SetRouteMethod(routeMethod);

@@ -1,5 +1,6 @@
 #pragma once
 #include "BenchProgram.h"
+#include "foundation/GlobalObjects.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -16,5 +17,6 @@ inline int runSimulationBenchmarks(int argc, char** argv, BenchProgram& (*progra
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     program().frame.reset();
+    vemo::runExitSequence();
     return 0;
 }

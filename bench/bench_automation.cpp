@@ -5,6 +5,7 @@
 #include "app/VEMODoc.h"
 #include "app/VEMOView.h"
 #include "automation/Automation.h"
+#include "foundation/GlobalObjects.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 
@@ -269,5 +270,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    vemo::runExitSequence();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "cam/McuProgrammable.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
+#include "foundation/GlobalObjects.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
@@ -220,5 +221,6 @@ int main(int argc, char** argv)
     }
     vemo::setRegistryFile("");
     vemo::clearFolderOverrides();
+    vemo::runExitSequence();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Loading CAM definitions of about 200 and 5,000 lines from a file.
 #include "cam/CAMg.h"
 
+#include "BenchExit.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -52,4 +53,4 @@ void loadDefinition(benchmark::State& state)
 } // namespace
 
 BENCHMARK(loadDefinition)->Arg(200)->Arg(5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+VEMO_BENCHMARK_MAIN()

@@ -1,4 +1,5 @@
 // One chip's routing run: four CABs fed with CAM sub-net lists and wires between them, routed.
+#include "BenchExit.h"
 #include <benchmark/benchmark.h>
 
 #include "config/Router.h"
@@ -28,4 +29,4 @@ static void BM_RouteFourCabs(benchmark::State& state)
 }
 BENCHMARK(BM_RouteFourCabs)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+VEMO_BENCHMARK_MAIN()

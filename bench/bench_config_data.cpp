@@ -2,6 +2,7 @@
 // download of one chip over a pseudo-terminal pair at 115200 baud, beside the line's own limit: the
 // fake board takes the bytes at the line's pace, so line_ratio (the download's time over the line time
 // of its bytes) measures what the protocol adds to the line; the goal is below 1.1.
+#include "BenchExit.h"
 #include <benchmark/benchmark.h>
 
 #include "config/ChipConfigData.h"
@@ -96,4 +97,4 @@ static void BM_DownloadOneChip(benchmark::State& state)
 }
 BENCHMARK(BM_DownloadOneChip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+VEMO_BENCHMARK_MAIN()

@@ -21,6 +21,7 @@
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "config/Router.h"
+#include "foundation/GlobalObjects.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
@@ -516,5 +517,6 @@ int main(int argc, char** argv)
     }
     vemo::setRegistryFile("");
     vemo::clearFolderOverrides();
+    vemo::runExitSequence();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "cam/io_cells.h"
 #include "eqnpack/Eqnpack.h"
 #include "equations/Interpret.h"
+#include "foundation/GlobalObjects.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/GenericVariable.h"
 #include "platform/Folders.h"
@@ -383,5 +384,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    vemo::runExitSequence();
     return 0;
 }

@@ -2,6 +2,7 @@
 // one drag step of the corner line (move, new value, validation, recompute, repaint).
 #include "filter/ui/PlotView.h"
 #include "filter/ui/TazoView.h"
+#include "foundation/GlobalObjects.h"
 #include "foundation/GrafUtil.h"
 
 #include <QApplication>
@@ -66,5 +67,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    vemo::runExitSequence();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "foundation/GlobalObjects.h"
 #include "foundation/GrafUtil.h"
 
 namespace {
@@ -89,5 +90,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    vemo::runExitSequence();
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "equations/Interpret.h"
 #include "equations/builtins/EqnBuiltins.h"
 
+#include "BenchExit.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -400,4 +401,4 @@ BENCHMARK(BM_InterpretSimulationStep);
 BENCHMARK(BM_NativeSimulationStep);
 BENCHMARK(BM_InterpretIoCellDialog);
 BENCHMARK(BM_NativeIoCellDialog);
-BENCHMARK_MAIN();
+VEMO_BENCHMARK_MAIN()

@@ -38,6 +38,7 @@
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "config/Router.h"
+#include "foundation/GlobalObjects.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/Singleton.h"
 #include "foundation/core/MessageHook.h"
@@ -488,7 +489,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
-        return runOne(chips, keepAt);
+        const int rc = runOne(chips, keepAt);
+        vemo::runExitSequence();
+        return rc;
     }
     // Per size: the fastest of the runs for each step, the largest peaks. Each run keeps what it wrote
     // in a folder of its own, and a program of its own opens its saved design once more.

@@ -5,6 +5,7 @@
 #include "cam/CAMg.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
+#include "foundation/GlobalObjects.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
@@ -225,6 +226,6 @@ int main(int argc, char** argv)
     VMMsgBox::SetAutoAnswer([](VMMsgBox&) {});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    vemo::SingletonRegistry::destroyAll();
+    vemo::runExitSequence();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "automation/ObjectModel.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
+#include "foundation/GlobalObjects.h"
 #include "foundation/Singleton.h"
 
 #include <benchmark/benchmark.h>
@@ -256,5 +257,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    vemo::runExitSequence();
     return 0;
 }

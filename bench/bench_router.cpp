@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cam/Contact.h"
+#include "foundation/GlobalObjects.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/SheetHost.h"
 #include "foundation/Singleton.h"
@@ -63,7 +64,7 @@ struct SheetOf200
             contacts.push_back(std::make_unique<Contact>(grafUtil.get(), x1, y1, 0.2));
             contacts.back()->SetOrientation("left");
             Contact* b = contacts.back().get();
-            auto* w = new CompoundWire(grafUtil.get(), "", &view.obstacleList);
+            auto* w = new CompoundWire(grafUtil.get(), "", &view.obstacleList.get());
             w->SetSideObject(a, 0);
             w->SetSideObject(b, 1);
             view.wireList.push_back(w);
@@ -100,5 +101,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    vemo::runExitSequence();
     return 0;
 }

@@ -1,5 +1,6 @@
 // Router::Route of a full chip, without the chip's pauses: four CABs with both op-amps and all eight
 // capacitors, the SAR in one CAB and a comparator in each other one, wired in a chain.
+#include "BenchExit.h"
 #include <benchmark/benchmark.h>
 
 #include "config/Router.h"
@@ -60,4 +61,4 @@ void BM_NewRouter(benchmark::State& state)
 BENCHMARK(BM_NewRouter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RouteFullChip)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+VEMO_BENCHMARK_MAIN()

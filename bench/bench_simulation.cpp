@@ -7,6 +7,7 @@
 #include "cam/CAMg.h"
 #include "cam/Contact.h"
 #include "equations/Interpret.h"
+#include "foundation/GlobalObjects.h"
 #include "foundation/VMMsgBox.h"
 #include "platform/Folders.h"
 #include "simulation/SimulationEquations.h"
@@ -210,5 +211,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    vemo::runExitSequence();
     return 0;
 }

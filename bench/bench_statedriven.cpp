@@ -3,6 +3,7 @@
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "config/ChipConfigData.h"
+#include "foundation/GlobalObjects.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/MessageHook.h"
@@ -106,6 +107,6 @@ int main(int argc, char** argv)
     VMMsgBox::SetAutoAnswer([](VMMsgBox&) {});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    vemo::SingletonRegistry::destroyAll();
+    vemo::runExitSequence();
     return 0;
 }

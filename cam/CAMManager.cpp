@@ -103,7 +103,7 @@ void CAMManager::AddObserver(CamObserver* observer)
         myObservers.push_back(observer);
 }
 
-void CAMManager::prepareForExit()
+void CAMManager::EndDesignObjects()
 {
     myObservers.clear();
     DeleteAllCAMs();

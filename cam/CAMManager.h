@@ -1,6 +1,8 @@
 #pragma once
-// The process-wide set of placed CAMs (input/output cells included), ordered by object id, reached
+// The set of placed CAMs (input/output cells included) of the design, ordered by object id, reached
 // through Singleton<CAMManager>. Observers hear of every change; CAMFinder predicates search it.
+#include "foundation/Design.h"
+
 #include <optional>
 #include <set>
 #include <string>
@@ -58,8 +60,11 @@ public:
     // Appends an observer unless it is registered already; observers stay until the program ends.
     void AddObserver(CamObserver* observer);
 
-    // At exit: the observers may be gone already, so they are dropped first; then every CAM is deleted.
-    void prepareForExit();
+    // A part of the design, ended with its CAMs.
+    static constexpr vemo::DesignRank kDesignRank = vemo::DesignRank::Cams;
+    // The design ends: the observers, which are the program's, are dropped first; then every CAM is
+    // deleted.
+    void EndDesignObjects();
 
     // A CAM's object id, instance name (CAMg::GetInstanceName) and the name of its owner chip, "NULL"
     // when it has no owner.

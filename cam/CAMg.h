@@ -135,7 +135,7 @@ public:
     virtual int readloadDatafromFile(const std::string& path);
     // Finds the source of every contact through the wires; false, the reasons in the error text, when
     // one has none or no wire list is given.
-    virtual bool TraceContactSources(const std::vector<CompoundWire*>* wires);
+    virtual bool TraceContactSources(const vemo::WireList* wires);
     virtual DRect GetExtentRect();
     virtual void CreateContacts();
     virtual bool GetCellSubNetList(int cellNumber, std::vector<std::string>*& lines,
@@ -291,6 +291,8 @@ public:
     std::pmr::memory_resource* GetRunMemory() const;
     // The run's object, made when the CAM has none; null without a simulation.
     vemo::CamRunState* GetOrMakeRun();
+    // The CAM keeps this run object for its steps outside a run, in place of the one it had.
+    vemo::CamRunState& KeepOwnRun(std::unique_ptr<vemo::CamRunState> run);
     // A run's object comes and goes (CamRunState's constructor and destructor).
     void SetRun(vemo::CamRunState* run) { myRun = run; }
     bool IsSimEvaluated() const;
@@ -319,7 +321,7 @@ public:
     int IsClockEnabled(int clock) const;
     // One simulation run of the CAM, in its run object: readied once per run, one step when due, the
     // answer stored. The wire list may be null (then the simulator's is used).
-    int prepareSimulationEquations(const std::vector<CompoundWire*>* wires, simulator* sim);
+    int prepareSimulationEquations(const vemo::WireList* wires, simulator* sim);
     int runSimulationEquations(int firstStep, int* showEquations, double time);
     int StoreSimulationResults(std::string_view answer, const int usedClocks[4]);
     // Steps of the CAM, from its run's preparation on (the run statistics read it after the run).
@@ -593,6 +595,8 @@ protected:
     // The run's object while there is one, and the one the CAM keeps for steps outside a run.
     vemo::CamRunState* myRun = nullptr;
     std::unique_ptr<vemo::CamRunState> myOwnRun;
+    // What CreateSimEquationVariables gives while no simulation makes the CAM's runs.
+    std::unique_ptr<GenericVariableCollection> mySimVariablesWithoutRun;
     int32_t mySimStepMode = 0;
     int32_t myPlacedInChip = 0;
     std::unique_ptr<ShoppingListArray> myClaimedShoppingLists;

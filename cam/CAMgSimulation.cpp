@@ -29,12 +29,19 @@ vemo::CamRunState* CAMg::GetOrMakeRun()
     return myRun;
 }
 
+vemo::CamRunState& CAMg::KeepOwnRun(std::unique_ptr<vemo::CamRunState> run)
+{
+    myOwnRun.reset();
+    myOwnRun = std::move(run);
+    return *myOwnRun;
+}
+
 std::pmr::memory_resource* CAMg::GetRunMemory() const
 {
     return myRun ? myRun->RunMemory() : nullptr;
 }
 
-bool CAMg::TraceContactSources(const std::vector<CompoundWire*>* wires)
+bool CAMg::TraceContactSources(const vemo::WireList* wires)
 {
     myErrorText.clear();
     if (!wires)
@@ -86,10 +93,9 @@ GenericVariableCollection& CAMg::CreateSimEquationVariables()
 {
     if (vemo::CamRunState* run = GetOrMakeRun())
         return run->CreateVariables();
-    // Without a simulation the collection is the CAM's until its next call.
-    static GenericVariableCollection none;
-    none.RemoveAll();
-    return none;
+    // Without a simulation the collection is the CAM's own until its next call.
+    mySimVariablesWithoutRun = std::make_unique<GenericVariableCollection>();
+    return *mySimVariablesWithoutRun;
 }
 
 GenericVariableCollection* CAMg::GetSimEquationVariables()
@@ -191,7 +197,7 @@ void CAMg::SetSimPrologue(const std::string& prologue)
         run->SetPrologue(prologue);
 }
 
-int CAMg::prepareSimulationEquations(const std::vector<CompoundWire*>* wires, simulator* sim)
+int CAMg::prepareSimulationEquations(const vemo::WireList* wires, simulator* sim)
 {
     vemo::CamRunState* run = GetOrMakeRun();
     return run ? run->Prepare(wires, sim) : 0;

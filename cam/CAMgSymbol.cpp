@@ -482,6 +482,9 @@ Contact* CAMg::setUpContactFromIpString(const std::string& line, double size, in
     const int y = vemo::truncToInt32(std::atof(word().c_str()));
 
     const double contactSize = size * 0.225;
+    const std::string key = name + ".unique_id";
+    int32_t oldId = 0;
+    const bool named = GetLongVariable(key, oldId);
     Contact* c = FindContactByName(name);
     if (c) {
         c->SetGeometry(50.0, 50.0, contactSize);
@@ -491,15 +494,18 @@ Contact* CAMg::setUpContactFromIpString(const std::string& line, double size, in
         record.size = contactSize;
         record.name = name;
         record.owner = this;
+        // Made after a load or paste, the contact takes the id its connection reserved, which the
+        // wires read with it name, when the ids run short: the load needs no more than one for each
+        // object.
+        if (named)
+            Drawable::HandOutReservedIdNext(oldId);
         ContactPtr made(new Contact(record));
         c = made.get();
         c->SetContactType(contactType);
         AddContact(std::move(made));
         c->SetGeometry(50.0, 50.0, contactSize);
     }
-    const std::string key = name + ".unique_id";
-    int32_t oldId = 0;
-    if (GetLongVariable(key, oldId))
+    if (named && oldId != c->GetId())
         c->RegisterOldId(oldId);
     SetLongVariable(key, c->GetId());
     c->SetHighlight(myContactHighlight);

@@ -37,7 +37,7 @@ public:
     CAMg& Cam() const { return myCam; }
 
     // CAMg::prepareSimulationEquations, runSimulationEquations and StoreSimulationResults.
-    virtual int Prepare(const std::vector<CompoundWire*>* wires, simulator* sim) = 0;
+    virtual int Prepare(const vemo::WireList* wires, simulator* sim) = 0;
     virtual int Step(int firstStep, int* showEquations, double time) = 0;
     virtual int StoreResults(std::string_view answer, const int usedClocks[4]) = 0;
     // The run state forgotten: evaluated flag, string names, own sets, simulation variables, clock
@@ -107,8 +107,9 @@ public:
     CamRunHooks(const CamRunHooks&) = delete;
     CamRunHooks& operator=(const CamRunHooks&) = delete;
 
-    // A new run object of the CAM; none from the stand-in.
-    virtual std::unique_ptr<CamRunState> MakeRun(CAMg& cam) { return nullptr; }
+    // A new run object of the CAM; none from the stand-in, whose call is a missing hook
+    // (vemo::missingHook).
+    virtual std::unique_ptr<CamRunState> MakeRun(CAMg& cam);
 };
 
 // The installed hooks, or the stand-in; never null.

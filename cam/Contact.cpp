@@ -57,18 +57,26 @@ Contact::Contact(const CreationRecord& record)
 
 namespace {
 
+// The contacts of the design that name a generator.
+struct GeneratorContacts
+{
+    static constexpr vemo::DesignRank kDesignRank = vemo::DesignRank::Indexes;
+    std::unordered_set<Contact*> contacts;
+};
+
 std::unordered_set<Contact*>& contactsWithGenerator()
 {
-    // Never destroyed: contacts leave it from their destructors, also at the program's exit.
-    static auto& contacts = *new std::unordered_set<Contact*>;
-    return contacts;
+    return vemo::Design::Current().Get<GeneratorContacts>().contacts;
 }
 
 } // namespace
 
 Contact::~Contact()
 {
-    contactsWithGenerator().erase(this);
+    // A contact that outlives its design is in no list.
+    const vemo::Design* design = vemo::Design::IfExists();
+    if (GeneratorContacts* named = design ? design->Find<GeneratorContacts>() : nullptr)
+        named->contacts.erase(this);
     preDestroy();
 }
 

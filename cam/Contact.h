@@ -11,6 +11,10 @@
 #include <unordered_set>
 #include <vector>
 
+namespace vemo {
+class WireList;
+}
+
 class BCMenu;
 class CAMg;
 class ClockedVariableSet;
@@ -167,7 +171,7 @@ public:
     std::string GetTraceText() const { return m_TraceText; }
     // Finds the one source among the objects joined through the wires; false, with the problem in the
     // trace text, for none or several.
-    bool TraceSource(const std::vector<CompoundWire*>& wires);
+    bool TraceSource(const vemo::WireList& wires);
     // The same over objects already collected (the wire walk's result).
     bool TraceSourceAmong(const std::vector<Drawable*>& objects);
     bool IsSourceReady();

@@ -262,7 +262,7 @@ bool Contact::ReleaseSimulationVariables()
     return true;
 }
 
-bool Contact::TraceSource(const std::vector<CompoundWire*>& wires)
+bool Contact::TraceSource(const vemo::WireList& wires)
 {
     std::vector<Drawable*> objects;
     if (!HasClockedOutputSet(m_ContactType) && m_ContactType != NULL_INPUT_IOCELL_OUTSIDECHIP_CONTACT)

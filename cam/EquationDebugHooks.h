@@ -1,7 +1,8 @@
 #pragma once
 // What the dialog equations need of the equation debug dialogs above them (simulation/ui/DebugDialogs.h):
 // the modal "Text Display" window that shows a run's traffic. The simulation installs its dialogs
-// whenever its library is linked; without them a text is not shown, as a window left without RUN.
+// whenever its library is linked; without them a call is a missing hook (vemo::missingHook) and a text
+// is not shown, as a window left without RUN.
 #include <string>
 
 class QWidget;
@@ -17,7 +18,7 @@ public:
     EquationDebugHooks& operator=(const EquationDebugHooks&) = delete;
 
     // Shows the text in the modal text window over the parent; 1 when the user left it with RUN.
-    virtual int ShowText(QWidget* parent, const std::string& text) { return 0; }
+    virtual int ShowText(QWidget* parent, const std::string& text);
 };
 
 // The installed hooks, or the stand-in; never null.

@@ -241,7 +241,7 @@ void io_cells::CreateSpecialContacts()
     }
 }
 
-bool io_cells::TraceContactSources(const std::vector<CompoundWire*>* wires)
+bool io_cells::TraceContactSources(const vemo::WireList* wires)
 {
     if (!wires)
         return false;

@@ -21,7 +21,7 @@ public:
     void Save(std::vector<std::string>& lines) override;
     int SpareQuery() override { return 0; }
     int readloadDatafromFile(const std::string& path) override;
-    bool TraceContactSources(const std::vector<CompoundWire*>* wires) override;
+    bool TraceContactSources(const vemo::WireList* wires) override;
     DRect GetExtentRect() override;
     void CreateContacts() override;
     bool GetCellSubNetList(int cellNumber, std::vector<std::string>*& lines,

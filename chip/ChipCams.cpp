@@ -28,29 +28,15 @@ bool ownedBy(CAMg* cam, const chip* c)
 std::vector<CAMg*> vemo::camsOfChip(const chip* c)
 {
     std::vector<CAMg*> out;
-    CAMManager* m = Singleton<CAMManager>::Instance();
-    // In a connection walk's scope the CAMs are indexed by owner once, while no CAM comes or goes.
-    if (const uint64_t scope = ConnectionWalkScope::Current()) {
-        struct OwnerIndex
-        {
-            uint64_t scope = 0, changes = 0;
-            std::unordered_map<int, std::vector<CAMg*>> byOwner;
-        };
-        static OwnerIndex& index = *new OwnerIndex; // never destroyed: read up to the program's exit
-        if (index.scope != scope || index.changes != m->GetChangeCount()) {
-            index.scope = scope;
-            index.changes = m->GetChangeCount();
-            index.byOwner.clear();
-            for (auto it = m->Begin(); it != m->End(); ++it)
-                if ((*it)->GetOwnerId() != 0)
-                    index.byOwner[(*it)->GetOwnerId()].push_back(*it);
-        }
-        if (auto it = c ? index.byOwner.find(c->GetId()) : index.byOwner.end(); it != index.byOwner.end())
-            for (CAMg* cam : it->second)
+    // In a connection walk's scope the CAMs are indexed by owner, anew after a CAM came or went.
+    if (ConnectionWalkScope::Current()) {
+        if (const std::vector<CAMg*>* owned = c ? ConnectionWalkScope::CamsOwnedBy(c->GetId()) : nullptr)
+            for (CAMg* cam : *owned)
                 if (ownedBy(cam, c))
                     out.push_back(cam);
         return out;
     }
+    CAMManager* m = Singleton<CAMManager>::Instance();
     for (auto it = m->Begin(); it != m->End(); ++it)
         if (ownedBy(*it, c))
             out.push_back(*it);

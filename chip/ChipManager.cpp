@@ -62,6 +62,12 @@ void ChipManager::DeleteChip(chip* c)
     delete c;
 }
 
+void ChipManager::EndDesignObjects()
+{
+    observers_.clear();
+    DeleteAllChips();
+}
+
 void ChipManager::DeleteAllChips()
 {
     std::vector<chip*> copy;

@@ -1,10 +1,11 @@
 #pragma once
-// The process-wide set of placed chips, reached through Singleton<ChipManager>. It owns the chips,
+// The set of placed chips of the design, reached through Singleton<ChipManager>. It owns the chips,
 // tells its observers when chips come and go, and answers searches with finder predicates. The set is
 // ordered by object id, so every walk over the chips comes out the same from run to run.
 #include <string>
 #include <vector>
 
+#include "foundation/Design.h"
 #include "foundation/core/DPoint.h"
 
 class chip;
@@ -71,8 +72,10 @@ public:
     void AddObserver(ChipObserver* observer);
     void RemoveObserver(ChipObserver* observer);
 
-    // Empties the set before exit, while the other managers still exist.
-    void prepareForExit() { DeleteAllChips(); }
+    // A part of the design, ended with its chips: the observers, which are the program's, are dropped
+    // and the chips deleted while the other managers still exist.
+    static constexpr vemo::DesignRank kDesignRank = vemo::DesignRank::Chips;
+    void EndDesignObjects();
 
     // A placed chip's object id and name (chip::GetChipName).
     struct ChipNameEntry

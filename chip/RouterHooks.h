@@ -2,7 +2,7 @@
 // What a chip needs of its router, which the chip image above the model (config/Router.h) is: its CAMs
 // and cells routed into a new router, which the chip keeps until its next routing, and the router's
 // report on one CAB. The chip image installs its hooks whenever its library is linked; without them a
-// chip routes into no router and a report is empty.
+// call is a missing hook (vemo::missingHook), and a chip routes into no router and a report is empty.
 #include <memory>
 #include <string>
 
@@ -23,9 +23,9 @@ public:
     RouterHooks& operator=(const RouterHooks&) = delete;
 
     // The router of the chip's CAMs, cells and wires, routed; none from the stand-in.
-    virtual RouterPtr RouteCircuit(chip& c) { return {nullptr, nullptr}; }
+    virtual RouterPtr RouteCircuit(chip& c);
     // Where the router put the CAB of one sub-net list.
-    virtual std::string CabLocationReport(const Router& router, int subNetListId) { return {}; }
+    virtual std::string CabLocationReport(const Router& router, int subNetListId);
 };
 
 // The installed hooks, or the stand-in; never null.

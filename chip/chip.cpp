@@ -188,6 +188,8 @@ EditableText* chip::makeNumberLabel(int value, int helpId, bool (*validator)(con
 
 void chip::setupChipIdsAndLoadOrderDisplayInfo()
 {
+    // Labels made before (a pasted chip gets new numbers) go first.
+    DeleteIdLabels();
     id1Label = makeNumberLabel(id1, 1506, &chip::OnId1LabelEdited);
     id2Label = makeNumberLabel(id2, 1511, &chip::OnId2LabelEdited);
     loadOrderLabel = makeNumberLabel(loadOrder, 1513, &chip::OnLoadOrderLabelEdited);

@@ -21,7 +21,8 @@ Drawable::Drawable()
 
 Drawable::~Drawable()
 {
-    if (id_table* t = id_table::Global())
+    // An object that outlives its design has nothing left to leave.
+    if (id_table* t = id_table::IfExists())
         t->Unregister(this);
     // Only reached when no subclass destructor or owner ran the step while the object was whole.
     preDestroy();
@@ -162,15 +163,20 @@ int Drawable::RegisterOldId(int oldId)
     return m_Id;
 }
 
+void Drawable::HandOutReservedIdNext(int reservedId)
+{
+    id_table::Global()->HandOutReservedIdNext(reservedId);
+}
+
 Drawable* Drawable::GetObjectById(int id)
 {
-    id_table* t = id_table::Global();
+    id_table* t = id_table::IfExists();
     return t ? t->GetObjectById(id) : nullptr;
 }
 
 int Drawable::MapId(int oldId)
 {
-    id_table* t = id_table::Global();
+    id_table* t = id_table::IfExists();
     return t ? t->MapId(oldId) : (oldId < 1 ? 0 : oldId);
 }
 

@@ -96,6 +96,9 @@ public:
     static Drawable* GetObjectById(int id);
     static int MapId(int oldId);
     static int NewIdMappedFrom(int oldId);
+    // The object made next takes this id reserved by NewIdMappedFrom when no fresh id is left
+    // (id_table::HandOutReservedIdNext).
+    static void HandOutReservedIdNext(int reservedId);
     static void BeginLoading();
     static void FinishLoading();
     static void BeginPaste();

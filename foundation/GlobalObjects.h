@@ -4,9 +4,9 @@
 
 namespace vemo {
 
-// Empties every manager, deletes the managers, then the trace table and the object-id registry.
-// The program calls it when its event loop ends (while the application object still exists); it is
-// also registered with atexit, and runs once.
+// Ends the design (vemo::Design::End), then empties and deletes the program's managers, then the trace
+// table. Every program calls it before it returns (VEMO when its event loop ends, while the application
+// object still exists); it runs once.
 void runExitSequence();
 
 } // namespace vemo

@@ -252,36 +252,29 @@ int PsApi::Load()
     return m_loaded ? 1 : 0;
 }
 
-int PsApi::GetModuleFileNameEx(int process, ModuleHandle module, char* buffer, std::size_t size)
+std::string PsApi::modulePath(int process, ModuleHandle module, const char* buffer, std::size_t size)
 {
     if (!Load()) {
         vemo::setLastSystemError(vemo::kErrorDllInitFailed);
-        return 0;
+        return std::string();
     }
     if (!buffer || size == 0) {
         vemo::setLastSystemError(vemo::kErrorInvalidParameter);
-        return 0;
+        return std::string();
     }
-    const std::string path = vemo::moduleFileNameAt(module, process);
-    if (path.empty())
-        return 0;
-    return copyCut(buffer, path, size);
+    return vemo::moduleFileNameAt(module, process);
+}
+
+int PsApi::GetModuleFileNameEx(int process, ModuleHandle module, char* buffer, std::size_t size)
+{
+    const std::string path = modulePath(process, module, buffer, size);
+    return path.empty() ? 0 : copyCut(buffer, path, size);
 }
 
 int PsApi::GetModuleBaseName(int process, ModuleHandle module, char* buffer, std::size_t size)
 {
-    if (!Load()) {
-        vemo::setLastSystemError(vemo::kErrorDllInitFailed);
-        return 0;
-    }
-    if (!buffer || size == 0) {
-        vemo::setLastSystemError(vemo::kErrorInvalidParameter);
-        return 0;
-    }
-    const std::string path = vemo::moduleFileNameAt(module, process);
-    if (path.empty())
-        return 0;
-    return CopyFileNamePart(buffer, path.c_str(), size);
+    const std::string path = modulePath(process, module, buffer, size);
+    return path.empty() ? 0 : CopyFileNamePart(buffer, path.c_str(), size);
 }
 
 int GetProcessModuleBaseName(ModuleHandle module, char* buffer, std::size_t size, int process)

@@ -123,6 +123,9 @@ public:
     int GetModuleFileNameEx(int process, ModuleHandle module, char* buffer, std::size_t size);
 
 private:
+    // The module's path for both getters; empty, the system error set, when none can be given.
+    std::string modulePath(int process, ModuleHandle module, const char* buffer, std::size_t size);
+
     bool m_tried = false;
     bool m_loaded = false;
 };

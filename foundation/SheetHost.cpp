@@ -4,45 +4,36 @@
 #include "foundation/core/HookSlot.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace vemo {
 
 VEMO_HOOK_SLOT(SheetHost, sheetSlot, sheetHost, setSheetHost)
 
-namespace {
-struct ObstacleNotes
-{
-    std::vector<int> ids;
-    std::unordered_set<int> noted;
-};
-
-ObstacleNotes& obstacleNotes()
-{
-    // Never destroyed: chips deleted at the program's exit still note their changes.
-    static ObstacleNotes& notes = *new ObstacleNotes;
-    return notes;
-}
-} // namespace
-
 void noteObstacleChange(int id)
 {
-    ObstacleNotes& n = obstacleNotes();
-    if (n.noted.insert(id).second)
-        n.ids.push_back(id);
+    // A body that outlives its design has no obstacle list left to change.
+    if (Design* d = Design::IfExists())
+        d->NoteObstacleChange(id);
 }
 
 void takeObstacleChanges(std::vector<int>& ids)
 {
-    ObstacleNotes& n = obstacleNotes();
-    ids.swap(n.ids);
-    n.ids.clear();
-    n.noted.clear();
+    Design::Current().TakeObstacleChanges(ids);
 }
 
 bool SheetHost::ShowHelpContext(unsigned contextId)
 {
     return vemo::ShowHelpContext(contextId);
+}
+
+WireList& SheetHost::DesignWires::get() const
+{
+    return Design::Current().Wires();
+}
+
+ObstacleList& SheetHost::DesignObstacles::get() const
+{
+    return Design::Current().Obstacles();
 }
 
 int SheetHost::IndexOfWire(const CompoundWire* w) const
@@ -53,7 +44,9 @@ int SheetHost::IndexOfWire(const CompoundWire* w) const
 
 void SheetHost::RemoveWire(const CompoundWire* w)
 {
-    wireList.erase(std::remove(wireList.begin(), wireList.end(), w), wireList.end());
+    // A wire that outlives its design is in no list.
+    if (Design* d = Design::IfExists())
+        d->Wires().Remove(w);
 }
 
 COLORREF SheetHost::GetSchemeColor(const std::string& name)

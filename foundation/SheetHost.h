@@ -3,6 +3,7 @@
 // labels) and the layers beside them need of the design view. The view installs its host; until then
 // a stand-in answers as a new program would (no window, nothing selected, preference defaults) and
 // refuses every mode request.
+#include "foundation/Design.h"
 #include "foundation/GrafUtilTypes.h"
 #include "foundation/core/DPoint.h"
 #include "foundation/core/ObstacleList.h"
@@ -28,10 +29,42 @@ public:
     SheetHost(const SheetHost&) = delete;
     SheetHost& operator=(const SheetHost&) = delete;
 
+    // The current design's routed wires (Design::Wires) as a member of the host.
+    struct DesignWires
+    {
+        WireList& get() const;
+        operator WireList&() const { return get(); }
+        operator const std::vector<CompoundWire*>&() const { return get().Items(); }
+        WireList::const_iterator begin() const { return get().begin(); }
+        WireList::const_iterator end() const { return get().end(); }
+        size_t size() const { return get().size(); }
+        bool empty() const { return get().empty(); }
+        CompoundWire* operator[](size_t i) const { return get()[i]; }
+        CompoundWire* back() const { return get().back(); }
+        void push_back(CompoundWire* w) const { get().push_back(w); }
+        void clear() const { get().clear(); }
+    };
+    // The current design's obstacle list (Design::Obstacles) as a member of the host.
+    struct DesignObstacles
+    {
+        ObstacleList& get() const;
+        operator ObstacleList&() const { return get(); }
+        ObstacleList::const_iterator begin() const { return get().begin(); }
+        ObstacleList::const_iterator end() const { return get().end(); }
+        size_t size() const { return get().size(); }
+        bool empty() const { return get().empty(); }
+        void clear() const { get().clear(); }
+        void push_back(const AvoidanceObject& o) const { get().push_back(o); }
+        template <class It> void insert(ObstacleList::const_iterator at, It first, It last) const
+        {
+            get().insert(at, first, last);
+        }
+    };
+
     // The routed wires of the design, in drawing order. A wire takes itself out when it is destroyed;
     // the deletion operations delete the wires they take out.
-    std::vector<CompoundWire*> wireList;
-    ObstacleList obstacleList;
+    DesignWires wireList;
+    DesignObstacles obstacleList;
     // What the current load dropped, re-created or changed, one line each (with the design-file line);
     // the design reader tells them with the load warning.
     std::vector<std::string> loadNotes;
@@ -39,6 +72,9 @@ public:
     // The wire's place in the list; -1 when it is not there.
     int IndexOfWire(const CompoundWire* w) const;
     void RemoveWire(const CompoundWire* w);
+
+    // The design ends (Design::End): the objects of the design the host holds itself go first.
+    virtual void EndDesignObjects() {}
 
     // The drawing utility of the view, null when there is none.
     virtual GrafUtil* GetGrafUtil() { return nullptr; }

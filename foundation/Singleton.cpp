@@ -4,7 +4,6 @@
 
 #include "foundation/Vu_timer_Object.h"
 
-#include <cstdlib>
 #include <vector>
 
 namespace vemo {
@@ -20,32 +19,17 @@ struct Entry
 
 std::vector<Entry>& entries()
 {
-    // Never destroyed: the exit sequence may run from atexit after static destructors.
-    static std::vector<Entry>* e = new std::vector<Entry>;
-    return *e;
+    static std::vector<Entry> e;
+    return e;
 }
 
 std::vector<SingletonRegistry::Step>& exitSteps()
 {
-    static std::vector<SingletonRegistry::Step>* s = new std::vector<SingletonRegistry::Step>;
-    return *s;
+    static std::vector<SingletonRegistry::Step> s;
+    return s;
 }
 
 bool g_exiting = false;
-bool g_atexitRegistered = false;
-
-void exitAtExit()
-{
-    runSingletonExitSequence();
-}
-
-void registerAtExit()
-{
-    if (!g_atexitRegistered) {
-        g_atexitRegistered = true;
-        std::atexit(&exitAtExit);
-    }
-}
 
 // Singletons created again by a destructor are deleted in a further round; a few rounds end even a
 // pair of destructors that keep asking for each other.
@@ -59,7 +43,6 @@ void SingletonRegistry::add(const char* name, Step prepare, Step destroy)
         if (e.destroy == destroy)
             return;
     entries().push_back({name, prepare, destroy});
-    registerAtExit();
 }
 
 void addExitStep(SingletonRegistry::Step step)
@@ -68,7 +51,6 @@ void addExitStep(SingletonRegistry::Step step)
         if (s == step)
             return;
     exitSteps().push_back(step);
-    registerAtExit();
 }
 
 void runSingletonExitSequence()
@@ -77,7 +59,10 @@ void runSingletonExitSequence()
     if (done)
         return;
     done = true;
+    Design::End();
     SingletonRegistry::destroyAll();
+    // A manager's clean-up that reached the design made a new one: it ends too.
+    Design::End();
     debug_table::DestroyGlobal();
     for (SingletonRegistry::Step s : exitSteps())
         s();

@@ -1,13 +1,14 @@
 #include "foundation/id_table.h"
 
+#include "foundation/Design.h"
 #include "foundation/Drawable.h"
-#include "foundation/ExitSequence.h"
 #include "foundation/MeshHooks.h"
 #include "foundation/core/StrFormat.h"
 
+#include <algorithm>
 #include <chrono>
-#include <stdexcept>
 #include <thread>
+#include <utility>
 
 int id_cross_ref_table::Get(int oldId) const
 {
@@ -26,6 +27,12 @@ void id_cross_ref_table::Set(int oldId, int newId)
         map_[std::size_t(oldId)] = newId;
 }
 
+void id_cross_ref_table::ForgetKey(int oldId)
+{
+    if (oldId >= 0 && oldId < int(map_.size()))
+        map_[std::size_t(oldId)] = -1;
+}
+
 void id_cross_ref_table::Forget(int newId)
 {
     for (int& v : map_)
@@ -33,25 +40,15 @@ void id_cross_ref_table::Forget(int newId)
             v = -1;
 }
 
-namespace {
-bool g_idTableDestroyed = false;
-} // namespace
-
-id_table* id_table::createGlobal()
+id_table* id_table::Global()
 {
-    if (!ourGlobal && !g_idTableDestroyed) {
-        ourGlobal = new id_table;
-        // The table goes last, after the managers that still name their objects in it.
-        vemo::addExitStep(&id_table::DestroyGlobal);
-    }
-    return ourGlobal;
+    return &vemo::Design::Current().Ids();
 }
 
-void id_table::DestroyGlobal()
+id_table* id_table::IfExists()
 {
-    delete ourGlobal;
-    ourGlobal = nullptr;
-    g_idTableDestroyed = true;
+    vemo::Design* d = vemo::Design::IfExists();
+    return d ? &d->Ids() : nullptr;
 }
 
 id_table::id_table() : entries_(kInitialEntries), objects_(kInitialEntries, nullptr) {}
@@ -74,8 +71,6 @@ void id_table::takeId(int id)
 
 void id_table::grow(int lastId)
 {
-    if (lastId > kMaxId)
-        lastId = kMaxId;
     if (lastId + 1 > int(entries_.size())) {
         entries_.resize(std::size_t(lastId) + 1);
         objects_.resize(std::size_t(lastId) + 1, nullptr);
@@ -84,38 +79,93 @@ void id_table::grow(int lastId)
 
 int id_table::NewId()
 {
+    if (const int reserved = std::exchange(reservedNext_, 0))
+        return reserved;
     const int start = searchStart_ > 100 ? searchStart_ : kFirstId;
-    const int last = int(entries_.size()) - 1;
-    for (int id = start; id <= last; ++id)
-        if (!entries_[std::size_t(id)].idTaken) {
-            takeId(id);
-            return id;
+    // The highest id the table holds that may be handed out.
+    const int top = std::min(int(entries_.size()) - 1, limit_);
+    // Past the limit, the ids below it are searched again only after an object was destroyed.
+    if (!passedLimit_ || freedSincePass_) {
+        freedSincePass_ = false;
+        for (int id = start; id <= top; ++id)
+            if (!entries_[std::size_t(id)].idTaken) {
+                takeId(id);
+                return id;
+            }
+        const int s = int(entries_.size());
+        if (s <= limit_) {
+            grow(std::min(s + kGrowStep, limit_));
+            takeId(s);
+            return s;
         }
-    const int s = int(entries_.size());
-    if (s <= kMaxId) {
-        grow(s + kGrowStep);
-        takeId(s);
-        return s;
-    }
-    // Every id up to the limit was handed out since the last trim: first any id never taken below the
-    // search start, then the id of an object destroyed since (its stale mappings dropped).
-    for (int id = kFirstId; id < start && id <= last; ++id)
-        if (!entries_[std::size_t(id)].idTaken) {
-            takeId(id);
-            return id;
+        // Every id up to the limit was handed out since the last trim: first any id never taken below
+        // the search start, then the id of an object destroyed since (its stale mappings dropped), then
+        // an id a load reserved for an object that took an id of its own.
+        for (int id = kFirstId; id < start && id <= top; ++id)
+            if (!entries_[std::size_t(id)].idTaken) {
+                takeId(id);
+                return id;
+            }
+        for (int id = kFirstId; id <= top; ++id) {
+            const id_table_entry& e = entries_[std::size_t(id)];
+            if (e.idTaken && !e.idLive && !e.objectRegistered) {
+                if (standing_)
+                    standing_->Forget(id);
+                if (loadTime_)
+                    loadTime_->Forget(id);
+                takeId(id);
+                return id;
+            }
         }
-    for (int id = kFirstId; id <= last; ++id) {
-        const id_table_entry& e = entries_[std::size_t(id)];
-        if (e.idTaken && !e.idLive && !e.objectRegistered) {
-            if (standing_)
-                standing_->Forget(id);
+        // The standing table maps such a reservation to its object, and what named it names the object
+        // now: the mapping goes with the id.
+        for (int id = kFirstId; standing_ && id <= top; ++id) {
+            const id_table_entry& e = entries_[std::size_t(id)];
+            const int to = e.idTaken && e.idLive && !e.objectRegistered ? standing_->Get(id) : -1;
+            if (to < kFirstId || to == id || !GetObjectById(to))
+                continue;
+            standing_->ForgetKey(id);
+            standing_->Forget(id);
             if (loadTime_)
                 loadTime_->Forget(id);
             takeId(id);
             return id;
         }
+        // Every id up to the limit belongs to a live object or to a reservation not yet taken.
+        passedLimit_ = true;
     }
-    throw std::length_error("No free object id: the design holds too many objects.");
+    int past = std::max(limit_ + 1, pastLimit_);
+    while (past < int(entries_.size()) && entries_[std::size_t(past)].idTaken)
+        ++past;
+    grow(past);
+    takeId(past);
+    pastLimit_ = past + 1;
+    return past;
+}
+
+void id_table::SetIdLimit(int maxId)
+{
+    limit_ = std::clamp(maxId, kFirstId, kMaxId);
+}
+
+void id_table::HandOutReservedIdNext(int reservedId)
+{
+    reservedNext_ = 0;
+    if (reservedId < kFirstId || reservedId >= int(entries_.size()))
+        return;
+    const id_table_entry& r = entries_[std::size_t(reservedId)];
+    if (!r.idTaken || !r.idLive || r.objectRegistered)
+        return;
+    // A fresh id at the search start or after it, below the limit: the reserved one stays unused.
+    if (!passedLimit_) {
+        if (int(entries_.size()) <= limit_)
+            return;
+        const int start = searchStart_ > 100 ? searchStart_ : kFirstId;
+        for (int id = start; id <= limit_; ++id)
+            if (!entries_[std::size_t(id)].idTaken)
+                return;
+    }
+    reservedNext_ = reservedId;
 }
 
 void id_table::Register(Drawable* object)
@@ -141,6 +191,7 @@ void id_table::Unregister(Drawable* object)
     e.objectRegistered = false;
     e.object = nullptr;
     --liveCount_;
+    freedSincePass_ = true;
 }
 
 id_cross_ref_table& id_table::currentTableForWrite()
@@ -185,6 +236,8 @@ int id_table::NewIdMappedFrom(int oldId)
 void id_table::BeginLoading()
 {
     loading_ = true;
+    passedLimit_ = false;
+    pastLimit_ = 0;
 }
 
 void id_table::FinishLoading()
@@ -242,6 +295,8 @@ int id_table::TrimIdTable()
         --id;
     }
     searchStart_ = id < kFirstId ? kFirstId : id;
+    passedLimit_ = false;
+    pastLimit_ = 0;
     delete standing_;
     standing_ = nullptr;
     delete loadTime_;
@@ -308,6 +363,10 @@ bool id_table::ResetForTesting()
     loadTime_ = nullptr;
     strictMapping_ = false;
     searchStart_ = 0;
+    limit_ = kMaxId;
+    passedLimit_ = false;
+    pastLimit_ = 0;
+    reservedNext_ = 0;
     loading_ = false;
     return true;
 }

@@ -24,6 +24,8 @@ public:
     void Set(int oldId, int newId);
     // Drops every mapping to the new id.
     void Forget(int newId);
+    // Drops the mapping of the old id.
+    void ForgetKey(int oldId);
     int Size() const { return int(map_.size()); }
 
 private:
@@ -34,13 +36,16 @@ class id_table
 {
 public:
     static constexpr int kFirstId = 2;
-    static constexpr int kMaxId = 65000; // lookups and mappings refuse higher ids; none is handed out
+    static constexpr int kMaxId = 65000; // lookups and mappings refuse higher ids
     static constexpr int kInitialEntries = 101;
     static constexpr int kGrowStep = 100;
+    // The most objects a design holds: one id each, from kFirstId to kMaxId.
+    static constexpr int kMaxObjects = kMaxId - kFirstId + 1;
 
-    // The one registry; null once it has been destroyed at exit.
-    static id_table* Global() { return ourGlobal ? ourGlobal : createGlobal(); }
-    static void DestroyGlobal();
+    // The current design's registry (vemo::Design), made with the design when there is none.
+    static id_table* Global();
+    // The current design's registry, null while there is no design.
+    static id_table* IfExists();
 
     id_table();
     ~id_table();
@@ -48,9 +53,19 @@ public:
     id_table& operator=(const id_table&) = delete;
 
     // A fresh id, taken and live. When every id up to the limit was handed out since the last trim,
-    // the id of an object destroyed since is handed out again; throws std::length_error when all ids
-    // up to the limit belong to live objects.
+    // the id of an object destroyed since is handed out again, or one a load reserved for an object
+    // that took another (its mappings dropped). When all ids up to the limit belong to live objects or
+    // reservations, an id past it: no lookup finds its object, and PassedLimit() tells it until the
+    // next load, paste or trim.
     int NewId();
+    // The highest id handed out before PassedLimit (kMaxId unless set lower, never higher).
+    void SetIdLimit(int maxId);
+    int GetIdLimit() const { return limit_; }
+    bool PassedLimit() const { return passedLimit_; }
+    // When no fresh id is left below the limit, the next id handed out is this one, which
+    // NewIdMappedFrom reserved (taken and live, with no object): the object made next takes it, and
+    // what named it finds it. Nothing while fresh ids are left, or when the id is no such one.
+    void HandOutReservedIdNext(int reservedId);
     void Register(Drawable* object);
     void Unregister(Drawable* object);
     // Records oldId -> newId in the current table (the first mapping of an old id stays); returns newId.
@@ -87,8 +102,6 @@ public:
     bool ResetForTesting();
 
 private:
-    static id_table* createGlobal();
-    static inline id_table* ourGlobal = nullptr;
     void takeId(int id);
     void grow(int lastId);
     id_cross_ref_table& currentTableForWrite();
@@ -99,6 +112,11 @@ private:
     id_cross_ref_table* loadTime_ = nullptr;
     bool strictMapping_ = false;
     int searchStart_ = 0;
+    int limit_ = kMaxId;
+    bool passedLimit_ = false;
+    int pastLimit_ = 0;           // where the search for an id past the limit resumes
+    int reservedNext_ = 0;        // HandOutReservedIdNext's id, 0 for none
+    bool freedSincePass_ = false; // an object was destroyed since the ids were searched
     bool loading_ = false;
     int liveCount_ = 0;
     int completionGuard_ = 0;

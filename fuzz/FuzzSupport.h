@@ -2,6 +2,7 @@
 // Shared set-up of the fuzz targets: an offscreen application, private folders and settings, and
 // messages and boxes answered without a window. Each target reads its input through the program's
 // own reader and, where the reader has a writer, checks that what loaded saves and reloads the same.
+#include "foundation/Design.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/MessageHook.h"
 #include "platform/Folders.h"
@@ -31,6 +32,16 @@ inline QTemporaryDir& folder()
     static QTemporaryDir dir;
     return dir;
 }
+
+// Made first in each input's run: when the run ends, what the input made ends with its design, as a
+// program's design ends before the program returns.
+struct DesignPerInput
+{
+    DesignPerInput() = default;
+    ~DesignPerInput() { vemo::Design::End(); }
+    DesignPerInput(const DesignPerInput&) = delete;
+    DesignPerInput& operator=(const DesignPerInput&) = delete;
+};
 
 inline std::string path(const std::string& name)
 {

@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vemofuzz::DesignPerInput design;
     std::unique_ptr<DibSection> first;
     std::string error;
     if (!LoadBmpData(std::string(reinterpret_cast<const char*>(data), size), "fuzz.bmp", first, &error))

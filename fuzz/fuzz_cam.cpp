@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vemofuzz::DesignPerInput design;
     const std::string file = vemofuzz::path("fuzz.cam");
     vemofuzz::writeFile(file, std::string(reinterpret_cast<const char*>(data), size));
     auto* cam = new CAMg("cam");

@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vemofuzz::DesignPerInput design;
     std::vector<std::string> lines{"\n"};
     for (std::string& l : vemofuzz::splitLines(std::string(reinterpret_cast<const char*>(data), size)))
         lines.push_back(std::move(l));

@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vemofuzz::DesignPerInput design;
     const std::string text(reinterpret_cast<const char*>(data), size);
     AutomatedCommandProcessor& p = *gView->GetCommandProcessor();
     p.EmptyQueue();

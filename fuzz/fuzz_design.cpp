@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vemofuzz::DesignPerInput design;
     VEMOViewModel& view = gSheet->view;
     const std::string file = vemofuzz::path("fuzz.vmo");
     const std::string saved = vemofuzz::path("saved.vmo");

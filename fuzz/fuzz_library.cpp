@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vemofuzz::DesignPerInput design;
     const std::string file = vemofuzz::path("Libraries/Fuzz/fuzz.cam");
     vemofuzz::writeFile(file, std::string(reinterpret_cast<const char*>(data), size));
     gBrowser->FillCamList("Fuzz");

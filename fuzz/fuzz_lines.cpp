@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vemofuzz::DesignPerInput design;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string plain = vemofuzz::path("fuzz.txt");
     vemofuzz::writeFile(plain, bytes);

@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vemofuzz::DesignPerInput design;
     const vemo::ProfileFile first =
         vemo::ProfileFile::parse(std::string(reinterpret_cast<const char*>(data), size));
     const std::string text = first.serialize();

@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vemofuzz::DesignPerInput design;
     const std::string text(reinterpret_cast<const char*>(data), size);
     QTextDocument first, second;
     bool a = vemo::readRtf(text, first);

@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vemofuzz::DesignPerInput design;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     // A wave file starts with its RIFF chunk; anything else is read as text.
     const bool wave = bytes.rfind("RIFF", 0) == 0;

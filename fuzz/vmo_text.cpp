@@ -3,12 +3,15 @@
 // text takes the value, and the checksums are brought up to date (a hand edit the loader takes as sound).
 //   vmo_text <design file> <text file> [<record text> <variable> <value>]
 #include "DesignChecksums.h"
+#include "foundation/GlobalObjects.h"
 #include "foundation/core/cStdioFileArray.h"
 
 #include <cstdio>
 #include <fstream>
 
-int main(int argc, char** argv)
+namespace {
+
+int writeText(int argc, char** argv)
 {
     if (argc != 3 && argc != 6) {
         std::fprintf(stderr, "usage: %s <design file> <text file> [<record text> <variable> <value>]\n",
@@ -44,4 +47,14 @@ int main(int argc, char** argv)
     for (const std::string& line : lines)
         out << line;
     return out ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rc = writeText(argc, argv);
+    // The checksums' CAMs were the design's: it ends before the program returns.
+    vemo::runExitSequence();
+    return rc;
 }

@@ -13,8 +13,10 @@ CamRun::~CamRun() = default;
 
 CamRun& CamRun::Of(CAMg& cam)
 {
-    // Every run object of a CAM is made here or by a run of the simulator: each is a CamRun.
-    return *static_cast<CamRun*>(cam.GetOrMakeRun());
+    if (auto* run = dynamic_cast<CamRun*>(cam.GetOrMakeRun()))
+        return *run;
+    // None (no hooks made one) or one of another kind: the CAM gets one of the simulation's own.
+    return static_cast<CamRun&>(cam.KeepOwnRun(std::make_unique<CamRun>(cam)));
 }
 
 void CamRun::Reset()

@@ -27,12 +27,13 @@ public:
     explicit CamRun(CAMg& cam, std::pmr::memory_resource* memory = nullptr);
     ~CamRun() override;
 
-    // The CAM's run object, made when it has none.
+    // The CAM's run object, made when it has none; a CAM whose run object is of another kind keeps a
+    // CamRun of its own instead.
     static CamRun& Of(CAMg& cam);
 
     // The CAM's side of a run (CAMg::prepareSimulationEquations, runSimulationEquations,
     // StoreSimulationResults): readied once per run, one step when due, the answer stored.
-    int Prepare(const std::vector<CompoundWire*>* wires, simulator* sim) override;
+    int Prepare(const vemo::WireList* wires, simulator* sim) override;
     int Step(int firstStep, int* showEquations, double time) override;
     int StoreResults(std::string_view answer, const int usedClocks[4]) override;
     void Reset() override;

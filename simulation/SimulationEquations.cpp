@@ -81,7 +81,7 @@ const vemo::EquationLibrary& vemo::GetEquationLibrary()
     return installedLibrary();
 }
 
-int CamRun::Prepare(const std::vector<CompoundWire*>* wires, simulator* sim)
+int CamRun::Prepare(const vemo::WireList* wires, simulator* sim)
 {
     CAMg& cam = myCam;
     mySimulator = sim;

@@ -243,7 +243,7 @@ std::string simulator::stopRun(const std::string& text)
     return text;
 }
 
-std::string simulator::runSimulator(const std::vector<CompoundWire*>& wires)
+std::string simulator::runSimulator(const vemo::WireList& wires)
 {
     SimulationView headless;
     SimulationView* view = myView ? myView : &headless;

@@ -2,6 +2,7 @@
 // The time-step simulation run: readies every placed CAM and input/output cell, checks the chip
 // clocks, steps from the view's start time to its end time evaluating the due CAMs in signal order,
 // samples the oscilloscope probes and writes the optional output file.
+#include "foundation/Design.h"
 #include "foundation/Drawable.h"
 
 #include <memory>
@@ -51,8 +52,8 @@ public:
     simulator(const std::string& name, GrafUtil* grafUtil, SimulationView* view);
     ~simulator() override;
 
-    const std::vector<CompoundWire*>& GetWireList() const { return myWireList; }
-    void SetWireList(const std::vector<CompoundWire*>& wires) { myWireList = wires; }
+    const vemo::WireList& GetWireList() const { return myWireList; }
+    void SetWireList(const vemo::WireList& wires) { myWireList = wires; }
     // The highest system clock among the design's chips, as taken for the run (kHz).
     double GetFastestSystemClock() const { return myFastestSystemClock; }
     void SetFastestSystemClock(double clock) { myFastestSystemClock = clock; }
@@ -67,7 +68,7 @@ public:
 
     // One run; empty after a run that reached the step loop and wrote its output file, else the report
     // that stopped it or the output file's failure.
-    std::string runSimulator(const std::vector<CompoundWire*>& wires);
+    std::string runSimulator(const vemo::WireList& wires);
     // 1 when every chip system clock divides the fastest one, else 0 after showing the clock error.
     int checkChipClocks();
     // One probe of the view's list as a step saw it, in list order.
@@ -109,7 +110,7 @@ private:
     double myFastestSystemClock = 0.0;
     int myChipCount = 0;
     std::string myClockError;
-    std::vector<CompoundWire*> myWireList;
+    vemo::WireList myWireList;
     int myFinishedSteps = 0;
     // The run objects and what the model keeps for the run take their storage here, one object after
     // the other in the order they are prepared; released at the run's end.

@@ -5,6 +5,7 @@
 #include "cam/CAMg.h"
 #include "eqnpack/StoredScripts.h"
 #include "equations/builtins/EqnBuiltins.h"
+#include "foundation/GlobalObjects.h"
 
 #include <cstdio>
 #include <fstream>
@@ -56,9 +57,7 @@ bool writeFile(const std::string& path, const std::string& text)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int writeTexts(int argc, char** argv)
 {
     if (argc != 3) {
         std::fprintf(stderr, "usage: eqnpack_texts <data folder> <output folder>\n");
@@ -91,4 +90,14 @@ int main(int argc, char** argv)
         std::printf("%s\n", path.c_str());
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rc = writeTexts(argc, argv);
+    // The CAMs read were the design's: it ends before the program returns.
+    vemo::runExitSequence();
+    return rc;
 }

@@ -17,6 +17,7 @@
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "config/Router.h"
+#include "foundation/GlobalObjects.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
@@ -416,6 +417,8 @@ int main(int argc, char** argv)
         }
         view.NewDesign();
     }
+    // The design ends while the application is there.
+    vemo::runExitSequence();
     vemo::setRegistryFile("");
     return rc;
 }

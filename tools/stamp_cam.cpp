@@ -1,6 +1,7 @@
 // Maintainer step: stamps the approval checksum into CAM definition files.
 //   cam_stamp file.cam [file.cam ...]
 #include "cam/CAMg.h"
+#include "foundation/GlobalObjects.h"
 #include "foundation/core/cStdioFileArray.h"
 
 #include <cstdio>
@@ -52,5 +53,6 @@ int main(int argc, char** argv)
     bool ok = true;
     for (int i = 1; i < argc; ++i)
         ok = stampFile(argv[i]) && ok;
+    vemo::runExitSequence();
     return ok ? 0 : 1;
 }

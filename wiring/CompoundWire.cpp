@@ -27,11 +27,17 @@ namespace {
 
 COLORREF s_customColor = 0xFFFFFF;
 
-// The wires whose joined-wire fields were ever set (only those can name a wire being destroyed).
+// The wires of the design whose joined-wire fields were ever set (only those can name a wire being
+// destroyed).
+struct WiresWithJoins
+{
+    static constexpr vemo::DesignRank kDesignRank = vemo::DesignRank::Indexes;
+    std::unordered_set<CompoundWire*> wires;
+};
+
 std::unordered_set<CompoundWire*>& wiresWithJoins()
 {
-    static std::unordered_set<CompoundWire*> wires;
-    return wires;
+    return vemo::Design::Current().Get<WiresWithJoins>().wires;
 }
 
 using vemo::wiring::meshes;
@@ -76,6 +82,8 @@ CompoundWire::CompoundWire(GrafUtil* grafUtil, const std::string& name, Obstacle
     : wire(grafUtil, name), m_Obstacles(obstacles)
 {
     m_TypeCode = DRAWABLE_COMPOUNDWIRE;
+    // The design's nets exist while a wire does: they end its routed wires with the design.
+    meshes();
     m_RouteMethod = 2;
     m_SavedRouteMethod = 2;
     m_Router = std::make_unique<HorizVertRouter>(true);
@@ -107,15 +115,18 @@ CompoundWire::~CompoundWire()
         else if (d->GetObjectType() == DRAWABLE_CONTACT)
             static_cast<Contact*>(d)->DetachWireNode(m_Id);
     }
-    // Wires that were joined with this one forget it.
-    wiresWithJoins().erase(this);
-    for (CompoundWire* w : wiresWithJoins()) {
-        if (w->m_JoinedWire == this)
-            w->m_JoinedWire = nullptr;
-        if (w->m_StartJoinedWire == this)
-            w->m_StartJoinedWire = nullptr;
-        if (w->m_EndJoinedWire == this)
-            w->m_EndJoinedWire = nullptr;
+    // Wires that were joined with this one forget it (a wire that outlives its design has none left).
+    const vemo::Design* design = vemo::Design::IfExists();
+    if (WiresWithJoins* joins = design ? design->Find<WiresWithJoins>() : nullptr) {
+        joins->wires.erase(this);
+        for (CompoundWire* w : joins->wires) {
+            if (w->m_JoinedWire == this)
+                w->m_JoinedWire = nullptr;
+            if (w->m_StartJoinedWire == this)
+                w->m_StartJoinedWire = nullptr;
+            if (w->m_EndJoinedWire == this)
+                w->m_EndJoinedWire = nullptr;
+        }
     }
     vemo::sheetHost().RemoveWire(this);
     preDestroy();

@@ -403,7 +403,7 @@ int WireMeshManager::ReadMeshSection(const std::vector<std::string>& lines, int 
         MeshEntry* e = GetMeshEntry(i);
         while (CompoundWire* w = GetNextCompoundWireFromStringArray(copy, pos)) {
             w->SetGrafUtil(view->GetGrafUtil());
-            w->SetAvoidanceList(&view->obstacleList);
+            w->SetAvoidanceList(&view->obstacleList.get());
             view->wireList.push_back(w);
             w->SetMeshId(i);
             AddToMesh(w->GetId(), i);

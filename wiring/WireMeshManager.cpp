@@ -80,11 +80,16 @@ WireMeshManager::~WireMeshManager()
         vemo::setMeshHooks(nullptr);
 }
 
-void WireMeshManager::prepareForExit()
+void WireMeshManager::EndDesignObjects()
 {
     m_Observers.clear();
-    m_Meshes.clear();
-    forgetEveryMesh();
+    vemo::WireList& wires = vemo::Design::Current().Wires();
+    while (!wires.empty()) {
+        CompoundWire* w = wires.back();
+        wires.Remove(w);
+        DrawableDeleter()(w);
+    }
+    DeleteAllMeshes();
 }
 
 void WireMeshManager::forgetEveryMesh()
@@ -969,7 +974,7 @@ bool WireMeshManager::ConnectContacts(Contact* a, Contact* b)
 
     vemo::SheetHost* view = &vemo::sheetHost();
     GrafUtil* g = view->GetGrafUtil();
-    auto* w = new CompoundWire(g, "", &view->obstacleList);
+    auto* w = new CompoundWire(g, "", &view->obstacleList.get());
     int mesh = -1;
     Drawable* chip = nullptr;
     bool haveColour = false;

@@ -136,7 +136,10 @@ public:
     // The errors the last load collected ("Premature end of file..." lines).
     const std::string& GetLoadErrors() const { return m_LoadErrors; }
 
-    void prepareForExit();
+    // A part of the design, ended with its nets: the observers, which are the program's, are dropped;
+    // the routed wires of the design go, then the nets with their labels.
+    static constexpr vemo::DesignRank kDesignRank = vemo::DesignRank::Wires;
+    void EndDesignObjects();
 
 private:
     void holdNodeValues(GenericVariableCollection& v, const std::vector<std::string>& block, int firstLine);

@@ -2,6 +2,7 @@
 // The junction of up to three routed wires of one net: a contact of type 30 that draws nothing.
 // Owned by WireNodeManager.
 #include "cam/Contact.h"
+#include "foundation/Design.h"
 #include "foundation/GrafUtilTypes.h"
 
 #include <list>
@@ -75,7 +76,9 @@ public:
     void DeleteAllNodes();
     bool HoldsNode(const WireNode* node) const;
     const std::list<WireNode*>& GetNodes() const { return m_Nodes; }
-    void prepareForExit() { DeleteAllNodes(); }
+    // A part of the design, ended with its nodes.
+    static constexpr vemo::DesignRank kDesignRank = vemo::DesignRank::Nodes;
+    void EndDesignObjects() { DeleteAllNodes(); }
 
 private:
     std::list<WireNode*> m_Nodes;

@@ -1,5 +1,6 @@
 #include "wiring/WiringOperations.h"
 
+#include "cam/CAMManager.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/SheetHost.h"
 #include "foundation/Singleton.h"
@@ -16,23 +17,37 @@ namespace WiringOperations {
 
 namespace {
 
-// What the list was last built from: a later build takes anew only what changed since, while nothing
-// else did (the drawing utility, its scale and scroll, the chip display, the wires but for new ones at
-// the end of the list, the list itself but for replaced runs).
-struct ObstacleBuild
+// The drawing context a build of the list was made in.
+struct ObstacleContext
 {
     vemo::SheetHost* host = nullptr;
     GrafUtil* grafUtil = nullptr;
     DPoint units, aspect;
     POINT scroll{};
     int displayMode = 0;
+};
+
+// What the list was last built from: a later build takes anew only what changed since, while nothing
+// else did (the drawing utility, its scale and scroll, the chip display, the wires but for new ones at
+// the end of the list, the list itself but for replaced runs). Kept in the design with the lists the
+// builds fill.
+struct ObstacleBuild
+{
+    static constexpr vemo::DesignRank kDesignRank = vemo::DesignRank::Indexes;
+    ObstacleContext context;
     // The wires' ids in list order and the count of each one's squares when they were taken.
     std::vector<int> wireIds;
     std::vector<uint64_t> wireSquares;
+    // Work lists, kept for their room.
+    AvoidanceList all, rects;
+    std::vector<uint64_t> orders;
+    std::vector<int> changes;
 };
 
-// Never destroyed, like the scratch lists below: a build may run up to the program's exit.
-ObstacleBuild& lastBuild = *new ObstacleBuild;
+ObstacleBuild& keptObstacleBuild()
+{
+    return vemo::Design::Current().Get<ObstacleBuild>();
+}
 
 // The bodies come first, in their order; the wires after them, in list order.
 uint64_t wireOrder(size_t index)
@@ -47,9 +62,9 @@ void dropEmptyRects(AvoidanceList& rects)
                 rects.end());
 }
 
-ObstacleBuild contextOf(vemo::SheetHost* v)
+ObstacleContext contextOf(vemo::SheetHost* v)
 {
-    ObstacleBuild b;
+    ObstacleContext b;
     b.host = v;
     b.grafUtil = v->GetGrafUtil();
     if (b.grafUtil) {
@@ -61,7 +76,7 @@ ObstacleBuild contextOf(vemo::SheetHost* v)
     return b;
 }
 
-bool sameContext(const ObstacleBuild& a, const ObstacleBuild& b)
+bool sameContext(const ObstacleContext& a, const ObstacleContext& b)
 {
     return a.host == b.host && a.grafUtil == b.grafUtil && a.units.x == b.units.x && a.units.y == b.units.y &&
            a.aspect.x == b.aspect.x && a.aspect.y == b.aspect.y && a.scroll.x == b.scroll.x &&
@@ -76,10 +91,10 @@ bool wiresOnlyAppended(const vemo::SheetHost& v, const std::vector<int>& ids)
     return v.wireList.size() >= n && (n == 0 || v.wireList[n - 1]->GetId() == ids[n - 1]);
 }
 
-void buildAll(vemo::SheetHost* v, const ObstacleBuild& context)
+void buildAll(vemo::SheetHost* v, const ObstacleContext& context, ObstacleBuild& build)
 {
-    static AvoidanceList& all = *new AvoidanceList;
-    static std::vector<uint64_t>& orders = *new std::vector<uint64_t>;
+    AvoidanceList& all = build.all;
+    std::vector<uint64_t>& orders = build.orders;
     all.clear();
     orders.clear();
     v->CollectBodyObstacles(all, &orders);
@@ -95,18 +110,19 @@ void buildAll(vemo::SheetHost* v, const ObstacleBuild& context)
     }
     all.resize(kept);
     orders.resize(kept);
-    lastBuild = context;
+    build.context = context;
+    build.wireIds.clear();
+    build.wireSquares.clear();
     for (size_t i = 0; i < v->wireList.size(); ++i) {
         CompoundWire* w = v->wireList[i];
         const AvoidanceList& squares = w->GetSegmentRects();
         all.insert(all.end(), squares.begin(), squares.end());
         orders.resize(all.size(), wireOrder(i));
-        lastBuild.wireIds.push_back(w->GetId());
-        lastBuild.wireSquares.push_back(w->GetSegmentRectsCount());
+        build.wireIds.push_back(w->GetId());
+        build.wireSquares.push_back(w->GetSegmentRectsCount());
     }
-    std::vector<int> changes;
-    vemo::takeObstacleChanges(changes);
-    v->obstacleList.Assign(all, &orders);
+    vemo::takeObstacleChanges(build.changes);
+    v->obstacleList.get().Assign(all, &orders);
 }
 
 } // namespace
@@ -115,15 +131,16 @@ void BuildObstacleList()
 {
     vemo::SheetHost* v = &vemo::sheetHost();
     ObstacleList& list = v->obstacleList;
-    const ObstacleBuild context = contextOf(v);
-    if (!v->BodiesNoteObstacleChanges() || !list.IsKeyed() || !sameContext(context, lastBuild) ||
+    ObstacleBuild& lastBuild = keptObstacleBuild();
+    const ObstacleContext context = contextOf(v);
+    if (!v->BodiesNoteObstacleChanges() || !list.IsKeyed() || !sameContext(context, lastBuild.context) ||
         !wiresOnlyAppended(*v, lastBuild.wireIds)) {
-        buildAll(v, context);
+        buildAll(v, context, lastBuild);
         return;
     }
     // The bodies that noted a change are taken anew, or go when they are no longer bodies.
-    static std::vector<int>& changes = *new std::vector<int>;
-    static AvoidanceList& rects = *new AvoidanceList;
+    std::vector<int>& changes = lastBuild.changes;
+    AvoidanceList& rects = lastBuild.rects;
     vemo::takeObstacleChanges(changes);
     for (int id : changes) {
         Drawable* d = WireMeshManager::ResolveObject(id);
@@ -158,8 +175,18 @@ void BuildObstacleList()
 void RefreshWireObstacles(CompoundWire* wire)
 {
     // A wire that had no squares when the list was built has no place in it yet.
-    if (!vemo::sheetHost().obstacleList.ReplaceRun(wire->GetId(), wire->GetSegmentRects()))
+    if (!vemo::sheetHost().obstacleList.get().ReplaceRun(wire->GetId(), wire->GetSegmentRects()))
         BuildObstacleList();
+}
+
+Drawable* FirstBodyObstacle(const std::function<bool(Drawable* body, const DRect& rect)>& meets)
+{
+    for (const AvoidanceObject& o : vemo::sheetHost().obstacleList) {
+        Drawable* d = Drawable::GetObjectById(o.id);
+        if (d && d->GetObjectType() != DRAWABLE_COMPOUNDWIRE && meets(d, o.rect))
+            return d;
+    }
+    return nullptr;
 }
 
 void RerouteWiresOf(Drawable* drawable)
@@ -316,27 +343,30 @@ bool IsInObjectArray(const std::vector<Drawable*>& objects, const Drawable* obje
 namespace {
 
 // The wires with both ends attached at each object, in list order, of each list walked in a scope (a
-// run's walks go over its own list and the view's).
+// run's walks go over its own list and the view's); kept in the design.
 struct WalkIndex
 {
+    static constexpr vemo::DesignRank kDesignRank = vemo::DesignRank::Indexes;
     int depth = 0;
     uint64_t scopes = 0;
     struct List
     {
-        // The list indexed, as it was: a walk over one changed in size is indexed anew.
-        const std::vector<CompoundWire*>* list = nullptr;
-        CompoundWire* const* data = nullptr;
-        size_t size = 0;
+        // The state of the list indexed (its change count, which no other state of any list has).
+        uint64_t state = 0;
         // With each wire its id: a wire destroyed meanwhile is passed over.
         std::unordered_map<const Drawable*, std::vector<std::pair<CompoundWire*, int>>> wiresAt;
     };
+    // The last states indexed, the latest last.
     std::vector<List> lists;
+    static constexpr size_t kKeptLists = 4;
+    // The CAMs by owner id, and the CAM manager's change count when they were indexed (0: not yet).
+    std::unordered_map<int, std::vector<CAMg*>> camsByOwner;
+    uint64_t camChanges = 0;
 };
 
 WalkIndex& walkIndex()
 {
-    static WalkIndex index;
-    return index;
+    return vemo::Design::Current().Get<WalkIndex>();
 }
 
 } // namespace
@@ -350,19 +380,42 @@ ConnectionWalkScope::ConnectionWalkScope()
 
 uint64_t ConnectionWalkScope::Current()
 {
-    const WalkIndex& index = walkIndex();
-    return index.depth > 0 ? index.scopes : 0;
+    const vemo::Design* d = vemo::Design::IfExists();
+    const WalkIndex* index = d ? d->Find<WalkIndex>() : nullptr;
+    return index && index->depth > 0 ? index->scopes : 0;
 }
 
 ConnectionWalkScope::~ConnectionWalkScope()
 {
-    WalkIndex& index = walkIndex();
-    if (--index.depth == 0)
-        index.lists.clear();
+    // A scope that outlives its design has no index left.
+    vemo::Design* d = vemo::Design::IfExists();
+    WalkIndex* index = d ? d->Find<WalkIndex>() : nullptr;
+    if (index && --index->depth == 0) {
+        index->lists.clear();
+        index->camChanges = 0;
+        index->camsByOwner.clear();
+    }
 }
 
-int CollectConnectedObjects(Drawable* start, const std::vector<CompoundWire*>& wires,
-                            std::vector<Drawable*>& objects)
+const std::vector<CAMg*>* ConnectionWalkScope::CamsOwnedBy(int ownerId)
+{
+    WalkIndex& index = walkIndex();
+    if (index.depth == 0)
+        return nullptr;
+    const CAMManager& cams = *Singleton<CAMManager>::Instance();
+    // The manager's count starts at 0 and goes up with every change: 0 here means not yet indexed.
+    if (index.camChanges != cams.GetChangeCount() + 1) {
+        index.camChanges = cams.GetChangeCount() + 1;
+        index.camsByOwner.clear();
+        for (auto it = cams.Begin(); it != cams.End(); ++it)
+            if ((*it)->GetOwnerId() != 0)
+                index.camsByOwner[(*it)->GetOwnerId()].push_back(*it);
+    }
+    auto it = index.camsByOwner.find(ownerId);
+    return it == index.camsByOwner.end() ? nullptr : &it->second;
+}
+
+int CollectConnectedObjects(Drawable* start, const vemo::WireList& wires, std::vector<Drawable*>& objects)
 {
     if (!start)
         return 0;
@@ -370,27 +423,27 @@ int CollectConnectedObjects(Drawable* start, const std::vector<CompoundWire*>& w
     std::vector<CompoundWire*> found;
     WalkIndex& index = walkIndex();
     if (index.depth > 0) {
+        const uint64_t state = wires.GetChangeCount();
         auto kept = std::find_if(index.lists.begin(), index.lists.end(),
-                                 [&wires](const WalkIndex::List& l) { return l.list == &wires; });
-        if (kept == index.lists.end())
-            kept = index.lists.emplace(index.lists.end());
-        WalkIndex::List& list = *kept;
-        if (list.list != &wires || list.data != wires.data() || list.size != wires.size()) {
-            list.list = &wires;
-            list.data = wires.data();
-            list.size = wires.size();
-            list.wiresAt.clear();
+                                 [state](const WalkIndex::List& l) { return l.state == state; });
+        if (kept == index.lists.end()) {
+            if (index.lists.size() >= WalkIndex::kKeptLists)
+                index.lists.erase(index.lists.begin());
+            WalkIndex::List& made = index.lists.emplace_back();
+            made.state = state;
             for (CompoundWire* w : wires) {
                 Drawable* a = w ? w->GetSideObject(0) : nullptr;
                 Drawable* b = w ? w->GetSideObject(1) : nullptr;
                 if (!a || !b)
                     continue;
-                list.wiresAt[a].emplace_back(w, w->GetId());
+                made.wiresAt[a].emplace_back(w, w->GetId());
                 if (b != a)
-                    list.wiresAt[b].emplace_back(w, w->GetId());
+                    made.wiresAt[b].emplace_back(w, w->GetId());
             }
+            kept = index.lists.end() - 1;
         }
-        if (auto it = list.wiresAt.find(start); it != list.wiresAt.end())
+        const auto& wiresAt = kept->wiresAt;
+        if (auto it = wiresAt.find(start); it != wiresAt.end())
             for (auto at = it->second.rbegin(); at != it->second.rend(); ++at)
                 if (Drawable::GetObjectById(at->second) == at->first)
                     found.push_back(at->first);

@@ -2,12 +2,20 @@
 // The wiring operations the interaction modes share: the obstacle list of the routers, the reroute of
 // wires after objects moved, the deletion of wires and wire nodes, and the walk of a net through the
 // view's wires.
+#include "foundation/core/DPoint.h"
+
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+class CAMg;
 class CompoundWire;
 class Drawable;
 class WireNode;
+
+namespace vemo {
+class WireList;
+}
 
 namespace WiringOperations {
 
@@ -18,6 +26,9 @@ void BuildObstacleList();
 // After the wire alone changed since the list was built: its corner squares are taken anew in place,
 // which gives the list a rebuild would.
 void RefreshWireObstacles(CompoundWire* wire);
+// The first body in the view's obstacle list (a live object that is no routed wire) for which meets
+// holds of it and its rectangle; null when there is none.
+Drawable* FirstBodyObstacle(const std::function<bool(Drawable* body, const DRect& rect)>& meets);
 // Reroutes the wires attached to the drawable, or every wire whose route is no longer valid when it
 // is null.
 void RerouteWiresOf(Drawable* drawable);
@@ -47,12 +58,12 @@ public:
 } // namespace WiringOperations
 
 // Appends every object joined to start through the wires (ends both attached); returns the count.
-int CollectConnectedObjects(Drawable* start, const std::vector<CompoundWire*>& wires,
-                            std::vector<Drawable*>& objects);
+int CollectConnectedObjects(Drawable* start, const vemo::WireList& wires, std::vector<Drawable*>& objects);
 
 // While one lives, the walks of CollectConnectedObjects over one list find the wires at each object
-// through an index of that list, made at the first walk, and a chip's CAMs are found through an index
-// of the CAMs by owner; nothing may change the list, the wires' ends or the CAMs' owners meanwhile.
+// through an index of that list, made at the first walk and again after the list changed, and a chip's
+// CAMs are found through an index of the CAMs by owner; nothing may change the wires' ends or the CAMs'
+// owners meanwhile.
 // Scopes nest; the indexes go with the outermost.
 class ConnectionWalkScope
 {
@@ -61,6 +72,9 @@ public:
     ~ConnectionWalkScope();
     // The number of the outermost scope living, 0 when none does.
     static uint64_t Current();
+    // Inside a scope, the CAMs that name the owner's id, in the CAM manager's order as it was when they
+    // were indexed (again after a CAM came or went); null when there are none or outside a scope.
+    static const std::vector<CAMg*>* CamsOwnedBy(int ownerId);
     ConnectionWalkScope(const ConnectionWalkScope&) = delete;
     ConnectionWalkScope& operator=(const ConnectionWalkScope&) = delete;
 };

@@ -4,6 +4,7 @@
 #include "BenchProgram.h"
 
 #include "app/VEMOViewModel.h"
+#include "foundation/GlobalObjects.h"
 #include "simulation/simulator.h"
 
 #include <QApplication>
@@ -15,15 +16,10 @@
 #include <memory>
 #include <string>
 
-int main(int argc, char** argv)
+namespace {
+
+int run(char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: sim_run <design file> <simulated seconds>\n");
-        return 2;
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
     int result = 0;
     {
         BenchProgram program(false);
@@ -52,4 +48,20 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: sim_run <design file> <simulated seconds>\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const int rc = run(argv);
+    vemo::runExitSequence();
+    return rc;
 }

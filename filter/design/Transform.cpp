@@ -98,7 +98,26 @@ void LowpassToHighpass(FilterDesign& d, double w0, int approximation)
     }
 }
 
-void LowpassToBandpass(FilterDesign& d, double B, double w0, int approximation)
+namespace {
+
+// What the low-pass to band-pass and band-stop transformations do differently, the rest of their
+// work being one (lowpassToBand).
+struct BandTransform
+{
+    // The first-order section of an odd prototype.
+    void (*firstOrder)(FilterDesign& d, double B, double w02, SectionCoefficients& num, SectionCoefficients& den);
+    // The factor a second-order section's numerator and denominator give the gain constant; none
+    // when null.
+    double (*sectionGain)(const SectionCoefficients& num, const SectionCoefficients& den);
+    // Both new numerators of a prototype numerator without its s² term.
+    SectionCoefficients (*constantNumerator)(const SectionCoefficients& num, double B, double w02);
+    // The s term of the quadratic whose roots give the two new sections of a prototype root.
+    Complex (*middleTerm)(Complex root, double B);
+};
+
+// Every section of the low-pass prototype becomes two (the first-order one, one) of the band filter of
+// width B around w0.
+void lowpassToBand(FilterDesign& d, double B, double w0, int approximation, const BandTransform& t)
 {
     int n = d.Orders[approximation];
     int m = (n + 1) / 2;
@@ -108,24 +127,24 @@ void LowpassToBandpass(FilterDesign& d, double B, double w0, int approximation)
     double w02 = w0 * w0;
     int i = 0, out = 0;
     if (n % 2) {
-        const SectionCoefficients& N = d.Numerators[0];
-        newN[0] = {N.s1, B * N.s0, w02 * N.s1};
-        newD[0] = {1, B * d.Denominators[0].s0, w02};
+        t.firstOrder(d, B, w02, newN[0], newD[0]);
         i = 1;
         out = 1;
     }
     for (; i < m; ++i, out += 2) {
         const SectionCoefficients& N = d.Numerators[i];
+        if (t.sectionGain)
+            d.GainConstant *= t.sectionGain(N, d.Denominators[i]);
         if (N.s2 == 0) {
-            newN[out] = newN[out + 1] = {0, B * std::sqrt(N.s0), 0};
+            newN[out] = newN[out + 1] = t.constantNumerator(N, B, w02);
         } else {
             Complex z = prototypeRoot(N);
-            ComplexPair Z = SolveComplexQuadratic(1, z * Complex(B), w02);
+            ComplexPair Z = SolveComplexQuadratic(1, t.middleTerm(z, B), w02);
             newN[out] = quadratic(Z.r1);
             newN[out + 1] = quadratic(Z.r2);
         }
         Complex p = prototypeRoot(d.Denominators[i]);
-        ComplexPair P = SolveComplexQuadratic(1, p * Complex(B), w02);
+        ComplexPair P = SolveComplexQuadratic(1, t.middleTerm(p, B), w02);
         newD[out] = quadratic(P.r1);
         newD[out + 1] = quadratic(P.r2);
     }
@@ -133,42 +152,38 @@ void LowpassToBandpass(FilterDesign& d, double B, double w0, int approximation)
     d.Denominators = std::move(newD);
 }
 
+} // namespace
+
+void LowpassToBandpass(FilterDesign& d, double B, double w0, int approximation)
+{
+    static constexpr BandTransform kBandpass = {
+        [](FilterDesign& d, double B, double w02, SectionCoefficients& num, SectionCoefficients& den) {
+            const SectionCoefficients& N = d.Numerators[0];
+            num = {N.s1, B * N.s0, w02 * N.s1};
+            den = {1, B * d.Denominators[0].s0, w02};
+        },
+        nullptr,
+        [](const SectionCoefficients& N, double B, double) { return SectionCoefficients{0, B * std::sqrt(N.s0), 0}; },
+        [](Complex root, double B) { return root * Complex(B); },
+    };
+    lowpassToBand(d, B, w0, approximation, kBandpass);
+}
+
 void LowpassToBandstop(FilterDesign& d, double B, double w0, int approximation)
 {
-    int n = d.Orders[approximation];
-    int m = (n + 1) / 2;
-    d.Orders[approximation] = 2 * n;
-    d.TableSize = 3 * n + 3;
-    std::vector<SectionCoefficients> newN(d.TableSize / 3), newD(d.TableSize / 3);
-    double w02 = w0 * w0;
-    int i = 0, out = 0;
-    if (n % 2) {
-        const SectionCoefficients& N = d.Numerators[0];
-        const SectionCoefficients& D = d.Denominators[0];
-        d.GainConstant *= N.s0 / D.s0;
-        newN[0] = {1, B * N.s1 / N.s0, w02};
-        newD[0] = {1, B * D.s1 / D.s0, w02};
-        i = 1;
-        out = 1;
-    }
-    for (; i < m; ++i, out += 2) {
-        const SectionCoefficients& N = d.Numerators[i];
-        d.GainConstant *= N.s0 / d.Denominators[i].s0;
-        if (N.s2 == 0) {
-            newN[out] = newN[out + 1] = {1, 0, w02};
-        } else {
-            Complex z = prototypeRoot(N);
-            ComplexPair Z = SolveComplexQuadratic(1, Complex(B) / z, w02);
-            newN[out] = quadratic(Z.r1);
-            newN[out + 1] = quadratic(Z.r2);
-        }
-        Complex p = prototypeRoot(d.Denominators[i]);
-        ComplexPair P = SolveComplexQuadratic(1, Complex(B) / p, w02);
-        newD[out] = quadratic(P.r1);
-        newD[out + 1] = quadratic(P.r2);
-    }
-    d.Numerators = std::move(newN);
-    d.Denominators = std::move(newD);
+    static constexpr BandTransform kBandstop = {
+        [](FilterDesign& d, double B, double w02, SectionCoefficients& num, SectionCoefficients& den) {
+            const SectionCoefficients& N = d.Numerators[0];
+            const SectionCoefficients& D = d.Denominators[0];
+            d.GainConstant *= N.s0 / D.s0;
+            num = {1, B * N.s1 / N.s0, w02};
+            den = {1, B * D.s1 / D.s0, w02};
+        },
+        [](const SectionCoefficients& N, const SectionCoefficients& D) { return N.s0 / D.s0; },
+        [](const SectionCoefficients&, double, double w02) { return SectionCoefficients{1, 0, w02}; },
+        [](Complex root, double B) { return Complex(B) / root; },
+    };
+    lowpassToBand(d, B, w0, approximation, kBandstop);
 }
 
 StageQuantities SectionStage(const FilterDesign& d, int approximation, int i)

@@ -421,6 +421,40 @@ TEST_F(ClipboardTest, CutThenPasteLandsInPlace)
     EXPECT_EQ(cams[0]->GetInstanceName(), "Left");
 }
 
+// A paste that would give the design more objects than it may hold is refused with a message naming
+// the limit, and the design keeps what it held; once there is room, the same paste goes in. The rows
+// leave no id for the pasted CAM, or room for it but not for the ids its contacts are given.
+TEST_F(ClipboardTest, APastePastTheObjectLimitIsRefusedAndTheDesignKept)
+{
+    CAMg* left = placeCam(c, "Left", 60, 130);
+    view->viewport()->repaint();
+    selection().AddToSelection(left);
+    ASSERT_TRUE(command(ClipboardManager::kCmdCopy));
+    ASSERT_TRUE(command(kCmdEditModeReset));
+    id_table& ids = *id_table::Global();
+    for (const int room : {0, 2}) {
+        SCOPED_TRACE(room);
+        std::vector<std::unique_ptr<Drawable>> others;
+        while (ids.GetLiveObjectCount() < id_table::kMaxObjects - room)
+            others.push_back(std::make_unique<Drawable>());
+        const int live = ids.GetLiveObjectCount();
+        ASSERT_TRUE(command(ClipboardManager::kCmdPaste));
+        EXPECT_FALSE(clip().IsPasting());
+        EXPECT_EQ(statusText(), "Paste Error - the design would hold more than the 64999 objects a design may "
+                                "hold; nothing was pasted.");
+        EXPECT_EQ(plainCams(), std::vector<CAMg*>{left});
+        EXPECT_EQ(ids.GetLiveObjectCount(), live) << "nothing of the paste is left";
+        others.clear();
+        Drawable::TrimIdTable();
+        ASSERT_TRUE(command(ClipboardManager::kCmdPaste)) << statusText();
+        dropAt(POINT{centreOf(left).x + 60, centreOf(left).y + 60});
+        EXPECT_FALSE(clip().IsPasting());
+        ASSERT_EQ(plainCams().size(), 2u) << statusText();
+        Singleton<CAMManager>::Instance()->DeleteCAM(plainCams()[plainCams()[0] == left ? 1 : 0]);
+        ASSERT_TRUE(command(kCmdEditModeReset));
+    }
+}
+
 // Esc, or a switch to another mode, while the pasted objects hang on the mouse deletes them; a paste
 // that was dropped stays.
 TEST_F(ClipboardTest, LeavingThePlacementDeletesThePastedObjects)

@@ -3,6 +3,7 @@
 #include "StoredPieces.h"
 
 #include "foundation/Singleton.h"
+#include "foundation/id_table.h"
 #include "foundation/core/Compression.h"
 #include "foundation/core/StrFormat.h"
 #include "statedriven/StateDrivenOptions.h"
@@ -565,6 +566,64 @@ TEST_F(DesignFile, TheSaveRefusesWhatTheReaderWouldRefuse)
         names.push_back(cam->GetInstanceName());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Gain_1", "Gain_2"}));
+}
+
+// A design's objects are held to a limit passed in as the text caps are; a load needs no more ids than
+// the objects it makes (its contacts take the ids reserved for them when ids run short). At the limit
+// the design saves and opens again under it; one under it the save is refused with a reason naming
+// the limit and the old file keeps its bytes, and the open gives the load report naming the limit
+// without a throw, also over an open design, after which an empty design follows and the design opens
+// again under the program's own limit.
+TEST_F(DesignFile, TheObjectLimitHoldsTheSaveAndTheOpen)
+{
+    ASSERT_EQ(load(vemo::test::designSample("OneChip.vmo")), "");
+    ASSERT_FALSE(cams().empty());
+    const size_t camCount = cams().size();
+    const std::string measured = root + "measured.vmo";
+    ASSERT_TRUE(BuildAndWriteCircuitFile(measured, *view));
+    id_table& ids = *id_table::Global();
+    const size_t objects = size_t(ids.GetLiveObjectCount());
+    const auto limited = [](size_t most) {
+        return vemo::DesignTextLimits(vemo::kMaxInflatedDesignBytes, vemo::kMaxDesignLineBytes,
+                                      vemo::kMaxDesignLines, most);
+    };
+    const std::string path = root + "kept.vmo";
+
+    const vemo::DesignTextLimits exact = limited(objects);
+    writeBytes(path, "the old design");
+    std::string reason;
+    ASSERT_TRUE(BuildAndWriteCircuitFile(path, *view, nullptr, &reason, exact)) << reason;
+    view->NewDesign();
+    EXPECT_EQ(LoadCircuitFile(*view, nullptr, path, view->wireList, exact), "");
+    EXPECT_EQ(size_t(ids.GetLiveObjectCount()), objects);
+
+    const vemo::DesignTextLimits under = limited(objects - 1);
+    writeBytes(path, "the old design");
+    EXPECT_FALSE(BuildAndWriteCircuitFile(path, *view, nullptr, &reason, under));
+    EXPECT_EQ(reason, vemo::strFormat("The design holds %zu objects, more than the %zu objects a design file may "
+                                      "hold; the design was not saved.",
+                                      objects, objects - 1));
+    EXPECT_EQ(readBytes(path), "the old design");
+    const std::string refusal =
+        vemo::strFormat("holds more than the %zu objects a design may hold.", objects - 1) + vemo::kReportCannotLoad;
+    for (const bool overAnOpenDesign : {false, true}) {
+        SCOPED_TRACE(overAnOpenDesign ? "over an open design" : "into an empty one");
+        std::string report;
+        if (overAnOpenDesign) {
+            ASSERT_EQ(view->OpenDesign(measured, false), "");
+            ASSERT_EQ(cams().size(), camCount);
+            EXPECT_NO_THROW(report = view->OpenDesign(measured, false, &under));
+        } else {
+            view->NewDesign();
+            EXPECT_NO_THROW(report = LoadCircuitFile(*view, nullptr, measured, view->wireList, under));
+            view->NewDesign();
+        }
+        EXPECT_NE(report.find(refusal), std::string::npos) << report;
+        EXPECT_TRUE(cams().empty());
+        EXPECT_EQ(ids.GetLiveObjectCount(), 0);
+        EXPECT_EQ(view->OpenDesign(measured, false), "");
+        EXPECT_EQ(cams().size(), camCount);
+    }
 }
 
 // A path that is no regular file: a FIFO would block every open for good. Run by its own ctest entry

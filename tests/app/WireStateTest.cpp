@@ -42,7 +42,7 @@ protected:
         mode->OnLButtonUp(0, b.x, b.y);
     }
 
-    std::vector<CompoundWire*>& wires() { return view->Model().wireList; }
+    vemo::WireList& wires() { return view->Model().wireList; }
 
     // The window point in the middle of the wire's longest inner segment.
     POINT middleOf(CompoundWire* w)

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 
 // The exit sequence of foundation/GlobalObjects.h; test programs of the text core alone do not link it.
+// A missing hook (foundation/core/MissingHook.h) ends every test program that links the hooks.
 namespace vemo {
 [[gnu::weak]] void runExitSequence();
+[[gnu::weak]] void setMissingHooksFatal(bool fatal);
 }
 
 int main(int argc, char** argv)
@@ -19,6 +21,8 @@ int main(int argc, char** argv)
         setenv("XDG_RUNTIME_DIR", "/tmp/vemo-test-runtime", 0);
     }
     testing::InitGoogleTest(&argc, argv);
+    if (&vemo::setMissingHooksFatal != nullptr)
+        vemo::setMissingHooksFatal(true);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const int rc = RUN_ALL_TESTS();

@@ -76,6 +76,42 @@ TEST_F(IdTable, FreshRegistryHandsOutTwoUpwardsAndGrowsAfter100)
     EXPECT_EQ(Drawable::GetObjectById(57), objs[55].get());
 }
 
+// An id reserved for an object to come is handed to it only when the ids run short (then what named
+// the reserved id finds the object); while fresh ids are left it takes one, and an id that is no
+// reserved one is never handed out again so. Short of ids, a reservation whose object took an id of
+// its own (the standing table maps it there) goes to a new object, without its mapping.
+TEST_F(IdTable, AReservedIdGoesToTheNextObjectOnlyWhenIdsRunShort)
+{
+    id_table& t = *id_table::Global();
+    t.SetIdLimit(20);
+    std::vector<std::unique_ptr<Drawable>> objs;
+    const int reserved = Drawable::NewIdMappedFrom(7);
+    Drawable::HandOutReservedIdNext(reserved);
+    objs.push_back(std::make_unique<Drawable>());
+    EXPECT_NE(objs.back()->GetId(), reserved) << "a fresh id was left";
+    const int spent = Drawable::NewIdMappedFrom(8);
+    objs.back()->RegisterOldId(spent);
+    EXPECT_EQ(Drawable::MapId(spent), objs.back()->GetId());
+    while (t.GetTableSize() <= 20 || t.IsIdTaken(20) == false)
+        objs.push_back(std::make_unique<Drawable>());
+    Drawable::HandOutReservedIdNext(objs.front()->GetId());
+    Drawable::HandOutReservedIdNext(reserved);
+    objs.push_back(std::make_unique<Drawable>());
+    EXPECT_EQ(objs.back()->GetId(), reserved);
+    EXPECT_EQ(Drawable::GetObjectById(reserved), objs.back().get());
+    EXPECT_FALSE(t.PassedLimit());
+    Drawable::HandOutReservedIdNext(objs.front()->GetId());
+    objs.push_back(std::make_unique<Drawable>());
+    EXPECT_EQ(objs.back()->GetId(), spent) << "a live object's id is not handed out";
+    EXPECT_EQ(Drawable::MapId(spent), spent) << "the reservation's mapping went with it";
+    EXPECT_FALSE(t.PassedLimit());
+    objs.push_back(std::make_unique<Drawable>());
+    EXPECT_GT(objs.back()->GetId(), 20);
+    EXPECT_TRUE(t.PassedLimit());
+    objs.clear();
+    t.SetIdLimit(id_table::kMaxId);
+}
+
 TEST_F(IdTable, LookupsRefuseIdsOutsideTheRange)
 {
     Drawable a;
@@ -282,17 +318,29 @@ TEST_F(IdTable, NoIdAboveTheRangeIsHandedOut)
     EXPECT_EQ(id_table::Global()->GetTableSize(), id_table::kMaxId + 1);
 }
 
-TEST_F(IdTable, RefusesAnObjectWhenEveryIdIsLive)
+// With every id up to the limit live, an object still gets an id: one past the limit, which no lookup
+// finds, and the table tells that it passed its limit. An id freed since is handed out again.
+TEST_F(IdTable, AnObjectPastTheLimitIsMadeAndTold)
 {
     std::vector<std::unique_ptr<Drawable>> objs;
     objs.reserve(id_table::kMaxId);
     for (int i = 2; i <= id_table::kMaxId; ++i)
         objs.push_back(std::make_unique<Drawable>());
-    EXPECT_THROW(Drawable extra, std::length_error);
-    EXPECT_EQ(id_table::Global()->GetLiveObjectCount(), id_table::kMaxId - 1);
+    EXPECT_FALSE(id_table::Global()->PassedLimit());
+    {
+        Drawable extra;
+        EXPECT_GT(extra.GetId(), id_table::kMaxId);
+        EXPECT_EQ(Drawable::GetObjectById(extra.GetId()), nullptr);
+        EXPECT_TRUE(id_table::Global()->PassedLimit());
+        EXPECT_EQ(id_table::Global()->GetLiveObjectCount(), id_table::kMaxId);
+    }
     objs.pop_back(); // frees id 65000
     Drawable last;
     EXPECT_EQ(last.GetId(), id_table::kMaxId);
+    EXPECT_EQ(Drawable::GetObjectById(last.GetId()), &last);
+    objs.clear();
+    EXPECT_GT(Drawable::TrimIdTable(), 0);
+    EXPECT_FALSE(id_table::Global()->PassedLimit()) << "a trim starts the table anew";
 }
 
 } // namespace

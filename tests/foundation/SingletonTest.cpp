@@ -134,18 +134,21 @@ TEST(SingletonDeathTest, ProgramExitsCleanlyWithObjectsAlive)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            // Runs after the exit sequence (registered before it).
+            // Runs after the exit sequence, once the statics are gone.
             std::atexit([] {
                 const bool clean = !Singleton<ObjectOwner>::Exists() && !Singleton<Watcher>::Exists() &&
-                                   id_table::Global() == nullptr;
+                                   id_table::IfExists() == nullptr;
                 std::fprintf(stderr, clean ? "exit clean\n" : "exit not clean\n");
             });
-            // A static object made before any manager is destroyed after the exit sequence.
+            // A static object made before any manager is destroyed after the exit sequence, when its
+            // design is gone.
             static DrawablePtr late(new Drawable);
             ObjectOwner* owner = Singleton<ObjectOwner>::Instance();
             for (int i = 0; i < 10; ++i)
                 owner->objects.push_back(DrawablePtr(new Part));
             Singleton<Watcher>::Instance();
+            // As every program does before it returns.
+            vemo::runExitSequence();
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "exit clean");

@@ -3,6 +3,7 @@
 #include "EquationTestSupport.h"
 
 #include "cam/Contact.h"
+#include "foundation/core/HookSlot.h"
 #include "simulation/CamRun.h"
 #include "simulation/SimulationEquations.h"
 #include "simulation/simulator.h"
@@ -485,3 +486,55 @@ TEST_F(SimulationStep, CompiledStepsPassTheRunsStringsOn)
     EXPECT_EQ(seen, "third");
     vemo::SetEquationLibrary(previous);
 }
+
+namespace {
+
+// A run object of another kind than the simulation's, as other hooks could make one.
+struct OtherRun : vemo::CamRunState
+{
+    explicit OtherRun(CAMg& cam) : vemo::CamRunState(cam) {}
+    int Prepare(const vemo::WireList*, simulator*) override { return 0; }
+    int Step(int, int*, double) override { return 0; }
+    int StoreResults(std::string_view, const int[4]) override { return 0; }
+    void Reset() override {}
+    bool CreateClockCounters() override { return false; }
+    bool TickClockCounters() override { return false; }
+    bool ReloadExpiredClockCounters() override { return false; }
+    bool ScaleClockCounters(int) override { return false; }
+    bool LatchInputContactValues(double) override { return false; }
+    bool BuildClockedVariableSets() override { return false; }
+    GenericVariableCollection& CreateVariables() override { return variables; }
+    void DropStepCache() override {}
+    GenericVariableCollection variables;
+};
+
+struct MadeRuns : vemo::CamRunHooks
+{
+    bool other = false;
+    std::unique_ptr<vemo::CamRunState> MakeRun(CAMg& cam) override
+    {
+        return other ? std::make_unique<OtherRun>(cam) : nullptr;
+    }
+};
+
+// The simulation's run object of a CAM is one of its own, whatever the hooks made for the CAM.
+TEST(CamRunOf, ACamWithoutARunOfTheSimulationsKindGetsOne)
+{
+    for (bool other : {false, true}) {
+        SCOPED_TRACE(other ? "a run of another kind" : "no run");
+        MadeRuns hooks;
+        hooks.other = other;
+        vemo::ScopedHook<vemo::CamRunHooks> installed(&vemo::setCamRunHooks, &hooks);
+        CAMg cam("cam");
+        EXPECT_EQ(cam.GetOrMakeRun() != nullptr, other);
+        CamRun& run = CamRun::Of(cam);
+        EXPECT_EQ(cam.GetRun(), &run);
+        EXPECT_EQ(&CamRun::Of(cam), &run) << "kept";
+        run.CreateVariables().SetDouble("x", 2.0);
+        ASSERT_NE(cam.GetSimEquationVariables(), nullptr);
+        double x = 0;
+        EXPECT_TRUE(cam.GetSimEquationVariables()->GetDouble("x", x));
+    }
+}
+
+} // namespace

@@ -105,7 +105,7 @@ TEST_F(MeshTest, MergeAndSplitNotifyObservers)
     Singleton<WireNodeManager>::Instance()->AddNode(n0);
     Singleton<WireNodeManager>::Instance()->AddNode(n1);
     auto make = [&](Drawable* s, Drawable* t) {
-        auto* w = new CompoundWire(grafUtil.get(), "", &view.obstacleList);
+        auto* w = new CompoundWire(grafUtil.get(), "", &view.obstacleList.get());
         w->SetSideObject(s, 0);
         w->SetSideObject(t, 1);
         view.wireList.push_back(w);
@@ -164,7 +164,7 @@ TEST_F(MeshTest, UndrivenMeshIsNeverSplit)
     std::vector<CompoundWire*> ws;
     Drawable* chain[] = {in1, n0, n1, in2};
     for (int k = 0; k < 3; ++k) {
-        auto* w = new CompoundWire(grafUtil.get(), "", &view.obstacleList);
+        auto* w = new CompoundWire(grafUtil.get(), "", &view.obstacleList.get());
         w->SetSideObject(chain[k], 0);
         w->SetSideObject(chain[k + 1], 1);
         view.wireList.push_back(w);
@@ -285,4 +285,32 @@ TEST_F(MeshTest, NewNetsTakeTheFirstFreeDefaultName)
             SCOPED_TRACE(meshes()->GetMeshName(m));
             EXPECT_FALSE(meshes()->IsMeshNameUnique(meshes()->GetMeshName(m), -1));
         }
+}
+
+// Inside a walk's scope the wires at each object come from an index of the list walked, which follows
+// every change of the list, also one that keeps its length and storage.
+TEST_F(MeshTest, AWalkInAScopeFollowsTheListAsItChanges)
+{
+    CompoundWire toFirst(grafUtil.get(), "", nullptr), toSecond(grafUtil.get(), "", nullptr);
+    toFirst.SetSideObject(out, 0);
+    toFirst.SetSideObject(in1, 1);
+    toSecond.SetSideObject(out, 0);
+    toSecond.SetSideObject(in2, 1);
+    vemo::WireList wires;
+    wires.push_back(&toFirst);
+    const auto reached = [&wires, this] {
+        std::vector<Drawable*> objects;
+        CollectConnectedObjects(out, wires, objects);
+        return objects;
+    };
+    ConnectionWalkScope walks;
+    EXPECT_EQ(reached(), (std::vector<Drawable*>{in1, out}));
+    const uint64_t before = wires.GetChangeCount();
+    wires.clear();
+    wires.push_back(&toSecond);
+    EXPECT_NE(wires.GetChangeCount(), before);
+    EXPECT_EQ(reached(), (std::vector<Drawable*>{in2, out}));
+    vemo::WireList copy = wires;
+    EXPECT_NE(copy.GetChangeCount(), wires.GetChangeCount()) << "another list";
+    EXPECT_EQ(copy.Items(), wires.Items());
 }

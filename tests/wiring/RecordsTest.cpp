@@ -33,7 +33,7 @@ protected:
 
 TEST_F(RecordsTest, WireRecordVariableOrder)
 {
-    auto* w = new CompoundWire(grafUtil.get(), "", &view.obstacleList);
+    auto* w = new CompoundWire(grafUtil.get(), "", &view.obstacleList.get());
     w->SetSideObject(out, 0);
     w->SetSideObject(in1, 1);
     view.wireList.push_back(w);
@@ -169,7 +169,7 @@ TEST_F(RecordsTest, OlderFormatRebuildsMeshesFromWires)
         CompoundWire* w = ReadCompoundWireFromStringArray(lines, pos);
         ASSERT_NE(w, nullptr);
         w->SetGrafUtil(grafUtil.get());
-        w->SetAvoidanceList(&view.obstacleList);
+        w->SetAvoidanceList(&view.obstacleList.get());
         view.wireList.push_back(w);
         loaded.push_back(w);
     }

@@ -9,7 +9,7 @@ class RoutingTest : public Sheet
 protected:
     CompoundWire* wireBetween(Contact* s, Contact* e)
     {
-        auto* w = new CompoundWire(grafUtil.get(), "", &view.obstacleList);
+        auto* w = new CompoundWire(grafUtil.get(), "", &view.obstacleList.get());
         w->SetSideObject(s, 0);
         w->SetSideObject(e, 1);
         w->SetOwner(chip.get());
