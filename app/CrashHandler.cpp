@@ -400,17 +400,19 @@ VEMOViewModel* activeView()
     return frame ? frame->GetDocument().GetView() : nullptr;
 }
 
-// The line array of the active design; false when there is none.
-bool activeDesignLines(std::vector<std::string>& lines)
+// The stored form of the active design, held to the limits: its lines are compressed as they are made.
+// None without an active design; otherwise why it was not made in reason.
+vemo::StoreResult activeDesignStored(std::string& stored, const vemo::DesignTextLimits& limits,
+                                     std::string& reason)
 {
     VEMOViewModel* view = activeView();
     if (!view)
-        return false;
+        return vemo::StoreResult::None;
     // Building the lines clears the view's load verdict, which is not the writer's to change here.
     const auto corrupted = view->viewBlockCorrupted;
-    BuildCircuitLines(*view, lines);
+    const vemo::StoreResult result = vemo::storeDesign(*view, stored, &reason, limits);
     view->viewBlockCorrupted = corrupted;
-    return true;
+    return result;
 }
 
 } // namespace
@@ -427,16 +429,15 @@ bool CrashHandler::UpdateRecoveryBytes()
 {
     const int next = gKeptIndex.load() == 0 ? 1 : 0;
     try {
-        std::vector<std::string> lines;
-        if (!activeDesignLines(lines))
-            return false;
+        std::string reason;
+        const vemo::StoreResult made = activeDesignStored(gKept[next], myRecoveryLimits, reason);
         // Bytes the reader would refuse would leave a recovery file that can never be opened.
-        if (std::string over = vemo::DesignTextOverLimits(lines, myRecoveryLimits); !over.empty()) {
+        if (made == vemo::StoreResult::OverLimit) {
             gKeptIndex.store(-1);
-            noteRecoveryRefusal(over);
+            noteRecoveryRefusal(reason);
             return false;
         }
-        if (vemo::compressLines(lines, gKept[next]) < 0)
+        if (made != vemo::StoreResult::Stored)
             return false;
     } catch (...) {
         return false;
@@ -453,18 +454,20 @@ bool CrashHandler::SaveRecoveryDesign(std::string* refusal)
     const std::string folder = GetRecoveryFolder();
     std::string why;
     try {
-        std::vector<std::string> lines;
-        if (activeDesignLines(lines)) {
-            // The kept bytes are of an earlier state, or none: no stand-in for a design the reader refuses.
-            if (std::string over = vemo::DesignTextOverLimits(lines, handler.myRecoveryLimits);
-                !over.empty()) {
-                handler.noteRecoveryRefusal(over);
-                if (refusal)
-                    *refusal = over;
-                return false;
-            }
+        std::string stored, reason;
+        const vemo::StoreResult made = activeDesignStored(stored, handler.myRecoveryLimits, reason);
+        // The kept bytes are of an earlier state, or none: no stand-in for a design the reader refuses.
+        if (made == vemo::StoreResult::OverLimit) {
+            handler.noteRecoveryRefusal(reason);
+            if (refusal)
+                *refusal = reason;
+            return false;
+        }
+        if (made == vemo::StoreResult::NotCompressed)
+            why = reason;
+        if (made == vemo::StoreResult::Stored) {
             vemo::ensureFolderExists(folder);
-            if (vemo::writeStoredDesign(folder + "Recover.vmo", lines, &why, handler.myRecoveryLimits))
+            if (vemo::writeStoredBytes(folder + "Recover.vmo", stored, &why))
                 return handler.myRecoverySaved = true;
         }
     } catch (...) {

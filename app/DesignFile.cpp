@@ -30,12 +30,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -237,28 +239,28 @@ int readDesignLines(const std::string& path, std::vector<std::string>& lines, st
     return -2;
 }
 
-std::string DesignTextOverLimits(const std::vector<std::string>& lines, const DesignTextLimits& limits)
+void DesignTextCount::Add(const std::string& l)
 {
-    size_t bytes = 0, count = 0, run = 0, longest = 0;
-    for (const std::string& l : lines) {
-        bytes += l.size();
-        for (size_t at = 0; at < l.size();) {
-            const void* nl = std::memchr(l.data() + at, '\n', l.size() - at);
-            if (!nl) {
-                run += l.size() - at;
-                break;
-            }
-            const size_t end = size_t(static_cast<const char*>(nl) - l.data());
-            longest = std::max(longest, run + end - at);
-            run = 0;
-            ++count;
-            at = end + 1;
+    bytes += l.size();
+    for (size_t at = 0; at < l.size();) {
+        const void* nl = std::memchr(l.data() + at, '\n', l.size() - at);
+        if (!nl) {
+            run += l.size() - at;
+            break;
         }
+        const size_t end = size_t(static_cast<const char*>(nl) - l.data());
+        longest = std::max(longest, run + end - at);
+        run = 0;
+        ++lines;
+        at = end + 1;
     }
-    if (run > 0) {
-        ++count;
-        longest = std::max(longest, run);
-    }
+}
+
+std::string DesignTextCount::Over(const DesignTextLimits& limits) const
+{
+    // Text after the last newline is one more line.
+    const size_t count = lines + (run > 0 ? 1 : 0);
+    const size_t widest = std::max(longest, run);
     if (bytes > limits.bytes)
         return strFormat("The design's text would be %zu bytes, more than the %s a design file may hold; the "
                          "design was not saved.",
@@ -267,30 +269,23 @@ std::string DesignTextOverLimits(const std::vector<std::string>& lines, const De
         return strFormat("The design's text would be %zu lines, more than the %zu lines a design file may hold; "
                          "the design was not saved.",
                          count, limits.lines);
-    if (longest > limits.lineBytes)
+    if (widest > limits.lineBytes)
         return strFormat("A line of the design's text would be %zu bytes, more than the %s a line of a design "
                          "file may hold; the design was not saved.",
-                         longest, sizeText(limits.lineBytes).c_str());
+                         widest, sizeText(limits.lineBytes).c_str());
     return std::string();
 }
 
-bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines, std::string* reason,
-                       const DesignTextLimits& limits)
+std::string DesignTextOverLimits(const std::vector<std::string>& lines, const DesignTextLimits& limits)
 {
-    // A design the reader would refuse is not written: the old file stays as it was.
-    if (std::string over = DesignTextOverLimits(lines, limits); !over.empty()) {
-        if (reason)
-            *reason = over;
-        return false;
-    }
-    std::string stored;
-    int rc = compressLines(lines, stored);
-    if (rc < 0) {
-        ReportZlibError(rc);
-        if (reason)
-            *reason = "The design could not be compressed.";
-        return false;
-    }
+    DesignTextCount count;
+    for (const std::string& l : lines)
+        count.Add(l);
+    return count.Over(limits);
+}
+
+bool writeStoredBytes(const std::string& path, const std::string& stored, std::string* reason)
+{
     // Written beside the target (a link is followed), keeping the old file's permissions.
     QSaveFile file(QString::fromLocal8Bit(path.c_str()));
     file.setDirectWriteFallback(false);
@@ -306,6 +301,33 @@ bool writeStoredDesign(const std::string& path, const std::vector<std::string>& 
     if (!ok && reason)
         *reason = why;
     return ok;
+}
+
+namespace {
+
+bool compressionFailed(int rc, std::string* reason)
+{
+    ReportZlibError(rc);
+    if (reason)
+        *reason = "The design could not be compressed.";
+    return false;
+}
+
+} // namespace
+
+bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines, std::string* reason,
+                       const DesignTextLimits& limits)
+{
+    // A design the reader would refuse is not written: the old file stays as it was.
+    if (std::string over = DesignTextOverLimits(lines, limits); !over.empty()) {
+        if (reason)
+            *reason = over;
+        return false;
+    }
+    std::string stored;
+    if (const int rc = compressLines(lines, stored); rc < 0)
+        return compressionFailed(rc, reason);
+    return writeStoredBytes(path, stored, reason);
 }
 
 } // namespace vemo
@@ -445,24 +467,42 @@ std::string DesignVersionLine(const std::string& version)
     return vemo::strFormat("%s \"%s\" \n", kw::Keyword(kw::VEMO_VERSION).c_str(), version.c_str());
 }
 
-void BuildCircuitLines(VEMOViewModel& view, std::vector<std::string>& lines)
+void BuildCircuitPieces(VEMOViewModel& view, const std::function<void(std::vector<std::string>&)>& take)
 {
-    lines.insert(lines.begin(), DesignVersionLine(view.GetFileFormatVersion()));
-    lines.push_back("//WARNING: Do not hand edit this vmo circuit file.\n//Doing so will render the circuit  "
-                    "unrecoverable\n");
+    std::vector<std::string> piece{DesignVersionLine(view.GetFileFormatVersion()),
+                                   "//WARNING: Do not hand edit this vmo circuit file.\n//Doing so will render "
+                                   "the circuit  unrecoverable\n"};
     view.viewBlockCorrupted = 0;
+    take(piece);
     CAMManager& cams = *Singleton<CAMManager>::Instance();
     for (auto it = cams.Begin(); it != cams.End(); ++it) {
         int type = (*it)->GetObjectType();
-        if (type == DRAWABLE_CAMG || type == DRAWABLE_IOCELLS)
-            (*it)->Save(lines);
+        if (type != DRAWABLE_CAMG && type != DRAWABLE_IOCELLS)
+            continue;
+        piece.clear();
+        (*it)->Save(piece);
+        take(piece);
     }
-    std::vector<std::string> meshLines;
-    SaveAllWireMeshes(meshLines);
-    lines.insert(lines.end(), meshLines.begin(), meshLines.end());
-    view.SaveViewSettings(lines);
-    view.SaveMcuBlock(lines);
-    view.SaveStateDrivenBlock(lines);
+    piece.clear();
+    SaveAllWireMeshes(piece);
+    take(piece);
+    piece.clear();
+    view.SaveViewSettings(piece);
+    view.SaveMcuBlock(piece);
+    view.SaveStateDrivenBlock(piece);
+    take(piece);
+}
+
+void BuildCircuitLines(VEMOViewModel& view, std::vector<std::string>& lines)
+{
+    bool first = true;
+    BuildCircuitPieces(view, [&lines, &first](std::vector<std::string>& piece) {
+        auto from = piece.begin();
+        // The version line goes in front of whatever the array held.
+        if (std::exchange(first, false) && from != piece.end())
+            lines.insert(lines.begin(), std::move(*from++));
+        lines.insert(lines.end(), std::make_move_iterator(from), std::make_move_iterator(piece.end()));
+    });
 }
 
 bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& lines, std::string* reason,
@@ -480,6 +520,42 @@ bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& 
     return vemo::writeStoredDesign(path, lines, reason, limits);
 }
 
+namespace vemo {
+
+StoreResult storeDesign(VEMOViewModel& view, std::string& stored, std::string* reason,
+                        const DesignTextLimits& limits, bool warnOfLongLines)
+{
+    DesignTextCount count;
+    LineCompressor z;
+    size_t longLines = 0;
+    BuildCircuitPieces(view, [&](std::vector<std::string>& piece) {
+        for (const std::string& l : piece) {
+            count.Add(l);
+            if (l.size() > kLongestCompressedLine)
+                ++longLines;
+            z.Add(l);
+        }
+        piece.clear();
+    });
+    // A design refused for its size shows no compression warning first.
+    if (std::string over = count.Over(limits); !over.empty()) {
+        if (reason)
+            *reason = over;
+        return StoreResult::OverLimit;
+    }
+    if (warnOfLongLines)
+        for (size_t i = 0; i < longLines; ++i)
+            showMessage(MessageKind::Error, "File Compression Error", "error");
+    if (const int rc = z.Finish(); rc < 0) {
+        compressionFailed(rc, reason);
+        return StoreResult::NotCompressed;
+    }
+    stored = std::move(z.Stored());
+    return StoreResult::Stored;
+}
+
+} // namespace vemo
+
 bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view, std::vector<std::string>* out,
                               std::string* reason, const vemo::DesignTextLimits& limits)
 {
@@ -490,12 +566,17 @@ bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view, std:
             *reason = over;
         return false;
     }
-    std::vector<std::string> lines;
-    BuildCircuitLines(view, lines);
-    bool ok = WriteCircuitLines(path, lines, reason, limits);
-    if (out)
+    if (out) {
+        std::vector<std::string> lines;
+        BuildCircuitLines(view, lines);
+        bool ok = WriteCircuitLines(path, lines, reason, limits);
         *out = std::move(lines);
-    return ok;
+        return ok;
+    }
+    // The lines are compressed as they are made, each record's let go once it is in.
+    std::string stored;
+    return vemo::storeDesign(view, stored, reason, limits, true) == vemo::StoreResult::Stored &&
+           vemo::writeStoredBytes(path, stored, reason);
 }
 
 // ---- reader ----
@@ -580,10 +661,22 @@ std::string objectsPastLimit(const std::string& path, size_t objects)
 
 } // namespace
 
-std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
-                             const std::vector<std::string>& lines, vemo::WireList& wireList,
-                             const vemo::DesignTextLimits& limits)
+namespace {
+
+// The load of lines; with owned (the same array as lines) each line is let go once it is read.
+std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
+                      const std::vector<std::string>& lines, std::vector<std::string>* owned,
+                      vemo::WireList& wireList, const vemo::DesignTextLimits& limits)
 {
+    auto release = [owned](int from, int to) {
+        if (owned)
+            for (int i = std::max(from, 0); i < to && i < static_cast<int>(owned->size()); ++i)
+                std::string().swap((*owned)[static_cast<size_t>(i)]);
+    };
+    // The CAM records are taken out of an owned array as they are read.
+    auto nextCam = [owned, &lines](int& at) {
+        return owned ? TakeNextCAMFromStringArray(*owned, at) : GetNextCAMaFromStringArray(lines, at);
+    };
     // Window updates stay locked while the design loads (the widget does it; nothing to lock headless).
     Vu_timer_Object total("Total Load time");
     bool haveVersion = ReadFileVersionLine(view, lines);
@@ -630,7 +723,7 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
                             "no %s line.\\par\n",
                             start + 1, escaped(path).c_str(), kw::Keyword(kw::ENDMODULE).c_str()));
     };
-    CAMg* cam = pos == 1 ? GetFirstCAMaFromStringArray(lines, pos) : GetNextCAMaFromStringArray(lines, pos);
+    CAMg* cam = nextCam(pos);
     if (!cam) {
         if (std::string refusal = unended(pos); !refusal.empty())
             return refusal;
@@ -665,7 +758,7 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
             cam->GetGenericVariables().GetInt("RestoredOwnerChipObjectid", owner);
         storedOwners[cam] = owner;
         int before = pos;
-        cam = GetNextCAMaFromStringArray(lines, pos);
+        cam = nextCam(pos);
         if (cam && pos <= before && cam->myDefinitionLoaded == 0) {
             // A reader that does not move on would read the same record forever.
             DrawableDeleter()(cam);
@@ -674,6 +767,7 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
     }
     if (std::string refusal = unended(pos); !refusal.empty())
         return refusal;
+    const int camsEnd = pos;
     if (idLimit.Passed()) {
         DeleteCAMsCreatedWhileLoading();
         Drawable::FinishLoading();
@@ -697,12 +791,17 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
                 break;
         }
     }
+    // The readers after the chips' look at nothing before where the chips ended.
+    release(camsEnd, pos);
     {
         Vu_timer_Object t("Load view and MCU");
         view.RestoreViewSettings(lines, pos);
         view.LoadMcuBlock(lines, pos);
         view.LoadStateDrivenBlock(lines, pos);
     }
+    // Nothing reads the lines from here on.
+    if (owned)
+        std::vector<std::string>().swap(*owned);
     {
         Vu_timer_Object t("LoadEnd");
         Drawable::FinishLoading();
@@ -753,6 +852,15 @@ std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std:
     return std::string();
 }
 
+} // namespace
+
+std::string LoadCircuitLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
+                             const std::vector<std::string>& lines, vemo::WireList& wireList,
+                             const vemo::DesignTextLimits& limits)
+{
+    return loadLines(view, grafUtil, path, lines, nullptr, wireList, limits);
+}
+
 std::string LoadCircuitFile(VEMOViewModel& view, GrafUtil* grafUtil, const std::string& path,
                             vemo::WireList& wireList, const vemo::DesignTextLimits& limits)
 {
@@ -767,5 +875,5 @@ std::string LoadCircuitFile(VEMOViewModel& view, GrafUtil* grafUtil, const std::
         return wrap(notCompatible(path) + "\\par\n" + escaped(error));
     if (rc != 0)
         return wrap(notCompatible(path));
-    return LoadCircuitLines(view, grafUtil, path, lines, wireList, limits);
+    return loadLines(view, grafUtil, path, lines, &lines, wireList, limits);
 }

@@ -6,6 +6,7 @@
 #include "foundation/id_table.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,13 @@ std::string DesignObjectsOverLimit(size_t objects, const DesignTextLimits& limit
 // They are counted as the reader counts: every byte, every line (text after the last newline is one
 // more), the bytes of each line before its newline.
 std::string DesignTextOverLimits(const std::vector<std::string>& lines, const DesignTextLimits& limits = {});
+// The same count made element by element.
+struct DesignTextCount
+{
+    size_t bytes = 0, lines = 0, run = 0, longest = 0;
+    void Add(const std::string& element);
+    std::string Over(const DesignTextLimits& limits = {}) const;
+};
 // Lines longer than this show the compression warning (they are written whole all the same).
 inline constexpr size_t kLongestCompressedLine = 1024;
 
@@ -73,6 +81,14 @@ void discardPrefetchedDesign();
 // reason naming the limit.
 bool writeStoredDesign(const std::string& path, const std::vector<std::string>& lines,
                        std::string* reason = nullptr, const DesignTextLimits& limits = {});
+// The same for bytes already in the stored form.
+bool writeStoredBytes(const std::string& path, const std::string& stored, std::string* reason = nullptr);
+// The stored form of the view's design, its lines compressed as they are made (the whole array of
+// them is never held); the reason in reason when its text passes a limit or cannot be compressed.
+// warnOfLongLines shows the compression warning for every line over 1024 bytes.
+enum class StoreResult { Stored, OverLimit, NotCompressed, None };
+StoreResult storeDesign(VEMOViewModel& view, std::string& stored, std::string* reason = nullptr,
+                        const DesignTextLimits& limits = {}, bool warnOfLongLines = false);
 
 // The index of the version line: the first line with a word, when that word is the version keyword;
 // -1 otherwise.
@@ -91,6 +107,10 @@ bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view,
 std::string DesignVersionLine(const std::string& version);
 // Builds the line array only.
 void BuildCircuitLines(VEMOViewModel& view, std::vector<std::string>& lines);
+// The same lines in pieces, in file order (the version line and warning, each CAM's record, the
+// wiring, the chips with the view block and the code-generation blocks), each handed to take as it is
+// made; take may empty the piece.
+void BuildCircuitPieces(VEMOViewModel& view, const std::function<void(std::vector<std::string>&)>& take);
 // Compresses, scrambles and writes a line array, with the warning box for a line over 1024 bytes.
 bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& lines,
                        std::string* reason = nullptr, const vemo::DesignTextLimits& limits = {});

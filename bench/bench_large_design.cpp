@@ -13,8 +13,13 @@
 // when the step grows no faster than linearly. Then the peak memory, and per chip the objects (ids) and
 // the design text as the reader reads it.
 //   bench_large_design [--sizes 1,10,100,300] [--repeat N]   (N runs of each size: the fastest)
-//   bench_large_design --chips N [--keep PATH]   (one design, its figures as "name<TAB>value" lines;
-//                                                  the saved design copied to PATH)
+//   bench_large_design --open PATH [--simulate]   (the open of a design alone, in a new program: its
+//                                                  time, the heap before and after it and the resident
+//                                                  peak of the open; then 1 ms of it)
+//   bench_large_design --chips N [--keep DIR]    (one design, its figures as "name<TAB>value" lines;
+//                                                  what it wrote copied to DIR: the design as saved
+//                                                  and saved again after the open, the configuration
+//                                                  files and the C code)
 #include "BenchProgram.h"
 
 #include "app/CamPlacement.h"
@@ -48,16 +53,21 @@
 #include "wiring/WiringOperations.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QProcess>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -165,6 +175,23 @@ double since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// 1 ms of the design, headless. Kept out of line so that a profiler can count it alone
+// (callgrind --toggle-collect='*simulateOneMillisecond*').
+[[gnu::noinline]] void simulateOneMillisecond(BenchProgram& p)
+{
+    VEMOViewModel& model = p.view->Model();
+    SimulationView run;
+    run.simulationStartTime = 0;
+    run.simulationEndTime = 0.001;
+    run.wires = model.wireList;
+    run.probeList = model.probeList;
+    run.generatorList = model.generatorList;
+    simulator sim("sim", p.view->GetGrafUtil(), &run);
+    const std::string result = sim.runSimulator(run.wires);
+    if (!result.empty())
+        fail("simulation: " + result);
+}
+
 // One design of n chips; each step's seconds on its own line, then the peak memory in kB.
 int runOne(int n, const std::string& keepAt)
 {
@@ -201,18 +228,17 @@ int runOne(int n, const std::string& keepAt)
         if (!frame.SaveAs(doc, path))
             fail("the save failed");
         t["save"] = since(start);
-        if (!keepAt.empty() && !QFile::copy(QString::fromStdString(path), QString::fromStdString(keepAt)))
-            fail("cannot copy the design to " + keepAt);
         // What the design holds: its objects (their ids) and its text as the reader reads it.
         objects = id_table::Global()->GetLiveObjectCount();
         {
-            std::vector<std::string> text;
-            std::string error;
-            if (vemo::readDesignLines(path, text, error) != 0)
-                fail("the saved design does not read: " + error);
-            textLines = text.size();
-            for (const std::string& l : text)
-                textBytes += l.size();
+            // Counted as the lines are made, so that the count holds none of them.
+            vemo::DesignTextCount count;
+            BuildCircuitPieces(model, [&count](std::vector<std::string>& piece) {
+                for (const std::string& l : piece)
+                    count.Add(l);
+            });
+            textLines = count.lines + (count.run > 0 ? 1 : 0);
+            textBytes = count.bytes;
         }
 
         start = Clock::now();
@@ -223,6 +249,9 @@ int runOne(int n, const std::string& keepAt)
         t["open"] = since(start);
         if (int(Singleton<ChipManager>::Instance()->GetChipCount()) != n)
             fail(vemo::strFormat("the open brought back %d of %d chips", Singleton<ChipManager>::Instance()->GetChipCount(), n));
+        // The design opened, saved again, beside the first save.
+        if (!keepAt.empty() && !BuildAndWriteCircuitFile(p.root + "Reopened.vmo", model))
+            fail("the opened design was not saved");
 
         ChipManager& chips = *Singleton<ChipManager>::Instance();
         start = Clock::now();
@@ -259,18 +288,7 @@ int runOne(int n, const std::string& keepAt)
         t["C code"] = since(start);
 
         start = Clock::now();
-        SimulationView run;
-        run.simulationStartTime = 0;
-        run.simulationEndTime = 0.001;
-        run.wires = model.wireList;
-        run.probeList = model.probeList;
-        run.generatorList = model.generatorList;
-        {
-            simulator sim("sim", p.view->GetGrafUtil(), &run);
-            const std::string result = sim.runSimulator(run.wires);
-            if (!result.empty())
-                fail("simulation: " + result);
-        }
+        simulateOneMillisecond(p);
         t["1 ms simulation"] = since(start);
 
         // One chip with its cells, stages and wires, pasted beside the others.
@@ -344,6 +362,14 @@ int runOne(int n, const std::string& keepAt)
             fail("File New failed");
         QApplication::processEvents();
         t["close"] = since(start);
+        // What the run wrote: the two saves, the configuration files and the C code.
+        if (!keepAt.empty())
+            for (const QFileInfo& f : QDir(QString::fromStdString(p.root)).entryInfoList(QDir::Files)) {
+                const QString to = QString::fromStdString(keepAt) + "/" + f.fileName();
+                QFile::remove(to);
+                if (!QFile::copy(f.filePath(), to))
+                    fail("cannot copy " + f.filePath().toStdString() + " to " + keepAt);
+            }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%d chips: %s\n", n, e.what());
         for (const std::string& m : messages)
@@ -356,6 +382,70 @@ int runOne(int n, const std::string& keepAt)
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak\t%ld\n", usage.ru_maxrss);
     std::printf("objects\t%d\ntext lines\t%zu\ntext bytes\t%zu\n", objects, textLines, textBytes);
+    std::fflush(stdout);
+    return 0;
+}
+
+// Heap in use (bytes).
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// The resident high-water mark (kB), and its reset to what is resident now.
+long residentPeak()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    return 0;
+}
+bool resetResidentPeak()
+{
+    QFile refs("/proc/self/clear_refs");
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// One open of a design in a new program: the heap before and after it and the resident peak of the
+// open itself, as "name<TAB>value" lines.
+int openOne(const std::string& path, bool simulate)
+{
+    BenchProgram p(true);
+    CMainFrame& frame = *p.frame;
+    p.view->Model().ClearWorkspace();
+    QApplication::processEvents();
+    malloc_trim(0);
+    const size_t before = heapInUse();
+    const bool reset = resetResidentPeak();
+    const long residentBefore = residentPeak();
+    const auto start = Clock::now();
+    if (!frame.OpenDocumentFile(frame.GetDocument(), path)) {
+        std::fprintf(stderr, "the open of %s failed: %s\n", path.c_str(), p.view->GetLastLoadReport().c_str());
+        return 1;
+    }
+    p.view->viewport()->repaint();
+    QApplication::processEvents();
+    const double seconds = since(start);
+    const long peak = residentPeak();
+    malloc_trim(0);
+    std::printf("open\t%.6f\nchips\t%d\nheap before kB\t%zu\nheap after kB\t%zu\n", seconds,
+                Singleton<ChipManager>::Instance()->GetChipCount(), before >> 10, heapInUse() >> 10);
+    if (reset)
+        std::printf("resident before kB\t%ld\nresident peak kB\t%ld\n", residentBefore, peak);
+    if (simulate) {
+        try {
+            const auto run = Clock::now();
+            simulateOneMillisecond(p);
+            std::printf("1 ms simulation\t%.6f\n", since(run));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
     std::fflush(stdout);
     return 0;
 }
@@ -376,16 +466,24 @@ int main(int argc, char** argv)
 {
     std::vector<int> sizes = {1, 10, 100, 300};
     int repeat = 1, chips = 0;
-    std::string keepAt;
+    std::string keepAt, openPath;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--chips"))
             chips = std::stoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--keep"))
             keepAt = argv[i + 1];
+        if (!std::strcmp(argv[i], "--open"))
+            openPath = argv[i + 1];
         if (!std::strcmp(argv[i], "--sizes"))
             sizes = parseSizes(argv[i + 1]);
         if (!std::strcmp(argv[i], "--repeat"))
             repeat = std::max(1, std::stoi(argv[i + 1]));
+    }
+    if (!openPath.empty()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        return openOne(openPath, std::find(argv, argv + argc, std::string("--simulate")) != argv + argc);
     }
     if (chips > 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -395,54 +493,92 @@ int main(int argc, char** argv)
         vemo::runExitSequence();
         return rc;
     }
-    // Per size: the fastest of the runs for each step, the largest peak.
+    // Per size: the fastest of the runs for each step, the largest peaks. Each run keeps what it wrote
+    // in a folder of its own, and a program of its own opens its saved design once more.
     std::map<int, std::map<std::string, double>> figures;
+    const auto take = [&figures](int n, const QByteArray& output) {
+        std::stringstream out(output.toStdString());
+        std::string name, value;
+        while (std::getline(out, name, '\t') && std::getline(out, value)) {
+            const double v = std::stod(value);
+            auto& f = figures[n];
+            if (name == "peak" || name.find(" kB") != std::string::npos)
+                f[name] = std::max(f[name], v);
+            else
+                f[name] = f.count(name) ? std::min(f[name], v) : v;
+        }
+    };
+    const auto run = [&argv](const QStringList& args, QByteArray& output) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QString::fromLocal8Bit(argv[0]), args);
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            return false;
+        output = child.readAllStandardOutput();
+        return true;
+    };
     for (int n : sizes)
         for (int r = 0; r < repeat; ++r) {
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QString::fromLocal8Bit(argv[0]), {"--chips", QString::number(n)});
-            if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            QTemporaryDir kept;
+            QByteArray output;
+            if (!run({"--chips", QString::number(n), "--keep", kept.path()}, output)) {
                 std::fprintf(stderr, "the run of %d chips failed\n", n);
                 return 1;
             }
-            std::stringstream out(child.readAllStandardOutput().toStdString());
-            std::string name, value;
-            while (std::getline(out, name, '\t') && std::getline(out, value)) {
-                const double v = std::stod(value);
-                auto& f = figures[n];
-                if (name == "peak")
-                    f[name] = std::max(f[name], v / 1024.0);
-                else
-                    f[name] = f.count(name) ? std::min(f[name], v) : v;
+            take(n, output);
+            if (!run({"--open", kept.path() + "/Large.vmo"}, output)) {
+                std::fprintf(stderr, "the open of the %d-chip design failed\n", n);
+                return 1;
             }
+            // The open's own figures under names of their own.
+            output.replace("open\t", "open alone\t");
+            take(n, output);
         }
-    const bool ratio = figures.count(10) && figures.count(300);
-    std::printf("%-20s", "step");
+    // Per chip at n over per chip at 10, when both ran.
+    std::vector<int> over;
+    for (int n : {100, 300})
+        if (figures.count(10) && figures.count(n))
+            over.push_back(n);
+    std::printf("%-22s", "step");
     for (int n : sizes)
-        std::printf("%14s", (std::to_string(n) + (n == 1 ? " chip" : " chips")).c_str());
-    std::printf("%s\n", ratio ? "  300/10" : "");
-    std::printf("%-20s", "");
+        std::printf("%13s", (std::to_string(n) + (n == 1 ? " chip" : " chips")).c_str());
+    for (int n : over)
+        std::printf("%8s", (std::to_string(n) + "/10").c_str());
+    std::printf("\n%-22s", "");
     for (int n : sizes)
-        std::printf("%14s", n == 1 ? "ms" : "ms per chip");
+        std::printf("%13s", n == 1 ? "ms" : "ms per chip");
     std::printf("\n");
-    for (const char* step : kSteps) {
-        std::printf("%-20s", step);
+    // One row: the value per chip at every size (the whole at one chip), its ratios to 10 chips.
+    const auto row = [&](const char* name, const std::string& key, double scale, const char* format) {
+        std::printf("%-22s", name);
         for (int n : sizes)
-            std::printf("%14.2f", 1000.0 * figures[n][step] / n);
-        if (ratio && figures[10][step] > 0)
-            std::printf("%8.2f", (figures[300][step] / 300) / (figures[10][step] / 10));
-        std::printf("\n");
-    }
-    const auto row = [&](const char* name, const char* key, double scale, bool perChip) {
-        std::printf("%-20s", name);
-        for (int n : sizes)
-            std::printf("%14.1f", figures[n][key] * scale / (perChip ? n : 1));
+            std::printf(format, figures[n][key] * scale / n);
+        for (int n : over)
+            if (figures[10][key] > 0)
+                std::printf("%8.2f", (figures[n][key] / n) / (figures[10][key] / 10));
+            else
+                std::printf("%8s", "");
         std::printf("\n");
     };
-    row("peak memory MB", "peak", 1.0, false);
-    row("objects per chip", "objects", 1.0, true);
-    row("text lines per chip", "text lines", 1.0, true);
-    row("text KB per chip", "text bytes", 1.0 / 1024, true);
+    for (const char* step : kSteps)
+        row(step, step, 1000.0, "%13.2f");
+    std::printf("\n%-22s", "memory");
+    for (int n : sizes)
+        std::printf("%13s", n == 1 ? "MB" : "MB per chip");
+    std::printf("\n");
+    row("peak of the run", "peak", 1.0 / 1024, "%13.2f");
+    // The open alone: what it takes above the empty program at its peak, what the design holds after it.
+    for (int n : sizes) {
+        auto& f = figures[n];
+        f["open peak"] = f["resident peak kB"] - f["resident before kB"];
+        f["held"] = f["heap after kB"] - f["heap before kB"];
+    }
+    row("peak of the open", "open peak", 1.0 / 1024, "%13.2f");
+    row("held after the open", "held", 1.0 / 1024, "%13.2f");
+    std::printf("\n");
+    row("open alone (ms)", "open alone", 1000.0, "%13.2f");
+    row("objects", "objects", 1.0, "%13.1f");
+    row("text lines", "text lines", 1.0, "%13.1f");
+    row("text KB", "text bytes", 1.0 / 1024, "%13.1f");
     return 0;
 }

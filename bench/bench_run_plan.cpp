@@ -5,9 +5,10 @@
 // time is the difference of a run of 3 ms and one of 1 ms over their difference in steps, so the run's
 // preparation and first steps drop out.
 //
-// BM_StepPerChip builds designs of 1, 10, 30 and 100 chips (each an input cell with a sine generator, 8
-// GainInv in a chain, the output cell) and gives the step's cost per chip beside its floor's, and beside the
-// 1-chip figure (x_1chip); and a run of two steps per chip, the run's set-up.
+// BM_StepPerChip builds designs of 1, 10, 30, 100 and 300 chips (each an input cell with a sine generator,
+// 8 GainInv in a chain, the output cell) and gives the step's cost per chip beside its floor's, beside the
+// 1-chip figure (x_1chip) and beside the 10-chip figure (x_10chip); and a run of two steps per chip, the
+// run's set-up.
 //
 // BM_TwoChipsAgainstToday starts bench/sim_run of this build and the sim_run that VEMO_BASELINE_SIM_RUN
 // names (the same driver built from an earlier tree), one after the other, on 100 ms of TwoChips: the
@@ -497,6 +498,11 @@ double& oneChipStepNs()
     static double ns = 0;
     return ns;
 }
+double& tenChipStepNs()
+{
+    static double ns = 0;
+    return ns;
+}
 
 // The step of a design of n chips per chip, beside its floor per chip: runs of T and 3 T (T a millisecond,
 // a tenth of it per chip past 10 chips, so that every size runs about as many chip steps). The figures
@@ -541,16 +547,20 @@ void BM_StepPerChip(benchmark::State& state)
     const double floorChipNs = *std::min_element(floorNs.begin(), floorNs.end());
     if (chips == 1)
         oneChipStepNs() = chipStepNs;
+    if (chips == 10)
+        tenChipStepNs() = chipStepNs;
     state.counters["chip_step_ns"] = chipStepNs;
     state.counters["floor_chip_ns"] = floorChipNs;
     state.counters["x_floor"] = chipStepNs / floorChipNs;
     if (oneChipStepNs() > 0)
         state.counters["x_1chip"] = chipStepNs / oneChipStepNs();
+    if (chips > 10 && tenChipStepNs() > 0)
+        state.counters["x_10chip"] = chipStepNs / tenChipStepNs();
     state.counters["setup_chip_us"] = *std::min_element(setUpUs.begin(), setUpUs.end());
     state.counters["sim_s_per_s"] = dt / (1e-9 * chipStepNs * chips);
     state.SetLabel(std::to_string(chips) + " chips of " + std::to_string(kChainLength) + " GainInv");
 }
-BENCHMARK(BM_StepPerChip)->Arg(1)->Arg(10)->Arg(30)->Arg(100)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepPerChip)->Arg(1)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 // One sim_run process: its run's seconds (as it prints them) and its peak memory in MB.
 bool runProcess(const std::string& program, double& seconds, double& peakMb)

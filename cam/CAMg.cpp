@@ -70,7 +70,6 @@ CAMg::CAMg(const std::string& name, int typeCode) : myCurrentDialogItemList(this
     myParser = std::make_unique<ip_parse>(KeywordTable, " \t");
     myLineReader = std::make_unique<cStdioFileArray>();
     myContactsCreated = 0;
-    myDefaultBitmap = std::make_unique<anbitmap>("DEFAULT");
     myMcuProgrammable = std::make_unique<McuProgrammable>();
     myMcuCode = vemo::hostCodeHooks().MakeCode();
     myNotApprovedText = "This is NOT an Quorlex Approved CAM";
@@ -90,7 +89,6 @@ CAMg::~CAMg()
     myOwnRun.reset();
     preDestroy();
     deallocateAllChipResourcesThatI_Use();
-    myDefaultBitmap.reset();
     myBitmaps.clear();
     myLineDrawings.clear();
     myNetlists.clear();
@@ -149,23 +147,23 @@ Drawable* CAMg::GetOwnerChip()
     return vemo::sheetHost().GetActiveChip(true);
 }
 
-void CAMg::AddBitmap(std::unique_ptr<anbitmap> b)
+void CAMg::AddBitmap(std::shared_ptr<const anbitmap> b)
 {
     myBitmaps.push_back(std::move(b));
 }
-void CAMg::AddLineDrawing(std::unique_ptr<LineDrawing> d)
+void CAMg::AddLineDrawing(std::shared_ptr<const LineDrawing> d)
 {
     myLineDrawings.push_back(std::move(d));
 }
-void CAMg::AddNetlist(std::unique_ptr<Netlist> n)
+void CAMg::AddNetlist(std::shared_ptr<const Netlist> n)
 {
     myNetlists.push_back(std::move(n));
 }
-void CAMg::AddDialogItemList(std::unique_ptr<DialogItemList> l)
+void CAMg::AddDialogItemList(std::shared_ptr<const DialogItemList> l)
 {
     myDialogItemLists.push_back(std::move(l));
 }
-void CAMg::AddNote(std::unique_ptr<ipNote> n)
+void CAMg::AddNote(std::shared_ptr<const ipNote> n)
 {
     myNotes.push_back(std::move(n));
 }
@@ -224,8 +222,9 @@ bool CAMg::TakeCommitDialogAtOnce()
 
 void CAMg::InvalidateCurrentSymbol()
 {
-    myCurrentBitmap = nullptr;
+    myCurrentBitmap.reset();
     myCombinedLineDrawing.reset();
+    myCombinedSources.clear();
 }
 
 std::string CAMg::GetLibraryName()

@@ -234,6 +234,9 @@ public:
     void WriteDefinitionText(std::vector<std::string>& lines, const std::vector<std::string>& libraryBlock,
                              const std::vector<std::string>& variableBlocks);
     int loadDatafromStringArray(const std::vector<std::string>& lines, int& index, int end);
+    // The same; the record's lines but its last (the next record's reader holds it) are moved out of
+    // taken (the same array as lines) when it is given.
+    int loadRecord(const std::vector<std::string>& lines, std::vector<std::string>* taken, int& index, int end);
     void TakeDialogSnapshot();
     void RestoreDialogSnapshot();
 
@@ -247,12 +250,12 @@ public:
     bool BuildScaledSymbolBitmaps(bool force);
     bool CreateSymbolDeviceBitmap();
     void RefreshSymbol();
-    anbitmap* GetCurrentBitmap();
+    const anbitmap* GetCurrentBitmap();
     void BuildCurrentLineDrawing();
     LineDrawing* GetCombinedLineDrawing();
     void DrawCurrentLineDrawing();
-    LineDrawing* FindLineDrawing(const std::string& name) const;
-    Netlist* FindNetlist(const std::string& name) const;
+    const LineDrawing* FindLineDrawing(const std::string& name) const;
+    const Netlist* FindNetlist(const std::string& name) const;
     Contact* FindContactByName(const std::string& name) const;
     DPoint MoveByOffset(const DPoint& offset);
     DPoint MoveByDeviceOffset(POINT offset);
@@ -347,11 +350,13 @@ public:
     // Small operations
     // The owner chip; without an owner, the view's active chip (made active when none is).
     Drawable* GetOwnerChip();
-    void AddBitmap(std::unique_ptr<anbitmap> b);
-    void AddLineDrawing(std::unique_ptr<LineDrawing> d);
-    void AddNetlist(std::unique_ptr<Netlist> n);
-    void AddDialogItemList(std::unique_ptr<DialogItemList> l);
-    void AddNote(std::unique_ptr<ipNote> n);
+    // The parts of the definition are shared by every CAM whose definition holds the same lines; none
+    // of them refers to a CAM.
+    void AddBitmap(std::shared_ptr<const anbitmap> b);
+    void AddLineDrawing(std::shared_ptr<const LineDrawing> d);
+    void AddNetlist(std::shared_ptr<const Netlist> n);
+    void AddDialogItemList(std::shared_ptr<const DialogItemList> l);
+    void AddNote(std::shared_ptr<const ipNote> n);
     void DeleteContacts();
     void ResetLineReader();
     void AppendError(const std::string& text) { myErrorText += text; }
@@ -397,7 +402,7 @@ public:
     {
         return myCurrentDialogItemList.GetRadios();
     }
-    Netlist* GetCurrentNetlist() const;
+    const Netlist* GetCurrentNetlist() const;
 
     // Accessors
     std::string GetModuleName() const { return myModuleName; }
@@ -413,15 +418,15 @@ public:
     int GetSimStepMode() const { return mySimStepMode; }
     const std::string& GetDialogEquations() const { return myDialogEquations; }
     const std::string& GetSimEquations() const { return mySimEquations; }
-    const std::vector<std::unique_ptr<anbitmap>>& GetBitmaps() const { return myBitmaps; }
-    const std::vector<std::unique_ptr<LineDrawing>>& GetLineDrawings() const { return myLineDrawings; }
-    const std::vector<std::unique_ptr<Netlist>>& GetNetlists() const { return myNetlists; }
-    const std::vector<std::unique_ptr<DialogItemList>>& GetDialogItemLists() const
+    const std::vector<std::shared_ptr<const anbitmap>>& GetBitmaps() const { return myBitmaps; }
+    const std::vector<std::shared_ptr<const LineDrawing>>& GetLineDrawings() const { return myLineDrawings; }
+    const std::vector<std::shared_ptr<const Netlist>>& GetNetlists() const { return myNetlists; }
+    const std::vector<std::shared_ptr<const DialogItemList>>& GetDialogItemLists() const
     {
         return myDialogItemLists;
     }
-    const std::vector<std::unique_ptr<ipNote>>& GetNotes() const { return myNotes; }
-    const std::vector<std::unique_ptr<ipRevisionHistoryEntry>>& GetRevisionHistory() const
+    const std::vector<std::shared_ptr<const ipNote>>& GetNotes() const { return myNotes; }
+    const std::vector<std::shared_ptr<const ipRevisionHistoryEntry>>& GetRevisionHistory() const
     {
         return myRevisionHistory;
     }
@@ -547,14 +552,24 @@ protected:
     std::unique_ptr<ip_parse> myParser;
     std::unique_ptr<cStdioFileArray> myLineReader;
     std::string myCurrentFileName;
-    std::vector<std::unique_ptr<anbitmap>> myBitmaps;
-    std::vector<std::unique_ptr<LineDrawing>> myLineDrawings;
-    std::vector<std::unique_ptr<Netlist>> myNetlists;
-    std::vector<std::unique_ptr<DialogItemList>> myDialogItemLists;
-    std::vector<std::unique_ptr<ipNote>> myNotes;
-    std::vector<std::unique_ptr<ipRevisionHistoryEntry>> myRevisionHistory;
-    anbitmap* myCurrentBitmap = nullptr;
+    std::vector<std::shared_ptr<const anbitmap>> myBitmaps;
+    std::vector<std::shared_ptr<const LineDrawing>> myLineDrawings;
+    std::vector<std::shared_ptr<const Netlist>> myNetlists;
+    std::vector<std::shared_ptr<const DialogItemList>> myDialogItemLists;
+    std::vector<std::shared_ptr<const ipNote>> myNotes;
+    std::vector<std::shared_ptr<const ipRevisionHistoryEntry>> myRevisionHistory;
+    // The CAM the definition's readers tell of the variables they declare: the CAM itself, or while a
+    // section is read to be kept, the one that records what they told.
+    vemo::CamHost* myReadHost = nullptr;
+    vemo::CamHost& readHost() { return myReadHost ? *myReadHost : *this; }
+    // The entries of the revision block being read, in file order; each is put in front of the first
+    // one it is newer than.
+    std::vector<std::shared_ptr<const ipRevisionHistoryEntry>> myRevisionsRead;
+    void insertRevisionEntry(std::shared_ptr<const ipRevisionHistoryEntry> entry);
+    std::shared_ptr<const anbitmap> myCurrentBitmap;
     std::unique_ptr<LineDrawing> myCombinedLineDrawing;
+    // The line drawings merged into it, in order.
+    std::vector<std::shared_ptr<const LineDrawing>> myCombinedSources;
     std::unique_ptr<McuProgrammable> myMcuProgrammable;
     vemo::HostCodePtr myMcuCode{nullptr, nullptr};
     GenericVariableCollection myGenericVariables;
@@ -570,7 +585,6 @@ protected:
     void noteBoxChange(const RECT& was);
     RECT myBoundingRect{};
     int32_t myContactsCreated = 0;
-    std::unique_ptr<anbitmap> myDefaultBitmap;
     double myClockFrequency[4] = {1000000.0, 1000000.0, 1000000.0, 1000000.0};
     int32_t myFeedthrough = 1;
     int32_t mySimEquationSet = 0;
@@ -588,6 +602,11 @@ protected:
     std::unique_ptr<ShoppingListArray> myClaimedShoppingLists;
     std::unique_ptr<std::vector<int>> myClaimedCabs;
     std::vector<int> myCellCabs;
+    // The last cell sub-net list, load values and component list built from the current netlist;
+    // the next build replaces them.
+    std::vector<std::string> myCellSubNet;
+    std::unique_ptr<std::vector<int>> myCellLoads;
+    std::unique_ptr<ShoppingList> myCellNeeds;
     std::string myClaimChipName;
     int32_t myClaimChip = 0;
     std::string myNotApprovedText;
@@ -605,6 +624,9 @@ CAMg* GetFirstCAMaFromStringArray(const std::vector<std::string>& lines, int& in
 // The next CAM re-created from a record at or after index (an io_cells object for input/output
 // cells), or null; the index moves past the record only when its definition was read.
 CAMg* GetNextCAMaFromStringArray(const std::vector<std::string>& lines, int& index);
+// The same, moving the record's lines but its ENDMODULE: line out of the array into the CAM's reader:
+// they are left empty.
+CAMg* TakeNextCAMFromStringArray(std::vector<std::string>& lines, int& index);
 
 // Appends text to a file ("a+"); nothing happens when it cannot be opened.
 void AppendStringToFile(const std::string& path, const std::string& text);

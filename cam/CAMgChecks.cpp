@@ -67,7 +67,7 @@ bool CAMg::UpdateDesignRuleStatus()
 
 bool CAMg::CheckClockConfiguration()
 {
-    Netlist* net = GetCurrentNetlist();
+    const Netlist* net = GetCurrentNetlist();
     chip* c = dynamic_cast<chip*>(GetOwnerChip());
     if (!net || !c)
         return true;
@@ -116,7 +116,7 @@ bool CAMg::CheckClockConfiguration()
 
 bool CAMg::CheckClockRatios()
 {
-    Netlist* net = GetCurrentNetlist();
+    const Netlist* net = GetCurrentNetlist();
     if (!net)
         return true;
     bool ok = true;
@@ -204,7 +204,7 @@ bool CAMg::ReportConnectionProblems()
 
 bool CAMg::ComputeFeedthroughFlag()
 {
-    Netlist* net = GetCurrentNetlist();
+    const Netlist* net = GetCurrentNetlist();
     if (!net || net->GetInputs().empty())
         return true;
     bool inFirst = false, inSecond = false, outFirst = false, outSecond = false;

@@ -62,22 +62,23 @@ bool CAMg::GetCellSubNetList(int cellNumber, std::vector<std::string>*& lines, s
 {
     lines = nullptr;
     loads = nullptr;
-    Netlist* net = GetCurrentNetlist();
+    const Netlist* net = GetCurrentNetlist();
     if (!net || cellNumber < 1 || cellNumber > int(net->GetCells().size()))
         return false;
-    net->BuildCellSubNetList(cellNumber);
-    // The netlist keeps owning both; its next build replaces them.
-    lines = const_cast<std::vector<std::string>*>(net->GetSubNetList());
-    loads = const_cast<std::vector<int>*>(net->GetLoadValues());
+    net->BuildCellSubNetList(this, cellNumber, myCellSubNet, myCellLoads);
+    // The CAM keeps owning both; its next build replaces them.
+    lines = &myCellSubNet;
+    loads = myCellLoads.get();
     return true;
 }
 
 ShoppingList* CAMg::GetCellShoppingList(int cellNumber)
 {
-    Netlist* net = GetCurrentNetlist();
+    const Netlist* net = GetCurrentNetlist();
     if (!net || cellNumber < 1 || cellNumber > int(net->GetCells().size()))
         return nullptr;
-    return net->BuildCellShoppingList(cellNumber);
+    myCellNeeds = net->BuildCellShoppingList(this, cellNumber);
+    return myCellNeeds.get();
 }
 
 ShoppingListArray* CAMg::GetShoppingLists()
@@ -207,7 +208,7 @@ int CAMg::GetAllocatedCab(int index)
 int CAMg::GetCellCabPairs(const std::string& contactName, std::vector<int>& cellCabs,
                           std::vector<int>& claimedCabs)
 {
-    Netlist* net = GetCurrentNetlist();
+    const Netlist* net = GetCurrentNetlist();
     if (!net)
         return 0;
     std::vector<int> cells;
@@ -248,7 +249,7 @@ std::vector<std::string>* CAMg::BuildSubNetConnectionList()
     for (const std::string& line : contactConnectionLines(*this))
         out->push_back(line);
 
-    Netlist* net = GetCurrentNetlist();
+    const Netlist* net = GetCurrentNetlist();
     if (!net)
         return out;
     // (name, 0-based cell) of every sub-net input and output, sorted by name, cells in list order.

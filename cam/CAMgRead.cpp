@@ -240,13 +240,115 @@ bool CAMg::readWordBlock(ip_parse& parser, int endToken, int maxLine, std::vecto
 
 // ---- sections read before ----
 
+namespace {
+
+// One variable the definition's readers told the CAM of.
+struct HostCall
+{
+    enum Kind { Int, Double, String, LookUpTable } kind;
+    std::string name;
+    int intValue = 0;
+    double doubleValue = 0;
+    std::string text;
+};
+
+// Passes everything on to the CAM and records what the readers tell it, in order.
+class RecordingHost : public vemo::CamHost
+{
+public:
+    explicit RecordingHost(vemo::CamHost& cam) : myCam(cam) {}
+
+    bool SetIntVariable(const std::string& name, int value) override
+    {
+        myCalls.push_back({HostCall::Int, name, value, 0, {}});
+        return myCam.SetIntVariable(name, value);
+    }
+    bool GetIntVariable(const std::string& name, int& value) const override
+    {
+        return myCam.GetIntVariable(name, value);
+    }
+    bool SetDoubleVariable(const std::string& name, double value) override
+    {
+        myCalls.push_back({HostCall::Double, name, 0, value, {}});
+        return myCam.SetDoubleVariable(name, value);
+    }
+    bool GetDoubleVariable(const std::string& name, double& value) const override
+    {
+        return myCam.GetDoubleVariable(name, value);
+    }
+    bool SetStringVariable(const std::string& name, const std::string& value) override
+    {
+        myCalls.push_back({HostCall::String, name, 0, 0, value});
+        return myCam.SetStringVariable(name, value);
+    }
+    bool GetStringVariable(const std::string& name, std::string& value) const override
+    {
+        return myCam.GetStringVariable(name, value);
+    }
+    std::string GetLookUpTableName() const override { return myCam.GetLookUpTableName(); }
+    void SetLookUpTableName(const std::string& name) override
+    {
+        myCalls.push_back({HostCall::LookUpTable, name, 0, 0, {}});
+        myCam.SetLookUpTableName(name);
+    }
+    std::string GetInstanceName() const override { return myCam.GetInstanceName(); }
+    GrafUtil* GetGrafUtil() const override { return myCam.GetGrafUtil(); }
+
+    std::vector<HostCall> myCalls;
+
+private:
+    vemo::CamHost& myCam;
+};
+
+void replay(const std::vector<HostCall>& calls, vemo::CamHost& cam)
+{
+    for (const HostCall& c : calls) {
+        switch (c.kind) {
+        case HostCall::Int:
+            cam.SetIntVariable(c.name, c.intValue);
+            break;
+        case HostCall::Double:
+            cam.SetDoubleVariable(c.name, c.doubleValue);
+            break;
+        case HostCall::String:
+            cam.SetStringVariable(c.name, c.text);
+            break;
+        case HostCall::LookUpTable:
+            cam.SetLookUpTableName(c.name);
+            break;
+        }
+    }
+}
+
+// The elements a list gained from size on.
+template <class T>
+std::vector<T> tailFrom(const std::vector<T>& list, size_t size)
+{
+    return std::vector<T>(list.begin() + static_cast<std::ptrdiff_t>(size), list.end());
+}
+
+template <class T>
+void append(std::vector<T>& list, const std::vector<T>& more)
+{
+    list.insert(list.end(), more.begin(), more.end());
+}
+
+} // namespace
+
+// What a section read without error gave: the parts of the definition it added, which every CAM that
+// reads the same lines shares, and what its readers told the CAM.
 struct CAMg::KeptSection
 {
     std::vector<std::string> lines;
-    std::string text;                                   // equations
-    std::vector<std::unique_ptr<anbitmap>> bitmaps;     // symbol
-    std::vector<std::unique_ptr<LineDrawing>> drawings; // symbol
-    std::unique_ptr<McuProgrammable> program;           // CCODE
+    std::vector<HostCall> calls;
+    std::vector<std::shared_ptr<const anbitmap>> bitmaps;
+    std::vector<std::shared_ptr<const LineDrawing>> drawings;
+    std::vector<std::shared_ptr<const Netlist>> netlists;
+    std::vector<std::shared_ptr<const DialogItemList>> dialogLists;
+    std::vector<std::shared_ptr<const ipNote>> notes;
+    std::vector<std::shared_ptr<const ipRevisionHistoryEntry>> revisions;
+    std::string text;                         // equations
+    std::unique_ptr<McuProgrammable> program; // CCODE
 };
 
 namespace {
@@ -264,14 +366,15 @@ KeptSections& keptSections()
     return sections;
 }
 // The store is emptied when it would hold more.
-constexpr size_t kKeptSections = 512;
+constexpr size_t kKeptSections = 4096;
 constexpr size_t kKeptCharacters = size_t(16) << 20;
 
 } // namespace
 
 // A section reader is a function of the lines it takes after its keyword line: its tokenizer starts
-// afresh on the line after the keyword, it looks at no line past the last it takes, and what it
-// gives depends on nothing the CAM held before. So the same lines give the same section.
+// afresh on the line after the keyword, it looks at no line past the last it takes, it only adds
+// parts and tells the CAM of variables, and what it gives depends on nothing the CAM held before. So
+// the same lines give the same section.
 int CAMg::readKeptSection(int token, const std::function<int()>& read,
                           const std::function<void(KeptSection&)>& keep,
                           const std::function<void(const KeptSection&)>& reuse)
@@ -287,13 +390,28 @@ int CAMg::readKeptSection(int token, const std::function<int()>& read,
         const KeptSection& k = it->second;
         if (!reader.LinesAfterAre(start, k.lines))
             continue;
-        reuse(k);
+        replay(k.calls, *this);
+        append(myBitmaps, k.bitmaps);
+        append(myLineDrawings, k.drawings);
+        append(myNetlists, k.netlists);
+        append(myDialogItemLists, k.dialogLists);
+        append(myNotes, k.notes);
+        for (const auto& r : k.revisions)
+            insertRevisionEntry(r);
+        if (reuse)
+            reuse(k);
         reader.SetLineNumber(start + static_cast<int>(k.lines.size()));
         return 0;
     }
     const size_t errors = reader.GetErrors().size();
     const size_t errorText = myErrorText.size();
+    const size_t bitmaps = myBitmaps.size(), drawings = myLineDrawings.size(), netlists = myNetlists.size(),
+                 dialogLists = myDialogItemLists.size(), notes = myNotes.size();
+    RecordingHost recorder(*this);
+    myReadHost = &recorder;
+    myRevisionsRead.clear();
     const int result = read();
+    myReadHost = nullptr;
     const int end = reader.GetLineNumber();
     // Only a section read without a word of error is kept.
     if (result != 0 || reader.GetErrors().size() != errors || myErrorText.size() != errorText || end <= start)
@@ -309,7 +427,16 @@ int CAMg::readKeptSection(int token, const std::function<int()>& read,
     }
     if (characters > kKeptCharacters)
         return result;
-    keep(k);
+    k.calls = std::move(recorder.myCalls);
+    k.bitmaps = tailFrom(myBitmaps, bitmaps);
+    k.drawings = tailFrom(myLineDrawings, drawings);
+    k.netlists = tailFrom(myNetlists, netlists);
+    k.dialogLists = tailFrom(myDialogItemLists, dialogLists);
+    k.notes = tailFrom(myNotes, notes);
+    k.revisions = std::move(myRevisionsRead);
+    myRevisionsRead.clear();
+    if (keep)
+        keep(k);
     if (sections.byKey.size() >= kKeptSections || sections.characters + characters > kKeptCharacters) {
         sections.byKey.clear();
         sections.characters = 0;
@@ -455,9 +582,8 @@ int CAMg::LoadDataFromMacroFile(cStdioFileArray& reader)
         // block would end the saved CAM there.
         const int endLine = myLineReader->GetLineNumber();
         for (int n = moduleLine + 1; result == 0 && n < endLine; ++n) {
-            std::string text;
-            myLineReader->GetLineText(text, INT32_MAX, n);
-            if (kw::LineKeyword(text) == kw::ENDMODULE) {
+            const std::string_view text = myLineReader->GetLineView(n);
+            if (text.find("ENDMODULE") != std::string_view::npos && kw::LineKeyword(text) == kw::ENDMODULE) {
                 report(strFormat("File %s line %d: ENDMODULE: begins a line inside the CAM's text, where a "
                                  "saved design would end the CAM\n",
                                  fileName().c_str(), n));
@@ -822,46 +948,45 @@ int CAMg::parseEntryBlock(int endToken, const std::vector<int>& entryTokens,
 
 int CAMg::ParseNotes()
 {
-    return parseEntryBlock(kw::ENDNOTES, {kw::NOTETEXT}, "NOTES");
+    return readKeptSection(
+        kw::NOTES, [this] { return parseEntryBlock(kw::ENDNOTES, {kw::NOTETEXT}, "NOTES"); }, nullptr,
+        nullptr);
 }
 
 int CAMg::ParseRevisionHistory()
 {
-    return parseEntryBlock(kw::END_IP_REVISION_HISTORY, {kw::IP_REVISION_ENTRY}, "REVISION");
+    return readKeptSection(
+        kw::IP_REVISION_HISTORY,
+        [this] {
+            const int r = parseEntryBlock(kw::END_IP_REVISION_HISTORY, {kw::IP_REVISION_ENTRY}, "REVISION");
+            for (const auto& entry : myRevisionsRead)
+                insertRevisionEntry(entry);
+            return r;
+        },
+        nullptr, nullptr);
 }
 
 int CAMg::ParseSymbol()
 {
-    const size_t bitmaps = myBitmaps.size(), drawings = myLineDrawings.size();
     return readKeptSection(
         kw::SYMBOL,
-        [this] {
-            return parseEntryBlock(kw::ENDSYMBOL, {kw::BITMAP, kw::LINEDRAWING}, "SYMBOL");
-        },
-        [this, bitmaps, drawings](KeptSection& k) {
-            for (size_t i = bitmaps; i < myBitmaps.size(); ++i)
-                k.bitmaps.push_back(myBitmaps[i]->Copy());
-            for (size_t i = drawings; i < myLineDrawings.size(); ++i) {
-                const LineDrawing& d = *myLineDrawings[i];
-                k.drawings.push_back(std::make_unique<LineDrawing>(nullptr, d.GetName(), d));
-            }
-        },
-        [this](const KeptSection& k) {
-            for (const auto& b : k.bitmaps)
-                AddBitmap(b->Copy());
-            for (const auto& d : k.drawings)
-                AddLineDrawing(std::make_unique<LineDrawing>(this, d->GetName(), *d));
-        });
+        [this] { return parseEntryBlock(kw::ENDSYMBOL, {kw::BITMAP, kw::LINEDRAWING}, "SYMBOL"); }, nullptr,
+        nullptr);
 }
 
 int CAMg::ParseCircuit()
 {
-    return parseEntryBlock(kw::ENDCIRCUIT, {kw::NETLIST}, "CIRCUIT");
+    return readKeptSection(
+        kw::CIRCUIT, [this] { return parseEntryBlock(kw::ENDCIRCUIT, {kw::NETLIST}, "CIRCUIT"); }, nullptr,
+        nullptr);
 }
 
 int CAMg::ParseDialogItems()
 {
-    return parseEntryBlock(kw::ENDDIALOGITEMS, {kw::DIALOGITEMLIST}, "DIALOGITEMS");
+    return readKeptSection(
+        kw::DIALOGITEMS,
+        [this] { return parseEntryBlock(kw::ENDDIALOGITEMS, {kw::DIALOGITEMLIST}, "DIALOGITEMS"); }, nullptr,
+        nullptr);
 }
 
 template <class Entry, class Read, class Keep>
@@ -878,8 +1003,12 @@ int CAMg::readEntry(std::unique_ptr<Entry> entry, Read read, Keep keep)
 int CAMg::ReadDialogItemListEntry(const std::string& name)
 {
     return readEntry(
-        std::make_unique<DialogItemList>(this, name),
-        [this](DialogItemList& list) { return list.ReadItems(*myLineReader) != -1; },
+        std::make_unique<DialogItemList>(&readHost(), name),
+        [this](DialogItemList& list) {
+            const int r = list.ReadItems(*myLineReader);
+            list.SetCam(nullptr);
+            return r != -1;
+        },
         [this](std::unique_ptr<DialogItemList> list) {
             AddDialogItemList(std::move(list));
             return 0;
@@ -889,7 +1018,7 @@ int CAMg::ReadDialogItemListEntry(const std::string& name)
 int CAMg::ReadNetlistEntry(const std::string& name)
 {
     return readEntry(
-        std::make_unique<Netlist>(name, this),
+        std::make_unique<Netlist>(name, &readHost()),
         [this](Netlist& netlist) { return netlist.ReadFromFile(*myLineReader) != -1; },
         [this](std::unique_ptr<Netlist> netlist) {
             AddNetlist(std::move(netlist));
@@ -900,7 +1029,7 @@ int CAMg::ReadNetlistEntry(const std::string& name)
 int CAMg::ReadLineDrawingEntry(const std::string& name)
 {
     return readEntry(
-        std::make_unique<LineDrawing>(this, name),
+        std::make_unique<LineDrawing>(nullptr, name),
         [this](LineDrawing& drawing) { return drawing.readPolyLineTextFromFile(*myLineReader) != -1; },
         [this](std::unique_ptr<LineDrawing> drawing) {
             AddLineDrawing(std::move(drawing));
@@ -940,7 +1069,7 @@ int CAMg::ParseNoteText(const std::string& name)
     // grow by one line with every save.
     while (!lines.empty() && lines.back() == "\n")
         lines.pop_back();
-    auto note = std::make_unique<ipNote>();
+    auto note = std::make_shared<ipNote>();
     note->myName = name;
     note->myLines = std::move(lines);
     AddNote(std::move(note));
@@ -955,15 +1084,20 @@ int CAMg::ParseRevisionEntry(const std::string& version)
                          "END_IP_REVISION_ENTRY:"));
         return -1;
     }
-    auto entry = std::make_unique<ipRevisionHistoryEntry>();
+    auto entry = std::make_shared<ipRevisionHistoryEntry>();
     entry->myVersion = version;
     entry->myLines = std::move(lines);
+    myRevisionsRead.push_back(std::move(entry));
+    return 0;
+}
+
+void CAMg::insertRevisionEntry(std::shared_ptr<const ipRevisionHistoryEntry> entry)
+{
     auto it = myRevisionHistory.begin();
     for (; it != myRevisionHistory.end(); ++it)
-        if (CompareVersionStrings(version, (*it)->myVersion) == 1)
+        if (CompareVersionStrings(entry->myVersion, (*it)->myVersion) == 1)
             break;
     myRevisionHistory.insert(it, std::move(entry));
-    return 0;
 }
 
 int CAMg::readEquationText(int endToken, std::string& target)

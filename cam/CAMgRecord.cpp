@@ -323,30 +323,43 @@ void CAMg::Save(std::vector<std::string>& lines)
 
 int CAMg::loadDatafromStringArray(const std::vector<std::string>& lines, int& index, int end)
 {
-    myLineReader->LoadFromStringArray("reload_circuit.vmo", lines, index < 1 ? 1 : index, end);
+    return loadRecord(lines, nullptr, index, end);
+}
+
+int CAMg::loadRecord(const std::vector<std::string>& lines, std::vector<std::string>* taken, int& index, int end)
+{
+    const int first = index < 1 ? 1 : index;
+    // The lines each element holds: a clipboard piece may hold several lines, an empty one none.
+    std::vector<int> pieces;
+    for (int element = first - 1; element < end - 1 && element < static_cast<int>(lines.size()); ++element) {
+        const std::string& e = lines[static_cast<size_t>(element)];
+        int n = 0;
+        for (size_t pos = 0; pos < e.size(); ++n) {
+            const size_t nl = e.find('\n', pos);
+            pos = nl == std::string::npos ? e.size() : nl + 1;
+        }
+        pieces.push_back(n);
+    }
+    // The record's last line stays: the next record's reader holds it as its first (it is never served).
+    if (taken)
+        myLineReader->TakeFromStringArray("reload_circuit.vmo", *taken, first, end, end - 1);
+    else
+        myLineReader->LoadFromStringArray("reload_circuit.vmo", lines, first, end);
     myLineReader->SetLineNumber(index < 0 ? 0 : index);
     myCurrentFileName = "reload_circuit.vmo";
     if (LoadDataFromMacroFile(*myLineReader) != 0)
         return -1;
-    // The reader holds the elements split at their newlines (a clipboard piece may hold several lines,
-    // an empty one none): the index goes past the element that holds the reader's last line, which
-    // is not the line number itself when the two counts differ.
-    const int first = index < 1 ? 1 : index;
+    // The index goes past the element that holds the reader's last line, which is not the line number
+    // itself when the two counts differ.
     const long long last = myLineReader->GetLineNumber() - first; // the piece, counted from 0
     long long piece = 0;
-    int element = first - 1;
-    for (; element < end - 1 && element < static_cast<int>(lines.size()); ++element) {
-        const std::string& e = lines[static_cast<size_t>(element)];
-        long long pieces = 0;
-        for (size_t pos = 0; pos < e.size(); ++pieces) {
-            const size_t nl = e.find('\n', pos);
-            pos = nl == std::string::npos ? e.size() : nl + 1;
-        }
-        if (piece + pieces > last)
+    size_t element = 0;
+    for (; element < pieces.size(); ++element) {
+        if (piece + pieces[element] > last)
             break;
-        piece += pieces;
+        piece += pieces[element];
     }
-    index = element + 1;
+    index = first + static_cast<int>(element);
     return 0;
 }
 
@@ -356,7 +369,9 @@ CAMg* GetFirstCAMaFromStringArray(const std::vector<std::string>& lines, int& in
     return GetNextCAMaFromStringArray(lines, index);
 }
 
-CAMg* GetNextCAMaFromStringArray(const std::vector<std::string>& lines, int& index)
+namespace {
+
+CAMg* nextCam(const std::vector<std::string>& lines, std::vector<std::string>* taken, int& index)
 {
     static ip_parse parser(KeywordTable, " \t");
     const int n = static_cast<int>(lines.size());
@@ -367,6 +382,9 @@ CAMg* GetNextCAMaFromStringArray(const std::vector<std::string>& lines, int& ind
     int endLine = -1;
     for (int i = module; i < n; ++i) {
         const std::string& line = lines[static_cast<size_t>(i)];
+        // Both keywords looked for hold this text.
+        if (line.find("MODULE") == std::string::npos)
+            continue;
         const int32_t k = kw::LineKeyword(line);
         if (k == kw::MODULE_TYPE) {
             int pos = 0;
@@ -383,17 +401,29 @@ CAMg* GetNextCAMaFromStringArray(const std::vector<std::string>& lines, int& ind
         return nullptr;
     const std::string name = strFormat("CAMg_%d", index);
     CAMg* cam = ioCell ? new io_cells(name) : new CAMg(name, DRAWABLE_CAMG);
-    cam->myDefinitionLoaded = cam->loadDatafromStringArray(lines, index, endLine + 2);
+    cam->myDefinitionLoaded = cam->loadRecord(lines, taken, index, endLine + 2);
     if (cam->myDefinitionLoaded == 0)
         cam->ResetLineReader();
     return cam;
+}
+
+} // namespace
+
+CAMg* GetNextCAMaFromStringArray(const std::vector<std::string>& lines, int& index)
+{
+    return nextCam(lines, nullptr, index);
+}
+
+CAMg* TakeNextCAMFromStringArray(std::vector<std::string>& lines, int& index)
+{
+    return nextCam(lines, &lines, index);
 }
 
 // ---- completion after a load ----
 
 void CAMg::OnLoadComplete()
 {
-    Netlist* netlist = GetCurrentNetlist();
+    const Netlist* netlist = GetCurrentNetlist();
     if (!netlist)
         return;
     std::vector<std::string> names;

@@ -96,50 +96,47 @@ Drawable* CAMg::HitTest(int x, int y)
 
 // ---- the symbol images ----
 
-anbitmap* CAMg::GetCurrentBitmap()
+const anbitmap* CAMg::GetCurrentBitmap()
 {
     if (myCurrentBitmap)
-        return myCurrentBitmap;
+        return myCurrentBitmap.get();
     for (const auto& b : myBitmaps) {
         // A bitmap whose data give no picture is not usable; the default symbol stands in.
         if (myParser->IsWordInList(myCurrentSymbolNames, b->GetName()) && !b->ToImage().isNull()) {
-            myCurrentBitmap = b.get();
-            return myCurrentBitmap;
+            myCurrentBitmap = b;
+            return myCurrentBitmap.get();
         }
     }
-    if (!myDefaultBitmap->IsLoaded()) {
+    // One default symbol for every CAM.
+    static const std::shared_ptr<const anbitmap> defaultBitmap = [this] {
+        auto b = std::make_shared<anbitmap>("DEFAULT");
         std::vector<std::string> lines;
         WriteDefaultSymbolBitmap(lines);
-        myDefaultBitmap->readBitMapTextFromStringArray(lines);
-    }
-    if (!myDefaultBitmap->IsLoaded() || myDefaultBitmap->ToImage().isNull())
+        b->readBitMapTextFromStringArray(lines);
+        return b;
+    }();
+    if (!defaultBitmap->IsLoaded() || defaultBitmap->ToImage().isNull())
         return nullptr;
-    myCurrentBitmap = myDefaultBitmap.get();
-    return myCurrentBitmap;
+    myCurrentBitmap = defaultBitmap;
+    return myCurrentBitmap.get();
 }
 
 bool CAMg::CreateSymbolDeviceBitmap()
 {
-    anbitmap* b = GetCurrentBitmap();
-    if (!b)
-        return false;
-    QImage img = b->ToImage();
-    if (img.isNull()) {
-        b->GdiBitmap().reset();
-        return false;
-    }
-    b->GdiBitmap() = std::make_unique<QImage>(img.convertToFormat(QImage::Format_RGB32));
-    return true;
+    const anbitmap* b = GetCurrentBitmap();
+    return b && !b->ToImage().isNull();
 }
 
 void CAMg::BuildCurrentLineDrawing()
 {
+    myCombinedSources.clear();
     for (const auto& d : myLineDrawings) {
         if (FindWordInLine(d->GetName(), myCurrentSymbolNames) < 0)
             continue;
         if (!myCombinedLineDrawing)
             myCombinedLineDrawing = std::make_unique<LineDrawing>(this, "DefaultPolyLineName");
         myCombinedLineDrawing = LineDrawing::Merge(*myCombinedLineDrawing, *d);
+        myCombinedSources.push_back(d);
     }
 }
 
@@ -161,6 +158,39 @@ void CAMg::DrawCurrentLineDrawing()
     d->display(topLeft.x, topLeft.y, 1);
 }
 
+namespace {
+
+// The images of a symbol at one scale, and what they were made from: every CAM that draws the same
+// picture and lines at that scale, through the same drawing utility at the same zoom and place, shares
+// them.
+struct SymbolImages
+{
+    const GrafUtil* grafUtil = nullptr;
+    double zoom = 0, scale = 0;
+    DPoint origin;
+    COLORREF selectedColour = 0;
+    std::shared_ptr<const anbitmap> bitmap;
+    std::vector<std::shared_ptr<const LineDrawing>> drawings;
+    QImage normal, selected;
+
+    bool IsFor(const SymbolImages& o) const
+    {
+        return grafUtil == o.grafUtil && zoom == o.zoom && scale == o.scale && origin.x == o.origin.x &&
+               origin.y == o.origin.y && selectedColour == o.selectedColour && bitmap == o.bitmap &&
+               drawings == o.drawings;
+    }
+};
+
+// The images made last; emptied when it would hold more (the CAMs keep the images they took).
+std::vector<SymbolImages>& keptSymbolImages()
+{
+    static std::vector<SymbolImages> kept;
+    return kept;
+}
+constexpr size_t kKeptSymbolImages = 64;
+
+} // namespace
+
 bool CAMg::BuildScaledSymbolBitmaps(bool force)
 {
     if (!myGrafUtil)
@@ -168,55 +198,69 @@ bool CAMg::BuildScaledSymbolBitmaps(bool force)
     const double zoom = myGrafUtil->GetZoom();
     if (myScaledBitmap && myScaledSelectedBitmap && zoom == myBitmapZoom && !force)
         return true;
-    anbitmap* source = GetCurrentBitmap();
+    const anbitmap* source = GetCurrentBitmap();
     if (!source) {
         vemo::showMessage(
             vemo::MessageKind::Error,
             vemo::strFormat("Runtime error: The CAM %s did not specify a valid bitmap\n", m_Name.c_str()));
         return false;
     }
-    if (!source->GdiBitmap() && !CreateSymbolDeviceBitmap())
+    const QImage src = source->ToImage();
+    if (src.isNull())
         return false;
-    const QImage& src = *source->GdiBitmap();
     myBitmapZoom = zoom;
     myEffectiveScale = zoom * mySymbolScale;
-    // A size that rounds to nothing still keeps one pixel.
-    const int w = std::max(1, RoundToInt(src.width() * myEffectiveScale));
-    const int h = std::max(1, RoundToInt(src.height() * myEffectiveScale));
-
-    auto work = std::make_unique<QImage>(w, h, QImage::Format_RGB32);
-    auto normal = std::make_unique<QImage>(w, h, QImage::Format_RGB32);
-    auto selected = std::make_unique<QImage>(w, h, QImage::Format_RGB32);
-    work->fill(Qt::black);
-    normal->fill(Qt::black);
-    selected->fill(fromColorRef(vemo::sheetHost().GetSelectedItemColor()));
-    {
-        CDC dc(work.get());
-        dc.Painter()->drawImage(QRect(0, 0, w, h), src);
-        if (LineDrawing* lines = GetCombinedLineDrawing()) {
-            // The drawing utility draws into the work image while the lines go in, in the
-            // colours of the screen also when the symbol is built for the printout.
-            myGrafUtil->SetTargetDC(&dc);
-            const bool paper = myGrafUtil->SetPaperColours(false);
-            const DPoint origin = myGrafUtil->DeviceToLogical(0, 0, true);
-            lines->display(origin.x, origin.y, 1);
-            myGrafUtil->SetPaperColours(paper);
-            myGrafUtil->SetTargetDC(nullptr);
+    LineDrawing* lines = GetCombinedLineDrawing();
+    SymbolImages made;
+    made.grafUtil = myGrafUtil;
+    made.zoom = zoom;
+    made.scale = myEffectiveScale;
+    made.origin = myGrafUtil->DeviceToLogical(0, 0, true);
+    made.selectedColour = vemo::sheetHost().GetSelectedItemColor();
+    made.bitmap = myCurrentBitmap;
+    made.drawings = myCombinedSources;
+    std::vector<SymbolImages>& kept = keptSymbolImages();
+    auto found = std::find_if(kept.begin(), kept.end(), [&made](const SymbolImages& k) { return k.IsFor(made); });
+    if (found == kept.end()) {
+        // A size that rounds to nothing still keeps one pixel.
+        const int w = std::max(1, RoundToInt(src.width() * myEffectiveScale));
+        const int h = std::max(1, RoundToInt(src.height() * myEffectiveScale));
+        QImage work(w, h, QImage::Format_RGB32);
+        made.normal = QImage(w, h, QImage::Format_RGB32);
+        made.selected = QImage(w, h, QImage::Format_RGB32);
+        work.fill(Qt::black);
+        made.normal.fill(Qt::black);
+        made.selected.fill(fromColorRef(made.selectedColour));
+        {
+            CDC dc(&work);
+            dc.Painter()->drawImage(QRect(0, 0, w, h), src);
+            if (lines) {
+                // The drawing utility draws into the work image while the lines go in, in the
+                // colours of the screen also when the symbol is built for the printout.
+                myGrafUtil->SetTargetDC(&dc);
+                const bool paper = myGrafUtil->SetPaperColours(false);
+                lines->display(made.origin.x, made.origin.y, 1);
+                myGrafUtil->SetPaperColours(paper);
+                myGrafUtil->SetTargetDC(nullptr);
+            }
         }
+        {
+            QPainter p(&made.normal);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(0, 0, work);
+        }
+        {
+            QPainter p(&made.selected);
+            p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+            p.drawImage(0, 0, made.normal);
+        }
+        if (kept.size() >= kKeptSymbolImages)
+            kept.clear();
+        kept.push_back(std::move(made));
+        found = kept.end() - 1;
     }
-    {
-        QPainter p(normal.get());
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(0, 0, *work);
-    }
-    {
-        QPainter p(selected.get());
-        p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-        p.drawImage(0, 0, *normal);
-    }
-    work.reset();
-    myScaledBitmap = std::move(normal);
-    myScaledSelectedBitmap = std::move(selected);
+    myScaledBitmap = std::make_unique<QImage>(found->normal);
+    myScaledSelectedBitmap = std::make_unique<QImage>(found->selected);
     ++myScaledBuildCount;
     DrawSymbolBitmap(myScaledBitmap.get(), m_Origin, DPoint(0.0, 0.0));
     return true;
@@ -315,7 +359,7 @@ DPoint CAMg::MoveToDevicePoint(POINT p)
 
 // ---- lookups ----
 
-LineDrawing* CAMg::FindLineDrawing(const std::string& name) const
+const LineDrawing* CAMg::FindLineDrawing(const std::string& name) const
 {
     for (const auto& d : myLineDrawings)
         if (d->GetName() == name)
@@ -323,7 +367,7 @@ LineDrawing* CAMg::FindLineDrawing(const std::string& name) const
     return nullptr;
 }
 
-Netlist* CAMg::FindNetlist(const std::string& name) const
+const Netlist* CAMg::FindNetlist(const std::string& name) const
 {
     for (const auto& n : myNetlists)
         if (n->GetName() == name)
@@ -378,7 +422,7 @@ void CAMg::CreateContacts()
             LayOutContact(c.get());
         return;
     }
-    Netlist* net = FindNetlist(myCurrentNetlistName);
+    const Netlist* net = FindNetlist(myCurrentNetlistName);
     if (!net)
         return;
 

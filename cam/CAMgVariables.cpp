@@ -124,7 +124,7 @@ bool CAMg::SetClockedDoubleVariable(const std::string& name, int token, double v
 
 // ---- clocks ----
 
-Netlist* CAMg::GetCurrentNetlist() const
+const Netlist* CAMg::GetCurrentNetlist() const
 {
     for (const auto& n : myNetlists)
         if (n->GetName() == myCurrentNetlistName)
@@ -134,7 +134,7 @@ Netlist* CAMg::GetCurrentNetlist() const
 
 bool CAMg::IsClockUsed(int token) const
 {
-    Netlist* n = GetCurrentNetlist();
+    const Netlist* n = GetCurrentNetlist();
     if (!n)
         return false;
     const std::vector<int>& t = n->GetClockTokens();
@@ -231,7 +231,9 @@ DialogItemList* CAMg::SelectDialogItemList(const std::string& name)
     std::string wanted = lower(name);
     for (const auto& l : myDialogItemLists)
         if (lower(l->GetName()) == wanted) {
+            // The definition's list refers to no CAM; the CAM's copy refers to the CAM.
             myCurrentDialogItemList = *l;
+            myCurrentDialogItemList.SetCam(this);
             return &myCurrentDialogItemList;
         }
     return nullptr;

@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <map>
 #include <set>
-#include <tuple>
-#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -109,8 +107,6 @@ public:
     }
 
     int Run();
-    // The clock words met, in order.
-    const std::vector<std::string>& ClockWords() const { return myClockWords; }
 
 private:
     int Code() const { return myCode; }
@@ -133,7 +129,6 @@ private:
     vemo::CamWordStream myWs;
     std::string myWord;
     int myCode = -1; // the token code of myWord
-    std::vector<std::string> myClockWords;
 };
 
 int Netlist::Reader::FailTwelve()
@@ -184,7 +179,6 @@ int Netlist::Reader::Run()
             r = ReadContact(code);
         } else if (isClock(code)) {
             myNet.myClockTokens.push_back(code);
-            myClockWords.push_back(myWord);
             if (myNet.myCam)
                 myNet.myCam->SetIntVariable(myWord, 0);
             Next();
@@ -337,106 +331,12 @@ Netlist::Netlist(const std::string& name, vemo::CamHost* cam) : myName(name), my
 
 Netlist::~Netlist() = default;
 
-namespace {
-
-// A body read without error: the lines it took and what it gave. The reader is a function of those
-// lines alone (its tokenizer starts afresh on the line after the NETLIST: line), so the same lines
-// give the same netlist.
-struct ReadBody
-{
-    std::vector<std::string> lines;
-    std::vector<std::string> clockWords; // in the order they were met
-    std::vector<int> clockTokens;
-    std::vector<std::pair<std::string, std::vector<std::string>>> cells; // text, inputs then outputs
-    std::vector<std::vector<std::string>> cellOutputs;
-    std::vector<std::pair<int, std::string>> inputs, outputs;
-    std::vector<std::tuple<int, int, double>> clockRatios;
-};
-
-// The bodies read, by netlist name and first line; a design holds many CAMs of one kind with the same definition.
-std::unordered_multimap<std::string, ReadBody>& readBodies()
-{
-    thread_local std::unordered_multimap<std::string, ReadBody> bodies;
-    return bodies;
-}
-constexpr size_t kKeptBodies = 1024;
-
-} // namespace
-
 int Netlist::ReadFromFile(cStdioFileArray& reader)
 {
     myErrorText.clear();
-    const int start = reader.GetLineNumber();
-    // Bodies are kept and reused only for a netlist that holds nothing yet.
-    const bool empty = myCells.empty() && myInputs.empty() && myOutputs.empty() && myClockRatios.empty() &&
-                       myClockTokens.empty();
-    std::string key = myName + '\n';
-    key += reader.GetLineView(start + 1);
-    auto range = readBodies().equal_range(key);
-    if (!empty)
-        range.first = range.second;
-    for (auto it = range.first; it != range.second; ++it) {
-        const ReadBody& b = it->second;
-        if (!reader.LinesAfterAre(start, b.lines))
-            continue;
-        for (const std::string& w : b.clockWords)
-            if (myCam)
-                myCam->SetIntVariable(w, 0);
-        myClockTokens = b.clockTokens;
-        for (size_t i = 0; i < b.cells.size(); ++i) {
-            auto cell = std::make_unique<Cell>(b.cells[i].first);
-            cell->mySubNetInputs = b.cells[i].second;
-            cell->mySubNetOutputs = b.cellOutputs[i];
-            myCells.push_back(std::move(cell));
-        }
-        for (const auto& [type, text] : b.inputs) {
-            auto in = std::make_unique<Input>();
-            in->myType = type;
-            in->myText = text;
-            myInputs.push_back(std::move(in));
-        }
-        for (const auto& [type, text] : b.outputs) {
-            auto out = std::make_unique<Output>();
-            out->myType = type;
-            out->myText = text;
-            myOutputs.push_back(std::move(out));
-        }
-        for (const auto& [first, second, ratio] : b.clockRatios)
-            myClockRatios.push_back(std::make_unique<ClockRatio>(first, second, ratio));
-        reader.SetLineNumber(start + static_cast<int>(b.lines.size()));
-        return 0;
-    }
-    const size_t errors = reader.GetErrors().size();
     Reader r(*this, reader);
     const int result = r.Run();
-    const int end = reader.GetLineNumber();
-    // Only a body read afresh into an empty netlist, without a word of error, is kept.
-    if (result != 0 || reader.GetErrors().size() != errors || end <= start || !empty)
-        return result;
-    ReadBody b;
-    for (int n = start + 1; n <= end; ++n) {
-        std::string line;
-        reader.GetLineText(line, INT32_MAX, n);
-        if (line.empty())
-            return result;
-        b.lines.push_back(std::move(line));
-    }
-    b.clockTokens = myClockTokens;
-    b.clockWords = r.ClockWords();
-    for (const auto& c : myCells) {
-        b.cells.emplace_back(c->myText, c->mySubNetInputs);
-        b.cellOutputs.push_back(c->mySubNetOutputs);
-    }
-    for (const auto& in : myInputs)
-        b.inputs.emplace_back(in->myType, in->myText);
-    for (const auto& out : myOutputs)
-        b.outputs.emplace_back(out->myType, out->myText);
-    for (const auto& cr : myClockRatios)
-        b.clockRatios.emplace_back(cr->myFirstClock, cr->mySecondClock, cr->myRatio);
-    auto& bodies = readBodies();
-    if (bodies.size() >= kKeptBodies)
-        bodies.clear();
-    bodies.emplace(myName + '\n' + b.lines.front(), std::move(b));
+    myCam = nullptr;
     return result;
 }
 
@@ -473,15 +373,16 @@ void Netlist::WriteToStringArray(std::vector<std::string>& out) const
     out.push_back(rule);
 }
 
-bool Netlist::BuildCellSubNetList(int cellNumber)
+bool Netlist::BuildCellSubNetList(const vemo::CamHost* cam, int cellNumber, std::vector<std::string>& lines,
+                                  std::unique_ptr<std::vector<int>>& loads) const
 {
-    mySubNetList = std::make_unique<std::vector<std::string>>();
-    myLoadValues.reset();
+    lines.clear();
+    loads.reset();
     for (const auto& in : myInputs)
-        mySubNetList->push_back(vemo::strFormat("\n%s  ", kw::Keyword(kw::INPUT).c_str()) + in->myText);
+        lines.push_back(vemo::strFormat("\n%s  ", kw::Keyword(kw::INPUT).c_str()) + in->myText);
     for (const auto& o : myOutputs)
-        mySubNetList->push_back(vemo::strFormat("\n%s  ", kw::Keyword(kw::OUTPUT).c_str()) + o->myText);
-    mySubNetList->push_back(vemo::strFormat("\n%s  \n", kw::Keyword(kw::SUBNET).c_str()));
+        lines.push_back(vemo::strFormat("\n%s  ", kw::Keyword(kw::OUTPUT).c_str()) + o->myText);
+    lines.push_back(vemo::strFormat("\n%s  \n", kw::Keyword(kw::SUBNET).c_str()));
     if (cellNumber < 1 || cellNumber > static_cast<int>(myCells.size()))
         return false;
 
@@ -538,8 +439,8 @@ bool Netlist::BuildCellSubNetList(int cellNumber)
             case kw::CLOCKC:
             case kw::CLOCKD: {
                 int n = 0;
-                if (myCam)
-                    myCam->GetIntVariable(assignment[code - kw::CLOCKA], n);
+                if (cam)
+                    cam->GetIntVariable(assignment[code - kw::CLOCKA], n);
                 L += " " + vemo::strFormat("clock%d", n);
                 break;
             }
@@ -547,7 +448,7 @@ bool Netlist::BuildCellSubNetList(int cellNumber)
             case wOutputCell:
             case wInputMux:
                 L += w + " ";
-                L += " " + vemo::strFormat(" %s ", myCam ? myCam->GetInstanceName().c_str() : "");
+                L += " " + vemo::strFormat(" %s ", cam ? cam->GetInstanceName().c_str() : "");
                 if (code == wInputCell)
                     isInputCell = true;
                 else if (code == wOutputCell)
@@ -560,14 +461,14 @@ bool Netlist::BuildCellSubNetList(int cellNumber)
         }
         if (hasCap) {
             double c = -1.0;
-            if (myCam)
-                myCam->GetDoubleVariable(capName, c);
+            if (cam)
+                cam->GetDoubleVariable(capName, c);
             L += " " + vemo::strFormat("%d", vemo::truncToInt32(c));
         }
-        auto realized = [this](const char* name) {
+        auto realized = [cam](const char* name) {
             std::string s;
-            if (myCam)
-                myCam->GetStringVariable(name, s);
+            if (cam)
+                cam->GetStringVariable(name, s);
             return vemo::truncToInt32(std::strtod(s.c_str(), nullptr));
         };
         if (isInputCell)
@@ -577,43 +478,43 @@ bool Netlist::BuildCellSubNetList(int cellNumber)
         if (hasCounter) {
             // A counter the CAM does not define is written as -1.
             int v = -1;
-            if (myCam)
-                myCam->GetIntVariable(counterName, v);
+            if (cam)
+                cam->GetIntVariable(counterName, v);
             L += " " + vemo::strFormat("%d ", v);
         }
         if (hasLut)
-            BuildLoadValues();
-        mySubNetList->push_back(L + "\n");
+            loads = BuildLoadValues(cam);
+        lines.push_back(L + "\n");
     }
-    mySubNetList->push_back(vemo::strFormat("\n%s  \n", kw::Keyword(kw::ENDSUBNET).c_str()));
+    lines.push_back(vemo::strFormat("\n%s  \n", kw::Keyword(kw::ENDSUBNET).c_str()));
     return true;
 }
 
-int Netlist::BuildLoadValues()
+std::unique_ptr<std::vector<int>> Netlist::BuildLoadValues(const vemo::CamHost* cam) const
 {
     auto values = std::make_unique<std::vector<int>>();
     std::string table;
-    if (myCam && myCam->GetStringVariable(myCam->GetLookUpTableName() + "_load", table)) {
+    if (cam && cam->GetStringVariable(cam->GetLookUpTableName() + "_load", table)) {
         int n = getArraySize(table);
         for (int i = 0; i < n; ++i)
             values->push_back(vemo::truncToInt32(getArrayValue(i, table)));
     }
-    myLoadValues = std::move(values);
-    return 1;
+    return values;
 }
 
-ShoppingList* Netlist::BuildCellShoppingList(int cellNumber)
+std::unique_ptr<ShoppingList> Netlist::BuildCellShoppingList(const vemo::CamHost* cam, int cellNumber) const
 {
-    myShoppingLists.clear();
-    myShoppingLists.push_back(std::make_unique<ShoppingList>("Shopping List"));
-    ShoppingList& list = *myShoppingLists.back();
-    BuildCellSubNetList(cellNumber);
+    auto result = std::make_unique<ShoppingList>("Shopping List");
+    ShoppingList& list = *result;
+    std::vector<std::string> subNet;
+    std::unique_ptr<std::vector<int>> loads;
+    BuildCellSubNetList(cam, cellNumber, subNet, loads);
 
     static const std::set<std::string> plain = {"CABbus", "cap", "counter", "opamp", "comp"};
     static const std::map<std::string, std::string> clocks = {
         {"clock0", "clock1"}, {"clock1", "clock2"}, {"clock2", "clock3"}, {"clock3", "clock4"}};
     std::set<std::string> clocksCounted;
-    for (const std::string& entry : *mySubNetList) {
+    for (const std::string& entry : subNet) {
         bool lutSeen = false;
         for (const std::string& w : wordsOf(entry)) {
             if (plain.count(w)) {
@@ -635,7 +536,7 @@ ShoppingList* Netlist::BuildCellShoppingList(int cellNumber)
         }
     }
     list.SortClocksFirst();
-    return &list;
+    return result;
 }
 
 int Netlist::FindCellsWithSubNetOutput(std::vector<int>& cells, const std::string& name) const

@@ -60,6 +60,9 @@ public:
         double myRatio;
     };
 
+    // The CAM is told the netlist's availability variable now and its clocks' variables while the
+    // body is read; the netlist keeps no pointer to it after its read. A netlist once read is the
+    // same for every CAM whose definition holds its lines.
     Netlist(const std::string& name, vemo::CamHost* cam);
     Netlist(const Netlist&) = delete;
     Netlist& operator=(const Netlist&) = delete;
@@ -72,12 +75,16 @@ public:
     std::string GetName() const { return myName; }
     std::string GetErrorText() const { return myErrorText; }
 
-    // Cell numbers count from 1 (the front of the cell list).
-    bool BuildCellSubNetList(int cellNumber);
-    int BuildLoadValues();
-    ShoppingList* BuildCellShoppingList(int cellNumber);
-    const std::vector<std::string>* GetSubNetList() const { return mySubNetList.get(); }
-    const std::vector<int>* GetLoadValues() const { return myLoadValues.get(); }
+    // A cell's sub-net list as the router takes it, with the values of the CAM's variables, and the
+    // load values of its lookup table when the cell holds one (otherwise loads is null). Cell numbers
+    // count from 1 (the front of the cell list); false, with the contact and SUBNET: lines only, for
+    // a number outside the cells.
+    bool BuildCellSubNetList(const vemo::CamHost* cam, int cellNumber, std::vector<std::string>& lines,
+                             std::unique_ptr<std::vector<int>>& loads) const;
+    // The values of the CAM's lookup table ("<table>_load"); empty when it has none.
+    std::unique_ptr<std::vector<int>> BuildLoadValues(const vemo::CamHost* cam) const;
+    // The components a cell needs.
+    std::unique_ptr<ShoppingList> BuildCellShoppingList(const vemo::CamHost* cam, int cellNumber) const;
 
     int FindCellsWithSubNetOutput(std::vector<int>& cells, const std::string& name) const;
     int FindCellsWithSubNetInput(std::vector<int>& cells, const std::string& name) const;
@@ -100,13 +107,11 @@ private:
 
     std::string myName;
     std::string myErrorText;
+    // Only while the body is read.
     vemo::CamHost* myCam;
-    std::unique_ptr<std::vector<std::string>> mySubNetList;
-    std::unique_ptr<std::vector<int>> myLoadValues;
     std::vector<int> myClockTokens;
     std::deque<std::unique_ptr<Cell>> myCells;
     std::deque<std::unique_ptr<Input>> myInputs;
     std::deque<std::unique_ptr<Output>> myOutputs;
     std::deque<std::unique_ptr<ClockRatio>> myClockRatios;
-    std::vector<std::unique_ptr<ShoppingList>> myShoppingLists;
 };

@@ -44,27 +44,6 @@ std::string stripLineEnd(std::string line)
 
 anbitmap::anbitmap(const std::string& name) : myName(name) {}
 
-std::unique_ptr<anbitmap> anbitmap::Copy() const
-{
-    auto c = std::make_unique<anbitmap>(myName);
-    c->myFileHeader = myFileHeader;
-    c->myInfo = myInfo;
-    c->myColourCount = myColourCount;
-    c->myWidth = myWidth;
-    c->myHeight = myHeight;
-    c->myPixelByteCount = myPixelByteCount;
-    c->myFileHeaderByteCount = myFileHeaderByteCount;
-    c->myInfoHeaderByteCount = myInfoHeaderByteCount;
-    c->myColourTableByteCount = myColourTableByteCount;
-    c->myPixels = myPixels;
-    c->myLoaded = myLoaded;
-    c->myHexBytesPerLine = myHexBytesPerLine;
-    c->myErrorText = myErrorText;
-    if (myGdiBitmap)
-        c->myGdiBitmap = std::make_unique<QImage>(myGdiBitmap->copy());
-    return c;
-}
-
 int anbitmap::DecodeHexLine(const std::string& line, unsigned char* buffer, int& count, int room)
 {
     if (count >= room)
@@ -126,7 +105,8 @@ int anbitmap::readBitMapTextFromFile(cStdioFileArray& reader)
     myPixelByteCount = myFileHeaderByteCount = myInfoHeaderByteCount = myColourTableByteCount = 0;
     myErrorText.clear();
     myLoaded = false;
-    myGdiBitmap.reset();
+    myImage = QImage();
+    myImageMade = false;
 
     ip_parse& parser = bitmapParser();
     const std::string path = reader.GetFilePath();
@@ -274,6 +254,15 @@ void anbitmap::WriteToStringArray(std::vector<std::string>& out) const
 }
 
 QImage anbitmap::ToImage() const
+{
+    if (!myImageMade) {
+        myImage = makeImage();
+        myImageMade = true;
+    }
+    return myImage;
+}
+
+QImage anbitmap::makeImage() const
 {
     if (!myLoaded || myInfo.size() < static_cast<size_t>(kInfoHeaderSize + kColourTableSize))
         return QImage();

@@ -34,9 +34,6 @@ public:
     anbitmap& operator=(const anbitmap&) = delete;
     virtual ~anbitmap() = default;
 
-    // A copy of its own: every member, the displayable bitmap too.
-    std::unique_ptr<anbitmap> Copy() const;
-
     // Reads the four sections from the line after the BITMAP: line; stops before ENDBITMAP:.
     int readBitMapTextFromFile(cStdioFileArray& reader);
     int readBitMapTextFromStringArray(const std::vector<std::string>& lines);
@@ -59,12 +56,10 @@ public:
     int GetColourTableByteCount() const { return myColourTableByteCount; }
     int GetPixelByteCount() const { return myPixelByteCount; }
 
-    // The picture as an image. Only the bytes actually read are used: pixels beyond them are colour 0,
-    // and sizes or depths the data cannot describe give a null image.
+    // The picture as a 32-bit image, made once from what was read: every copy shares its pixels. Only
+    // the bytes actually read are used: pixels beyond them are colour 0, and sizes or depths the data
+    // cannot describe give a null image.
     QImage ToImage() const;
-
-    // The displayable bitmap a user of the picture keeps here.
-    std::unique_ptr<QImage>& GdiBitmap() { return myGdiBitmap; }
 
     // Decodes one hex line into buffer from count on, room bytes in all; kLineOk or a failure code.
     static int DecodeHexLine(const std::string& line, unsigned char* buffer, int& count, int room);
@@ -72,6 +67,7 @@ public:
 private:
     int Fail(cStdioFileArray& reader, const std::string& message, int code);
     void AppendHexLines(std::vector<std::string>& out, const unsigned char* bytes, int count) const;
+    QImage makeImage() const;
 
     std::vector<unsigned char> myFileHeader;
     std::vector<unsigned char> myInfo;
@@ -87,5 +83,6 @@ private:
     int myHexBytesPerLine = 50;
     std::string myName;
     std::string myErrorText;
-    std::unique_ptr<QImage> myGdiBitmap;
+    mutable QImage myImage;
+    mutable bool myImageMade = false;
 };

@@ -150,13 +150,12 @@ bool io_cells::GetCellSubNetList(int cellNumber, std::vector<std::string>*& line
     loads = nullptr;
     if (cellNumber > 1)
         return false;
-    Netlist* net = GetCurrentNetlist();
+    const Netlist* net = GetCurrentNetlist();
     if (!net)
         return false;
-    net->BuildCellSubNetList(cellNumber);
-    lines = const_cast<std::vector<std::string>*>(net->GetSubNetList());
-    if (lines)
-        Netlist::KeepCellLinesOnly(*lines);
+    net->BuildCellSubNetList(this, cellNumber, myCellSubNet, myCellLoads);
+    Netlist::KeepCellLinesOnly(myCellSubNet);
+    lines = &myCellSubNet;
     return true;
 }
 
@@ -183,7 +182,7 @@ void io_cells::CreateContacts()
             LayOutContact(c.get());
         return;
     }
-    Netlist* net = GetCurrentNetlist();
+    const Netlist* net = GetCurrentNetlist();
     if (!net)
         return;
     // Saved contact ids of names that only other netlists use.
@@ -267,7 +266,7 @@ POINT io_cells::BitmapCorner(const RECT& r, const std::string& orientation, doub
     return p;
 }
 
-anbitmap* io_cells::FindCellBitmap() const
+const anbitmap* io_cells::FindCellBitmap() const
 {
     for (const auto& b : myBitmaps)
         if (b && b->IsLoaded() && hasWord(myCurrentSymbolNames, b->GetName()))
@@ -320,7 +319,7 @@ void io_cells::Draw()
         return;
     if (myBitmapErrorShown && myBitmapErrorSymbols != myCurrentSymbolNames)
         myBitmapErrorShown = false;
-    anbitmap* bitmap = FindCellBitmap();
+    const anbitmap* bitmap = FindCellBitmap();
     QImage image = bitmap ? bitmap->ToImage() : QImage();
     if (image.isNull()) {
         noteMissingBitmap();
@@ -337,7 +336,7 @@ void io_cells::Save(std::vector<std::string>& lines)
 {
     // Saved where the next drawing puts it: a chip moved since the last paint (a drop, a command)
     // takes its cells along, so that the design opens with them where they were written.
-    if (anbitmap* bitmap = FindCellBitmap();
+    if (const anbitmap* bitmap = FindCellBitmap();
         bitmap && !IsCreatedWhileLoading() && followChipEdge(bitmap->ToImage()))
         if (myContactsCreated)
             for (const auto& c : GetContacts())

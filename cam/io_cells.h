@@ -55,7 +55,7 @@ public:
     static POINT BitmapCorner(const RECT& chipRect, const std::string& orientation, double edgeOffset,
                               int scaledWidth, int scaledHeight);
     // The bitmap drawn for the cell: the first bitmap named by the current symbol names, or null.
-    anbitmap* FindCellBitmap() const;
+    const anbitmap* FindCellBitmap() const;
     // Number of runtime-error boxes this cell has asked for (one per symbol without a valid bitmap).
     int GetBitmapErrorCount() const { return myBitmapErrorCount; }
 

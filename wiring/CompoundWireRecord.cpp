@@ -7,6 +7,8 @@
 #include "foundation/core/ip_parse.h"
 #include "wiring/CompoundWire.h"
 
+#include <algorithm>
+
 namespace {
 
 ip_parse& parser()
@@ -112,7 +114,8 @@ int CompoundWire::ReloadFromLines(const std::vector<std::string>& lines, int& po
 {
     cStdioFileArray reader;
     // The reader counts lines from 1: line k is lines[k - 1], so the next line read is lines[position + 1].
-    reader.LoadFromStringArray("reload_circuit.vmo", lines, 1, int(lines.size()) + 1);
+    // It holds them from lines[position] on: those before may have been let go by the design's reader.
+    reader.LoadFromStringArray("reload_circuit.vmo", lines, std::max(position + 1, 1), int(lines.size()) + 1);
     reader.SetLineNumber(position + 1);
     if (LoadFromDesignFile(reader) == -1)
         return -1;

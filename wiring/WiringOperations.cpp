@@ -342,18 +342,23 @@ bool IsInObjectArray(const std::vector<Drawable*>& objects, const Drawable* obje
 
 namespace {
 
-// The wires with both ends attached at each object, in list order, of the list walked in a scope;
-// kept in the design.
+// The wires with both ends attached at each object, in list order, of each list walked in a scope (a
+// run's walks go over its own list and the view's); kept in the design.
 struct WalkIndex
 {
     static constexpr vemo::DesignRank kDesignRank = vemo::DesignRank::Indexes;
     int depth = 0;
     uint64_t scopes = 0;
-    // The state of the list indexed (its change count): a walk over another list, or over this one
-    // changed since, indexes it anew.
-    uint64_t listState = 0;
-    // With each wire its id: a wire destroyed meanwhile is passed over.
-    std::unordered_map<const Drawable*, std::vector<std::pair<CompoundWire*, int>>> wiresAt;
+    struct List
+    {
+        // The state of the list indexed (its change count, which no other state of any list has).
+        uint64_t state = 0;
+        // With each wire its id: a wire destroyed meanwhile is passed over.
+        std::unordered_map<const Drawable*, std::vector<std::pair<CompoundWire*, int>>> wiresAt;
+    };
+    // The last states indexed, the latest last.
+    std::vector<List> lists;
+    static constexpr size_t kKeptLists = 4;
     // The CAMs by owner id, and the CAM manager's change count when they were indexed (0: not yet).
     std::unordered_map<int, std::vector<CAMg*>> camsByOwner;
     uint64_t camChanges = 0;
@@ -386,8 +391,7 @@ ConnectionWalkScope::~ConnectionWalkScope()
     vemo::Design* d = vemo::Design::IfExists();
     WalkIndex* index = d ? d->Find<WalkIndex>() : nullptr;
     if (index && --index->depth == 0) {
-        index->listState = 0;
-        index->wiresAt.clear();
+        index->lists.clear();
         index->camChanges = 0;
         index->camsByOwner.clear();
     }
@@ -419,20 +423,27 @@ int CollectConnectedObjects(Drawable* start, const vemo::WireList& wires, std::v
     std::vector<CompoundWire*> found;
     WalkIndex& index = walkIndex();
     if (index.depth > 0) {
-        if (index.listState != wires.GetChangeCount()) {
-            index.listState = wires.GetChangeCount();
-            index.wiresAt.clear();
+        const uint64_t state = wires.GetChangeCount();
+        auto kept = std::find_if(index.lists.begin(), index.lists.end(),
+                                 [state](const WalkIndex::List& l) { return l.state == state; });
+        if (kept == index.lists.end()) {
+            if (index.lists.size() >= WalkIndex::kKeptLists)
+                index.lists.erase(index.lists.begin());
+            WalkIndex::List& made = index.lists.emplace_back();
+            made.state = state;
             for (CompoundWire* w : wires) {
                 Drawable* a = w ? w->GetSideObject(0) : nullptr;
                 Drawable* b = w ? w->GetSideObject(1) : nullptr;
                 if (!a || !b)
                     continue;
-                index.wiresAt[a].emplace_back(w, w->GetId());
+                made.wiresAt[a].emplace_back(w, w->GetId());
                 if (b != a)
-                    index.wiresAt[b].emplace_back(w, w->GetId());
+                    made.wiresAt[b].emplace_back(w, w->GetId());
             }
+            kept = index.lists.end() - 1;
         }
-        if (auto it = index.wiresAt.find(start); it != index.wiresAt.end())
+        const auto& wiresAt = kept->wiresAt;
+        if (auto it = wiresAt.find(start); it != wiresAt.end())
             for (auto at = it->second.rbegin(); at != it->second.rend(); ++at)
                 if (Drawable::GetObjectById(at->second) == at->first)
                     found.push_back(at->first);

@@ -302,6 +302,20 @@ void AutomationModule::Drop(const std::function<bool(const Object&)>& pred)
     }
 }
 
+void AutomationModule::DropTree(const QString& path)
+{
+    // The paths that begin with path lie together in the map; of them, those at or below it go.
+    const QString below = path + QLatin1Char('/');
+    for (auto it = objects_.lower_bound(path); it != objects_.end() && it->first.startsWith(path);) {
+        if (it->first != path && !it->first.startsWith(below)) {
+            ++it;
+            continue;
+        }
+        releaseAll(it->first);
+        it = objects_.erase(it);
+    }
+}
+
 QString AutomationModule::NewEnum(std::vector<QString> items, size_t position)
 {
     const QString path = QStringLiteral("%1/Enum/%2").arg(kModelRoot).arg(nextEnum_++);

@@ -47,6 +47,8 @@ public:
     bool IsHeld(const QString& path) const { return holds_.count(path) != 0; }
     // Every path whose record matches goes, with its holds.
     void Drop(const std::function<bool(const Object&)>& pred);
+    // The object at path and every one below it go, with their holds.
+    void DropTree(const QString& path);
     void AddFixed(Kind k, const char* sub);
     QString PathOf(Kind k) const;
     QString PathOfChip(const chip* c) const;

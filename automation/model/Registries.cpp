@@ -53,6 +53,7 @@ void CamObjectRegistry::Attach(AutomationModule* module)
     module_ = module;
     cams_.clear();
     cells_.clear();
+    byCam_.clear();
     pending_.reset();
     lastAdded_ = nullptr;
     nextCam_ = nextCell_ = 1;
@@ -87,6 +88,7 @@ void CamObjectRegistry::CAMAdded(CAMg* cam)
         c.cam = cam;
         objects[r->path + QLatin1String(sub)] = c;
     }
+    byCam_[cam] = r.get();
     (r->ioCell ? cells_ : cams_).push_back(std::move(r));
 }
 
@@ -95,15 +97,18 @@ void CamObjectRegistry::CAMRemoved(CAMg* cam)
     if (!module_)
         return;
     pending_.reset();
-    for (auto* list : {&cams_, &cells_}) {
-        auto it = std::find_if(list->begin(), list->end(), [cam](const auto& r) { return r->cam == cam; });
-        if (it == list->end())
-            continue;
-        cutOff(cam);
-        pending_ = std::move(*it);
-        list->erase(it);
+    const auto found = byCam_.find(cam);
+    if (found == byCam_.end())
         return;
-    }
+    CamRecord* record = found->second;
+    byCam_.erase(found);
+    auto& list = record->ioCell ? cells_ : cams_;
+    auto it = std::find_if(list.begin(), list.end(), [record](const auto& r) { return r.get() == record; });
+    if (it == list.end())
+        return;
+    cutOff(*record);
+    pending_ = std::move(*it);
+    list.erase(it);
 }
 
 void CamObjectRegistry::AllCAMsRemoved()
@@ -114,21 +119,20 @@ void CamObjectRegistry::AllCAMsRemoved()
     module_->Drop([](const Object& o) { return o.cam != nullptr; });
     cams_.clear();
     cells_.clear();
+    byCam_.clear();
 }
 
-// Every path of the CAM's object and of what was made below it goes, with its holds.
-void CamObjectRegistry::cutOff(const CAMg* cam)
+// Every path of the CAM's object and of what was made below it goes, with its holds: every object
+// that names the CAM lies at or below the CAM's path.
+void CamObjectRegistry::cutOff(const CamRecord& r)
 {
-    module_->Drop([cam](const Object& o) { return o.cam == cam; });
+    module_->DropTree(r.path);
 }
 
 CamRecord* CamObjectRegistry::Find(const CAMg* cam) const
 {
-    for (const auto* list : {&cams_, &cells_})
-        for (const auto& r : *list)
-            if (r->cam == cam)
-                return r.get();
-    return nullptr;
+    const auto it = byCam_.find(cam);
+    return it == byCam_.end() ? nullptr : it->second;
 }
 
 QString CamObjectRegistry::PathOf(const CAMg* cam) const

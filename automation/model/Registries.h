@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Contact;
@@ -63,12 +64,13 @@ public:
 
 private:
     CamObjectRegistry() = default;
-    void cutOff(const CAMg* cam);
+    void cutOff(const CamRecord& r);
 
     AutomationModule* module_ = nullptr;
     quint64 nextCam_ = 1;
     quint64 nextCell_ = 1;
     std::vector<std::unique_ptr<CamRecord>> cams_, cells_;
+    std::unordered_map<const CAMg*, CamRecord*> byCam_; // the records of cams_ and cells_
     std::unique_ptr<CamRecord> pending_; // the last removed CAM's object, cut off
     CAMg* lastAdded_ = nullptr;
 };

@@ -850,7 +850,7 @@ void CAM_Dialog::paintSymbol(QWidget* frame)
 {
     QPainter p(frame);
     p.fillRect(frame->rect(), Qt::black);
-    anbitmap* bitmap = myCam->GetCurrentBitmap();
+    const anbitmap* bitmap = myCam->GetCurrentBitmap();
     if (!bitmap)
         return;
     const int fw = frame->width(), fh = frame->height();

@@ -332,36 +332,64 @@ std::string GetLastZlibMessage()
 
 namespace vemo {
 
+LineCompressor::LineCompressor()
+{
+    myResult = DeflateBegin();
+    myOpen = myResult == Z_OK;
+}
+
+LineCompressor::~LineCompressor()
+{
+    if (myOpen) {
+        int produced = 0;
+        DeflateFinish(myStep, produced);
+    }
+}
+
+int LineCompressor::Add(const std::string& line)
+{
+    // An empty element would finish the stream early: it has no bytes to give anyway.
+    if (!myOpen || myResult < 0 || line.empty())
+        return myResult;
+    int produced = 0;
+    myResult = DeflateChunk(line.data(), myStep, static_cast<int>(line.size()), produced);
+    if (myResult < 0) {
+        DeflateFinish(myStep, produced);
+        myOpen = false;
+        myStored.clear();
+        return myResult;
+    }
+    ScrambleBytes(myStep.data(), produced, myCounter);
+    myStored += myStep;
+    return myResult;
+}
+
+int LineCompressor::Finish()
+{
+    if (!myOpen)
+        return myResult;
+    myOpen = false;
+    int produced = 0;
+    const int rc = DeflateFinish(myStep, produced);
+    if (rc < 0) {
+        myStored.clear();
+        return myResult = rc;
+    }
+    ScrambleBytes(myStep.data(), produced, myCounter);
+    myStored += myStep;
+    return myResult;
+}
+
 int compressLines(const std::vector<std::string>& lines, std::string& stored)
 {
     stored.clear();
-    int counter = 0;
-    int rc = DeflateBegin();
-    if (rc != Z_OK)
-        return rc;
-    std::string step;
-    int produced = 0;
-    for (const std::string& line : lines) {
-        // An empty element would finish the stream early: it has no bytes to give anyway.
-        if (line.empty())
-            continue;
-        rc = DeflateChunk(line.data(), step, static_cast<int>(line.size()), produced);
-        if (rc < 0) {
-            DeflateFinish(step, produced);
-            stored.clear();
-            return rc;
-        }
-        ScrambleBytes(step.data(), produced, counter);
-        stored += step;
-    }
-    rc = DeflateFinish(step, produced);
-    if (rc < 0) {
-        stored.clear();
-        return rc;
-    }
-    ScrambleBytes(step.data(), produced, counter);
-    stored += step;
-    return 0;
+    LineCompressor z;
+    for (const std::string& line : lines)
+        if (z.Add(line) < 0)
+            return z.Finish();
+    const int rc = z.Finish();
+    stored = std::move(z.Stored());
+    return rc;
 }
 
 } // namespace vemo

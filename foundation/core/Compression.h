@@ -44,6 +44,29 @@ namespace vemo {
 // The stored form of a line array: one deflate stream over all bytes, scrambled from counter 0.
 // 0 or a negative zlib code.
 int compressLines(const std::vector<std::string>& lines, std::string& stored);
+
+// The same stored form made as the lines come, so that they need not all be held at once. It holds
+// the thread's stream from its construction to Finish (or its destruction).
+class LineCompressor
+{
+public:
+    LineCompressor();
+    ~LineCompressor();
+    LineCompressor(const LineCompressor&) = delete;
+    LineCompressor& operator=(const LineCompressor&) = delete;
+
+    // 0 or the first negative zlib code met; after one the rest is passed over.
+    int Add(const std::string& line);
+    int Finish();
+    // The stored bytes so far (all of them after Finish); emptied by a failure.
+    std::string& Stored() { return myStored; }
+
+private:
+    std::string myStored, myStep;
+    int myCounter = 0;
+    int myResult = 0;
+    bool myOpen = false;
+};
 } // namespace vemo
 
 // Compresses, scrambles and writes a line array; written to a temporary file that replaces the

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <unordered_map>
 
 // Table order matters: lookups by code take the first entry, so shared codes resolve to the first
@@ -201,6 +203,9 @@ struct Index
 {
     std::unordered_map<std::string_view, int32_t> codeOfWord; // the first entry of each keyword
     std::unordered_map<int32_t, std::string> wordOfCode;      // the first keyword of each code
+    // What a word must have to be a keyword: a length up to the longest, a last character one of theirs.
+    size_t longest = 0;
+    std::bitset<256> lastCharacters;
 };
 
 const Index& index()
@@ -210,6 +215,10 @@ const Index& index()
         for (const KeywordEntry* e = KeywordTable; e->tokenCode != kKeywordTableEndCode; ++e) {
             i.codeOfWord.emplace(e->keyword, e->tokenCode);
             i.wordOfCode.emplace(e->tokenCode, e->keyword);
+            const std::string_view word(e->keyword);
+            i.longest = std::max(i.longest, word.size());
+            if (!word.empty())
+                i.lastCharacters.set(static_cast<unsigned char>(word.back()));
         }
         return i;
     }();
@@ -271,21 +280,35 @@ const std::string& Keyword(int32_t code)
 
 int32_t CodeOf(std::string_view word)
 {
-    const auto& codes = index().codeOfWord;
-    auto it = codes.find(word);
-    return it == codes.end() ? -1 : it->second;
+    const Index& i = index();
+    if (word.empty() || word.size() > i.longest || !i.lastCharacters.test(static_cast<unsigned char>(word.back())))
+        return -1;
+    auto it = i.codeOfWord.find(word);
+    return it == i.codeOfWord.end() ? -1 : it->second;
 }
 
 int32_t LineKeyword(std::string_view line)
 {
+    // The characters that end a word: the separators, the line ends, and '/' when a comment starts.
+    static const auto ends = [] {
+        std::array<bool, 256> e{};
+        for (unsigned char c : {' ', '\t', '\n', '\r', '/'})
+            e[c] = true;
+        return e;
+    }();
+    const size_t n = line.size();
+    const auto comment = [&line, n](size_t at) { return line[at] == '/' && at + 1 < n && line[at + 1] == '/'; };
     size_t i = 0;
-    while (i < line.size() && isSeparator(line[i]))
+    while (i < n && isSeparator(line[i]))
         ++i;
-    if (i == line.size() || line[i] == '"' || endsLine(line[i]) || line.compare(i, 2, "//") == 0)
+    if (i == n || line[i] == '"' || endsLine(line[i]) || comment(i))
         return -1;
     const size_t begin = i;
-    while (i < line.size() && !isSeparator(line[i]) && !endsLine(line[i]) && line.compare(i, 2, "//") != 0)
-        ++i;
+    // A word longer than every keyword is none of them.
+    const size_t stop = std::min(n, begin + index().longest + 1);
+    for (; i < stop; ++i)
+        if (ends[static_cast<unsigned char>(line[i])] && (line[i] != '/' || comment(i)))
+            break;
     return CodeOf(line.substr(begin, i - begin));
 }
 

@@ -348,11 +348,31 @@ bool cStdioFileArray::takeRest(const std::string& text, size_t pos)
 int cStdioFileArray::LoadFromStringArray(const std::string& name, const std::vector<std::string>& lines,
                                          int first, int last)
 {
+    return loadEntries(name, lines, first, last, nullptr, 0);
+}
+
+int cStdioFileArray::TakeFromStringArray(const std::string& name, std::vector<std::string>& lines, int first,
+                                         int last, int takeEnd)
+{
+    return loadEntries(name, lines, first, last, &lines, takeEnd);
+}
+
+int cStdioFileArray::loadEntries(const std::string& name, const std::vector<std::string>& lines, int first,
+                                 int last, std::vector<std::string>* taken, int takeEnd)
+{
     clearAll();
     if (first >= 1) {
         for (size_t idx = static_cast<size_t>(first - 1);
              static_cast<long long>(idx) < static_cast<long long>(last) - 1 && idx < lines.size(); ++idx) {
             const std::string& entry = lines[idx];
+            const bool take = taken && static_cast<long long>(idx) < static_cast<long long>(takeEnd) - 1;
+            const size_t newline = entry.find('\n');
+            if (take && !entry.empty() && (newline == std::string::npos || newline + 1 == entry.size())) {
+                // One line: the entry itself.
+                emplace_back(std::move((*taken)[idx]));
+                (*taken)[idx].clear();
+                continue;
+            }
             size_t pos = 0;
             while (pos < entry.size()) {
                 size_t nl = entry.find('\n', pos);
@@ -360,6 +380,8 @@ int cStdioFileArray::LoadFromStringArray(const std::string& name, const std::vec
                 emplace_back(entry, pos, end - pos);
                 pos = end;
             }
+            if (take)
+                std::string().swap((*taken)[idx]);
         }
     }
     myLineOffset = first >= 1 ? first - 1 : 0;

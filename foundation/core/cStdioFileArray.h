@@ -40,6 +40,10 @@ public:
     int OpenTextFile(const std::string& path);
     int LoadFromStringArray(const std::string& name, const std::vector<std::string>& lines, int first,
                             int last);
+    // The same, moving the entries before takeEnd out of the array (they are left empty) and copying
+    // the others.
+    int TakeFromStringArray(const std::string& name, std::vector<std::string>& lines, int first, int last,
+                            int takeEnd);
 
     // Serving lines. Buffer copies take at most max characters plus the terminator.
     int GetNextLine(char* buffer, int max);
@@ -79,6 +83,10 @@ public:
 
 private:
     void clearAll();
+    // The entries first to last - 1 split into lines; those before takeEnd moved out of taken (the same
+    // array) when it is given.
+    int loadEntries(const std::string& name, const std::vector<std::string>& lines, int first, int last,
+                    std::vector<std::string>* taken, int takeEnd);
     int openCompressed(const std::string& path);
     int openTextFile(const std::string& path);
     // Moves the whole lines of text from pos on into the lines; pos is left at the rest. False when a

@@ -290,6 +290,32 @@ TEST_F(DesignFile, LongLineWarnsAndIsWrittenWhole)
     EXPECT_EQ(outsideInflate(readBytes(path)), joined(lines));
 }
 
+// The save compresses the lines as each record is made: the file holds the bytes the whole array would
+// give, and every line over 1024 bytes warns once.
+TEST_F(DesignFile, SaveMadeRecordByRecordGivesTheBytesOfTheWholeArray)
+{
+    // A variable's name is written whole on its line.
+    addCam("Gain_1", 10, 10)->SetIntVariable(std::string(1500, 'n'), 1);
+    addCam("Gain_2", 40, 10)->SetIntVariable(std::string(3000, 'm'), 2);
+    addCam("Gain_3", 70, 10);
+    std::vector<std::string> lines;
+    BuildCircuitLines(*view, lines);
+    std::string whole;
+    ASSERT_EQ(vemo::compressLines(lines, whole), 0);
+    size_t longLines = 0;
+    for (const std::string& l : lines)
+        longLines += l.size() > vemo::kLongestCompressedLine ? 1 : 0;
+    ASSERT_EQ(longLines, 2u);
+    messages.clear();
+    const std::string path = root + "pieces.vmo";
+    ASSERT_TRUE(BuildAndWriteCircuitFile(path, *view));
+    EXPECT_EQ(readBytes(path), whole);
+    EXPECT_EQ(messages, std::vector<std::string>(2, "File Compression Error"));
+    std::string stored;
+    ASSERT_EQ(vemo::storeDesign(*view, stored), vemo::StoreResult::Stored);
+    EXPECT_EQ(stored, whole);
+}
+
 TEST_F(DesignFile, FailedSaveLeavesTheOldFile)
 {
     addCam("Gain_1", 10, 10);

@@ -285,7 +285,7 @@ inline std::vector<std::string> contactOrder(CAMg* cam)
 inline std::vector<std::string> netlistContactOrder(CAMg* cam)
 {
     std::vector<std::string> names;
-    Netlist* net = cam->GetCurrentNetlist();
+    const Netlist* net = cam->GetCurrentNetlist();
     if (!net)
         return names;
     auto first = [](const std::string& text) {

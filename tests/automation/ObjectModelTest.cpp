@@ -272,3 +272,53 @@ TEST_F(ObjectModelFixture, CamsPlacedByTheUserInterfaceHaveTheirObjects)
 }
 
 } // namespace
+
+// A deleted CAM's objects go, those below it too; those of a CAM whose path begins with the same
+// characters ("Cam/1" and "Cam/10") stay.
+TEST_F(ObjectModelFixture, ADeletedCamTakesOnlyItsOwnObjects)
+{
+    const std::string local = GetDataFolder() + "autocommandfile.txt";
+    std::string commands = "ClearWorkspaceUnconditional\n" + chipLine("F", "KP311R06", 8, 10) +
+                           chipLine("G", "KP311R06", 120, 10);
+    for (int i = 1; i <= 12; ++i)
+        commands += camLine("GainInv", i <= 6 ? "F" : "G", "g" + std::to_string(i), 10 + 11 * ((i - 1) % 6),
+                            (i % 2) ? 35 : 65);
+    vemo::test::writeFileBytes(local, commands + "END\n");
+    QTest::keyClick(frame.get(), Qt::Key_F7);
+    pump();
+    ASSERT_NE(camNamed("G", "g12"), nullptr);
+    std::vector<QString> paths;
+    for (const char* c : {"F", "G"}) {
+        const QString cams = path(get(item(kApp + QStringLiteral("/Workspace/Chips"), "IChips", QString(c)),
+                                      "IChip", "Cams"));
+        for (int i = 0; i < get(cams, "ICams", "Count").toInt(); ++i)
+            paths.push_back(item(cams, "ICams", i));
+    }
+    ASSERT_EQ(paths.size(), 12u);
+    QString shorter, longer;
+    for (const QString& a : paths)
+        for (const QString& b : paths)
+            if (b.size() == a.size() + 1 && b.startsWith(a)) {
+                shorter = a;
+                longer = b;
+            }
+    ASSERT_FALSE(shorter.isEmpty()) << "no two CAM paths where one begins with the other";
+    const QString parameters = path(get(shorter, "ICam", "Parameters"));
+    const QString gain = item(parameters, "ICamParameters", QStringLiteral("G"));
+    const QString name = get(longer, "ICam", "Name").toString();
+    const QString longerGain = item(path(get(longer, "ICam", "Parameters")), "ICamParameters", QStringLiteral("G"));
+
+    const int count = Singleton<CAMManager>::Instance()->GetCount();
+    EXPECT_EQ(call(shorter, "ICam", "Delete").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Singleton<CAMManager>::Instance()->GetCount(), count - 1);
+    const QString unknown = QStringLiteral("org.freedesktop.DBus.Error.UnknownObject");
+    for (const auto& [gone, iface] : {std::pair{shorter, "QuorlexDesigner2.ICam"},
+                                      std::pair{parameters, "QuorlexDesigner2.ICamParameters"},
+                                      std::pair{gain, "QuorlexDesigner2.ICamParameter"}})
+        EXPECT_EQ(ask(gone, kProps, QStringLiteral("Get"), {QString::fromLatin1(iface), QStringLiteral("Name")})
+                      .errorName(),
+                  unknown)
+            << gone.toStdString();
+    EXPECT_EQ(get(longer, "ICam", "Name").toString(), name);
+    EXPECT_EQ(get(longerGain, "ICamParameter", "Value").toDouble(), 1.0);
+}

@@ -41,8 +41,8 @@ std::string ownStandard()
     static int runs = 0;
     const std::string tag = "// run " + std::to_string(getpid()) + "-" + std::to_string(++runs) + "\n";
     std::string text = readFileText(camFixturePath("standard.cam"));
-    for (const std::string keyword :
-         {"\nSYMBOL:\n", "\nDIALOGEQUATIONS:\n", "\nSIMEQUATIONS:\n", "\nCCODE:\n"}) {
+    for (const std::string keyword : {"\nSYMBOL:\n", "\nDIALOGEQUATIONS:\n", "\nSIMEQUATIONS:\n", "\nCCODE:\n",
+                                      "\nCIRCUIT:\n", "\nDIALOGITEMS:\n", "\nNOTES:\n", "\nIP_REVISION_HISTORY:\n"}) {
         const size_t at = text.find(keyword);
         EXPECT_NE(at, std::string::npos) << keyword;
         if (at != std::string::npos)
@@ -424,7 +424,10 @@ TEST(CAMgRead, SectionsReadAgainGiveWhatTheFirstReadGave)
     EXPECT_EQ(again.cam->GetDialogEquations(), first.cam->GetDialogEquations());
     EXPECT_EQ(again.cam->GetSimEquations(), first.cam->GetSimEquations());
     ASSERT_EQ(again.cam->GetLineDrawings().size(), 1u);
-    EXPECT_EQ(again.cam->GetLineDrawings()[0]->GetOwner(), static_cast<vemo::CamHost*>(again.cam.get()));
+    again.cam->myCurrentSymbolNames = again.cam->GetLineDrawings()[0]->GetName();
+    again.cam->InvalidateCurrentSymbol();
+    ASSERT_NE(again.cam->GetCombinedLineDrawing(), nullptr);
+    EXPECT_EQ(again.cam->GetCombinedLineDrawing()->GetOwner(), static_cast<vemo::CamHost*>(again.cam.get()));
     EXPECT_EQ(again.cam->GetMcuCode().GetMethodState(false).GetState("Gain Control", "SetGain"), 1);
 }
 
@@ -509,9 +512,10 @@ TEST(CAMgRead, DamagedSectionIsRefusedEveryTime)
     EXPECT_NE(good.cam->GetSimEquations().find("return x * gain;"), std::string::npos);
 }
 
-// A section taken from an earlier read is a copy of its own: changing one CAM's symbol and code changes
-// neither another CAM read from the same lines nor one read after the change.
-TEST(CAMgRead, SectionTakenFromAnEarlierReadIsACopyOfItsOwn)
+// A section taken from an earlier read gives the same parts, one copy for every CAM read from the same
+// lines, which refers to none of them; the code model stays each CAM's own: changing one CAM's code
+// changes neither another CAM read from the same lines nor one read after the change.
+TEST(CAMgRead, SectionTakenFromAnEarlierReadIsSharedAndTheCodeIsOwn)
 {
     QuietMessages quiet;
     const std::string text = ownStandard();
@@ -519,27 +523,36 @@ TEST(CAMgRead, SectionTakenFromAnEarlierReadIsACopyOfItsOwn)
     ASSERT_EQ(a.result, 0) << a.cam->GetErrorText();
     TempCam b(text, "b.cam");
     ASSERT_EQ(b.result, 0) << b.cam->GetErrorText();
-    const std::string symbol = symbolOf(*a.cam), code = codeOf(*a.cam);
+    const auto same = [](const auto& x, const auto& y, const char* what) {
+        ASSERT_FALSE(x.empty()) << what;
+        ASSERT_EQ(x.size(), y.size()) << what;
+        for (size_t i = 0; i < x.size(); ++i)
+            EXPECT_EQ(x[i].get(), y[i].get()) << what << " " << i;
+    };
+    same(a.cam->GetBitmaps(), b.cam->GetBitmaps(), "bitmaps");
+    same(a.cam->GetLineDrawings(), b.cam->GetLineDrawings(), "line drawings");
+    same(a.cam->GetNetlists(), b.cam->GetNetlists(), "netlists");
+    same(a.cam->GetDialogItemLists(), b.cam->GetDialogItemLists(), "dialog item lists");
+    same(a.cam->GetNotes(), b.cam->GetNotes(), "notes");
+    EXPECT_EQ(a.cam->GetLineDrawings()[0]->GetOwner(), nullptr);
+    EXPECT_EQ(a.cam->GetDialogItemLists()[0]->GetCam(), nullptr);
+    EXPECT_EQ(a.cam->GetCurrentDialogItemList().GetCam(), static_cast<vemo::CamHost*>(a.cam.get()));
+    EXPECT_EQ(b.cam->GetCurrentDialogItemList().GetCam(), static_cast<vemo::CamHost*>(b.cam.get()));
+    // The picture of a bitmap is made once for both.
+    EXPECT_EQ(a.cam->GetBitmaps()[0]->ToImage().constBits(), b.cam->GetBitmaps()[0]->ToImage().constBits());
 
-    a.cam->GetLineDrawings()[0]->DeleteItems();
-    EXPECT_NE(a.cam->GetBitmaps()[0]->readBitMapTextFromStringArray({}), 0);
-    a.cam->GetBitmaps()[0]->GdiBitmap() = std::make_unique<QImage>(2, 2, QImage::Format_RGB32);
+    const std::string code = codeOf(*a.cam);
     cStdioFileArray more;
     const std::vector<std::string> group = textLines("CODEGROUP: \"Other\"\nENDCODEGROUP:\nENDCCODE:\n");
     more.LoadFromStringArray("more", group, 1, static_cast<int>(group.size()) + 1);
     ip_parse parser(KeywordTable, " \t");
     ASSERT_TRUE(a.cam->GetMcuProgrammable().Parse(more, parser));
-    EXPECT_NE(symbolOf(*a.cam), symbol);
     EXPECT_NE(codeOf(*a.cam), code);
 
     TempCam c(text, "c.cam");
     ASSERT_EQ(c.result, 0) << c.cam->GetErrorText();
-    for (CAMg* other : {b.cam.get(), c.cam.get()}) {
-        EXPECT_EQ(symbolOf(*other), symbol);
+    for (CAMg* other : {b.cam.get(), c.cam.get()})
         EXPECT_EQ(codeOf(*other), code);
-        EXPECT_EQ(other->GetLineDrawings()[0]->GetPolyLines().size(), 2u);
-        EXPECT_FALSE(other->GetBitmaps()[0]->GdiBitmap());
-    }
 }
 
 // Where an equation block ends: at the first word that is its end keyword, wherever it stands on its

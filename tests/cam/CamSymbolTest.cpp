@@ -98,6 +98,50 @@ TEST_F(CamSymbolTest, ImagesRebuiltOnlyWhenTheZoomChanges)
     EXPECT_EQ(cam->GetScaledBitmapBuildCount(), first + 1);
 }
 
+// CAMs of one definition that draw the same picture and lines at the same zoom share one copy of their
+// images; one whose symbol leaves the lines out, or that draws at another zoom, has images of its own,
+// and the others keep theirs.
+TEST_F(CamSymbolTest, ImagesAreSharedByTheCamsThatDrawTheSameSymbol)
+{
+    auto another = [this](const std::string& symbols) {
+        auto c = std::make_unique<SymbolCam>();
+        EXPECT_EQ(c->readloadDatafromFile(camFixturePath("standard.cam")), 0);
+        c->GetAndClearLoadErrors();
+        c->SetGrafUtil(gu.get());
+        c->myCurrentNetlistName = "main";
+        c->myCurrentSymbolNames = symbols;
+        c->MoveTo(DPoint(60.0, 20.0));
+        EXPECT_TRUE(c->BuildScaledSymbolBitmaps(true));
+        return c;
+    };
+    ASSERT_TRUE(cam->BuildScaledSymbolBitmaps(true));
+    const QImage normal = *cam->GetScaledBitmap(), selected = *cam->GetScaledSelectedBitmap();
+    auto same = another("GainBitmap body");
+    EXPECT_EQ(same->GetScaledBitmap()->constBits(), cam->GetScaledBitmap()->constBits());
+    EXPECT_EQ(same->GetScaledSelectedBitmap()->constBits(), cam->GetScaledSelectedBitmap()->constBits());
+
+    auto bare = another("GainBitmap");
+    EXPECT_EQ(bare->GetScaledBitmap()->size(), normal.size());
+    EXPECT_NE(*bare->GetScaledBitmap(), normal);
+    EXPECT_NE(*bare->GetScaledSelectedBitmap(), selected);
+    // The lines are what the two differ by: drawn over the bare picture they give the first one.
+    QImage drawn = *bare->GetScaledBitmap();
+    {
+        CDC dc(&drawn);
+        gu->SetTargetDC(&dc);
+        const DPoint origin = gu->DeviceToLogical(0, 0, true);
+        cam->GetCombinedLineDrawing()->display(origin.x, origin.y, 1);
+        gu->SetTargetDC(nullptr);
+    }
+    EXPECT_EQ(drawn, normal);
+
+    gu->SetZoom(2.0);
+    ASSERT_TRUE(same->BuildScaledSymbolBitmaps(false));
+    EXPECT_EQ(same->GetScaledBitmap()->width(), 2 * normal.width());
+    EXPECT_EQ(*cam->GetScaledBitmap(), normal);
+    EXPECT_EQ(*cam->GetScaledSelectedBitmap(), selected);
+}
+
 TEST_F(CamSymbolTest, ScaledSizesRoundAndKeepOnePixel)
 {
     const anbitmap* src = cam->GetCurrentBitmap();

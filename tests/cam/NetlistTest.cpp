@@ -146,9 +146,10 @@ TEST(NetlistTest, EmptyNetlist)
     FakeCamHost cam;
     Netlist net("empty", &cam);
     ASSERT_EQ(readNetlist(net, "NETLIST: empty\nENDNETLIST:\n").result, 0);
-    EXPECT_FALSE(net.BuildCellSubNetList(1));
-    ASSERT_NE(net.GetSubNetList(), nullptr);
-    EXPECT_EQ(*net.GetSubNetList(), (std::vector<std::string>{"\nSUBNET:  \n"}));
+    std::vector<std::string> lines;
+    std::unique_ptr<std::vector<int>> loads;
+    EXPECT_FALSE(net.BuildCellSubNetList(&cam, 1, lines, loads));
+    EXPECT_EQ(lines, (std::vector<std::string>{"\nSUBNET:  \n"}));
 }
 
 TEST(NetlistTest, BrokenBodies)
@@ -217,7 +218,9 @@ TEST(NetlistTest, SubNetListFillsParameterValues)
     cam.strings["G_realizedString"] = "12.9";
     cam.strings["Faa_realizedString"] = "7";
     cam.ints["cnt"] = 42;
-    ASSERT_TRUE(net2.BuildCellSubNetList(1));
+    std::vector<std::string> lines;
+    std::unique_ptr<std::vector<int>> loads;
+    ASSERT_TRUE(net2.BuildCellSubNetList(&cam, 1, lines, loads));
     const std::vector<std::string> expected = {
         "\nINPUT:  nul 1 0 left 0 1 ",
         "\nINPUT:  in 1 0 left 0 0 ",
@@ -230,14 +233,14 @@ TEST(NetlistTest, SubNetListFillsParameterValues)
         " counter cnt 42 \n",
         "\nENDSUBNET:  \n",
     };
-    EXPECT_EQ(*net2.GetSubNetList(), expected);
-    EXPECT_EQ(net2.GetLoadValues(), nullptr);
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(loads, nullptr);
 
     // Absent capacitor value: -1.
     cam.doubles.erase("C1");
-    ASSERT_TRUE(net2.BuildCellSubNetList(1));
-    EXPECT_EQ((*net2.GetSubNetList())[4], " opamp clock2 cap C1 n1 n2 -1\n");
-    EXPECT_FALSE(net2.BuildCellSubNetList(2));
+    ASSERT_TRUE(net2.BuildCellSubNetList(&cam, 1, lines, loads));
+    EXPECT_EQ(lines[4], " opamp clock2 cap C1 n1 n2 -1\n");
+    EXPECT_FALSE(net2.BuildCellSubNetList(&cam, 2, lines, loads));
 }
 
 TEST(NetlistTest, LastLineWithoutNewlineIsDropped)
@@ -269,7 +272,7 @@ TEST(NetlistTest, LoadValuesAndShoppingList)
     cam.ints["clockb_chipClock_assignment"] = 1;
     cam.lutName = "t";
     cam.strings["t_load"] = ";003;2;10;, 1.0000000 2.5000000 -3.000000";
-    ShoppingList* list = net.BuildCellShoppingList(1);
+    std::unique_ptr<ShoppingList> list = net.BuildCellShoppingList(&cam, 1);
     ASSERT_NE(list, nullptr);
     std::vector<std::pair<std::string, int>> got;
     for (const ComponentType& c : list->components)
@@ -278,12 +281,15 @@ TEST(NetlistTest, LoadValuesAndShoppingList)
         {"clock1", 1}, {"clock3", 1}, {"opamp", 1}, {"cap", 3},    {"LUT", 1},
         {"comp", 2},   {"SAR", 1},    {"swap", 1},  {"CABbus", 1}, {"counter", 1}};
     EXPECT_EQ(got, expected);
-    ASSERT_NE(net.GetLoadValues(), nullptr);
-    EXPECT_EQ(*net.GetLoadValues(), (std::vector<int>{1, 2, -3}));
+    std::vector<std::string> lines;
+    std::unique_ptr<std::vector<int>> loads;
+    ASSERT_TRUE(net.BuildCellSubNetList(&cam, 1, lines, loads));
+    ASSERT_NE(loads, nullptr);
+    EXPECT_EQ(*loads, (std::vector<int>{1, 2, -3}));
+    EXPECT_EQ(*net.BuildLoadValues(&cam), (std::vector<int>{1, 2, -3}));
 
     cam.strings.erase("t_load");
-    EXPECT_EQ(net.BuildLoadValues(), 1);
-    EXPECT_TRUE(net.GetLoadValues()->empty());
+    EXPECT_TRUE(net.BuildLoadValues(&cam)->empty());
 }
 
 // A body read again from the same lines, elsewhere in another file, gives what the first read gave, with

@@ -296,7 +296,7 @@ TEST_F(IOCellsTest, SavedIdsOfOtherNetlistsContactsAreDropped)
     int dropped = 0, kept = 0;
     for (io_cells* cell : cellsOf(c)) {
         SCOPED_TRACE(cell->GetInstanceName());
-        Netlist* current = cell->GetCurrentNetlist();
+        const Netlist* current = cell->GetCurrentNetlist();
         ASSERT_NE(current, nullptr);
         // One more netlist, with a contact of its own and one the output cells have.
         cStdioFileArray reader;

@@ -273,6 +273,20 @@ TEST_F(LineReader, StringArrayRanges)
             EXPECT_EQ(r.GetLineText(s, 100, c.offset + 1), static_cast<int>(c.lines[0].size()));
             EXPECT_EQ(s, c.lines[0]);
         }
+        // Taken, the same lines; the entries before the end of the taking are left empty, the others
+        // as they were.
+        for (int takeEnd : {c.last, c.last - 1}) {
+            std::vector<std::string> taken = src;
+            cStdioFileArray t;
+            EXPECT_EQ(t.TakeFromStringArray("reload_circuit.vmo", taken, c.first, c.last, takeEnd), 1);
+            EXPECT_EQ(std::vector<std::string>(t.begin(), t.end()), c.lines) << c.first << ".." << c.last;
+            EXPECT_EQ(t.GetLineCount(), r.GetLineCount());
+            for (int i = 0; i < static_cast<int>(src.size()); ++i) {
+                const bool gone = c.first >= 1 && i >= c.first - 1 && i < c.last - 1 && i < takeEnd - 1;
+                EXPECT_EQ(taken[size_t(i)], gone ? std::string() : src[size_t(i)])
+                    << c.first << ".." << c.last << " taking to " << takeEnd << ", entry " << i;
+            }
+        }
     }
 }
 
