@@ -11,13 +11,26 @@
 #include "statedriven/DesignBlock.h"
 #include "statedriven/McuDisplayManager.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <vector>
 #include <set>
 
 namespace {
 
 const char* const kFileBlock = "MCU_File_Code_Information";
 const char* const kDisplayBlock = "MCU_Display_Information";
+
+// A map keyed by chip, in the chips' name order: the same design saves the same lines.
+template <typename V>
+std::vector<std::pair<const chip*, V>> byChipName(const std::map<const chip*, V>& map)
+{
+    std::vector<std::pair<const chip*, V>> entries(map.begin(), map.end());
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first->GetChipName() < b.first->GetChipName(); });
+    return entries;
+}
 
 chip* chipNamed(const std::string& name)
 {
@@ -98,7 +111,7 @@ void McuGlobalPersist::Save(std::vector<std::string>& lines) const
     file.SetInt("TruncateCount", options.GetTruncateCount());
     file.SetString("Prefix", options.GetPrefix());
     file.SetInt("CRC16", options.GetCrc16Mode());
-    const auto reconfig = options.GetReconfigSettingsMap();
+    const auto reconfig = byChipName(options.GetReconfigSettingsMap());
     file.SetInt("ChipMapCount", static_cast<int>(reconfig.size()));
     int i = 0;
     for (const auto& [c, s] : reconfig) {
@@ -108,7 +121,7 @@ void McuGlobalPersist::Save(std::vector<std::string>& lines) const
         file.SetInt(p + "nGrowSize", s.nGrowSize);
         file.SetInt(p + "nInitSize", s.nInitSize);
     }
-    const auto primary = options.GetPrimaryConfigMap();
+    const auto primary = byChipName(options.GetPrimaryConfigMap());
     file.SetInt("ChipPrimaryCount", static_cast<int>(primary.size()));
     i = 0;
     for (const auto& [c, on] : primary) {
@@ -116,7 +129,7 @@ void McuGlobalPersist::Save(std::vector<std::string>& lines) const
         file.SetString(p + "ChipName", c->GetChipName());
         file.SetInt(p + "PrimaryOn", on ? 1 : 0);
     }
-    const auto clocks = options.GetClocksMap();
+    const auto clocks = byChipName(options.GetClocksMap());
     file.SetInt("ChipClockCount", static_cast<int>(clocks.size()));
     i = 0;
     for (const auto& [c, on] : clocks) {

@@ -274,3 +274,33 @@ TEST_F(McuGlobalPersistTest, ABeginKeywordOnTheFirstLineIsRead)
     ASSERT_TRUE(persist().Load(file, position));
     EXPECT_EQ(options().GetPrefix(), "first");
 }
+
+TEST_F(McuGlobalPersistTest, ChipEntriesAreWrittenInNameOrderWhateverTheChipsOrder)
+{
+    // Made last-name first: an order by chip address would write them backwards.
+    const std::vector<std::string> names = {"F6", "E5", "D4", "C3", "B2", "A1"};
+    std::vector<chip*> chips;
+    for (const std::string& n : names)
+        chips.push_back(named(n));
+    for (chip* c : chips) {
+        options().SetClocksOn(c, true);
+        options().SetPrimaryConfigOn(c, true);
+    }
+    const std::vector<std::string> first = saved();
+    std::string all;
+    for (const std::string& l : first)
+        all += l;
+    for (const char* key : {"ChipPrimaryMap_", "ChipClockMap_"}) {
+        size_t at = 0;
+        for (int i = 0; i < 6; ++i) {
+            const std::string name = std::string(key) + std::to_string(i) + "_ChipName";
+            at = all.find(name, at);
+            ASSERT_NE(at, std::string::npos) << name;
+            const size_t end = all.find('\n', at);
+            EXPECT_NE(all.substr(at, end - at).find(std::string(1, char('A' + i)) + std::to_string(i + 1)),
+                      std::string::npos)
+                << all.substr(at, end - at);
+        }
+    }
+    EXPECT_EQ(saved(), first);
+}
