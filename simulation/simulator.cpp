@@ -66,8 +66,7 @@ simulator::simulator()
     myFastestSystemClock = FindFastestSystemClock();
 }
 
-simulator::simulator(const std::string&, GrafUtil* grafUtil, SimulationView* view)
-    : myView(view), myGrafUtil(grafUtil)
+simulator::simulator(const std::string&, GrafUtil*, SimulationView* view) : myView(view)
 {
     m_TypeCode = DRAWABLE_PLAIN;
     myFastestSystemClock = FindFastestSystemClock();
@@ -80,7 +79,8 @@ simulator::~simulator()
 
 double simulator::FindFastestSystemClock()
 {
-    return Singleton<ChipManager>::Exists() ? Singleton<ChipManager>::Instance()->GetFastestSystemClock() : 0.0;
+    return Singleton<ChipManager>::Exists() ? Singleton<ChipManager>::Instance()->GetFastestSystemClock()
+                                            : 0.0;
 }
 
 int simulator::showMessage(const std::string& text, const char* caption, unsigned style, bool isRtf)

@@ -106,7 +106,6 @@ private:
 
     char myAnswerBuffer[kAnswerBufferSize] = {};
     SimulationView* myView = nullptr;
-    GrafUtil* myGrafUtil = nullptr;
     double myFastestSystemClock = 0.0;
     int myChipCount = 0;
     std::string myClockError;

@@ -249,7 +249,7 @@ TEST_F(ModalDialogs, EachWindowAndMessageBoxShowsItsWholeLayout)
     scope->Hide();
 
     const std::string statistics = vemo::kStandardRtfHeader + std::string(" Simulation Statistics") +
-                                   std::string(40, ' ') + "\par " + "Total steps: 1000000\par }";
+                                   std::string(40, ' ') + "\\par " + "Total steps: 1000000\\par }";
     const struct
     {
         const char* name;

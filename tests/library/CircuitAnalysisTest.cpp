@@ -624,10 +624,12 @@ protected:
             const std::vector<double> a = r.run(steps, changing);
             const std::vector<double> b =
                 r.run(steps, [&](int i) { return reads[size_t(i % 2)] || i == 0 ? changing(i) : changing(i - 1); });
-            for (int i = 0; i < steps; ++i)
-                if (flags[size_t(i % 2)])
+            for (int i = 0; i < steps; ++i) {
+                if (flags[size_t(i % 2)]) {
                     ASSERT_NEAR(a[size_t(i)], b[size_t(i)], 1e-9) << "step " << i + 1 << ": the input moves it on "
                                                                   << "the phase its flags leave out";
+                }
+            }
         }
         if (flags[0] != flags[1]) {
             EXPECT_EQ(classText(r.classes), classText(simClasses)) << "phases against the simulation's";
