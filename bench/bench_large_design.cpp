@@ -467,13 +467,17 @@ int main(int argc, char** argv)
     std::vector<int> sizes = {1, 10, 100, 300};
     int repeat = 1, chips = 0;
     std::string keepAt, openPath;
+    // The program works in a folder of its own: paths are taken whole from the caller's folder.
+    auto whole = [](const char* path) {
+        return QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath().toStdString();
+    };
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--chips"))
             chips = std::stoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--keep"))
-            keepAt = argv[i + 1];
+            keepAt = whole(argv[i + 1]);
         if (!std::strcmp(argv[i], "--open"))
-            openPath = argv[i + 1];
+            openPath = whole(argv[i + 1]);
         if (!std::strcmp(argv[i], "--sizes"))
             sizes = parseSizes(argv[i + 1]);
         if (!std::strcmp(argv[i], "--repeat"))

@@ -8,6 +8,7 @@
 #include "simulation/simulator.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <chrono>
 #include <clocale>
@@ -21,11 +22,13 @@ namespace {
 int run(char** argv)
 {
     int result = 0;
+    // The program works in a folder of its own: a path given from the caller's folder is made whole first.
+    const std::string design = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath().toStdString();
     {
         BenchProgram program(false);
         CVEMOView* view = program.view;
         VEMOViewModel& model = view->Model();
-        const std::string error = model.OpenDesign(argv[1], false);
+        const std::string error = model.OpenDesign(design, false);
         if (!error.empty()) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
