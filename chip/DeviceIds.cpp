@@ -6,7 +6,11 @@
 
 namespace vemo {
 
-std::vector<std::string> SharedDeviceIds(const std::vector<chip*>& chips)
+namespace {
+
+// A line for each device ID that more than one of the chips carries, naming every chip that carries
+// it, in the chips' order; empty when each chip has its own.
+std::vector<std::string> sharedDeviceIds(const std::vector<chip*>& chips)
 {
     // The device byte of the configuration is ID1's low eight bits.
     std::map<int, std::vector<const chip*>> byDevice;
@@ -33,9 +37,11 @@ std::vector<std::string> SharedDeviceIds(const std::vector<chip*>& chips)
     return lines;
 }
 
+} // namespace
+
 std::string SharedDeviceIdWarning(const std::vector<chip*>& chips)
 {
-    const std::vector<std::string> lines = SharedDeviceIds(chips);
+    const std::vector<std::string> lines = sharedDeviceIds(chips);
     if (lines.empty())
         return "";
     std::string text = "Warning: chips share a device ID (ID1), so that their configurations cannot be "

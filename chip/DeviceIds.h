@@ -9,10 +9,8 @@ class chip;
 
 namespace vemo {
 
-// A line for each device ID that more than one of the chips carries, naming every chip that carries
-// it, in the chips' order; empty when each chip has its own.
-std::vector<std::string> SharedDeviceIds(const std::vector<chip*>& chips);
-// The warning that names them, empty when there are none.
+// The warning that names, for each device ID that more than one of the chips carries, every chip
+// that carries it, in the chips' order; empty when each chip has its own.
 std::string SharedDeviceIdWarning(const std::vector<chip*>& chips);
 
 } // namespace vemo

@@ -135,7 +135,7 @@ int oScopeChannel::screenY(double volts) const
     if (std::isnan(y))
         return kGap;
     // Far outside any display; an infinity lies there too.
-    return SaturateDevice(RoundToInt(y));
+    return RoundToDevice(y);
 }
 
 void oScopeChannel::BuildPoints()
