@@ -265,9 +265,7 @@ def biquad_design(filt, lowq):
         B += ['double c1 = dGlow * c2;']
         B += ['double cpp = dGhigh * (1.0 + c4 / 2.0);' if lowq else 'double cpp = dGhigh;']
     if filt == 2:
-        # Its gain at half the clock on phase 1 is the one asked for.
-        B += ['double cpp = dGain * (1.0 + c4 / 2.0 - c23 / 4.0);' if lowq else
-              'double cpp = dGain * (1.0 - c3 * c4 / 2.0 - c23 / 4.0);']
+        B += ['double cpp = %s;' % highpass_cpp('dGain', lowq)]
     if filt == 3:
         B += ['double cp = 1.1 * dGain * c4;']
     B += ['double ma = c2;']
@@ -311,6 +309,14 @@ def biquad_design(filt, lowq):
                   'double unit = InternalCall::PeakOfBandpass(p1, p2) * k3;',
                   'DataType::Byte Cp = ApiCall::AdjustCap(dGain / unit * ca);']
     return B + set_caps(biquad_caps(filt, lowq))
+
+
+def highpass_cpp(gain, lowq):
+    """Cpp/CB of the high-pass, for the dialog and the host C alike: its gain at half the clock on phase 1,
+    4 Kpp / (1 + p1 + p2), is gain (low-Q: Kpp = Cpp/CB/(1 + c4))."""
+    if lowq:
+        return '%s * (1.0 + c4 / 2.0 - c23 / 4.0)' % gain
+    return '%s * (1.0 - c3 * c4 / 2.0 - c23 / 4.0)' % gain
 
 
 def notch_search(cap, glo, c4, c23):

@@ -224,14 +224,6 @@ std::string CAMVersionCheckSheet::DefinitionFileName(CAMg* cam)
     return afterLastSeparator(path);
 }
 
-std::string CAMVersionCheckSheet::GetLibraryVersion(const std::string& library, const std::string& fileName)
-{
-    CamFileInfo info;
-    if (!info.Load(fileName, library))
-        return "Not Found";
-    return info.GetModuleVersion();
-}
-
 int CAMVersionCheckSheet::InsertRow(CAMg* cam)
 {
     auto* item = new CheckSheetRow();

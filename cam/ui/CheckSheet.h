@@ -48,8 +48,6 @@ public:
     QLabel* Legend() const { return myLegend; }
     int GetListMargin() const { return myListMargin; }
 
-    // "Not Found" when the definition file cannot be read in that library folder, else its version.
-    static std::string GetLibraryVersion(const std::string& library, const std::string& fileName);
     // The instance text of a row: the owner chip's name, a backslash and the instance name.
     static std::string InstanceText(CAMg* cam);
     // The definition file's name (after its last separator) as the CAM was first loaded.

@@ -23,9 +23,7 @@ struct PassBand
 
 std::vector<PassBand> passBands(const FilterDesign& d)
 {
-    const int type =
-        d.Approximation == Bessel ? (d.FilterType == HighPass ? HighPass : LowPass) : d.FilterType;
-    switch (type) {
+    switch (DesignType(d)) {
     case LowPass:
         return {{d.CornerLow / 1000, d.CornerLow, "the corner", false}};
     case HighPass:

@@ -215,6 +215,9 @@ private:
 };
 
 // ---- Recompute driver, CAM clock and stage plan ----
+// The type the design is built as: Bessel has no band transformation, a band type is designed as
+// low-pass at CornerLow.
+int DesignType(const FilterDesign& d);
 // Sets TopDecade and DecadeOffset; false (nothing changed) when the master clock is not a positive
 // finite number.
 bool ComputeFrequencyTop(FilterDesign& d);

@@ -15,11 +15,6 @@ int besselType(const FilterDesign& d)
     return d.FilterType == HighPass ? HighPass : LowPass;
 }
 
-int designType(const FilterDesign& d)
-{
-    return d.Approximation == Bessel ? besselType(d) : d.FilterType;
-}
-
 // The Bessel design at its order: the prototype scaled for its type, and its stages; false when the
 // prototype cannot be built.
 bool buildBessel(const FilterDesign& d, BesselPrototype& prototype, BesselStageTable& stages)
@@ -40,6 +35,11 @@ constexpr int divisorAt(int i)
 constexpr int kDivisorCount = 256;
 
 } // namespace
+
+int DesignType(const FilterDesign& d)
+{
+    return d.Approximation == Bessel ? besselType(d) : d.FilterType;
+}
 
 bool ComputeFrequencyTop(FilterDesign& d)
 {
@@ -84,7 +84,7 @@ bool ChooseCamClock(FilterDesign& d)
         T = d.CamClock;
         d.YellowControl = 1015;
     } else {
-        T = isBand(designType(d)) ? fmax * 11 : fmax * 50;
+        T = isBand(DesignType(d)) ? fmax * 11 : fmax * 50;
         if (T > 4000) {
             T = 3999;
             d.YellowControl = 1015;
@@ -116,8 +116,7 @@ bool ChooseCamClock(FilterDesign& d)
     if (d.OverrideCamClock)
         d.CamClockText = vemo::strFormat("%.5g", d.CamClock);
     else
-        d.CamClockText =
-            vemo::strFormat("%.5g", d.MasterClock / (double(d.Clock0Divisor) * d.SystemClockDivisor * 1000));
+        d.CamClockText = vemo::strFormat("%.5g", CamClockHz(d) / 1000);
     if (d.SystemClockDivisor < d.Clock0Divisor)
         std::swap(d.SystemClockDivisor, d.Clock0Divisor);
     return warningDue;
