@@ -167,7 +167,6 @@ private:
     void noteJoins();
 
     bool m_Hidden = false;
-    bool m_FirstDragStep = false;
     std::unique_ptr<WireRouter> m_Router;
     int m_RouteMethod = 2;
     int m_SavedRouteMethod = 2;

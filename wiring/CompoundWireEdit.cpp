@@ -493,7 +493,6 @@ bool CompoundWire::BeginSegmentDrag(int x, int y, bool add)
             m_InitialSegmentStarts.push_back(a);
             m_InitialSegmentEnds.push_back(b);
             m_SegmentDirections.push_back(SetSegmentDragCursor());
-            m_FirstDragStep = true;
             m_Hidden = true;
             Invalidate();
             return true;
@@ -513,10 +512,7 @@ bool CompoundWire::DragSegment(int x, int y)
         return false;
     m_SegmentDragActive = true;
     // The image lives in the view's overlay: the old one goes with a repaint of where it was.
-    if (m_FirstDragStep)
-        m_FirstDragStep = false;
-    else
-        Invalidate();
+    Invalidate();
     const DPoint p0 = m_Points[k - 1], p3 = m_Points[k + 2];
     DPoint p1 = m_Points[k], p2 = m_Points[k + 1];
     if (m_SegmentDirections[0] == SEG_HORIZONTAL) {
@@ -705,7 +701,6 @@ bool CompoundWire::FinishSegmentDrag(int x, int y)
         DragSegment(p.x, p.y);
         vemo::sheetHost().PlaySoundFile("error.wav");
     }
-    Invalidate();
     for (int end = 0; end < 2; ++end) {
         CompoundWire*& joined = end == 0 ? m_StartJoinedWire : m_EndJoinedWire;
         WireNode*& node = end == 0 ? m_StartDraggedNode : m_EndDraggedNode;
