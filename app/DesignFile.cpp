@@ -258,8 +258,7 @@ void DesignTextCount::Add(const std::string& l)
 
 std::string DesignTextCount::Over(const DesignTextLimits& limits) const
 {
-    // Text after the last newline is one more line.
-    const size_t count = lines + (run > 0 ? 1 : 0);
+    const size_t count = Lines();
     const size_t widest = std::max(longest, run);
     if (bytes > limits.bytes)
         return strFormat("The design's text would be %zu bytes, more than the %s a design file may hold; the "

@@ -53,6 +53,8 @@ struct DesignTextCount
 {
     size_t bytes = 0, lines = 0, run = 0, longest = 0;
     void Add(const std::string& element);
+    // The lines counted; text after the last newline is one more.
+    size_t Lines() const { return lines + (run > 0 ? 1 : 0); }
     std::string Over(const DesignTextLimits& limits = {}) const;
 };
 // Lines longer than this show the compression warning (they are written whole all the same).

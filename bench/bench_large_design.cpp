@@ -237,7 +237,7 @@ int runOne(int n, const std::string& keepAt)
                 for (const std::string& l : piece)
                     count.Add(l);
             });
-            textLines = count.lines + (count.run > 0 ? 1 : 0);
+            textLines = count.Lines();
             textBytes = count.bytes;
         }
 
