@@ -483,7 +483,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
-        return openOne(openPath, std::find(argv, argv + argc, std::string("--simulate")) != argv + argc);
+        const int rc = openOne(openPath, std::find(argv, argv + argc, std::string("--simulate")) != argv + argc);
+        vemo::runExitSequence();
+        return rc;
     }
     if (chips > 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
