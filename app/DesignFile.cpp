@@ -522,11 +522,13 @@ bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& 
 namespace vemo {
 
 StoreResult storeDesign(VEMOViewModel& view, std::string& stored, std::string* reason,
-                        const DesignTextLimits& limits, bool warnOfLongLines)
+                        const DesignTextLimits& limits, bool warnOfLongLines, std::vector<std::string>* lines)
 {
     DesignTextCount count;
     LineCompressor z;
     size_t longLines = 0;
+    if (lines)
+        lines->clear();
     BuildCircuitPieces(view, [&](std::vector<std::string>& piece) {
         for (const std::string& l : piece) {
             count.Add(l);
@@ -534,6 +536,8 @@ StoreResult storeDesign(VEMOViewModel& view, std::string& stored, std::string* r
                 ++longLines;
             z.Add(l);
         }
+        if (lines)
+            lines->insert(lines->end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
         piece.clear();
     });
     // A design refused for its size shows no compression warning first.
@@ -565,16 +569,10 @@ bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view, std:
             *reason = over;
         return false;
     }
-    if (out) {
-        std::vector<std::string> lines;
-        BuildCircuitLines(view, lines);
-        bool ok = WriteCircuitLines(path, lines, reason, limits);
-        *out = std::move(lines);
-        return ok;
-    }
-    // The lines are compressed as they are made, each record's let go once it is in.
+    // The lines are compressed as they are made, each record's let go once it is in unless they are
+    // given back.
     std::string stored;
-    return vemo::storeDesign(view, stored, reason, limits, true) == vemo::StoreResult::Stored &&
+    return vemo::storeDesign(view, stored, reason, limits, true, out) == vemo::StoreResult::Stored &&
            vemo::writeStoredBytes(path, stored, reason);
 }
 
