@@ -456,6 +456,12 @@ TEST(CAMgRead, SectionDifferingInALateLineIsReadForItself)
          "double later = 1;", [](CAMg& c) { return c.GetSimEquations(); },
          "// ENDSIMEQUATIONS: in a comment does not end the block", "double later = 1;"},
         {"code", "Sets the gain.", "Sets the gain twice.", codeOf, "Sets the gain.", "Sets the gain twice."},
+        {"netlist", "opamp OA out1 in1", "opamp OB out1 in1", recordOf, "opamp OA out1 in1", "opamp OB out1 in1"},
+        {"dialog items", "\"mode\" \"Mode\"", "\"mode\" \"Way\"", recordOf, "\"mode\" \"Mode\"",
+         "\"mode\" \"Way\""},
+        {"notes", "to a voltage source.", "to a current source.", recordOf, "voltage source", "current source"},
+        {"revision history", "Fixed the clock ratio.", "Mended the clock ratio.", recordOf, "Fixed the clock",
+         "Mended the clock"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.part(*first.cam).find(c.writtenTo), std::string::npos) << c.name;
