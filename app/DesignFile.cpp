@@ -258,8 +258,7 @@ void DesignTextCount::Add(const std::string& l)
 
 std::string DesignTextCount::Over(const DesignTextLimits& limits) const
 {
-    // Text after the last newline is one more line.
-    const size_t count = lines + (run > 0 ? 1 : 0);
+    const size_t count = Lines();
     const size_t widest = std::max(longest, run);
     if (bytes > limits.bytes)
         return strFormat("The design's text would be %zu bytes, more than the %s a design file may hold; the "
@@ -523,11 +522,13 @@ bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& 
 namespace vemo {
 
 StoreResult storeDesign(VEMOViewModel& view, std::string& stored, std::string* reason,
-                        const DesignTextLimits& limits, bool warnOfLongLines)
+                        const DesignTextLimits& limits, bool warnOfLongLines, std::vector<std::string>* lines)
 {
     DesignTextCount count;
     LineCompressor z;
     size_t longLines = 0;
+    if (lines)
+        lines->clear();
     BuildCircuitPieces(view, [&](std::vector<std::string>& piece) {
         for (const std::string& l : piece) {
             count.Add(l);
@@ -535,6 +536,8 @@ StoreResult storeDesign(VEMOViewModel& view, std::string& stored, std::string* r
                 ++longLines;
             z.Add(l);
         }
+        if (lines)
+            lines->insert(lines->end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
         piece.clear();
     });
     // A design refused for its size shows no compression warning first.
@@ -566,16 +569,10 @@ bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view, std:
             *reason = over;
         return false;
     }
-    if (out) {
-        std::vector<std::string> lines;
-        BuildCircuitLines(view, lines);
-        bool ok = WriteCircuitLines(path, lines, reason, limits);
-        *out = std::move(lines);
-        return ok;
-    }
-    // The lines are compressed as they are made, each record's let go once it is in.
+    // The lines are compressed as they are made, each record's let go once it is in unless they are
+    // given back.
     std::string stored;
-    return vemo::storeDesign(view, stored, reason, limits, true) == vemo::StoreResult::Stored &&
+    return vemo::storeDesign(view, stored, reason, limits, true, out) == vemo::StoreResult::Stored &&
            vemo::writeStoredBytes(path, stored, reason);
 }
 

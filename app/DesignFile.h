@@ -1,8 +1,8 @@
 #pragma once
 // The design file (".vmo"): the version line, the warning comment, the CAM records, the wire meshes,
 // the chips and the view block, the C-code and state-driven blocks, deflated and scrambled as one
-// stream. The writer builds the whole line array first; the reader checks the version and hands
-// each section to its owner in file order.
+// stream. The writer compresses the lines record by record as they are made; the reader checks the
+// version and hands each section to its owner in file order.
 #include "foundation/id_table.h"
 
 #include <cstddef>
@@ -53,6 +53,8 @@ struct DesignTextCount
 {
     size_t bytes = 0, lines = 0, run = 0, longest = 0;
     void Add(const std::string& element);
+    // The lines counted; text after the last newline is one more.
+    size_t Lines() const { return lines + (run > 0 ? 1 : 0); }
     std::string Over(const DesignTextLimits& limits = {}) const;
 };
 // Lines longer than this show the compression warning (they are written whole all the same).
@@ -85,10 +87,12 @@ bool writeStoredDesign(const std::string& path, const std::vector<std::string>& 
 bool writeStoredBytes(const std::string& path, const std::string& stored, std::string* reason = nullptr);
 // The stored form of the view's design, its lines compressed as they are made (the whole array of
 // them is never held); the reason in reason when its text passes a limit or cannot be compressed.
-// warnOfLongLines shows the compression warning for every line over 1024 bytes.
+// warnOfLongLines shows the compression warning for every line over 1024 bytes; lines, when not null,
+// is given the line array as well.
 enum class StoreResult { Stored, OverLimit, NotCompressed, None };
 StoreResult storeDesign(VEMOViewModel& view, std::string& stored, std::string* reason = nullptr,
-                        const DesignTextLimits& limits = {}, bool warnOfLongLines = false);
+                        const DesignTextLimits& limits = {}, bool warnOfLongLines = false,
+                        std::vector<std::string>* lines = nullptr);
 
 // The index of the version line: the first line with a word, when that word is the version keyword;
 // -1 otherwise.
@@ -98,8 +102,8 @@ int findVersionLine(const std::vector<std::string>& lines);
 void setDesignWriteFailureForTesting(long long afterBytes);
 } // namespace vemo
 
-// The writer: builds the line array of the view's design and writes it. The line array is also
-// given back when lines is not null; a failure's reason goes to reason when that is not null.
+// The writer: makes the lines of the view's design and writes them. The line array is also given
+// back when lines is not null; a failure's reason goes to reason when that is not null.
 bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view,
                               std::vector<std::string>* lines = nullptr, std::string* reason = nullptr,
                               const vemo::DesignTextLimits& limits = {});

@@ -237,7 +237,7 @@ int runOne(int n, const std::string& keepAt)
                 for (const std::string& l : piece)
                     count.Add(l);
             });
-            textLines = count.lines + (count.run > 0 ? 1 : 0);
+            textLines = count.Lines();
             textBytes = count.bytes;
         }
 
@@ -487,7 +487,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
-        return openOne(openPath, std::find(argv, argv + argc, std::string("--simulate")) != argv + argc);
+        const int rc = openOne(openPath, std::find(argv, argv + argc, std::string("--simulate")) != argv + argc);
+        vemo::runExitSequence();
+        return rc;
     }
     if (chips > 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

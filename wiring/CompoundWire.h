@@ -53,6 +53,8 @@ public:
     int HitTestWire(int x, int y) override;
     RECT GetBoundingRect() override;
     int ReloadFromLines(const std::vector<std::string>& lines, int& position) override;
+    // The same, reading no line past lines[last].
+    int ReloadFromRecord(const std::vector<std::string>& lines, int& position, int last);
     int LoadFromDesignFile(cStdioFileArray& reader) override;
 
     // Routing

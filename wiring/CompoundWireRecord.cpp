@@ -100,7 +100,9 @@ CompoundWire* ReadCompoundWireFromStringArray(const std::vector<std::string>& li
     auto* w = new CompoundWire(nullptr, "", nullptr);
     int index = start;
     w->SetRecordLine(start);
-    w->ReloadFromLines(lines, index);
+    // The record's reader reads no further than its end line: a copy of the rest would make a mesh's
+    // load grow with the square of its wires.
+    w->ReloadFromRecord(lines, index, end);
     position = end + 2;
     return w;
 }
@@ -112,10 +114,15 @@ CompoundWire* GetNextCompoundWireFromStringArray(const std::vector<std::string>&
 
 int CompoundWire::ReloadFromLines(const std::vector<std::string>& lines, int& position)
 {
+    return ReloadFromRecord(lines, position, int(lines.size()) - 1);
+}
+
+int CompoundWire::ReloadFromRecord(const std::vector<std::string>& lines, int& position, int last)
+{
     cStdioFileArray reader;
     // The reader counts lines from 1: line k is lines[k - 1], so the next line read is lines[position + 1].
     // It holds them from lines[position] on: those before may have been let go by the design's reader.
-    reader.LoadFromStringArray("reload_circuit.vmo", lines, std::max(position + 1, 1), int(lines.size()) + 1);
+    reader.LoadFromStringArray("reload_circuit.vmo", lines, std::max(position + 1, 1), last + 2);
     reader.SetLineNumber(position + 1);
     if (LoadFromDesignFile(reader) == -1)
         return -1;

@@ -279,6 +279,47 @@ TEST_F(DesignFile, CamThatFailsRefusesTheWholeDesign)
     EXPECT_TRUE(QFile::exists(QString::fromStdString(root + "program/Log/broken.err")));
 }
 
+// A damaged CAM record gives the same report and error file whether the open takes the record's lines
+// out of the file's text as it reads them or reads them from lines it is handed: the error names the
+// line of the design's text.
+TEST_F(DesignFile, DamagedRecordReportsTheSameLineWhenItsLinesAreTaken)
+{
+    addCam("Gain_1", 10, 10);
+    addCam("Gain_2", 30, 10);
+    addCam("Gain_3", 50, 10);
+    const std::string path = root + "damaged.vmo";
+    ASSERT_TRUE(BuildAndWriteCircuitFile(path, *view));
+    std::vector<std::string> read;
+    std::string error;
+    ASSERT_EQ(vemo::readDesignLines(path, read, error), 0) << error;
+    // The third CAM's first clock ratio loses its ratio.
+    int seen = 0;
+    size_t damaged = 0;
+    for (size_t i = 0; i < read.size() && !damaged; ++i) {
+        seen += read[i].rfind("MODULE:", 0) == 0 ? 1 : 0;
+        if (seen == 3 && read[i].rfind("CLOCKRATIO:", 0) == 0) {
+            read[i] = "CLOCKRATIO: CLOCKB: CLOCKA: x\n";
+            damaged = i + 1;
+        }
+    }
+    ASSERT_GT(damaged, 0u);
+    ASSERT_TRUE(WriteCircuitLines(path, read));
+    const std::string errorFile = root + "program/Log/damaged.err";
+    const std::string taken = load(path);
+    const std::string takenErrors = readBytes(errorFile);
+    EXPECT_TRUE(cams().empty());
+    EXPECT_NE(taken.find("ERROR loading circuit file " + path), std::string::npos) << taken;
+    EXPECT_NE(taken.find(vemo::strFormat("line %zu: NETLIST: main", damaged)), std::string::npos) << taken;
+    EXPECT_NE(takenErrors.find(vemo::strFormat("ERROR on line %zu: NETLIST: main", damaged)), std::string::npos)
+        << takenErrors;
+
+    QFile::remove(QString::fromStdString(errorFile));
+    view->NewDesign();
+    EXPECT_EQ(LoadCircuitLines(*view, nullptr, path, read, view->wireList), taken);
+    EXPECT_EQ(readBytes(errorFile), takenErrors);
+    EXPECT_TRUE(cams().empty());
+}
+
 TEST_F(DesignFile, LongLineWarnsAndIsWrittenWhole)
 {
     std::vector<std::string> lines = {"VEMO_VERSION: \"2.2.3\" \n", std::string(2000, 'a') + "\n"};

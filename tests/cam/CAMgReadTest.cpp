@@ -456,6 +456,12 @@ TEST(CAMgRead, SectionDifferingInALateLineIsReadForItself)
          "double later = 1;", [](CAMg& c) { return c.GetSimEquations(); },
          "// ENDSIMEQUATIONS: in a comment does not end the block", "double later = 1;"},
         {"code", "Sets the gain.", "Sets the gain twice.", codeOf, "Sets the gain.", "Sets the gain twice."},
+        {"netlist", "opamp OA out1 in1", "opamp OB out1 in1", recordOf, "opamp OA out1 in1", "opamp OB out1 in1"},
+        {"dialog items", "\"mode\" \"Mode\"", "\"mode\" \"Way\"", recordOf, "\"mode\" \"Mode\"",
+         "\"mode\" \"Way\""},
+        {"notes", "to a voltage source.", "to a current source.", recordOf, "voltage source", "current source"},
+        {"revision history", "Fixed the clock ratio.", "Mended the clock ratio.", recordOf, "Fixed the clock",
+         "Mended the clock"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.part(*first.cam).find(c.writtenTo), std::string::npos) << c.name;
@@ -513,8 +519,9 @@ TEST(CAMgRead, DamagedSectionIsRefusedEveryTime)
 }
 
 // A section taken from an earlier read gives the same parts, one copy for every CAM read from the same
-// lines, which refers to none of them; the code model stays each CAM's own: changing one CAM's code
-// changes neither another CAM read from the same lines nor one read after the change.
+// lines, which refers to none of them; the dialog items in use and the code model stay each CAM's own:
+// changing one CAM's value or code changes neither another CAM read from the same lines nor one read
+// after the change.
 TEST(CAMgRead, SectionTakenFromAnEarlierReadIsSharedAndTheCodeIsOwn)
 {
     QuietMessages quiet;
@@ -540,6 +547,18 @@ TEST(CAMgRead, SectionTakenFromAnEarlierReadIsSharedAndTheCodeIsOwn)
     EXPECT_EQ(b.cam->GetCurrentDialogItemList().GetCam(), static_cast<vemo::CamHost*>(b.cam.get()));
     // The picture of a bitmap is made once for both.
     EXPECT_EQ(a.cam->GetBitmaps()[0]->ToImage().constBits(), b.cam->GetBitmaps()[0]->ToImage().constBits());
+
+    // A value set in one CAM's dialog items is its own: the other's items and record stay as they were.
+    DialogItemList* mine = a.cam->SelectDialogItemList("Main");
+    DialogItemList* other = b.cam->SelectDialogItemList("Main");
+    ASSERT_TRUE(mine && other);
+    ASSERT_FALSE(other->GetValues().empty());
+    const std::string otherRecord = recordOf(*b.cam);
+    const double otherValue = other->GetValues().front()->value;
+    ASSERT_EQ(mine->SetValue(other->GetValues().front()->name, otherValue + 1), 0);
+    EXPECT_EQ(other->GetValues().front()->value, otherValue);
+    EXPECT_EQ(b.cam->SelectDialogItemList("Main")->GetValues().front()->value, otherValue);
+    EXPECT_EQ(recordOf(*b.cam), otherRecord);
 
     const std::string code = codeOf(*a.cam);
     cStdioFileArray more;
