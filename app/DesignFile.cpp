@@ -522,9 +522,25 @@ bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& 
 
 namespace vemo {
 
+namespace {
+
+// Why the design's load could not make all of its objects again (naming the limit), empty when it can.
+std::string objectsOverLimit(const DesignTextLimits& limits)
+{
+    return DesignObjectsOverLimit(size_t(id_table::Global()->GetLiveObjectCount()), limits);
+}
+
+} // namespace
+
 StoreResult storeDesign(VEMOViewModel& view, std::string& stored, std::string* reason,
                         const DesignTextLimits& limits, bool warnOfLongLines)
 {
+    // Its load makes an object for each of the design's: one that could not come back is not stored.
+    if (std::string over = objectsOverLimit(limits); !over.empty()) {
+        if (reason)
+            *reason = over;
+        return StoreResult::OverLimit;
+    }
     DesignTextCount count;
     LineCompressor z;
     size_t longLines = 0;
@@ -559,14 +575,13 @@ StoreResult storeDesign(VEMOViewModel& view, std::string& stored, std::string* r
 bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view, std::vector<std::string>* out,
                               std::string* reason, const vemo::DesignTextLimits& limits)
 {
-    // Its load makes an object for each of the design's: one that could not come back is not saved.
-    const std::string over = vemo::DesignObjectsOverLimit(size_t(id_table::Global()->GetLiveObjectCount()), limits);
-    if (!over.empty()) {
-        if (reason)
-            *reason = over;
-        return false;
-    }
     if (out) {
+        // Its load makes an object for each of the design's: one that could not come back is not saved.
+        if (std::string over = vemo::objectsOverLimit(limits); !over.empty()) {
+            if (reason)
+                *reason = over;
+            return false;
+        }
         std::vector<std::string> lines;
         BuildCircuitLines(view, lines);
         bool ok = WriteCircuitLines(path, lines, reason, limits);
