@@ -722,3 +722,18 @@ TEST_F(SampleTexts, ADamagedByteInAChipRecordIsRefusedWithItsLine)
     }
     runRows(rows);
 }
+
+// The blank lines the writer puts after each net's section carry nothing: sections that follow one
+// another without them all load, as the file opens and as a paste.
+TEST_F(SampleTexts, NetSectionsWithoutBlankLinesBetweenThemAllLoad)
+{
+    runRows({{"no blank line after any net's end line",
+              [](Lines& lines) {
+                  for (int at = lineStarting(lines, "END_KP40_WIRE_MESH:"); at >= 0;
+                       at = lineStarting(lines, "END_KP40_WIRE_MESH:", size_t(at) + 1))
+                      while (lines[size_t(at) + 1] == "\n")
+                          lines.erase(lines.begin() + at + 1);
+                  return -1;
+              },
+              ""}});
+}
