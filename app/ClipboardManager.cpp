@@ -618,6 +618,10 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
         }
     const size_t wiresRead = host->wireList.size() - wiresBefore;
     std::string damagedChip;
+    // A chip record that never ends would be left out without a word.
+    if (const int unended = kw::FindUnendedChipRecord(lines, pos); unended >= 0)
+        damagedChip = vemo::strFormat("the chip record that starts at line %d and has no %s line",
+                                      unended + 1, kw::Keyword(kw::END_VEMO_CHIPSAVE).c_str());
     while (pos < int(lines.size())) {
         const int before = pos;
         chip* c = chip::CreateFromStringArray(lines, &pos);

@@ -793,6 +793,8 @@ std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string
         Vu_timer_Object t("Load wire mesh");
         LoadWiring(lines, pos, view, grafUtil, wireList);
     }
+    // A chip record that never ends would be left out; its cells and CAMs would name a missing chip.
+    const int unendedChip = kw::FindUnendedChipRecord(lines, pos);
     {
         Vu_timer_Object t("Load chips");
         ChipManager& chips = *Singleton<ChipManager>::Instance();
@@ -831,6 +833,12 @@ std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string
     }
     if (idLimit.Passed())
         return wrap(objectsPastLimit(path, limits.objects));
+    if (unendedChip >= 0)
+        return wrap(vemo::strFormat(
+                        "\\cf10ERROR\\cf0  - The chip record that starts at line %d of file %s has "
+                        "no %s line.\\par\n",
+                        unendedChip + 1, escaped(path).c_str(), kw::Keyword(kw::END_VEMO_CHIPSAVE).c_str()) +
+                    vemo::kReportCannotLoad);
     // Wires whose ends did not come back are dropped (and counted for the corrupted-object check).
     Singleton<WireMeshManager>::Instance()->RemoveUnresolvedWires();
     std::string report;
