@@ -593,7 +593,9 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
                 deleteDrawable(d);
             objects.clear();
             Drawable::FinishPaste();
-            return vemo::strFormat("Paste Error - %s (see \"paste.err\" for furter details)", errors.c_str());
+            return vemo::strFormat("Paste Error - the CAM record that starts at line %d: %s (see \"paste.err\" for "
+                                   "furter details)",
+                                   kw::FindRecordLine(lines, before, kw::MODULE) + 1, errors.c_str());
         }
         if (gu)
             cam->SetGrafUtil(gu);

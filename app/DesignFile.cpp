@@ -738,14 +738,12 @@ std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string
                             "no %s line.\\par\n",
                             start + 1, escaped(path).c_str(), kw::Keyword(kw::ENDMODULE).c_str()));
     };
+    // The line of the record read last, for its report.
+    int camLine = kw::FindRecordLine(lines, pos, kw::MODULE);
     CAMg* cam = nextCam(pos);
     if (!cam) {
         if (std::string refusal = unended(pos); !refusal.empty())
             return refusal;
-    }
-    if (!cam || cam->myDefinitionLoaded != 0) {
-        if (cam)
-            DrawableDeleter()(cam);
         Drawable::FinishLoading();
         Vu_timer_Object trace("TRACE4");
         return wrap(vemo::strFormat("\\cf10ERROR\\cf0  - Unable to read CAM from file %s\\par\n",
@@ -758,9 +756,9 @@ std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string
             std::string errors = cam->GetAndClearLoadErrors();
             cam->WriteLoadErrorFile(title + ".err");
             std::string report =
-                vemo::strFormat("\\cf10 ERROR loading circuit file %s\\cf0\\par\n  -  %s see "
-                                "file %s.err for further detail\\par\n",
-                                escaped(path).c_str(), errors.c_str(), title.c_str());
+                vemo::strFormat("\\cf10 ERROR loading circuit file %s\\cf0\\par\n  -  the CAM record that "
+                                "starts at line %d: %s see file %s.err for further detail\\par\n",
+                                escaped(path).c_str(), camLine + 1, errors.c_str(), title.c_str());
             DrawableDeleter()(cam);
             DeleteCAMsCreatedWhileLoading();
             Drawable::FinishLoading();
@@ -773,6 +771,7 @@ std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string
             cam->GetGenericVariables().GetInt("RestoredOwnerChipObjectid", owner);
         storedOwners[cam] = owner;
         int before = pos;
+        camLine = kw::FindRecordLine(lines, pos, kw::MODULE);
         cam = nextCam(pos);
         if (cam && pos <= before && cam->myDefinitionLoaded == 0) {
             // A reader that does not move on would read the same record forever.
