@@ -593,7 +593,9 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
                 deleteDrawable(d);
             objects.clear();
             Drawable::FinishPaste();
-            return vemo::strFormat("Paste Error - %s (see \"paste.err\" for furter details)", errors.c_str());
+            return vemo::strFormat("Paste Error - the CAM record that starts at line %d: %s (see \"paste.err\" for "
+                                   "furter details)",
+                                   kw::FindRecordLine(lines, before, kw::MODULE) + 1, errors.c_str());
         }
         if (gu)
             cam->SetGrafUtil(gu);
@@ -618,6 +620,10 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
         }
     const size_t wiresRead = host->wireList.size() - wiresBefore;
     std::string damagedChip;
+    // A chip record that never ends would be left out without a word.
+    if (const int unended = kw::FindUnendedChipRecord(lines, pos); unended >= 0)
+        damagedChip = vemo::strFormat("the chip record that starts at line %d and has no %s line",
+                                      unended + 1, kw::Keyword(kw::END_VEMO_CHIPSAVE).c_str());
     while (pos < int(lines.size())) {
         const int before = pos;
         chip* c = chip::CreateFromStringArray(lines, &pos);

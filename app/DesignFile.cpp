@@ -524,6 +524,13 @@ namespace vemo {
 StoreResult storeDesign(VEMOViewModel& view, std::string& stored, std::string* reason,
                         const DesignTextLimits& limits, bool warnOfLongLines, std::vector<std::string>* lines)
 {
+    // Its load makes an object for each of the design's: one that could not come back is not stored.
+    if (std::string over = DesignObjectsOverLimit(size_t(id_table::Global()->GetLiveObjectCount()), limits);
+        !over.empty()) {
+        if (reason)
+            *reason = over;
+        return StoreResult::OverLimit;
+    }
     DesignTextCount count;
     LineCompressor z;
     size_t longLines = 0;
@@ -562,15 +569,8 @@ StoreResult storeDesign(VEMOViewModel& view, std::string& stored, std::string* r
 bool BuildAndWriteCircuitFile(const std::string& path, VEMOViewModel& view, std::vector<std::string>* out,
                               std::string* reason, const vemo::DesignTextLimits& limits)
 {
-    // Its load makes an object for each of the design's: one that could not come back is not saved.
-    const std::string over = vemo::DesignObjectsOverLimit(size_t(id_table::Global()->GetLiveObjectCount()), limits);
-    if (!over.empty()) {
-        if (reason)
-            *reason = over;
-        return false;
-    }
     // The lines are compressed as they are made, each record's let go once it is in unless they are
-    // given back.
+    // given back; a design its load could not make again is refused there.
     std::string stored;
     return vemo::storeDesign(view, stored, reason, limits, true, out) == vemo::StoreResult::Stored &&
            vemo::writeStoredBytes(path, stored, reason);
@@ -720,14 +720,12 @@ std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string
                             "no %s line.\\par\n",
                             start + 1, escaped(path).c_str(), kw::Keyword(kw::ENDMODULE).c_str()));
     };
+    // The line of the record read last, for its report.
+    int camLine = kw::FindRecordLine(lines, pos, kw::MODULE);
     CAMg* cam = nextCam(pos);
     if (!cam) {
         if (std::string refusal = unended(pos); !refusal.empty())
             return refusal;
-    }
-    if (!cam || cam->myDefinitionLoaded != 0) {
-        if (cam)
-            DrawableDeleter()(cam);
         Drawable::FinishLoading();
         Vu_timer_Object trace("TRACE4");
         return wrap(vemo::strFormat("\\cf10ERROR\\cf0  - Unable to read CAM from file %s\\par\n",
@@ -740,9 +738,9 @@ std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string
             std::string errors = cam->GetAndClearLoadErrors();
             cam->WriteLoadErrorFile(title + ".err");
             std::string report =
-                vemo::strFormat("\\cf10 ERROR loading circuit file %s\\cf0\\par\n  -  %s see "
-                                "file %s.err for further detail\\par\n",
-                                escaped(path).c_str(), errors.c_str(), title.c_str());
+                vemo::strFormat("\\cf10 ERROR loading circuit file %s\\cf0\\par\n  -  the CAM record that "
+                                "starts at line %d: %s see file %s.err for further detail\\par\n",
+                                escaped(path).c_str(), camLine + 1, errors.c_str(), title.c_str());
             DrawableDeleter()(cam);
             DeleteCAMsCreatedWhileLoading();
             Drawable::FinishLoading();
@@ -755,6 +753,7 @@ std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string
             cam->GetGenericVariables().GetInt("RestoredOwnerChipObjectid", owner);
         storedOwners[cam] = owner;
         int before = pos;
+        camLine = kw::FindRecordLine(lines, pos, kw::MODULE);
         cam = nextCam(pos);
         if (cam && pos <= before && cam->myDefinitionLoaded == 0) {
             // A reader that does not move on would read the same record forever.
@@ -775,6 +774,8 @@ std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string
         Vu_timer_Object t("Load wire mesh");
         LoadWiring(lines, pos, view, grafUtil, wireList);
     }
+    // A chip record that never ends would be left out; its cells and CAMs would name a missing chip.
+    const int unendedChip = kw::FindUnendedChipRecord(lines, pos);
     {
         Vu_timer_Object t("Load chips");
         ChipManager& chips = *Singleton<ChipManager>::Instance();
@@ -813,6 +814,12 @@ std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string
     }
     if (idLimit.Passed())
         return wrap(objectsPastLimit(path, limits.objects));
+    if (unendedChip >= 0)
+        return wrap(vemo::strFormat(
+                        "\\cf10ERROR\\cf0  - The chip record that starts at line %d of file %s has "
+                        "no %s line.\\par\n",
+                        unendedChip + 1, escaped(path).c_str(), kw::Keyword(kw::END_VEMO_CHIPSAVE).c_str()) +
+                    vemo::kReportCannotLoad);
     // Wires whose ends did not come back are dropped (and counted for the corrupted-object check).
     Singleton<WireMeshManager>::Instance()->RemoveUnresolvedWires();
     std::string report;

@@ -86,7 +86,8 @@ bool writeStoredDesign(const std::string& path, const std::vector<std::string>& 
 // The same for bytes already in the stored form.
 bool writeStoredBytes(const std::string& path, const std::string& stored, std::string* reason = nullptr);
 // The stored form of the view's design, its lines compressed as they are made (the whole array of
-// them is never held); the reason in reason when its text passes a limit or cannot be compressed.
+// them is never held); the reason in reason when it holds more objects than its load could make
+// again, when its text passes a limit, or when it cannot be compressed.
 // warnOfLongLines shows the compression warning for every line over 1024 bytes; lines, when not null,
 // is given the line array as well.
 enum class StoreResult { Stored, OverLimit, NotCompressed, None };

@@ -193,8 +193,9 @@ bool WireMeshManager::dropSectionWithoutStart(const std::vector<std::string>& li
 bool WireMeshManager::LoadNextMesh(const std::vector<std::string>& lines, int& pos, vemo::SheetHost* view)
 {
     const int count = int(lines.size());
-    // The position may stand on the end line of the section read last.
-    const int from = std::max({0, pos, m_NextSectionLine});
+    // The search starts right after the end line of the section read last (the position is past it,
+    // or on it at the text's end): a section that follows it without a blank line keeps its start line.
+    const int from = std::max(0, m_NextSectionLine);
     int start = -1;
     bool pastNets = false; // the records after the nets have begun
     for (int k = from; k < count; ++k) {

@@ -341,6 +341,31 @@ int FindUnendedCamRecord(const std::vector<std::string>& lines, int from)
     return start;
 }
 
+int FindUnendedChipRecord(const std::vector<std::string>& lines, int from)
+{
+    int start = -1;
+    bool inCam = false;
+    for (size_t i = size_t(std::max(from, 0)); i < lines.size(); ++i) {
+        const int32_t k = LineKeyword(lines[i]);
+        if (inCam) {
+            inCam = k != ENDMODULE;
+            continue;
+        }
+        if (k == BEGIN_VEMO_VIEWSAVE)
+            break;
+        if (k == BEGIN_VEMO_CHIPSAVE) {
+            if (start >= 0)
+                return start;
+            start = int(i);
+        } else if (k == END_VEMO_CHIPSAVE) {
+            start = -1;
+        } else if (start < 0) {
+            inCam = k == MODULE;
+        }
+    }
+    return start;
+}
+
 const KeywordField* FieldOf(int32_t code)
 {
     for (const KeywordField& f : kFields)

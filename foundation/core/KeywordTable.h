@@ -96,6 +96,10 @@ int FindRecordLine(const std::vector<std::string>& lines, int from, int32_t code
 // The index of the first line at or after from that begins a CAM record with no ENDMODULE: line after
 // it; -1 when every record there ends.
 int FindUnendedCamRecord(const std::vector<std::string>& lines, int from);
+// The index of the first line at or after from, before the view block, that begins a chip record
+// whose END_VEMO_CHIPSAVE: line does not come before the next chip record or the view block; -1 when
+// every chip record there ends. CAM records are passed over whole.
+int FindUnendedChipRecord(const std::vector<std::string>& lines, int from);
 
 // How the text after a keyword is written, so that the reader of that keyword gives it back.
 enum class FieldForm : uint8_t {

@@ -618,6 +618,12 @@ TEST_F(ClipboardTest, CamThatFailsToReadEndsTheParseWithPasteErr)
     const std::string error = clip().ParseObjects(lines, objects);
     EXPECT_EQ(error.rfind("Paste Error - ", 0), 0u) << error;
     EXPECT_NE(error.find("(see \"paste.err\" for furter details)"), std::string::npos) << error;
+    size_t second = 0;
+    for (size_t i = 0; i < last; ++i)
+        if (lines[i].rfind("MODULE:", 0) == 0)
+            second = i;
+    EXPECT_NE(error.find("the CAM record that starts at line " + std::to_string(second + 1) + ": "), std::string::npos)
+        << error;
     EXPECT_TRUE(objects.empty());
     EXPECT_EQ(id_table::Global()->GetLiveObjectCount(), live) << "the CAM read before it is deleted too";
     EXPECT_TRUE(QFile::exists(QString::fromStdString(root + "program/Log/paste.err")));

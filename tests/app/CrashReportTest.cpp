@@ -629,10 +629,11 @@ TEST(CrashingProgram, CloseLeavesTheDesignModifiedWhenNoRecoveryDesignWasSaved)
     }
 }
 
-// A design past the limits of a design's text would leave a recovery file the reader refuses, the only
-// copy of the work: none is written, and the crash dialog says plainly why in place of its promise, after
-// a fault (the reporter is told by the faulting process) and after an escaped exception; within the
-// limits the dialog promises the recovery file, which is there.
+// A design past the limits of a design's text, or holding more objects than its load may make, would
+// leave a recovery file the reader refuses, the only copy of the work: none is written, and the crash
+// dialog says plainly why in place of its promise, after a fault (the reporter is told by the faulting
+// process) and after an escaped exception; within the limits the dialog promises the recovery file,
+// which is there.
 TEST(CrashingProgram, ARecoveryDesignTheReaderWouldRefuseIsNotWrittenAndTheDialogSaysSo)
 {
     struct Case
@@ -640,7 +641,15 @@ TEST(CrashingProgram, ARecoveryDesignTheReaderWouldRefuseIsNotWrittenAndTheDialo
         const char* mode;
         const char* limit;
         bool saved;
-    } cases[] = {{"null", "1000", false}, {"throw-std", "1000", false}, {"throw-std", "100000000", true}};
+        const char* why = "The design's text would be ";
+        const char* limitText = "more than the 1000 bytes a design file may hold";
+    } cases[] = {
+        {"null", "1000", false},
+        {"throw-std", "1000", false},
+        {"throw-std", "100000000", true},
+        {"null", "objects:20", false, "The design holds ", "more than the 20 objects a design file may hold"},
+        {"throw-std", "objects:20", false, "The design holds ",
+         "more than the 20 objects a design file may hold"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + c.limit);
         ChildFolder f;
@@ -653,9 +662,10 @@ TEST(CrashingProgram, ARecoveryDesignTheReaderWouldRefuseIsNotWrittenAndTheDialo
             continue;
         }
         EXPECT_TRUE(has(r.out, "recovery: QuorlexDesigner2 could not save your current work in a recovery "
-                               "file: The design's text would be "))
+                               "file: " +
+                                   std::string(c.why)))
             << r.out;
-        EXPECT_TRUE(has(r.out, "more than the 1000 bytes a design file may hold")) << r.out;
+        EXPECT_TRUE(has(r.out, c.limitText)) << r.out;
         EXPECT_FALSE(has(r.out, "will attempt to save")) << r.out;
     }
 }

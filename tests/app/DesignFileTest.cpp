@@ -261,12 +261,14 @@ TEST_F(DesignFile, CamThatFailsRefusesTheWholeDesign)
     std::vector<std::string> lines;
     BuildCircuitLines(*view, lines);
     // Break the second CAM's definition: an unknown keyword in its header.
-    int seen = 0;
-    for (auto it = lines.begin(); it != lines.end(); ++it)
+    int seen = 0, fileLine = 1;
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
         if (it->rfind("MODULE:", 0) == 0 && ++seen == 2) {
             lines.insert(it + 1, "MODULE_ID:\n");
             break;
         }
+        fileLine += int(std::count(it->begin(), it->end(), '\n'));
+    }
     ASSERT_EQ(seen, 2);
     std::string path = root + "broken.vmo";
     ASSERT_TRUE(WriteCircuitLines(path, lines));
@@ -275,6 +277,8 @@ TEST_F(DesignFile, CamThatFailsRefusesTheWholeDesign)
               std::string::npos)
         << report;
     EXPECT_NE(report.find("see file broken.err for further detail"), std::string::npos);
+    EXPECT_NE(report.find(vemo::strFormat("the CAM record that starts at line %d: ", fileLine)), std::string::npos)
+        << report;
     EXPECT_TRUE(cams().empty());
     EXPECT_TRUE(QFile::exists(QString::fromStdString(root + "program/Log/broken.err")));
 }

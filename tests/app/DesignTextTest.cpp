@@ -722,3 +722,41 @@ TEST_F(SampleTexts, ADamagedByteInAChipRecordIsRefusedWithItsLine)
     }
     runRows(rows);
 }
+
+// The blank lines the writer puts after each net's section carry nothing: sections that follow one
+// another without them all load, as the file opens and as a paste.
+TEST_F(SampleTexts, NetSectionsWithoutBlankLinesBetweenThemAllLoad)
+{
+    runRows({{"no blank line after any net's end line",
+              [](Lines& lines) {
+                  for (int at = lineStarting(lines, "END_KP40_WIRE_MESH:"); at >= 0;
+                       at = lineStarting(lines, "END_KP40_WIRE_MESH:", size_t(at) + 1))
+                      while (lines[size_t(at) + 1] == "\n")
+                          lines.erase(lines.begin() + at + 1);
+                  return -1;
+              },
+              ""}});
+}
+
+// A chip record without its end line, or with a misspelt one, is refused with the line it starts at:
+// read on, it would be left out, and its cells and CAMs with it.
+TEST_F(SampleTexts, AChipRecordThatNeverEndsIsRefusedWithItsLine)
+{
+    std::vector<Row> rows;
+    for (const std::string damage : {"missing", "misspelt"})
+        rows.push_back({"the chip's end line " + damage,
+                        [damage](Lines& lines) {
+                            const int end = lineStarting(lines, "END_VEMO_CHIPSAVE:");
+                            if (damage == "missing")
+                                lines.erase(lines.begin() + end);
+                            else
+                                lines[size_t(end)].insert(4, "X");
+                            int begin = end;
+                            while (begin > 0 &&
+                                   lines[size_t(begin)].find("BEGIN_VEMO_CHIPSAVE:") == std::string::npos)
+                                --begin;
+                            return begin;
+                        },
+                        "chip record that starts at line"});
+    runRows(rows);
+}

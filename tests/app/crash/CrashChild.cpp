@@ -136,9 +136,16 @@ int main(int argc, char** argv)
             return vemo.GetExitCode();
         }
         CVEMODoc& doc = vemo.GetMainFrame()->GetDocument();
-        if (const char* limit = std::getenv("CRASH_CHILD_RECOVERY_LIMIT"))
-            CrashHandler::Instance().SetRecoveryLimitsForTesting(
-                vemo::DesignTextLimits(size_t(std::strtoull(limit, nullptr, 10))));
+        // The bytes of the design's text, or "objects:N" for the objects it holds.
+        if (const char* limit = std::getenv("CRASH_CHILD_RECOVERY_LIMIT")) {
+            const std::string l = limit;
+            vemo::DesignTextLimits limits;
+            if (l.rfind("objects:", 0) == 0)
+                limits.objects = size_t(std::strtoull(l.c_str() + 8, nullptr, 10));
+            else
+                limits.bytes = size_t(std::strtoull(limit, nullptr, 10));
+            CrashHandler::Instance().SetRecoveryLimitsForTesting(limits);
+        }
         if (mode == "start") {
             say("modified: " + std::to_string(doc.IsModified()));
             say("chips: " + std::to_string(Singleton<ChipManager>::Instance()->GetChips().size()));
