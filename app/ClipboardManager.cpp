@@ -269,13 +269,11 @@ bool ClipboardManager::copy(const std::vector<Drawable*>& objects)
             origin = POINT{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2};
         if (ViewState* mode = v->GetViewState())
             mode->SetCopyOrigin(gu->DeviceToLogical(origin.x, origin.y, true));
-        // The picture of the selection: the sheet under its bounds.
-        const QRect area = QRect(QPoint(bounds.left, bounds.top), QPoint(bounds.right, bounds.bottom))
-                               .intersected(v->viewport()->rect());
-        if (!area.isEmpty()) {
-            v->viewport()->repaint();
-            data->setImageData(v->viewport()->grab(area).toImage());
-        }
+        // The picture of the copied objects, drawn as the drag image is: whole, also where the window
+        // does not show them, with nothing else of the sheet.
+        const QImage picture = Singleton<SelectionManager>::Instance()->RenderBitmap(objects);
+        if (!picture.isNull())
+            data->setImageData(picture);
     }
     QGuiApplication::clipboard()->setMimeData(data);
     return true;
