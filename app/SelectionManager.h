@@ -55,7 +55,10 @@ public:
     void CancelPaste();
 
     // The drag.
-    RECT GetSelectionBounds(bool wholeMeshes, bool withoutProbes) { return BoundsOf(selected, wholeMeshes, withoutProbes); }
+    RECT GetSelectionBounds(bool wholeMeshes, bool withoutProbes)
+    {
+        return BoundsOf(selected, wholeMeshes, withoutProbes);
+    }
     // The bounds of the objects, as of a selection of them.
     static RECT BoundsOf(const std::vector<Drawable*>& objects, bool wholeMeshes, bool withoutProbes);
     // The selected objects drawn unselected on black, the size of the selection's bounds.

@@ -329,8 +329,8 @@ void io_cells::Draw()
         const RECT& b = myBoundingRect;
         const QImage& scaled = *myScaledBitmap;
         myGrafUtil->BeginDraw();
-        myGrafUtil->DrawBitmapDevice(&scaled, b.left, b.top, scaled.width(), scaled.height(), b.right - b.left,
-                                     b.bottom - b.top, false, 4);
+        myGrafUtil->DrawBitmapDevice(&scaled, b.left, b.top, scaled.width(), scaled.height(),
+                                     b.right - b.left, b.bottom - b.top, false, 4);
         myGrafUtil->EndDraw();
     }
     CreateAndDrawContacts();

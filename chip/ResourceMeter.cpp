@@ -101,8 +101,8 @@ QImage imageOf(int id)
 RECT drawPicture(GrafUtil* gu, const QImage& image, int x, int y)
 {
     gu->BeginDraw();
-    const RECT r =
-        gu->DrawBitmapDevice(&image, x, y, image.width(), image.height(), image.width(), image.height(), false, 4);
+    const RECT r = gu->DrawBitmapDevice(&image, x, y, image.width(), image.height(), image.width(),
+                                        image.height(), false, 4);
     gu->EndDraw();
     return r;
 }
@@ -431,7 +431,9 @@ void ResourceMeter::Draw()
             dpi = gu->GetWindow()->Widget()->logicalDpiY();
         gu->SetFontByFace(0, 0, vemo::kMeterFace, -((8 * dpi + 36) / 72));
         QImage closeImg = imageOf(hl ? meterres::kCloseActive : meterres::kCloseInactive);
-        auto drawClose = [&] { return drawPicture(gu, closeImg, openRect.right - closeImg.width(), openRect.top); };
+        auto drawClose = [&] {
+            return drawPicture(gu, closeImg, openRect.right - closeImg.width(), openRect.top);
+        };
         toggleRect = drawClose();
         openRect = gu->DrawRectDevice(openRect.left, openRect.top, openRect.right, openRect.bottom, 4);
         titleRect = openRect;

@@ -94,7 +94,8 @@ int colourCount(const QImage& pic, const QRect& r, QRgb colour)
 // ground, at least half of it.
 int textPixels(const QImage& pic, const QRect& r, QRgb text, QRgb ground)
 {
-    const int t[3] = {qRed(text), qGreen(text), qBlue(text)}, g[3] = {qRed(ground), qGreen(ground), qBlue(ground)};
+    const int t[3] = {qRed(text), qGreen(text), qBlue(text)},
+              g[3] = {qRed(ground), qGreen(ground), qBlue(ground)};
     int k = 0;
     for (int i = 1; i < 3; ++i)
         if (std::abs(t[i] - g[i]) > std::abs(t[k] - g[k]))
@@ -272,7 +273,8 @@ TEST_F(ViewPicture, EveryElementOfOneChipShowsInItsRectangle)
         for (Drawable* p : view->Model().probeList)
             instruments.push_back(qrect(static_cast<oProbe*>(p)->GetBitmapRect()));
         auto underInstrument = [&](const QRect& r) {
-            return std::any_of(instruments.begin(), instruments.end(), [&](const QRect& i) { return i.intersects(r); });
+            return std::any_of(instruments.begin(), instruments.end(),
+                               [&](const QRect& i) { return i.intersects(r); });
         };
         overFrame = instruments;
         for (CAMg* cell : cams(true)) {
@@ -283,7 +285,8 @@ TEST_F(ViewPicture, EveryElementOfOneChipShowsInItsRectangle)
         auto edgeShare = [&](int y, int left, int right, QRgb colour) {
             int on = 0, all = 0;
             for (int x = left; x <= right; ++x)
-                if (std::none_of(overFrame.begin(), overFrame.end(), [&](const QRect& o) { return o.contains(x, y); })) {
+                if (std::none_of(overFrame.begin(), overFrame.end(),
+                                 [&](const QRect& o) { return o.contains(x, y); })) {
                     ++all;
                     on += pixelAt(pic, x, y) == colour;
                 }
@@ -298,9 +301,11 @@ TEST_F(ViewPicture, EveryElementOfOneChipShowsInItsRectangle)
         EXPECT_GT(colourShare(pic, qrect(d).adjusted(2, 2, -2, -2), rgbOf(kScheme[8])), 0.5) << "body";
         const QRgb sheetGround = rgbOf(view->GetGrafUtil()->GetBackgroundColor());
         EXPECT_GE(textPixels(pic, qrect(c->GetTypeCaptionRect()), text, sheetGround), 4) << "type caption";
-        for (EditableText* label : {c->GetNameLabel(), c->GetId1Label(), c->GetId2Label(), c->GetLoadOrderLabel()}) {
+        for (EditableText* label :
+             {c->GetNameLabel(), c->GetId1Label(), c->GetId2Label(), c->GetLoadOrderLabel()}) {
             ASSERT_NE(label, nullptr);
-            EXPECT_GE(textPixels(pic, qrect(label->GetRect()), text, sheetGround), 4) << "label " << label->GetText();
+            EXPECT_GE(textPixels(pic, qrect(label->GetRect()), text, sheetGround), 4)
+                << "label " << label->GetText();
         }
 
         // The cells and CAMs in their own pictures, their contacts in their colour, the pins numbered.
@@ -317,12 +322,13 @@ TEST_F(ViewPicture, EveryElementOfOneChipShowsInItsRectangle)
                     const QRect square = qrect(k->GetWindowRect());
                     if (underInstrument(square))
                         continue;
-                    EXPECT_GT(colourShare(pic, square, qRgb(n.GetRed(), n.GetGreen(), n.GetBlue()) & 0xFFFFFF),
-                              0.6)
+                    EXPECT_GT(
+                        colourShare(pic, square, qRgb(n.GetRed(), n.GetGreen(), n.GetBlue()) & 0xFFFFFF), 0.6)
                         << "contact " << k->GetName();
                     if (k->GetDisplayPinNumber())
-                        EXPECT_GE(colourCount(pic, square.adjusted(-30 * int(zoom), -12 * int(zoom),
-                                                                   30 * int(zoom), 12 * int(zoom)),
+                        EXPECT_GE(colourCount(pic,
+                                              square.adjusted(-30 * int(zoom), -12 * int(zoom),
+                                                              30 * int(zoom), 12 * int(zoom)),
                                               qRgb(0, 255, 255) & 0xFFFFFF),
                                   4)
                             << "pin number of " << k->GetName();
@@ -335,8 +341,8 @@ TEST_F(ViewPicture, EveryElementOfOneChipShowsInItsRectangle)
             const QRgb colour = rgbOf(w->GetColor());
             int on = 0, all = 0;
             for (size_t i = 0; i + 1 < w->Points().size(); ++i)
-                for (const QPoint& p :
-                     segmentPixels(gu.LogicalToDevice(w->Points()[i], true), gu.LogicalToDevice(w->Points()[i + 1], true))) {
+                for (const QPoint& p : segmentPixels(gu.LogicalToDevice(w->Points()[i], true),
+                                                     gu.LogicalToDevice(w->Points()[i + 1], true))) {
                     ++all;
                     on += pic.valid(p) && pixelAt(pic, p.x(), p.y()) == colour;
                 }
@@ -355,12 +361,14 @@ TEST_F(ViewPicture, EveryElementOfOneChipShowsInItsRectangle)
 
         // The generator's and the probe's pictures at their contacts.
         auto* generator = static_cast<sProbe*>(view->Model().generatorList.front());
-        EXPECT_GT(showsBitmap(pic, qrect(generator->GetPictureRect()), vemo::generatorPicture(generator->GetPictureId())),
+        EXPECT_GT(showsBitmap(pic, qrect(generator->GetPictureRect()),
+                              vemo::generatorPicture(generator->GetPictureId())),
                   0.9)
             << "generator";
         for (Drawable* d : view->Model().probeList) {
             auto* probe = static_cast<oProbe*>(d);
-            EXPECT_GT(showsBitmap(pic, qrect(probe->GetBitmapRect()), oProbe::LoadBitmap(probe->GetBitmapId()), true),
+            EXPECT_GT(showsBitmap(pic, qrect(probe->GetBitmapRect()),
+                                  oProbe::LoadBitmap(probe->GetBitmapId()), true),
                       0.9)
                 << "probe " << probe->GetId();
         }
@@ -385,8 +393,10 @@ TEST_F(ViewPicture, EveryElementOfOneChipShowsInItsRectangle)
             ++iconRows;
             const bool cap = row->name == "cap";
             const int freeUnits = row->capacity - row->used;
-            EXPECT_EQ(placesOf(pic, band, meterImage(cap ? meterres::kCapFree : meterres::kOpampFree)), freeUnits);
-            EXPECT_EQ(placesOf(pic, band, meterImage(cap ? meterres::kCapUsed : meterres::kOpampUsed)), row->used);
+            EXPECT_EQ(placesOf(pic, band, meterImage(cap ? meterres::kCapFree : meterres::kOpampFree)),
+                      freeUnits);
+            EXPECT_EQ(placesOf(pic, band, meterImage(cap ? meterres::kCapUsed : meterres::kOpampUsed)),
+                      row->used);
         }
         EXPECT_EQ(iconRows, 8) << "a cap and an opamp row in each of the four blocks";
         clickAt(centre(meter().toggleRect));
@@ -410,10 +420,11 @@ TEST_F(ViewPicture, EveryElementOfOneChipShowsInItsRectangle)
     const QRgb wireColour = rgbOf(marked->GetColor());
     int segments = 0;
     for (size_t i = 1; i + 2 < pts.size(); ++i) {
-        const DPoint mid((pts[i].x + pts[i + 1].x) / 2, (pts[i].y + pts[i + 1].y) / 2);
-        const QRect r = sheetRect(DRect(mid.x - 0.175, mid.y - 0.175, mid.x + 0.175, mid.y + 0.175)).adjusted(1, 1, -1, -1);
         if (pts[i].x != pts[i + 1].x && pts[i].y != pts[i + 1].y)
-            continue;
+            continue; // a slanted segment has no mark
+        const DPoint mid((pts[i].x + pts[i + 1].x) / 2, (pts[i].y + pts[i + 1].y) / 2);
+        const QRect r = sheetRect(DRect(mid.x - 0.175, mid.y - 0.175, mid.x + 0.175, mid.y + 0.175))
+                            .adjusted(1, 1, -1, -1);
         ++segments;
         int xored = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
@@ -428,7 +439,8 @@ TEST_F(ViewPicture, EveryElementOfOneChipShowsInItsRectangle)
     clickAt(centre(cam->GetBoundingRect()));
     ASSERT_TRUE(Singleton<SelectionManager>::Instance()->IsSelected(cam));
     QImage pic = grab();
-    EXPECT_GT(showsBitmap(pic, qrect(cam->GetBoundingRect()), tinted(cam->GetCurrentBitmap()->ToImage(), kScheme[9])),
+    EXPECT_GT(showsBitmap(pic, qrect(cam->GetBoundingRect()),
+                          tinted(cam->GetCurrentBitmap()->ToImage(), kScheme[9])),
               0.75)
         << "selected CAM";
     const QPoint onWire((a.x + b.x) / 2, (a.y + b.y) / 2);
@@ -437,7 +449,8 @@ TEST_F(ViewPicture, EveryElementOfOneChipShowsInItsRectangle)
     pic = grab();
     int on = 0, all = 0;
     for (size_t i = 0; i + 1 < pts.size(); ++i)
-        for (const QPoint& p : segmentPixels(gu.LogicalToDevice(pts[i], true), gu.LogicalToDevice(pts[i + 1], true))) {
+        for (const QPoint& p :
+             segmentPixels(gu.LogicalToDevice(pts[i], true), gu.LogicalToDevice(pts[i + 1], true))) {
             ++all;
             on += pixelAt(pic, p.x(), p.y()) == rgbOf(kScheme[9]);
         }
@@ -465,8 +478,8 @@ TEST_F(ViewPicture, DragImageAndClipboardPictureShowTheMeter)
             QTest::mouseMove(sheet(), onFrame + QPoint(3 * step, 0));
         ASSERT_TRUE(selection.IsDragging());
         const RECT bounds = selection.GetSelectionBounds(false, false);
-        expectMeter(selection.GetDragImage().convertToFormat(QImage::Format_RGB32), QPoint(bounds.left, bounds.top),
-                    "drag image");
+        expectMeter(selection.GetDragImage().convertToFormat(QImage::Format_RGB32),
+                    QPoint(bounds.left, bounds.top), "drag image");
         QTest::mouseMove(sheet(), onFrame);
         QTest::mouseRelease(sheet(), Qt::LeftButton, {}, onFrame);
         QApplication::processEvents();
@@ -482,4 +495,17 @@ TEST_F(ViewPicture, DragImageAndClipboardPictureShowTheMeter)
         expectMeter(copied, QPoint(b.left, b.top), "clipboard picture");
         QTest::keyClick(sheet(), Qt::Key_Escape);
     }
+
+    // Rendered while another target is given, the picture gives that target back and no other.
+    selection.AddToSelection(c);
+    GrafUtil& gu = *view->GetGrafUtil();
+    QImage elsewhere(10, 10, QImage::Format_RGB32);
+    {
+        CDC dc(&elsewhere);
+        CGuDC given(&dc, &gu);
+        EXPECT_FALSE(selection.RenderSelectionBitmap().isNull());
+        EXPECT_EQ(gu.GetTargetDC(), &dc);
+    }
+    EXPECT_EQ(gu.GetTargetDC(), nullptr);
+    EXPECT_FALSE(gu.IsTargetGiven());
 }

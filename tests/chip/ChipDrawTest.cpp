@@ -46,6 +46,15 @@ struct DrawFixture : ChipFixture
         gu->SetTargetDC(nullptr);
     }
     QRgb px(int x, int y) const { return image.pixel(x, y) & 0xFFFFFF; }
+    static std::vector<io_cells*> cellsOf(chip* c)
+    {
+        std::vector<io_cells*> cells;
+        CAMManager* m = Singleton<CAMManager>::Instance();
+        for (auto it = m->Begin(); it != m->End(); ++it)
+            if (auto* cell = dynamic_cast<io_cells*>(*it); cell && cell->GetOwnerId() == c->GetId())
+                cells.push_back(cell);
+        return cells;
+    }
 };
 
 } // namespace
@@ -161,11 +170,7 @@ TEST_F(DrawFixture, MultiplexedCellPinLabelsDoNotOverlap)
     for (int type = 0; type < 4; ++type) {
         SCOPED_TRACE(type);
         chip* c = addChip(type, 10, 10);
-        std::vector<io_cells*> cells;
-        CAMManager* m = Singleton<CAMManager>::Instance();
-        for (auto it = m->Begin(); it != m->End(); ++it)
-            if (auto* cell = dynamic_cast<io_cells*>(*it); cell && cell->GetOwnerId() == c->GetId())
-                cells.push_back(cell);
+        const std::vector<io_cells*> cells = cellsOf(c);
         ASSERT_EQ(cells.size(), 6u);
         for (double zoom : {1.0, 2.0}) {
             SCOPED_TRACE(zoom);
@@ -252,11 +257,7 @@ TEST_F(DrawFixture, EachCellIsDrawnOnce)
 {
     gu->OnSize(0, image.width(), image.height());
     chip* c = addChip(0, 10, 10);
-    std::vector<io_cells*> cells;
-    CAMManager* m = Singleton<CAMManager>::Instance();
-    for (auto it = m->Begin(); it != m->End(); ++it)
-        if (auto* cell = dynamic_cast<io_cells*>(*it); cell && cell->GetOwnerId() == c->GetId())
-            cells.push_back(cell);
+    const std::vector<io_cells*> cells = cellsOf(c);
     ASSERT_EQ(cells.size(), 6u);
     // As the view makes a chip: its cells' symbols made anew once it stands.
     for (io_cells* cell : cells)

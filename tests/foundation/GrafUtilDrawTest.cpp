@@ -334,7 +334,8 @@ TEST_F(DrawDeathTest, BitmapCallWithNowhereToDrawEndsNamingTheCall)
     EXPECT_DEATH(gu->DrawMaskedBitmap(&sprite, 20, 15, 10, 10),
                  "GrafUtil::DrawMaskedBitmap was called with no drawing pair open and no target DC given");
     // Off the window it still has nowhere to draw.
-    EXPECT_DEATH(gu->DrawBitmapDevice(&sprite, -500, -500, 10, 10, 10, 10, false, 4), "GrafUtil::DrawBitmapDevice");
+    EXPECT_DEATH(gu->DrawBitmapDevice(&sprite, -500, -500, 10, 10, 10, 10, false, 4),
+                 "GrafUtil::DrawBitmapDevice");
     // A call that draws nothing (mode 1 computes the rectangle) needs no DC.
     const RECT r = gu->DrawBitmapDevice(&sprite, 20, 15, 10, 10, 10, 10, false, 1);
     EXPECT_EQ(r.right, 30);

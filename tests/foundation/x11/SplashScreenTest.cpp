@@ -48,14 +48,15 @@ struct Screen
     // What the screen shows in the rectangle, as the server holds it.
     QImage read(const QRect& r)
     {
-        xcb_get_image_reply_t* img = xcb_get_image_reply(
-            c,
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, int16_t(r.x()), int16_t(r.y()),
-                          uint16_t(r.width()), uint16_t(r.height()), ~0u),
-            nullptr);
+        xcb_get_image_reply_t* img =
+            xcb_get_image_reply(c,
+                                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, int16_t(r.x()),
+                                              int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height()), ~0u),
+                                nullptr);
         QImage out;
         if (img && img->depth == 24 && xcb_get_image_data_length(img) >= r.width() * r.height() * 4) {
-            out = QImage(xcb_get_image_data(img), r.width(), r.height(), r.width() * 4, QImage::Format_RGB32).copy();
+            out = QImage(xcb_get_image_data(img), r.width(), r.height(), r.width() * 4, QImage::Format_RGB32)
+                      .copy();
         }
         free(img);
         return out;
