@@ -32,6 +32,7 @@
 #include "app/VEMODoc.h"
 #include "app/VEMOView.h"
 #include "app/VEMOViewModel.h"
+#include "automation/ObjectModel.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
 #include "cam/Contact.h"
@@ -196,6 +197,8 @@ double since(Clock::time_point start)
 int runOne(int n, const std::string& keepAt)
 {
     BenchProgram p(true);
+    // The object model follows the design, as in the program, which starts it before any design.
+    vemo::automation::StartObjectModel();
     // The routing's pause between blocks (a fixed cost per block) is left out: the figures are the work.
     chip::SetRoutingPause(0);
     std::vector<std::string> messages;
