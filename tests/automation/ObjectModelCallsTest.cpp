@@ -10,10 +10,9 @@
 #include "chip/chip.h"
 #include "config/Router.h"
 #include "app/DesignFile.h"
+#include "tests/app/MenuBarKeys.h"
 #include "wiring/WireMeshManager.h"
 
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 
@@ -336,17 +335,8 @@ TEST_F(ObjectModelCalls, ARefusedOpenLeavesANewUntitledDesignOnEveryRoad)
         openGood();
         DocumentManager::SetFileDialog(
             [&](const std::string&, const std::string&, bool, const std::string&) { return refused; });
-        QMenuBar* bar = f->menuBar();
-        QAction* file = nullptr;
-        for (QAction* a : bar->actions())
-            if (a->text() == QLatin1String("&File"))
-                file = a;
-        ASSERT_NE(file, nullptr);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
-        ASSERT_TRUE(file->menu()->isVisible());
         asked = 0;
-        QTest::keyClick(file->menu(), Qt::Key_O);
-        QApplication::processEvents();
+        viewtest::chooseByItemKey(f->menuBar(), QStringLiteral("&File"), Qt::Key_O);
         EXPECT_EQ(asked, 2) << "the changes, then the refusal";
         expectNew("1");
         settle();

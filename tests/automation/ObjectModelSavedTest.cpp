@@ -5,9 +5,8 @@
 
 #include "TestFolders.h"
 #include "app/VEMODoc.h"
+#include "tests/app/MenuBarKeys.h"
 
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 
 #include <functional>
@@ -242,17 +241,7 @@ TEST_F(SavedMark, ACloseAfterAClientsDeleteAsks)
             if (box.Button(i) && box.Button(i)->text() == QLatin1String("Cancel"))
                 box.PressButton(VMMsgBox::kButtonIds[i]);
     });
-    // The File menu opened with a click on its title, then its Exit item by its key.
-    QMenuBar* bar = frame->menuBar();
-    QAction* file = nullptr;
-    for (QAction* a : bar->actions())
-        if (a->text() == QLatin1String("&File"))
-            file = a;
-    ASSERT_NE(file, nullptr);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
-    ASSERT_TRUE(file->menu()->isVisible());
-    QTest::keyClick(file->menu(), Qt::Key_X);
-    QApplication::processEvents();
+    viewtest::chooseByItemKey(frame->menuBar(), QStringLiteral("&File"), Qt::Key_X);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], "Save changes to Design.vmo?");
     EXPECT_TRUE(frame->isVisible());
