@@ -1,7 +1,8 @@
 // Designs of 1, 10, 100 and 300 chips, made with the program's own operations in an offscreen main
-// window: each chip with its input/output cells, eight library GainInv stages (as many as its four blocks
-// hold, a gain of its own on every chip), a chain of nine wires (the input cell into the first stage,
-// each stage into the next, the last into the output cell) and a sine generator on its input pins.
+// window with the object model started, as the program starts it: each chip with its input/output
+// cells, eight library GainInv stages (as many as its four blocks hold, a gain of its own on every
+// chip), a chain of nine wires (the input cell into the first stage, each stage into the next, the last
+// into the output cell) and a sine generator on its input pins.
 // The steps a user takes on them are timed: make, save, open (the File > Open path, up to the first
 // paint), paste of one chip, delete all (Select All, Delete), route (every chip), configuration data
 // (the binary file of every chip), C code (the four files), 1 ms of simulation (headless) and close

@@ -11,7 +11,6 @@
 #include "foundation/Singleton.h"
 #include "foundation/core/GenericVariable.h"
 
-
 namespace vemo::automation::model {
 
 ::Contact* FindContact(CAMg* cam, const std::string& name)

@@ -6,10 +6,10 @@
 
 #include "ObjectModelCallsFixture.h"
 #include "app/CamPlacement.h"
+#include "app/DesignFile.h"
 #include "chip/ChipTypes.h"
 #include "chip/chip.h"
 #include "config/Router.h"
-#include "app/DesignFile.h"
 #include "tests/app/MenuBarKeys.h"
 #include "wiring/WireMeshManager.h"
 
@@ -286,8 +286,8 @@ std::string designLeft()
     int nets = 0;
     for (int i = 0; i < meshes.GetMeshCount(); ++i)
         nets += meshes.GetMeshEntry(i)->free ? 0 : 1;
-    return std::to_string(Singleton<ChipManager>::Instance()->GetChipCount()) + " chips " + std::to_string(cams) +
-           " cams " + std::to_string(nets) + " nets";
+    return std::to_string(Singleton<ChipManager>::Instance()->GetChipCount()) + " chips " +
+           std::to_string(cams) + " cams " + std::to_string(nets) + " nets";
 }
 
 // A refused open leaves a new design on every road at once: no path, "Untitled", not modified, nothing
@@ -301,7 +301,8 @@ TEST_F(ObjectModelCalls, ARefusedOpenLeavesANewUntitledDesignOnEveryRoad)
     CMainFrame* f = app->GetMainFrame();
     CVEMODoc& doc = f->GetDocument();
     const std::string good = root + "program/Circuits/Good.vmo";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VEMO_DATA_DIR "/Circuits/TwoChips.vmo"), QString::fromStdString(good)));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(VEMO_DATA_DIR "/Circuits/TwoChips.vmo"), QString::fromStdString(good)));
     const std::string documentPath = applicationPath + "/Document";
     const auto expectNew = [&](const char* chips) {
         EXPECT_TRUE(doc.GetPathName().empty()) << doc.GetPathName();
@@ -345,14 +346,17 @@ TEST_F(ObjectModelCalls, ARefusedOpenLeavesANewUntitledDesignOnEveryRoad)
     {
         SCOPED_TRACE("IDocument.Open");
         openGood();
-        const std::string answer =
-            call(documentPath, "QuorlexDesigner2.IDocument.Open", {QString::fromStdString(refused), "0", "false", "false"});
-        EXPECT_NE(answer.find("Unable to open circuit with the specified path."), std::string::npos) << answer;
+        const std::string answer = call(documentPath, "QuorlexDesigner2.IDocument.Open",
+                                        {QString::fromStdString(refused), "0", "false", "false"});
+        EXPECT_NE(answer.find("Unable to open circuit with the specified path."), std::string::npos)
+            << answer;
         expectNew("0");
-        EXPECT_EQ(call(documentPath, "org.freedesktop.DBus.Properties.Get", {"QuorlexDesigner2.IDocument", "Saved"}),
+        EXPECT_EQ(call(documentPath, "org.freedesktop.DBus.Properties.Get",
+                       {"QuorlexDesigner2.IDocument", "Saved"}),
                   "(<true>,)");
-        EXPECT_EQ(call(documentPath, "org.freedesktop.DBus.Properties.Get", {"QuorlexDesigner2.IDocument", "Name"}),
-                  "(<'Untitled'>,)");
+        EXPECT_EQ(
+            call(documentPath, "org.freedesktop.DBus.Properties.Get", {"QuorlexDesigner2.IDocument", "Name"}),
+            "(<'Untitled'>,)");
         // What the client makes next stays.
         EXPECT_NE(call(applicationPath + "/Workspace/Chips", "QuorlexDesigner2.IChips.Add",
                        {"0", "<''>", "<''>", "<''>", "<''>"})

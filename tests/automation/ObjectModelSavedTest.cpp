@@ -37,10 +37,10 @@ protected:
         ASSERT_TRUE(frame->OpenDocumentFile(frame->GetDocument(), sampleCopy("BiquadLowpass.vmo")));
         const QString chip = item(kApp + QStringLiteral("/Workspace/Chips"), "IChips", 0);
         const QString library = get(chip, "IChip", "ChipType").toInt() < 2 ? QStringLiteral("KPx10 Standard")
-                                                                        : QStringLiteral("KPx11 Standard");
+                                                                           : QStringLiteral("KPx11 Standard");
         ASSERT_FALSE(first(call(path(get(chip, "IChip", "Cams")), "ICams", "Add",
-                                {variant(library + QStringLiteral("\\GainInv")), variant(QStringLiteral("g2")),
-                                 kNone, kNone, kNone}))
+                                {variant(library + QStringLiteral("\\GainInv")),
+                                 variant(QStringLiteral("g2")), kNone, kNone, kNone}))
                          .isEmpty());
         sample = root + "program/Circuits/Design.vmo";
         ASSERT_TRUE(frame->GetDocument().SaveAsFromAutomation(sample, false));
@@ -59,7 +59,7 @@ protected:
         d.chips = path(get(d.workspace, "IWorkspace", "Chips"));
         d.chip = item(d.chips, "IChips", 0);
         d.library = get(d.chip, "IChip", "ChipType").toInt() < 2 ? QStringLiteral("KPx10 Standard")
-                                                                  : QStringLiteral("KPx11 Standard");
+                                                                 : QStringLiteral("KPx11 Standard");
         d.chipCams = path(get(d.chip, "IChip", "Cams"));
         const int cams = get(d.chipCams, "ICams", "Count").toInt();
         EXPECT_GE(cams, 2);
@@ -81,7 +81,8 @@ protected:
             const QString options = path(get(cam, "ICam", "Options"));
             for (int o = 0; d.choice.isEmpty() && o < get(options, "ICamOptions", "Count").toInt(); ++o) {
                 const QString choices = path(get(item(options, "ICamOptions", o), "ICamOption", "Choices"));
-                for (int k = 0; d.choice.isEmpty() && k < get(choices, "ICamOptionChoices", "Count").toInt(); ++k) {
+                for (int k = 0; d.choice.isEmpty() && k < get(choices, "ICamOptionChoices", "Count").toInt();
+                     ++k) {
                     const QString choice = item(choices, "ICamOptionChoices", k);
                     if (!get(choice, "ICamOptionChoice", "Selected").toBool() &&
                         !get(choice, "ICamOptionChoice", "Disabled").toBool())
@@ -132,16 +133,24 @@ TEST_F(SavedMark, EveryChangingMemberMarksTheDocumentModified)
     };
     const std::vector<Row> rows = {
         {"IWorkspace.Clear", [](const Design& d) { return call(d.workspace, "IWorkspace", "Clear"); }},
-        {"IChips.Add", [](const Design& d) { return call(d.chips, "IChips", "Add", {0, kNone, kNone, kNone, kNone}); }},
+        {"IChips.Add",
+         [](const Design& d) {
+             return call(d.chips, "IChips", "Add", {0, kNone, kNone, kNone, kNone});
+         }},
         {"IChips.DeleteAll", [](const Design& d) { return call(d.chips, "IChips", "DeleteAll"); }},
-        {"IChip.Name", [](const Design& d) { return put(d.chip, "IChip", "Name", QStringLiteral("Renamed")); }},
+        {"IChip.Name",
+         [](const Design& d) { return put(d.chip, "IChip", "Name", QStringLiteral("Renamed")); }},
         {"IChip.DeviceID", [](const Design& d) { return put(d.chip, "IChip", "DeviceID", 9); }},
         {"IChip.AlternateID", [](const Design& d) { return put(d.chip, "IChip", "AlternateID", 9); }},
         {"IChip.Delete", [](const Design& d) { return call(d.chip, "IChip", "Delete"); }},
         {"IChip.ClockFrequency",
-         [](const Design& d) { return call(d.chip, "IChip", "SetClockFrequency", {variant(0), 1000.0}); }},
+         [](const Design& d) {
+             return call(d.chip, "IChip", "SetClockFrequency", {variant(0), 1000.0});
+         }},
         {"IChip.ClockDivider",
-         [](const Design& d) { return call(d.chip, "IChip", "SetClockDivider", {variant(3), 2}); }},
+         [](const Design& d) {
+             return call(d.chip, "IChip", "SetClockDivider", {variant(3), 2});
+         }},
         {"ICams.Add (chip)",
          [](const Design& d) {
              return call(d.chipCams, "ICams", "Add",
@@ -155,10 +164,13 @@ TEST_F(SavedMark, EveryChangingMemberMarksTheDocumentModified)
         {"ICams.DeleteAll", [](const Design& d) { return call(d.chipCams, "ICams", "DeleteAll"); }},
         {"ICam.Name", [](const Design& d) { return put(d.cam, "ICam", "Name", QStringLiteral("Renamed")); }},
         {"ICam.Delete", [](const Design& d) { return call(d.cam, "ICam", "Delete"); }},
-        {"ICamParameter.Value", [](const Design& d) { return put(d.parameter, "ICamParameter", "Value", d.value); }},
-        {"ICamOptionChoice.Select", [](const Design& d) { return call(d.choice, "ICamOptionChoice", "Select"); }},
+        {"ICamParameter.Value",
+         [](const Design& d) { return put(d.parameter, "ICamParameter", "Value", d.value); }},
+        {"ICamOptionChoice.Select",
+         [](const Design& d) { return call(d.choice, "ICamOptionChoice", "Select"); }},
         {"IContact.Disconnect", [](const Design& d) { return call(d.input, "IContact", "Disconnect"); }},
-        {"IWireMesh.Name", [](const Design& d) { return put(d.mesh, "IWireMesh", "Name", QStringLiteral("Renamed")); }},
+        {"IWireMesh.Name",
+         [](const Design& d) { return put(d.mesh, "IWireMesh", "Name", QStringLiteral("Renamed")); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.member);
@@ -171,7 +183,8 @@ TEST_F(SavedMark, EveryChangingMemberMarksTheDocumentModified)
     ASSERT_TRUE(frame->GetDocument().SaveFromAutomation(false));
     ASSERT_TRUE(saved());
     SCOPED_TRACE("IContact.ConnectWire");
-    expectMarked(call(d.input, "IContact", "ConnectWire", {variant(QVariant::fromValue(QDBusObjectPath(d.driver)))}));
+    expectMarked(
+        call(d.input, "IContact", "ConnectWire", {variant(QVariant::fromValue(QDBusObjectPath(d.driver)))}));
 }
 
 // A refused call changes nothing, also where its steps made and took back an object: Saved stays True
@@ -193,13 +206,17 @@ TEST_F(SavedMark, ARefusedMemberLeavesTheDocumentSaved)
              return call(d.chips, "IChips", "Add",
                          {0, variant(get(d.chip, "IChip", "Name")), kNone, kNone, kNone});
          }},
-        {"IChip.DeviceID out of range", [](const Design& d) { return put(d.chip, "IChip", "DeviceID", 256); }},
+        {"IChip.DeviceID out of range",
+         [](const Design& d) { return put(d.chip, "IChip", "DeviceID", 256); }},
         {"IChip.ClockDivider odd",
-         [](const Design& d) { return call(d.chip, "IChip", "SetClockDivider", {variant(3), 3}); }},
+         [](const Design& d) {
+             return call(d.chip, "IChip", "SetClockDivider", {variant(3), 3});
+         }},
         {"ICams.Add of the other family",
          [](const Design& d) {
-             const QString other = d.library == QLatin1String("KPx10 Standard") ? QStringLiteral("KPx11 Standard")
-                                                                                 : QStringLiteral("KPx10 Standard");
+             const QString other = d.library == QLatin1String("KPx10 Standard")
+                                       ? QStringLiteral("KPx11 Standard")
+                                       : QStringLiteral("KPx10 Standard");
              return call(d.chipCams, "ICams", "Add",
                          {variant(other + QStringLiteral("\\GainInv")), kNone, kNone, kNone, kNone});
          }},
@@ -209,13 +226,13 @@ TEST_F(SavedMark, ARefusedMemberLeavesTheDocumentSaved)
                          {variant(d.library + QStringLiteral("\\GainInv")), kNone, variant(-5000.0),
                           variant(-5000.0), kFalse});
          }},
-        {"ICam.Name taken",
-         [](const Design& d) { return put(d.cam, "ICam", "Name", d.otherCamName); }},
+        {"ICam.Name taken", [](const Design& d) { return put(d.cam, "ICam", "Name", d.otherCamName); }},
         {"ICamParameter.Value of a text",
          [](const Design& d) { return put(d.parameter, "ICamParameter", "Value", QStringLiteral("high")); }},
         {"IContact.ConnectWire to its own net",
          [](const Design& d) {
-             return call(d.input, "IContact", "ConnectWire", {variant(QVariant::fromValue(QDBusObjectPath(d.driver)))});
+             return call(d.input, "IContact", "ConnectWire",
+                         {variant(QVariant::fromValue(QDBusObjectPath(d.driver)))});
          }},
     };
     for (const Row& row : rows) {

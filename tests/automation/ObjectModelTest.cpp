@@ -8,10 +8,10 @@
 
 namespace {
 
-using autotest::ObjectModelFixture;
 using autotest::kApp;
 using autotest::kNone;
 using autotest::kProps;
+using autotest::ObjectModelFixture;
 using autotest::variant;
 
 TEST_F(ObjectModelFixture, MembersThatChangeTheDesignAreRefusedWhileADialogIsOpen)
