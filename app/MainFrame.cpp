@@ -59,12 +59,6 @@ CMainFrame* GetMainFrame()
     return theFrame;
 }
 
-void PostFrameCommand(unsigned id)
-{
-    if (theFrame)
-        QCoreApplication::postEvent(theFrame, new WindowMessageEvent(kCommandMessage, long(id)));
-}
-
 // ---- recent files
 
 void RecentFileList::ReadList()
@@ -615,6 +609,14 @@ bool CMainFrame::OpenDocumentFile(CVEMODoc& doc, const std::string& path)
         recentFiles.Remove(int(std::find(recentFiles.Files().begin(), recentFiles.Files().end(), absolute) -
                                recentFiles.Files().begin()));
         updateRecentFileMenu();
+        // Nothing of the refused file stays: a new design at once, unmodified and untitled, so that
+        // the next call or command finds it (and no queued File New clears what comes after). A
+        // client's gets no default chips, as its own new design does.
+        const bool defaultChips = doc.GetNewDocumentDefaultChips();
+        if (doc.IsAutomationCall())
+            doc.SetNewDocumentDefaultChips(false);
+        FileNew(doc);
+        doc.SetNewDocumentDefaultChips(defaultChips);
         return false;
     }
     return true;

@@ -121,5 +121,3 @@ private:
 
 // The main window, null until it exists.
 CMainFrame* GetMainFrame();
-// Posts a command to the main window.
-void PostFrameCommand(unsigned id);

@@ -277,17 +277,16 @@ void CVEMOView::OnInitialUpdate()
     viewport()->update();
 
     CVEMODoc* doc = GetDocument();
-    lastLoadReport.clear();
     const std::string path = doc ? doc->GetPathName() : std::string();
     if (!path.empty()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         // No window updates while the design loads.
         setUpdatesEnabled(false);
+        // A refused design is followed by a new one (the frame's open starts it), whose update keeps
+        // the report.
         lastLoadReport = model.OpenDesign(path, !doc->IsAutomationCall());
         setUpdatesEnabled(true);
         QApplication::restoreOverrideCursor();
-        if (!lastLoadReport.empty())
-            PostFrameCommand(kCmdFileNew);
     } else if (GetNewDocumentDefaultChips() && (!doc || doc->GetNewDocumentDefaultChips())) {
         placeNewDesignChips();
     }

@@ -1,7 +1,8 @@
 // Designs of 1, 10, 100 and 300 chips, made with the program's own operations in an offscreen main
-// window: each chip with its input/output cells, eight library GainInv stages (as many as its four blocks
-// hold, a gain of its own on every chip), a chain of nine wires (the input cell into the first stage,
-// each stage into the next, the last into the output cell) and a sine generator on its input pins.
+// window with the object model started, as the program starts it: each chip with its input/output
+// cells, eight library GainInv stages (as many as its four blocks hold, a gain of its own on every
+// chip), a chain of nine wires (the input cell into the first stage, each stage into the next, the last
+// into the output cell) and a sine generator on its input pins.
 // The steps a user takes on them are timed: make, save, open (the File > Open path, up to the first
 // paint), paste of one chip, delete all (Select All, Delete), route (every chip), configuration data
 // (the binary file of every chip), C code (the four files), 1 ms of simulation (headless) and close
@@ -32,6 +33,7 @@
 #include "app/VEMODoc.h"
 #include "app/VEMOView.h"
 #include "app/VEMOViewModel.h"
+#include "automation/ObjectModel.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
 #include "cam/Contact.h"
@@ -196,6 +198,8 @@ double since(Clock::time_point start)
 int runOne(int n, const std::string& keepAt)
 {
     BenchProgram p(true);
+    // The object model follows the design, as in the program, which starts it before any design.
+    vemo::automation::StartObjectModel();
     // The routing's pause between blocks (a fixed cost per block) is left out: the figures are the work.
     chip::SetRoutingPause(0);
     std::vector<std::string> messages;
