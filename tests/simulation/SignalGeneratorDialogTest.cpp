@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <fstream>
+#include <set>
 #include <gtest/gtest.h>
 
 namespace {
@@ -132,12 +133,14 @@ TEST_F(GeneratorDialog, ABadValueGivesOneBoxOnEveryRoad)
     vemo::installMessageBoxHook();
     const bool previousModal = VMMsgBox::SetModalWithoutScreen(true);
     std::vector<std::string> boxes;
+    std::set<std::string> captions;
     QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&boxes] {
+    QObject::connect(&answer, &QTimer::timeout, [&boxes, &captions] {
         auto* box = qobject_cast<VMMsgBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
         boxes.push_back(box->RichEdit()->toPlainText().trimmed().toStdString());
+        captions.insert(box->windowTitle().toStdString());
         for (int i = 0; i < 4; ++i)
             if (box->Button(i)->isVisible() && box->Button(i)->text() == "OK")
                 QTest::mouseClick(box->Button(i), Qt::LeftButton);
@@ -206,6 +209,8 @@ TEST_F(GeneratorDialog, ABadValueGivesOneBoxOnEveryRoad)
     }
     answer.stop();
     VMMsgBox::SetModalWithoutScreen(previousModal);
+    // The boxes name no caption of their own: the program's title.
+    EXPECT_EQ(captions, std::set<std::string>{"QuorlexDesigner2"});
 }
 
 TEST_F(GeneratorDialog, PulseTimingIsCheckedOnlyWithAPeriod)
