@@ -168,8 +168,13 @@ void SigGenDialog::build()
         myTypeButtons[size_t(b.type)] = button;
         const int type = b.type;
         connect(button, &QAbstractButton::clicked, this, [this, type] {
-            if (SettlePendingChecks())
+            if (SettlePendingChecks()) {
                 SelectType(type);
+                return;
+            }
+            // The refused click leaves the type and the buttons' checks as they were.
+            for (int t = 1; t <= 6; ++t)
+                myTypeButtons[size_t(t)]->SetChecked(t == myGen.GetType());
         });
     }
     myPicture = new QLabel(this);

@@ -199,7 +199,8 @@ TEST_F(GeneratorDialog, ABadValueGivesOneBoxOnEveryRoad)
             EXPECT_EQ(QApplication::focusWidget(), f);
             EXPECT_EQ(f->selectedText(), f->text());
             EXPECT_EQ(g.GetType(), sigGen::kSine);
-            EXPECT_TRUE(d.TypeButton(sigGen::kSine)->IsChecked());
+            for (int t = 1; t <= 6; ++t)
+                EXPECT_EQ(d.TypeButton(t)->IsChecked(), t == sigGen::kSine) << "type button " << t;
             EXPECT_EQ(g.IsDifferential(), !road.singleEnded);
             EXPECT_DOUBLE_EQ(g.dcOffset, road.singleEnded ? 2.0 : 0.0);
             EXPECT_DOUBLE_EQ(g.amplitude, 1.0);
