@@ -97,8 +97,8 @@ CPreferenceDialog::CPreferenceDialog(CPreferenceSheet& sheet, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Preferences"));
     showMessage = [this](const QString& text) {
-        VMMsgBox::Show(vemo::toCp1252(text).c_str(), this, vemo::programTitle().c_str(), MB_OK | MB_ICONEXCLAMATION,
-                       false, "");
+        VMMsgBox::Show(vemo::toCp1252(text).c_str(), this, vemo::programTitle().c_str(),
+                       MB_OK | MB_ICONEXCLAMATION, false, "");
     };
     auto* layout = new QVBoxLayout(this);
     tabs = new QTabWidget(this);
@@ -181,8 +181,8 @@ CPreferenceDialog::CPreferenceDialog(CPreferenceSheet& sheet, QWidget* parent)
         const int chrome = 2 * portStatusEdit->frameWidth() +
                            2 * int(std::ceil(portStatusEdit->document()->documentMargin())) + 8;
         portStatusEdit->setMinimumWidth(
-            fm.horizontalAdvance(QStringLiteral("Close all other programs that may access this port.")) + chrome +
-            portStatusEdit->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+            fm.horizontalAdvance(QStringLiteral("Close all other programs that may access this port.")) +
+            chrome + portStatusEdit->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
         portStatusEdit->setFixedHeight(fm.lineSpacing() * kPortStatusLines + chrome);
     }
     sf->addRow(QStringLiteral("Status of selected port:"), portStatusEdit);
@@ -404,7 +404,8 @@ void CPreferenceDialog::evaluatePort(const QString& text)
     sheet.serialPage.selectedPort = port;
     sheet.serialPage.portStatusText = vemo::serial::GetCommPortStatusText(port);
     // The advice's line breaks are the system's pairs.
-    portStatusEdit->setPlainText(QString::fromStdString(sheet.serialPage.portStatusText).replace("\r\n", "\n"));
+    portStatusEdit->setPlainText(
+        QString::fromStdString(sheet.serialPage.portStatusText).replace("\r\n", "\n"));
 }
 
 bool CPreferenceDialog::Apply()

@@ -208,7 +208,8 @@ ClocksPage::ClocksPage(QWidget* parent) : QWidget(parent)
         const QSize text(fm.horizontalAdvance(QStringLiteral("260100")) + 4, fm.height());
         e->setFixedWidth(e->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, e).width());
     }
-    for (QLabel* l : {chopperResult, systemResult, clockResult[0], clockResult[1], clockResult[2], clockResult[3]})
+    for (QLabel* l :
+         {chopperResult, systemResult, clockResult[0], clockResult[1], clockResult[2], clockResult[3]})
         l->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("40000.00000")));
     g->setColumnStretch(4, 1);
     layout->addWidget(dividers);
@@ -506,8 +507,8 @@ ChipSettingsDlg::ChipSettingsDlg(const std::string& chipName, QWidget* parent) :
     auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
     connect(f1, &QShortcut::activated, this, &ChipSettingsDlg::OnHelp);
     showMessage = [this](const QString& text) {
-        VMMsgBox::Show(vemo::toCp1252(text).c_str(), this, vemo::programTitle().c_str(), MB_OK | MB_ICONEXCLAMATION,
-                       false, "");
+        VMMsgBox::Show(vemo::toCp1252(text).c_str(), this, vemo::programTitle().c_str(),
+                       MB_OK | MB_ICONEXCLAMATION, false, "");
     };
 }
 

@@ -209,8 +209,9 @@ void SigGenDialog::build()
         if (!SettlePendingChecks())
             return;
         if (!vemo::sheetHost().ShowHelpContext(HelpContext()))
-            vemo::showMessage(vemo::MessageKind::Information,
-                              vemo::strFormat("The help file is not installed (help topic %u).", HelpContext()));
+            vemo::showMessage(
+                vemo::MessageKind::Information,
+                vemo::strFormat("The help file is not installed (help topic %u).", HelpContext()));
     });
 
     mySignalData = new QGroupBox("Signal Data", this);

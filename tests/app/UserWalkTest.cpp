@@ -735,8 +735,8 @@ TEST_F(UserWalk, ABoxOfALibraryFilledBeforeTheBrowserShowsOpensOverIt)
             EXPECT_EQ(browser.topLeft(), QPoint(place.x1, place.y1));
         // Centred on the browser, to a few pixels (the browser's layout settles once it shows).
         const QPoint off = box.center() - browser.center();
-        EXPECT_LE(off.manhattanLength(), 6) << "box at " << box.x() << "," << box.y() << ", browser at "
-                                            << browser.x() << "," << browser.y();
+        EXPECT_LE(off.manhattanLength(), 6)
+            << "box at " << box.x() << "," << box.y() << ", browser at " << browser.x() << "," << browser.y();
     }
     vemo::setMessageHook(hook);
 }

@@ -76,9 +76,11 @@ TEST_F(WindowTexts, ThePortStatusAndItsAdviceAreReadWholeAndCtrlTabChangesThePag
     const Port ports[] = {
         {"COM2", "Port is available and ready for use.", true},
         {"COM7",
-         "Port not found.\n\nPossible solutions:\nEnsure port name is correct.\nEnsure port is installed correctly.",
+         "Port not found.\n\nPossible solutions:\nEnsure port name is correct.\nEnsure port is installed "
+         "correctly.",
          true},
-        {"COM3", "Port is already in use.\n\nPossible solution:\nClose all other programs that may access this port.",
+        {"COM3",
+         "Port is already in use.\n\nPossible solution:\nClose all other programs that may access this port.",
          true},
         {"COM4",
          "Unrecognized port error.\n\nSystem error message (" + std::to_string(EISDIR) + "):\n" +
@@ -111,7 +113,8 @@ TEST_F(WindowTexts, ThePortStatusAndItsAdviceAreReadWholeAndCtrlTabChangesThePag
         pages.push_back(d->tabs->tabText(d->tabs->currentIndex()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
         pages.push_back(d->tabs->tabText(d->tabs->currentIndex()));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                        Qt::ControlModifier | Qt::ShiftModifier);
         pages.push_back(d->tabs->tabText(d->tabs->currentIndex()));
         QTest::mouseClick(buttonNamed(d, "Cancel"), Qt::LeftButton);
     });
@@ -159,7 +162,8 @@ TEST_F(WindowTexts, TheClocksPageKeepsItsFieldsWhenTheMasterClockIsOutOfRange)
     std::vector<std::string> faults, moved, captions;
     answers->expect<ChipSettingsDlg>("chip settings", [&](ChipSettingsDlg* d) {
         ClocksPage& p = *d->clocksPage;
-        std::vector<QWidget*> fields{p.chopperDivisorEdit, p.systemDivisorEdit, p.chopperResult, p.systemResult};
+        std::vector<QWidget*> fields{p.chopperDivisorEdit, p.systemDivisorEdit, p.chopperResult,
+                                     p.systemResult};
         for (int i = 0; i < 4; ++i) {
             fields.push_back(p.clockDivisorEdit[size_t(i)]);
             fields.push_back(p.clockResult[size_t(i)]);
@@ -176,8 +180,8 @@ TEST_F(WindowTexts, TheClocksPageKeepsItsFieldsWhenTheMasterClockIsOutOfRange)
             vemo::test::settleLayouts();
             for (size_t k = 0; k < fields.size(); ++k)
                 if (fields[k]->geometry() != before[k])
-                    moved.push_back(std::string(master) + ": " + vemo::test::widgetName(fields[k]) + " from " +
-                                    vemo::test::rectText(before[k]) + " to " +
+                    moved.push_back(std::string(master) + ": " + vemo::test::widgetName(fields[k]) +
+                                    " from " + vemo::test::rectText(before[k]) + " to " +
                                     vemo::test::rectText(fields[k]->geometry()));
             // The page alone: another page is refused while the master clock is out of range.
             vemo::test::controlFaults(&p, false, faults);

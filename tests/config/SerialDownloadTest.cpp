@@ -625,9 +625,9 @@ QProgressDialog* shownProgressDialog()
 } // namespace
 
 // The progress dialog of a download over the modelled line: it moves as the characters leave, never
-// ahead of the line and at most one look behind it, and stays until the frame's status has been read. Its Cancel, clicked while a piece is on the line, is greyed at once and
-// the dialog says that the download ends with the frame: the rest of the frame is sent, its status
-// read, and no cancel frame follows.
+// ahead of the line and at most one look behind it, and stays until the frame's status has been read. Its
+// Cancel, clicked while a piece is on the line, is greyed at once and the dialog says that the download ends
+// with the frame: the rest of the frame is sent, its status read, and no cancel frame follows.
 TEST_F(SerialFixture, ProgressDialogFollowsTheLineAndCancels)
 {
     t.writeTimeoutMs = 10000;

@@ -16,8 +16,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <fstream>
-#include <set>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
