@@ -14,6 +14,7 @@
 #include "app/SelectionManager.h"
 #include "cam/ui/CamDialog.h"
 #include "cam/ui/SelectCamDlg.h"
+#include "cam/ui/WindowPlacement.h"
 #include "foundation/EditableText.h"
 #include "simulation/instruments/sProbe.h"
 #include "simulation/oProbe.h"
@@ -689,4 +690,53 @@ TEST_F(UserWalk, ABoxRaisedInTheLibraryBrowserReturnsToTheBrowser)
     vemo::setMessageHook(hook);
     EXPECT_EQ(owners, (std::vector<std::string>{"SelectCamDlg", "SelectCamDlg"}));
     EXPECT_TRUE(frame->isEnabled());
+}
+
+// A library filled before the browser is on screen raises its box while the browser has no place yet:
+// the box opens over the place the browser then takes, the middle of the screen or its stored place.
+TEST_F(UserWalk, ABoxOfALibraryFilledBeforeTheBrowserShowsOpensOverIt)
+{
+    const std::string libraries = root + "program/Libraries/";
+    QDir().mkpath(QString::fromStdString(libraries + "Broken"));
+    vemo::test::writeFileBytes(libraries + "Broken/Empty.cam", "");
+    const vemo::MessageHook hook = vemo::setMessageHook({});
+    vemo::installMessageBoxHook();
+    startWindow();
+    int screenW = 0, screenH = 0;
+    vemo::screenSize(screenW, screenH);
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "a stored place" : "no stored place");
+        vemo::StoredPlacement place;
+        if (stored) {
+            // The place the first opening kept, moved to the screen's bottom left corner.
+            ASSERT_TRUE(vemo::readPlacement("SelectCam", place));
+            const int w = place.x2 - place.x1, h = place.y2 - place.y1;
+            place.x1 = 0;
+            place.y1 = screenH - h;
+            place.x2 = w;
+            place.y2 = screenH;
+            vemo::writePlacement("SelectCam", place);
+        }
+        QRect box, browser;
+        answers->expect<VMMsgBox>("corrupted CAM", [&box](VMMsgBox* b) {
+            EXPECT_TRUE(b->RichEdit()->toPlainText().contains("Corrupted CAM:"));
+            box = b->frameGeometry();
+            QTest::mouseClick(buttonNamed(b, "OK"), Qt::LeftButton);
+        });
+        answers->expect<SelectCamDlg>("library browser", [&browser](SelectCamDlg* d) {
+            browser = d->frameGeometry();
+            QTest::mouseClick(buttonNamed(d, "Close"), Qt::LeftButton);
+        });
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        QTest::keyClick(sheet(), Qt::Key_M);
+        ASSERT_TRUE(answers->settle()) << answers->next();
+        if (stored)
+            EXPECT_EQ(browser.topLeft(), QPoint(place.x1, place.y1));
+        // Centred on the browser, to a few pixels (the browser's layout settles once it shows).
+        const QPoint off = box.center() - browser.center();
+        EXPECT_LE(off.manhattanLength(), 6)
+            << "box at " << box.x() << "," << box.y() << ", browser at " << browser.x() << "," << browser.y();
+    }
+    vemo::setMessageHook(hook);
 }
