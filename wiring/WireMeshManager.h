@@ -6,6 +6,7 @@
 #include "foundation/MeshHooks.h"
 #include "foundation/Singleton.h"
 #include "foundation/core/DPoint.h"
+#include "foundation/core/RecordScan.h"
 
 #include <list>
 #include <memory>
@@ -143,9 +144,13 @@ public:
 
 private:
     void holdNodeValues(GenericVariableCollection& v, const std::vector<std::string>& block, int firstLine);
-    // A section whose record or end line at body comes before any start line: its net is told dropped,
-    // and pos moves past its end line.
-    bool dropSectionWithoutStart(const std::vector<std::string>& lines, int& pos, int from, int body);
+    // A section without its start line (searched for from from): its net is told dropped, and pos moves
+    // past its end line.
+    bool dropSectionWithoutStart(const std::vector<std::string>& lines, int& pos, int from,
+                                 const kw::RecordSpan& span);
+    // Every net whose record a damaged section holds is told dropped, the first for why.
+    void tellNetsDropped(const std::vector<std::string>& lines, const kw::RecordSpan& span,
+                         const std::string& why);
     void moveReachable(Drawable* from, CompoundWire* removedWire, int i, int n);
     void resetLabel(MeshEntry& e);
     void setUpNewLabel(MeshEntry& e);
