@@ -524,7 +524,8 @@ std::string namedRecords(const char* kind, const std::vector<int>& ends)
 
 // What of the text could not be read, "" when every record that ends gave its object.
 std::string leftOut(const RecordEnds& ends, const std::vector<std::pair<int, int>>& camsRead,
-                    const std::vector<std::pair<int, int>>& chipsRead, size_t meshesRead, size_t wiresRead)
+                    const std::vector<std::pair<int, int>>& chipsRead, size_t meshesRead, size_t wiresRead,
+                    int nodesDropped)
 {
     std::vector<std::string> parts;
     if (const std::vector<int> cams = unread(ends.cams, camsRead); !cams.empty())
@@ -537,6 +538,8 @@ std::string leftOut(const RecordEnds& ends, const std::vector<std::pair<int, int
     else if (ends.wires.size() > wiresRead)
         parts.push_back(vemo::strFormat("%d of the %d wires", int(ends.wires.size() - wiresRead),
                                         int(ends.wires.size())));
+    else if (nodesDropped > 0)
+        parts.push_back(vemo::strFormat("%d wire node record%s", nodesDropped, nodesDropped == 1 ? "" : "s"));
     if (const std::vector<int> chips = unread(ends.chips, chipsRead); !chips.empty())
         parts.push_back(namedRecords("chip", chips));
     std::string text;
@@ -631,13 +634,17 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& piece
         }
     const size_t wiresRead = host->wireList.size() - wiresBefore;
     std::string damagedChip;
-    // A chip record that never ends or never starts would be left out without a word.
-    if (const kw::RecordSpan cut = kw::FindDamagedRecord(lines, pos, kw::RecordKind::Chip); cut.Found())
+    // A chip record that never ends or never starts would be left out without a word; it is named by
+    // what it lacks (not once more by its end line).
+    if (const kw::RecordSpan cut = kw::FindDamagedRecord(lines, pos, kw::RecordKind::Chip); cut.Found()) {
         damagedChip = cut.form == kw::RecordSpan::Form::NoEnd
                           ? vemo::strFormat("the chip record that starts at line %d and has no %s line",
                                             cut.start + 1, kw::Keyword(kw::END_VEMO_CHIPSAVE).c_str())
                           : vemo::strFormat("the chip record at line %d, which has no %s line", cut.start + 1,
                                             kw::Keyword(kw::BEGIN_VEMO_CHIPSAVE).c_str());
+        if (cut.end >= 0)
+            chipsRead.emplace_back(cut.end, cut.end + 1);
+    }
     while (pos < int(lines.size())) {
         const int before = pos;
         chip* c = chip::CreateFromStringArray(lines, &pos);
@@ -654,9 +661,10 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& piece
             break;
     }
     // A record damaged inside that still ends is not left out without a word: nothing is pasted.
-    std::string missing = leftOut(recordEnds(lines), camsRead, chipsRead, meshes.size(), wiresRead);
-    if (missing.empty())
-        missing = damagedChip;
+    std::string missing =
+        leftOut(recordEnds(lines), camsRead, chipsRead, meshes.size(), wiresRead, mm.GetDroppedNodeRecords());
+    if (!damagedChip.empty())
+        missing = missing.empty() ? damagedChip : missing + " and " + damagedChip;
     Drawable::FinishPaste();
     if (id_table::Global()->PassedLimit()) {
         for (Drawable* d : objects)

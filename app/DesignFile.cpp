@@ -746,6 +746,13 @@ std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string
             return refusal;
         Drawable::FinishLoading();
         Vu_timer_Object trace("TRACE4");
+        // Lines that end in lone carriage returns are one line: the CAM records are in it.
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find('\r') != std::string::npos)
+                return wrap(
+                    vemo::strFormat("\\cf10ERROR\\cf0  - Unable to read CAM from file %s: line %d holds "
+                                    "a carriage return that ends no line.\\par\n",
+                                    escaped(path).c_str(), int(i) + 1));
         return wrap(vemo::strFormat("\\cf10ERROR\\cf0  - Unable to read CAM from file %s\\par\n",
                                     escaped(path).c_str()));
     }

@@ -657,9 +657,13 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
                 return true;
         return false;
     };
-    for (const std::string& n : openNets)
-        if (!n.empty() && !netStands(n))
+    for (size_t k = 0; k < openNets.size(); ++k) {
+        const std::string& n = openNets[k];
+        // Each net once, however many of its wires went.
+        if (!n.empty() && !netStands(n) &&
+            std::find(openNets.begin(), openNets.begin() + long(k), n) == openNets.begin() + long(k))
             losses.push_back("Net \"" + vemo::shownName(n) + "\" lost all its wires and was removed.");
+    }
     // A net that lost all its wires goes now, with its name, not silently at the next save.
     for (int i = 0; i < meshes.GetMeshCount(); ++i) {
         MeshEntry* e = meshes.GetMeshEntry(i);

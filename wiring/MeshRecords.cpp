@@ -140,6 +140,7 @@ bool WireMeshManager::LoadMeshes(const std::vector<std::string>& lines, int& pos
     m_NoMeshFound = true;
     m_DiscardWiresOnPrune = false;
     m_LoadErrors.clear();
+    m_DroppedNodeRecords = 0;
     m_NextSectionLine = pos;
     int a = pos;
     bool any = false;
@@ -357,32 +358,51 @@ int WireMeshManager::ReadMeshSection(const std::vector<std::string>& lines, int 
     if (ReadMeshRecord(i, reader) == -1)
         return -1;
     const int afterRecord = reader.GetLineNumber(); // the index in copy of the line after the record
-    // A wire node or routed wire whose record has lost a keyword line is dropped, and told.
-    auto dropped = [&](const char* what, const kw::RecordSpan& span, kw::RecordKind kind) {
-        std::string why;
-        int line = span.start;
-        if (span.form == kw::RecordSpan::Form::NoStart) {
-            why = "its record has no " + kw::Keyword(kw::StartKeyword(kind)) + " line";
-        } else if (span.form == kw::RecordSpan::Form::NoEnd) {
-            why = "its record has no " + kw::Keyword(kw::EndKeyword(kind)) + " line";
-        } else {
-            why =
-                vemo::strFormat("its record runs on into the next one at line %d (the %s line of the one and "
-                                "the %s line of the other are missing)",
-                                start + span.second + 1, kw::Keyword(kw::EndKeyword(kind)).c_str(),
-                                kw::Keyword(kw::StartKeyword(kind)).c_str());
-        }
+    // A wire node or routed wire whose record has lost a keyword line, or holds a line that would not be
+    // read back as it is written, is dropped, and told.
+    auto tell = [&](const char* what, const std::string& why, int line) {
         m_LoadErrors +=
             vemo::strFormat("%s of net \"%s\" was dropped: %s, line %d.\n", what,
                             vemo::shownName(GetMeshName(i)).c_str(), why.c_str(), start + line + 1);
+    };
+    auto dropped = [&](const char* what, const kw::RecordSpan& span, kw::RecordKind kind) {
+        const std::string begin = kw::Keyword(kw::StartKeyword(kind)),
+                          end = kw::Keyword(kw::EndKeyword(kind));
+        if (span.form == kw::RecordSpan::Form::Whole) {
+            for (int k = span.start; k <= span.end; ++k)
+                if (const std::string why = kw::ControlCharacterRefusal(copy[size_t(k)]); !why.empty()) {
+                    tell(what, "its record " + why, k);
+                    return true;
+                }
+            return false;
+        }
+        if (span.form == kw::RecordSpan::Form::NoStart) {
+            // A block without its first line is told where its variables begin.
+            int line = span.start;
+            while (kind == kw::RecordKind::WireNode && line > 0 &&
+                   IsSavedVariableLine(copy[size_t(line - 1)]))
+                --line;
+            tell(what, "its record has no " + begin + " line", line);
+        } else if (span.form == kw::RecordSpan::Form::NoEnd) {
+            tell(what, "its record has no " + end + " line", span.start);
+        } else {
+            tell(what,
+                 vemo::strFormat(
+                     "its record runs on into the next one's at line %d (the %s line of the one and the "
+                     "%s line of the other are missing)",
+                     start + span.second + 1, end.c_str(), begin.c_str()),
+                 span.start);
+            tell(what, "its record has no " + begin + " line", span.second);
+        }
+        return true;
     };
     for (int from = afterRecord;;) {
         const kw::RecordSpan span = kw::FindRecord(copy, from, kw::RecordKind::WireNode);
         if (!span.Found())
             break;
         from = span.past;
-        if (!span.Whole()) {
-            dropped("A wire node", span, kw::RecordKind::WireNode);
+        if (dropped("A wire node", span, kw::RecordKind::WireNode)) {
+            ++m_DroppedNodeRecords;
             continue;
         }
         const int firstLine = m_SectionStart + span.start + 2;
@@ -410,11 +430,9 @@ int WireMeshManager::ReadMeshSection(const std::vector<std::string>& lines, int 
             if (!span.Found())
                 break;
             from = span.past;
-            CompoundWire* w = ReadCompoundWireRecord(copy, span);
-            if (!w) {
-                dropped("A wire", span, kw::RecordKind::Wire);
+            if (dropped("A wire", span, kw::RecordKind::Wire))
                 continue;
-            }
+            CompoundWire* w = ReadCompoundWireRecord(copy, span);
             w->SetGrafUtil(view->GetGrafUtil());
             w->SetAvoidanceList(&view->obstacleList.get());
             view->wireList.push_back(w);

@@ -136,6 +136,8 @@ public:
     bool IsNoMeshFound() const { return m_NoMeshFound; }
     // The errors the last load collected ("Premature end of file..." lines).
     const std::string& GetLoadErrors() const { return m_LoadErrors; }
+    // The wire node records the last load dropped for what they lacked or held.
+    int GetDroppedNodeRecords() const { return m_DroppedNodeRecords; }
 
     // A part of the design, ended with its nets: the observers, which are the program's, are dropped;
     // the routed wires of the design go, then the nets with their labels.
@@ -187,6 +189,7 @@ private:
     std::list<MeshObserver*> m_Observers;
     int m_CorruptedWireCount = 0;
     std::string m_LoadErrors;
+    int m_DroppedNodeRecords = 0;
 };
 
 // The validator of every mesh label.

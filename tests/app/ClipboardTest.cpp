@@ -888,7 +888,8 @@ TEST_F(ClipboardTest, ADamagedTextNamesTheRecordsLeftOut)
              lineOf(meshStart) + "."},
         {"the start of the chip",
          [&](std::vector<std::string>& d) { d[chipBegin] = "BEGIN_VEMO_CHIPSAVX:\n"; },
-         "the chip record ending at line " + lineOf(chipEnd), true},
+         "the chip record at line " + lineOf(chipBegin + 2) + ", which has no BEGIN_VEMO_CHIPSAVE: line",
+         true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
