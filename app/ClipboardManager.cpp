@@ -590,8 +590,7 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& piece
             Drawable::FinishPaste();
             if (cut.form == kw::RecordSpan::Form::NoStart)
                 return vemo::strFormat(
-                    "Paste Error - the CAM record at line %d of the clipboard text has no %s "
-                    "line.",
+                    "Paste Error - the CAM record at line %d of the clipboard text has no %s line.",
                     cut.start + 1, kw::Keyword(kw::MODULE).c_str());
             return vemo::strFormat(
                 "Paste Error - the CAM record that starts at line %d of the clipboard text "

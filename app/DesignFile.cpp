@@ -626,14 +626,11 @@ std::string damagedRecord(const std::vector<std::string>& lines, int from, kw::R
     if (!span.Found())
         return std::string();
     const char* what = kind == kw::RecordKind::Cam ? "CAM" : "chip";
-    if (span.form == kw::RecordSpan::Form::NoEnd)
-        return vemo::strFormat(
-            "\\cf10ERROR\\cf0  - The %s record that starts at line %d of file %s has no %s "
-            "line.\\par\n",
-            what, span.start + 1, escaped(path).c_str(), kw::Keyword(kw::EndKeyword(kind)).c_str());
-    return vemo::strFormat("\\cf10ERROR\\cf0  - The %s record at line %d of file %s has no %s line.\\par\n",
-                           what, span.start + 1, escaped(path).c_str(),
-                           kw::Keyword(kw::StartKeyword(kind)).c_str());
+    // Named by the line it has: its START line, or for a record without one the first line found of it.
+    const bool noEnd = span.form == kw::RecordSpan::Form::NoEnd;
+    return vemo::strFormat("\\cf10ERROR\\cf0  - The %s record %s line %d of file %s has no %s line.\\par\n",
+                           what, noEnd ? "that starts at" : "at", span.start + 1, escaped(path).c_str(),
+                           kw::Keyword(noEnd ? kw::EndKeyword(kind) : kw::StartKeyword(kind)).c_str());
 }
 
 // The refusal, with the file it is about.

@@ -97,14 +97,6 @@ bool endsLookingForLostStart(RecordKind kind, int32_t code)
     return true;
 }
 
-// A line that begins or ends another record: where a record without its END line stops.
-bool beginsOrEndsAnother(RecordKind kind, const Rule& r, int32_t code)
-{
-    if (kind == RecordKind::Wire)
-        return code == START_KP40_COMPOUND_WIRES || isSectionLine(code);
-    return code != r.end && isSectionLine(code);
-}
-
 } // namespace
 
 int32_t StartKeyword(RecordKind kind)
@@ -153,8 +145,12 @@ RecordSpan FindRecord(const std::vector<std::string>& lines, int from, RecordKin
     int32_t passing = 0; // the keyword that ends what is passed over
     int lost = -1;
     bool lostAtValues = false;
+    // The lines of a CAM record are many: its end is looked for only on the lines that hold its text.
+    const auto camText = [&lines](int k) { return lines[size_t(k)].find("ENDMODULE") != std::string::npos; };
     int i = std::max(from, 0);
     for (; i < count; ++i) {
+        if (passing == ENDMODULE && !camText(i))
+            continue;
         const int32_t code = LineKeyword(lines[size_t(i)]);
         if (passing) {
             if (code == passing) {
@@ -212,6 +208,8 @@ RecordSpan FindRecord(const std::vector<std::string>& lines, int from, RecordKin
         span.end = lost;
     } else {
         for (int k = first + 1; k < count; ++k) {
+            if (kind == RecordKind::Cam && !camText(k))
+                continue;
             const int32_t code = LineKeyword(lines[size_t(k)]);
             if (code == r.end) {
                 span.end = k;
@@ -229,7 +227,8 @@ RecordSpan FindRecord(const std::vector<std::string>& lines, int from, RecordKin
                 stop = k;
                 break;
             }
-            if (other < 0 && beginsOrEndsAnother(kind, r, code))
+            // A line that begins or ends another record.
+            if (other < 0 && code != r.end && isSectionLine(code))
                 other = k;
         }
     }

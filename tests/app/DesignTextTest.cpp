@@ -873,8 +873,10 @@ RecordAt camRecordOf(const Lines& lines, const std::string& instance)
     return r;
 }
 
-// The record between the first line beginning with start at or after from and the next line beginning
-// with end; its values begin with the first line beginning with values after its start.
+// The record from the first line beginning with start at or after from to the next line beginning with
+// end. Its line of values is the first beginning with value after its start; a report of its lost START
+// line names the line beginning with head (its END line when head is empty); the record after it begins
+// with next.
 RecordAt sectionAt(const Lines& lines, size_t from, const std::string& start, const std::string& end,
                    const std::string& value, const std::string& head, const std::string& next)
 {
