@@ -19,19 +19,11 @@ class CamCarriageReturn : public DesignFileFixture
 {
 };
 
-std::string readText(const std::string& path)
-{
-    QFile f(QString::fromStdString(path));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray b = f.readAll();
-    return std::string(b.constData(), size_t(b.size()));
-}
-
 } // namespace
 
 TEST_F(CamCarriageReturn, IsRefusedWithItsLineOrSavedAndReopenedTheSame)
 {
-    const std::string standard = readText(fixture("cam/standard.cam"));
+    const std::string standard = vemo::test::readFileBytes(fixture("cam/standard.cam"));
     const std::vector<std::string> fileLines = vemo::SplitTextLines(standard);
     const struct
     {
