@@ -42,20 +42,10 @@ std::vector<std::string> SplitLines(const std::string& text)
     const std::string sep = kLineSeparator;
     size_t from = 0;
     for (size_t at = text.find(sep); at != std::string::npos; at = text.find(sep, from)) {
-        lines.push_back(EndLinesAtCarriageReturns(text.substr(from, at - from)));
+        lines.push_back(text.substr(from, at - from));
         from = at + sep.size();
     }
     return lines;
-}
-
-std::string EndLinesAtCarriageReturns(std::string piece)
-{
-    // A line's text ends at its first carriage return; the newline stays.
-    for (size_t cr = piece.find('\r'); cr != std::string::npos; cr = piece.find('\r', cr)) {
-        const size_t nl = piece.find('\n', cr);
-        piece.erase(cr, (nl == std::string::npos ? piece.size() : nl) - cr);
-    }
-    return piece;
 }
 
 bool EncodeBlock(const std::string& text, std::string& block)

@@ -15,12 +15,9 @@ inline constexpr int32_t kMaxTextLength = 64 << 20;
 
 // The lines, each followed by the separator.
 std::string JoinLines(const std::vector<std::string>& lines);
-// The pieces before each separator, each as EndLinesAtCarriageReturns leaves it; what follows the last
-// separator is dropped.
+// The pieces before each separator, as they stand; what follows the last separator is dropped. The
+// paste cuts each piece into lines by the rule of the design file's reader (foundation/core/TextLines.h).
 std::vector<std::string> SplitLines(const std::string& text);
-// A piece whose lines end at their first carriage return, as the design file's reader reads them: the
-// text from a carriage return up to the next newline (or the piece's end) is dropped.
-std::string EndLinesAtCarriageReturns(std::string piece);
 
 // The block of a text; false when compression fails (block left empty).
 bool EncodeBlock(const std::string& text, std::string& block);

@@ -861,7 +861,7 @@ TEST_F(DesignFile, ViewBlockReading)
         "END_VEMO_VIEWSAVE:\n", "-----------------------------------------\n", "after\n"};
     int pos = 0;
     ASSERT_TRUE(view->RestoreViewSettings(block, pos));
-    EXPECT_EQ(pos, 11);
+    EXPECT_EQ(pos, 10); // right after the end line
     EXPECT_EQ(view->generatorList.size(), 1u);
     EXPECT_EQ(view->probeList.size(), 1u); // on channel 3, not attached
     EXPECT_TRUE(view->IsScopeChannelInUse(3));
@@ -871,7 +871,11 @@ TEST_F(DesignFile, ViewBlockReading)
     pos = 0;
     EXPECT_FALSE(other.RestoreViewSettings(open, pos));
     EXPECT_EQ(other.simulationEndTime, 0.0001);
-    EXPECT_EQ(pos, 0);
+    EXPECT_EQ(pos, 9); // past what there is of it
+    ASSERT_EQ(other.unreadBlocks.size(), 1u);
+    EXPECT_EQ(other.unreadBlocks[0],
+              "The block \"BEGIN_VEMO_VIEWSAVE:\" at line 1 has no \"END_VEMO_VIEWSAVE:\" "
+              "line: it was not read, and saving the design writes it empty.");
 }
 
 TEST_F(DesignFile, ProbeRecordsLoadWithAWarning)
