@@ -15,9 +15,12 @@
 
 #include <QProcess>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <memory>
+#include <regex>
 #include <sstream>
 
 namespace autotest {
@@ -83,6 +86,15 @@ template <class Row> std::string rowName(const testing::TestParamInfo<Row>& info
     return name;
 }
 
+// n frequencies from a to b, log-spaced, both ends.
+inline std::vector<double> tonesBetween(double a, double b, int n)
+{
+    std::vector<double> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(a * std::pow(b / a, double(i) / (n - 1)));
+    return out;
+}
+
 // The droop (dB) of an output that holds each sample for a period of the clock fc.
 inline double heldDb(double hz, double fc)
 {
@@ -91,7 +103,8 @@ inline double heldDb(double hz, double fc)
 }
 
 // The circuits of the realised stages, analysed as switched-capacitor circuits from the cell lines the
-// router gets: each stage's response read on phase 1, where the next stage takes its input.
+// router gets: each stage's response read on phase 1, where the next stage takes its input, and the
+// response at each of its other op-amps' outputs (a biquad's integrator A), the larger of its two phases.
 class StageCircuits
 {
 public:
@@ -104,21 +117,23 @@ public:
             EXPECT_TRUE(stage->GetCellSubNetList(1, lines, loads) && lines) << stage->GetInstanceName();
             if (!lines)
                 continue;
-            auto a = std::make_unique<Analysis>(parse(*lines));
-            EXPECT_EQ(a->circuit().error, "") << stage->GetInstanceName();
-            auto p = std::make_unique<Periodic>(*a, periodSteps(a->circuit(), {}));
-            EXPECT_EQ(p->error(), "") << stage->GetInstanceName();
-            EXPECT_EQ(p->steps(), 2) << stage->GetInstanceName();
-            auto l = std::make_unique<Linear>(*p, false);
-            myParts.push_back({std::move(a), std::move(p), std::move(l)});
+            const Circuit circuit = parse(*lines);
+            EXPECT_EQ(circuit.error, "") << stage->GetInstanceName();
+            Stage s;
+            for (const OpAmp& o : circuit.opamps)
+                s.nodes.push_back(node(circuit, o.out, stage->GetInstanceName()));
+            // The output first.
+            std::stable_partition(s.nodes.begin(), s.nodes.end(),
+                                  [](const Node& n) { return n.name == "Out"; });
+            EXPECT_TRUE(!s.nodes.empty() && s.nodes[0].name == "Out") << stage->GetInstanceName();
+            myStages.push_back(std::move(s));
         }
     }
-    std::size_t size() const { return myParts.size(); }
+    std::size_t size() const { return myStages.size(); }
     // Stage k's response at a tone, the CAM clock fc.
     std::complex<double> response(std::size_t k, double hz, double fc) const
     {
-        const Part& p = myParts[k];
-        return p.linear->response(p.analysis->sourceIndex("In"), 0, 2 * M_PI * hz / fc);
+        return myStages[k].nodes[0].at(0, hz, fc);
     }
     // The cascade of the first `through` stages (all of them: 0).
     std::complex<double> cascade(double hz, double fc, std::size_t through = 0) const
@@ -128,16 +143,144 @@ public:
             h *= response(k, hz, fc);
         return h;
     }
+    // The names of stage k's op-amp outputs but Out.
+    std::vector<std::string> innerNodes(std::size_t k) const
+    {
+        std::vector<std::string> out;
+        for (std::size_t i = 1; i < myStages[k].nodes.size(); ++i)
+            out.push_back(myStages[k].nodes[i].name);
+        return out;
+    }
+    // |gain| from the first stage's input to stage k's op-amp output node, on the phase where it is larger.
+    double innerCascade(std::size_t k, const std::string& name, double hz, double fc) const
+    {
+        for (const Node& n : myStages[k].nodes)
+            if (n.name == name)
+                return std::abs(cascade(hz, fc, k)) *
+                       std::max(std::abs(n.at(0, hz, fc)), std::abs(n.at(1, hz, fc)));
+        ADD_FAILURE() << "no op-amp output " << name << " in stage " << k;
+        return 0;
+    }
 
 private:
-    struct Part
+    struct Node
     {
-        std::unique_ptr<sccircuit::Analysis> analysis;
-        std::unique_ptr<sccircuit::Periodic> periodic;
-        std::unique_ptr<sccircuit::Linear> linear;
+        std::string name;
+        std::shared_ptr<sccircuit::Analysis> analysis;
+        std::shared_ptr<sccircuit::Periodic> periodic;
+        std::shared_ptr<sccircuit::Linear> linear;
+        std::complex<double> at(int step, double hz, double fc) const
+        {
+            return linear->response(analysis->sourceIndex("In"), step, 2 * M_PI * hz / fc);
+        }
     };
-    std::vector<Part> myParts;
+    struct Stage
+    {
+        std::vector<Node> nodes;
+    };
+    static Node node(const sccircuit::Circuit& c, const std::string& name, const std::string& stage)
+    {
+        using namespace sccircuit;
+        Node n;
+        n.name = name;
+        n.analysis = std::make_shared<Analysis>(c, name);
+        n.periodic = std::make_shared<Periodic>(*n.analysis, periodSteps(n.analysis->circuit(), {}));
+        EXPECT_EQ(n.periodic->error(), "") << stage;
+        EXPECT_EQ(n.periodic->steps(), 2) << stage;
+        n.linear = std::make_shared<Linear>(*n.periodic, false);
+        return n;
+    }
+    std::vector<Stage> myStages;
 };
+
+// ---- the lines of the designer's notes, read back ----
+
+// Each cause's share of where the pins leave the design, and its frequency.
+struct NotedShares
+{
+    double total = 0, hz = 0, sampled = 0, realised = 0, held = 0;
+};
+inline std::vector<NotedShares> notedShares(const std::string& line)
+{
+    static const std::regex share(R"(([+-][0-9.]+) dB at ([0-9.e+-]+) kHz \(sampled stages ([+-][0-9.]+), )"
+                                  R"(realised values ([+-][0-9.]+), held output ([+-][0-9.]+) dB\))");
+    std::vector<NotedShares> out;
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), share); it != std::sregex_iterator(); ++it)
+        out.push_back({std::stod((*it)[1]), std::stod((*it)[2]) * 1000, std::stod((*it)[3]),
+                       std::stod((*it)[4]), std::stod((*it)[5])});
+    return out;
+}
+
+// A line of the notes: the CAM it names and what it says.
+struct NotesLine
+{
+    enum Kind { Pins, StopEdge, Clock, NoClock, Clips, Other };
+    Kind kind = Other;
+    std::string chip, cam, text;
+    double lo = 0, hi = 0;           // Pins: the band, Hz
+    std::vector<NotedShares> shares; // Pins, StopEdge
+    double edge = 0, down = 0;       // StopEdge: Hz, dB at the pins
+    double clock = 0, entered = 0;   // Clock: the clock and the CAM Clock Freq. to enter, Hz
+    double level = 0, maxInput = 0;  // Clips: V
+    bool inner = false;              // Clips: integrator A, not the output
+    double db = 0, hz = 0;           // Clips: the gain and where (0 at DC)
+    std::string where;               // Clips: "peak", "DC" or "half clock"
+};
+
+inline double voltsOf(const std::string& number, const std::string& unit)
+{
+    return std::stod(number) * (unit == "uV" ? 1e-6 : unit == "mV" ? 1e-3 : 1.0);
+}
+
+inline std::vector<NotesLine> readNotes(const std::string& notes)
+{
+    static const std::regex head(R"lit(ChipInstance: +"([^"]*)" +CAMInstance +"([^"]*)" +(.*))lit");
+    static const std::regex band(
+        R"(Output at the pins against the design (from ([0-9.e+-]+) to ([0-9.e+-]+)|at ([0-9.e+-]+)) kHz, )");
+    static const std::regex stop(R"(Stop edge ([0-9.e+-]+) kHz: ([0-9.-]+) dB down at the pins, )");
+    static const std::regex clock(
+        R"(A CAM clock of ([0-9.]+) kHz, .* enter a CAM Clock Freq\. of ([0-9.]+) kHz)");
+    static const std::regex clips(
+        R"(Clips from a ([0-9.e+-]+) (uV|mV|V) input(?: at the lowest)?, below the )"
+        R"(([0-9.e+-]+) (uV|mV|V) Max Input V: (its output|integrator A inside it), )"
+        R"((?:up to )?([+-]?[0-9.]+) dB over the input )"
+        R"((at DC|at its peak, ([0-9.e+-]+) kHz|at half the CAM clock, ([0-9.e+-]+) kHz), )"
+        R"(reaches the CAMs' 4 V swing)");
+    std::vector<NotesLine> out;
+    std::istringstream in(notes);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, head))
+            continue;
+        NotesLine n;
+        n.chip = m[1], n.cam = m[2], n.text = m[3];
+        std::smatch x;
+        if (std::regex_search(n.text, x, band)) {
+            n.kind = NotesLine::Pins;
+            n.lo = std::stod(x[2].matched ? x[2].str() : x[4].str()) * 1000;
+            n.hi = std::stod(x[3].matched ? x[3].str() : x[4].str()) * 1000;
+            n.shares = notedShares(n.text);
+        } else if (std::regex_search(n.text, x, stop)) {
+            n.kind = NotesLine::StopEdge;
+            n.edge = std::stod(x[1]) * 1000, n.down = std::stod(x[2]);
+            n.shares = notedShares(n.text);
+        } else if (std::regex_search(n.text, x, clock)) {
+            n.kind = NotesLine::Clock;
+            n.clock = std::stod(x[1]) * 1000, n.entered = std::stod(x[2]) * 1000;
+        } else if (n.text.rfind("No CAM clock up to ", 0) == 0) {
+            n.kind = NotesLine::NoClock;
+        } else if (std::regex_search(n.text, x, clips)) {
+            n.kind = NotesLine::Clips;
+            n.level = voltsOf(x[1], x[2]), n.maxInput = voltsOf(x[3], x[4]);
+            n.inner = x[5] == "integrator A inside it";
+            n.db = std::stod(x[6]);
+            n.where = x[7].str() == "at DC" ? "DC" : x[8].matched ? "peak" : "half clock";
+            n.hz = x[8].matched ? std::stod(x[8]) * 1000 : x[9].matched ? std::stod(x[9]) * 1000 : 0.0;
+        }
+        out.push_back(n);
+    }
+    return out;
+}
 
 class FilterRoad : public AutomationFixture
 {
