@@ -804,13 +804,13 @@ def filter_biquad(family):
         'double ca = CA1 + CA2;',
         'if (filt == 4) ca = CA1;',
         'double cb = CB1 + CB2;',
-        ] + ccode.LOOP_SPLIT + [
+        ] + ccode.loop_split('lowq == 0') + [
         'int C2 = CapOf(u2);',
         'int C3 = CapOf(u3);',
         'int C1 = 1;',
         'if (filt == 1 || filt == 4) C1 = CapOf(glo * C2);',
         'int C4 = CapOf(c4 * cb);',
-        'if (lowq == 0) C4 = CapOf(c4 * c3 * cb / u3 * ca);',
+        'if (lowq == 0) C4 = CapOf(n34 / u3);',
         'int Cp = CapOf(cp * cb);',
         'if (lowq == 0) Cp = CapOf(cp * ca);',
         'int Cpp = CapOf(cpp * cb);',

@@ -345,25 +345,39 @@ def loop_functions(call):
 
 # C3 and C2 as integers, for the dialog and the host C alike: C3 from its share of the loop gain (rounded
 # up, so that integrator A swings no more than the output) to 4 units above it, each with the C2 that
-# meets c23 = C2/CA C3/CB best, the pair of the least error; doubles u2 and u3.
-LOOP_SPLIT = [
-    'double n23 = c23 * ca * cb;',
-    'double b3 = -floor(-c3 * cb);',
-    'if (b3 < 1.0) b3 = 1.0;',
-    'double u3 = b3;',
-    'double u2 = floor(n23 / b3 + 0.5);',
-    'double e23 = 1.0e9;',
-    'double t3 = b3;',
-    'while (t3 <= b3 + 4.0 && t3 <= 255.0) {',
-    '  double t2 = floor(n23 / t3 + 0.5);',
-    '  if (t2 >= 1.0 && t2 <= 255.0 && fabs(t2 * t3 / n23 - 1.0) < e23) {',
-    '    e23 = fabs(t2 * t3 / n23 - 1.0);',
-    '    u2 = t2;',
-    '    u3 = t3;',
-    '  }',
-    '  t3 = t3 + 1.0;',
-    '}',
-]
+# meets c23 = C2/CA C3/CB best, and in the high-Q form the C4 that meets C3/CB C4/CA = 1 - a2 best; the
+# C3 of the least error the response sees: c23's moves the poles' frequency, which counts q times over
+# their bandwidth, c34's their damping. Doubles u2, u3 and, high-Q, n34 (C4 = n34 / u3). highq: the
+# form's test.
+def loop_split(highq):
+    if highq in ('0', '1'):
+        n34 = ['double n34 = %s;' % ('(1.0 - a2) * ca * cb' if highq == '1' else '0.0')]
+    else:
+        n34 = ['double n34 = 0.0;', 'if (%s) n34 = (1.0 - a2) * ca * cb;' % highq]
+    return ['double n23 = c23 * ca * cb;'] + n34 + [
+        'double b3 = -floor(-c3 * cb);',
+        'if (b3 < 1.0) b3 = 1.0;',
+        'double u3 = b3;',
+        'double u2 = floor(n23 / b3 + 0.5);',
+        'double e23 = 1.0e9;',
+        'double t3 = b3;',
+        'while (t3 <= b3 + 4.0 && t3 <= 255.0) {',
+        '  double t2 = floor(n23 / t3 + 0.5);',
+        '  double e = fabs(t2 * t3 / n23 - 1.0);',
+        '  if (n34 > 0.0) {',
+        '    e = e * q;',
+        '    double t4 = floor(n34 / t3 + 0.5);',
+        '    if (t4 < 1.0) t4 = 1.0;',
+        '    e = e + fabs(t4 * t3 / n34 - 1.0);',
+        '  }',
+        '  if (t2 >= 1.0 && t2 <= 255.0 && e < e23) {',
+        '    e23 = e;',
+        '    u2 = t2;',
+        '    u3 = t3;',
+        '  }',
+        '  t3 = t3 + 1.0;',
+        '}',
+    ]
 
 
 def dialog_functions(functions):
@@ -465,10 +479,11 @@ def biquad_design(filt, lowq):
               'DataType::Byte CA2 = ApiCall::AdjustCap(CA - CA1);', 'double ca = CA1 + CA2;']
     B += ['DataType::Byte CB1 = ApiCall::AdjustCap(CB / 2.0 + 0.5);',
           'DataType::Byte CB2 = ApiCall::AdjustCap(CB - CB1);', 'double cb = CB1 + CB2;']
-    B += LOOP_SPLIT + ['DataType::Byte C2 = ApiCall::AdjustCap(u2);', 'DataType::Byte C3 = ApiCall::AdjustCap(u3);']
+    B += loop_split('0' if lowq else '1') + ['DataType::Byte C2 = ApiCall::AdjustCap(u2);',
+                                              'DataType::Byte C3 = ApiCall::AdjustCap(u3);']
     if filt in (1, 4):
         B += ['DataType::Byte C1 = ApiCall::AdjustCap(%s * C2);' % ('dGain' if filt == 1 else 'dGlow')]
-    B += ['DataType::Byte C4 = ApiCall::AdjustCap(%s);' % ('c4 * cb' if lowq else 'c4 * c3 * cb / u3 * ca')]
+    B += ['DataType::Byte C4 = ApiCall::AdjustCap(%s);' % ('c4 * cb' if lowq else 'n34 / u3')]
     if filt in (2, 4):
         B += ['DataType::Byte Cpp = ApiCall::AdjustCap(cpp * cb);']
     if filt == 3:
@@ -582,11 +597,11 @@ def biquad_notch(lowq):
           'DataType::Byte CA1 = ApiCall::AdjustCap(CA);', 'double ca = CA1;',
           'DataType::Byte CB1 = ApiCall::AdjustCap(CB / 2.0 + 0.5);',
           'DataType::Byte CB2 = ApiCall::AdjustCap(CB - CB1);', 'double cb = CB1 + CB2;',
-          ] + LOOP_SPLIT + [
+          ] + loop_split('1') + [
           'DataType::Byte C2 = ApiCall::AdjustCap(u2);',
           'DataType::Byte C3 = ApiCall::AdjustCap(u3);',
           'DataType::Byte C1 = ApiCall::AdjustCap(dGlow * C2);',
-          'DataType::Byte C4 = ApiCall::AdjustCap(c4 * c3 * cb / u3 * ca);',
+          'DataType::Byte C4 = ApiCall::AdjustCap(n34 / u3);',
           'double r3 = C3 / cb;',
           'double want = 0.0;',
           'int pass = 0;',

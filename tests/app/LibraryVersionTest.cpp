@@ -59,6 +59,16 @@ std::string camRowTip(const std::string& instance)
     return "";
 }
 
+// The design's CAM of a module; null when it has none.
+CAMg* camOfModule(const std::string& id)
+{
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        if ((*it)->GetModuleId() == id)
+            return *it;
+    return nullptr;
+}
+
 } // namespace
 
 // A biquad and a gain stage placed while the library held them at 1.0.0 keep those definitions in the
@@ -142,11 +152,7 @@ TEST_F(LibraryVersion, ADesignWithTheEarlierBiquadRunsCompiledAndItsRowTellsWhat
     const std::string design = root + "program/Circuits/earlier.vmo";
     writeBytes(design, readBytes(std::string(VEMO_FIXTURES_DIR) + "/designs/BiquadLowpassFilterbiquad110.vmo"));
     ASSERT_EQ(model.OpenDesign(design, false), "");
-    CAMg* biquad = nullptr;
-    CAMManager& cams = *Singleton<CAMManager>::Instance();
-    for (auto it = cams.Begin(); it != cams.End(); ++it)
-        if ((*it)->GetModuleId() == "FILTERBIQUAD")
-            biquad = *it;
+    CAMg* biquad = camOfModule("FILTERBIQUAD");
     ASSERT_NE(biquad, nullptr);
     EXPECT_EQ(biquad->GetModuleVersion(), "1.1.0");
     // The text it was saved with: the 1.1.0 script, whose low-Q band-pass still follows the sampling phase.
@@ -282,11 +288,7 @@ TEST_F(LibraryVersion, AnInterpretedRunSaysWhichCamsAnswerWithFiveDecimals)
                    readBytes(c.design[0] ? std::string(VEMO_FIXTURES_DIR) + c.design
                                          : std::string(VEMO_DATA_DIR) + "/Circuits/BiquadLowpass.vmo"));
         ASSERT_EQ(model.OpenDesign(design, false), "");
-        CAMg* biquad = nullptr;
-        CAMManager& cams = *Singleton<CAMManager>::Instance();
-        for (auto it = cams.Begin(); it != cams.End(); ++it)
-            if ((*it)->GetModuleId() == "FILTERBIQUAD")
-                biquad = *it;
+        CAMg* biquad = camOfModule("FILTERBIQUAD");
         ASSERT_NE(biquad, nullptr);
         AnsweredRun run;
         run.answer = c.answer;

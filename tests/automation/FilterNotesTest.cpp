@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  80,
                  true,
-                 {{NotesLine::Pins, "Stage43", 2.17, 1.488}, {NotesLine::Clock, "Stage43"}}},
+                 {{NotesLine::Pins, "Stage43", 2.23, 1.488}, {NotesLine::Clock, "Stage43"}}},
         // Eight notch stages whose partial peaks lie between a corner and the stop band.
         NotesRow{"eight-stage band-stop",
                  BandStop,

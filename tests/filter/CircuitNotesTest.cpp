@@ -3,11 +3,11 @@
 // where the response at the pins leaves the design, each cause with its share, against scipy and the hold's
 // own formula; the CAM clock that mends what the sampling does, entered as the line says.
 #include "FilterReference.h"
+#include "NotesLines.h"
 
 #include "foundation/core/StrFormat.h"
 
 #include <cmath>
-#include <regex>
 #include <sstream>
 
 using namespace filtertest;
@@ -58,22 +58,6 @@ std::vector<std::string> told(const std::string& notes, const std::string& what)
         if (at != std::string::npos && line.compare(at + 5, what.size(), what) == 0)
             out.push_back(line.substr(at + 5));
     }
-    return out;
-}
-
-// A share of a line: its total (dB) and frequency (Hz), and each cause's.
-struct Share
-{
-    double total, hz, sampled, realised, held;
-};
-std::vector<Share> sharesOf(const std::string& line)
-{
-    static const std::regex share(R"(([+-][0-9.]+) dB at ([0-9.e+-]+) kHz \(sampled stages ([+-][0-9.]+), )"
-                                  R"(realised values ([+-][0-9.]+), held output ([+-][0-9.]+) dB\))");
-    std::vector<Share> out;
-    for (auto it = std::sregex_iterator(line.begin(), line.end(), share); it != std::sregex_iterator(); ++it)
-        out.push_back({std::stod((*it)[1]), std::stod((*it)[2]) * 1000, std::stod((*it)[3]),
-                       std::stod((*it)[4]), std::stod((*it)[5])});
     return out;
 }
 
@@ -271,13 +255,13 @@ TEST(CircuitNotes, ThePinsAgainstTheDesignWithEachCause)
          false, false},
     };
     std::vector<std::string> requests;
-    std::vector<std::vector<Share>> shares;
+    std::vector<std::vector<notestest::NotedShares>> shares;
     for (const Case& c : cases) {
         std::vector<double> hz;
-        std::vector<Share> all;
+        std::vector<notestest::NotedShares> all;
         for (const std::string& what : {"Output at the pins", "Stop edge "})
             for (const std::string& line : told(CircuitNotes(c.d), what))
-                for (const Share& s : sharesOf(line)) {
+                for (const notestest::NotedShares& s : notestest::notedShares(line)) {
                     all.push_back(s);
                     hz.push_back(s.hz);
                 }
@@ -303,7 +287,7 @@ TEST(CircuitNotes, ThePinsAgainstTheDesignWithEachCause)
         const double fc = CamClockHz(c.d);
         bool rise = false, droop = false;
         for (const std::string& line : bands)
-            for (const Share& s : sharesOf(line)) {
+            for (const notestest::NotedShares& s : notestest::notedShares(line)) {
                 rise = rise || s.total > 0.5;
                 droop = droop || s.total < -0.5;
                 EXPECT_GT(std::fabs(s.total), 0.5) << line;
@@ -315,7 +299,7 @@ TEST(CircuitNotes, ThePinsAgainstTheDesignWithEachCause)
         // and the pins' departure from scipy's design (the stages' continuous responses are the design's).
         const std::vector<double> designed = numbers(answers[i]);
         for (std::size_t k = 0; k < shares[i].size(); ++k) {
-            const Share& s = shares[i][k];
+            const notestest::NotedShares& s = shares[i][k];
             EXPECT_NEAR(s.held, heldDb(s.hz, fc), 0.006) << s.hz;
             EXPECT_EQ(s.realised, 0.0) << s.hz;
             EXPECT_NEAR(s.total, s.sampled + s.held, 0.011) << s.hz;
@@ -377,7 +361,7 @@ TEST(CircuitNotes, RealisedValuesHaveTheirOwnShare)
     ASSERT_EQ(bands.size(), 1u) << notes;
     EXPECT_TRUE(told(notes, "A CAM clock of ").empty()) << notes;
     EXPECT_TRUE(told(notes, "No CAM clock ").empty()) << notes;
-    const std::vector<Share> shares = sharesOf(bands[0]);
+    const std::vector<notestest::NotedShares> shares = notestest::notedShares(bands[0]);
     ASSERT_FALSE(shares.empty());
     // scipy: the two sections with their Q raised over the sections as designed.
     std::vector<std::string> requests;
@@ -390,7 +374,7 @@ TEST(CircuitNotes, RealisedValuesHaveTheirOwnShare)
             z.k *= p.values.G * w0 * w0;
         }
         std::string f;
-        for (const Share& s : shares)
+        for (const notestest::NotedShares& s : shares)
             f += (f.empty() ? "" : ",") + num(s.hz);
         requests.push_back(zpkRequest("response", z, "\"f\":[" + f + "]"));
     }
