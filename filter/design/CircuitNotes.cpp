@@ -237,6 +237,9 @@ private:
     // capacitors meet Fo and Q, as they do at the clocks the designer picks.
     void loopShare(int form, double w, const StageQuantities& q, double s2)
     {
+        // A stage off every clock (a reply's Fo of 0 or past half the clock) has no share to work out.
+        if (!(w > 1e-12 && w < M_PI) || !std::isfinite(a1_) || !std::isfinite(a2_))
+            return;
         loop_.lowQ = q.form == StageForm::Notch || q.Q <= 1;
         loop_.a1 = a1_, loop_.a2 = a2_;
         loop_.g = form == 1 || form == 4 ? 1 : 0;
@@ -380,7 +383,8 @@ std::vector<double> bandGrid(const PassBand& band, int perDecade, int points)
     if (!(band.hi > band.lo))
         return {band.lo * 1000};
     const double decades = std::log10(band.hi / band.lo);
-    return logSpaced(band.lo * 1000, band.hi * 1000, std::max(perDecade, int(std::ceil(points / decades))));
+    return logSpaced(band.lo * 1000, band.hi * 1000,
+                     int(std::min(1e6, std::max(double(perDecade), std::ceil(points / decades)))));
 }
 
 // The attenuation the design gives at a stop edge (dB under the pass-band gain).

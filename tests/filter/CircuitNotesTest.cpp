@@ -388,6 +388,24 @@ TEST(CircuitNotes, RealisedValuesHaveTheirOwnShare)
     }
 }
 
+// A reply naming a stage's Fo 0 or its Q 0 (capacitors that give no pole pair, which VEMO's parameter
+// errors name) is worked out without end or fault and tells nothing of that stage; one past half the clock
+// gives the realised values' share at the pins.
+TEST(CircuitNotes, AReplyOffTheClockIsTakenAsItStands)
+{
+    const FilterDesign d = built(LowPass, Butterworth, 1, 20, 2, 10, 3, 30);
+    for (const char* values : {"Fo 1 -1 -1 0", "Q 1 -1 -1 0", "Fo 1 -1 -1 1e9"}) {
+        SCOPED_TRACE(values);
+        const std::string reply =
+            std::string("//Response to:\nCAMQueryParameters\n;\nChipInstance Filter0 CAMInstance Stage1 \n") +
+            values + " ;\n\n";
+        const std::string notes = CircuitNotes(d, reply);
+        EXPECT_EQ(notes.find("realised values -") != std::string::npos,
+                  std::string(values).find("1e9") != std::string::npos)
+            << notes;
+    }
+}
+
 // A design that was not built has no notes.
 TEST(CircuitNotes, NoneForADesignNotBuilt)
 {
