@@ -12,6 +12,7 @@
 #include "app/ConfigDialogs.h"
 #include "app/EditState.h"
 #include "app/SelectionManager.h"
+#include "cam/CAMManager.h"
 #include "cam/ui/CamDialog.h"
 #include "cam/ui/SelectCamDlg.h"
 #include "cam/ui/WindowPlacement.h"
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <cmath>
 
@@ -415,56 +417,72 @@ TEST_F(UserWalk, CamDialogOpenedByADoubleClickTakesTheMouse)
     EXPECT_TRUE(Singleton<SelectionManager>::Instance()->IsSelected(cam));
 }
 
-// The biquad's dialog, opened by a double click: the input sampling phase is offered for the low-pass
-// alone, greyed for the types that read phase 1 whatever it says, and the note tells on which phase the
-// high-pass and band-stop output is the filter's value.
-TEST_F(UserWalk, TheBiquadDialogGreysTheSamplingPhaseWhereItDoesNothing)
+// The filter sections' dialogs, each opened by a double click: the input sampling phase is offered for
+// the low-pass alone, greyed for the types that read phase 1 whatever it says, and the note tells on which
+// phase the high-pass (and the band-stop) output is the filter's value.
+TEST_F(UserWalk, TheFilterDialogsGreyTheSamplingPhaseWhereItDoesNothing)
 {
     vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
     startWindow();
     chip* c = onlyChip();
     ASSERT_NE(c, nullptr);
-    std::string error;
-    CAMg* cam = vemo::MakeCAM(c, view->GetGrafUtil(), "FILTERBIQUAD", "Stage0", 50, 50, {0, -1, -1, -1}, error);
-    ASSERT_NE(cam, nullptr) << error;
-    grabSheet();
-    const QPoint centre = qp(view->GetGrafUtil()->LogicalToDevice(cam->GetLocation(), true));
     struct Step
     {
-        int type;      // the Type button clicked
-        bool offered;  // the sampling phase's buttons enabled
-    } steps[] = {{1, false}, {2, false}, {3, false}, {0, true}};
-    answers->expect<CAM_Dialog>("CAM dialog", [&](CAM_Dialog* d) {
-        ASSERT_EQ(d->RadioButton(1, 0)->text(), "Phase 1");
-        EXPECT_TRUE(d->RadioButton(1, 0)->isEnabled() && d->RadioButton(1, 1)->isEnabled()) << "low-pass";
-        for (const Step& k : steps) {
-            SCOPED_TRACE(d->RadioButton(0, k.type)->text().toStdString());
-            // On the button's mark: the control is wider than its text.
-            QAbstractButton* type = d->RadioButton(0, k.type);
-            QTest::mouseClick(type, Qt::LeftButton, {}, QPoint(6, type->height() / 2));
-            QApplication::processEvents();
-            EXPECT_TRUE(type->isChecked());
-            for (int option : {0, 1}) {
-                EXPECT_TRUE(d->RadioButton(1, option)->isVisible());
-                EXPECT_EQ(d->RadioButton(1, option)->isEnabled(), k.offered);
+        int type;     // the Type button clicked
+        bool offered; // the sampling phase's buttons enabled
+    };
+    const struct
+    {
+        const char* id;
+        std::vector<Step> steps;
+    } cams[] = {
+        {"FILTERBIQUAD", {{1, false}, {2, false}, {3, false}, {0, true}}},
+        {"FILTERBILINEAR", {{1, false}, {0, true}}},
+        {"BilinearAllpass", {{1, false}, {2, false}, {0, true}}},
+    };
+    for (const auto& k : cams) {
+        SCOPED_TRACE(k.id);
+        std::string error;
+        CAMg* cam = vemo::MakeCAM(c, view->GetGrafUtil(), k.id, std::string(k.id) + "0", 50, 50,
+                                  {0, -1, -1, -1}, error);
+        ASSERT_NE(cam, nullptr) << error;
+        grabSheet();
+        const QPoint centre = qp(view->GetGrafUtil()->LogicalToDevice(cam->GetLocation(), true));
+        answers->expect<CAM_Dialog>("CAM dialog", [&](CAM_Dialog* d) {
+            ASSERT_EQ(d->RadioButton(1, 0)->text(), "Phase 1");
+            EXPECT_TRUE(d->RadioButton(1, 0)->isEnabled() && d->RadioButton(1, 1)->isEnabled()) << "low-pass";
+            for (const Step& step : k.steps) {
+                SCOPED_TRACE(d->RadioButton(0, step.type)->text().toStdString());
+                // On the button's mark: the control is wider than its text.
+                QAbstractButton* type = d->RadioButton(0, step.type);
+                QTest::mouseClick(type, Qt::LeftButton, {}, QPoint(6, type->height() / 2));
+                QApplication::processEvents();
+                EXPECT_TRUE(type->isChecked());
+                for (int option : {0, 1}) {
+                    EXPECT_TRUE(d->RadioButton(1, option)->isVisible());
+                    EXPECT_EQ(d->RadioButton(1, option)->isEnabled(), step.offered);
+                }
             }
-        }
-        const QTextEdit* notes = d->findChild<QTextEdit*>();
-        ASSERT_NE(notes, nullptr);
-        EXPECT_TRUE(notes->isVisible());
-        EXPECT_NE(notes->toPlainText().replace('\n', ' ').indexOf("give the filter's value on phase 1 only"), -1);
-        // The note's box beside the options, not over them.
-        const QRect box(notes->mapTo(d, QPoint(0, 0)), notes->size());
-        EXPECT_TRUE(d->rect().contains(box));
-        for (int row : {0, 1})
-            EXPECT_FALSE(box.intersects(QRect(d->RadioButton(row, 0)->mapTo(d, QPoint(0, 0)),
-                                              d->RadioButton(row, 0)->size())));
-        QTest::mouseClick(buttonNamed(d, "Cancel"), Qt::LeftButton);
-    });
-    QTest::mouseMove(sheet(), centre);
-    QTest::mouseDClick(sheet(), Qt::LeftButton, {}, centre);
-    ASSERT_TRUE(answers->settle()) << answers->next();
-    EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+            const QTextEdit* notes = d->findChild<QTextEdit*>();
+            ASSERT_NE(notes, nullptr);
+            EXPECT_TRUE(notes->isVisible());
+            EXPECT_NE(notes->toPlainText().replace('\n', ' ').indexOf("filter's value on phase 1 only"), -1);
+            // The note's box beside the options, not over them, and its lines within it.
+            const QRect box(notes->mapTo(d, QPoint(0, 0)), notes->size());
+            EXPECT_TRUE(d->rect().contains(box));
+            for (int row : {0, 1})
+                EXPECT_FALSE(box.intersects(
+                    QRect(d->RadioButton(row, 0)->mapTo(d, QPoint(0, 0)), d->RadioButton(row, 0)->size())));
+            EXPECT_EQ(notes->horizontalScrollBar()->maximum(), 0);
+            QTest::mouseClick(buttonNamed(d, "Cancel"), Qt::LeftButton);
+        });
+        QTest::mouseMove(sheet(), centre);
+        QTest::mouseDClick(sheet(), Qt::LeftButton, {}, centre);
+        ASSERT_TRUE(answers->settle()) << answers->next();
+        EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+        Singleton<CAMManager>::Instance()->DeleteCAM(cam);
+        view->DrawWorkspace();
+    }
 }
 
 // The library browser (M) first opens on the Standard library of the chip's family, later on the
