@@ -3,6 +3,7 @@
 // changed (Yes goes on, No resets), and Esc pressed on the main window during a long run; the rich text
 // of the reports and a statistics report longer than its box; and a low-pass whose chip clocks are
 // split anew after it was set.
+#include "TestFolders.h"
 #include "WalkSupport.h"
 
 #include "app/CamPlacement.h"
