@@ -1,5 +1,5 @@
-// The run's step plan: the objects' clocks, inputs and probes held by kind, and the compiled steps of
-// CAMs run through bound slots.
+// The run's step plan: the objects' clocks, inputs and probes held by kind, what their steps read and
+// write laid out one object after the other, and the compiled steps of CAMs run through bound slots.
 #include "simulation/SimRunPlan.h"
 
 #include "cam/CAMg.h"
@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory_resource>
+#include <new>
 #include <unordered_map>
 
 namespace {
@@ -35,6 +36,46 @@ constexpr int kReadCapacity = 64;
 // The reads a bound step keeps the values of, and the room for its lists in the step itself.
 constexpr int kConstantCapacity = 16;
 constexpr size_t kListStorage = 256;
+constexpr size_t kLine = 64;
+
+size_t roundUp(size_t n, size_t to)
+{
+    return (n + to - 1) / to * to;
+}
+
+// The clocks (bit k for clock k) whose samples a run's steps use: those of its counters and those its
+// netlist uses.
+unsigned clocksUsed(const CamRun& run)
+{
+    unsigned mask = 0;
+    for (const CAMg::ipClockDownCounter& c : run.GetClockCounters())
+        if (const int k = ClockedVariableSet::ClockIndexOfToken(c.myClockToken); k >= 0)
+            mask |= 1u << k;
+    for (int k = 0; k < 4; ++k)
+        if (run.UsedClocks()[k])
+            mask |= 1u << k;
+    return mask;
+}
+
+// Every clocked set of the run's CAM: its own sets, then each contact's that carries one.
+template <class Visit>
+void forEachSet(CamRun& run, Visit visit)
+{
+    for (const auto& set : run.GetClockedSets())
+        visit(set.get());
+    for (const auto& c : run.Cam().GetContacts()) {
+        const int type = c->GetContactType();
+        if (HasClockedOutputSet(type))
+            visit(c->GetOutputVariableSet());
+        else if (HasClockedInputSet(type))
+            visit(c->GetInputVariableSet());
+    }
+}
+
+bool carriesSimulationVariables(int type)
+{
+    return HasClockedOutputSet(type) || HasClockedInputSet(type);
+}
 
 } // namespace
 
@@ -47,25 +88,25 @@ constexpr size_t kListStorage = 256;
 // - dc: the owned DC source of a null-input terminal (18), kept;
 // - none: no driver (no value, no set);
 // - other: any other source, read through the contact's own calls at every step.
-// The sets of the first three are the contact's own input set.
-// What a step reads of an output's input is in its first cache line.
-struct alignas(64) SimRunPlan::Input
+// The sets of the first three are the contact's own input set. What a step reads and latches of an
+// input lies first.
+struct SimRunPlan::Input
 {
-    enum Kind { kOutput, kGenerator, kDc, kNone, kOther };
+    enum Kind : uint8_t { kOutput, kGenerator, kDc, kNone, kOther };
     Kind kind = kOther;
     bool latched = false; // latched at the end of a step (0..3 and 17)
     bool positive = false;
     const double* driver = nullptr;
     double* keep = nullptr; // where the contact keeps the value it reads, when it does
+    // Per clock, the samples an input's value is latched into (the CAM's set named after the source).
+    ClockedVariables* latchTargets[4] = {};
+    mutable double lastTime = std::nan("");
+    mutable double lastValue = 0.0;
+    sigGen* generator = nullptr;
+    const Contact::SimulatorVoltageSource* dc = nullptr;
     // An output's owner among the run's objects, where the driver is its contact: the value changes
     // only while that object steps.
     const Object* driverObject = nullptr;
-    // Per clock, the samples an input's value is latched into (the CAM's set named after the source).
-    ClockedVariables* latchTargets[4] = {};
-    sigGen* generator = nullptr;
-    const Contact::SimulatorVoltageSource* dc = nullptr;
-    mutable double lastTime = std::nan("");
-    mutable double lastValue = 0.0;
     Contact* contact = nullptr;
     size_t index = 0; // among the CAM's contacts
     const Contact* driverContact = nullptr;
@@ -109,31 +150,82 @@ struct alignas(64) SimRunPlan::Input
     }
 };
 
+// A clock counter of an object and the samples its expiry holds, as the CAM's step cache lists them
+// (CAMg::TickClockCounters): those of doubles in myHeld from begin to end, those of ints in myHeldInts
+// from intBegin to intEnd. Every object's counters are in myTicks, in the run list's order.
+struct SimRunPlan::Tick
+{
+    CAMg::ipClockDownCounter* counter;
+    uint32_t begin, end;
+    uint32_t intBegin, intEnd;
+};
+
+// An object of the run in its place of the laid-out memory, followed there by its counters, its
+// contacts' values, its samples and the room of its bound step. What every step reads of it lies in its
+// first cache line.
+struct alignas(64) SimRunPlan::Object
+{
+    // The run's flags, kept here while the plan lasts (placedFlags; but for a CAM the run list names
+    // twice, whose later objects share the first one's).
+    vemo::CamRunState::StepFlags* flags = nullptr;
+    vemo::CamRunState::StepFlags placedFlags;
+    // The object's counters in myTicks, while the step cache they were listed from lasts (holdsCurrent;
+    // the cache's generation in myHoldGenerations).
+    uint32_t tickBegin = 0, tickEnd = 0;
+    bool holdsCurrent = true;
+    bool everyStep = false;
+    bool feedthrough = false;
+    bool neverReady = false;
+    bool inputsHeld = true; // every input of a held kind
+    // This step ran bound and stored its numbers, its inputs latched on the clocks of mask (see
+    // Compiled::endLatch).
+    bool steppedBound = false;
+    uint8_t mask = 0;
+    // What the bound steps kept for the objects and have not given them yet (settle): their values, and
+    // their number that the CAM's run count lacks.
+    bool stale = false;
+    uint32_t pendingRuns = 0;
+    // The bound step, in its room (slot) after the object's samples.
+    Compiled* compiled = nullptr;
+    // When the object last stepped, counted in the run's evaluations.
+    uint64_t evaluatedAt = 0;
+    // Its inputs, myInputs from inputBegin to inputEnd. Per input that is not an output
+    // (CAMg::AreAllInputsReady): always ready, never (neverReady), or once the owner of its driving
+    // contact has been evaluated (the owner's evaluated flag in myReadyOwners from ownerBegin to
+    // ownerEnd).
+    uint32_t inputBegin = 0, inputEnd = 0;
+    uint32_t ownerBegin = 0, ownerEnd = 0;
+    CamRun* run = nullptr;
+    CAMg* cam = nullptr;
+    Compiled* slot = nullptr;
+    // What binding needs besides, made at the first binding and kept for the next one.
+    Binding* binding = nullptr;
+};
+
 // The bound slots of a CAM's compiled step: what its step writes into the step collection, what its
-// set reads, and where its answer numbers go. What a bound step goes through lies first, together: the
-// slots, the step, the values it keeps and the lists; what binding needs follows, and last the places,
-// of which a step reads the few lines its set's places lie in.
-struct alignas(64) SimRunPlan::Compiled
+// set reads, and where its answer numbers go. What a bound step goes through lies first, in the order
+// it goes through it: the call, the time and the lists, the step itself, the lists' storage (the values
+// kept for the objects among them) and last the values of its constant reads.
+struct SimRunPlan::Compiled
 {
     Compiled() = default;
     // The step's places, reads, literals and values point into the object itself.
     Compiled(const Compiled&) = delete;
     Compiled& operator=(const Compiled&) = delete;
 
-    // Per clock counter: the phase variable's value (the sink without one) takes the counter's phase;
-    // when the counter ran out, its clock (the sink for a token of no clock) is enabled and its bit
-    // joins the mask.
+    // Per clock counter: its phase is kept (copy, the step collection's phase variable's value, read
+    // there by the set); when the counter ran out, its clock (the sink for a token of no clock) is
+    // enabled and its bit joins the mask.
     struct Phase
     {
-        const int32_t* phase;
-        const int32_t* expired;
-        int32_t* target;
+        const CAMg::ipClockDownCounter* counter;
         int32_t* enabled;
-        unsigned bit;
+        int32_t copy;
+        uint32_t bit;
     };
-    // Where each answer number goes, in the answer's order: the number's variable, for a double its
-    // contact of the same name, and the newest sample of each used clock of its set; a double's four at
-    // a time (the sink where fewer).
+    // Where each answer number goes, in the answer's order: the number's variable (its value kept here
+    // for the objects), for a double its contact of the same name, and the newest sample of each used
+    // clock of its set; a double's four at a time (the sink where fewer).
     struct Store
     {
         int number;
@@ -166,8 +258,13 @@ struct alignas(64) SimRunPlan::Compiled
         T* last = nullptr;
         T* begin() const { return first; }
         T* end() const { return last; }
+        size_t size() const { return size_t(last - first); }
     };
-    // The lists as bind makes them, before they take their places.
+    // A target of a store that is a variable of the objects: kept among the lists, its place there told
+    // once the lists have theirs.
+    static constexpr uintptr_t kKept = 1;
+    // The lists as bind makes them, before they take their places; a store's targets that are kept
+    // (keptDoubles, keptInts) are their indexes there, each times 2 plus kKept.
     struct Lists
     {
         std::vector<Phase> phases;
@@ -177,46 +274,59 @@ struct alignas(64) SimRunPlan::Compiled
         std::vector<EndLatch> endLatch;
         std::vector<Text> texts;
         std::vector<const char*> literals;
+        std::vector<GenericVariable*> keptDoubles;
+        std::vector<GenericVariable*> keptInts;
     };
-    // The lists in the storage (moreLists where they pass its room), the literals and values among
-    // them.
-    void takeLists(const Lists& made);
+    // The lists in the storage (moreLists where they pass its room), the literals, values and kept
+    // variables' values among them.
+    void takeLists(const Lists& made, Binding& binding);
     // Once every read is bound: the reads of variables no step writes take their values once
     // (constants).
-    void takeConstants();
+    void takeConstants(const std::vector<const GenericVariable*>& written);
 
-    // What a step reads first: the collection's layout, the call, the time's variable, the numbers
-    // that go to doubles (bit k for number k: an integer among them takes its text) and those that go
-    // to integers (one whose whole part is no int32_t takes its text), and its lists.
-    uint64_t layout = 0;
+    // What a step reads first: the call, the collection's set, its layout as the reads were bound
+    // (myBoundCollection takes it), the numbers that go to doubles (bit k for number k: an integer among
+    // them takes its text) and those that go to integers (one whose whole part is no int32_t takes its
+    // text), the time kept for the collection, and its lists.
     int (*execute)(GenericVariableCollection&, int, EquationBoundStep&) = nullptr;
-    GenericVariable* time = nullptr;
+    int32_t set = 0;
     uint32_t doubles = 0;
     uint32_t ints = 0;
+    // The reads point at the samples and at the values kept here (fromSamples, up to pointed).
+    bool fromSamples = false;
+    int pointed = 0;
+    double time = 0.0;
     List<Phase> phases;
     List<const Input*> inputs;
     List<Store> stores;
     List<IntStore> intStores;
     List<EndLatch> endLatch;
     List<Text> texts;
-    EquationBoundStep step{places, kEquationReadPlaces, nullptr, kReadCapacity, 0, 0, 0, 0,
+    List<double> keptDoubles;
+    List<int32_t> keptInts;
+    EquationBoundStep step{nullptr, kEquationReadPlaces, nullptr, kReadCapacity, 0, 0, 0, 0,
                            nullptr, 0, nullptr, 0};
     // Where what no one reads goes.
     double sink = 0.0;
     int32_t intSink = 0;
-    bool fromSamples = false;
-    int pointed = 0; // the reads pointed at samples
+    int constantCount = 0;
+    alignas(8) std::byte storage[kListStorage];
     union Constant
     {
         double d;
         int32_t i;
     };
     Constant constants[kConstantCapacity] = {};
-    int constantCount = 0;
-    alignas(8) std::byte storage[kListStorage];
+};
 
+// What binding a CAM's step needs besides its slots, and the variables of the objects its bound steps
+// keep values for.
+struct SimRunPlan::Binding
+{
+    uint64_t layout = 0;
     uint64_t cacheGeneration = 0;
     GenericVariable* tzero = nullptr;
+    GenericVariable* time = nullptr;
     GenericVariable* parameters = nullptr;
     int count = 0; // NumberOfParameters without the declarations
     // The writes of each part in the order the step makes them; an input part's writes follow the
@@ -232,18 +342,25 @@ struct alignas(64) SimRunPlan::Compiled
     // The variables of the collection that steps write (sorted): TZERO, the time, NumberOfParameters,
     // the phases, the texts and the samples' copies.
     std::vector<const GenericVariable*> written;
+    // Per clock counter, its phase variable (null without one); the variables the kept answer values
+    // are the values of.
+    std::vector<GenericVariable*> phaseVariables;
+    std::vector<GenericVariable*> keptDoubles;
+    std::vector<GenericVariable*> keptInts;
     std::unique_ptr<std::byte[]> moreLists;
     // The reads of the set by their places; once all the step makes are bound, those of the variables
     // the writes give point at the samples the writes take, and the writes are left out (the
     // collection's copies of the samples are then old, and are written before anything reads the
-    // collection by name).
-    std::unique_ptr<EquationInputSlot[]> reads{new EquationInputSlot[kReadCapacity]()};
+    // collection by name); those of the time and the phases point at the values the step keeps.
+    EquationInputSlot reads[kReadCapacity] = {};
     const void* places[kEquationReadPlaces] = {};
 };
 
-void SimRunPlan::Compiled::takeLists(const Lists& made)
+void SimRunPlan::Compiled::takeLists(const Lists& made, Binding& binding)
 {
     const std::vector<double> zeros(made.literals.size());
+    const std::vector<double> keptDoubleValues(made.keptDoubles.size());
+    const std::vector<int32_t> keptIntValues(made.keptInts.size());
     size_t size = 0;
     auto room = [&](const auto& from) {
         using T = typename std::decay_t<decltype(from)>::value_type;
@@ -257,10 +374,12 @@ void SimRunPlan::Compiled::takeLists(const Lists& made)
     room(made.texts);
     room(made.literals);
     room(zeros);
+    room(keptDoubleValues);
+    room(keptIntValues);
     std::byte* at = storage;
     if (size > sizeof storage) {
-        moreLists.reset(new std::byte[size]);
-        at = moreLists.get();
+        binding.moreLists.reset(new std::byte[size]);
+        at = binding.moreLists.get();
     }
     auto place = [&](auto& list, const auto& from) {
         using T = typename std::decay_t<decltype(from)>::value_type;
@@ -281,18 +400,28 @@ void SimRunPlan::Compiled::takeLists(const Lists& made)
     List<double> values;
     place(literals, made.literals);
     place(values, zeros);
+    place(keptDoubles, keptDoubleValues);
+    place(keptInts, keptIntValues);
     step.literals = literals.first;
     step.values = values.first;
+    // The kept targets take their places.
+    for (Store& s : stores)
+        for (double*& t : s.targets)
+            if (reinterpret_cast<uintptr_t>(t) & kKept)
+                t = keptDoubles.first + (reinterpret_cast<uintptr_t>(t) >> 1);
+    for (IntStore& s : intStores)
+        if (reinterpret_cast<uintptr_t>(s.target) & kKept)
+            s.target = keptInts.first + (reinterpret_cast<uintptr_t>(s.target) >> 1);
 }
 
-void SimRunPlan::Compiled::takeConstants()
+void SimRunPlan::Compiled::takeConstants(const std::vector<const GenericVariable*>& written)
 {
     for (int k = 0; k < step.readCount && constantCount < kConstantCapacity; ++k) {
-        const EquationInputSlot& e = reads[k];
+        const EquationInputSlot& e = step.reads[k];
         const GenericVariable* v = e.variable;
         if (!v || e.kind == kEquationReadText || std::binary_search(written.begin(), written.end(), v))
             continue;
-        const void*& place = places[e.place];
+        const void*& place = step.places[e.place];
         Constant& value = constants[constantCount];
         if (e.kind == kEquationReadDouble && place == &v->myDouble) {
             value.d = v->myDouble;
@@ -307,50 +436,17 @@ void SimRunPlan::Compiled::takeConstants()
     }
 }
 
-// A clock counter of an object and the samples its expiry holds, as the CAM's step cache lists them
-// (CAMg::TickClockCounters): those of doubles in myHeld from begin to end, those of ints in myHeldInts
-// from intBegin to intEnd. Every object's counters are in myTicks, in the run list's order.
-struct SimRunPlan::Tick
-{
-    CAMg::ipClockDownCounter* counter;
-    uint32_t begin, end;
-    uint32_t intBegin, intEnd;
-};
-
-// One cache line, the objects of the run one after the other: a step reads the objects in order.
-struct alignas(64) SimRunPlan::Object
-{
-    CamRun* run = nullptr;
-    // The object's counters in myTicks, while the step cache they were listed from lasts (holdsCurrent;
-    // the cache's generation in myHoldGenerations).
-    uint32_t tickBegin = 0, tickEnd = 0;
-    bool holdsCurrent = true;
-    bool everyStep = false;
-    bool feedthrough = false;
-    bool neverReady = false;
-    bool inputsHeld = true; // every input of a held kind
-    // This step ran bound and stored its numbers, its inputs latched on the clocks of mask (see
-    // Compiled::endLatch).
-    bool steppedBound = false;
-    uint8_t mask = 0;
-    // The bound step, in its place in the plan's memory (slot, kept for the next one).
-    Compiled* compiled = nullptr;
-    Compiled* slot = nullptr;
-    // When the object last stepped, counted in the run's evaluations.
-    uint64_t evaluatedAt = 0;
-    // Its inputs, myInputs from inputBegin to inputEnd. Per input that is not an output
-    // (CAMg::AreAllInputsReady): always ready, never (neverReady), or once the owner of its driving
-    // contact has been evaluated (myReadyOwners from ownerBegin to ownerEnd).
-    uint32_t inputBegin = 0, inputEnd = 0;
-    uint32_t ownerBegin = 0, ownerEnd = 0;
-};
-
 struct SimRunPlan::Probe
 {
     oProbe* probe = nullptr;
     Contact* contact = nullptr;
     Input source; // kind kOther reads through the contact
 };
+
+void SimRunPlan::Aligned::operator()(std::byte* p) const
+{
+    ::operator delete[](p, std::align_val_t(kLine));
+}
 
 bool SimRunPlan::SetPlannedSteps(bool on)
 {
@@ -361,19 +457,184 @@ bool SimRunPlan::SetPlannedSteps(bool on)
 
 SimRunPlan::~SimRunPlan()
 {
-    for (Object& o : myObjects)
-        dropCompiled(o);
+    for (Object* o : myObjects)
+        dropCompiled(*o);
+    BringObjectsUpToDate();
+    giveBack();
+    for (Object* o : myObjects)
+        o->~Object();
 }
 
 void SimRunPlan::dropCompiled(Object& o)
 {
-    if (o.compiled)
-        o.compiled->~Compiled();
+    settle(o);
+    if (!o.compiled)
+        return;
+    o.compiled->~Compiled();
+    o.binding->~Binding();
     o.compiled = nullptr;
 }
 
-SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Drawable*>& probes)
-    : myPlanned(plannedSteps())
+void SimRunPlan::settle(Object& o)
+{
+    if (o.pendingRuns) {
+        o.cam->SetSimRunCount(o.cam->GetSimRunCount() + o.pendingRuns);
+        o.pendingRuns = 0;
+    }
+    if (!o.stale)
+        return;
+    o.stale = false;
+    writeStepValues(o);
+    const Compiled& c = *o.compiled;
+    const Binding& b = *o.binding;
+    for (size_t i = 0; i < c.keptDoubles.size(); ++i)
+        b.keptDoubles[i]->myDouble = c.keptDoubles.first[i];
+    for (size_t i = 0; i < c.keptInts.size(); ++i)
+        b.keptInts[i]->myInt = c.keptInts.first[i];
+}
+
+void SimRunPlan::writeStepValues(const Object& o)
+{
+    const Compiled& c = *o.compiled;
+    const Binding& b = *o.binding;
+    b.time->myDouble = c.time;
+    for (size_t i = 0; i < c.phases.size(); ++i)
+        if (GenericVariable* v = b.phaseVariables[i])
+            v->myInt = c.phases.first[i].copy;
+}
+
+void SimRunPlan::BringUpToDate(void* object)
+{
+    settle(*static_cast<Object*>(object));
+}
+
+void SimRunPlan::BringObjectsUpToDate()
+{
+    for (Object* o : myObjects)
+        settle(*o);
+}
+
+// Per object in the run list's order: its record, then its counters, its contacts' values, the samples
+// of the clocks its steps use (the sets' in the order CamRun holds them: its own, then the contacts'),
+// and the room of its bound step; the objects' state taken there. A CAM the list names again keeps what
+// its first object took.
+void SimRunPlan::place(const std::vector<CAMg*>& runList)
+{
+    auto sizeOf = [](CamRun& run) {
+        size_t size = roundUp(sizeof(Object), alignof(CAMg::ipClockDownCounter));
+        size += run.GetClockCounters().size() * sizeof(CAMg::ipClockDownCounter);
+        size = roundUp(size, alignof(double));
+        for (const auto& c : run.Cam().GetContacts())
+            if (carriesSimulationVariables(c->GetContactType()))
+                size += sizeof(double);
+        const int clocks = __builtin_popcount(clocksUsed(run));
+        forEachSet(run, [&](const ClockedVariableSet* set) {
+            if (set)
+                size += clocks * sizeof(ClockedVariables);
+        });
+        size = roundUp(size, alignof(Compiled)) + sizeof(Compiled);
+        return roundUp(size, kLine);
+    };
+    std::vector<CamRun*> runs;
+    size_t total = 0;
+    for (CAMg* cam : runList) {
+        CamRun& run = CamRun::Of(*cam);
+        runs.push_back(&run);
+        total += sizeOf(run);
+    }
+    myLayoutSize = total;
+    myLayout.reset(static_cast<std::byte*>(::operator new[](std::max<size_t>(total, 1), std::align_val_t(kLine))));
+    std::byte* at = myLayout.get();
+    const auto inLayout = [this](const void* p) {
+        const auto a = reinterpret_cast<uintptr_t>(p), b = reinterpret_cast<uintptr_t>(myLayout.get());
+        return a >= b && a < b + myLayoutSize;
+    };
+    for (CamRun* run : runs) {
+        const size_t size = sizeOf(*run);
+        std::byte* const end = at + size;
+        auto* o = new (at) Object();
+        o->run = run;
+        o->cam = &run->Cam();
+        at += roundUp(sizeof(Object), alignof(CAMg::ipClockDownCounter));
+        auto* counters = reinterpret_cast<CAMg::ipClockDownCounter*>(at);
+        at += run->GetClockCounters().size() * sizeof(CAMg::ipClockDownCounter);
+        const bool again = inLayout(run->StepFlagsPlace());
+        if (myPlanned && !again) {
+            run->PlaceStepState(&o->placedFlags, counters);
+            at = reinterpret_cast<std::byte*>(roundUp(reinterpret_cast<uintptr_t>(at), alignof(double)));
+            for (const auto& c : run->Cam().GetContacts())
+                if (carriesSimulationVariables(c->GetContactType())) {
+                    c->PlaceCachedValue(reinterpret_cast<double*>(at));
+                    at += sizeof(double);
+                }
+            const unsigned clocks = clocksUsed(*run);
+            forEachSet(*run, [&](ClockedVariableSet* set) {
+                if (!set)
+                    return;
+                for (unsigned m = clocks; m != 0; m &= m - 1) {
+                    set->PlaceClock(__builtin_ctz(m), reinterpret_cast<ClockedVariables*>(at));
+                    at += sizeof(ClockedVariables);
+                }
+            });
+            // What was looked up before points where the state was.
+            run->DropStepCache();
+            run->SetKeeper(this, o);
+        }
+        o->flags = const_cast<vemo::CamRunState::StepFlags*>(run->StepFlagsPlace());
+        o->slot = reinterpret_cast<Compiled*>(roundUp(reinterpret_cast<uintptr_t>(at), alignof(Compiled)));
+        at = end;
+        myObjects.push_back(o);
+    }
+}
+
+// What the objects keep in the laid-out memory goes back into the objects, as far as they still have it
+// (found through the CAMs: a run object, contact or set made anew keeps its own).
+void SimRunPlan::giveBack()
+{
+    if (!myLayout)
+        return;
+    const auto inLayout = [this](const void* p) {
+        const auto a = reinterpret_cast<uintptr_t>(p), b = reinterpret_cast<uintptr_t>(myLayout.get());
+        return a >= b && a < b + myLayoutSize;
+    };
+    for (Object* o : myObjects) {
+        vemo::CamRunState* run = o->cam->GetRun();
+        if (!run)
+            continue;
+        if (run->GetKeeper() == this)
+            run->SetKeeper(nullptr, nullptr);
+        bool kept = false;
+        if (inLayout(run->StepFlagsPlace()) || inLayout(run->ClockCountersPlace())) {
+            run->KeepStepState();
+            kept = true;
+        }
+        for (const auto& c : o->cam->GetContacts())
+            if (inLayout(c->CachedValuePlace())) {
+                c->KeepCachedValue();
+                kept = true;
+            }
+        auto keep = [&](ClockedVariableSet* set) {
+            if (!set)
+                return;
+            for (int k = 0; k < 4; ++k)
+                if (inLayout(set->GetVariables(k))) {
+                    set->KeepClock(k);
+                    kept = true;
+                }
+        };
+        for (const auto& set : run->GetClockedSets())
+            keep(set.get());
+        for (const auto& c : o->cam->GetContacts()) {
+            keep(c->GetOutputVariableSet());
+            keep(c->GetInputVariableSet());
+        }
+        if (kept)
+            run->DropStepCache();
+    }
+}
+
+SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Drawable*>& probes, Readers readers)
+    : myPlanned(plannedSteps()), myReaders(readers)
 {
     // The kind of an input's source, as Contact::GetSourceValueAndSet, GetSourceValue and
     // GetSourceVariableSet tell it apart.
@@ -416,12 +677,14 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
             in.keep = c->CachedValuePlace();
         }
     };
-    // The objects' addresses hold from here on: inputs and bound steps point at them.
-    myObjects.reserve(runList.size());
-    for (CAMg* cam : runList) {
-        Object& o = myObjects.emplace_back();
-        CamRun& run = CamRun::Of(*cam);
-        o.run = &run;
+    // The objects' addresses hold from here on: inputs and bound steps point at them. Every input's
+    // driver is taken once all the objects' state has its place.
+    place(runList);
+    std::vector<const vemo::CamRunState*> owners;
+    for (Object* op : myObjects) {
+        Object& o = *op;
+        CamRun& run = *o.run;
+        CAMg* cam = o.cam;
         o.everyStep = cam->GetSimStepMode() == 1;
         o.feedthrough = cam->GetFeedthrough();
         SimStepCache& cache = run.Cache();
@@ -441,7 +704,7 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
         }
         o.tickEnd = uint32_t(myTicks.size());
         o.inputBegin = uint32_t(myInputs.size());
-        o.ownerBegin = uint32_t(myReadyOwners.size());
+        o.ownerBegin = uint32_t(owners.size());
         for (size_t ci = 0; ci < cam->GetContacts().size(); ++ci) {
             Contact* c = cam->GetContacts()[ci].get();
             if (!c->IsOutput()) {
@@ -463,7 +726,7 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
                 if (!always) {
                     // An owner without a run object is never evaluated.
                     if (owner && owner->GetRun())
-                        myReadyOwners.push_back(owner->GetRun());
+                        owners.push_back(owner->GetRun());
                     else
                         o.neverReady = true;
                 }
@@ -482,13 +745,16 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
             myInputs.push_back(in);
         }
         o.inputEnd = uint32_t(myInputs.size());
-        o.ownerEnd = uint32_t(myReadyOwners.size());
+        o.ownerEnd = uint32_t(owners.size());
     }
+    // The owners' evaluated flags where they are kept now.
+    for (const vemo::CamRunState* owner : owners)
+        myReadyOwners.push_back(&owner->StepFlagsPlace()->evaluated);
     // The inputs' addresses hold from here on: bound steps and the waveform readers point at them.
     // Each driver's owner found by its CAM (the last object of a CAM, were there two).
     std::unordered_map<const CAMg*, const Object*> objectOf;
-    for (const Object& o : myObjects)
-        objectOf[&o.run->Cam()] = &o;
+    for (const Object* o : myObjects)
+        objectOf[o->cam] = o;
     for (Input& in : myInputs)
         if (in.driverContact)
             if (auto owner = objectOf.find(in.driverContact->GetOwnerCAM()); owner != objectOf.end())
@@ -532,20 +798,22 @@ void SimRunPlan::ReserveTraces(oScope& scope, size_t samples) const
 int SimRunPlan::BoundCount() const
 {
     int n = 0;
-    for (const Object& o : myObjects)
-        n += o.compiled ? 1 : 0;
+    for (const Object* o : myObjects)
+        n += o->compiled ? 1 : 0;
     return n;
 }
 
 void SimRunPlan::checkCaches()
 {
-    // Lists and slots of a cache made anew or dropped are the cache's no longer, and stay so.
+    // Lists and slots of a cache made anew or dropped are the cache's no longer, and stay so; slots
+    // bound for a layout of the collection that it no longer has are dropped.
     for (size_t i = 0; i < myObjects.size(); ++i) {
-        Object& o = myObjects[i];
+        Object& o = *myObjects[i];
         const uint64_t generation = o.run->GetCacheGeneration();
         if (generation != myHoldGenerations[i])
             o.holdsCurrent = false;
-        if (o.compiled && o.compiled->cacheGeneration != generation)
+        if (o.compiled && (o.binding->cacheGeneration != generation ||
+                           o.binding->layout != o.cam->GetEquationVariables().GetLayout()))
             dropCompiled(o);
     }
     myCacheChanges = CamRun::CacheChanges();
@@ -566,10 +834,10 @@ inline bool SimRunPlan::tick(Object& o)
         if (counter.myUsed)
             used = true;
         ClockedVariables* const* held = myHeld.data();
-        for (uint32_t i = t->begin; i < t->end; ++i)
+        for (uint32_t i = t->begin, e = t->end; i < e; ++i)
             held[i]->HoldDoubles();
         ClockedVariables* const* ints = myHeldInts.data();
-        for (uint32_t i = t->intBegin; i < t->intEnd; ++i)
+        for (uint32_t i = t->intBegin, e = t->intEnd; i < e; ++i)
             ints[i]->HoldInts();
     }
     return used;
@@ -583,11 +851,11 @@ std::span<const SimRunPlan::Input> SimRunPlan::inputsOf(const Object& o) const
 bool SimRunPlan::ready(const Object& o) const
 {
     if (!myPlanned)
-        return o.run->Cam().AreAllInputsReady();
+        return o.cam->AreAllInputsReady();
     if (o.neverReady)
         return false;
     for (uint32_t k = o.ownerBegin; k < o.ownerEnd; ++k)
-        if (!myReadyOwners[k]->IsEvaluated())
+        if (!*myReadyOwners[k])
             return false;
     return true;
 }
@@ -595,9 +863,10 @@ bool SimRunPlan::ready(const Object& o) const
 SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double time)
 {
     // The waveforms' values at the step's time, taken first by their inputs: they are worked out while
-    // the clocks tick, and an input asked later this step gives the same value.
+    // the clocks tick, and an input asked later this step gives the same value. A caller that reads
+    // the objects between steps may also have changed them: the layouts are looked at at every step.
     if (myPlanned) {
-        if (CamRun::CacheChanges() != myCacheChanges) [[unlikely]]
+        if (CamRun::CacheChanges() != myCacheChanges || myReaders == Readers::EveryStep) [[unlikely]]
             checkCaches();
         for (const Input* in : myWaveformReaders)
             in->generatorValue(time);
@@ -605,9 +874,10 @@ SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double t
     Object** const due = myDue.data();
     Object** const latched = myLatch.data();
     size_t dueCount = 0, latchCount = 0;
-    for (Object& o : myObjects) {
+    for (Object* op : myObjects) {
+        Object& o = *op;
         if (tick(o) || o.everyStep) {
-            o.run->SetEvaluated(false);
+            o.flags->evaluated = 0;
             o.steppedBound = false;
             due[dueCount++] = &o;
             if (!o.feedthrough)
@@ -617,44 +887,53 @@ SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double t
     myDueCount = dueCount;
     // A bound step runs its slots; one shown (or the run's first) steps as the CAM steps alone.
     const bool boundSteps = !firstStep && !(showEquations && *showEquations);
-    for (size_t pending = dueCount; pending > 0;) {
+    Outcome outcome = Outcome::Done;
+    for (size_t pending = dueCount; pending > 0 && outcome == Outcome::Done;) {
         size_t evaluated = 0;
         for (size_t k = 0; k < dueCount; ++k) {
             Object& o = *due[k];
-            if (o.run->IsEvaluated())
+            if (o.flags->evaluated)
                 continue;
             if (o.feedthrough && !ready(o))
                 continue;
             // An earlier step of this one may have made or dropped a cache.
             if (myPlanned && CamRun::CacheChanges() != myCacheChanges) [[unlikely]]
                 checkCaches();
-            const Compiled* c = o.compiled;
-            const bool bound = boundSteps && c && c->layout == o.run->Cam().GetEquationVariables().GetLayout();
             o.evaluatedAt = ++myEvaluations;
-            if (!(bound ? runBound(o, time, showEquations) : evaluate(o, firstStep, showEquations, time)))
-                return Outcome::Failed;
-            o.run->SetEvaluated(true);
+            if (!(boundSteps && o.compiled ? runBound(o, time, showEquations)
+                                           : evaluate(o, firstStep, showEquations, time))) {
+                outcome = Outcome::Failed;
+                break;
+            }
+            o.flags->evaluated = 1;
             ++evaluated;
         }
+        if (outcome != Outcome::Done)
+            break;
         if (evaluated == 0)
-            return Outcome::Stuck;
+            outcome = Outcome::Stuck;
         pending -= evaluated;
     }
-    // Every object's counters, those of objects that tick through the CAM too.
-    for (const Tick& t : myTicks)
-        if (t.counter->IsExpired())
-            t.counter->Reload();
-    for (size_t k = 0; k < latchCount; ++k)
-        latch(*latched[k], time);
-    return Outcome::Done;
+    if (outcome == Outcome::Done) {
+        // Every object's counters, those of objects that tick through the CAM too.
+        for (const Tick& t : myTicks)
+            if (t.counter->IsExpired())
+                t.counter->Reload();
+        for (size_t k = 0; k < latchCount; ++k)
+            latch(*latched[k], time);
+    }
+    if (myReaders == Readers::EveryStep)
+        for (size_t k = 0; k < dueCount; ++k)
+            settle(*due[k]);
+    return outcome;
 }
 
 std::vector<CAMg*> SimRunPlan::Unevaluated() const
 {
     std::vector<CAMg*> out;
     for (size_t k = 0; k < myDueCount; ++k)
-        if (!myDue[k]->run->IsEvaluated())
-            out.push_back(&myDue[k]->run->Cam());
+        if (!myDue[k]->flags->evaluated)
+            out.push_back(myDue[k]->cam);
     return out;
 }
 
@@ -674,7 +953,7 @@ void SimRunPlan::latch(Object& o, double time)
         return;
     }
     unsigned mask = 0;
-    const int32_t* enabled = o.run->EnabledClocks();
+    const int32_t* enabled = o.flags->enabled;
     for (int k = 0; k < 4; ++k)
         if (enabled[k])
             mask |= 1u << k;
@@ -707,12 +986,17 @@ const std::vector<simulator::ProbeSample>& SimRunPlan::SampleProbes(double time,
     return mySamples;
 }
 
-// An object's step as it steps alone (Step runs the bound ones); bound after when it can be.
+// An object's step as it steps alone (Step runs the bound ones), from what the plan kept for it; bound
+// after when it can be.
 int SimRunPlan::evaluate(Object& o, int firstStep, int* showEquations, double time)
 {
     if (o.compiled && !firstStep && !(showEquations && *showEquations))
         dropCompiled(o);
+    settle(o);
     const int result = o.run->Step(firstStep, showEquations, time);
+    // A step by name may have added to the collection.
+    if (o.compiled && o.binding->layout != o.cam->GetEquationVariables().GetLayout())
+        dropCompiled(o);
     if (result && myPlanned && !o.compiled && o.inputsHeld && !(showEquations && *showEquations))
         bind(o);
     return result;
@@ -736,31 +1020,13 @@ void applyAll(const std::vector<ClockedSampleWrite>& writes)
         w.Apply();
 }
 
-// Points each read bound from first on of a variable the writes give at the sample it takes (the last
-// write of a variable is the one that stays); a read of the other kind keeps the variable's own member,
-// which the write leaves as it is.
-void pointAtSamples(EquationBoundStep& step, int first, const std::vector<ClockedSampleWrite>& writes)
-{
-    for (int k = first; k < step.readCount; ++k) {
-        const EquationInputSlot& e = step.reads[k];
-        for (auto w = writes.rbegin(); w != writes.rend(); ++w)
-            if (w->target == e.variable) {
-                if (w->fromDouble && e.kind == kEquationReadDouble)
-                    step.places[e.place] = w->fromDouble;
-                else if (!w->fromDouble && e.kind == kEquationReadInt)
-                    step.places[e.place] = w->fromInt;
-                break;
-            }
-    }
-}
-
 } // namespace
 
 // The slots of a CAM whose last step ran compiled by the plan its own step cache made and stored its
 // answer as numbers; nothing is bound when any part of that step is not of a kind the plan holds.
 void SimRunPlan::bind(Object& o)
 {
-    CAMg& cam = o.run->Cam();
+    CAMg& cam = *o.cam;
     CamRun& run = *o.run;
     const vemo::EquationLibrary& library = vemo::GetEquationLibrary();
     simulator* sim = run.GetSimulator();
@@ -785,44 +1051,49 @@ void SimRunPlan::bind(Object& o)
     if (cam.GetIntVariable("m_simulation_trace", trace) && trace)
         return;
     const SimStepPlan& plan = cache->plan;
-    if (!o.slot)
-        o.slot = static_cast<Compiled*>(myMemory.allocate(sizeof(Compiled), alignof(Compiled)));
-    // Made in the object's place, and left again unless the step binds.
+    if (!o.binding)
+        o.binding = static_cast<Binding*>(myMemory.allocate(sizeof(Binding), alignof(Binding)));
+    // Made in the object's places, and left again unless the step binds.
     struct Made
     {
         Compiled* c;
+        Binding* b;
         ~Made()
         {
             if (c)
                 c->~Compiled();
+            if (b)
+                b->~Binding();
         }
-    } made{new (o.slot) Compiled()};
+    } made{new (o.slot) Compiled(), new (o.binding) Binding()};
     Compiled* const c = made.c;
+    Binding* const b = made.b;
     Compiled::Lists lists;
-    c->step.reads = c->reads.get();
-    c->layout = eq.GetLayout();
-    c->cacheGeneration = cache->Generation();
-    c->tzero = plan.tzero;
-    c->time = plan.time;
-    c->parameters = plan.parameters;
-    c->count = 1;
+    c->step.reads = b->reads;
+    c->step.places = b->places;
+    b->layout = eq.GetLayout();
+    b->cacheGeneration = cache->Generation();
+    b->tzero = plan.tzero;
+    b->time = plan.time;
+    b->parameters = plan.parameters;
+    b->count = 1;
     for (size_t i = 0; i < plan.phases.size(); ++i) {
         const SimStepPlan::Phase& phase = plan.phases[i];
         if (phase.counter != &counters[i] || phase.token != phase.counter->myClockToken)
             return;
         const int k = phase.token - kw::CLOCKA;
         const bool clock = k >= 0 && k < 4;
-        lists.phases.push_back({&phase.counter->myPhase, &phase.counter->myExpired,
-                                phase.target ? &phase.target->myInt : &c->intSink,
-                                clock ? &run.EnabledClocks()[k] : &c->intSink, clock ? 1u << k : 0u});
-        ++c->count;
+        lists.phases.push_back({phase.counter, clock ? &run.EnabledClocks()[k] : &c->intSink,
+                                phase.counter->myPhase, clock ? 1u << k : 0u});
+        b->phaseVariables.push_back(phase.target);
+        ++b->count;
     }
-    c->writes = plan.writes;
+    b->writes = plan.writes;
     auto addPart = [&](const Input* input, const SimStepPart& part) {
-        c->parts.push_back({input, part.begin, part.end, part.doubles});
+        b->parts.push_back({input, part.begin, part.end, part.doubles});
         if (input)
             lists.inputs.push_back(input);
-        c->count += int(part.end - part.begin);
+        b->count += int(part.end - part.begin);
     };
     size_t next = 0;
     for (size_t ci = 0; ci < contacts.size(); ++ci) {
@@ -860,7 +1131,9 @@ void SimRunPlan::bind(Object& o)
         if (from && to)
             lists.texts.push_back({from, to});
     }
-    // The answer numbers as the step cache stored them: each literal the library gave for its slot.
+    // The answer numbers as the step cache stored them: each literal the library gave for its slot. The
+    // numbers' variables are kept in the step (Compiled::kKept) and given to the objects when asked.
+    auto kept = [](size_t index) { return index * 2 + Compiled::kKept; };
     for (size_t k = 0; k < cache->valueLiterals.size(); ++k) {
         const SimAnswerSlot& slot = cache->answers[k];
         const char* literal = cache->valueLiterals[k];
@@ -873,7 +1146,8 @@ void SimRunPlan::bind(Object& o)
         if (v->myType == kGvInt || v->myType == kGvLong) {
             // A double's text read as an integer is its whole part (SimStepCache::storeStepValues).
             c->ints |= 1u << k;
-            lists.intStores.push_back({&v->myInt, number});
+            lists.intStores.push_back({reinterpret_cast<int32_t*>(kept(lists.keptInts.size())), number});
+            lists.keptInts.push_back(v);
             for (int j = 0; j < clocks; ++j)
                 lists.intStores.push_back({slot.clocks[j]->IntSample(0), number});
         } else if (v->myType == kGvDouble) {
@@ -881,7 +1155,8 @@ void SimRunPlan::bind(Object& o)
             std::vector<double*> targets;
             if (slot.contact)
                 targets.push_back(slot.contact->CachedValuePlace());
-            targets.push_back(&v->myDouble);
+            targets.push_back(reinterpret_cast<double*>(kept(lists.keptDoubles.size())));
+            lists.keptDoubles.push_back(v);
             for (int j = 0; j < clocks; ++j)
                 targets.push_back(slot.clocks[j]->DoubleSample(0));
             for (size_t first = 0; first < targets.size(); first += 4) {
@@ -894,18 +1169,24 @@ void SimRunPlan::bind(Object& o)
             return;
         }
     }
+    if (!myBoundTime || myBoundTime->myName != b->time->myName) {
+        myBoundCollection.RemoveAll();
+        myBoundCollection.SetDouble(b->time->myName, 0.0);
+        myBoundTime = myBoundCollection.Find(b->time->myName);
+    }
     c->step.answerCount = int32_t(cache->valueLiterals.size());
     c->execute = library.executeEquationsBound;
+    c->set = cam.GetSimEquationSet();
     // What every bound step would write alike: TZERO, NumberOfParameters, the types of the time and the
     // phases.
-    c->tzero->myType = kGvInt;
-    c->tzero->myInt = 0;
-    c->time->myType = kGvDouble;
+    b->tzero->myType = kGvInt;
+    b->tzero->myInt = 0;
+    b->time->myType = kGvDouble;
     for (const SimStepPlan::Phase& phase : plan.phases)
         if (phase.target)
             phase.target->myType = kGvInt;
-    c->parameters->myType = kGvInt;
-    c->parameters->myInt = c->count + cam.GetSimulationDeclarationCount();
+    b->parameters->myType = kGvInt;
+    b->parameters->myInt = b->count + cam.GetSimulationDeclarationCount();
     // A compiled step writes no text: the bound steps leave it empty, as each step alone empties it.
     run.ClearStepText();
     for (const Input& in : inputsOf(o)) {
@@ -921,50 +1202,102 @@ void SimRunPlan::bind(Object& o)
         if (always || in.kind == Input::kOutput)
             lists.endLatch.push_back({&in, always});
     }
-    c->takeLists(lists);
-    c->written = {c->tzero, c->time, c->parameters};
+    c->takeLists(lists, *b);
+    b->keptDoubles = lists.keptDoubles;
+    b->keptInts = lists.keptInts;
+    b->written = {b->tzero, b->time, b->parameters};
     for (const SimStepPlan::Phase& phase : plan.phases)
-        c->written.push_back(phase.target);
+        b->written.push_back(phase.target);
     for (const Compiled::Text& t : lists.texts)
-        c->written.push_back(t.to);
-    for (const ClockedSampleWrite& w : c->writes)
-        c->written.push_back(w.target);
-    std::sort(c->written.begin(), c->written.end());
+        b->written.push_back(t.to);
+    for (const ClockedSampleWrite& w : b->writes)
+        b->written.push_back(w.target);
+    std::sort(b->written.begin(), b->written.end());
     o.compiled = c;
     made.c = nullptr;
+    made.b = nullptr;
+}
+
+namespace {
+
+// Points each read bound from first on of a variable the writes give at the sample it takes (the last
+// write of a variable is the one that stays), and each read of the time or of a phase at the value the
+// step keeps; a read of the other kind keeps the variable's own member, which the write leaves as it is.
+void pointReads(EquationBoundStep& step, int first, const std::vector<ClockedSampleWrite>& writes,
+                const GenericVariable* time, const double* keptTime,
+                const std::vector<GenericVariable*>& phases, const int32_t* const* keptPhases)
+{
+    for (int k = first; k < step.readCount; ++k) {
+        const EquationInputSlot& e = step.reads[k];
+        if (!e.variable)
+            continue;
+        if (e.variable == time && e.kind == kEquationReadDouble) {
+            step.places[e.place] = keptTime;
+            continue;
+        }
+        if (const auto p = std::find(phases.begin(), phases.end(), e.variable); p != phases.end()) {
+            if (e.kind == kEquationReadInt)
+                step.places[e.place] = keptPhases[p - phases.begin()];
+            continue;
+        }
+        for (auto w = writes.rbegin(); w != writes.rend(); ++w)
+            if (w->target == e.variable) {
+                if (w->fromDouble && e.kind == kEquationReadDouble)
+                    step.places[e.place] = w->fromDouble;
+                else if (!w->fromDouble && e.kind == kEquationReadInt)
+                    step.places[e.place] = w->fromInt;
+                break;
+            }
+    }
+}
+
+} // namespace
+
+// The bound step by the CAM's own collection: what the plan kept given to the objects, this step's time
+// and phases written into the collection (and, unless written already, the samples' copies), its reads
+// that have no place by name; then every read bound is pointed at what the plan keeps.
+int SimRunPlan::runBoundByName(Object& o, bool writeSamples)
+{
+    Compiled& c = *o.compiled;
+    Binding& b = *o.binding;
+    settle(o);
+    writeStepValues(o);
+    if (writeSamples)
+        applyAll(b.writes);
+    GenericVariableCollection& eq = o.cam->GetEquationVariables();
+    eq.myReserved[0] = 1;
+    const int n = c.execute(eq, c.set, c.step);
+    eq.myReserved[0] = 0;
+    c.fromSamples = false;
+    if (c.step.readsByName == 0) {
+        std::vector<const int32_t*> phases;
+        for (const Compiled::Phase& phase : c.phases)
+            phases.push_back(&phase.copy);
+        pointReads(c.step, c.pointed, b.writes, b.time, &c.time, b.phaseVariables, phases.data());
+        c.pointed = c.step.readCount;
+        c.fromSamples = true;
+        c.takeConstants(b.written);
+    }
+    return n;
 }
 
 // The compiled step through its slots, in the order and with the effects of the step a CAM runs alone:
 // the run count, the enabled clocks, the step collection's values, the inputs' values latched, the
-// answer's numbers stored, or its text where the numbers are not proven to be the text's.
+// answer's numbers stored, or its text where the numbers are not proven to be the text's. The run
+// count, the time, the phases and the numbers' variables are kept in the plan for the objects.
 int SimRunPlan::runBound(Object& o, double time, int* showEquations)
 {
-    CAMg& cam = o.run->Cam();
-    CamRun& run = *o.run;
     Compiled& c = *o.compiled;
-    cam.CountSimRun();
-    int32_t* const enabled = run.EnabledClocks();
+    ++o.pendingRuns;
+    int32_t* const enabled = o.flags->enabled;
     enabled[0] = enabled[1] = enabled[2] = enabled[3] = 0;
-    // TZERO, NumberOfParameters and the types hold what the binding wrote.
-    c.time->myDouble = time;
+    c.time = time;
     unsigned mask = 0;
-    for (const Compiled::Phase& phase : c.phases) {
-        *phase.target = *phase.phase;
-        if (*phase.expired) {
+    for (Compiled::Phase& phase : c.phases) {
+        phase.copy = phase.counter->myPhase;
+        if (phase.counter->myExpired) {
             *phase.enabled = 1;
             mask |= phase.bit;
-        }
-    }
-    const bool fromSamples = c.fromSamples;
-    if (fromSamples) {
-        for (const Input* in : c.inputs)
-            in->latchValue(in->read(time), mask);
-    } else {
-        const ClockedSampleWrite* const writes = c.writes.data();
-        for (const Compiled::Part& part : c.parts) {
-            if (part.input)
-                part.input->latchValue(part.input->read(time), mask);
-            ApplySampleWrites(writes + part.begin, writes + part.end, part.doubles);
         }
     }
     for (const Compiled::Text& t : c.texts) {
@@ -974,30 +1307,38 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
         if (t.to->myString != t.from->myString)
             t.to->myString = t.from->myString;
     }
-    GenericVariableCollection& eq = cam.GetEquationVariables();
-    const int set = cam.GetSimEquationSet();
-    eq.myReserved[0] = 1;
-    int n = c.execute(eq, set, c.step);
-    if (c.step.readsByName > 0 && fromSamples) {
-        // A read went by name to the collection's old copies: the step again, the collection written
-        // first.
-        applyAll(c.writes);
-        c.fromSamples = false;
-        n = c.execute(eq, set, c.step);
-    }
-    eq.myReserved[0] = 0;
-    if (!c.fromSamples && c.step.readsByName == 0) {
-        pointAtSamples(c.step, c.pointed, c.writes);
-        c.pointed = c.step.readCount;
-        c.fromSamples = true;
-        c.takeConstants();
+    int n = 0;
+    if (c.fromSamples) {
+        for (const Input* in : c.inputs)
+            in->latchValue(in->read(time), mask);
+        // Every read has its place: the library is handed a collection of the layout they were bound
+        // for and no variable. A read that had none is taken again by the CAM's own collection.
+        const int bound = c.step.readCount;
+        std::memcpy(&myBoundCollection.myReserved[1], &c.step.layout, sizeof c.step.layout);
+        myBoundTime->myDouble = time;
+        n = c.execute(myBoundCollection, c.set, c.step);
+        if (c.step.readsByName > 0) [[unlikely]] {
+            for (int k = bound; k < c.step.readCount; ++k)
+                c.step.places[c.step.reads[k].place] = nullptr;
+            c.step.readCount = bound;
+            n = runBoundByName(o, true);
+        }
+    } else {
+        const ClockedSampleWrite* const writes = o.binding->writes.data();
+        for (const Binding::Part& part : o.binding->parts) {
+            if (part.input)
+                part.input->latchValue(part.input->read(time), mask);
+            ApplySampleWrites(writes + part.begin, writes + part.end, part.doubles);
+        }
+        n = runBoundByName(o, false);
     }
     if (n != c.step.answerCount || (c.step.integers & c.doubles) != 0 ||
         !wholePartsFit(c.step.values, c.ints)) {
         // The text is made by name: from the collection as the step by name leaves it.
-        if (fromSamples)
-            applyAll(c.writes);
-        return run.RunCompiledStepByText(vemo::GetEquationLibrary(), showEquations, 0);
+        settle(o);
+        writeStepValues(o);
+        applyAll(o.binding->writes);
+        return o.run->RunCompiledStepByText(vemo::GetEquationLibrary(), showEquations, 0);
     }
     const double* const values = c.step.values;
     for (const Compiled::Store& s : c.stores) {
@@ -1009,6 +1350,7 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
     }
     for (const Compiled::IntStore& s : c.intStores)
         *s.target = int32_t(values[s.number]);
+    o.stale = true;
     o.steppedBound = true;
     o.mask = mask;
     return 1;

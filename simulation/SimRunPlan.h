@@ -11,7 +11,17 @@
 // (CAMg::runSimulationEquations), which stays the reference: the plan's steps leave what those steps
 // leave, but for the step collection's copies of the clocked samples, written only before a read by
 // name.
+//
+// What the steps read and write lies in the plan, one object after the other in the run list's order:
+// each object's flags and clock counters, its contacts' values and the samples of the clocks it uses are
+// kept there while the plan lasts (the objects read them there), and its bound step with the values it
+// keeps for the objects: the CAM's run count, the step collection's time and phases and the variables
+// its answer numbers go to. Those are given to the objects after every step, or, for a run that reads
+// the objects only at its end, when asked (BringObjectsUpToDate) and before an object steps as it steps
+// alone.
+#include "cam/CamRunState.h"
 #include "foundation/core/EquationAnswer.h"
+#include "foundation/core/GenericVariable.h"
 #include "simulation/simulator.h"
 
 #include <cstdint>
@@ -21,6 +31,7 @@
 #include <vector>
 
 class CAMg;
+class CamRun;
 class Contact;
 class ClockedVariables;
 class ClockedVariableSet;
@@ -29,18 +40,21 @@ class GenericVariable;
 class oProbe;
 class oScope;
 class sigGen;
-namespace vemo {
-class CamRunState;
-}
 
-class SimRunPlan
+class SimRunPlan : private vemo::CamRunState::Keeper
 {
 public:
     enum class Outcome { Done, Failed, Stuck };
+    // Who reads the objects: a caller between any two steps (the objects are brought up to date after
+    // every step), or the run at its end and its shown steps (BringObjectsUpToDate).
+    enum class Readers { EveryStep, RunEnd };
 
     // The plan of the run list, in its order, and of the view's probes (oProbe). Made after the run's
-    // set-up (preparation, clock scaling), before the first step.
-    SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Drawable*>& probes);
+    // set-up (preparation, clock scaling), before the first step; the objects' run state (run objects,
+    // contacts' simulation variables, clocked sets) is not made anew while it lasts.
+    SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Drawable*>& probes,
+               Readers readers = Readers::EveryStep);
+    // The objects brought up to date and given back what the plan kept for them.
     ~SimRunPlan();
     SimRunPlan(const SimRunPlan&) = delete;
     SimRunPlan& operator=(const SimRunPlan&) = delete;
@@ -57,6 +71,9 @@ public:
     const std::vector<simulator::ProbeSample>& SampleProbes(double time, bool withPaths);
     // Room in the oscilloscope trace of every active probe for the run's samples.
     void ReserveTraces(oScope& scope, size_t samples) const;
+    // What the bound steps kept in the plan given to the objects: each CAM's run count, its step
+    // collection's time and phases, the variables of its answer numbers.
+    void BringObjectsUpToDate();
 
     // CAMs whose steps now run through bound slots.
     int BoundCount() const;
@@ -69,26 +86,36 @@ private:
     struct Tick;
     struct Object;
     struct Compiled;
+    struct Binding;
     struct Probe;
 
+    // The objects' flags, counters, contacts' values and used samples laid out in the plan; given back.
+    void place(const std::vector<CAMg*>& runList);
+    void giveBack();
     // The objects whose step cache was made anew or dropped since the last look lose the lists and
-    // slots made from it.
+    // slots made from it, and so do those whose collection's layout changed.
     void checkCaches();
     bool tick(Object& object);
     bool ready(const Object& object) const;
     int evaluate(Object& object, int firstStep, int* showEquations, double time);
     int runBound(Object& object, double time, int* showEquations);
+    // The bound step by the collection itself (its step values written, its reads by name).
+    int runBoundByName(Object& object, bool writeSamples);
     void bind(Object& object);
     void dropCompiled(Object& object);
     void latch(Object& object, double time);
+    // What the plan kept for the object given to it; the values its step kept, this step's.
+    void settle(Object& object);
+    void BringUpToDate(void* object) override;
+    void writeStepValues(const Object& object);
 
     std::span<const Input> inputsOf(const Object& object) const;
 
-    // The objects in the run list's order; every object's inputs and ready owners, by the objects'
-    // ranges.
-    std::vector<Object> myObjects;
+    // The objects in the run list's order, each in its place of the laid-out memory; every object's
+    // inputs and the evaluated flags of its ready owners, by the objects' ranges.
+    std::vector<Object*> myObjects;
     std::vector<Input> myInputs;
-    std::vector<const vemo::CamRunState*> myReadyOwners;
+    std::vector<const int32_t*> myReadyOwners;
     // Per object, the generation of the step cache its counters were listed from; the cache changes
     // counted when the objects were last looked at (CamRun::CacheChanges).
     std::vector<uint64_t> myHoldGenerations;
@@ -105,6 +132,20 @@ private:
     std::vector<simulator::ProbeSample> mySamples;
     std::vector<const Input*> myWaveformReaders;
     bool myPlanned = true;
-    // The bound steps, in the order they were first bound.
+    Readers myReaders = Readers::EveryStep;
+    // What a bound step hands the library as its collection: the step's time and no other variable,
+    // the layout of the CAM's collection its reads were bound for (a read by name there is taken again
+    // from the CAM's own).
+    GenericVariableCollection myBoundCollection;
+    GenericVariable* myBoundTime = nullptr;
+    // The laid-out memory: per object its record, its counters, its contacts' values, its samples and
+    // the room of its bound step.
+    struct Aligned
+    {
+        void operator()(std::byte* p) const;
+    };
+    std::unique_ptr<std::byte[], Aligned> myLayout;
+    size_t myLayoutSize = 0;
+    // What binding needs besides, in the order the steps were first bound.
     std::pmr::monotonic_buffer_resource myMemory;
 };
