@@ -6,19 +6,20 @@
 // the reads of its set (by their places in the library's code; those of clocked samples read the
 // samples), the variables, contacts and samples its answer numbers go to. From then on its steps look
 // up no name and test no type, and at a step's end latch again only the inputs whose values can have
-// changed since the step read them. Whatever the plan does not hold (an interpreted CAM, a source of another kind, a step
-// shown or traced, an answer that only its text gives exactly) steps as the CAM steps alone
-// (CAMg::runSimulationEquations), which stays the reference: the plan's steps leave what those steps
-// leave, but for the step collection's copies of the clocked samples, written only before a read by
-// name.
+// changed since the step read them. Whatever the plan does not hold (an interpreted CAM, a source of
+// another kind, a step shown or traced, an answer that only its text gives exactly) steps as the CAM
+// steps alone (CAMg::runSimulationEquations), which stays the reference: the plan's steps leave what
+// those steps leave, but for the step collection's copies of the clocked samples, written only before a
+// read by name.
 //
 // What the steps read and write lies in the plan, one object after the other in the run list's order:
-// each object's flags and clock counters, its contacts' values and the samples of the clocks it uses are
-// kept there while the plan lasts (the objects read them there), and its bound step with the values it
-// keeps for the objects: the CAM's run count, the step collection's time and phases and the variables
-// its answer numbers go to. Those are given to the objects after every step, or, for a run that reads
-// the objects only at its end, when asked (BringObjectsUpToDate) and before an object steps as it steps
-// alone.
+// each object's flags and clock counters, its contacts' values, the samples of the clocks it uses and
+// its inputs are kept there while the plan lasts (the objects read them there), and once its reads all
+// have their places, its bound step beside those places, with the values it keeps for the objects: the
+// CAM's run count, the step collection's time and phases and the variables its answer numbers go to.
+// Those are given to the objects after every step, or, for a run that reads the objects only at its end,
+// when asked (BringObjectsUpToDate), when a CAM's run variables are asked for, and before an object
+// steps as it steps alone.
 #include "cam/CamRunState.h"
 #include "foundation/core/EquationAnswer.h"
 #include "foundation/core/GenericVariable.h"
@@ -85,48 +86,55 @@ private:
     struct Input;
     struct Tick;
     struct Object;
-    struct Compiled;
+    struct Cold;
     struct Binding;
+    struct Fast;
     struct Probe;
 
-    // The objects' flags, counters, contacts' values and used samples laid out in the plan; given back.
+    // The objects' flags, counters, contacts' values, used samples and inputs laid out in the plan;
+    // given back.
     void place(const std::vector<CAMg*>& runList);
     void giveBack();
     // The objects whose step cache was made anew or dropped since the last look lose the lists and
     // slots made from it, and so do those whose collection's layout changed.
     void checkCaches();
-    bool tick(Object& object);
     bool ready(const Object& object) const;
     int evaluate(Object& object, int firstStep, int* showEquations, double time);
+    // The bound step through its slots; its call by the CAM's own collection while reads are still
+    // taking their places (runBinding), and once every read has its place, those of the time, the
+    // phases, the samples and the constants pointed at what the plan keeps (finish).
     int runBound(Object& object, double time, int* showEquations);
-    // The bound step by the collection itself (its step values written, its reads by name).
-    int runBoundByName(Object& object, bool writeSamples);
+    int runBinding(Object& object);
+    void finish(Object& object);
     void bind(Object& object);
     void dropCompiled(Object& object);
     void latch(Object& object, double time);
     // What the plan kept for the object given to it; the values its step kept, this step's.
     void settle(Object& object);
-    void BringUpToDate(void* object) override;
     void writeStepValues(const Object& object);
+    void BringUpToDate(void* object) override;
 
-    std::span<const Input> inputsOf(const Object& object) const;
+    std::span<Input> inputsOf(const Object& object) const;
+    // Where the object's flags are kept: in its record, or where its run keeps them.
+    vemo::CamRunState::StepFlags& flagsOf(const Object& object) const;
+    Cold& coldOf(const Object& object);
+    const Cold& coldOf(const Object& object) const;
 
-    // The objects in the run list's order, each in its place of the laid-out memory; every object's
-    // inputs and the evaluated flags of its ready owners, by the objects' ranges.
+    // The objects in the run list's order, each in its place of the laid-out memory, and what the steps
+    // need of them only now and then; the evaluated flags of their ready owners, by the objects'
+    // ranges.
     std::vector<Object*> myObjects;
-    std::vector<Input> myInputs;
-    std::vector<const int32_t*> myReadyOwners;
-    // Per object, the generation of the step cache its counters were listed from; the cache changes
-    // counted when the objects were last looked at (CamRun::CacheChanges).
-    std::vector<uint64_t> myHoldGenerations;
-    uint64_t myCacheChanges = 0;
+    std::vector<Cold> myCold;
     std::vector<Tick> myTicks;
-    std::vector<ClockedVariables*> myHeld;
-    std::vector<ClockedVariables*> myHeldInts;
-    // The step's due objects (the first myDueCount) and those latched at its end.
+    std::vector<const int32_t*> myReadyOwners;
+    uint64_t myCacheChanges = 0;
+    // The step's due objects (the first myDueCount), those still pending in a round, those latched at
+    // its end, and its counters that ran out.
     std::vector<Object*> myDue;
     size_t myDueCount = 0;
+    std::vector<Object*> myPending;
     std::vector<Object*> myLatch;
+    std::vector<CAMg::ipClockDownCounter*> myExpired;
     uint64_t myEvaluations = 0;
     std::vector<Probe> myProbes;
     std::vector<simulator::ProbeSample> mySamples;
@@ -138,14 +146,16 @@ private:
     // from the CAM's own).
     GenericVariableCollection myBoundCollection;
     GenericVariable* myBoundTime = nullptr;
-    // The laid-out memory: per object its record, its counters, its contacts' values, its samples and
-    // the room of its bound step.
+    // The laid-out memory: per object its record, its counters and their holds, its contacts' values,
+    // its samples and its inputs.
     struct Aligned
     {
         void operator()(std::byte* p) const;
     };
     std::unique_ptr<std::byte[], Aligned> myLayout;
     size_t myLayoutSize = 0;
-    // What binding needs besides, in the order the steps were first bound.
+    // The bound steps' places, each with the finished step beside them, in the order the steps were
+    // bound; what binding needs besides, in the same order.
+    std::pmr::monotonic_buffer_resource myPlaces;
     std::pmr::monotonic_buffer_resource myMemory;
 };
