@@ -598,8 +598,14 @@ int main(int argc, char** argv)
             if (mixed)
                 args << "--mixed";
             if (!run(args, output)) {
-                std::fprintf(stderr, "the run of %d chips failed\n", n);
-                return 1;
+                // A design the program cannot save or open is still made and simulated.
+                std::fprintf(stderr, "the run of %d chips failed: only its make and its simulation are timed\n", n);
+                if (!run(args << "--simulation-only", output)) {
+                    std::fprintf(stderr, "the simulation of %d chips failed\n", n);
+                    return 1;
+                }
+                take(n, output);
+                continue;
             }
             take(n, output);
             if (!run({"--open", kept.path() + "/Large.vmo"}, output)) {
@@ -628,9 +634,12 @@ int main(int argc, char** argv)
     const auto row = [&](const char* name, const std::string& key, double scale, const char* format) {
         std::printf("%-22s", name);
         for (int n : sizes)
-            std::printf(format, figures[n][key] * scale / n);
+            if (figures[n].count(key))
+                std::printf(format, figures[n][key] * scale / n);
+            else
+                std::printf("%13s", "-");
         for (int n : over)
-            if (figures[10][key] > 0)
+            if (figures[10][key] > 0 && figures[n].count(key))
                 std::printf("%8.2f", (figures[n][key] / n) / (figures[10][key] / 10));
             else
                 std::printf("%8s", "");
@@ -648,8 +657,10 @@ int main(int argc, char** argv)
     // The open alone: what it takes above the empty program at its peak, what the design holds after it.
     for (int n : sizes) {
         auto& f = figures[n];
-        f["open peak"] = f["resident peak kB"] - f["resident before kB"];
-        f["held"] = f["heap after kB"] - f["heap before kB"];
+        if (f.count("resident peak kB"))
+            f["open peak"] = f["resident peak kB"] - f["resident before kB"];
+        if (f.count("heap after kB"))
+            f["held"] = f["heap after kB"] - f["heap before kB"];
     }
     row("peak of the open", "open peak", 1.0 / 1024, "%13.2f");
     row("held after the open", "held", 1.0 / 1024, "%13.2f");
