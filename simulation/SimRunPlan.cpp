@@ -257,7 +257,6 @@ struct SimRunPlan::Cold
     uint32_t tickBegin = 0, tickEnd = 0;
     // What binding needs besides, made at the first binding and kept for the next one.
     Binding* binding = nullptr;
-    bool bindingMade = false;
 };
 
 // A bound step: what its step writes into the step collection, what its set reads, and where its answer
@@ -677,10 +676,8 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
         CAMg* cam = cold.cam;
         o.set(Object::kFeedthrough, cam->GetFeedthrough());
         o.set(Object::kInputsHeld, true);
-        // The holds are those the CAM's step cache would make of the sets as they are now.
-        SimStepCache& cache = run.Cache();
-        cache.makeHoldLists();
-        cold.holdGeneration = cache.Generation();
+        // The holds are those of the sets as they are beside the step cache made now.
+        cold.holdGeneration = run.Cache().Generation();
         o.set(Object::kHoldsCurrent, !o.has(Object::kAlone));
         o.ownerBegin = uint32_t(owners.size());
         Input* in = inputsOf(o).data();
