@@ -454,6 +454,12 @@ void SimRunPlan::settle(Object& o)
         b.keptInts[i]->myInt = f.keptInts()[i];
 }
 
+bool SimRunPlan::laidOut(const void* p) const
+{
+    const auto a = reinterpret_cast<uintptr_t>(p), b = reinterpret_cast<uintptr_t>(myLayout.get());
+    return a >= b && a < b + myLayoutSize;
+}
+
 void SimRunPlan::BringUpToDate(void* object)
 {
     settle(*static_cast<Object*>(object));
@@ -502,10 +508,6 @@ void SimRunPlan::place(const std::vector<CAMg*>& runList)
     const size_t countersSize = roundUp(counters * sizeof(CAMg::ipClockDownCounter), kLine);
     myLayoutSize = countersSize + total;
     myLayout.reset(static_cast<std::byte*>(::operator new[](std::max<size_t>(myLayoutSize, 1), std::align_val_t(kLine))));
-    const auto inLayout = [this](const void* p) {
-        const auto a = reinterpret_cast<uintptr_t>(p), b = reinterpret_cast<uintptr_t>(myLayout.get());
-        return a >= b && a < b + myLayoutSize;
-    };
     auto* counter = reinterpret_cast<CAMg::ipClockDownCounter*>(myLayout.get());
     std::byte* base = myLayout.get() + countersSize;
     for (CamRun* run : runs) {
@@ -522,7 +524,7 @@ void SimRunPlan::place(const std::vector<CAMg*>& runList)
         for (size_t k = 0; k < inputs; ++k)
             new (base + s.inputs + k * sizeof(Input)) Input();
         o->inputCount = uint8_t(inputs);
-        const bool alone = !myPlanned || inLayout(run->StepFlagsPlace()) || inputs > 255 ||
+        const bool alone = !myPlanned || laidOut(run->StepFlagsPlace()) || inputs > 255 ||
                            s.total > 0xFFFF || run->GetClockCounters().size() > 255;
         o->set(Object::kAlone, alone);
         o->set(Object::kEveryStep, run->Cam().GetSimStepMode() == 1);
@@ -581,10 +583,6 @@ void SimRunPlan::giveBack()
 {
     if (!myLayout)
         return;
-    const auto inLayout = [this](const void* p) {
-        const auto a = reinterpret_cast<uintptr_t>(p), b = reinterpret_cast<uintptr_t>(myLayout.get());
-        return a >= b && a < b + myLayoutSize;
-    };
     for (const Cold& cold : myCold) {
         vemo::CamRunState* run = cold.cam->GetRun();
         if (!run)
@@ -592,12 +590,12 @@ void SimRunPlan::giveBack()
         if (run->GetKeeper() == this)
             run->SetKeeper(nullptr, nullptr);
         bool kept = false;
-        if (inLayout(run->StepFlagsPlace()) || inLayout(run->ClockCountersPlace())) {
+        if (laidOut(run->StepFlagsPlace()) || laidOut(run->ClockCountersPlace())) {
             run->KeepStepState();
             kept = true;
         }
         for (const auto& c : cold.cam->GetContacts())
-            if (inLayout(c->CachedValuePlace())) {
+            if (laidOut(c->CachedValuePlace())) {
                 c->KeepCachedValue();
                 kept = true;
             }
@@ -605,7 +603,7 @@ void SimRunPlan::giveBack()
             if (!set)
                 return;
             for (int k = 0; k < 4; ++k)
-                if (inLayout(set->GetVariables(k))) {
+                if (laidOut(set->GetVariables(k))) {
                     set->KeepClock(k);
                     kept = true;
                 }

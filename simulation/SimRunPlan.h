@@ -12,11 +12,11 @@
 // those steps leave, but for the step collection's copies of the clocked samples, written only before a
 // read by name.
 //
-// What the steps read and write lies in the plan, one object after the other in the run list's order:
-// each object's flags and clock counters, its contacts' values, the samples of the clocks it uses and
-// its inputs are kept there while the plan lasts (the objects read them there), and once its reads all
-// have their places, its bound step beside those places, with the values it keeps for the objects: the
-// CAM's run count, the step collection's time and phases and the variables its answer numbers go to.
+// What the steps read and write lies in the plan in the run list's order: every object's clock counters
+// together, then one object after the other its flags, its contacts' values, the samples of the clocks
+// it uses and its inputs, kept there while the plan lasts (the objects read them there); and each bound
+// step with its places, and the values it keeps for the objects: the CAM's run count, the step
+// collection's time and phases and the variables its answer numbers go to.
 // Those are given to the objects after every step, or, for a run that reads the objects only at its end,
 // when asked (BringObjectsUpToDate), when a CAM's run variables are asked for, and before an object
 // steps as it steps alone.
@@ -95,6 +95,7 @@ private:
     // given back.
     void place(const std::vector<CAMg*>& runList);
     void giveBack();
+    bool laidOut(const void* p) const;
     // The objects whose step cache was made anew or dropped since the last look lose the lists and
     // slots made from it, and so do those whose collection's layout changed.
     void checkCaches();
@@ -146,8 +147,8 @@ private:
     // from the CAM's own).
     GenericVariableCollection myBoundCollection;
     GenericVariable* myBoundTime = nullptr;
-    // The laid-out memory: per object its record, its counters and their holds, its contacts' values,
-    // its samples and its inputs.
+    // The laid-out memory: every object's counters, then per object its record, its contacts' values,
+    // its samples and its inputs; the ticks, one a counter, in the same order.
     struct Aligned
     {
         void operator()(std::byte* p) const;
