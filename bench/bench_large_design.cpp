@@ -1,26 +1,30 @@
-// Designs of 1, 10, 100 and 300 chips, made with the program's own operations in an offscreen main
+// Designs of 1, 10, 100, 300 and 800 chips, made with the program's own operations in an offscreen main
 // window with the object model started, as the program starts it: each chip with its input/output
 // cells, eight library GainInv stages (as many as its four blocks hold, a gain of its own on every
 // chip), a chain of nine wires (the input cell into the first stage, each stage into the next, the last
 // into the output cell) and a sine generator on its input pins.
 // The steps a user takes on them are timed: make, save, open (the File > Open path, up to the first
 // paint), paste of one chip, delete all (Select All, Delete), route (every chip), configuration data
-// (the binary file of every chip), C code (the four files), 1 ms of simulation (headless) and close
+// (the binary file of every chip), C code (the four files), 1 ms of simulation (headless; also in its
+// parts: the run's set-up with its first two steps, the steps after them, the run's end) and close
 // (File > New on the design opened again). The routing's pause between blocks (10 ms each) is left out.
 //
 // Each design runs in a process of its own (the program started again with --chips N), so that each
 // has its own peak memory. The table gives, per step, the time of the 1-chip design and the time per
-// chip of the larger ones; "300/10" is the time per chip at 300 over that at 10, which is at most 2
-// when the step grows no faster than linearly. Then the peak memory, and per chip the objects (ids) and
-// the design text as the reader reads it.
-//   bench_large_design [--sizes 1,10,100,300] [--repeat N]   (N runs of each size: the fastest)
+// chip of the larger ones; "300/10" is the time per chip at 300 over that at 10 (and so for every size
+// past 10), which is at most 2 when the step grows no faster than linearly. Then the peak memory, and
+// per chip the objects (ids) and the design text as the reader reads it.
+//   bench_large_design [--sizes 1,10,100,300,800] [--repeat N] [--mixed]   (N runs of each size: the
+//                                                  fastest; mixed: each chip of 3 to 5 library CAMs of
+//                                                  different kinds instead of eight GainInv)
 //   bench_large_design --open PATH [--simulate]   (the open of a design alone, in a new program: its
 //                                                  time, the heap before and after it and the resident
 //                                                  peak of the open; then 1 ms of it)
-//   bench_large_design --chips N [--keep DIR]    (one design, its figures as "name<TAB>value" lines;
-//                                                  what it wrote copied to DIR: the design as saved
-//                                                  and saved again after the open, the configuration
-//                                                  files and the C code)
+//   bench_large_design --chips N [--keep DIR] [--mixed] [--simulation-only]   (one design, its figures
+//                                                  as "name<TAB>value" lines; what it wrote copied to
+//                                                  DIR: the design as saved and saved again after the
+//                                                  open, the configuration files and the C code; or
+//                                                  only its make and its 1 ms of simulation)
 #include "BenchProgram.h"
 
 #include "app/CamPlacement.h"
@@ -71,6 +75,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -86,6 +91,8 @@ constexpr unsigned kCmdSelectAll = 33120;
 
 const char* const kSteps[] = {"make",  "save",        "open",   "paste one chip",  "delete all",
                               "route", "config data", "C code", "1 ms simulation", "close"};
+// The 1 ms of simulation in its parts: the run's set-up, its steps, its end.
+const char* const kRunParts[] = {"simulation set-up", "simulation steps", "simulation end"};
 
 [[noreturn]] void fail(const std::string& what)
 {
@@ -111,21 +118,30 @@ void drawChip(chip* c)
             (*it)->Draw();
 }
 
-// The chip's input cell feeds the first stage, each stage the next and the last the output cell. Kept
-// out of line so that a profiler can count the make alone (callgrind --toggle-collect='*makeChip*').
-[[gnu::noinline]] void makeChip(BenchProgram& p, int index)
+// The library CAMs of a mixed chip, in the order its chain takes them: chip i holds 3 + i % 3 of them,
+// from the (i % 7)-th on.
+const char* const kMixedKinds[] = {"FILTERBIQUAD", "GainInv",   "FILTERBILINEAR", "RectifierGain",
+                                   "GainInvHold",  "SampleHold", "CompHyst"};
+constexpr int kMixedKindCount = int(sizeof kMixedKinds / sizeof kMixedKinds[0]);
+
+// The chip's input cell feeds the first stage, each stage the next and the last the output cell; the
+// stages are eight GainInv, or in a mixed chip those of kMixedKinds. Kept out of line so that a profiler
+// can count the make alone (callgrind --toggle-collect='*makeChip*').
+[[gnu::noinline]] void makeChip(BenchProgram& p, int index, bool mixed)
 {
     VEMOViewModel& model = p.view->Model();
     chip* c = model.CreateChip(0, 5 + kChipPitchX * (index % kColumns), 10 + kChipPitchY * (index / kColumns));
     c->SetChipName(vemo::strFormat("C%02d", index));
     drawChip(c);
     std::vector<CAMg*> stages;
-    for (int k = 0; k < kStages; ++k) {
+    const int count = mixed ? 3 + index % 3 : kStages;
+    for (int k = 0; k < count; ++k) {
+        const char* kind = mixed ? kMixedKinds[(index + k) % kMixedKindCount] : "GainInv";
         std::string error;
-        CAMg* cam = vemo::MakeCAM(c, p.view->GetGrafUtil(), "GainInv", vemo::strFormat("G%d_%d", index, k),
-                                  10 + 11 * k, k % 2 ? 35 : 65, {0, -1, -1, -1}, error);
+        CAMg* cam = vemo::MakeCAM(c, p.view->GetGrafUtil(), kind, vemo::strFormat("G%d_%d", index, k),
+                                  mixed ? 12 + 19 * k : 10 + 11 * k, k % 2 ? 35 : 65, {0, -1, -1, -1}, error);
         if (!cam)
-            fail(c->GetChipName() + ": " + error);
+            fail(c->GetChipName() + ": " + kind + ": " + error);
         // A gain of its own on every chip.
         vemo::ChangeCAM(cam, {{"G", 1.0 + 0.25 * (index % 24)}});
         if (!cam->IsPlacedInChip())
@@ -135,8 +151,8 @@ void drawChip(chip* c)
     WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
     drawChip(c);
     meshes.ConnectContacts(contactOf(c->FindCAM("InputCell1"), "Out"), contactOf(stages[0], "In"));
-    for (int k = 0; k + 1 < kStages; ++k)
-        meshes.ConnectContacts(contactOf(stages[size_t(k)], "Out"), contactOf(stages[size_t(k) + 1], "In"));
+    for (size_t k = 0; k + 1 < stages.size(); ++k)
+        meshes.ConnectContacts(contactOf(stages[k], "Out"), contactOf(stages[k + 1], "In"));
     meshes.ConnectContacts(contactOf(stages.back(), "Out"), contactOf(c->FindCAM("OutputCell1"), "In"));
     // A sine generator on the input pins.
     auto* g = new sProbe(p.view->GetGrafUtil());
@@ -177,25 +193,57 @@ double since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// A headless run that notes when its steady steps begin (the run asks for Esc before every step; its
+// first step is interpreted, its second binds the compiled ones) and when they end (the oscilloscope is
+// shown after the last one).
+class TimedRun : public SimulationView
+{
+public:
+    bool PollStopRequest() override
+    {
+        if (++polls == 3)
+            stepsBegan = Clock::now();
+        return false;
+    }
+    void ShowScope() override { stepsEnded = Clock::now(); }
+    int polls = 0;
+    std::optional<Clock::time_point> stepsBegan, stepsEnded;
+};
+
+// The parts of a run: its set-up (up to the end of its second step), its other steps, and its end
+// (after the last step).
+struct RunParts
+{
+    double setUp = 0, steps = 0, end = 0;
+};
+
 // 1 ms of the design, headless. Kept out of line so that a profiler can count it alone
 // (callgrind --toggle-collect='*simulateOneMillisecond*').
-[[gnu::noinline]] void simulateOneMillisecond(BenchProgram& p)
+[[gnu::noinline]] RunParts simulateOneMillisecond(BenchProgram& p)
 {
     VEMOViewModel& model = p.view->Model();
-    SimulationView run;
+    TimedRun run;
     run.simulationStartTime = 0;
     run.simulationEndTime = 0.001;
     run.wires = model.wireList;
     run.probeList = model.probeList;
     run.generatorList = model.generatorList;
     simulator sim("sim", p.view->GetGrafUtil(), &run);
+    const auto start = Clock::now();
     const std::string result = sim.runSimulator(run.wires);
+    const auto done = Clock::now();
     if (!result.empty())
         fail("simulation: " + result);
+    if (!run.stepsBegan || !run.stepsEnded)
+        fail("simulation: no steps");
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    return {seconds(*run.stepsBegan - start), seconds(*run.stepsEnded - *run.stepsBegan),
+            seconds(done - *run.stepsEnded)};
 }
 
-// One design of n chips; each step's seconds on its own line, then the peak memory in kB.
-int runOne(int n, const std::string& keepAt)
+// One design of n chips (mixed: of mixed chips); each step's seconds on its own line, then the peak
+// memory in kB. With simulationOnly the design is made and simulated, nothing else.
+int runOne(int n, const std::string& keepAt, bool mixed, bool simulationOnly)
 {
     BenchProgram p(true);
     // The object model follows the design, as in the program, which starts it before any design.
@@ -224,9 +272,18 @@ int runOne(int n, const std::string& keepAt)
         model.ClearWorkspace();
         auto start = Clock::now();
         for (int i = 0; i < n; ++i)
-            makeChip(p, i);
+            makeChip(p, i, mixed);
         QApplication::processEvents();
         t["make"] = since(start);
+        if (simulationOnly) {
+            start = Clock::now();
+            const RunParts parts = simulateOneMillisecond(p);
+            std::printf("make\t%.6f\n1 ms simulation\t%.6f\n", t["make"], since(start));
+            std::printf("simulation set-up\t%.6f\nsimulation steps\t%.6f\nsimulation end\t%.6f\n", parts.setUp,
+                        parts.steps, parts.end);
+            std::fflush(stdout);
+            return 0;
+        }
 
         start = Clock::now();
         if (!frame.SaveAs(doc, path))
@@ -292,8 +349,11 @@ int runOne(int n, const std::string& keepAt)
         t["C code"] = since(start);
 
         start = Clock::now();
-        simulateOneMillisecond(p);
+        const RunParts parts = simulateOneMillisecond(p);
         t["1 ms simulation"] = since(start);
+        t["simulation set-up"] = parts.setUp;
+        t["simulation steps"] = parts.steps;
+        t["simulation end"] = parts.end;
 
         // One chip with its cells, stages and wires, pasted beside the others.
         chip* first = chips.GetChips().front();
@@ -382,6 +442,8 @@ int runOne(int n, const std::string& keepAt)
     }
     for (const char* step : kSteps)
         std::printf("%s\t%.6f\n", step, t[step]);
+    for (const char* part : kRunParts)
+        std::printf("%s\t%.6f\n", part, t[part]);
     struct rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak\t%ld\n", usage.ru_maxrss);
@@ -468,13 +530,18 @@ std::vector<int> parseSizes(const std::string& text)
 
 int main(int argc, char** argv)
 {
-    std::vector<int> sizes = {1, 10, 100, 300};
+    std::vector<int> sizes = {1, 10, 100, 300, 800};
     int repeat = 1, chips = 0;
     std::string keepAt, openPath;
+    bool mixed = false, simulationOnly = false;
     // The program works in a folder of its own: paths are taken whole from the caller's folder.
     auto whole = [](const char* path) {
         return QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath().toStdString();
     };
+    for (int i = 1; i < argc; ++i) {
+        mixed = mixed || !std::strcmp(argv[i], "--mixed");
+        simulationOnly = simulationOnly || !std::strcmp(argv[i], "--simulation-only");
+    }
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--chips"))
             chips = std::stoi(argv[i + 1]);
@@ -499,7 +566,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
-        const int rc = runOne(chips, keepAt);
+        const int rc = runOne(chips, keepAt, mixed, simulationOnly);
         vemo::runExitSequence();
         return rc;
     }
@@ -531,9 +598,18 @@ int main(int argc, char** argv)
         for (int r = 0; r < repeat; ++r) {
             QTemporaryDir kept;
             QByteArray output;
-            if (!run({"--chips", QString::number(n), "--keep", kept.path()}, output)) {
-                std::fprintf(stderr, "the run of %d chips failed\n", n);
-                return 1;
+            QStringList args = {"--chips", QString::number(n), "--keep", kept.path()};
+            if (mixed)
+                args << "--mixed";
+            if (!run(args, output)) {
+                // A design the program cannot save or open is still made and simulated.
+                std::fprintf(stderr, "the run of %d chips failed: only its make and its simulation are timed\n", n);
+                if (!run(args << "--simulation-only", output)) {
+                    std::fprintf(stderr, "the simulation of %d chips failed\n", n);
+                    return 1;
+                }
+                take(n, output);
+                continue;
             }
             take(n, output);
             if (!run({"--open", kept.path() + "/Large.vmo"}, output)) {
@@ -544,10 +620,10 @@ int main(int argc, char** argv)
             output.replace("open\t", "open alone\t");
             take(n, output);
         }
-    // Per chip at n over per chip at 10, when both ran.
+    // Per chip at n over per chip at 10, for every larger size that ran.
     std::vector<int> over;
-    for (int n : {100, 300})
-        if (figures.count(10) && figures.count(n))
+    for (int n : sizes)
+        if (n > 10 && figures.count(10) && figures.count(n) && std::find(over.begin(), over.end(), n) == over.end())
             over.push_back(n);
     std::printf("%-22s", "step");
     for (int n : sizes)
@@ -562,9 +638,12 @@ int main(int argc, char** argv)
     const auto row = [&](const char* name, const std::string& key, double scale, const char* format) {
         std::printf("%-22s", name);
         for (int n : sizes)
-            std::printf(format, figures[n][key] * scale / n);
+            if (figures[n].count(key))
+                std::printf(format, figures[n][key] * scale / n);
+            else
+                std::printf("%13s", "-");
         for (int n : over)
-            if (figures[10][key] > 0)
+            if (figures[10][key] > 0 && figures[n].count(key))
                 std::printf("%8.2f", (figures[n][key] / n) / (figures[10][key] / 10));
             else
                 std::printf("%8s", "");
@@ -572,6 +651,8 @@ int main(int argc, char** argv)
     };
     for (const char* step : kSteps)
         row(step, step, 1000.0, "%13.2f");
+    for (const char* part : kRunParts)
+        row(part, part, 1000.0, "%13.2f");
     std::printf("\n%-22s", "memory");
     for (int n : sizes)
         std::printf("%13s", n == 1 ? "MB" : "MB per chip");
@@ -580,8 +661,10 @@ int main(int argc, char** argv)
     // The open alone: what it takes above the empty program at its peak, what the design holds after it.
     for (int n : sizes) {
         auto& f = figures[n];
-        f["open peak"] = f["resident peak kB"] - f["resident before kB"];
-        f["held"] = f["heap after kB"] - f["heap before kB"];
+        if (f.count("resident peak kB"))
+            f["open peak"] = f["resident peak kB"] - f["resident before kB"];
+        if (f.count("heap after kB"))
+            f["held"] = f["heap after kB"] - f["heap before kB"];
     }
     row("peak of the open", "open peak", 1.0 / 1024, "%13.2f");
     row("held after the open", "held", 1.0 / 1024, "%13.2f");

@@ -458,16 +458,21 @@ std::string simulator::runSimulator(const vemo::WireList& wires)
     bool stuck = false;
     int firstStep = 1;
     double time = view->simulationStartTime;
-    SimRunPlan plan(runList, view->probeList);
-    plan.ReserveTraces(*scope, size_t(total - first));
+    // The run reads its objects at its end and when a message stops it; the plan ends before the run
+    // lets its objects' state go.
+    std::optional<SimRunPlan> plan(std::in_place, runList, view->probeList, SimRunPlan::Readers::RunEnd);
+    plan->ReserveTraces(*scope, size_t(total - first));
     for (int i = first; i < total; ++i) {
         if ((i + 1) % 100 == 0)
             view->SetStatusText(strFormat("Iteration:  %d of %d (Press Esc to terminate)", i + 1, total));
         if (view->PollStopRequest()) {
+            plan->BringObjectsUpToDate();
             showMessage(kTerminated, "Simulation", MB_OK, false);
             break;
         }
-        const SimRunPlan::Outcome outcome = plan.Step(firstStep, &showEquations, time);
+        const SimRunPlan::Outcome outcome = plan->Step(firstStep, &showEquations, time);
+        if (outcome != SimRunPlan::Outcome::Done)
+            plan->BringObjectsUpToDate();
         if (outcome == SimRunPlan::Outcome::Failed) {
             showMessage(kTerminated, "Simulation", MB_OK, false);
             break;
@@ -486,7 +491,7 @@ std::string simulator::runSimulator(const vemo::WireList& wires)
                     "proceed "
                     "until this configuration is corrected.\n\nThe following CAMs are included in the loop "
                     "which is not executing:\n\n";
-                for (CAMg* c : plan.Unevaluated()) {
+                for (CAMg* c : plan->Unevaluated()) {
                     auto* owner = dynamic_cast<chip*>(c->GetOwnerChip());
                     text += strFormat("CAM %s from  %s\n", c->GetInstanceName().c_str(),
                                       owner ? owner->GetChipName().c_str() : "");
@@ -495,13 +500,14 @@ std::string simulator::runSimulator(const vemo::WireList& wires)
             showMessage(text, "Simulation Error", MB_ICONERROR, false);
             break;
         }
-        const std::vector<ProbeSample>& samples = plan.SampleProbes(time, outputRequested && !headerWritten);
+        const std::vector<ProbeSample>& samples = plan->SampleProbes(time, outputRequested && !headerWritten);
         if (outputRequested)
             AppendOutputLines(outputLines, headerWritten, i, samples);
         ++myFinishedSteps;
         time += step;
         firstStep = 0;
     }
+    plan.reset();
     if (!stuck)
         view->ShowScope();
     // A file that could not be written whole is the run's answer, as a report that stopped it is.
