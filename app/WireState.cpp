@@ -480,8 +480,7 @@ void WireState::finishWire()
     w->AttachToEndContacts();
     myView->Model().wireList.push_back(w);
     myView->Model().SetModified();
-    w->Draw(true, false);
-    BuildObstacleList();
+    WiringOperations::RouteNewWire(w);
 }
 
 void WireState::cleanUp()

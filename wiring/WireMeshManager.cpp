@@ -1042,7 +1042,6 @@ bool WireMeshManager::ConnectContacts(Contact* a, Contact* b)
         SetMeshChip(mesh, chip);
     w->AttachToEndContacts();
     view->SetModified();
-    w->Draw(true, false);
-    WiringOperations::BuildObstacleList();
+    WiringOperations::RouteNewWire(w);
     return true;
 }

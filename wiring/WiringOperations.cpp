@@ -217,6 +217,76 @@ void RerouteWiresOf(Drawable* drawable)
                 w->Draw(false, true);
 }
 
+namespace {
+
+bool meets(const DRect& a, const DRect& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// The wire's extent with room for the squares around its points.
+DRect reachOf(const CompoundWire* wire)
+{
+    constexpr double kReach = 1.0;
+    const DRect r = wire->GetDesignRect();
+    return DRect(r.left - kReach, r.top - kReach, r.right + kReach, r.bottom + kReach);
+}
+
+bool samePoints(const std::vector<DPoint>& a, const std::vector<DPoint>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const DPoint& p, const DPoint& q) { return p.x == q.x && p.y == q.y; });
+}
+
+// A new wire's squares may block the runs of the wires near it that do not pass over another chip's
+// objects (those of its chip, and nets driven from outside the chips): each is checked as the next
+// checked drawing would check it and routed again when it fails, until none moves (what moved is near
+// too). A wire whose route failed would come back the same and is left as it is.
+void rerouteWiresBlockedBy(CompoundWire* wire)
+{
+    vemo::SheetHost* v = &vemo::sheetHost();
+    Drawable* owner = wire->GetOwner();
+    std::vector<DRect> near{reachOf(wire)};
+    auto isNear = [&near](const CompoundWire* w) {
+        const DRect r = w->GetDesignRect();
+        return std::any_of(near.begin(), near.end(), [&r](const DRect& n) { return meets(r, n); });
+    };
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        bool moved = false;
+        for (CompoundWire* w : std::vector<CompoundWire*>(v->wireList)) {
+            if (w == wire || !w->IsRouteValid() || !isNear(w))
+                continue;
+            if (w->GetOwner() != owner && !w->IsDriverOutsideChip())
+                continue;
+            if (w->ValidateRoute())
+                continue;
+            const std::vector<DPoint> before = w->Points();
+            w->Invalidate();
+            w->Reroute();
+            w->Invalidate();
+            RefreshWireObstacles(w);
+            if (!samePoints(before, w->Points())) {
+                moved = true;
+                near.push_back(reachOf(w));
+            }
+        }
+        if (!moved)
+            break;
+    }
+}
+
+} // namespace
+
+void RouteNewWire(CompoundWire* wire)
+{
+    // The route avoids what the sheet holds now: bodies placed since the list was last made count.
+    BuildObstacleList();
+    wire->Draw(true, false);
+    BuildObstacleList();
+    rerouteWiresBlockedBy(wire);
+}
+
 void DeleteWire(CompoundWire* wire)
 {
     if (!wire)

@@ -32,6 +32,9 @@ Drawable* FirstBodyObstacle(const std::function<bool(Drawable* body, const DRect
 // Reroutes the wires attached to the drawable, or every wire whose route is no longer valid when it
 // is null.
 void RerouteWiresOf(Drawable* drawable);
+// Routes a wire just put in the view's list among the obstacles the sheet holds now, then brings the
+// list up to date; the wires near it that its squares now block are routed again.
+void RouteNewWire(CompoundWire* wire);
 // Takes the wire out of the view's list, deletes it and re-places its mesh's label.
 void DeleteWire(CompoundWire* wire);
 // A node between exactly two wires joins them into one; then the node is deleted.
