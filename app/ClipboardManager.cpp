@@ -684,7 +684,7 @@ bool ClipboardManager::isChipAreaFree(chip* c, const std::vector<Drawable*>& gro
     area.right += 1.75;
     area.top -= c->GetFamilyTextExtent() + 1.45;
     area.bottom += c->GetOutlineHeight() + 1.45;
-    return !WiringOperations::FirstBodyObstacle([&](Drawable* body, const DRect& rect) {
+    return !WiringOperations::FirstBodyObstacle(area, [&](Drawable* body, const DRect& rect) {
         const int t = body->GetObjectType();
         return body != c && std::find(group.begin(), group.end(), body) == group.end() && t != DRAWABLE_WIRE &&
                !(t != DRAWABLE_CHIP && body->GetOwner()) && rectsIntersect(area, rect);

@@ -1,4 +1,4 @@
-// Designs of 1, 10, 100 and 300 chips, made with the program's own operations in an offscreen main
+// Designs of 1, 10, 100, 300 and 800 chips, made with the program's own operations in an offscreen main
 // window: each chip with its input/output cells, eight library GainInv stages (as many as its four blocks
 // hold, a gain of its own on every chip), a chain of nine wires (the input cell into the first stage,
 // each stage into the next, the last into the output cell) and a sine generator on its input pins.
@@ -10,9 +10,10 @@
 // Each design runs in a process of its own (the program started again with --chips N), so that each
 // has its own peak memory. The table gives, per step, the time of the 1-chip design and the time per
 // chip of the larger ones; "300/10" is the time per chip at 300 over that at 10, which is at most 2
-// when the step grows no faster than linearly. Then the peak memory, and per chip the objects (ids) and
+// when the step grows no faster than linearly. The paste of one chip is given whole (its ratio is the
+// time at n over that at 10: it should not grow with the design). Then the peak memory, and per chip the objects (ids) and
 // the design text as the reader reads it.
-//   bench_large_design [--sizes 1,10,100,300] [--repeat N]   (N runs of each size: the fastest)
+//   bench_large_design [--sizes 1,10,100,300,800] [--repeat N]   (N runs of each size: the fastest)
 //   bench_large_design --open PATH [--simulate]   (the open of a design alone, in a new program: its
 //                                                  time, the heap before and after it and the resident
 //                                                  peak of the open; then 1 ms of it)
@@ -82,7 +83,8 @@ constexpr int kColumns = 20;
 constexpr double kChipPitchX = 110, kChipPitchY = 110;
 constexpr unsigned kCmdSelectAll = 33120;
 
-const char* const kSteps[] = {"make",  "save",        "open",   "paste one chip",  "delete all",
+const char* const kPasteStep = "paste one chip";
+const char* const kSteps[] = {"make",  "save",        "open",   kPasteStep,        "delete all",
                               "route", "config data", "C code", "1 ms simulation", "close"};
 
 [[noreturn]] void fail(const std::string& what)
@@ -190,6 +192,30 @@ double since(Clock::time_point start)
     const std::string result = sim.runSimulator(run.wires);
     if (!result.empty())
         fail("simulation: " + result);
+}
+
+// The lines pasted at the window point: in the edit mode the pasted chip hangs on the mouse, and is
+// moved there and dropped with a click, as the window's mouse events do it. Kept out of line so that a
+// profiler can count the paste alone (callgrind --toggle-collect='*pasteAndDrop*').
+[[gnu::noinline]] void pasteAndDrop(BenchProgram& p, const std::vector<std::string>& lines, POINT at)
+{
+    ClipboardManager& clipboard = *Singleton<ClipboardManager>::Instance();
+    if (!clipboard.PasteLines(lines, at))
+        fail("the paste failed");
+    const auto mouse = [&p](QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons held) {
+        QWidget* w = p.view->viewport();
+        const QPointF point(x, y);
+        QMouseEvent e(type, point, w->mapToGlobal(point), button, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    if (clipboard.IsPasting()) {
+        mouse(QEvent::MouseMove, at.x - 30, at.y - 20, Qt::NoButton, Qt::NoButton);
+        mouse(QEvent::MouseMove, at.x - 10, at.y - 5, Qt::NoButton, Qt::NoButton);
+        mouse(QEvent::MouseMove, at.x, at.y, Qt::NoButton, Qt::NoButton);
+        mouse(QEvent::MouseButtonPress, at.x, at.y, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at.x, at.y, Qt::LeftButton, Qt::NoButton);
+    }
+    QApplication::processEvents();
 }
 
 // One design of n chips; each step's seconds on its own line, then the peak memory in kB.
@@ -317,27 +343,9 @@ int runOne(int n, const std::string& keepAt)
         QApplication::processEvents();
         at = g.LogicalToDevice(free, true);
         start = Clock::now();
-        ClipboardManager& clipboard = *Singleton<ClipboardManager>::Instance();
-        if (!clipboard.PasteLines(lines, at))
-            fail("the paste failed");
-        // In the edit mode the pasted chip hangs on the mouse: moved below the others and dropped with
-        // a click, as the window's mouse events do it.
-        const auto mouse = [&p](QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons held) {
-            QWidget* w = p.view->viewport();
-            const QPointF point(x, y);
-            QMouseEvent e(type, point, w->mapToGlobal(point), button, held, Qt::NoModifier);
-            QApplication::sendEvent(w, &e);
-        };
-        if (clipboard.IsPasting()) {
-            mouse(QEvent::MouseMove, at.x - 30, at.y - 20, Qt::NoButton, Qt::NoButton);
-            mouse(QEvent::MouseMove, at.x - 10, at.y - 5, Qt::NoButton, Qt::NoButton);
-            mouse(QEvent::MouseMove, at.x, at.y, Qt::NoButton, Qt::NoButton);
-            mouse(QEvent::MouseButtonPress, at.x, at.y, Qt::LeftButton, Qt::LeftButton);
-            mouse(QEvent::MouseButtonRelease, at.x, at.y, Qt::LeftButton, Qt::NoButton);
-        }
-        QApplication::processEvents();
-        t["paste one chip"] = since(start);
-        if (clipboard.IsPasting())
+        pasteAndDrop(p, lines, at);
+        t[kPasteStep] = since(start);
+        if (Singleton<ClipboardManager>::Instance()->IsPasting())
             fail("the pasted chip was not dropped: " + frame.statusBar()->currentMessage().toStdString());
         if (int(chips.GetChipCount()) != n + 1)
             fail("the paste did not add a chip");
@@ -464,7 +472,7 @@ std::vector<int> parseSizes(const std::string& text)
 
 int main(int argc, char** argv)
 {
-    std::vector<int> sizes = {1, 10, 100, 300};
+    std::vector<int> sizes = {1, 10, 100, 300, 800};
     int repeat = 1, chips = 0;
     std::string keepAt, openPath;
     // The program works in a folder of its own: paths are taken whole from the caller's folder.
@@ -542,8 +550,8 @@ int main(int argc, char** argv)
         }
     // Per chip at n over per chip at 10, when both ran.
     std::vector<int> over;
-    for (int n : {100, 300})
-        if (figures.count(10) && figures.count(n))
+    for (int n : sizes)
+        if (n > 10 && figures.count(10) && figures.count(n))
             over.push_back(n);
     std::printf("%-22s", "step");
     for (int n : sizes)
@@ -567,7 +575,17 @@ int main(int argc, char** argv)
         std::printf("\n");
     };
     for (const char* step : kSteps)
-        row(step, step, 1000.0, "%13.2f");
+        if (std::strcmp(step, kPasteStep) != 0)
+            row(step, step, 1000.0, "%13.2f");
+    // The paste of one chip is one chip's work whatever the design: its whole time at every size and
+    // its ratio to 10 chips.
+    std::printf("%-22s", kPasteStep);
+    for (int n : sizes)
+        std::printf("%13.2f", figures[n][kPasteStep] * 1000.0);
+    for (int n : over)
+        if (figures[10][kPasteStep] > 0)
+            std::printf("%8.2f", figures[n][kPasteStep] / figures[10][kPasteStep]);
+    std::printf("   (ms, not per chip)\n");
     std::printf("\n%-22s", "memory");
     for (int n : sizes)
         std::printf("%13s", n == 1 ? "MB" : "MB per chip");

@@ -127,8 +127,8 @@ void WireMeshManager::NameIndex::moved(int mesh, const std::string& from, const 
         if (v.empty())
             meshesOfText.erase(it);
     }
-    // A default name given up may be the first free one again.
-    if (const int k = defaultNameNumber(from); k > 0 && k < firstFreeNumber)
+    // A default name given up may be the first free one again (unless another net still has it).
+    if (const int k = defaultNameNumber(from); k > 0 && k < firstFreeNumber && !meshesOfText.count(from))
         firstFreeNumber = k;
     meshesOfText[to].push_back(mesh);
 }
@@ -899,10 +899,17 @@ void WireMeshManager::MeasureMeshLabel(int i)
     }
 }
 
-void WireMeshManager::RecalcAllMeshLabels()
+void WireMeshManager::RecalcAllMeshLabels(const DRect* within)
 {
-    for (int i = 0; i < GetMeshCount(); ++i)
+    for (int i = 0; i < GetMeshCount(); ++i) {
+        if (within) {
+            EditableText* l = GetMeshLabel(i);
+            const DPoint p = l ? l->GetPosition() : DPoint();
+            if (l && (p.x < within->left || p.x > within->right || p.y < within->top || p.y > within->bottom))
+                continue;
+        }
         MeasureMeshLabel(i);
+    }
 }
 
 bool WireMeshManager::SetSuspendDriverUpdates(bool flag)

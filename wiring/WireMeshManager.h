@@ -107,7 +107,8 @@ public:
     void PlaceMeshLabel(int i, bool recompute);
     void BuildLabelPaths(int i);
     void MeasureMeshLabel(int i);
-    void RecalcAllMeshLabels();
+    // With within (sheet units), only the labels placed inside it.
+    void RecalcAllMeshLabels(const DRect* within = nullptr);
     bool SetSuspendDriverUpdates(bool flag);
     bool AreDriverUpdatesSuspended() const { return m_SuspendDriverUpdates; }
     void AddObserver(MeshObserver* observer);

@@ -23,12 +23,11 @@ struct ObstacleContext
     vemo::SheetHost* host = nullptr;
     GrafUtil* grafUtil = nullptr;
     DPoint units, aspect;
-    POINT scroll{};
     int displayMode = 0;
 };
 
 // What the list was last built from: a later build takes anew only what changed since, while nothing
-// else did (the drawing utility, its scale and scroll, the chip display, the wires but for new ones at
+// else did (the drawing utility, its scale, the chip display, the wires but for new ones at
 // the end of the list, the list itself but for replaced runs). Kept in the design with the lists the
 // builds fill.
 struct ObstacleBuild
@@ -70,7 +69,6 @@ ObstacleContext contextOf(vemo::SheetHost* v)
     if (b.grafUtil) {
         b.units = b.grafUtil->GetUnitsPerPixel();
         b.aspect = b.grafUtil->AdjustForAspect(DPoint(1.0, 1.0));
-        b.scroll = b.grafUtil->GetScrollPosition();
     }
     b.displayMode = v->GetChipDisplayMode();
     return b;
@@ -79,8 +77,7 @@ ObstacleContext contextOf(vemo::SheetHost* v)
 bool sameContext(const ObstacleContext& a, const ObstacleContext& b)
 {
     return a.host == b.host && a.grafUtil == b.grafUtil && a.units.x == b.units.x && a.units.y == b.units.y &&
-           a.aspect.x == b.aspect.x && a.aspect.y == b.aspect.y && a.scroll.x == b.scroll.x &&
-           a.scroll.y == b.scroll.y && a.displayMode == b.displayMode;
+           a.aspect.x == b.aspect.x && a.aspect.y == b.aspect.y && a.displayMode == b.displayMode;
 }
 
 // Whether the wires the list was built from are still the first ones of the list, in their order
@@ -179,13 +176,19 @@ void RefreshWireObstacles(CompoundWire* wire)
         BuildObstacleList();
 }
 
-Drawable* FirstBodyObstacle(const std::function<bool(Drawable* body, const DRect& rect)>& meets)
+Drawable* FirstBodyObstacle(const DRect& near, const std::function<bool(Drawable* body, const DRect& rect)>& meets)
 {
-    for (const AvoidanceObject& o : vemo::sheetHost().obstacleList) {
-        Drawable* d = Drawable::GetObjectById(o.id);
-        if (d && d->GetObjectType() != DRAWABLE_COMPOUNDWIRE && meets(d, o.rect))
-            return d;
-    }
+    // The runs near the place, in list order.
+    const ObstacleList& list = vemo::sheetHost().obstacleList;
+    static thread_local std::vector<int> runs;
+    list.RunsNear(near, runs);
+    std::sort(runs.begin(), runs.end());
+    for (int run : runs)
+        for (const AvoidanceObject& o : list.RunAt(size_t(run)).entries) {
+            Drawable* d = Drawable::GetObjectById(o.id);
+            if (d && d->GetObjectType() != DRAWABLE_COMPOUNDWIRE && meets(d, o.rect))
+                return d;
+        }
     return nullptr;
 }
 
@@ -390,6 +393,22 @@ void AttachWiresToEnds()
     const std::vector<CompoundWire*> wires = vemo::sheetHost().wireList;
     for (CompoundWire* w : wires)
         w->AttachToEndContacts();
+}
+
+void AttachWiresToContacts(const std::vector<const Drawable*>& contacts)
+{
+    if (gAttachmentBatch > 0) {
+        gAttachmentPending = true;
+        return;
+    }
+    // An end is looked up as the wire knows it (an id of an earlier copy of the contact resolves to it).
+    auto isOne = [&contacts](const Drawable* d) {
+        return d && std::find(contacts.begin(), contacts.end(), d) != contacts.end();
+    };
+    const std::vector<CompoundWire*> wires = vemo::sheetHost().wireList;
+    for (CompoundWire* w : wires)
+        if (isOne(w->GetSideObject(0)) || isOne(w->GetSideObject(1)))
+            w->AttachToEndContacts();
 }
 
 EndAttachmentBatch::EndAttachmentBatch()
