@@ -1,5 +1,6 @@
 #include "app/VEMOViewModel.h"
 
+#include "app/DesignCeiling.h"
 #include "app/DesignFile.h"
 #include "app/MainFrame.h"
 #include "app/VEMODoc.h"
@@ -115,6 +116,7 @@ void VEMOViewModel::NewDesign()
 
 void VEMOViewModel::ClearWorkspace()
 {
+    vemo::forgetDesignText();
     // Once the design ended, the view holds nothing of it.
     if (!vemo::Design::IfExists()) {
         deleteInstruments();
@@ -166,9 +168,26 @@ chip* VEMOViewModel::CreateChip(int type, double x, double y)
     chip* c = new chip(type, x, y);
     ChipManager& chips = *Singleton<ChipManager>::Instance();
     chips.AddChip(c);
+    // Its cells make their contacts now, so that every object of the chip has its id; a chip that
+    // would pass a ceiling of the design goes again.
+    std::vector<std::string> text;
+    c->Save(text);
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        if ((*it)->GetOwner() == c) {
+            (*it)->CreateContacts();
+            (*it)->Save(text);
+        }
+    std::string refusal = vemo::objectsPastLimit() ? vemo::objectLimitRefusal("the chip was not inserted")
+                                                   : vemo::designTextRefusal(text, "the chip was not inserted");
+    if (!refusal.empty()) {
+        chips.DeleteChip(c);
+        throw refusal;
+    }
     for (auto it = chips.Begin(); it != chips.End(); ++it)
         (*it)->SetHighlight(0);
     c->SetHighlight(1);
+    vemo::tellDesignNearCeiling();
     return c;
 }
 

@@ -148,6 +148,8 @@ public:
     // After a load: wires with an open end go, the rest get the obstacles; an older file's meshes are
     // built from its wires.
     void FinishLoadedWires(bool showMessages);
+    // A new chip with its cells, highlighted; one that would pass a ceiling of the design is deleted and
+    // its refusal thrown as text.
     chip* CreateChip(int type, double x, double y);
     chip* GetActiveChip(bool makeActive) override;
 

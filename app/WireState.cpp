@@ -1,6 +1,7 @@
 #include "app/WireState.h"
 
 #include "app/CommandIds.h"
+#include "app/VEMODoc.h"
 #include "app/VEMOView.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
@@ -8,6 +9,8 @@
 #include "chip/chip.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/Singleton.h"
+#include "foundation/VMMsgBox.h"
+#include "foundation/id_table.h"
 #include "platform/BCMenu.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/ContactTypes.h"
@@ -376,9 +379,13 @@ void WireState::OnLButtonUp(unsigned, int x, int y)
     }
     previewShown = false;
     drawing = false;
-    if (start && target && target != start && preview) {
+    const bool complete = start && target && target != start && preview;
+    const std::string refusal = complete ? objectLimitRefusal() : std::string();
+    if (complete && refusal.empty()) {
         finishWire();
     } else {
+        if (!refusal.empty())
+            VMMsgBox::Show(refusal.c_str(), nullptr, CVEMODoc::kCaption, MB_OK | MB_ICONERROR, false, "");
         if (myView)
             myView->PlaySoundFile("error.wav");
         deleteNode(startNode);
@@ -406,6 +413,22 @@ COLORREF WireState::newWireColor() const
     default:
         return prefs.otherColor;
     }
+}
+
+std::string WireState::objectLimitRefusal() const
+{
+    const id_table& ids = *id_table::Global();
+    WireNode* endAt = target == endNode ? endNode : nullptr;
+    int needed = 1;
+    for (const WireNode* node : {startNode && startWire ? startNode : nullptr, endAt && endWire ? endAt : nullptr})
+        if (node) {
+            if (node->GetId() > ids.GetIdLimit())
+                return vemo::objectLimitRefusal("the wire was not made");
+            ++needed;
+        }
+    if (needed == 1)
+        ++needed;
+    return ids.IdsLeft() < needed ? vemo::objectLimitRefusal("the wire was not made") : std::string();
 }
 
 void WireState::finishWire()

@@ -148,6 +148,26 @@ void id_table::SetIdLimit(int maxId)
     limit_ = std::clamp(maxId, kFirstId, kMaxId);
 }
 
+int id_table::IdsLeft() const
+{
+    const int held = std::min(int(entries_.size()) - 1, limit_);
+    int left = limit_ - held;
+    for (int id = kFirstId; id <= held; ++id) {
+        const id_table_entry& e = entries_[std::size_t(id)];
+        if (!(e.idTaken && e.idLive))
+            ++left;
+    }
+    return left;
+}
+
+bool id_table::HoldsIdsPastLimit() const
+{
+    for (std::size_t id = std::size_t(limit_) + 1; id < entries_.size(); ++id)
+        if (entries_[id].idTaken && entries_[id].idLive)
+            return true;
+    return false;
+}
+
 void id_table::HandOutReservedIdNext(int reservedId)
 {
     reservedNext_ = 0;
@@ -370,3 +390,13 @@ bool id_table::ResetForTesting()
     loading_ = false;
     return true;
 }
+
+namespace vemo {
+
+std::string objectLimitRefusal(const std::string& outcome)
+{
+    return strFormat("The design would hold more than the %d objects a design may hold; %s.",
+                     id_table::Global()->GetIdLimit() - id_table::kFirstId + 1, outcome.c_str());
+}
+
+} // namespace vemo

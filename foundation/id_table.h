@@ -62,6 +62,10 @@ public:
     void SetIdLimit(int maxId);
     int GetIdLimit() const { return limit_; }
     bool PassedLimit() const { return passedLimit_; }
+    // The ids up to the limit that NewId can still hand out (neither live nor reserved).
+    int IdsLeft() const;
+    // Whether an object or reservation holds an id past the limit now.
+    bool HoldsIdsPastLimit() const;
     // When no fresh id is left below the limit, the next id handed out is this one, which
     // NewIdMappedFrom reserved (taken and live, with no object): the object made next takes it, and
     // what named it finds it. Nothing while fresh ids are left, or when the id is no such one.
@@ -123,3 +127,9 @@ private:
     int referenceGuard_ = 0;
     int tellGuard_ = 0;
 };
+
+namespace vemo {
+// The message of an insert that would give the current design more objects than its ids allow, ending
+// with what became of the insert ("the chip was not inserted").
+std::string objectLimitRefusal(const std::string& outcome);
+} // namespace vemo
