@@ -7,6 +7,7 @@
 #include "app/VEMODoc.h"
 #include "app/VEMOViewModel.h"
 #include "app/DesignCeiling.h"
+#include "foundation/SheetHost.h"
 #include "foundation/core/Compression.h"
 #include "foundation/core/MessageHook.h"
 #include "platform/Folders.h"
@@ -378,11 +379,12 @@ bool CrashHandler::Install()
 
 namespace {
 
+// The application's document's view, or else the view that is installed (a main window of its own).
 VEMOViewModel* activeView()
 {
     CVEMOApp* app = GetVEMOApp();
     CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
-    return frame ? frame->GetDocument().GetView() : nullptr;
+    return frame ? frame->GetDocument().GetView() : dynamic_cast<VEMOViewModel*>(&vemo::sheetHost());
 }
 
 // The stored form of the active design, held to the limits: its lines are compressed as they are made.
@@ -535,17 +537,30 @@ private:
         ::close(myFd);
         myFd = -1;
         const pid_t child = std::exchange(myChild, -1);
+        // Bytes that hold all the header names are the child's whole work; it is reaped when it has
+        // ended (its memory is let go meanwhile), or ended when it does not.
+        Result r;
+        complete = complete && parse(r);
         if (!complete)
             ::kill(child, SIGKILL);
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        Result r;
-        complete = complete && WIFEXITED(status) && WEXITSTATUS(status) == 0 && parse(r);
+        reap(child, 0);
         std::string().swap(myReceived);
         Done done = std::move(myDone);
         if (complete && done)
             done(r);
+    }
+
+    static void reap(pid_t child, int tries)
+    {
+        int status = 0;
+        pid_t got;
+        while ((got = ::waitpid(child, &status, WNOHANG)) < 0 && errno == EINTR) {
+        }
+        if (got != 0)
+            return;
+        if (tries == 50)
+            ::kill(child, SIGKILL);
+        QTimer::singleShot(20, QCoreApplication::instance(), [child, tries] { reap(child, tries + 1); });
     }
 
     bool parse(Result& r)
@@ -562,7 +577,8 @@ private:
         r.count.run = h.run;
         r.count.longest = h.longest;
         r.reason = myReceived.substr(sizeof h, h.reasonLength);
-        r.stored = myReceived.substr(sizeof h + h.reasonLength);
+        myReceived.erase(0, sizeof h + h.reasonLength);
+        r.stored = std::move(myReceived);
         return true;
     }
 

@@ -909,6 +909,8 @@ void CVEMOView::CreateGeneratorOnMouse()
     auto* mode = new EditState(this);
     SetViewState(mode);
     auto* generator = new sProbe(grafUtil.get());
+    if (model.refusedPastObjectLimit(generator, "the signal generator was not placed"))
+        return;
     model.placingGenerator = generator;
     mode->SetNewGenerator(generator);
     generator->BeginDragImage(-10, -10);

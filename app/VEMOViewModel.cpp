@@ -20,6 +20,7 @@
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/VersionString.h"
 #include "foundation/core/ip_parse.h"
+#include "foundation/id_table.h"
 #include "simulation/instruments/sProbe.h"
 #include "simulation/oProbe.h"
 #include "simulation/ui/oScope.h"
@@ -252,12 +253,25 @@ oScope* VEMOViewModel::GetScope()
     return Singleton<oScope>::Instance();
 }
 
+bool VEMOViewModel::refusedPastObjectLimit(Drawable* made, const std::string& outcome)
+{
+    if (!vemo::objectsPastLimit())
+        return false;
+    DrawableDeleter()(made);
+    vemo::showMessage(vemo::MessageKind::Warning, vemo::objectLimitRefusal(outcome), "");
+    return true;
+}
+
 oProbe* VEMOViewModel::AttachOscilloscopeProbe(Contact* contact)
 {
     const int n = AllocateScopeChannel();
     if (n == 0)
         return nullptr;
     auto* probe = new oProbe(grafUtil, n, GetScope());
+    if (refusedPastObjectLimit(probe, "the probe was not placed")) {
+        FreeScopeChannel(n);
+        return nullptr;
+    }
     GetScope()->EnableChannel(n);
     probe->AttachToContact(contact);
     probeList.insert(probeList.begin(), probe);
@@ -272,6 +286,10 @@ oProbe* VEMOViewModel::CreateOscilloscopeProbe()
     if (n == 0)
         return nullptr;
     auto* probe = new oProbe(grafUtil, n, GetScope());
+    if (refusedPastObjectLimit(probe, "the probe was not placed")) {
+        FreeScopeChannel(n);
+        return nullptr;
+    }
     placingProbe = probe;
     probe->SetHighlight(true);
     GetScope()->EnableChannel(n);

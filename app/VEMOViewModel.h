@@ -164,7 +164,10 @@ public:
     oScope* GetScope();
     // A probe on a free channel attached to the contact, at the head of probeList; null when no channel
     // is free.
+    // Null when no channel is free, or (told) when the probe would pass the object limit.
     oProbe* AttachOscilloscopeProbe(Contact* contact);
+    // An instrument just made that took an id past the object limit is deleted, with the refusal shown.
+    bool refusedPastObjectLimit(Drawable* made, const std::string& outcome);
     // Command 33048: a new, highlighted probe on a free channel, dragged from window point (-10, -10)
     // onto a contact; it is the probe being placed until it is dropped (AddOscilloscopeProbe) or given
     // up (DeleteOscilloscopeProbe). Null when a probe is being placed already or no channel is free.

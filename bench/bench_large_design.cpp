@@ -20,12 +20,30 @@
 //                                                  what it wrote copied to DIR: the design as saved
 //                                                  and saved again after the open, the configuration
 //                                                  files and the C code)
+//   bench_large_design --ceiling KIND [--most N]  (chips of one kind made as the editor makes them
+//                                                  until it refuses the next, or N of them: cells (a chip
+//                                                  with its input/output cells alone), gaininv (and one
+//                                                  GainInv), bench (this benchmark's chip) or mixed (3 to
+//                                                  5 library CAMs of several kinds in a chain); the
+//                                                  design saved, its recovery copy kept and written as a
+//                                                  crash writes it, the saved design opened again; their
+//                                                  figures as "name<TAB>value" lines)
+//   bench_large_design --ceilings                (the table of the four kinds at their ceilings, and of
+//                                                  800 chips of this benchmark's kind and 600 mixed ones)
+//   bench_large_design --stops PATH              (the design opened with the crash handler's recovery
+//                                                  copy: the window's longest stop after a move of a
+//                                                  CAM by the mouse, a parameter change and a new wire,
+//                                                  each until its recovery copy is kept, and how long
+//                                                  after the change that was; then the kept copy
+//                                                  written as a crash writes it, against the design
+//                                                  saved)
 #include "BenchProgram.h"
 
 #include "app/CamPlacement.h"
 #include "app/ClipboardManager.h"
 #include "app/CommandIds.h"
 #include "app/ConfigOutputCommands.h"
+#include "app/CrashHandler.h"
 #include "app/DesignFile.h"
 #include "app/MainFrame.h"
 #include "app/SelectionManager.h"
@@ -61,12 +79,14 @@
 #include <QStatusBar>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <malloc.h>
 #include <map>
 #include <sstream>
@@ -88,6 +108,13 @@ const char* const kSteps[] = {"make",  "save",        "open",   "paste one chip"
 [[noreturn]] void fail(const std::string& what)
 {
     throw std::runtime_error(what);
+}
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 Contact* contactOf(CAMg* cam, const char* name)
@@ -138,6 +165,8 @@ void drawChip(chip* c)
     meshes.ConnectContacts(contactOf(stages.back(), "Out"), contactOf(c->FindCAM("OutputCell1"), "In"));
     // A sine generator on the input pins.
     auto* g = new sProbe(p.view->GetGrafUtil());
+    if (model.refusedPastObjectLimit(g, "the signal generator was not placed"))
+        throw vemo::objectLimitRefusal("the signal generator was not placed");
     g->GetGenerator().SetType(sigGen::kSine);
     g->GetGenerator().frequency = 1000.0 + 10.0 * index;
     g->GetGenerator().amplitude = 0.25;
@@ -146,6 +175,203 @@ void drawChip(chip* c)
         fail(c->GetChipName() + ": the generator does not attach");
     }
     model.AddSignalGenerator(g);
+}
+
+// Whether a text is the editor's refusal at a ceiling of the design.
+bool isCeilingRefusal(const std::string& text)
+{
+    return text.find("would hold more than") != std::string::npos ||
+           text.find("a design file may hold") != std::string::npos;
+}
+
+// The library CAMs of the mixed chips, taken in turn.
+const char* const kMixedCams[] = {"GainInv",    "FILTERBIQUAD",   "SumInv",      "SampleHold",
+                                  "CompHyst",   "FILTERBILINEAR", "RectifierGain", "Differentiator",
+                                  "LutTransfer", "GainHalfCycle", "IntegratorReset", "Multiplier"};
+
+Contact* firstContact(CAMg* cam, bool output)
+{
+    for (const auto& c : cam->GetContacts())
+        if (c->IsOutput() == output)
+            return c.get();
+    return nullptr;
+}
+
+// One chip of a kind at the index's place, made as the editor makes it; the refusal of the editor is
+// thrown as text, the chip made so far removed.
+void makeKindChip(BenchProgram& p, const std::string& kind, int index, int columns)
+{
+    if (kind == "bench") {
+        makeChip(p, index);
+        return;
+    }
+    VEMOViewModel& model = p.view->Model();
+    chip* c = model.CreateChip(0, 5 + kChipPitchX * (index % columns), 10 + kChipPitchY * (index / columns));
+    c->SetChipName(vemo::strFormat("C%02d", index));
+    drawChip(c);
+    if (kind == "cells")
+        return;
+    std::vector<CAMg*> made;
+    const int count = kind == "gaininv" ? 1 : 3 + index % 3;
+    for (int k = 0, tried = 0; int(made.size()) < count && tried < 12; ++tried) {
+        const std::string type = kind == "gaininv" ? "GainInv" : kMixedCams[(index * 3 + tried) % std::size(kMixedCams)];
+        std::string error;
+        CAMg* cam = vemo::MakeCAM(c, p.view->GetGrafUtil(), type, vemo::strFormat("M%d_%d", index, k),
+                                  12 + 16 * int(made.size()), made.size() % 2 ? 35 : 65, {0, -1, -1, -1}, error);
+        if (!cam && isCeilingRefusal(error))
+            throw error;
+        if (cam && !cam->IsPlacedInChip()) {
+            Singleton<CAMManager>::Instance()->DeleteCAM(cam);
+            cam = nullptr;
+        }
+        if (cam) {
+            made.push_back(cam);
+            ++k;
+        }
+    }
+    drawChip(c);
+    // A chain through the CAMs, where the rules let one contact drive the next.
+    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+    Contact* from = contactOf(c->FindCAM("InputCell1"), "Out");
+    for (CAMg* cam : made) {
+        Contact* in = firstContact(cam, false);
+        Contact* out = firstContact(cam, true);
+        if (!in || !out)
+            continue;
+        try {
+            meshes.ConnectContacts(from, in);
+        } catch (const std::string& refusal) {
+            if (isCeilingRefusal(refusal))
+                throw;
+        }
+        from = out;
+    }
+    try {
+        meshes.ConnectContacts(from, contactOf(c->FindCAM("OutputCell1"), "In"));
+    } catch (const std::string& refusal) {
+        if (isCeilingRefusal(refusal))
+            throw;
+    }
+}
+
+// The chips of a kind up to the editor's ceiling (or most of them), as "name<TAB>value" lines.
+int ceilingOf(const std::string& kind, int most)
+{
+    BenchProgram p(true);
+    chip::SetRoutingPause(0);
+    VMMsgBox::SetAutoAnswer([](VMMsgBox& box) {
+        for (int i = 0; i < 4; ++i)
+            if (box.Button(i) && box.Button(i)->text() == "Yes")
+                box.PressButton(VMMsgBox::kButtonIds[i]);
+    });
+    CMainFrame& frame = *p.frame;
+    CVEMODoc& doc = frame.GetDocument();
+    if (!CrashHandler::Instance().Install()) {
+        std::fprintf(stderr, "the crash handler could not be installed\n");
+        return 1;
+    }
+    VEMOViewModel& model = p.view->Model();
+    model.ClearWorkspace();
+    ChipManager& chips = *Singleton<ChipManager>::Instance();
+    const int columns = 40;
+    if (const char* limit = std::getenv("BENCH_ID_LIMIT"))
+        id_table::Global()->SetIdLimit(std::atoi(limit));
+    std::string refusal;
+    try {
+        auto start = Clock::now();
+        // Each chip is a change the editor keeps a recovery copy of (the copy of the last one counts).
+        for (int i = 0; most == 0 || i < most; ++i) {
+            const std::vector<chip*> before = chips.GetChips();
+            try {
+                try {
+                    makeKindChip(p, kind, i, columns);
+                } catch (const std::runtime_error& e) {
+                    if (!isCeilingRefusal(e.what()))
+                        throw;
+                    throw std::string(e.what());
+                }
+            } catch (const std::string& text) {
+                refusal = text;
+                // The chip the refusal left behind goes, with its wires: the design holds whole chips.
+                for (chip* c : chips.GetChips())
+                    if (std::find(before.begin(), before.end(), c) == before.end()) {
+                        // Deleted as the user deletes it: selected, then the Delete command (its
+                        // generator is made last: a refused one is gone already).
+                        p.view->OnCommand(kCmdEditModeReset);
+                        SelectionManager& selection = *Singleton<SelectionManager>::Instance();
+                        selection.ClearSelection();
+                        selection.AddToSelection(c);
+                        p.view->OnCommand(ClipboardManager::kCmdDelete);
+                    }
+                break;
+            }
+            if (i % 50 == 49)
+                QApplication::processEvents();
+        }
+        const double make = since(start);
+        const int n = int(chips.GetChipCount());
+        const int objects = id_table::Global()->GetLiveObjectCount();
+        // What the design holds, as the open must bring it back (the ids of nets emptied by a deletion
+        // are kept for the nets to come, so the objects are not compared).
+        const auto holds = [&] {
+            return vemo::strFormat("%d chips, %d CAMs and cells, %zu wires", int(chips.GetChipCount()),
+                                   Singleton<CAMManager>::Instance()->GetCount(), model.wireList.size());
+        };
+        const std::string made = holds();
+        // The copy of one change more, once the copies of the make are done, kept as the crash handler
+        // keeps it.
+        while (CrashHandler::Instance().RecoveryCopyPending())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        start = Clock::now();
+        doc.SetModifiedFlag(true);
+        while (CrashHandler::Instance().RecoveryCopyPending())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const double kept = since(start);
+        if (!CrashHandler::WriteKeptRecoveryBytes())
+            fail("no recovery copy was kept: " + CrashHandler::Instance().RecoveryRefusal());
+        const std::string path = p.root + "Ceiling.vmo";
+        start = Clock::now();
+        if (!frame.SaveAs(doc, path))
+            fail("the save failed");
+        const double save = since(start);
+        // The recovery copy holds what the save wrote, byte for byte.
+        const auto bytesOf = [](const std::string& file) {
+            QFile f(QString::fromStdString(file));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        if (bytesOf(GetRecoveryFolder() + "Recover.vmo") != bytesOf(path))
+            fail("the recovery copy is not the design as saved");
+        // The text as the reader reads it, counted as it is made.
+        vemo::DesignTextCount count;
+        BuildCircuitPieces(model, [&count](std::vector<std::string>& piece) {
+            for (const std::string& l : piece)
+                count.Add(l);
+        });
+        const size_t bytes = count.bytes, lines = count.Lines();
+        start = Clock::now();
+        if (!frame.OpenDocumentFile(doc, path))
+            fail("the open failed: " + p.view->GetLastLoadReport());
+        p.view->viewport()->repaint();
+        QApplication::processEvents();
+        const double open = since(start);
+        if (holds() != made)
+            fail("the open brought back " + holds() + " of " + made);
+        while (CrashHandler::Instance().RecoveryCopyPending())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        std::printf("chips\t%d\nobjects\t%d\ntext bytes\t%zu\ntext lines\t%zu\nfile bytes\t%lld\n", n, objects, bytes,
+                    lines, static_cast<long long>(QFileInfo(QString::fromStdString(path)).size()));
+        std::printf("make\t%.6f\ncopy kept\t%.6f\nsave\t%.6f\nopen\t%.6f\n", make, kept, save, open);
+        std::printf("refusal\t%s\n", refusal.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s chips: %s\n", kind.c_str(), e.what());
+        return 1;
+    }
+    struct rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak\t%ld\n", usage.ru_maxrss);
+    CrashHandler::Instance().DiscardRecoveryOnCleanExit();
+    std::fflush(stdout);
+    return 0;
 }
 
 // The configuration files go to the bench's folder without their dialogs.
@@ -167,13 +393,6 @@ public:
 private:
     std::string myFolder;
 };
-
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // 1 ms of the design, headless. Kept out of line so that a profiler can count it alone
 // (callgrind --toggle-collect='*simulateOneMillisecond*').
@@ -450,6 +669,131 @@ int openOne(const std::string& path, bool simulate)
     return 0;
 }
 
+// The event loop's longest stop while it runs until the recovery copy of the last change is kept, and how
+// long after the change it was kept: the loop's ticks every millisecond, the change made in one of them.
+struct Stop
+{
+    double longest = 0, kept = 0;
+};
+
+Stop stopAfter(const std::function<void()>& change)
+{
+    Stop stop;
+    Clock::time_point last = Clock::now(), changed = last;
+    bool done = false, made = false;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        // From the tick that makes the change on.
+        if (made)
+            stop.longest = std::max(stop.longest, std::chrono::duration<double>(now - last).count());
+        last = now;
+        if (!made) {
+            made = true;
+            changed = Clock::now();
+            change();
+            return;
+        }
+        if (!CrashHandler::Instance().RecoveryCopyPending() && !done) {
+            done = true;
+            stop.kept = std::chrono::duration<double>(now - changed).count();
+        }
+    });
+    tick.start();
+    // Until the copy is kept, and a little after it.
+    while (!done || since(changed) < stop.kept + 0.2) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (since(changed) > 600)
+            fail("the recovery copy was not kept within 10 minutes");
+    }
+    return stop;
+}
+
+// The stops after three changes of a design opened with the recovery copy, as "name<TAB>value" lines.
+int stopsOf(const std::string& path)
+{
+    BenchProgram p(true);
+    CMainFrame& frame = *p.frame;
+    CVEMODoc& doc = frame.GetDocument();
+    if (!CrashHandler::Instance().Install()) {
+        std::fprintf(stderr, "the crash handler could not be installed\n");
+        return 1;
+    }
+    p.view->Model().ClearWorkspace();
+    try {
+        if (!frame.OpenDocumentFile(doc, path))
+            fail("the open failed: " + p.view->GetLastLoadReport());
+        p.view->viewport()->repaint();
+        // The open's own copy first.
+        while (CrashHandler::Instance().RecoveryCopyPending())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ChipManager& chips = *Singleton<ChipManager>::Instance();
+        chip* first = chips.GetChips().front();
+        CAMg* stage = first->FindCAM("G0_7");
+        if (!stage)
+            fail("no stage G0_7");
+        QWidget* w = p.view->viewport();
+        const auto mouse = [w](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        };
+        // A move: the last stage dragged 40 pixels up and to the left with the mouse, into the free corner.
+        const RECT r = normalized(stage->GetBoundingRect());
+        const QPoint from((r.left + r.right) / 2, (r.top + r.bottom) / 2), to = from + QPoint(-40, -40);
+        const DPoint before = stage->GetOrigin();
+        p.view->OnCommand(kCmdEditModeReset);
+        const Stop move = stopAfter([&] {
+            mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+            mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+            for (int k = 1; k <= 8; ++k)
+                mouse(QEvent::MouseMove, from + QPoint(-5 * k, -5 * k), Qt::NoButton, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        });
+        if (stage->GetOrigin().x == before.x)
+            fail("the stage did not move: " + frame.statusBar()->currentMessage().toStdString());
+        // A parameter change, as the CAM's dialog makes it.
+        const Stop parameter = stopAfter([&] {
+            if (vemo::ChangeCAM(stage, {{"G", 7.5}}) != 1)
+                fail("the gain was not changed");
+            doc.SetModifiedFlag(true);
+        });
+        // A new wire: the chip's second input cell into its second output cell.
+        const Stop wire = stopAfter([&] {
+            Singleton<WireMeshManager>::Instance()->ConnectContacts(contactOf(first->FindCAM("InputCell2"), "Out"),
+                                                                   contactOf(first->FindCAM("OutputCell2"), "In"));
+            doc.SetModifiedFlag(true);
+        });
+        // The kept copy as a crash writes it, against the design saved now: the same text.
+        if (!CrashHandler::WriteKeptRecoveryBytes())
+            fail("the kept copy was not written: " + CrashHandler::Instance().RecoveryRefusal() + " in " + GetRecoveryFolder());
+        const std::string saved = p.root + "Saved.vmo";
+        if (!BuildAndWriteCircuitFile(saved, p.view->Model()))
+            fail("the design was not saved");
+        std::vector<std::string> kept, now;
+        std::string error;
+        if (vemo::readDesignLines(GetRecoveryFolder() + "Recover.vmo", kept, error) != 0 ||
+            vemo::readDesignLines(saved, now, error) != 0)
+            fail("a design was not read again: " + error);
+        if (kept != now)
+            fail("the recovery copy is not the design as it was");
+        std::printf("stop after a move\t%.6f\nstop after a parameter\t%.6f\nstop after a new wire\t%.6f\n",
+                    move.longest, parameter.longest, wire.longest);
+        std::printf("copy kept after a move\t%.6f\ncopy kept after a parameter\t%.6f\ncopy kept after a new "
+                    "wire\t%.6f\n",
+                    move.kept, parameter.kept, wire.kept);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "stops: %s\n", e.what());
+        return 1;
+    } catch (const std::string& refusal) {
+        std::fprintf(stderr, "stops: %s\n", refusal.c_str());
+        return 1;
+    }
+    CrashHandler::Instance().DiscardRecoveryOnCleanExit();
+    std::fflush(stdout);
+    return 0;
+}
+
 std::vector<int> parseSizes(const std::string& text)
 {
     std::vector<int> sizes;
@@ -466,7 +810,9 @@ int main(int argc, char** argv)
 {
     std::vector<int> sizes = {1, 10, 100, 300};
     int repeat = 1, chips = 0;
-    std::string keepAt, openPath;
+    std::string keepAt, openPath, stopsPath, ceilingKind;
+    int most = 0;
+    bool ceilings = false;
     // The program works in a folder of its own: paths are taken whole from the caller's folder.
     auto whole = [](const char* path) {
         return QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath().toStdString();
@@ -478,10 +824,33 @@ int main(int argc, char** argv)
             keepAt = whole(argv[i + 1]);
         if (!std::strcmp(argv[i], "--open"))
             openPath = whole(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--stops"))
+            stopsPath = whole(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--ceiling"))
+            ceilingKind = argv[i + 1];
+        if (!std::strcmp(argv[i], "--most"))
+            most = std::stoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--sizes"))
             sizes = parseSizes(argv[i + 1]);
         if (!std::strcmp(argv[i], "--repeat"))
             repeat = std::max(1, std::stoi(argv[i + 1]));
+    }
+    ceilings = std::find(argv + 1, argv + argc, std::string("--ceilings")) != argv + argc;
+    if (!ceilingKind.empty()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        const int rc = ceilingOf(ceilingKind, most);
+        vemo::runExitSequence();
+        return rc;
+    }
+    if (!stopsPath.empty()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        const int rc = stopsOf(stopsPath);
+        vemo::runExitSequence();
+        return rc;
     }
     if (!openPath.empty()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -523,6 +892,52 @@ int main(int argc, char** argv)
         output = child.readAllStandardOutput();
         return true;
     };
+    if (ceilings) {
+        // Each design in a program of its own: its figures, one column a design.
+        const std::vector<std::pair<std::string, QStringList>> designs = {
+            {"cells", {"--ceiling", "cells"}},     {"gaininv", {"--ceiling", "gaininv"}},
+            {"bench", {"--ceiling", "bench"}},     {"mixed", {"--ceiling", "mixed"}},
+            {"bench 800", {"--ceiling", "bench", "--most", "800"}},
+            {"mixed 600", {"--ceiling", "mixed", "--most", "600"}}};
+        std::vector<std::map<std::string, std::string>> columns;
+        for (const auto& [name, args] : designs) {
+            QByteArray output;
+            if (!run(args, output)) {
+                std::fprintf(stderr, "the %s design failed\n", name.c_str());
+                return 1;
+            }
+            std::map<std::string, std::string> f;
+            std::stringstream out(output.toStdString());
+            std::string key, value;
+            while (std::getline(out, key, '\t') && std::getline(out, value))
+                f[key] = value;
+            columns.push_back(f);
+        }
+        std::printf("%-22s", "design");
+        for (const auto& d : designs)
+            std::printf("%12s", d.first.c_str());
+        std::printf("\n");
+        const auto line = [&](const char* name, const char* key, double scale, const char* format) {
+            std::printf("%-22s", name);
+            for (auto& f : columns)
+                std::printf(format, std::atof(f[key].c_str()) * scale);
+            std::printf("\n");
+        };
+        line("chips", "chips", 1, "%12.0f");
+        line("objects", "objects", 1, "%12.0f");
+        line("text (MB)", "text bytes", 1.0 / (1 << 20), "%12.1f");
+        line("text (M lines)", "text lines", 1e-6, "%12.2f");
+        line("file (MB)", "file bytes", 1.0 / (1 << 20), "%12.1f");
+        line("make (s)", "make", 1, "%12.1f");
+        line("save (s)", "save", 1, "%12.2f");
+        line("open (s)", "open", 1, "%12.2f");
+        line("copy kept after (s)", "copy kept", 1, "%12.2f");
+        line("peak (MB)", "peak", 1.0 / 1024, "%12.0f");
+        for (size_t i = 0; i < designs.size(); ++i)
+            if (!columns[i]["refusal"].empty())
+                std::printf("%s: the next chip: %s\n", designs[i].first.c_str(), columns[i]["refusal"].c_str());
+        return 0;
+    }
     for (int n : sizes)
         for (int r = 0; r < repeat; ++r) {
             QTemporaryDir kept;
@@ -538,6 +953,11 @@ int main(int argc, char** argv)
             }
             // The open's own figures under names of their own.
             output.replace("open\t", "open alone\t");
+            take(n, output);
+            if (!run({"--stops", kept.path() + "/Large.vmo"}, output)) {
+                std::fprintf(stderr, "the stops of the %d-chip design failed\n", n);
+                return 1;
+            }
             take(n, output);
         }
     // Per chip at n over per chip at 10, when both ran.
@@ -583,6 +1003,24 @@ int main(int argc, char** argv)
     row("held after the open", "held", 1.0 / 1024, "%13.2f");
     std::printf("\n");
     row("open alone (ms)", "open alone", 1000.0, "%13.2f");
+    // The window's longest stop after a change, with its recovery copy, and when the copy was kept (the
+    // whole, not per chip).
+    std::printf("\n%-22s", "after a change");
+    for (int n : sizes)
+        std::printf("%13s", "ms");
+    std::printf("\n");
+    const auto absolute = [&](const char* name, const std::string& key) {
+        std::printf("%-22s", name);
+        for (int n : sizes)
+            std::printf("%13.1f", figures[n][key] * 1000.0);
+        std::printf("\n");
+    };
+    absolute("stop: move", "stop after a move");
+    absolute("stop: parameter", "stop after a parameter");
+    absolute("stop: new wire", "stop after a new wire");
+    absolute("copy kept: move", "copy kept after a move");
+    absolute("copy kept: parameter", "copy kept after a parameter");
+    absolute("copy kept: new wire", "copy kept after a new wire");
     row("objects", "objects", 1.0, "%13.1f");
     row("text lines", "text lines", 1.0, "%13.1f");
     row("text KB", "text bytes", 1.0 / 1024, "%13.1f");
