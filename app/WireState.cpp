@@ -23,7 +23,9 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QTimer>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -103,18 +105,19 @@ void WireState::deleteNode(WireNode*& node)
 {
     if (!node)
         return;
-    if (node == snapNode)
-        snapNode = nullptr;
-    if (node == startNode)
-        startNode = nullptr;
-    if (node == endNode)
-        endNode = nullptr;
-    if (node == target)
-        target = nullptr;
-    if (node == start)
-        start = nullptr;
+    // Taken first: node may be one of the members cleared below.
     WireNode* n = node;
     node = nullptr;
+    if (n == snapNode)
+        snapNode = nullptr;
+    if (n == startNode)
+        startNode = nullptr;
+    if (n == endNode)
+        endNode = nullptr;
+    if (n == target)
+        target = nullptr;
+    if (n == start)
+        start = nullptr;
     delete n;
 }
 
@@ -380,13 +383,25 @@ void WireState::OnLButtonUp(unsigned, int x, int y)
     previewShown = false;
     drawing = false;
     const bool complete = start && target && target != start && preview;
+    if (complete) {
+        // The mode's own objects that the wire does not keep go first (the preview, its loose end, a
+        // node that snapped elsewhere): their ids are for the wire to take.
+        releasePreviewEnds();
+        delete std::exchange(preview, nullptr);
+        deleteNode(floatingNode);
+        if (snapNode != target)
+            deleteNode(snapNode);
+    }
     const std::string refusal = complete ? objectLimitRefusal() : std::string();
     if (complete && refusal.empty()) {
         finishWire();
     } else {
+        // The box comes once the mode has ended the wire: its loop may end the mode.
         if (!refusal.empty())
-            VMMsgBox::Show(refusal.c_str(), nullptr, CVEMODoc::kCaption, MB_OK | MB_ICONERROR, false, "");
-        if (myView)
+            QTimer::singleShot(0, QCoreApplication::instance(), [refusal] {
+                VMMsgBox::Show(refusal.c_str(), nullptr, CVEMODoc::kCaption, MB_OK | MB_ICONERROR, false, "");
+            });
+        else if (myView)
             myView->PlaySoundFile("error.wav");
         deleteNode(startNode);
         deleteNode(snapNode);

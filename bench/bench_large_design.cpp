@@ -23,12 +23,14 @@
 //   bench_large_design --ceiling KIND [--most N]  (chips of one kind made as the editor makes them
 //                                                  until it refuses the next, or N of them: cells (a chip
 //                                                  with its input/output cells alone), gaininv (and one
-//                                                  GainInv), bench (this benchmark's chip) or mixed (3 to
-//                                                  5 library CAMs of several kinds in a chain); the
+//                                                  GainInv), bench (this benchmark's chip), comphyst
+//                                                  (four CompHyst) or mixed (3 to 5 library CAMs of
+//                                                  several kinds in a chain, tests/common/DesignKinds.h);
+//                                                  the
 //                                                  design saved, its recovery copy kept and written as a
 //                                                  crash writes it, the saved design opened again; their
 //                                                  figures as "name<TAB>value" lines)
-//   bench_large_design --ceilings                (the table of the four kinds at their ceilings, and of
+//   bench_large_design --ceilings                (the table of the five kinds at their ceilings, and of
 //                                                  800 chips of this benchmark's kind and 600 mixed ones)
 //   bench_large_design --stops PATH              (the design opened with the crash handler's recovery
 //                                                  copy: the window's longest stop after a move of a
@@ -38,6 +40,7 @@
 //                                                  written as a crash writes it, against the design
 //                                                  saved)
 #include "BenchProgram.h"
+#include "DesignKinds.h"
 
 #include "app/CamPlacement.h"
 #include "app/ClipboardManager.h"
@@ -165,8 +168,6 @@ void drawChip(chip* c)
     meshes.ConnectContacts(contactOf(stages.back(), "Out"), contactOf(c->FindCAM("OutputCell1"), "In"));
     // A sine generator on the input pins.
     auto* g = new sProbe(p.view->GetGrafUtil());
-    if (model.refusedPastObjectLimit(g, "the signal generator was not placed"))
-        throw vemo::objectLimitRefusal("the signal generator was not placed");
     g->GetGenerator().SetType(sigGen::kSine);
     g->GetGenerator().frequency = 1000.0 + 10.0 * index;
     g->GetGenerator().amplitude = 0.25;
@@ -175,83 +176,6 @@ void drawChip(chip* c)
         fail(c->GetChipName() + ": the generator does not attach");
     }
     model.AddSignalGenerator(g);
-}
-
-// Whether a text is the editor's refusal at a ceiling of the design.
-bool isCeilingRefusal(const std::string& text)
-{
-    return text.find("would hold more than") != std::string::npos ||
-           text.find("a design file may hold") != std::string::npos;
-}
-
-// The library CAMs of the mixed chips, taken in turn.
-const char* const kMixedCams[] = {"GainInv",    "FILTERBIQUAD",   "SumInv",      "SampleHold",
-                                  "CompHyst",   "FILTERBILINEAR", "RectifierGain", "Differentiator",
-                                  "LutTransfer", "GainHalfCycle", "IntegratorReset", "Multiplier"};
-
-Contact* firstContact(CAMg* cam, bool output)
-{
-    for (const auto& c : cam->GetContacts())
-        if (c->IsOutput() == output)
-            return c.get();
-    return nullptr;
-}
-
-// One chip of a kind at the index's place, made as the editor makes it; the refusal of the editor is
-// thrown as text, the chip made so far removed.
-void makeKindChip(BenchProgram& p, const std::string& kind, int index, int columns)
-{
-    if (kind == "bench") {
-        makeChip(p, index);
-        return;
-    }
-    VEMOViewModel& model = p.view->Model();
-    chip* c = model.CreateChip(0, 5 + kChipPitchX * (index % columns), 10 + kChipPitchY * (index / columns));
-    c->SetChipName(vemo::strFormat("C%02d", index));
-    drawChip(c);
-    if (kind == "cells")
-        return;
-    std::vector<CAMg*> made;
-    const int count = kind == "gaininv" ? 1 : 3 + index % 3;
-    for (int k = 0, tried = 0; int(made.size()) < count && tried < 12; ++tried) {
-        const std::string type = kind == "gaininv" ? "GainInv" : kMixedCams[(index * 3 + tried) % std::size(kMixedCams)];
-        std::string error;
-        CAMg* cam = vemo::MakeCAM(c, p.view->GetGrafUtil(), type, vemo::strFormat("M%d_%d", index, k),
-                                  12 + 16 * int(made.size()), made.size() % 2 ? 35 : 65, {0, -1, -1, -1}, error);
-        if (!cam && isCeilingRefusal(error))
-            throw error;
-        if (cam && !cam->IsPlacedInChip()) {
-            Singleton<CAMManager>::Instance()->DeleteCAM(cam);
-            cam = nullptr;
-        }
-        if (cam) {
-            made.push_back(cam);
-            ++k;
-        }
-    }
-    drawChip(c);
-    // A chain through the CAMs, where the rules let one contact drive the next.
-    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
-    Contact* from = contactOf(c->FindCAM("InputCell1"), "Out");
-    for (CAMg* cam : made) {
-        Contact* in = firstContact(cam, false);
-        Contact* out = firstContact(cam, true);
-        if (!in || !out)
-            continue;
-        try {
-            meshes.ConnectContacts(from, in);
-        } catch (const std::string& refusal) {
-            if (isCeilingRefusal(refusal))
-                throw;
-        }
-        from = out;
-    }
-    try {
-        meshes.ConnectContacts(from, contactOf(c->FindCAM("OutputCell1"), "In"));
-    } catch (const std::string& refusal) {
-        if (isCeilingRefusal(refusal))
-            throw;
-    }
 }
 
 // The chips of a kind up to the editor's ceiling (or most of them), as "name<TAB>value" lines.
@@ -283,13 +207,7 @@ int ceilingOf(const std::string& kind, int most)
         for (int i = 0; most == 0 || i < most; ++i) {
             const std::vector<chip*> before = chips.GetChips();
             try {
-                try {
-                    makeKindChip(p, kind, i, columns);
-                } catch (const std::runtime_error& e) {
-                    if (!isCeilingRefusal(e.what()))
-                        throw;
-                    throw std::string(e.what());
-                }
+                designkinds::makeChip(*p.view, kind, i, columns);
             } catch (const std::string& text) {
                 refusal = text;
                 // The chip the refusal left behind goes, with its wires: the design holds whole chips.
@@ -896,7 +814,8 @@ int main(int argc, char** argv)
         // Each design in a program of its own: its figures, one column a design.
         const std::vector<std::pair<std::string, QStringList>> designs = {
             {"cells", {"--ceiling", "cells"}},     {"gaininv", {"--ceiling", "gaininv"}},
-            {"bench", {"--ceiling", "bench"}},     {"mixed", {"--ceiling", "mixed"}},
+            {"bench", {"--ceiling", "bench"}},     {"comphyst", {"--ceiling", "comphyst"}},
+            {"mixed", {"--ceiling", "mixed"}},
             {"bench 800", {"--ceiling", "bench", "--most", "800"}},
             {"mixed 600", {"--ceiling", "mixed", "--most", "600"}}};
         std::vector<std::map<std::string, std::string>> columns;

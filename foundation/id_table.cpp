@@ -84,9 +84,9 @@ int id_table::NewId()
     const int start = searchStart_ > 100 ? searchStart_ : kFirstId;
     // The highest id the table holds that may be handed out.
     const int top = std::min(int(entries_.size()) - 1, limit_);
-    // Past the limit, the ids below it are searched again only after an object was destroyed.
+    // Past the limit, the ids below it are searched again only after an object was destroyed, until a
+    // search finds none.
     if (!passedLimit_ || freedSincePass_) {
-        freedSincePass_ = false;
         for (int id = start; id <= top; ++id)
             if (!entries_[std::size_t(id)].idTaken) {
                 takeId(id);
@@ -133,6 +133,7 @@ int id_table::NewId()
         }
         // Every id up to the limit belongs to a live object or to a reservation not yet taken.
         passedLimit_ = true;
+        freedSincePass_ = false;
     }
     int past = std::max(limit_ + 1, pastLimit_);
     while (past < int(entries_.size()) && entries_[std::size_t(past)].idTaken)
@@ -163,7 +164,7 @@ int id_table::IdsLeft() const
 bool id_table::HoldsIdsPastLimit() const
 {
     for (std::size_t id = std::size_t(limit_) + 1; id < entries_.size(); ++id)
-        if (entries_[id].idTaken && entries_[id].idLive)
+        if (entries_[id].objectRegistered)
             return true;
     return false;
 }

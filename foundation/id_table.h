@@ -64,7 +64,7 @@ public:
     bool PassedLimit() const { return passedLimit_; }
     // The ids up to the limit that NewId can still hand out (neither live nor reserved).
     int IdsLeft() const;
-    // Whether an object or reservation holds an id past the limit now.
+    // Whether an object holds an id past the limit now (a reservation no object took is none).
     bool HoldsIdsPastLimit() const;
     // When no fresh id is left below the limit, the next id handed out is this one, which
     // NewIdMappedFrom reserved (taken and live, with no object): the object made next takes it, and
