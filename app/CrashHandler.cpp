@@ -462,6 +462,7 @@ public:
         vemo::StoreResult made = vemo::StoreResult::None;
         std::string reason, stored;
         vemo::DesignTextCount count;
+        vemo::DesignTextMark at; // the text the editor had let in at the fork
     };
     using Done = std::function<void(Result&)>;
 
@@ -489,6 +490,7 @@ public:
         ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
         myChild = child;
         myFd = fds[0];
+        myMark = vemo::designTextMark();
         myDone = std::move(done);
         myReceived.clear();
         myNotifier = new QSocketNotifier(myFd, QSocketNotifier::Read, QCoreApplication::instance());
@@ -572,6 +574,7 @@ private:
         if (h.magic != CopyHeader::kMagic || sizeof h + h.reasonLength + h.storedLength != myReceived.size())
             return false;
         r.made = vemo::StoreResult(h.result);
+        r.at = myMark;
         r.count.bytes = h.bytes;
         r.count.lines = h.lines;
         r.count.run = h.run;
@@ -584,6 +587,7 @@ private:
 
     pid_t myChild = -1;
     int myFd = -1;
+    vemo::DesignTextMark myMark;
     std::string myReceived;
     Done myDone;
     QPointer<QSocketNotifier> myNotifier;
@@ -628,7 +632,7 @@ bool CrashHandler::startRecoveryCopy()
         myCopy = std::make_unique<RecoveryCopy>();
     return myCopy->Start(myRecoveryLimits, [this](RecoveryCopy::Result& r) {
         if (r.made != vemo::StoreResult::None && r.made != vemo::StoreResult::NotCompressed)
-            vemo::noteDesignText(r.count);
+            vemo::noteDesignText(r.count, r.at);
         keepRecoveryBytes(r.made, r.stored, r.reason);
         vemo::tellDesignNearCeiling();
         if (std::exchange(myCopyAgain, false) && !myUpdatePending) {
@@ -681,13 +685,14 @@ bool CrashHandler::UpdateRecoveryBytes()
     std::string stored, reason;
     vemo::StoreResult made;
     vemo::DesignTextCount count;
+    const vemo::DesignTextMark at = vemo::designTextMark();
     try {
         made = activeDesignStored(stored, myRecoveryLimits, reason, &count);
     } catch (...) {
         return false;
     }
     if (made != vemo::StoreResult::None && made != vemo::StoreResult::NotCompressed)
-        vemo::noteDesignText(count);
+        vemo::noteDesignText(count, at);
     return keepRecoveryBytes(made, stored, reason);
 }
 

@@ -4,16 +4,33 @@
 #include "foundation/core/StrFormat.h"
 #include "foundation/id_table.h"
 
-#include <optional>
+#include <algorithm>
 
 namespace vemo {
 
 namespace {
 
-std::optional<DesignTextCount>& measured()
+// The text measured, the mark it was measured at, and what was let in since the program started.
+struct TextWatch
 {
-    static std::optional<DesignTextCount> count;
-    return count;
+    DesignTextCount measured;
+    DesignTextMark at, letIn;
+};
+
+TextWatch& watch()
+{
+    static TextWatch w;
+    return w;
+}
+
+// The design's text now, as far as it is known: the measure and what came in since.
+DesignTextCount estimated()
+{
+    const TextWatch& w = watch();
+    DesignTextCount now = w.measured;
+    now.bytes += w.letIn.bytes - w.at.bytes;
+    now.lines += w.letIn.lines - w.at.lines;
+    return now;
 }
 
 // Whether a part is at least 90 % of the whole.
@@ -29,28 +46,37 @@ bool objectsPastLimit()
     return id_table::Global()->HoldsIdsPastLimit();
 }
 
-void noteDesignText(const DesignTextCount& count)
+DesignTextMark designTextMark()
 {
-    measured() = count;
+    return watch().letIn;
 }
 
-void forgetDesignText()
+void noteDesignText(const DesignTextCount& count, const DesignTextMark& at)
 {
-    measured().reset();
+    watch().measured = count;
+    watch().at = at;
+}
+
+void noteEmptyDesignText()
+{
+    noteDesignText(DesignTextCount(), designTextMark());
 }
 
 std::string designTextRefusal(const std::vector<std::string>& added, const std::string& outcome)
 {
-    if (!measured())
-        return std::string();
     DesignTextCount more;
     for (const std::string& l : added)
         more.Add(l);
-    DesignTextCount sum = *measured();
+    DesignTextCount sum = estimated();
     sum.bytes += more.bytes;
     sum.lines += more.Lines();
     sum.longest = std::max(sum.longest, std::max(more.longest, more.run));
-    return sum.Over(DesignTextLimits(), outcome);
+    std::string refusal = sum.Over(DesignTextLimits(), outcome);
+    if (refusal.empty()) {
+        watch().letIn.bytes += more.bytes;
+        watch().letIn.lines += more.Lines();
+    }
+    return refusal;
 }
 
 std::string designNearCeilingText()
@@ -60,14 +86,13 @@ std::string designNearCeilingText()
     const size_t most = size_t(ids.GetIdLimit() - id_table::kFirstId + 1);
     if (near(objects, most))
         return strFormat("The design holds %zu of the %zu objects a design may hold.", objects, most);
-    if (const std::optional<DesignTextCount>& text = measured()) {
-        if (near(text->bytes, kMaxInflatedDesignBytes))
-            return strFormat("The design's text is %zu MB of the %zu MB a design file may hold.", text->bytes >> 20,
-                             kMaxInflatedDesignBytes >> 20);
-        if (near(text->Lines(), kMaxDesignLines))
-            return strFormat("The design's text is %zu lines of the %zu lines a design file may hold.",
-                             text->Lines(), kMaxDesignLines);
-    }
+    const DesignTextCount text = estimated();
+    if (near(text.bytes, kMaxInflatedDesignBytes))
+        return strFormat("The design's text is %zu MB of the %zu MB a design file may hold.", text.bytes >> 20,
+                         kMaxInflatedDesignBytes >> 20);
+    if (near(text.Lines(), kMaxDesignLines))
+        return strFormat("The design's text is %zu lines of the %zu lines a design file may hold.", text.Lines(),
+                         kMaxDesignLines);
     return std::string();
 }
 

@@ -11,11 +11,18 @@ namespace vemo {
 
 // Whether an object made since took an id past the limit (an insert that passed it).
 bool objectsPastLimit();
-// The design's text as the recovery copy last measured it; forgotten when the workspace is cleared.
-void noteDesignText(const DesignTextCount& count);
-void forgetDesignText();
+// The text the editor let in so far (it grows with every insert and paste it lets in, deletions aside).
+struct DesignTextMark
+{
+    size_t bytes = 0, lines = 0;
+};
+DesignTextMark designTextMark();
+// The design's text as measured when the mark was taken (a load, the recovery copy): what the editor
+// let in since is counted on top of it. A cleared workspace holds no text.
+void noteDesignText(const DesignTextCount& count, const DesignTextMark& at);
+void noteEmptyDesignText();
 // Why the design's text with the lines added would pass a limit of a design file (naming it, ending
-// with the outcome); empty when it keeps within them, or when the design's text was not measured.
+// with the outcome); empty when it keeps within them, and then the lines are counted as let in.
 std::string designTextRefusal(const std::vector<std::string>& added, const std::string& outcome);
 // Shows in the status bar how much of a ceiling the design holds once it holds 90 % of one.
 void tellDesignNearCeiling();

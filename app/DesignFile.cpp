@@ -1,5 +1,6 @@
 #include "app/DesignFile.h"
 
+#include "app/DesignCeiling.h"
 #include "app/VEMOViewModel.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
@@ -881,5 +882,14 @@ std::string LoadCircuitFile(VEMOViewModel& view, GrafUtil* grafUtil, const std::
         return wrap(notCompatible(path) + "\\par\n" + escaped(error));
     if (rc != 0)
         return wrap(notCompatible(path));
-    return loadLines(view, grafUtil, path, lines, &lines, wireList, limits);
+    // What the design's text is, for the editor to count what comes in on top of it.
+    vemo::DesignTextCount text;
+    text.lines = lines.size();
+    for (const std::string& l : lines)
+        text.bytes += l.size();
+    const vemo::DesignTextMark at = vemo::designTextMark();
+    std::string report = loadLines(view, grafUtil, path, lines, &lines, wireList, limits);
+    if (report.empty())
+        vemo::noteDesignText(text, at);
+    return report;
 }

@@ -117,7 +117,7 @@ void VEMOViewModel::NewDesign()
 
 void VEMOViewModel::ClearWorkspace()
 {
-    vemo::forgetDesignText();
+    vemo::noteEmptyDesignText();
     // Once the design ended, the view holds nothing of it.
     if (!vemo::Design::IfExists()) {
         deleteInstruments();

@@ -63,6 +63,8 @@ id_table::~id_table()
 void id_table::takeId(int id)
 {
     id_table_entry& e = entries_[std::size_t(id)];
+    if (!e.idTaken && id >= kFirstId && id <= kMaxId)
+        --untaken_;
     e.idTaken = true;
     e.idLive = true;
     e.objectRegistered = false;
@@ -72,6 +74,7 @@ void id_table::takeId(int id)
 void id_table::grow(int lastId)
 {
     if (lastId + 1 > int(entries_.size())) {
+        untaken_ += std::max(0, std::min(lastId, kMaxId) + 1 - int(entries_.size()));
         entries_.resize(std::size_t(lastId) + 1);
         objects_.resize(std::size_t(lastId) + 1, nullptr);
     }
@@ -87,7 +90,7 @@ int id_table::NewId()
     // Past the limit, the ids below it are searched again only after an object was destroyed, until a
     // search finds none.
     if (!passedLimit_ || freedSincePass_) {
-        for (int id = start; id <= top; ++id)
+        for (int id = start; untaken_ > 0 && id <= top; ++id)
             if (!entries_[std::size_t(id)].idTaken) {
                 takeId(id);
                 return id;
@@ -101,14 +104,23 @@ int id_table::NewId()
         // Every id up to the limit was handed out since the last trim: first any id never taken below
         // the search start, then the id of an object destroyed since (its stale mappings dropped), then
         // an id a load reserved for an object that took an id of its own.
-        for (int id = kFirstId; id < start && id <= top; ++id)
+        for (int id = kFirstId; untaken_ > 0 && id < start && id <= top; ++id)
             if (!entries_[std::size_t(id)].idTaken) {
                 takeId(id);
                 return id;
             }
-        for (int id = kFirstId; id <= top; ++id) {
+        // The ids of destroyed objects, lowest first: gathered once the ids ran out, then kept as objects go.
+        if (!freedKept_) {
+            freedKept_ = true;
+            for (int id = kFirstId; id < int(entries_.size()); ++id)
+                if (entries_[std::size_t(id)].idTaken && !entries_[std::size_t(id)].idLive)
+                    freed_.push(id);
+        }
+        while (!freed_.empty()) {
+            const int id = freed_.top();
+            freed_.pop();
             const id_table_entry& e = entries_[std::size_t(id)];
-            if (e.idTaken && !e.idLive && !e.objectRegistered) {
+            if (id <= top && e.idTaken && !e.idLive && !e.objectRegistered) {
                 if (standing_)
                     standing_->Forget(id);
                 if (loadTime_)
@@ -147,6 +159,12 @@ int id_table::NewId()
 void id_table::SetIdLimit(int maxId)
 {
     limit_ = std::clamp(maxId, kFirstId, kMaxId);
+}
+
+void id_table::forgetFreed()
+{
+    freed_ = {};
+    freedKept_ = false;
 }
 
 int id_table::IdsLeft() const
@@ -213,6 +231,8 @@ void id_table::Unregister(Drawable* object)
     e.object = nullptr;
     --liveCount_;
     freedSincePass_ = true;
+    if (freedKept_)
+        freed_.push(id);
 }
 
 id_cross_ref_table& id_table::currentTableForWrite()
@@ -309,6 +329,8 @@ int id_table::TrimIdTable()
     int id = int(entries_.size()) - 1;
     while (id > kFirstId && !entries_[std::size_t(id)].objectRegistered) {
         id_table_entry& e = entries_[std::size_t(id)];
+        if (e.idTaken && id <= kMaxId)
+            ++untaken_;
         e.idTaken = false;
         e.idLive = false;
         e.objectRegistered = false;
@@ -318,6 +340,7 @@ int id_table::TrimIdTable()
     searchStart_ = id < kFirstId ? kFirstId : id;
     passedLimit_ = false;
     pastLimit_ = 0;
+    forgetFreed();
     delete standing_;
     standing_ = nullptr;
     delete loadTime_;
@@ -378,6 +401,8 @@ bool id_table::ResetForTesting()
         return false;
     entries_.assign(kInitialEntries, id_table_entry());
     objects_.assign(kInitialEntries, nullptr);
+    untaken_ = kInitialEntries - kFirstId;
+    forgetFreed();
     delete standing_;
     standing_ = nullptr;
     delete loadTime_;

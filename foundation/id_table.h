@@ -1,6 +1,8 @@
 #pragma once
 // The object-id registry: hands out the ids of design objects, finds the live object behind an id and,
 // while a design is loaded or pasted, maps the ids written in the data to the ids of the new objects.
+#include <functional>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,7 @@ public:
 private:
     void takeId(int id);
     void grow(int lastId);
+    void forgetFreed();
     id_cross_ref_table& currentTableForWrite();
 
     std::vector<id_table_entry> entries_;
@@ -121,6 +124,10 @@ private:
     int pastLimit_ = 0;           // where the search for an id past the limit resumes
     int reservedNext_ = 0;        // HandOutReservedIdNext's id, 0 for none
     bool freedSincePass_ = false; // an object was destroyed since the ids were searched
+    int untaken_ = kInitialEntries - kFirstId; // ids kFirstId to kMaxId never taken since a trim
+    // Once the ids ran out: the ids of destroyed objects, lowest first (some taken again since).
+    std::priority_queue<int, std::vector<int>, std::greater<int>> freed_;
+    bool freedKept_ = false;
     bool loading_ = false;
     int liveCount_ = 0;
     int completionGuard_ = 0;

@@ -3,6 +3,7 @@
 // or paste that would pass the text a design file holds is refused naming that limit; and the README's
 // table of the most chips of each kind is what chips of those kinds take.
 #include "DesignKinds.h"
+#include "IdFiller.h"
 #include "TestFolders.h"
 #include "WalkSupport.h"
 
@@ -30,25 +31,6 @@
 using namespace walk;
 
 namespace {
-
-// Objects that hold ids, so that the design has only so many left.
-class IdFiller
-{
-public:
-    void LeaveIds(int left)
-    {
-        id_table& ids = *id_table::Global();
-        for (int more = ids.IdsLeft() - left; more > 0; --more)
-            myFillers.push_back(std::make_unique<Drawable>());
-        for (int fewer = left - ids.IdsLeft(); fewer > 0 && !myFillers.empty(); --fewer)
-            myFillers.pop_back();
-        ASSERT_EQ(ids.IdsLeft(), left);
-    }
-    void Clear() { myFillers.clear(); }
-
-private:
-    std::vector<std::unique_ptr<Drawable>> myFillers;
-};
 
 std::string limitMessage(const std::string& outcome)
 {
@@ -266,7 +248,7 @@ protected:
     }
     void TearDown() override
     {
-        vemo::forgetDesignText();
+        vemo::noteEmptyDesignText();
         ViewFixture::TearDown();
     }
 
@@ -384,7 +366,7 @@ TEST_F(CeilingTest, AnInsertOrPasteThatWouldPassTheTextOfADesignFileIsRefused)
             measured.lines = vemo::kMaxDesignLines - (now.Lines() / 2);
         else
             measured.bytes = vemo::kMaxInflatedDesignBytes - now.bytes / 2;
-        vemo::noteDesignText(measured);
+        vemo::noteDesignText(measured, vemo::designTextMark());
         std::string refusal;
         try {
             view->InsertChip(0, false);
@@ -400,7 +382,7 @@ TEST_F(CeilingTest, AnInsertOrPasteThatWouldPassTheTextOfADesignFileIsRefused)
         EXPECT_EQ(chips().size(), 1u);
         EXPECT_EQ(id_table::Global()->GetLiveObjectCount(), live);
     }
-    vemo::noteDesignText(now);
+    vemo::noteDesignText(now, vemo::designTextMark());
     EXPECT_NO_THROW(view->InsertChip(0, false));
     EXPECT_EQ(chips().size(), 2u);
 }
