@@ -443,7 +443,7 @@ std::string WireState::objectLimitRefusal() const
         }
     if (needed == 1)
         ++needed;
-    return ids.IdsLeft() < needed ? vemo::objectLimitRefusal("the wire was not made") : std::string();
+    return ids.IdsLeftAtLeast(needed) ? std::string() : vemo::objectLimitRefusal("the wire was not made");
 }
 
 void WireState::finishWire()

@@ -32,6 +32,11 @@
 //                                                  figures as "name<TAB>value" lines)
 //   bench_large_design --ceilings                (the table of the five kinds at their ceilings, and of
 //                                                  800 chips of this benchmark's kind and 600 mixed ones)
+//   bench_large_design --copy PATH               (the design opened, Select All and Copy by the
+//                                                  view's commands, File > New, its chip deleted, Paste:
+//                                                  the time of the copy and of the paste, the
+//                                                  clipboard's bytes, and the design pasted against the
+//                                                  one copied)
 //   bench_large_design --stops PATH              (the design opened with the crash handler's recovery
 //                                                  copy: the window's longest stop after a move of a
 //                                                  CAM by the mouse, a parameter change and a new wire,
@@ -43,6 +48,7 @@
 #include "DesignKinds.h"
 
 #include "app/CamPlacement.h"
+#include "app/ClipboardFormat.h"
 #include "app/ClipboardManager.h"
 #include "app/CommandIds.h"
 #include "app/ConfigOutputCommands.h"
@@ -53,6 +59,7 @@
 #include "app/VEMODoc.h"
 #include "app/VEMOView.h"
 #include "app/VEMOViewModel.h"
+#include "app/WireState.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
 #include "cam/Contact.h"
@@ -74,6 +81,8 @@
 #include "wiring/WiringOperations.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -587,6 +596,66 @@ int openOne(const std::string& path, bool simulate)
     return 0;
 }
 
+// A copy of the whole design pasted into a new one, as "name<TAB>value" lines.
+int copyOf(const std::string& path)
+{
+    BenchProgram p(true);
+    CMainFrame& frame = *p.frame;
+    CVEMODoc& doc = frame.GetDocument();
+    VMMsgBox::SetAutoAnswer([](VMMsgBox& box) {
+        for (int i = 0; i < 4; ++i)
+            if (box.Button(i) && box.Button(i)->text() == "Yes")
+                box.PressButton(VMMsgBox::kButtonIds[i]);
+    });
+    p.view->Model().ClearWorkspace();
+    try {
+        if (!frame.OpenDocumentFile(doc, path))
+            fail("the open failed: " + p.view->GetLastLoadReport());
+        p.view->viewport()->repaint();
+        QApplication::processEvents();
+        const auto holds = [&] {
+            return vemo::strFormat("%d chips, %d CAMs and cells, %zu wires",
+                                   Singleton<ChipManager>::Instance()->GetChipCount(),
+                                   Singleton<CAMManager>::Instance()->GetCount(), p.view->Model().wireList.size());
+        };
+        const std::string copied = holds();
+        p.view->OnCommand(kCmdEditModeReset);
+        p.view->OnCommand(kCmdSelectAll);
+        auto start = Clock::now();
+        p.view->OnCommand(ClipboardManager::kCmdCopy);
+        QApplication::processEvents();
+        const double copy = since(start);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        const qsizetype bytes = data ? data->data(vemo::clip::kMimeType).size() : 0;
+        if (bytes == 0)
+            fail("nothing was copied: " + frame.statusBar()->currentMessage().toStdString());
+        if (!frame.FileNew(doc))
+            fail("File New failed");
+        p.view->Model().ClearWorkspace();
+        p.view->viewport()->repaint();
+        QApplication::processEvents();
+        // The edit mode's drop keeps a group within the sheet's 100 units, which the benchmark's chips
+        // lie past: the paste places the group at once, as it does where no edit mode takes it.
+        p.view->SetViewState(new WireState(p.view));
+        start = Clock::now();
+        if (!Singleton<ClipboardManager>::Instance()->Paste(POINT{-1, -1}))
+            fail("the paste failed: " + frame.statusBar()->currentMessage().toStdString());
+        QApplication::processEvents();
+        const double paste = since(start);
+        if (Singleton<ClipboardManager>::Instance()->IsPasting())
+            fail("the pasted design was not dropped: " + frame.statusBar()->currentMessage().toStdString());
+        if (holds() != copied)
+            fail("the paste brought " + holds() + " of " + copied);
+        std::printf("copy\t%.6f\nclipboard bytes\t%lld\npaste\t%.6f\npasted\t%s\n", copy,
+                    static_cast<long long>(bytes), paste, holds().c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "copy: %s\n", e.what());
+        return 1;
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 // The event loop's longest stop while it runs until the recovery copy of the last change is kept, and how
 // long after the change it was kept: the loop's ticks every millisecond, the change made in one of them.
 struct Stop
@@ -728,7 +797,7 @@ int main(int argc, char** argv)
 {
     std::vector<int> sizes = {1, 10, 100, 300};
     int repeat = 1, chips = 0;
-    std::string keepAt, openPath, stopsPath, ceilingKind;
+    std::string keepAt, openPath, stopsPath, ceilingKind, copyPath;
     int most = 0;
     bool ceilings = false;
     // The program works in a folder of its own: paths are taken whole from the caller's folder.
@@ -746,6 +815,8 @@ int main(int argc, char** argv)
             stopsPath = whole(argv[i + 1]);
         if (!std::strcmp(argv[i], "--ceiling"))
             ceilingKind = argv[i + 1];
+        if (!std::strcmp(argv[i], "--copy"))
+            copyPath = whole(argv[i + 1]);
         if (!std::strcmp(argv[i], "--most"))
             most = std::stoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--sizes"))
@@ -754,22 +825,21 @@ int main(int argc, char** argv)
             repeat = std::max(1, std::stoi(argv[i + 1]));
     }
     ceilings = std::find(argv + 1, argv + argc, std::string("--ceilings")) != argv + argc;
-    if (!ceilingKind.empty()) {
+    // One design's run in this program, offscreen.
+    const auto alone = [&argc, &argv](const std::function<int()>& body) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
-        const int rc = ceilingOf(ceilingKind, most);
+        const int rc = body();
         vemo::runExitSequence();
         return rc;
-    }
-    if (!stopsPath.empty()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QApplication app(argc, argv);
-        std::setlocale(LC_NUMERIC, "C");
-        const int rc = stopsOf(stopsPath);
-        vemo::runExitSequence();
-        return rc;
-    }
+    };
+    if (!ceilingKind.empty())
+        return alone([&] { return ceilingOf(ceilingKind, most); });
+    if (!copyPath.empty())
+        return alone([&] { return copyOf(copyPath); });
+    if (!stopsPath.empty())
+        return alone([&] { return stopsOf(stopsPath); });
     if (!openPath.empty()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);

@@ -179,6 +179,13 @@ int id_table::IdsLeft() const
     return left;
 }
 
+bool id_table::IdsLeftAtLeast(int n) const
+{
+    // The ids the table has not grown to, and those never taken since a trim, come first.
+    const int fresh = limit_ - std::min(int(entries_.size()) - 1, limit_) + (limit_ == kMaxId ? untaken_ : 0);
+    return fresh >= n || IdsLeft() >= n;
+}
+
 bool id_table::HoldsIdsPastLimit() const
 {
     for (std::size_t id = std::size_t(limit_) + 1; id < entries_.size(); ++id)

@@ -66,6 +66,8 @@ public:
     bool PassedLimit() const { return passedLimit_; }
     // The ids up to the limit that NewId can still hand out (neither live nor reserved).
     int IdsLeft() const;
+    // IdsLeft() >= n, counted only as far as needed.
+    bool IdsLeftAtLeast(int n) const;
     // Whether an object holds an id past the limit now (a reservation no object took is none).
     bool HoldsIdsPastLimit() const;
     // When no fresh id is left below the limit, the next id handed out is this one, which

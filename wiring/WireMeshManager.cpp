@@ -982,7 +982,7 @@ bool WireMeshManager::ConnectContacts(Contact* a, Contact* b)
     }
     if (needed == 1)
         ++needed;
-    if (id_table::Global()->IdsLeft() < needed)
+    if (!id_table::Global()->IdsLeftAtLeast(needed))
         throw vemo::objectLimitRefusal("the wire was not made");
 
     vemo::SheetHost* view = &vemo::sheetHost();

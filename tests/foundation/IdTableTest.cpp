@@ -130,6 +130,8 @@ TEST_F(IdTable, PastTheLimitEveryFreedIdIsTakenBeforeAnotherPastIt)
     // Three freed below the limit: the next three take them, the fourth goes past it.
     objs.erase(objs.begin() + 2, objs.begin() + 5);
     EXPECT_EQ(t.IdsLeft(), 3);
+    EXPECT_TRUE(t.IdsLeftAtLeast(3));
+    EXPECT_FALSE(t.IdsLeftAtLeast(4));
     for (int i = 0; i < 3; ++i) {
         objs.push_back(std::make_unique<Drawable>());
         EXPECT_LE(objs.back()->GetId(), 20) << i;
