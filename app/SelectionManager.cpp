@@ -29,6 +29,7 @@
 #include "foundation/core/StrFormat.h"
 #include "platform/BCMenu.h"
 #include "simulation/instruments/sProbe.h"
+#include "wiring/WiringOperations.h"
 #include "simulation/oProbe.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"

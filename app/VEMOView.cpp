@@ -326,7 +326,13 @@ void CVEMOView::placeNewDesignChips()
 chip* CVEMOView::CreateChip(int type, double x, double y)
 {
     setUpdatesEnabled(false);
-    chip* c = model.CreateChip(type, x, y);
+    chip* c = nullptr;
+    try {
+        c = model.CreateChip(type, x, y);
+    } catch (...) {
+        setUpdatesEnabled(true);
+        throw;
+    }
     c->Draw();
     CAMManager& cams = *Singleton<CAMManager>::Instance();
     for (auto it = cams.Begin(); it != cams.End(); ++it)
@@ -339,7 +345,13 @@ chip* CVEMOView::CreateChip(int type, double x, double y)
 chip* CVEMOView::InsertChip(int type, bool byMouse)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    chip* c = CreateChip(type, -200.0, -200.0);
+    chip* c = nullptr;
+    try {
+        c = CreateChip(type, -200.0, -200.0);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
     try {
         if (byMouse) {
             auto* mode = dynamic_cast<EditState*>(currentState.get());
@@ -896,6 +908,8 @@ void CVEMOView::CreateGeneratorOnMouse()
     auto* mode = new EditState(this);
     SetViewState(mode);
     auto* generator = new sProbe(grafUtil.get());
+    if (model.refusedPastObjectLimit(generator, "the signal generator was not placed"))
+        return;
     model.placingGenerator = generator;
     mode->SetNewGenerator(generator);
     generator->BeginDragImage(-10, -10);

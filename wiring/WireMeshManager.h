@@ -87,6 +87,8 @@ public:
     static Drawable* ResolveObject(int id);
 
     // Changes
+    // A new routed wire between the contacts, joining their nets; the refusal thrown as text (one that
+    // the connectivity rules refuse, or that would pass the object limit).
     bool ConnectContacts(Contact* a, Contact* b);
     int CreateMesh(bool loading);
     int AddToMesh(int id, int i);
