@@ -1,6 +1,7 @@
 #include "app/ClipboardManager.h"
 
 #include "app/ClipboardFormat.h"
+#include "app/DesignCeiling.h"
 #include "app/DesignFile.h"
 #include "app/EditState.h"
 #include "app/SelectionManager.h"
@@ -19,7 +20,9 @@
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/NameNumber.h"
+#include "foundation/core/RecordScan.h"
 #include "foundation/core/StrFormat.h"
+#include "foundation/core/TextLines.h"
 #include "foundation/core/VersionString.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/ContactTypes.h"
@@ -253,7 +256,15 @@ bool ClipboardManager::copy(const std::vector<Drawable*>& objects)
     std::vector<std::string> lines;
     BuildSelectionLines(copied, lines);
     std::string block;
-    if (!vemo::clip::EncodeBlock(vemo::clip::JoinLines(lines), block)) {
+    const std::string text = vemo::clip::JoinLines(lines);
+    lines = {};
+    if (text.size() > vemo::clip::kMaxTextLength) {
+        status(vemo::strFormat("Copy error - the selection's clipboard text would be %zu bytes, more than the %zu "
+                               "bytes the clipboard data may hold.",
+                               text.size(), vemo::clip::kMaxTextLength));
+        return false;
+    }
+    if (!vemo::clip::EncodeBlock(text, block)) {
         status("Copy error - unable to copy objects to clipboard.");
         return false;
     }
@@ -269,13 +280,11 @@ bool ClipboardManager::copy(const std::vector<Drawable*>& objects)
             origin = POINT{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2};
         if (ViewState* mode = v->GetViewState())
             mode->SetCopyOrigin(gu->DeviceToLogical(origin.x, origin.y, true));
-        // The picture of the selection: the sheet under its bounds.
-        const QRect area = QRect(QPoint(bounds.left, bounds.top), QPoint(bounds.right, bounds.bottom))
-                               .intersected(v->viewport()->rect());
-        if (!area.isEmpty()) {
-            v->viewport()->repaint();
-            data->setImageData(v->viewport()->grab(area).toImage());
-        }
+        // The picture of the copied objects, drawn as the drag image is: whole, also where the window
+        // does not show them, with nothing else of the sheet.
+        const QImage picture = Singleton<SelectionManager>::Instance()->RenderBitmap(objects);
+        if (!picture.isNull())
+            data->setImageData(picture);
     }
     QGuiApplication::clipboard()->setMimeData(data);
     return true;
@@ -405,7 +414,10 @@ bool ClipboardManager::PasteLines(const std::vector<std::string>& lines, POINT p
         point = POINT{client.width() / 2, client.height() / 2};
     }
     std::vector<Drawable*> objects;
-    std::string error = ParseObjects(lines, objects);
+    // Text the design file could not hold is not pasted.
+    std::string error = vemo::designTextRefusal(lines, "nothing was pasted");
+    if (error.empty())
+        error = ParseObjects(lines, objects);
     if (!error.empty()) {
         beep();
         status(error);
@@ -522,7 +534,8 @@ std::string namedRecords(const char* kind, const std::vector<int>& ends)
 
 // What of the text could not be read, "" when every record that ends gave its object.
 std::string leftOut(const RecordEnds& ends, const std::vector<std::pair<int, int>>& camsRead,
-                    const std::vector<std::pair<int, int>>& chipsRead, size_t meshesRead, size_t wiresRead)
+                    const std::vector<std::pair<int, int>>& chipsRead, size_t meshesRead, size_t wiresRead,
+                    int nodesDropped)
 {
     std::vector<std::string> parts;
     if (const std::vector<int> cams = unread(ends.cams, camsRead); !cams.empty())
@@ -535,6 +548,8 @@ std::string leftOut(const RecordEnds& ends, const std::vector<std::pair<int, int
     else if (ends.wires.size() > wiresRead)
         parts.push_back(vemo::strFormat("%d of the %d wires", int(ends.wires.size() - wiresRead),
                                         int(ends.wires.size())));
+    else if (nodesDropped > 0)
+        parts.push_back(vemo::strFormat("%d wire node record%s", nodesDropped, nodesDropped == 1 ? "" : "s"));
     if (const std::vector<int> chips = unread(ends.chips, chipsRead); !chips.empty())
         parts.push_back(namedRecords("chip", chips));
     std::string text;
@@ -545,10 +560,12 @@ std::string leftOut(const RecordEnds& ends, const std::vector<std::pair<int, int
 
 } // namespace
 
-std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines,
+std::string ClipboardManager::ParseObjects(const std::vector<std::string>& pieces,
                                            std::vector<Drawable*>& objects)
 {
     objects.clear();
+    // Every reader takes lines as the design file's reader cuts them: one line each, with its newline.
+    const std::vector<std::string> lines = vemo::LinesOfPieces(pieces);
     const std::string version = FindVersionInLines(lines);
     if (version.empty())
         return kNoPasteObjects;
@@ -574,16 +591,21 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
         const int before = pos;
         CAMg* cam = GetNextCAMaFromStringArray(lines, pos);
         if (!cam) {
-            const int cut = kw::FindUnendedCamRecord(lines, pos);
-            if (cut < 0)
+            const kw::RecordSpan cut = kw::FindDamagedRecord(lines, pos, kw::RecordKind::Cam);
+            if (!cut.Found())
                 break;
             for (Drawable* d : objects)
                 deleteDrawable(d);
             objects.clear();
             Drawable::FinishPaste();
-            return vemo::strFormat("Paste Error - the CAM record that starts at line %d of the clipboard text "
-                                   "never ends.",
-                                   cut + 1);
+            if (cut.form == kw::RecordSpan::Form::NoStart)
+                return vemo::strFormat(
+                    "Paste Error - the CAM record at line %d of the clipboard text has no %s line.",
+                    cut.start + 1, kw::Keyword(kw::MODULE).c_str());
+            return vemo::strFormat(
+                "Paste Error - the CAM record that starts at line %d of the clipboard text "
+                "never ends.",
+                cut.start + 1);
         }
         if (cam->myDefinitionLoaded != 0) {
             const std::string errors = cam->GetAndClearLoadErrors();
@@ -593,9 +615,10 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
                 deleteDrawable(d);
             objects.clear();
             Drawable::FinishPaste();
-            return vemo::strFormat("Paste Error - the CAM record that starts at line %d: %s (see \"paste.err\" for "
-                                   "furter details)",
-                                   kw::FindRecordLine(lines, before, kw::MODULE) + 1, errors.c_str());
+            return vemo::strFormat(
+                "Paste Error - the CAM record that starts at line %d: %s (see \"paste.err\" for "
+                "furter details)",
+                kw::FindRecord(lines, before, kw::RecordKind::Cam).start + 1, errors.c_str());
         }
         if (gu)
             cam->SetGrafUtil(gu);
@@ -620,10 +643,17 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
         }
     const size_t wiresRead = host->wireList.size() - wiresBefore;
     std::string damagedChip;
-    // A chip record that never ends would be left out without a word.
-    if (const int unended = kw::FindUnendedChipRecord(lines, pos); unended >= 0)
-        damagedChip = vemo::strFormat("the chip record that starts at line %d and has no %s line",
-                                      unended + 1, kw::Keyword(kw::END_VEMO_CHIPSAVE).c_str());
+    // A chip record that never ends or never starts would be left out without a word; it is named by
+    // what it lacks (not once more by its end line).
+    if (const kw::RecordSpan cut = kw::FindDamagedRecord(lines, pos, kw::RecordKind::Chip); cut.Found()) {
+        damagedChip = cut.form == kw::RecordSpan::Form::NoEnd
+                          ? vemo::strFormat("the chip record that starts at line %d and has no %s line",
+                                            cut.start + 1, kw::Keyword(kw::END_VEMO_CHIPSAVE).c_str())
+                          : vemo::strFormat("the chip record at line %d, which has no %s line", cut.start + 1,
+                                            kw::Keyword(kw::BEGIN_VEMO_CHIPSAVE).c_str());
+        if (cut.end >= 0)
+            chipsRead.emplace_back(cut.end, cut.end + 1);
+    }
     while (pos < int(lines.size())) {
         const int before = pos;
         chip* c = chip::CreateFromStringArray(lines, &pos);
@@ -635,14 +665,15 @@ std::string ClipboardManager::ParseObjects(const std::vector<std::string>& lines
         // name), as the design file's reader would refuse it.
         if (c->corrupted && damagedChip.empty())
             damagedChip =
-                vemo::strFormat("the chip record ending at line %d (%s)", pos - 1, c->corruptedLine.c_str());
+                vemo::strFormat("the chip record ending at line %d (%s)", pos, c->corruptedLine.c_str());
         if (pos <= before)
             break;
     }
     // A record damaged inside that still ends is not left out without a word: nothing is pasted.
-    std::string missing = leftOut(recordEnds(lines), camsRead, chipsRead, meshes.size(), wiresRead);
-    if (missing.empty())
-        missing = damagedChip;
+    std::string missing =
+        leftOut(recordEnds(lines), camsRead, chipsRead, meshes.size(), wiresRead, mm.GetDroppedNodeRecords());
+    if (!damagedChip.empty())
+        missing = missing.empty() ? damagedChip : missing + " and " + damagedChip;
     Drawable::FinishPaste();
     if (id_table::Global()->PassedLimit()) {
         for (Drawable* d : objects)

@@ -1,5 +1,6 @@
 #include "app/DesignFile.h"
 
+#include "app/DesignCeiling.h"
 #include "app/VEMOViewModel.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
@@ -13,6 +14,7 @@
 #include "foundation/core/Compression.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/MessageHook.h"
+#include "foundation/core/RecordScan.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/TextUtils.h"
 #include "foundation/core/VersionString.h"
@@ -256,22 +258,21 @@ void DesignTextCount::Add(const std::string& l)
     }
 }
 
-std::string DesignTextCount::Over(const DesignTextLimits& limits) const
+std::string DesignTextCount::Over(const DesignTextLimits& limits, const std::string& outcome) const
 {
     const size_t count = Lines();
     const size_t widest = std::max(longest, run);
     if (bytes > limits.bytes)
-        return strFormat("The design's text would be %zu bytes, more than the %s a design file may hold; the "
-                         "design was not saved.",
-                         bytes, sizeText(limits.bytes).c_str());
+        return strFormat("The design's text would be %zu bytes, more than the %s a design file may hold; %s.",
+                         bytes, sizeText(limits.bytes).c_str(), outcome.c_str());
     if (count > limits.lines)
         return strFormat("The design's text would be %zu lines, more than the %zu lines a design file may hold; "
-                         "the design was not saved.",
-                         count, limits.lines);
+                         "%s.",
+                         count, limits.lines, outcome.c_str());
     if (widest > limits.lineBytes)
         return strFormat("A line of the design's text would be %zu bytes, more than the %s a line of a design "
-                         "file may hold; the design was not saved.",
-                         widest, sizeText(limits.lineBytes).c_str());
+                         "file may hold; %s.",
+                         widest, sizeText(limits.lineBytes).c_str(), outcome.c_str());
     return std::string();
 }
 
@@ -438,12 +439,13 @@ void LoadWiring(const std::vector<std::string>& lines, int& pos, VEMOViewModel& 
         return;
     }
     pos = camsEnd;
-    while (pos < static_cast<int>(lines.size())) {
-        int before = pos;
-        CompoundWire* w = GetNextCompoundWireFromStringArray(lines, pos);
-        if (!w)
+    for (;;) {
+        const kw::RecordSpan span = kw::FindRecord(lines, pos, kw::RecordKind::Wire);
+        if (!span.Found())
             break;
-        if (w->IsRecordDamaged()) {
+        pos = span.past;
+        CompoundWire* w = ReadCompoundWireRecord(lines, span);
+        if (!w || w->IsRecordDamaged()) {
             // A hand-edited or damaged wire record is dropped and reported as a corrupted wire.
             delete w;
             view.damagedLegacyWires++;
@@ -451,8 +453,6 @@ void LoadWiring(const std::vector<std::string>& lines, int& pos, VEMOViewModel& 
             w->SetGrafUtil(grafUtil);
             wireList.push_back(w);
         }
-        if (pos <= before)
-            break;
     }
     pos = std::max(pos - 10, camsEnd);
 }
@@ -522,7 +522,8 @@ bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& 
 namespace vemo {
 
 StoreResult storeDesign(VEMOViewModel& view, std::string& stored, std::string* reason,
-                        const DesignTextLimits& limits, bool warnOfLongLines, std::vector<std::string>* lines)
+                        const DesignTextLimits& limits, bool warnOfLongLines, std::vector<std::string>* lines,
+                        DesignTextCount* counted)
 {
     // Its load makes an object for each of the design's: one that could not come back is not stored.
     if (std::string over = DesignObjectsOverLimit(size_t(id_table::Global()->GetLiveObjectCount()), limits);
@@ -547,6 +548,8 @@ StoreResult storeDesign(VEMOViewModel& view, std::string& stored, std::string* r
             lines->insert(lines->end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
         piece.clear();
     });
+    if (counted)
+        *counted = count;
     // A design refused for its size shows no compression warning first.
     if (std::string over = count.Over(limits); !over.empty()) {
         if (reason)
@@ -615,6 +618,22 @@ std::string setUpContactsAndResources(const std::map<const CAMg*, int>& storedOw
                         ": the chip has not the resources it uses.\\par\n";
     }
     return failures;
+}
+
+// The refusal of the first record of the kind from from on that has lost its START or END line; empty
+// when there is none.
+std::string damagedRecord(const std::vector<std::string>& lines, int from, kw::RecordKind kind,
+                          const std::string& path)
+{
+    const kw::RecordSpan span = kw::FindDamagedRecord(lines, from, kind);
+    if (!span.Found())
+        return std::string();
+    const char* what = kind == kw::RecordKind::Cam ? "CAM" : "chip";
+    // Named by the line it has: its START line, or for a record without one the first line found of it.
+    const bool noEnd = span.form == kw::RecordSpan::Form::NoEnd;
+    return vemo::strFormat("\\cf10ERROR\\cf0  - The %s record %s line %d of file %s has no %s line.\\par\n",
+                           what, noEnd ? "that starts at" : "at", span.start + 1, escaped(path).c_str(),
+                           kw::Keyword(noEnd ? kw::EndKeyword(kind) : kw::StartKeyword(kind)).c_str());
 }
 
 // The refusal, with the file it is about.
@@ -708,26 +727,32 @@ std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string
     // The CAM records start after the version line; comment lines may stand before it, and the CAM
     // reader refuses a version line in its range.
     int pos = vemo::findVersionLine(lines) + 1;
-    // A record that never ends would be left out without a word, and the next save would lose it.
+    // A record that never ends, or never starts, would be left out without a word, and the next save
+    // would lose it.
     auto unended = [&](int from) {
-        const int start = kw::FindUnendedCamRecord(lines, from);
-        if (start < 0)
-            return std::string();
+        const std::string damage = damagedRecord(lines, from, kw::RecordKind::Cam, path);
+        if (damage.empty())
+            return damage;
         DeleteCAMsCreatedWhileLoading();
         Drawable::FinishLoading();
-        return wrap(
-            vemo::strFormat("\\cf10ERROR\\cf0  - The CAM record that starts at line %d of file %s has "
-                            "no %s line.\\par\n",
-                            start + 1, escaped(path).c_str(), kw::Keyword(kw::ENDMODULE).c_str()));
+        return wrap(damage);
     };
     // The line of the record read last, for its report.
-    int camLine = kw::FindRecordLine(lines, pos, kw::MODULE);
+    auto startLine = [&lines](int from) { return kw::FindRecord(lines, from, kw::RecordKind::Cam).start; };
+    int camLine = startLine(pos);
     CAMg* cam = nextCam(pos);
     if (!cam) {
         if (std::string refusal = unended(pos); !refusal.empty())
             return refusal;
         Drawable::FinishLoading();
         Vu_timer_Object trace("TRACE4");
+        // Lines that end in lone carriage returns are one line: the CAM records are in it.
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find('\r') != std::string::npos)
+                return wrap(
+                    vemo::strFormat("\\cf10ERROR\\cf0  - Unable to read CAM from file %s: line %d holds "
+                                    "a carriage return that ends no line.\\par\n",
+                                    escaped(path).c_str(), int(i) + 1));
         return wrap(vemo::strFormat("\\cf10ERROR\\cf0  - Unable to read CAM from file %s\\par\n",
                                     escaped(path).c_str()));
     }
@@ -753,7 +778,7 @@ std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string
             cam->GetGenericVariables().GetInt("RestoredOwnerChipObjectid", owner);
         storedOwners[cam] = owner;
         int before = pos;
-        camLine = kw::FindRecordLine(lines, pos, kw::MODULE);
+        camLine = startLine(pos);
         cam = nextCam(pos);
         if (cam && pos <= before && cam->myDefinitionLoaded == 0) {
             // A reader that does not move on would read the same record forever.
@@ -774,8 +799,9 @@ std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string
         Vu_timer_Object t("Load wire mesh");
         LoadWiring(lines, pos, view, grafUtil, wireList);
     }
-    // A chip record that never ends would be left out; its cells and CAMs would name a missing chip.
-    const int unendedChip = kw::FindUnendedChipRecord(lines, pos);
+    // A chip record that never ends or never starts would be left out; its cells and CAMs would name a
+    // missing chip.
+    const std::string damagedChip = damagedRecord(lines, pos, kw::RecordKind::Chip, path);
     {
         Vu_timer_Object t("Load chips");
         ChipManager& chips = *Singleton<ChipManager>::Instance();
@@ -814,12 +840,8 @@ std::string loadLines(VEMOViewModel& view, GrafUtil* grafUtil, const std::string
     }
     if (idLimit.Passed())
         return wrap(objectsPastLimit(path, limits.objects));
-    if (unendedChip >= 0)
-        return wrap(vemo::strFormat(
-                        "\\cf10ERROR\\cf0  - The chip record that starts at line %d of file %s has "
-                        "no %s line.\\par\n",
-                        unendedChip + 1, escaped(path).c_str(), kw::Keyword(kw::END_VEMO_CHIPSAVE).c_str()) +
-                    vemo::kReportCannotLoad);
+    if (!damagedChip.empty())
+        return wrap(damagedChip + vemo::kReportCannotLoad);
     // Wires whose ends did not come back are dropped (and counted for the corrupted-object check).
     Singleton<WireMeshManager>::Instance()->RemoveUnresolvedWires();
     std::string report;
@@ -879,5 +901,14 @@ std::string LoadCircuitFile(VEMOViewModel& view, GrafUtil* grafUtil, const std::
         return wrap(notCompatible(path) + "\\par\n" + escaped(error));
     if (rc != 0)
         return wrap(notCompatible(path));
-    return loadLines(view, grafUtil, path, lines, &lines, wireList, limits);
+    // What the design's text is, for the editor to count what comes in on top of it.
+    vemo::DesignTextCount text;
+    text.lines = lines.size();
+    for (const std::string& l : lines)
+        text.bytes += l.size();
+    const vemo::DesignTextMark at = vemo::designTextMark();
+    std::string report = loadLines(view, grafUtil, path, lines, &lines, wireList, limits);
+    if (report.empty())
+        vemo::noteDesignText(text, at);
+    return report;
 }

@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -57,12 +58,6 @@ constexpr int kIconWidth = 32, kIconHeight = 32;
 CMainFrame* GetMainFrame()
 {
     return theFrame;
-}
-
-void PostFrameCommand(unsigned id)
-{
-    if (theFrame)
-        QCoreApplication::postEvent(theFrame, new WindowMessageEvent(kCommandMessage, long(id)));
 }
 
 // ---- recent files
@@ -429,6 +424,14 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
         if (w && w->isWindow() && w->isModal())
             if (QWidget* grabber = QWidget::mouseGrabber(); grabber && !w->isAncestorOf(grabber))
                 grabber->releaseMouse();
+    } else if (e->type() == QEvent::Hide && qobject_cast<QMenu*>(watched)) {
+        // The items of a menu leave the bar blank (they have no prompts of their own): once the menus
+        // are closed and the chosen command has run, the idle text comes back.
+        QTimer::singleShot(0, this, [this] {
+            if (!indicators.empty() && !QApplication::activePopupWidget() &&
+                statusBar()->currentMessage().isEmpty())
+                statusBar()->showMessage(QString::fromLatin1(kIdleStatusText));
+        });
     } else if (e->type() == QEvent::Hide) {
         // A closed modal window hands the keyboard back to its owner (the main window when it has
         // none), as the platform's dialogs do; without a window manager nothing else would, and the
@@ -470,6 +473,12 @@ bool CMainFrame::event(QEvent* e)
         const long id = static_cast<WindowMessageEvent*>(e)->wParam;
         if (!vemo::DesignHold::PostWhenReleased(this, [id] { return new WindowMessageEvent(kCommandMessage, id); }))
             OnCommand(unsigned(id));
+        return true;
+    }
+    if (e->type() == QEvent::StatusTip && !QApplication::activePopupWidget() &&
+        static_cast<QStatusTipEvent*>(e)->tip().isEmpty() && !indicators.empty()) {
+        // Outside the menus an item or button without a prompt gives the bar its idle text back.
+        statusBar()->showMessage(QString::fromLatin1(kIdleStatusText));
         return true;
     }
     return QMainWindow::event(e);
@@ -534,9 +543,14 @@ bool CMainFrame::OnCommand(unsigned id)
         if (toolBar)
             toolBar->setVisible(!toolBar->isVisible());
         return true;
-    case kCmdViewStatusBar:
-        StatusBar()->setVisible(!StatusBar()->isVisible());
+    case kCmdViewStatusBar: {
+        QStatusBar* bar = StatusBar();
+        bar->setVisible(!bar->isVisible());
+        // A bar shown again tells the idle text, as at the start.
+        if (bar->isVisible() && bar->currentMessage().isEmpty())
+            bar->showMessage(QString::fromLatin1(kIdleStatusText));
         return true;
+    }
     case kCmdContextHelp:
         QWhatsThis::enterWhatsThisMode();
         return true;
@@ -615,6 +629,14 @@ bool CMainFrame::OpenDocumentFile(CVEMODoc& doc, const std::string& path)
         recentFiles.Remove(int(std::find(recentFiles.Files().begin(), recentFiles.Files().end(), absolute) -
                                recentFiles.Files().begin()));
         updateRecentFileMenu();
+        // Nothing of the refused file stays: a new design at once, unmodified and untitled, so that
+        // the next call or command finds it (and no queued File New clears what comes after). A
+        // client's gets no default chips, as its own new design does.
+        const bool defaultChips = doc.GetNewDocumentDefaultChips();
+        if (doc.IsAutomationCall())
+            doc.SetNewDocumentDefaultChips(false);
+        FileNew(doc);
+        doc.SetNewDocumentDefaultChips(defaultChips);
         return false;
     }
     return true;

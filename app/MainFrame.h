@@ -40,6 +40,8 @@ public:
     static constexpr int kFrameHelpId = 0x203ED;
     static constexpr unsigned kShowHidden = 0, kShowNormal = 1, kShowMinimized = 2, kShowMaximized = 3,
                               kShow = 5;
+    // The status bar's text while nothing else is told.
+    static constexpr const char* kIdleStatusText = "For Help, Press F1";
 
     CMainFrame();
     ~CMainFrame() override;
@@ -121,5 +123,3 @@ private:
 
 // The main window, null until it exists.
 CMainFrame* GetMainFrame();
-// Posts a command to the main window.
-void PostFrameCommand(unsigned id);

@@ -8,6 +8,9 @@
 #include "foundation/GrafUtilTypes.h"
 #include "foundation/SheetHost.h"
 #include "foundation/Singleton.h"
+#include "foundation/VMMsgBox.h"
+#include "foundation/core/MessageHook.h"
+#include "platform/Cp1252.h"
 #include "wiring/CWirePage.h"
 #include "wiring/WireMeshManager.h"
 
@@ -23,17 +26,22 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int kSampleWidth = 40, kSampleHeight = 16;
+// Lines of the port status field: the status, a blank line, the advice's heading and two of advice,
+// and one for a system message that wraps.
+constexpr int kPortStatusLines = 6;
 
 QWidget* tabPage(QTabWidget* tabs, const QString& caption)
 {
@@ -88,7 +96,10 @@ CPreferenceDialog::CPreferenceDialog(CPreferenceSheet& sheet, QWidget* parent)
     : ModalDialog(parent), sheet(sheet)
 {
     setWindowTitle(QStringLiteral("Preferences"));
-    showMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
+    showMessage = [this](const QString& text) {
+        VMMsgBox::Show(vemo::toCp1252(text).c_str(), this, vemo::programTitle().c_str(),
+                       MB_OK | MB_ICONEXCLAMATION, false, "");
+    };
     auto* layout = new QVBoxLayout(this);
     tabs = new QTabWidget(this);
     layout->addWidget(tabs);
@@ -160,8 +171,20 @@ CPreferenceDialog::CPreferenceDialog(CPreferenceSheet& sheet, QWidget* parent)
                                               : QStringLiteral("Serial ports found: ") + found.join(", "),
                               serialTab);
     sf->addRow(QString(), portListNote);
-    portStatusEdit = new QLineEdit(serialTab);
+    // The status and its advice run to five lines; the longest line of advice stays unwrapped.
+    portStatusEdit = new QPlainTextEdit(serialTab);
     portStatusEdit->setReadOnly(true);
+    portStatusEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    portStatusEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    {
+        const QFontMetrics fm = portStatusEdit->fontMetrics();
+        const int chrome = 2 * portStatusEdit->frameWidth() +
+                           2 * int(std::ceil(portStatusEdit->document()->documentMargin())) + 8;
+        portStatusEdit->setMinimumWidth(
+            fm.horizontalAdvance(QStringLiteral("Close all other programs that may access this port.")) +
+            chrome + portStatusEdit->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+        portStatusEdit->setFixedHeight(fm.lineSpacing() * kPortStatusLines + chrome);
+    }
     sf->addRow(QStringLiteral("Status of selected port:"), portStatusEdit);
     baudRateCombo = new QComboBox(serialTab);
     baudRateCombo->setEditable(true);
@@ -277,6 +300,21 @@ void CPreferenceDialog::OnHelp()
         showMessage(QStringLiteral("Help file not found.  Please ask vendor for updated help file(s)"));
 }
 
+void CPreferenceDialog::keyPressEvent(QKeyEvent* e)
+{
+    // Ctrl+Tab and Ctrl+Shift+Tab change the page wherever the focus is; inside the pages the tabs
+    // take them before they get here.
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (ctrl && (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && tabs->count() > 0) {
+        const bool back = e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier);
+        const int n = tabs->count();
+        tabs->setCurrentIndex((tabs->currentIndex() + (back ? n - 1 : 1)) % n);
+        e->accept();
+        return;
+    }
+    ModalDialog::keyPressEvent(e);
+}
+
 bool CPreferenceDialog::eventFilter(QObject* watched, QEvent* e)
 {
     // Typed characters are watched, never taken.
@@ -365,7 +403,9 @@ void CPreferenceDialog::evaluatePort(const QString& text)
     const std::string port = text.toStdString();
     sheet.serialPage.selectedPort = port;
     sheet.serialPage.portStatusText = vemo::serial::GetCommPortStatusText(port);
-    portStatusEdit->setText(QString::fromStdString(sheet.serialPage.portStatusText));
+    // The advice's line breaks are the system's pairs.
+    portStatusEdit->setPlainText(
+        QString::fromStdString(sheet.serialPage.portStatusText).replace("\r\n", "\n"));
 }
 
 bool CPreferenceDialog::Apply()

@@ -15,6 +15,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class CWirePage;
@@ -64,14 +65,14 @@ public:
     QCheckBox* autoplaceCheck = nullptr; // 1449
     QCheckBox* camDialogCheck = nullptr; // 1423
     CWirePage* wirePage = nullptr;
-    QLineEdit* portStatusEdit = nullptr;     // 1427
-    QComboBox* baudRateCombo = nullptr;      // 1429
-    QComboBox* portCombo = nullptr;          // 1425
-    QCheckBox* soundCheck = nullptr;         // 1404
-    QCheckBox* wireLabelCheck = nullptr;     // 1413
-    QCheckBox* flashItemsCheck = nullptr;    // 1412
-    QCheckBox* activeColoursCheck = nullptr; // 1443
-    QLabel* wireLabelNote = nullptr;         // 1418
+    QPlainTextEdit* portStatusEdit = nullptr; // 1427
+    QComboBox* baudRateCombo = nullptr;       // 1429
+    QComboBox* portCombo = nullptr;           // 1425
+    QCheckBox* soundCheck = nullptr;          // 1404
+    QCheckBox* wireLabelCheck = nullptr;      // 1413
+    QCheckBox* flashItemsCheck = nullptr;     // 1412
+    QCheckBox* activeColoursCheck = nullptr;  // 1443
+    QLabel* wireLabelNote = nullptr;          // 1418
     QLabel* portListNote = nullptr;
     QGroupBox* colourGroup = nullptr;    // 1444
     QComboBox* colourCombo = nullptr;    // 1445
@@ -82,6 +83,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void evaluatePort(const QString& text);

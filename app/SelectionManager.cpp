@@ -29,6 +29,7 @@
 #include "foundation/core/StrFormat.h"
 #include "platform/BCMenu.h"
 #include "simulation/instruments/sProbe.h"
+#include "wiring/WiringOperations.h"
 #include "simulation/oProbe.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
@@ -707,10 +708,10 @@ bool SelectionManager::deleteSelection()
 
 // ---- the drag
 
-RECT SelectionManager::GetSelectionBounds(bool wholeMeshes, bool withoutProbes)
+RECT SelectionManager::BoundsOf(const std::vector<Drawable*>& objects, bool wholeMeshes, bool withoutProbes)
 {
     RECT bounds{};
-    for (Drawable* d : selected) {
+    for (Drawable* d : objects) {
         RECT r{};
         switch (typeOf(d)) {
         case DRAWABLE_CHIP: {
@@ -755,10 +756,10 @@ RECT SelectionManager::GetSelectionBounds(bool wholeMeshes, bool withoutProbes)
     return RECT{bounds.left - 5, bounds.top - 5, bounds.right + 5, bounds.bottom + 5};
 }
 
-QImage SelectionManager::RenderSelectionBitmap()
+QImage SelectionManager::RenderBitmap(const std::vector<Drawable*>& objects)
 {
     GrafUtil* gu = vemo::sheetHost().GetGrafUtil();
-    const RECT b = GetSelectionBounds(false, false);
+    const RECT b = BoundsOf(objects, false, false);
     if (!gu || isEmptyRect(b))
         return QImage();
     QImage image(b.right - b.left, b.bottom - b.top, QImage::Format_RGB32);
@@ -767,12 +768,11 @@ QImage SelectionManager::RenderSelectionBitmap()
         CDC dc(&image);
         // Every object draws at its place; the origin puts the bounds' corner at the image's.
         dc.SetWindowOrg(b.left, b.top);
-        CDC* previousTarget = gu->GetTargetDC();
         gu->SetTargetDC(&dc);
         const bool wasAlways = gu->SetAlwaysDraw(true);
         const int mode = gu->SetDrawMode(gdi::R2_COPYPEN);
         drawingDragImage = true;
-        for (Drawable* d : selected) {
+        for (Drawable* d : objects) {
             switch (typeOf(d)) {
             case DRAWABLE_CHIP:
                 static_cast<chip*>(d)->Draw();
@@ -801,7 +801,7 @@ QImage SelectionManager::RenderSelectionBitmap()
         drawingDragImage = false;
         gu->SetDrawMode(mode);
         gu->SetAlwaysDraw(wasAlways);
-        gu->SetTargetDC(previousTarget);
+        gu->SetTargetDC(nullptr);
     }
     return image;
 }

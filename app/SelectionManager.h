@@ -55,9 +55,16 @@ public:
     void CancelPaste();
 
     // The drag.
-    RECT GetSelectionBounds(bool wholeMeshes, bool withoutProbes);
+    RECT GetSelectionBounds(bool wholeMeshes, bool withoutProbes)
+    {
+        return BoundsOf(selected, wholeMeshes, withoutProbes);
+    }
+    // The bounds of the objects, as of a selection of them.
+    static RECT BoundsOf(const std::vector<Drawable*>& objects, bool wholeMeshes, bool withoutProbes);
     // The selected objects drawn unselected on black, the size of the selection's bounds.
-    QImage RenderSelectionBitmap();
+    QImage RenderSelectionBitmap() { return RenderBitmap(selected); }
+    // The same for the objects: the drag image, and the picture of copied objects.
+    QImage RenderBitmap(const std::vector<Drawable*>& objects);
     void NormalizeSelection();
     bool BeginDragMove(unsigned flags, int x, int y);
     // Nonzero while the drag image moves.

@@ -193,6 +193,7 @@ bool CVEMODoc::OnOpenDocument(const std::string& path)
     if (!report.empty()) {
         myPathName.clear();
         SetTitle(kDefaultTitle);
+        SetModifiedFlag(false);
         return false;
     }
     SetModifiedFlag(false);

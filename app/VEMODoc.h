@@ -2,6 +2,8 @@
 // The one document of the single-document program. It holds no design data (the managers do): it
 // keeps the file path, the title shown in the main window, the modified flag and the two automation
 // flags, asks before a read-only file is overwritten and hands saving to the view model.
+#include "foundation/core/MessageHook.h"
+
 #include <functional>
 #include <string>
 
@@ -15,7 +17,8 @@ public:
     static constexpr const char* kDocString =
         "QuorlexDesigner2\n\nQuorlexDesigner2\nCircuit Files (*.vmo)\n.vmo\nQuorlexDesigner2.Document\n"
         "QuorlexDesigner2 Document";
-    static constexpr const char* kCaption = "QuorlexDesigner2";
+    // The program's title.
+    static constexpr const char* kCaption = vemo::kDesignProgramTitle;
     static constexpr const char* kDefaultTitle = "Untitled";
 
     // What the application frame does for the document: File New, opening a path, File Save with its

@@ -279,17 +279,16 @@ void CVEMOView::OnInitialUpdate()
     viewport()->update();
 
     CVEMODoc* doc = GetDocument();
-    lastLoadReport.clear();
     const std::string path = doc ? doc->GetPathName() : std::string();
     if (!path.empty()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         // No window updates while the design loads.
         setUpdatesEnabled(false);
+        // A refused design is followed by a new one (the frame's open starts it), whose update keeps
+        // the report.
         lastLoadReport = model.OpenDesign(path, !doc->IsAutomationCall());
         setUpdatesEnabled(true);
         QApplication::restoreOverrideCursor();
-        if (!lastLoadReport.empty())
-            PostFrameCommand(kCmdFileNew);
     } else if (GetNewDocumentDefaultChips() && (!doc || doc->GetNewDocumentDefaultChips())) {
         placeNewDesignChips();
     }
@@ -329,7 +328,13 @@ void CVEMOView::placeNewDesignChips()
 chip* CVEMOView::CreateChip(int type, double x, double y)
 {
     setUpdatesEnabled(false);
-    chip* c = model.CreateChip(type, x, y);
+    chip* c = nullptr;
+    try {
+        c = model.CreateChip(type, x, y);
+    } catch (...) {
+        setUpdatesEnabled(true);
+        throw;
+    }
     c->Draw();
     CAMManager& cams = *Singleton<CAMManager>::Instance();
     for (auto it = cams.Begin(); it != cams.End(); ++it)
@@ -342,7 +347,13 @@ chip* CVEMOView::CreateChip(int type, double x, double y)
 chip* CVEMOView::InsertChip(int type, bool byMouse)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    chip* c = CreateChip(type, -200.0, -200.0);
+    chip* c = nullptr;
+    try {
+        c = CreateChip(type, -200.0, -200.0);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
     try {
         if (byMouse) {
             auto* mode = dynamic_cast<EditState*>(currentState.get());
@@ -991,6 +1002,8 @@ void CVEMOView::CreateGeneratorOnMouse()
     auto* mode = new EditState(this);
     SetViewState(mode);
     auto* generator = new sProbe(grafUtil.get());
+    if (model.refusedPastObjectLimit(generator, "the signal generator was not placed"))
+        return;
     model.placingGenerator = generator;
     mode->SetNewGenerator(generator);
     generator->BeginDragImage(-10, -10);

@@ -1,5 +1,6 @@
 #include "app/VEMOViewModel.h"
 
+#include "app/DesignCeiling.h"
 #include "app/DesignFile.h"
 #include "app/MainFrame.h"
 #include "app/VEMODoc.h"
@@ -16,9 +17,11 @@
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/MessageHook.h"
+#include "foundation/core/RecordScan.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/VersionString.h"
 #include "foundation/core/ip_parse.h"
+#include "foundation/id_table.h"
 #include "simulation/instruments/sProbe.h"
 #include "simulation/oProbe.h"
 #include "simulation/ui/oScope.h"
@@ -115,6 +118,7 @@ void VEMOViewModel::NewDesign()
 
 void VEMOViewModel::ClearWorkspace()
 {
+    vemo::noteEmptyDesignText();
     // Once the design ended, the view holds nothing of it.
     if (!vemo::Design::IfExists()) {
         deleteInstruments();
@@ -166,9 +170,26 @@ chip* VEMOViewModel::CreateChip(int type, double x, double y)
     chip* c = new chip(type, x, y);
     ChipManager& chips = *Singleton<ChipManager>::Instance();
     chips.AddChip(c);
+    // Its cells make their contacts now, so that every object of the chip has its id; a chip that
+    // would pass a ceiling of the design goes again.
+    std::vector<std::string> text;
+    c->Save(text);
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        if ((*it)->GetOwner() == c) {
+            (*it)->CreateContacts();
+            (*it)->Save(text);
+        }
+    std::string refusal = vemo::objectsPastLimit() ? vemo::objectLimitRefusal("the chip was not inserted")
+                                                   : vemo::designTextRefusal(text, "the chip was not inserted");
+    if (!refusal.empty()) {
+        chips.DeleteChip(c);
+        throw refusal;
+    }
     for (auto it = chips.Begin(); it != chips.End(); ++it)
         (*it)->SetHighlight(0);
     c->SetHighlight(1);
+    vemo::tellDesignNearCeiling();
     return c;
 }
 
@@ -233,12 +254,25 @@ oScope* VEMOViewModel::GetScope()
     return Singleton<oScope>::Instance();
 }
 
+bool VEMOViewModel::refusedPastObjectLimit(Drawable* made, const std::string& outcome)
+{
+    if (!vemo::objectsPastLimit())
+        return false;
+    DrawableDeleter()(made);
+    vemo::showMessage(vemo::MessageKind::Warning, vemo::objectLimitRefusal(outcome), "");
+    return true;
+}
+
 oProbe* VEMOViewModel::AttachOscilloscopeProbe(Contact* contact)
 {
     const int n = AllocateScopeChannel();
     if (n == 0)
         return nullptr;
     auto* probe = new oProbe(grafUtil, n, GetScope());
+    if (refusedPastObjectLimit(probe, "the probe was not placed")) {
+        FreeScopeChannel(n);
+        return nullptr;
+    }
     GetScope()->EnableChannel(n);
     probe->AttachToContact(contact);
     probeList.insert(probeList.begin(), probe);
@@ -253,6 +287,10 @@ oProbe* VEMOViewModel::CreateOscilloscopeProbe()
     if (n == 0)
         return nullptr;
     auto* probe = new oProbe(grafUtil, n, GetScope());
+    if (refusedPastObjectLimit(probe, "the probe was not placed")) {
+        FreeScopeChannel(n);
+        return nullptr;
+    }
     placingProbe = probe;
     probe->SetHighlight(true);
     GetScope()->EnableChannel(n);
@@ -371,30 +409,26 @@ void VEMOViewModel::SaveStateDrivenBlock(std::vector<std::string>& lines) const
 
 namespace {
 
-// The text that names a block whose begin line (at or after from) has no end line; empty when the
-// block is absent or whole.
-std::string unendedBlock(const std::vector<std::string>& lines, int from, int beginToken, int endToken)
+// The text that names the next block of the kind (at or after from) when it has lost its begin or its
+// end line; empty when the block is absent or whole.
+std::string damagedBlock(const std::vector<std::string>& lines, int from, kw::RecordKind kind)
 {
-    int begin = -1;
-    for (int i = std::max(from, 0); i < int(lines.size()); ++i) {
-        const int code = kw::LineKeyword(lines[size_t(i)]);
-        if (begin < 0 && code == beginToken)
-            begin = i;
-        else if (begin >= 0 && code == endToken)
-            return {};
-    }
-    if (begin < 0)
+    const kw::RecordSpan span = kw::FindRecord(lines, from, kind);
+    const std::string begin = kw::Keyword(kw::StartKeyword(kind)), end = kw::Keyword(kw::EndKeyword(kind));
+    const bool noEnd = span.form == kw::RecordSpan::Form::NoEnd;
+    if (!noEnd && span.form != kw::RecordSpan::Form::NoStart)
         return {};
-    return vemo::strFormat("The block \"%s\" at line %d has no \"%s\" line: it was not read, and saving "
-                           "the design writes it empty.",
-                           kw::Keyword(beginToken).c_str(), begin + 1, kw::Keyword(endToken).c_str());
+    // Named by the line it has: its begin line, or for a block without one the line found of it.
+    return vemo::strFormat("The block \"%s\" at line %d has no \"%s\" line: it was not read, and saving the "
+                           "design writes it empty.",
+                           (noEnd ? begin : end).c_str(), span.start + 1, (noEnd ? end : begin).c_str());
 }
 
 } // namespace
 
 bool VEMOViewModel::LoadMcuBlock(const std::vector<std::string>& lines, int& position)
 {
-    const std::string unread = unendedBlock(lines, position, kw::BEGIN_MCUSAVE, kw::END_MCUSAVE);
+    const std::string unread = damagedBlock(lines, position, kw::RecordKind::HostCode);
     if (!unread.empty())
         unreadBlocks.push_back(unread);
     return Singleton<McuGlobalPersist>::Instance()->Load(lines, position);
@@ -402,8 +436,7 @@ bool VEMOViewModel::LoadMcuBlock(const std::vector<std::string>& lines, int& pos
 
 bool VEMOViewModel::LoadStateDrivenBlock(const std::vector<std::string>& lines, int& position)
 {
-    const std::string unread =
-        unendedBlock(lines, position, kw::BEGIN_STATEDRIVEN_SAVE, kw::END_STATEDRIVEN_SAVE);
+    const std::string unread = damagedBlock(lines, position, kw::RecordKind::StateDriven);
     if (!unread.empty())
         unreadBlocks.push_back(unread);
     return Singleton<StateDrivenPersist>::Instance()->Load(lines, position);
@@ -412,12 +445,15 @@ bool VEMOViewModel::LoadStateDrivenBlock(const std::vector<std::string>& lines, 
 bool VEMOViewModel::RestoreViewSettings(const std::vector<std::string>& lines, int& position)
 {
     ip_parse parser(KeywordTable, " \t");
-    int b = kw::FindRecordLine(lines, position, kw::BEGIN_VEMO_VIEWSAVE);
-    if (b < 0)
+    const kw::RecordSpan span = kw::FindRecord(lines, position, kw::RecordKind::View);
+    if (!span.Whole()) {
+        if (const std::string unread = damagedBlock(lines, position, kw::RecordKind::View); !unread.empty())
+            unreadBlocks.push_back(unread);
+        if (span.Found())
+            position = span.past;
         return false;
-    int e = kw::FindRecordLine(lines, b, kw::END_VEMO_VIEWSAVE);
-    if (e < 0)
-        return false;
+    }
+    const int b = span.start, e = span.end;
     // Read strictly between the begin and the end line: a block never runs past the end line.
     for (int i = b + 1; i < e; ++i) {
         const std::string& line = lines[i];
@@ -449,7 +485,7 @@ bool VEMOViewModel::RestoreViewSettings(const std::vector<std::string>& lines, i
         }
         i = stop;
     }
-    position = std::min(e + 2, static_cast<int>(lines.size()));
+    position = span.past;
     return true;
 }
 
@@ -658,9 +694,13 @@ std::string VEMOViewModel::OpenDesign(const std::string& path, bool showMessages
                 return true;
         return false;
     };
-    for (const std::string& n : openNets)
-        if (!n.empty() && !netStands(n))
+    for (size_t k = 0; k < openNets.size(); ++k) {
+        const std::string& n = openNets[k];
+        // Each net once, however many of its wires went.
+        if (!n.empty() && !netStands(n) &&
+            std::find(openNets.begin(), openNets.begin() + long(k), n) == openNets.begin() + long(k))
             losses.push_back("Net \"" + vemo::shownName(n) + "\" lost all its wires and was removed.");
+    }
     // A net that lost all its wires goes now, with its name, not silently at the next save.
     for (int i = 0; i < meshes.GetMeshCount(); ++i) {
         MeshEntry* e = meshes.GetMeshEntry(i);

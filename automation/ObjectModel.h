@@ -26,6 +26,9 @@ bool RegisterModelServer(bool registerServer, const std::string& programPath, st
 
 // The lock count: held objects and the visible window's lock.
 int ModelLockCount();
+// The entries of the model's object table looked at by its walks since the model started (0 without
+// a model): the work of keeping the objects with the design.
+unsigned long long ModelObjectsVisited();
 
 // The model's answer to a call made inside the program (no bus, no holds); an error answer
 // without a model.

@@ -1,38 +1,72 @@
 // Designs of 1, 10, 100, 300 and 800 chips, made with the program's own operations in an offscreen main
-// window: each chip with its input/output cells, eight library GainInv stages (as many as its four blocks
-// hold, a gain of its own on every chip), a chain of nine wires (the input cell into the first stage,
-// each stage into the next, the last into the output cell) and a sine generator on its input pins.
+// window with the object model started, as the program starts it: each chip with its input/output
+// cells, eight library GainInv stages (as many as its four blocks hold, a gain of its own on every
+// chip), a chain of nine wires (the input cell into the first stage, each stage into the next, the last
+// into the output cell) and a sine generator on its input pins.
 // The steps a user takes on them are timed: make, save, open (the File > Open path, up to the first
 // paint), paste of one chip, delete all (Select All, Delete), route (every chip), configuration data
-// (the binary file of every chip), C code (the four files), 1 ms of simulation (headless) and close
+// (the binary file of every chip), C code (the four files), 1 ms of simulation (headless; also in its
+// parts: the run's set-up with its first two steps, the steps after them, the run's end) and close
 // (File > New on the design opened again). The routing's pause between blocks (10 ms each) is left out.
 //
 // Each design runs in a process of its own (the program started again with --chips N), so that each
 // has its own peak memory. The table gives, per step, the time of the 1-chip design and the time per
-// chip of the larger ones; "300/10" is the time per chip at 300 over that at 10, which is at most 2
-// when the step grows no faster than linearly. The paste of one chip is given whole (its ratio is the
-// time at n over that at 10: it should not grow with the design). Then the peak memory, and per chip the objects (ids) and
-// the design text as the reader reads it.
-//   bench_large_design [--sizes 1,10,100,300,800] [--repeat N]   (N runs of each size: the fastest)
+// chip of the larger ones; "300/10" is the time per chip at 300 over that at 10 (and so for every size
+// past 10), which is at most 2 when the step grows no faster than linearly. The paste of one chip is
+// given whole (its ratio is the time at n over that at 10: it should not grow with the design). Then
+// the peak memory, and per chip the objects (ids) and the design text as the reader reads it.
+//   bench_large_design [--sizes 1,10,100,300,800] [--repeat N] [--mixed]   (N runs of each size: the
+//                                                  fastest; mixed: each chip of 3 to 5 library CAMs of
+//                                                  different kinds instead of eight GainInv)
 //   bench_large_design --open PATH [--simulate]   (the open of a design alone, in a new program: its
 //                                                  time, the heap before and after it and the resident
 //                                                  peak of the open; then 1 ms of it)
-//   bench_large_design --chips N [--keep DIR]    (one design, its figures as "name<TAB>value" lines;
-//                                                  what it wrote copied to DIR: the design as saved
-//                                                  and saved again after the open, the configuration
-//                                                  files and the C code)
+//   bench_large_design --chips N [--keep DIR] [--mixed] [--simulation-only]   (one design, its figures
+//                                                  as "name<TAB>value" lines; what it wrote copied to
+//                                                  DIR: the design as saved and saved again after the
+//                                                  open, the configuration files and the C code; or
+//                                                  only its make and its 1 ms of simulation)
+//   bench_large_design --ceiling KIND [--most N]  (chips of one kind made as the editor makes them
+//                                                  until it refuses the next, or N of them: cells (a chip
+//                                                  with its input/output cells alone), gaininv (and one
+//                                                  GainInv), bench (this benchmark's chip), comphyst
+//                                                  (four CompHyst) or mixed (3 to 5 library CAMs of
+//                                                  several kinds in a chain, tests/common/DesignKinds.h);
+//                                                  the
+//                                                  design saved, its recovery copy kept and written as a
+//                                                  crash writes it, the saved design opened again; their
+//                                                  figures as "name<TAB>value" lines)
+//   bench_large_design --ceilings                (the table of the five kinds at their ceilings, and of
+//                                                  800 chips of this benchmark's kind and 600 mixed ones)
+//   bench_large_design --copy PATH               (the design opened, Select All and Copy by the
+//                                                  view's commands, File > New, its chip deleted, Paste:
+//                                                  the time of the copy and of the paste, the
+//                                                  clipboard's bytes, and the design pasted against the
+//                                                  one copied)
+//   bench_large_design --stops PATH              (the design opened with the crash handler's recovery
+//                                                  copy: the window's longest stop after a move of a
+//                                                  CAM by the mouse, a parameter change and a new wire,
+//                                                  each until its recovery copy is kept, and how long
+//                                                  after the change that was; then the kept copy
+//                                                  written as a crash writes it, against the design
+//                                                  saved)
 #include "BenchProgram.h"
+#include "DesignKinds.h"
 
 #include "app/CamPlacement.h"
+#include "app/ClipboardFormat.h"
 #include "app/ClipboardManager.h"
 #include "app/CommandIds.h"
 #include "app/ConfigOutputCommands.h"
+#include "app/CrashHandler.h"
 #include "app/DesignFile.h"
 #include "app/MainFrame.h"
 #include "app/SelectionManager.h"
 #include "app/VEMODoc.h"
 #include "app/VEMOView.h"
 #include "app/VEMOViewModel.h"
+#include "app/WireState.h"
+#include "automation/ObjectModel.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
 #include "cam/Contact.h"
@@ -54,6 +88,8 @@
 #include "wiring/WiringOperations.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,14 +98,17 @@
 #include <QStatusBar>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <malloc.h>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -86,10 +125,19 @@ constexpr unsigned kCmdSelectAll = 33120;
 const char* const kPasteStep = "paste one chip";
 const char* const kSteps[] = {"make",  "save",        "open",   kPasteStep,        "delete all",
                               "route", "config data", "C code", "1 ms simulation", "close"};
+// The 1 ms of simulation in its parts: the run's set-up, its steps, its end.
+const char* const kRunParts[] = {"simulation set-up", "simulation steps", "simulation end"};
 
 [[noreturn]] void fail(const std::string& what)
 {
     throw std::runtime_error(what);
+}
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 Contact* contactOf(CAMg* cam, const char* name)
@@ -111,21 +159,30 @@ void drawChip(chip* c)
             (*it)->Draw();
 }
 
-// The chip's input cell feeds the first stage, each stage the next and the last the output cell. Kept
-// out of line so that a profiler can count the make alone (callgrind --toggle-collect='*makeChip*').
-[[gnu::noinline]] void makeChip(BenchProgram& p, int index)
+// The library CAMs of a mixed chip, in the order its chain takes them: chip i holds 3 + i % 3 of them,
+// from the (i % 7)-th on.
+const char* const kMixedKinds[] = {"FILTERBIQUAD", "GainInv",   "FILTERBILINEAR", "RectifierGain",
+                                   "GainInvHold",  "SampleHold", "CompHyst"};
+constexpr int kMixedKindCount = int(sizeof kMixedKinds / sizeof kMixedKinds[0]);
+
+// The chip's input cell feeds the first stage, each stage the next and the last the output cell; the
+// stages are eight GainInv, or in a mixed chip those of kMixedKinds. Kept out of line so that a profiler
+// can count the make alone (callgrind --toggle-collect='*makeChip*').
+[[gnu::noinline]] void makeChip(BenchProgram& p, int index, bool mixed)
 {
     VEMOViewModel& model = p.view->Model();
     chip* c = model.CreateChip(0, 5 + kChipPitchX * (index % kColumns), 10 + kChipPitchY * (index / kColumns));
     c->SetChipName(vemo::strFormat("C%02d", index));
     drawChip(c);
     std::vector<CAMg*> stages;
-    for (int k = 0; k < kStages; ++k) {
+    const int count = mixed ? 3 + index % 3 : kStages;
+    for (int k = 0; k < count; ++k) {
+        const char* kind = mixed ? kMixedKinds[(index + k) % kMixedKindCount] : "GainInv";
         std::string error;
-        CAMg* cam = vemo::MakeCAM(c, p.view->GetGrafUtil(), "GainInv", vemo::strFormat("G%d_%d", index, k),
-                                  10 + 11 * k, k % 2 ? 35 : 65, {0, -1, -1, -1}, error);
+        CAMg* cam = vemo::MakeCAM(c, p.view->GetGrafUtil(), kind, vemo::strFormat("G%d_%d", index, k),
+                                  mixed ? 12 + 19 * k : 10 + 11 * k, k % 2 ? 35 : 65, {0, -1, -1, -1}, error);
         if (!cam)
-            fail(c->GetChipName() + ": " + error);
+            fail(c->GetChipName() + ": " + kind + ": " + error);
         // A gain of its own on every chip.
         vemo::ChangeCAM(cam, {{"G", 1.0 + 0.25 * (index % 24)}});
         if (!cam->IsPlacedInChip())
@@ -135,8 +192,8 @@ void drawChip(chip* c)
     WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
     drawChip(c);
     meshes.ConnectContacts(contactOf(c->FindCAM("InputCell1"), "Out"), contactOf(stages[0], "In"));
-    for (int k = 0; k + 1 < kStages; ++k)
-        meshes.ConnectContacts(contactOf(stages[size_t(k)], "Out"), contactOf(stages[size_t(k) + 1], "In"));
+    for (size_t k = 0; k + 1 < stages.size(); ++k)
+        meshes.ConnectContacts(contactOf(stages[k], "Out"), contactOf(stages[k + 1], "In"));
     meshes.ConnectContacts(contactOf(stages.back(), "Out"), contactOf(c->FindCAM("OutputCell1"), "In"));
     // A sine generator on the input pins.
     auto* g = new sProbe(p.view->GetGrafUtil());
@@ -148,6 +205,120 @@ void drawChip(chip* c)
         fail(c->GetChipName() + ": the generator does not attach");
     }
     model.AddSignalGenerator(g);
+}
+
+// The chips of a kind up to the editor's ceiling (or most of them), as "name<TAB>value" lines.
+int ceilingOf(const std::string& kind, int most)
+{
+    BenchProgram p(true);
+    chip::SetRoutingPause(0);
+    VMMsgBox::SetAutoAnswer([](VMMsgBox& box) {
+        for (int i = 0; i < 4; ++i)
+            if (box.Button(i) && box.Button(i)->text() == "Yes")
+                box.PressButton(VMMsgBox::kButtonIds[i]);
+    });
+    CMainFrame& frame = *p.frame;
+    CVEMODoc& doc = frame.GetDocument();
+    if (!CrashHandler::Instance().Install()) {
+        std::fprintf(stderr, "the crash handler could not be installed\n");
+        return 1;
+    }
+    VEMOViewModel& model = p.view->Model();
+    model.ClearWorkspace();
+    ChipManager& chips = *Singleton<ChipManager>::Instance();
+    const int columns = 40;
+    if (const char* limit = std::getenv("BENCH_ID_LIMIT"))
+        id_table::Global()->SetIdLimit(std::atoi(limit));
+    std::string refusal;
+    try {
+        auto start = Clock::now();
+        // Each chip is a change the editor keeps a recovery copy of (the copy of the last one counts).
+        for (int i = 0; most == 0 || i < most; ++i) {
+            const std::vector<chip*> before = chips.GetChips();
+            try {
+                designkinds::makeChip(*p.view, kind, i, columns);
+            } catch (const std::string& text) {
+                refusal = text;
+                // The chip the refusal left behind goes, with its wires: the design holds whole chips.
+                for (chip* c : chips.GetChips())
+                    if (std::find(before.begin(), before.end(), c) == before.end()) {
+                        // Deleted as the user deletes it: selected, then the Delete command (its
+                        // generator is made last: a refused one is gone already).
+                        p.view->OnCommand(kCmdEditModeReset);
+                        SelectionManager& selection = *Singleton<SelectionManager>::Instance();
+                        selection.ClearSelection();
+                        selection.AddToSelection(c);
+                        p.view->OnCommand(ClipboardManager::kCmdDelete);
+                    }
+                break;
+            }
+            if (i % 50 == 49)
+                QApplication::processEvents();
+        }
+        const double make = since(start);
+        const int n = int(chips.GetChipCount());
+        const int objects = id_table::Global()->GetLiveObjectCount();
+        // What the design holds, as the open must bring it back (the ids of nets emptied by a deletion
+        // are kept for the nets to come, so the objects are not compared).
+        const auto holds = [&] {
+            return vemo::strFormat("%d chips, %d CAMs and cells, %zu wires", int(chips.GetChipCount()),
+                                   Singleton<CAMManager>::Instance()->GetCount(), model.wireList.size());
+        };
+        const std::string made = holds();
+        // The copy of one change more, once the copies of the make are done, kept as the crash handler
+        // keeps it.
+        while (CrashHandler::Instance().RecoveryCopyPending())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        start = Clock::now();
+        doc.SetModifiedFlag(true);
+        while (CrashHandler::Instance().RecoveryCopyPending())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const double kept = since(start);
+        if (!CrashHandler::WriteKeptRecoveryBytes())
+            fail("no recovery copy was kept: " + CrashHandler::Instance().RecoveryRefusal());
+        const std::string path = p.root + "Ceiling.vmo";
+        start = Clock::now();
+        if (!frame.SaveAs(doc, path))
+            fail("the save failed");
+        const double save = since(start);
+        // The recovery copy holds what the save wrote, byte for byte.
+        const auto bytesOf = [](const std::string& file) {
+            QFile f(QString::fromStdString(file));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        if (bytesOf(GetRecoveryFolder() + "Recover.vmo") != bytesOf(path))
+            fail("the recovery copy is not the design as saved");
+        // The text as the reader reads it, counted as it is made.
+        vemo::DesignTextCount count;
+        BuildCircuitPieces(model, [&count](std::vector<std::string>& piece) {
+            for (const std::string& l : piece)
+                count.Add(l);
+        });
+        const size_t bytes = count.bytes, lines = count.Lines();
+        start = Clock::now();
+        if (!frame.OpenDocumentFile(doc, path))
+            fail("the open failed: " + p.view->GetLastLoadReport());
+        p.view->viewport()->repaint();
+        QApplication::processEvents();
+        const double open = since(start);
+        if (holds() != made)
+            fail("the open brought back " + holds() + " of " + made);
+        while (CrashHandler::Instance().RecoveryCopyPending())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        std::printf("chips\t%d\nobjects\t%d\ntext bytes\t%zu\ntext lines\t%zu\nfile bytes\t%lld\n", n, objects, bytes,
+                    lines, static_cast<long long>(QFileInfo(QString::fromStdString(path)).size()));
+        std::printf("make\t%.6f\ncopy kept\t%.6f\nsave\t%.6f\nopen\t%.6f\n", make, kept, save, open);
+        std::printf("refusal\t%s\n", refusal.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s chips: %s\n", kind.c_str(), e.what());
+        return 1;
+    }
+    struct rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak\t%ld\n", usage.ru_maxrss);
+    CrashHandler::Instance().DiscardRecoveryOnCleanExit();
+    std::fflush(stdout);
+    return 0;
 }
 
 // The configuration files go to the bench's folder without their dialogs.
@@ -170,28 +341,52 @@ private:
     std::string myFolder;
 };
 
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point start)
+// A headless run that notes when its steady steps begin (the run asks for Esc before every step; its
+// first step is interpreted, its second binds the compiled ones) and when they end (the oscilloscope is
+// shown after the last one).
+class TimedRun : public SimulationView
 {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+public:
+    bool PollStopRequest() override
+    {
+        if (++polls == 3)
+            stepsBegan = Clock::now();
+        return false;
+    }
+    void ShowScope() override { stepsEnded = Clock::now(); }
+    int polls = 0;
+    std::optional<Clock::time_point> stepsBegan, stepsEnded;
+};
+
+// The parts of a run: its set-up (up to the end of its second step), its other steps, and its end
+// (after the last step).
+struct RunParts
+{
+    double setUp = 0, steps = 0, end = 0;
+};
 
 // 1 ms of the design, headless. Kept out of line so that a profiler can count it alone
 // (callgrind --toggle-collect='*simulateOneMillisecond*').
-[[gnu::noinline]] void simulateOneMillisecond(BenchProgram& p)
+[[gnu::noinline]] RunParts simulateOneMillisecond(BenchProgram& p)
 {
     VEMOViewModel& model = p.view->Model();
-    SimulationView run;
+    TimedRun run;
     run.simulationStartTime = 0;
     run.simulationEndTime = 0.001;
     run.wires = model.wireList;
     run.probeList = model.probeList;
     run.generatorList = model.generatorList;
     simulator sim("sim", p.view->GetGrafUtil(), &run);
+    const auto start = Clock::now();
     const std::string result = sim.runSimulator(run.wires);
+    const auto done = Clock::now();
     if (!result.empty())
         fail("simulation: " + result);
+    if (!run.stepsBegan || !run.stepsEnded)
+        fail("simulation: no steps");
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    return {seconds(*run.stepsBegan - start), seconds(*run.stepsEnded - *run.stepsBegan),
+            seconds(done - *run.stepsEnded)};
 }
 
 // The lines pasted at the window point: in the edit mode the pasted chip hangs on the mouse, and is
@@ -218,10 +413,13 @@ double since(Clock::time_point start)
     QApplication::processEvents();
 }
 
-// One design of n chips; each step's seconds on its own line, then the peak memory in kB.
-int runOne(int n, const std::string& keepAt)
+// One design of n chips (mixed: of mixed chips); each step's seconds on its own line, then the peak
+// memory in kB. With simulationOnly the design is made and simulated, nothing else.
+int runOne(int n, const std::string& keepAt, bool mixed, bool simulationOnly)
 {
     BenchProgram p(true);
+    // The object model follows the design, as in the program, which starts it before any design.
+    vemo::automation::StartObjectModel();
     // The routing's pause between blocks (a fixed cost per block) is left out: the figures are the work.
     chip::SetRoutingPause(0);
     std::vector<std::string> messages;
@@ -246,9 +444,18 @@ int runOne(int n, const std::string& keepAt)
         model.ClearWorkspace();
         auto start = Clock::now();
         for (int i = 0; i < n; ++i)
-            makeChip(p, i);
+            makeChip(p, i, mixed);
         QApplication::processEvents();
         t["make"] = since(start);
+        if (simulationOnly) {
+            start = Clock::now();
+            const RunParts parts = simulateOneMillisecond(p);
+            std::printf("make\t%.6f\n1 ms simulation\t%.6f\n", t["make"], since(start));
+            std::printf("simulation set-up\t%.6f\nsimulation steps\t%.6f\nsimulation end\t%.6f\n", parts.setUp,
+                        parts.steps, parts.end);
+            std::fflush(stdout);
+            return 0;
+        }
 
         start = Clock::now();
         if (!frame.SaveAs(doc, path))
@@ -314,8 +521,11 @@ int runOne(int n, const std::string& keepAt)
         t["C code"] = since(start);
 
         start = Clock::now();
-        simulateOneMillisecond(p);
+        const RunParts parts = simulateOneMillisecond(p);
         t["1 ms simulation"] = since(start);
+        t["simulation set-up"] = parts.setUp;
+        t["simulation steps"] = parts.steps;
+        t["simulation end"] = parts.end;
 
         // One chip with its cells, stages and wires, pasted beside the others.
         chip* first = chips.GetChips().front();
@@ -386,6 +596,8 @@ int runOne(int n, const std::string& keepAt)
     }
     for (const char* step : kSteps)
         std::printf("%s\t%.6f\n", step, t[step]);
+    for (const char* part : kRunParts)
+        std::printf("%s\t%.6f\n", part, t[part]);
     struct rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak\t%ld\n", usage.ru_maxrss);
@@ -458,6 +670,191 @@ int openOne(const std::string& path, bool simulate)
     return 0;
 }
 
+// A copy of the whole design pasted into a new one, as "name<TAB>value" lines.
+int copyOf(const std::string& path)
+{
+    BenchProgram p(true);
+    CMainFrame& frame = *p.frame;
+    CVEMODoc& doc = frame.GetDocument();
+    VMMsgBox::SetAutoAnswer([](VMMsgBox& box) {
+        for (int i = 0; i < 4; ++i)
+            if (box.Button(i) && box.Button(i)->text() == "Yes")
+                box.PressButton(VMMsgBox::kButtonIds[i]);
+    });
+    p.view->Model().ClearWorkspace();
+    try {
+        if (!frame.OpenDocumentFile(doc, path))
+            fail("the open failed: " + p.view->GetLastLoadReport());
+        p.view->viewport()->repaint();
+        QApplication::processEvents();
+        const auto holds = [&] {
+            return vemo::strFormat("%d chips, %d CAMs and cells, %zu wires",
+                                   Singleton<ChipManager>::Instance()->GetChipCount(),
+                                   Singleton<CAMManager>::Instance()->GetCount(), p.view->Model().wireList.size());
+        };
+        const std::string copied = holds();
+        p.view->OnCommand(kCmdEditModeReset);
+        p.view->OnCommand(kCmdSelectAll);
+        auto start = Clock::now();
+        p.view->OnCommand(ClipboardManager::kCmdCopy);
+        QApplication::processEvents();
+        const double copy = since(start);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        const qsizetype bytes = data ? data->data(vemo::clip::kMimeType).size() : 0;
+        if (bytes == 0)
+            fail("nothing was copied: " + frame.statusBar()->currentMessage().toStdString());
+        if (!frame.FileNew(doc))
+            fail("File New failed");
+        p.view->Model().ClearWorkspace();
+        p.view->viewport()->repaint();
+        QApplication::processEvents();
+        // The edit mode's drop keeps a group within the sheet's 100 units, which the benchmark's chips
+        // lie past: the paste places the group at once, as it does where no edit mode takes it.
+        p.view->SetViewState(new WireState(p.view));
+        start = Clock::now();
+        if (!Singleton<ClipboardManager>::Instance()->Paste(POINT{-1, -1}))
+            fail("the paste failed: " + frame.statusBar()->currentMessage().toStdString());
+        QApplication::processEvents();
+        const double paste = since(start);
+        if (Singleton<ClipboardManager>::Instance()->IsPasting())
+            fail("the pasted design was not dropped: " + frame.statusBar()->currentMessage().toStdString());
+        if (holds() != copied)
+            fail("the paste brought " + holds() + " of " + copied);
+        std::printf("copy\t%.6f\nclipboard bytes\t%lld\npaste\t%.6f\npasted\t%s\n", copy,
+                    static_cast<long long>(bytes), paste, holds().c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "copy: %s\n", e.what());
+        return 1;
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+// The event loop's longest stop while it runs until the recovery copy of the last change is kept, and how
+// long after the change it was kept: the loop's ticks every millisecond, the change made in one of them.
+struct Stop
+{
+    double longest = 0, kept = 0;
+};
+
+Stop stopAfter(const std::function<void()>& change)
+{
+    Stop stop;
+    Clock::time_point last = Clock::now(), changed = last;
+    bool done = false, made = false;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        // From the tick that makes the change on.
+        if (made)
+            stop.longest = std::max(stop.longest, std::chrono::duration<double>(now - last).count());
+        last = now;
+        if (!made) {
+            made = true;
+            changed = Clock::now();
+            change();
+            return;
+        }
+        if (!CrashHandler::Instance().RecoveryCopyPending() && !done) {
+            done = true;
+            stop.kept = std::chrono::duration<double>(now - changed).count();
+        }
+    });
+    tick.start();
+    // Until the copy is kept, and a little after it.
+    while (!done || since(changed) < stop.kept + 0.2) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (since(changed) > 600)
+            fail("the recovery copy was not kept within 10 minutes");
+    }
+    return stop;
+}
+
+// The stops after three changes of a design opened with the recovery copy, as "name<TAB>value" lines.
+int stopsOf(const std::string& path)
+{
+    BenchProgram p(true);
+    CMainFrame& frame = *p.frame;
+    CVEMODoc& doc = frame.GetDocument();
+    if (!CrashHandler::Instance().Install()) {
+        std::fprintf(stderr, "the crash handler could not be installed\n");
+        return 1;
+    }
+    p.view->Model().ClearWorkspace();
+    try {
+        if (!frame.OpenDocumentFile(doc, path))
+            fail("the open failed: " + p.view->GetLastLoadReport());
+        p.view->viewport()->repaint();
+        // The open's own copy first.
+        while (CrashHandler::Instance().RecoveryCopyPending())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ChipManager& chips = *Singleton<ChipManager>::Instance();
+        chip* first = chips.GetChips().front();
+        CAMg* stage = first->FindCAM("G0_7");
+        if (!stage)
+            fail("no stage G0_7");
+        QWidget* w = p.view->viewport();
+        const auto mouse = [w](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        };
+        // A move: the last stage dragged 40 pixels up and to the left with the mouse, into the free corner.
+        const RECT r = normalized(stage->GetBoundingRect());
+        const QPoint from((r.left + r.right) / 2, (r.top + r.bottom) / 2), to = from + QPoint(-40, -40);
+        const DPoint before = stage->GetOrigin();
+        p.view->OnCommand(kCmdEditModeReset);
+        const Stop move = stopAfter([&] {
+            mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+            mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+            for (int k = 1; k <= 8; ++k)
+                mouse(QEvent::MouseMove, from + QPoint(-5 * k, -5 * k), Qt::NoButton, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        });
+        if (stage->GetOrigin().x == before.x)
+            fail("the stage did not move: " + frame.statusBar()->currentMessage().toStdString());
+        // A parameter change, as the CAM's dialog makes it.
+        const Stop parameter = stopAfter([&] {
+            if (vemo::ChangeCAM(stage, {{"G", 7.5}}) != 1)
+                fail("the gain was not changed");
+            doc.SetModifiedFlag(true);
+        });
+        // A new wire: the chip's second input cell into its second output cell.
+        const Stop wire = stopAfter([&] {
+            Singleton<WireMeshManager>::Instance()->ConnectContacts(contactOf(first->FindCAM("InputCell2"), "Out"),
+                                                                   contactOf(first->FindCAM("OutputCell2"), "In"));
+            doc.SetModifiedFlag(true);
+        });
+        // The kept copy as a crash writes it, against the design saved now: the same text.
+        if (!CrashHandler::WriteKeptRecoveryBytes())
+            fail("the kept copy was not written: " + CrashHandler::Instance().RecoveryRefusal() + " in " + GetRecoveryFolder());
+        const std::string saved = p.root + "Saved.vmo";
+        if (!BuildAndWriteCircuitFile(saved, p.view->Model()))
+            fail("the design was not saved");
+        std::vector<std::string> kept, now;
+        std::string error;
+        if (vemo::readDesignLines(GetRecoveryFolder() + "Recover.vmo", kept, error) != 0 ||
+            vemo::readDesignLines(saved, now, error) != 0)
+            fail("a design was not read again: " + error);
+        if (kept != now)
+            fail("the recovery copy is not the design as it was");
+        std::printf("stop after a move\t%.6f\nstop after a parameter\t%.6f\nstop after a new wire\t%.6f\n",
+                    move.longest, parameter.longest, wire.longest);
+        std::printf("copy kept after a move\t%.6f\ncopy kept after a parameter\t%.6f\ncopy kept after a new "
+                    "wire\t%.6f\n",
+                    move.kept, parameter.kept, wire.kept);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "stops: %s\n", e.what());
+        return 1;
+    } catch (const std::string& refusal) {
+        std::fprintf(stderr, "stops: %s\n", refusal.c_str());
+        return 1;
+    }
+    CrashHandler::Instance().DiscardRecoveryOnCleanExit();
+    std::fflush(stdout);
+    return 0;
+}
+
 std::vector<int> parseSizes(const std::string& text)
 {
     std::vector<int> sizes;
@@ -474,11 +871,17 @@ int main(int argc, char** argv)
 {
     std::vector<int> sizes = {1, 10, 100, 300, 800};
     int repeat = 1, chips = 0;
-    std::string keepAt, openPath;
+    std::string keepAt, openPath, stopsPath, ceilingKind, copyPath;
+    int most = 0;
+    bool ceilings = false, mixed = false, simulationOnly = false;
     // The program works in a folder of its own: paths are taken whole from the caller's folder.
     auto whole = [](const char* path) {
         return QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath().toStdString();
     };
+    for (int i = 1; i < argc; ++i) {
+        mixed = mixed || !std::strcmp(argv[i], "--mixed");
+        simulationOnly = simulationOnly || !std::strcmp(argv[i], "--simulation-only");
+    }
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--chips"))
             chips = std::stoi(argv[i + 1]);
@@ -486,11 +889,35 @@ int main(int argc, char** argv)
             keepAt = whole(argv[i + 1]);
         if (!std::strcmp(argv[i], "--open"))
             openPath = whole(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--stops"))
+            stopsPath = whole(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--ceiling"))
+            ceilingKind = argv[i + 1];
+        if (!std::strcmp(argv[i], "--copy"))
+            copyPath = whole(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--most"))
+            most = std::stoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--sizes"))
             sizes = parseSizes(argv[i + 1]);
         if (!std::strcmp(argv[i], "--repeat"))
             repeat = std::max(1, std::stoi(argv[i + 1]));
     }
+    ceilings = std::find(argv + 1, argv + argc, std::string("--ceilings")) != argv + argc;
+    // One design's run in this program, offscreen.
+    const auto alone = [&argc, &argv](const std::function<int()>& body) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        const int rc = body();
+        vemo::runExitSequence();
+        return rc;
+    };
+    if (!ceilingKind.empty())
+        return alone([&] { return ceilingOf(ceilingKind, most); });
+    if (!copyPath.empty())
+        return alone([&] { return copyOf(copyPath); });
+    if (!stopsPath.empty())
+        return alone([&] { return stopsOf(stopsPath); });
     if (!openPath.empty()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
@@ -503,7 +930,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
-        const int rc = runOne(chips, keepAt);
+        const int rc = runOne(chips, keepAt, mixed, simulationOnly);
         vemo::runExitSequence();
         return rc;
     }
@@ -531,13 +958,69 @@ int main(int argc, char** argv)
         output = child.readAllStandardOutput();
         return true;
     };
+    if (ceilings) {
+        // Each design in a program of its own: its figures, one column a design.
+        const std::vector<std::pair<std::string, QStringList>> designs = {
+            {"cells", {"--ceiling", "cells"}},     {"gaininv", {"--ceiling", "gaininv"}},
+            {"bench", {"--ceiling", "bench"}},     {"comphyst", {"--ceiling", "comphyst"}},
+            {"mixed", {"--ceiling", "mixed"}},
+            {"bench 800", {"--ceiling", "bench", "--most", "800"}},
+            {"mixed 600", {"--ceiling", "mixed", "--most", "600"}}};
+        std::vector<std::map<std::string, std::string>> columns;
+        for (const auto& [name, args] : designs) {
+            QByteArray output;
+            if (!run(args, output)) {
+                std::fprintf(stderr, "the %s design failed\n", name.c_str());
+                return 1;
+            }
+            std::map<std::string, std::string> f;
+            std::stringstream out(output.toStdString());
+            std::string key, value;
+            while (std::getline(out, key, '\t') && std::getline(out, value))
+                f[key] = value;
+            columns.push_back(f);
+        }
+        std::printf("%-22s", "design");
+        for (const auto& d : designs)
+            std::printf("%12s", d.first.c_str());
+        std::printf("\n");
+        const auto line = [&](const char* name, const char* key, double scale, const char* format) {
+            std::printf("%-22s", name);
+            for (auto& f : columns)
+                std::printf(format, std::atof(f[key].c_str()) * scale);
+            std::printf("\n");
+        };
+        line("chips", "chips", 1, "%12.0f");
+        line("objects", "objects", 1, "%12.0f");
+        line("text (MB)", "text bytes", 1.0 / (1 << 20), "%12.1f");
+        line("text (M lines)", "text lines", 1e-6, "%12.2f");
+        line("file (MB)", "file bytes", 1.0 / (1 << 20), "%12.1f");
+        line("make (s)", "make", 1, "%12.1f");
+        line("save (s)", "save", 1, "%12.2f");
+        line("open (s)", "open", 1, "%12.2f");
+        line("copy kept after (s)", "copy kept", 1, "%12.2f");
+        line("peak (MB)", "peak", 1.0 / 1024, "%12.0f");
+        for (size_t i = 0; i < designs.size(); ++i)
+            if (!columns[i]["refusal"].empty())
+                std::printf("%s: the next chip: %s\n", designs[i].first.c_str(), columns[i]["refusal"].c_str());
+        return 0;
+    }
     for (int n : sizes)
         for (int r = 0; r < repeat; ++r) {
             QTemporaryDir kept;
             QByteArray output;
-            if (!run({"--chips", QString::number(n), "--keep", kept.path()}, output)) {
-                std::fprintf(stderr, "the run of %d chips failed\n", n);
-                return 1;
+            QStringList args = {"--chips", QString::number(n), "--keep", kept.path()};
+            if (mixed)
+                args << "--mixed";
+            if (!run(args, output)) {
+                // A design the program cannot save or open is still made and simulated.
+                std::fprintf(stderr, "the run of %d chips failed: only its make and its simulation are timed\n", n);
+                if (!run(args << "--simulation-only", output)) {
+                    std::fprintf(stderr, "the simulation of %d chips failed\n", n);
+                    return 1;
+                }
+                take(n, output);
+                continue;
             }
             take(n, output);
             if (!run({"--open", kept.path() + "/Large.vmo"}, output)) {
@@ -547,11 +1030,16 @@ int main(int argc, char** argv)
             // The open's own figures under names of their own.
             output.replace("open\t", "open alone\t");
             take(n, output);
+            if (!run({"--stops", kept.path() + "/Large.vmo"}, output)) {
+                std::fprintf(stderr, "the stops of the %d-chip design failed\n", n);
+                return 1;
+            }
+            take(n, output);
         }
-    // Per chip at n over per chip at 10, when both ran.
+    // Per chip at n over per chip at 10, for every larger size that ran.
     std::vector<int> over;
     for (int n : sizes)
-        if (n > 10 && figures.count(10) && figures.count(n))
+        if (n > 10 && figures.count(10) && figures.count(n) && std::find(over.begin(), over.end(), n) == over.end())
             over.push_back(n);
     std::printf("%-22s", "step");
     for (int n : sizes)
@@ -566,9 +1054,12 @@ int main(int argc, char** argv)
     const auto row = [&](const char* name, const std::string& key, double scale, const char* format) {
         std::printf("%-22s", name);
         for (int n : sizes)
-            std::printf(format, figures[n][key] * scale / n);
+            if (figures[n].count(key))
+                std::printf(format, figures[n][key] * scale / n);
+            else
+                std::printf("%13s", "-");
         for (int n : over)
-            if (figures[10][key] > 0)
+            if (figures[10][key] > 0 && figures[n].count(key))
                 std::printf("%8.2f", (figures[n][key] / n) / (figures[10][key] / 10));
             else
                 std::printf("%8s", "");
@@ -586,6 +1077,8 @@ int main(int argc, char** argv)
         if (figures[10][kPasteStep] > 0)
             std::printf("%8.2f", figures[n][kPasteStep] / figures[10][kPasteStep]);
     std::printf("   (ms, not per chip)\n");
+    for (const char* part : kRunParts)
+        row(part, part, 1000.0, "%13.2f");
     std::printf("\n%-22s", "memory");
     for (int n : sizes)
         std::printf("%13s", n == 1 ? "MB" : "MB per chip");
@@ -594,13 +1087,33 @@ int main(int argc, char** argv)
     // The open alone: what it takes above the empty program at its peak, what the design holds after it.
     for (int n : sizes) {
         auto& f = figures[n];
-        f["open peak"] = f["resident peak kB"] - f["resident before kB"];
-        f["held"] = f["heap after kB"] - f["heap before kB"];
+        if (f.count("resident peak kB"))
+            f["open peak"] = f["resident peak kB"] - f["resident before kB"];
+        if (f.count("heap after kB"))
+            f["held"] = f["heap after kB"] - f["heap before kB"];
     }
     row("peak of the open", "open peak", 1.0 / 1024, "%13.2f");
     row("held after the open", "held", 1.0 / 1024, "%13.2f");
     std::printf("\n");
     row("open alone (ms)", "open alone", 1000.0, "%13.2f");
+    // The window's longest stop after a change, with its recovery copy, and when the copy was kept (the
+    // whole, not per chip).
+    std::printf("\n%-22s", "after a change");
+    for (int n : sizes)
+        std::printf("%13s", "ms");
+    std::printf("\n");
+    const auto absolute = [&](const char* name, const std::string& key) {
+        std::printf("%-22s", name);
+        for (int n : sizes)
+            std::printf("%13.1f", figures[n][key] * 1000.0);
+        std::printf("\n");
+    };
+    absolute("stop: move", "stop after a move");
+    absolute("stop: parameter", "stop after a parameter");
+    absolute("stop: new wire", "stop after a new wire");
+    absolute("copy kept: move", "copy kept after a move");
+    absolute("copy kept: parameter", "copy kept after a parameter");
+    absolute("copy kept: new wire", "copy kept after a new wire");
     row("objects", "objects", 1.0, "%13.1f");
     row("text lines", "text lines", 1.0, "%13.1f");
     row("text KB", "text bytes", 1.0 / 1024, "%13.1f");

@@ -298,6 +298,7 @@ public:
     void SetRun(vemo::CamRunState* run) { myRun = run; }
     bool IsSimEvaluated() const;
     void SetSimEvaluated(bool evaluated);
+    // The run's variables, given first what a run's plan keeps for them (CamRunState::Keeper).
     GenericVariableCollection* GetSimEquationVariables();
     // A new, empty collection of run variables (the first step of the simulation preparation).
     GenericVariableCollection& CreateSimEquationVariables();

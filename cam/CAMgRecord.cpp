@@ -10,6 +10,7 @@
 #include "chip/chip.h"
 #include "foundation/SheetHost.h"
 #include "foundation/core/MessageHook.h"
+#include "foundation/core/RecordScan.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/TextUtils.h"
 #include "foundation/core/crypto.h"
@@ -374,36 +375,30 @@ namespace {
 CAMg* nextCam(const std::vector<std::string>& lines, std::vector<std::string>* taken, int& index)
 {
     static ip_parse parser(KeywordTable, " \t");
-    const int n = static_cast<int>(lines.size());
-    const int module = kw::FindRecordLine(lines, index, kw::MODULE);
-    if (module < 0)
+    const kw::RecordSpan span = kw::FindRecord(lines, index, kw::RecordKind::Cam);
+    if (!span.Whole())
         return nullptr;
     bool ioCell = false;
-    int endLine = -1;
-    for (int i = module; i < n; ++i) {
+    for (int i = span.start; i < span.end; ++i) {
         const std::string& line = lines[static_cast<size_t>(i)];
-        // Both keywords looked for hold this text.
-        if (line.find("MODULE") == std::string::npos)
+        // The keyword looked for holds this text.
+        if (line.find("MODULE") == std::string::npos || kw::LineKeyword(line) != kw::MODULE_TYPE)
             continue;
-        const int32_t k = kw::LineKeyword(line);
-        if (k == kw::MODULE_TYPE) {
-            int pos = 0;
-            parser.ExtractNextWord(line, pos);
-            std::string type = parser.ExtractNextWord(line, pos);
-            if (parser.GetTokenCode(type.c_str()) == kw::IOCELL)
-                ioCell = true;
-        } else if (k == kw::ENDMODULE) {
-            endLine = i;
-            break;
-        }
+        int pos = 0;
+        parser.ExtractNextWord(line, pos);
+        std::string type = parser.ExtractNextWord(line, pos);
+        if (parser.GetTokenCode(type.c_str()) == kw::IOCELL)
+            ioCell = true;
     }
-    if (endLine < 0)
-        return nullptr;
     const std::string name = strFormat("CAMg_%d", index);
     CAMg* cam = ioCell ? new io_cells(name) : new CAMg(name, DRAWABLE_CAMG);
-    cam->myDefinitionLoaded = cam->loadRecord(lines, taken, index, endLine + 2);
-    if (cam->myDefinitionLoaded == 0)
+    // The reader holds the record's own lines, from its MODULE: line to its ENDMODULE: line.
+    int at = span.start;
+    cam->myDefinitionLoaded = cam->loadRecord(lines, taken, at, span.end + 2);
+    if (cam->myDefinitionLoaded == 0) {
         cam->ResetLineReader();
+        index = span.past;
+    }
     return cam;
 }
 

@@ -100,7 +100,10 @@ GenericVariableCollection& CAMg::CreateSimEquationVariables()
 
 GenericVariableCollection* CAMg::GetSimEquationVariables()
 {
-    return myRun ? myRun->GetVariables() : nullptr;
+    if (!myRun)
+        return nullptr;
+    myRun->BringVariablesUpToDate();
+    return myRun->GetVariables();
 }
 
 bool CAMg::IsSimEvaluated() const

@@ -3,6 +3,8 @@
 #include "foundation/core/HookSlot.h"
 #include "foundation/core/MissingHook.h"
 
+#include <algorithm>
+
 namespace vemo {
 
 VEMO_HOOK_SLOT(CamRunHooks, camRunSlot, camRunHooks, setCamRunHooks)
@@ -20,9 +22,35 @@ CamRunState::CamRunState(CAMg& cam, std::pmr::memory_resource* memory) : myCam(c
 
 CAMg::ipClockDownCounter* CamRunState::AddClockCounter(int reload, int clockToken, int used)
 {
-    if (myClockCounterCount == kMaxClockCounters)
+    if (myClockCounterCount == myClockCounterRoom)
         return nullptr;
     return &(myClockCounters[myClockCounterCount++] = CAMg::ipClockDownCounter(reload, clockToken, used));
+}
+
+void CamRunState::PlaceStepState(StepFlags* flags, CAMg::ipClockDownCounter* counters)
+{
+    if (flags != myFlags) {
+        *flags = *myFlags;
+        myFlags = flags;
+    }
+    if (counters != myClockCounters) {
+        std::copy(myClockCounters, myClockCounters + myClockCounterCount, counters);
+        myClockCounters = counters;
+        myClockCounterRoom = myClockCounterCount;
+    }
+}
+
+void CamRunState::KeepStepState()
+{
+    if (myFlags != &myOwnFlags) {
+        myOwnFlags = *myFlags;
+        myFlags = &myOwnFlags;
+    }
+    if (myClockCounters != myOwnClockCounters) {
+        std::copy(myClockCounters, myClockCounters + myClockCounterCount, myOwnClockCounters);
+        myClockCounters = myOwnClockCounters;
+        myClockCounterRoom = kMaxClockCounters;
+    }
 }
 
 CamRunState::~CamRunState()

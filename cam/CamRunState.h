@@ -20,12 +20,28 @@ class simulator;
 
 namespace vemo {
 
-// What a step reads and writes of the run first (the latch and evaluated flags, the first counter) is
-// in the object's first cache line.
+// What a step reads and writes of the run (the latch and evaluated flags, the counters) is kept in the
+// object's first cache lines, or for a while where a run's plan lays it out (PlaceStepState).
 class alignas(64) CamRunState
 {
 public:
     static constexpr uint32_t kMaxClockCounters = 4;
+    // The latch flags of clocks A..D and the evaluated flag.
+    struct StepFlags
+    {
+        int32_t enabled[4] = {0, 0, 0, 0};
+        int32_t evaluated = 0;
+    };
+    // What keeps values for the run's variables for a while (a run's plan, whose steps leave them
+    // there): it gives them to the variables when asked.
+    class Keeper
+    {
+    public:
+        virtual void BringUpToDate(void* kept) = 0;
+
+    protected:
+        ~Keeper() = default;
+    };
 
     // Becomes the CAM's run object; the destructor leaves it. What the model keeps for the run takes
     // its storage from memory (see RunMemory).
@@ -61,20 +77,41 @@ public:
     {
         return {myClockCounters, myClockCounterCount};
     }
-    // A counter after the others; null, nothing added, when there are kMaxClockCounters.
+    // A counter after the others; null, nothing added, when there are kMaxClockCounters (or, while the
+    // counters are kept at a plan's place, as many as they were).
     CAMg::ipClockDownCounter* AddClockCounter(int reload, int clockToken, int used);
     void ClearClockCounters() { myClockCounterCount = 0; }
     // Used-clock flags: nonzero for each clock A..D with a counter.
     int32_t* UsedClocks() { return myUsedClocks; }
     const int32_t* UsedClocks() const { return myUsedClocks; }
     // Latch flags: clocks whose counter ran out in the current step.
-    int32_t* EnabledClocks() { return myEnabledClocks; }
-    const int32_t* EnabledClocks() const { return myEnabledClocks; }
+    int32_t* EnabledClocks() { return myFlags->enabled; }
+    const int32_t* EnabledClocks() const { return myFlags->enabled; }
+    // The flags and the counters kept at the places given from now on, taken there as they are (room for
+    // the counters there are); KeepStepState takes them back into the object. StepFlagsPlace and
+    // ClockCountersPlace tell where they are kept.
+    void PlaceStepState(StepFlags* flags, CAMg::ipClockDownCounter* counters);
+    void KeepStepState();
+    const StepFlags* StepFlagsPlace() const { return myFlags; }
+    const CAMg::ipClockDownCounter* ClockCountersPlace() const { return myClockCounters; }
     const std::vector<std::unique_ptr<ClockedVariableSet>>& GetClockedSets() const { return myClockedSets; }
     const std::vector<std::string>& GetStringNames() const { return myStringNames; }
     GenericVariableCollection* GetVariables() const { return myVariables.get(); }
-    bool IsEvaluated() const { return myEvaluated != 0; }
-    void SetEvaluated(bool evaluated) { myEvaluated = evaluated ? 1 : 0; }
+    // The variables given what a keeper holds for them (kept: what it was given with it); none after
+    // SetKeeper(nullptr, nullptr).
+    void SetKeeper(Keeper* keeper, void* kept)
+    {
+        myKeeper = keeper;
+        myKept = kept;
+    }
+    const Keeper* GetKeeper() const { return myKeeper; }
+    void BringVariablesUpToDate()
+    {
+        if (myKeeper)
+            myKeeper->BringUpToDate(myKept);
+    }
+    bool IsEvaluated() const { return myFlags->evaluated != 0; }
+    void SetEvaluated(bool evaluated) { myFlags->evaluated = evaluated ? 1 : 0; }
     const std::string& GetPrologue() const { return myPrologue; }
     void SetPrologue(const std::string& prologue) { myPrologue = prologue; }
     simulator* GetSimulator() const { return mySimulator; }
@@ -85,13 +122,17 @@ public:
 
 protected:
     CAMg& myCam;
-    int32_t myEnabledClocks[4] = {0, 0, 0, 0};
-    int32_t myEvaluated = 0;
+    StepFlags* myFlags = &myOwnFlags;
+    CAMg::ipClockDownCounter* myClockCounters = myOwnClockCounters;
     uint32_t myClockCounterCount = 0;
-    CAMg::ipClockDownCounter myClockCounters[kMaxClockCounters];
+    uint32_t myClockCounterRoom = kMaxClockCounters;
+    StepFlags myOwnFlags;
+    CAMg::ipClockDownCounter myOwnClockCounters[kMaxClockCounters];
     int32_t myUsedClocks[4] = {0, 0, 0, 0};
     simulator* mySimulator = nullptr;
     std::pmr::memory_resource* myRunMemory = nullptr;
+    Keeper* myKeeper = nullptr;
+    void* myKept = nullptr;
     std::vector<std::unique_ptr<ClockedVariableSet>> myClockedSets;
     std::vector<std::string> myStringNames;
     std::unique_ptr<GenericVariableCollection> myVariables;

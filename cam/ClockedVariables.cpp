@@ -76,7 +76,22 @@ void ClockedVariableSet::makeVariables(T initial, std::pmr::memory_resource* mem
     void* block = memory ? memory->allocate(size, alignof(ClockedVariables)) : ::operator new(size);
     myVariables = static_cast<ClockedVariables*>(block);
     for (int k = 0; k < 4; ++k)
-        new (&myVariables[k]) ClockedVariables(initial);
+        myClocks[k] = new (&myVariables[k]) ClockedVariables(initial);
+}
+
+void ClockedVariableSet::PlaceClock(int clockIndex, ClockedVariables* place)
+{
+    if (clockIndex < 0 || clockIndex >= 4 || place == myClocks[clockIndex])
+        return;
+    myClocks[clockIndex] = new (place) ClockedVariables(*myClocks[clockIndex]);
+}
+
+void ClockedVariableSet::KeepClock(int clockIndex)
+{
+    if (clockIndex < 0 || clockIndex >= 4 || myClocks[clockIndex] == &myVariables[clockIndex])
+        return;
+    myVariables[clockIndex] = *myClocks[clockIndex];
+    myClocks[clockIndex] = &myVariables[clockIndex];
 }
 
 ClockedVariableSet::~ClockedVariableSet()
@@ -221,9 +236,9 @@ int ClockedVariableSet::AppendVariableNames(GenericVariableCollection& collectio
             }
             HistoryName& h = myHistoryNames[k * 3 + j];
             if (myIsDouble)
-                collection.SetDouble(h.name, myVariables[k].GetDoubleAt(j), h.hint);
+                collection.SetDouble(h.name, myClocks[k]->GetDoubleAt(j), h.hint);
             else
-                collection.SetInt(h.name, myVariables[k].GetIntAt(j), h.hint);
+                collection.SetInt(h.name, myClocks[k]->GetIntAt(j), h.hint);
             ++added;
         }
     }
@@ -245,7 +260,7 @@ bool ClockedVariableSet::AppendVariableWrites(const GenericVariableCollection& c
                 out.resize(start);
                 return false;
             }
-            const ClockedVariables& c = myVariables[k];
+            const ClockedVariables& c = *myClocks[k];
             out.push_back({v, myIsDouble ? c.DoubleSample(j) : nullptr, myIsDouble ? nullptr : c.IntSample(j)});
         }
     }
@@ -286,7 +301,7 @@ int ClockedVariableSet::appendDeclarationLines(std::string& text, const int enab
                 vemo::appendInt(text, j);
                 text += " = ";
             }
-            const ClockedVariables* v = &myVariables[k];
+            const ClockedVariables* v = myClocks[k];
             if (myIsDouble)
                 vemo::appendEquationDouble(text, v->GetDoubleAt(j), decimals);
             else if (intsAsDoubles)

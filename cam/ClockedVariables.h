@@ -178,8 +178,13 @@ public:
 
     ClockedVariables* GetVariables(int clockIndex) const
     {
-        return clockIndex >= 0 && clockIndex < 4 ? &myVariables[clockIndex] : nullptr;
+        return clockIndex >= 0 && clockIndex < 4 ? myClocks[clockIndex] : nullptr;
     }
+    // A clock's samples kept at place from now on (a run's plan lays out what its steps use), taken
+    // there as they are; KeepClock takes them back into the set's own block. Nothing for a clock
+    // outside 0..3.
+    void PlaceClock(int clockIndex, ClockedVariables* place);
+    void KeepClock(int clockIndex);
 
 private:
     template <class T>
@@ -216,8 +221,10 @@ private:
     double myLastDouble = 0.0;
     int myLastInt = 0;
     std::string myName;
-    // Clocks A..D one after the other; the set's own block unless it was given memory.
+    // Clocks A..D one after the other in the set's block (its own unless it was given memory), each
+    // kept where myClocks points: in the block, or where PlaceClock put it.
     ClockedVariables* myVariables = nullptr;
+    ClockedVariables* myClocks[4] = {};
     bool myOwnsVariables = false;
     int myIsDouble;
 };

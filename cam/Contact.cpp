@@ -96,14 +96,14 @@ const std::unordered_set<Contact*>& Contact::ContactsWithGenerator()
 
 void Contact::CachedValue::Restart(std::pmr::memory_resource* memory)
 {
-    myPlace = memory ? static_cast<double*>(memory->allocate(sizeof(double), alignof(double))) : &myOwn;
+    myPlace = myHome = memory ? static_cast<double*>(memory->allocate(sizeof(double), alignof(double))) : &myOwn;
     *myPlace = 0.0;
 }
 
 void Contact::CachedValue::Leave()
 {
     myOwn = *myPlace;
-    myPlace = &myOwn;
+    myPlace = myHome = &myOwn;
 }
 
 void Contact::Initialize()

@@ -187,6 +187,10 @@ public:
     // Where the value GetCachedValue gives is kept, for the run's plan that reads and writes it at every
     // step.
     double* CachedValuePlace() { return m_CachedSourceValue.Place(); }
+    // The value kept at place from now on (a run's plan lays out what its steps use), taken there as it
+    // is; KeepCachedValue takes it back where it was kept before.
+    void PlaceCachedValue(double* place) { m_CachedSourceValue.Move(place); }
+    void KeepCachedValue() { m_CachedSourceValue.MoveHome(); }
     bool HoldClockedValue(int clockToken);
     bool CreateSimulationVariables();
     bool ReleaseSimulationVariables();
@@ -210,7 +214,8 @@ public:
 
 protected:
     // The cached source value: kept in the contact, or while its simulation variables are made in a
-    // place of the run's memory that its owner was given (next to the contact's set).
+    // place of the run's memory that its owner was given (next to the contact's set); for a while it
+    // may be kept elsewhere (Move), and taken back to that home (MoveHome).
     class CachedValue
     {
     public:
@@ -228,10 +233,21 @@ protected:
         void Restart(std::pmr::memory_resource* memory);
         // The value kept in the contact again.
         void Leave();
+        void Move(double* place)
+        {
+            *place = *myPlace;
+            myPlace = place;
+        }
+        void MoveHome()
+        {
+            *myHome = *myPlace;
+            myPlace = myHome;
+        }
 
     private:
         double myOwn = 0.0;
         double* myPlace = &myOwn;
+        double* myHome = &myOwn;
     };
 
     void Initialize();

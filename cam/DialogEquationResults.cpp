@@ -6,6 +6,7 @@
 #include "equations/builtins/EqnBuiltins.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/KeywordTable.h"
+#include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/ip_parse.h"
 
@@ -40,7 +41,8 @@ size_t takeKeyword(std::string& text, const std::string& keyword)
 
 void showBox(const std::string& text)
 {
-    VMMsgBox::Show(text.c_str(), nullptr, "VEMO", MB_OK | MB_ICONEXCLAMATION, false, "");
+    VMMsgBox::Show(text.c_str(), nullptr, vemo::programTitle().c_str(), MB_OK | MB_ICONEXCLAMATION, false,
+                   "");
 }
 
 } // namespace
@@ -94,8 +96,8 @@ int CAMg::ApplyDialogEquationResults(std::string& results)
                 const std::string question = vemo::strFormat(
                     "Probable Dialog equation error: Can't Find DIALOGITEMLIST: %s. Do you wish to continue?",
                     requested.c_str());
-                int answer = VMMsgBox::Show(question.c_str(), nullptr, "VEMO", MB_YESNO | MB_ICONEXCLAMATION,
-                                            false, "");
+                int answer = VMMsgBox::Show(question.c_str(), nullptr, vemo::programTitle().c_str(),
+                                            MB_YESNO | MB_ICONEXCLAMATION, false, "");
                 // Neither answer ends the program: No abandons these results.
                 if (answer != IDYES)
                     return 0;

@@ -211,7 +211,8 @@ int CAMg::SetupAndExecuteDialogEquations(const GenericVariableCollection& dialog
             AppendToLogFile(path, kResultsHeader + interpreter.GetErrorMessage(), kEquationErrorFileName);
             const std::string message =
                 vemo::strFormat("Equation Error.  See file %s for information", path.c_str());
-            VMMsgBox::Show(message.c_str(), nullptr, "VEMO", MB_OK | MB_ICONEXCLAMATION, false, "");
+            VMMsgBox::Show(message.c_str(), nullptr, vemo::programTitle().c_str(), MB_OK | MB_ICONEXCLAMATION,
+                           false, "");
             status = 1;
         } else {
             SetIntVariable("RunTimeErrors_detected", 0);

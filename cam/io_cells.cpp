@@ -303,7 +303,8 @@ bool io_cells::followChipEdge(const QImage& image)
     const int w = RoundToInt(image.width() * z), h = RoundToInt(image.height() * z);
     const POINT p = BitmapCorner(outline, myOrientation, myEdgeOffset, w, h);
     const DPoint place = myGrafUtil->DeviceToLogical(p.x, p.y, true);
-    MoveTo(place);
+    // The place only: the cell is drawn once, by its Draw.
+    SetOrigin(myGrafUtil->SnapToPixel(place));
     const DPoint far = myGrafUtil->DeviceToLogical(p.x + w, p.y + h, true);
     m_LocationX = place.x + (far.x - place.x) / 2.0;
     m_LocationY = place.y + (far.y - place.y) / 2.0;
@@ -324,10 +325,14 @@ void io_cells::Draw()
     QImage image = bitmap ? bitmap->ToImage() : QImage();
     if (image.isNull()) {
         noteMissingBitmap();
-    } else if (followChipEdge(image)) {
+    } else if (BuildScaledSymbolBitmaps(false) && followChipEdge(image)) {
+        // The scaled symbol (the bitmap with its line drawing) where the chip's edge puts it.
         const RECT& b = myBoundingRect;
-        myGrafUtil->DrawBitmapDevice(&image, b.left, b.top, image.width(), image.height(), b.right - b.left,
-                                     b.bottom - b.top, false, 4);
+        const QImage& scaled = *myScaledBitmap;
+        myGrafUtil->BeginDraw();
+        myGrafUtil->DrawBitmapDevice(&scaled, b.left, b.top, scaled.width(), scaled.height(),
+                                     b.right - b.left, b.bottom - b.top, false, 4);
+        myGrafUtil->EndDraw();
     }
     CreateAndDrawContacts();
     DrawCurrentLineDrawing();

@@ -11,6 +11,7 @@
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/KeywordTable.h"
 #include "foundation/core/MessageHook.h"
+#include "foundation/core/RecordScan.h"
 #include "foundation/core/RecordValueHold.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/cStdioFileArray.h"
@@ -95,29 +96,39 @@ chip* chip::CreateFromStringArray(const std::vector<std::string>& lines, int* in
 {
     if (!index || *index < 0)
         return nullptr;
-    const int begin = kw::FindRecordLine(lines, *index, kw::BEGIN_VEMO_CHIPSAVE);
-    if (begin < 0)
+    const kw::RecordSpan span = kw::FindRecord(lines, *index, kw::RecordKind::Chip);
+    chip* c = CreateFromRecord(lines, span);
+    if (c)
+        *index = span.past; // right after the END line: a record that follows it keeps its BEGIN line
+    return c;
+}
+
+chip* chip::CreateFromRecord(const std::vector<std::string>& lines, const kw::RecordSpan& span)
+{
+    if (span.form != kw::RecordSpan::Form::Whole && span.form != kw::RecordSpan::Form::Merged)
         return nullptr;
-    int end = -1;
-    for (int i = begin; i < int(lines.size()); ++i)
-        if (kw::LineKeyword(lines[size_t(i)]) == kw::END_VEMO_CHIPSAVE) {
-            end = i;
-            break;
-        }
-    if (end < 0)
-        return nullptr;
+    const int begin = span.start, end = span.end;
     int b = begin;
-    chip* c = new chip(lines, &b, end + 2);
+    chip* c = new chip(lines, &b, end + 1);
     // A name with a control character would not be written back as read: the record is corrupted.
     for (int i = begin; i <= end && c->corruptedLine.empty(); ++i)
         if (const std::string why = kw::ControlCharacterRefusal(lines[size_t(i)]); !why.empty()) {
             c->corrupted = true;
             c->corruptedLine = vemo::strFormat("line %d %s", i + 1, why.c_str());
         }
+    // Two chips' values in one record: the END line of the one and the BEGIN line of the other are
+    // missing, and the second chip would be lost.
+    if (span.form == kw::RecordSpan::Form::Merged && c->corruptedLine.empty()) {
+        c->corrupted = true;
+        c->corruptedLine =
+            vemo::strFormat("line %d begins a second chip's values (the %s line of the one and "
+                            "the %s line of the other are missing)",
+                            span.second + 1, kw::Keyword(kw::END_VEMO_CHIPSAVE).c_str(),
+                            kw::Keyword(kw::BEGIN_VEMO_CHIPSAVE).c_str());
+    }
     // A value changed by hand: the checksum tells only that the record at its line is not as written.
     if (c->corrupted && c->corruptedLine.empty())
         c->corruptedLine = vemo::strFormat("the record at line %d does not match its checksum", begin + 1);
-    *index = end + 2;
     return c;
 }
 

@@ -7,6 +7,9 @@
 #include "foundation/DecimalText.h"
 #include "foundation/SheetHost.h"
 #include "foundation/Singleton.h"
+#include "foundation/VMMsgBox.h"
+#include "foundation/core/MessageHook.h"
+#include "platform/Cp1252.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +21,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRadioButton>
@@ -155,7 +157,7 @@ ClocksPage::ClocksPage(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Clocks"));
     beep = [] { QApplication::beep(); };
     showMessage = [this](const QString& text) {
-        QMessageBox::information(this, QApplication::applicationDisplayName(), text);
+        VMMsgBox::Show(vemo::toCp1252(text).c_str(), this, vemo::programTitle().c_str(), MB_OK, false, "");
     };
     auto* layout = new QVBoxLayout(this);
     auto* masterBox = new QGroupBox(QStringLiteral("Master Clock"), this);
@@ -194,6 +196,22 @@ ClocksPage::ClocksPage(QWidget* parent) : QWidget(parent)
         g->addWidget(clockSpin[i], 2 + i, 3);
         g->addWidget(clockResult[i], 2 + i, 4);
     }
+    // The divisor fields as wide as the largest divisor, the results at least as wide as the largest in
+    // range, so that no master clock moves them; the results take what room is left.
+    const QFontMetrics fm(font());
+    for (QLineEdit* e : {chopperDivisorEdit, systemDivisorEdit, clockDivisorEdit[0], clockDivisorEdit[1],
+                         clockDivisorEdit[2], clockDivisorEdit[3]}) {
+        QStyleOptionFrame option;
+        option.initFrom(e);
+        option.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e);
+        // The field's text margins, as the line edit counts them.
+        const QSize text(fm.horizontalAdvance(QStringLiteral("260100")) + 4, fm.height());
+        e->setFixedWidth(e->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, e).width());
+    }
+    for (QLabel* l :
+         {chopperResult, systemResult, clockResult[0], clockResult[1], clockResult[2], clockResult[3]})
+        l->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("40000.00000")));
+    g->setColumnStretch(4, 1);
     layout->addWidget(dividers);
     chopperSpin->SetAccelerations({{0, 1}, {4000, 50}, {6000, 500}});
 
@@ -488,7 +506,10 @@ ChipSettingsDlg::ChipSettingsDlg(const std::string& chipName, QWidget* parent) :
     connect(buttons, &QDialogButtonBox::helpRequested, this, &ChipSettingsDlg::OnHelp);
     auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
     connect(f1, &QShortcut::activated, this, &ChipSettingsDlg::OnHelp);
-    showMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
+    showMessage = [this](const QString& text) {
+        VMMsgBox::Show(vemo::toCp1252(text).c_str(), this, vemo::programTitle().c_str(),
+                       MB_OK | MB_ICONEXCLAMATION, false, "");
+    };
 }
 
 bool ChipSettingsDlg::eventFilter(QObject* watched, QEvent* event)

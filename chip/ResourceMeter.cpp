@@ -96,6 +96,17 @@ QImage imageOf(int id)
     return BCMenu::BitmapResource(id).toImage();
 }
 
+// A picture of the panel at its size, in a drawing pair of its own: into the paint's DC, or outside a
+// paint into the window's.
+RECT drawPicture(GrafUtil* gu, const QImage& image, int x, int y)
+{
+    gu->BeginDraw();
+    const RECT r = gu->DrawBitmapDevice(&image, x, y, image.width(), image.height(), image.width(),
+                                        image.height(), false, 4);
+    gu->EndDraw();
+    return r;
+}
+
 } // namespace
 
 void meterres::registerImages()
@@ -227,9 +238,7 @@ void ResourceData::Draw(GrafUtil* gu, const RECT& band, bool selectedText, COLOR
         x += 2;
         for (int id : icons) {
             QImage img = imageOf(id);
-            RECT ir = gu->DrawBitmapDevice(&img, x, midY - img.height() / 2, img.width(), img.height(),
-                                           img.width(), img.height(), false, 4);
-            covered = unite(covered, ir);
+            covered = unite(covered, drawPicture(gu, img, x, midY - img.height() / 2));
             x += img.width() + 1;
         }
         valueText.clear();
@@ -414,9 +423,7 @@ void ResourceMeter::Draw()
     if (!open) {
         QImage arrow = imageOf(hl ? meterres::kArrowActive : meterres::kArrowInactive);
         int y = (closedRect.top + closedRect.bottom - arrow.height()) / 2;
-        RECT r = gu->DrawBitmapDevice(&arrow, closedRect.right - arrow.width(), y, arrow.width(),
-                                      arrow.height(), arrow.width(), arrow.height(), false, 4);
-        closedRect = toggleRect = r;
+        closedRect = toggleRect = drawPicture(gu, arrow, closedRect.right - arrow.width(), y);
     } else {
         LogFont oldFont = gu->GetLogFont();
         int dpi = 96;
@@ -425,9 +432,7 @@ void ResourceMeter::Draw()
         gu->SetFontByFace(0, 0, vemo::kMeterFace, -((8 * dpi + 36) / 72));
         QImage closeImg = imageOf(hl ? meterres::kCloseActive : meterres::kCloseInactive);
         auto drawClose = [&] {
-            return gu->DrawBitmapDevice(&closeImg, openRect.right - closeImg.width(), openRect.top,
-                                        closeImg.width(), closeImg.height(), closeImg.width(),
-                                        closeImg.height(), false, 4);
+            return drawPicture(gu, closeImg, openRect.right - closeImg.width(), openRect.top);
         };
         toggleRect = drawClose();
         openRect = gu->DrawRectDevice(openRect.left, openRect.top, openRect.right, openRect.bottom, 4);
@@ -436,8 +441,7 @@ void ResourceMeter::Draw()
         contentRect = RECT{openRect.left + 2, titleRect.bottom + 2, openRect.right - 2, openRect.bottom - 2};
         gu->DrawRectDevice(titleRect.left, titleRect.top, titleRect.right, titleRect.bottom, 4);
         QImage title = imageOf(hl ? meterres::kTitleActive : meterres::kTitleInactive);
-        gu->DrawBitmapDevice(&title, titleRect.left + 1, titleRect.top + 1, title.width(), title.height(),
-                             title.width(), title.height(), false, 4);
+        drawPicture(gu, title, titleRect.left + 1, titleRect.top + 1);
         toggleRect = drawClose();
         COLORREF text =
             host.GetSchemeColor(active ? "Active resource panel text" : "Inactive resource panel text");

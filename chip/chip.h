@@ -12,6 +12,7 @@
 #include "chip/RouterHooks.h"
 #include "foundation/Drawable.h"
 #include "foundation/core/PointRect.h"
+#include "foundation/core/RecordScan.h"
 
 class GenericVariableCollection;
 
@@ -56,6 +57,8 @@ public:
 
     // Record
     static chip* CreateFromStringArray(const std::vector<std::string>& lines, int* index);
+    // The chip of a record the record scanner found with its BEGIN and END lines; null for any other.
+    static chip* CreateFromRecord(const std::vector<std::string>& lines, const kw::RecordSpan& span);
     int LoadFromStringArray(cStdioFileArray& reader);
 
     // Identification

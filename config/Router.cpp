@@ -116,7 +116,7 @@ void Router::ReportRoutingFailure(const std::string& token, const std::string& d
     if (!detail.empty())
         message += "\n" + detail;
     if (!myRoutingFailed)
-        vemo::showMessage(vemo::MessageKind::Error, message, "VEMO");
+        vemo::showMessage(vemo::MessageKind::Error, message);
     myRoutingFailed = 1;
 }
 

@@ -77,7 +77,7 @@ std::string Router::MakeDiagnosticsFolder()
 void Router::ReportDiagnostic(const std::string& text)
 {
     myDiagnostics.push_back(text);
-    vemo::showMessage(vemo::MessageKind::Warning, text, "VEMO");
+    vemo::showMessage(vemo::MessageKind::Warning, text);
 }
 
 void Router::DumpNodeTrees(int origin)

@@ -117,8 +117,7 @@ void Router::vtSubNetList(const std::vector<std::string>& lines, int cab, int su
             vemo::MessageKind::Error,
             vemo::strFormat("The sub-net list %d of the netlist \"%s\" was not routed: CAB %d is "
                             "not one of the CABs 1 to 4.",
-                            subNetListId, netlistName.c_str(), cab),
-            "VEMO");
+                            subNetListId, netlistName.c_str(), cab));
         return;
     }
     myCurrentTokens = TokenizeSubNetList(lines);
@@ -370,8 +369,7 @@ bool Router::checkBitLine(const vtTokenLine& line) const
         return true;
     vemo::showMessage(vemo::MessageKind::Error,
                       vemo::strFormat("The bit line \"%s\" of the netlist \"%s\" was not taken: %s.",
-                                      joinWords(line).c_str(), myCurrentNetlistName.c_str(), fault.c_str()),
-                      "VEMO");
+                                      joinWords(line).c_str(), myCurrentNetlistName.c_str(), fault.c_str()));
     return false;
 }
 
@@ -392,8 +390,7 @@ void Router::vtWireInterConnections(const std::string& line)
             vemo::showMessage(vemo::MessageKind::Error,
                               vemo::strFormat("The interconnection line \"%s\" was not routed: CAB %d is not "
                                               "one of the CABs 1 to 4.",
-                                              joinWords(*tokens).c_str(), cab),
-                              "VEMO");
+                                              joinWords(*tokens).c_str(), cab));
             return;
         }
     }

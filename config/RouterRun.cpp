@@ -500,8 +500,7 @@ void Router::SelectCabClocks(int cab, const vBitInfo* table, int rowCount, int u
             vemo::MessageKind::Warning,
             vemo::strFormat("There is a problem with %s. Please save your circuit to an vmo file "
                             "and contact Quorlex to report this error.",
-                            what),
-            "VEMO");
+                            what));
     };
     auto upper = [](std::string w) {
         for (char& ch : w)

@@ -7,6 +7,7 @@
 #include "foundation/SheetHost.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/WaitCursor.h"
+#include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
 
 #include <QApplication>
@@ -192,6 +193,7 @@ public:
         : QProgressDialog(QString::fromStdString("Configuring " + chipName), QString(), 0, length),
           name(QString::fromStdString(chipName)), onLine(onLine), asked(cancelAsked)
     {
+        setWindowTitle(QString::fromStdString(vemo::programTitle()));
         setWindowModality(Qt::ApplicationModal);
         setMinimumDuration(0);
         // Up until the download takes it down: a dialog that closed itself at its last value would
@@ -439,7 +441,7 @@ bool vtConfigurationIO::readBytes(int fd, int max, int timeoutMs, std::string& o
 }
 
 bool vtConfigurationIO::drainOutput(int fd, int timeoutMs, int* left,
-                                    const std::function<bool()>& whileWaiting)
+                                    const std::function<bool(int queued)>& whileWaiting)
 {
     const PortCalls& calls = portCalls();
     const long long deadline = calls.nowMs() + timeoutMs;
@@ -454,7 +456,7 @@ bool vtConfigurationIO::drainOutput(int fd, int timeoutMs, int* left,
         bool stopped = false;
         if (!timedOut && whileWaiting && now >= nextCall) {
             nextCall = now + kWhileWaitingIntervalMs;
-            stopped = !whileWaiting();
+            stopped = !whileWaiting(queued);
         }
         if (timedOut || stopped) {
             if (left)
@@ -542,8 +544,8 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
     bool onLine = false;
     std::unique_ptr<DownloadProgress> dialog;
     ProgressHook report = progress;
-    // Called now and then while a piece leaves the line.
-    std::function<bool()> whileLeaving;
+    // Called now and then while characters leave the line, with those still queued.
+    std::function<bool(int queued)> whileLeaving;
     if (!report && hasGui()) {
         dialog = std::make_unique<DownloadProgress>(chipName, length, onLine, cancelAsked);
         showAtOnce(*dialog);
@@ -562,7 +564,7 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
         };
         // A piece takes seconds to leave at a low rate: the dialog stays drawn and takes its Cancel
         // meanwhile.
-        whileLeaving = [] {
+        whileLeaving = [](int) {
             QApplication::processEvents();
             return true;
         };
@@ -613,9 +615,18 @@ int vtConfigurationIO::SendConfiguration(const std::string& chipName, const std:
             writeErrors += std::string("Packet:  ") + std::strerror(writeError) + "\n";
             break;
         }
+        // While the piece leaves, the count told follows the characters that have left: a chip's
+        // whole frame is one piece.
+        const auto pieceLeaving = [&](int queued) {
+            if (!report)
+                return !whileLeaving || whileLeaving(queued);
+            if (!report(written + std::max(0, n - queued), length))
+                cancelAsked = true;
+            return true;
+        };
         int left = 0;
         const bool drained =
-            drainOutput(fd, int(std::max<long long>(deadline - portCalls().nowMs(), 0)), &left, whileLeaving);
+            drainOutput(fd, int(std::max<long long>(deadline - portCalls().nowMs(), 0)), &left, pieceLeaving);
         written += n - std::min(left, n);
         if (n < piece && writeError && writeError != EAGAIN)
             writeErrors += std::string("Packet:  ") + std::strerror(writeError) + "\n";

@@ -80,8 +80,8 @@ public:
     static PortCalls SetPortCalls(PortCalls calls);
     static PortCalls SystemPortCalls();
 
-    // Called after each piece of a payload has left the line, with the characters sent so far and the
-    // total; false cancels once the frame has ended.
+    // Called while a payload leaves the line, with the characters that have left so far and the total:
+    // now and then while a piece leaves, and when it has left; false cancels once the frame has ended.
     using ProgressHook = std::function<bool(int written, int total)>;
 
     // The host plays the sounds and shows the status texts; null for the installed one.
@@ -90,7 +90,7 @@ public:
     vtConfigurationIO(const vtConfigurationIO&) = delete;
     vtConfigurationIO& operator=(const vtConfigurationIO&) = delete;
 
-    // Replaces the progress dialog that a download shows. The dialog moves as the pieces leave the
+    // Replaces the progress dialog that a download shows. The dialog moves as the characters leave the
     // line, and takes its Cancel while each piece leaves.
     void SetProgress(ProgressHook hook) { progress = std::move(hook); }
 
@@ -123,9 +123,9 @@ private:
     bool readBytes(int fd, int max, int timeoutMs, std::string& out);
     // Waits until every character written has left the port; false, with the characters still queued
     // in left, when that takes longer than timeoutMs or when whileWaiting, called every
-    // kWhileWaitingIntervalMs meanwhile, answers false.
+    // kWhileWaitingIntervalMs meanwhile with the characters still queued, answers false.
     bool drainOutput(int fd, int timeoutMs, int* left = nullptr,
-                     const std::function<bool()>& whileWaiting = {});
+                     const std::function<bool(int queued)>& whileWaiting = {});
     void message(const std::string& text);
     void setStatusText(const std::string& text);
     void playSound(const std::string& name);

@@ -209,6 +209,8 @@ public:
     COLORREF GetPixelAt(int x, int y) const;
 
     // Bitmaps
+    // Draws into the DC of the open BeginDraw pair, else into the given target DC; a call with neither
+    // draws nothing and is reported as a missing target (foundation/core/MissingHook.h).
     RECT DrawBitmapDevice(const QImage* bitmap, int x, int y, int srcW, int srcH, int destW, int destH,
                           bool transparent, int mode);
     RECT DrawBitmap(const QImage* bitmap, const DPoint& place, const DPoint& scale, bool transparent,
@@ -217,6 +219,7 @@ public:
                             int mode);
     RECT DrawBitmapHandle(const DibSection* bitmap, const DPoint& place, const DPoint& scale,
                           bool transparent, int mode);
+    // As DrawBitmapDevice: the open pair's DC, else the given target DC.
     void DrawMaskedBitmap(const QImage* bitmap, int x, int y, int w, int h);
     QImage* GetBackBuffer() { return m_backBuffer ? &m_backBuffer->image : nullptr; }
     bool EnsureBackBuffer();
@@ -246,6 +249,8 @@ private:
     friend class CGuDC;
     void setWindowFontHeight(double height);
     QPainter* painter();
+    // The painter of a call that opens no pair itself; null, reported, when it has nowhere to draw.
+    QPainter* callerPainter(const char* call);
     void makePen();
     void makeBrush();
     void makeFont();

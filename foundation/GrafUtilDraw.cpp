@@ -12,6 +12,7 @@
 #include "foundation/DibUtil.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/StrokeFont.h"
+#include "foundation/core/MissingHook.h"
 #include "platform/Cp1252.h"
 
 namespace {
@@ -386,6 +387,19 @@ QPainter* GrafUtil::painter()
     return m_drawDC ? m_drawDC->Painter() : nullptr;
 }
 
+QPainter* GrafUtil::callerPainter(const char* call)
+{
+    // A call that opens no pair of its own draws into the open pair's DC, else into the given target.
+    QPainter* p = nullptr;
+    if (m_drawDepth > 0)
+        p = painter();
+    else if ((m_targetGiven || m_printing) && m_targetDC)
+        p = m_targetDC->Painter();
+    if (!p)
+        vemo::missingTarget(call, "no drawing pair open and no target DC given");
+    return p;
+}
+
 void GrafUtil::BeginDraw()
 {
     // nested pairs (the segments of one stroke text) share the outer pair's state
@@ -758,10 +772,10 @@ RECT GrafUtil::drawBitmapDevice(const QImage* bitmap, int x, int y, int srcW, in
     RECT r{x, y, x + destW, y + destH};
     if (!bitmap || bitmap->isNull() || mode != 4)
         return r;
-    if (!(m_alwaysDraw || IsRectVisible(r.left, r.top, r.right, r.bottom)))
+    QPainter* p = callerPainter("GrafUtil::DrawBitmapDevice");
+    if (!p || !(m_alwaysDraw || IsRectVisible(r.left, r.top, r.right, r.bottom)))
         return r;
-    QPainter* p = painter();
-    if (!p || destW <= 0 || destH <= 0)
+    if (destW <= 0 || destH <= 0)
         return r;
     if (transparent) {
         const QImage& masked = maskedCopy(*bitmap, destW, destH, keep);
@@ -810,8 +824,10 @@ const QImage& GrafUtil::maskedCopy(const QImage& bitmap, int w, int h, bool keep
 
 void GrafUtil::DrawMaskedBitmap(const QImage* bitmap, int x, int y, int w, int h)
 {
-    QPainter* p = painter();
-    if (!p || !bitmap || bitmap->isNull())
+    if (!bitmap || bitmap->isNull())
+        return;
+    QPainter* p = callerPainter("GrafUtil::DrawMaskedBitmap");
+    if (!p)
         return;
     QPainter::CompositionMode old = p->compositionMode();
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);

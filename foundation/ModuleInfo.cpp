@@ -5,6 +5,7 @@
 #include <map>
 
 #include "foundation/Singleton.h"
+#include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
 
 #ifndef VEMO_PROGRAM_VERSION
@@ -24,7 +25,7 @@ std::map<std::string, std::string>& programVersionTable()
         {"InternalName", "VEMO"},
         {"LegalCopyright", "Copyright (C) Quorlex"},
         {"OriginalFilename", "VEMO"},
-        {"ProductName", "VEMO"},
+        {"ProductName", vemo::kDesignProgramTitle},
         {"ProductVersion", VEMO_PROGRAM_VERSION},
         {"PrivateBuild", "Production Release"},
         {"Comments", "Design suite for field-programmable analog arrays"},
@@ -94,6 +95,7 @@ void SetProgramProductName(const std::string& name)
     table["ProductName"] = name;
     table["InternalName"] = name;
     table["OriginalFilename"] = name;
+    vemo::setProgramTitle(name);
 }
 
 std::string GetProductNameText()

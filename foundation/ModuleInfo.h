@@ -24,7 +24,8 @@ private:
     bool m_loaded = false;
 };
 
-// Each program names itself once at start ("VEMO" until then); the name is the message boxes' caption.
+// Each program names itself once at start (the design program's title until then); the name is the
+// product name and the program's title (vemo::programTitle), the caption of its message boxes.
 void SetProgramProductName(const std::string& name);
 std::string GetProductNameText();
 std::string GetCommentsText();

@@ -1,12 +1,14 @@
 #include "foundation/SplashScreen.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <cmath>
 
 namespace {
@@ -15,6 +17,30 @@ QPointer<SplashScreen>& instance()
     static QPointer<SplashScreen> s;
     return s;
 }
+
+// Ends a wait when the window is shown on the screen.
+class ExposeWatch : public QObject
+{
+public:
+    ExposeWatch(QWindow* window, QEventLoop* loop) : window_(window), loop_(loop)
+    {
+        window_->installEventFilter(this);
+    }
+    ~ExposeWatch() override { window_->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Expose && window_->isExposed())
+            loop_->quit(); // the window still gets the exposure and paints
+        return false;
+    }
+
+private:
+    QWindow* window_;
+    QEventLoop* loop_;
+};
+
+// Longer than any window system takes to show a window; a wait that runs out paints anyway.
+constexpr int kExposeWaitMs = 3000;
 } // namespace
 
 SplashScreen::SplashScreen() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
@@ -51,11 +77,27 @@ void SplashScreen::ShowSplash()
         g.moveCenter(screen->availableGeometry().center());
         s->move(g.topLeft());
     }
-    s->repaint();
+    s->paintWhenShown();
     s->timer_ = new QTimer(s);
     s->timer_->setInterval(250);
     QObject::connect(s->timer_, &QTimer::timeout, s, [s] { s->repaint(); });
     s->timer_->start();
+}
+
+void SplashScreen::paintWhenShown()
+{
+    // A paint before the window system shows the window is lost, and the start-up does not come back
+    // to the event loop before the splash is hidden: the window's first exposure is waited for here
+    // (user input is left for later), then the picture is painted and handed to the window system.
+    QWindow* window = windowHandle();
+    if (window && !window->isExposed()) {
+        QEventLoop loop;
+        ExposeWatch watch(window, &loop);
+        QTimer::singleShot(kExposeWaitMs, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    repaint();
+    QGuiApplication::sync();
 }
 
 void SplashScreen::HideSplash(QWidget* mainWindow)

@@ -36,6 +36,8 @@ protected:
 private:
     SplashScreen();
     void OnInitDialog();
+    // Paints the picture once the window system shows the window.
+    void paintWhenShown();
 
     MfcBitmap picture_;
     std::vector<QRgb> palette_;

@@ -25,6 +25,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -376,6 +377,8 @@ bool VMMsgBox::event(QEvent* e)
             bar->setValue(bar->maximum());
         }
     }
+    if (e->type() == QEvent::Show)
+        centreWithoutShownOwner();
     if (e->type() == QEvent::WhatsThis) {
         OnHelp();
         return true;
@@ -410,6 +413,36 @@ void VMMsgBox::fitToText()
         w->move(w->x(), w->y() + dh);
     for (QPushButton* b : buttons_)
         b->move(b->x() + dw, b->y() + dh);
+}
+
+void VMMsgBox::centreWithoutShownOwner()
+{
+    // The toolkit centres a box on its owner's place on screen; an owner that is not on screen yet (a
+    // dialog that fills its lists before it shows) has none, and the box would open in a corner.
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner && owner->windowHandle() && owner->windowHandle()->isVisible())
+        return;
+    const QScreen* s = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect avail = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    const auto keepOnScreen = [&avail](QRect r) {
+        r.moveLeft(std::clamp(r.left(), avail.left(), std::max(avail.left(), avail.right() + 1 - r.width())));
+        r.moveTop(std::clamp(r.top(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - r.height())));
+        return r;
+    };
+    // Where the owner will show: the place it was given, else centred on its own owner or on the
+    // screen, as the toolkit places a dialog; a box without an owner goes to the middle of the screen.
+    QRect anchor = avail;
+    if (owner && owner->testAttribute(Qt::WA_Moved)) {
+        anchor = owner->geometry();
+    } else if (owner) {
+        const QWidget* base = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+        anchor = QRect(QPoint(), owner->size());
+        anchor.moveCenter((base && base->isVisible() ? base->geometry() : avail).center());
+        anchor = keepOnScreen(anchor);
+    }
+    QRect box(QPoint(), size());
+    box.moveCenter(anchor.center());
+    move(keepOnScreen(box).topLeft());
 }
 
 int VMMsgBox::DoModal()

@@ -135,6 +135,7 @@ private:
                       std::string helpFile, bool showCheck, int predefined, bool fitText = false,
                       bool openAtEnd = false);
     void fitToText();
+    void centreWithoutShownOwner();
 
     unsigned style_ = 0;
     int helpContext_ = 0;

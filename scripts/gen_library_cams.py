@@ -282,34 +282,55 @@ CLOCK = [
 ]
 
 
-# A CAM's version moves with every change of what its netlists make of the chip, so that the check sheet
-# shows a design whose stored CAM is older (1.1.0: the input branches and damping capacitors of these CAMs
-# switch both plates, the circuit is the one their simulation runs; FILTERBIQUAD 1.2.0: the high-Q
-# high-pass, band-pass and band-stop hand A1 to B on the other phase than the input's; 1.3.0: see
-# REVISIONS).
-VERSIONS = {ident: '1.1.0' for ident in (
+# A CAM's version moves with every change of what its netlists make of the chip or of what its equations
+# answer, so that the check sheet shows a design whose stored CAM is older (1.1.0 of the first eleven: the
+# input branches and damping capacitors switch both plates, the circuit is the one their simulation runs;
+# FILTERBIQUAD 1.2.0: the high-Q high-pass, band-pass and band-stop hand A1 to B on the other phase than
+# the input's; the versions after them: see REVISIONS). Every CAM's answers took ten decimals in the
+# version after the one the last release held.
+TEN_DECIMALS = ['The simulation equations answer with ten decimals (five before): run with "Run Only Interpreted",',
+                'an earlier version moves its output in steps of 10 uV and loses smaller signals. A design that',
+                'holds an earlier version keeps its equations and runs them compiled as before; place the CAM anew',
+                'for the newer ones.']
+VERSIONS = {ident: '1.2.0' for ident in (
     'FILTERBILINEAR', 'BilinearAllpass', 'SumFilter3', 'IntegratorReset', 'SineOsc',
     'RectifierFilter', 'RectifierInvHold', 'GainSignCtrl', 'Selector2', 'LutTransfer', 'LutOsc')}
-VERSIONS['FILTERBIQUAD'] = '1.3.0'
+VERSIONS['FILTERBIQUAD'] = '1.4.0'
+# The first version of the others is 1.0.0.
+FIRST_NEWER = '1.1.0'
+
+# The high-pass of the first-order sections, declared as its circuit reads and gives.
+BILINEAR_HIGHPASS = ['The high-pass is declared to read its input and give its value on phase 1 only, whatever the input',
+                     'sampling phase, which shows greyed (its output on phase 2 carries the input\'s step of that phase: a',
+                     'CAM reading it there got up to 1.3 dB more at a tenth of the clock). Set a CAM that reads its output',
+                     'to read on Phase 1.']
 
 # What each version changed for a design that holds an earlier one, newest first; the check sheet shows
-# the entries newer than a placed CAM's version.
+# the entries newer than a placed CAM's version. A CAM not named here has one entry, TEN_DECIMALS, at
+# its version.
 REVISIONS = {
     'FILTERBIQUAD': [
+        ('1.4.0', ['Integrator A swings no more than the output: the capacitors share the loop gain so that its peak',
+                   'meets the output\'s (the low-Q forms carried up to 2.9 times the output inside, the high-Q forms up',
+                   'to 1.13 times, and clipped there first). Fo, Q and the gains are as before. Send a filter that',
+                   'QuorlexFilter made with an earlier version again from QuorlexFilter: its CAMs keep their earlier',
+                   'capacitors.']),
         ('1.3.0', ['The high-Q high-pass gives the gain asked for (it gave 1 + pi Fo/(Q fCAM) times as much); the',
                    'low-Q band-pass set to Phase 2 simulates the phase its circuit reads; the high-pass and band-stop',
                    'output is declared valid on phase 1 only. Send a filter that QuorlexFilter made with an earlier',
-                   'version again from QuorlexFilter: its CAMs keep the earlier response.']),
+                   'version again from QuorlexFilter: its CAMs keep the earlier response.'] + TEN_DECIMALS),
         ('1.2.0', ['The high-Q high-pass, band-pass and band-stop read their input on phase 1 only, where a high-pass',
                    'or band-stop stage before them is valid, and the high-Q band-stop has exact zeros. Send a filter',
                    'that QuorlexFilter made with an earlier version again from QuorlexFilter.']),
     ],
+    'FILTERBILINEAR': [('1.2.0', BILINEAR_HIGHPASS + TEN_DECIMALS)],
+    'BilinearAllpass': [('1.2.0', BILINEAR_HIGHPASS + TEN_DECIMALS)],
 }
 
 
 def revision_history(ident):
     out = []
-    for version, lines in REVISIONS.get(ident, []):
+    for version, lines in REVISIONS.get(ident, [(VERSIONS.get(ident, FIRST_NEWER), TEN_DECIMALS)]):
         out += ['IP_REVISION_HISTORY:', 'IP_REVISION_ENTRY: "%s"' % version] + lines + \
                ['END_IP_REVISION_ENTRY:', 'END_IP_REVISION_HISTORY:', '']
     return out
@@ -318,7 +339,7 @@ def revision_history(ident):
 def header(family, ident, title, what, step='FROMCLOCK:'):
     return ['// %s: %s.' % (ident, what), 'VMVERSION: 2.2.0', '', 'MODULE:',
             'APPROVAL_LVL: "Quorlex Approved CAM"', 'MODULE_TYPE: STANDARD',
-            'MODULE_NAME: %s' % title, 'MODULE_ID: %s' % ident, 'MODULE_VERSION: %s' % VERSIONS.get(ident, '1.0.0'),
+            'MODULE_NAME: %s' % title, 'MODULE_ID: %s' % ident, 'MODULE_VERSION: %s' % VERSIONS.get(ident, FIRST_NEWER),
             'CHIPVERSION: %s' % FAMILIES[family], 'SIMSTEP: %s' % step, '']
 
 
@@ -454,6 +475,26 @@ def gain_half_cycle(family):
 
 # ---- FILTERBILINEAR ----
 
+def bilinear_contacts(kind, isp):
+    # The low-pass reads In and moves Out on its sampling phase. The high-pass is the section's value on
+    # phase 1 only, whatever the sampling phase: on phase 2 its direct input (Cin) carries In's step of
+    # that phase, which the next phase 1 takes back, so phase 1's value is that of In's phase-1 samples.
+    if kind == 'lp':
+        fl = '1 0' if isp == 1 else '0 1'
+        return io_contacts(fl, fl)
+    return io_contacts('1 0', '1 0')
+
+
+# The first-order sections' note on the high-pass, in lines that fit the dialog's note box.
+BILINEAR_HIGHPASS_NOTE = ['The high-pass reads its input on phase 1 and',
+                          "gives the filter's value on phase 1 only,",
+                          'whatever the input sampling phase: set a CAM',
+                          'that reads its output to read on Phase 1.']
+
+# The sampling phase greyed: the forms that read In on phase 1 whatever it says.
+PHASE_GREYED = 'RADIO: "isp" "Input sampling phase" GRAY: "Phase 1" GRAY: "Phase 2"'
+
+
 def filter_bilinear(family):
     nets = []
     for kind in ('lp', 'hp'):
@@ -467,9 +508,7 @@ def filter_bilinear(family):
             # Cout is discharged on the other phase and laid across the op-amp on this one: the damping, on
             # phase 1 in the high-pass whatever the input's phase, as the simulation has it.
             cell += ['cap Cint N1 Out'] + damping('Cout', 'NT', 'NO', 'N1', ph if kind == 'lp' else 'phase1', ('SD', 'SO'))
-            fl = '1 0' if isp == 1 else '0 1'
-            # The direct input of the high-pass moves the output on both phases.
-            nets += netlist('%s_p%d' % (kind, isp), io_contacts(fl, fl if kind == 'lp' else '1 1'), [cell])
+            nets += netlist('%s_p%d' % (kind, isp), bilinear_contacts(kind, isp), [cell])
     items = ['RADIO: "filt" "Type" "Lowpass" "Highpass"',
              'RADIO: "isp" "Input sampling phase" "Phase 1" "Phase 2"',
              'VALUE: "Fo" "Corner frequency (kHz)" 10 "0.001 to 20000"',
@@ -499,6 +538,10 @@ def filter_bilinear(family):
         'if (isp == 2) n = n + "_p2";',
         'else n = n + "_p1";',
         'string r = "CIRCUIT: " + n + "\\n";',
+        '// The high-pass reads its input on phase 1 whatever the sampling phase: the choice shows greyed.',
+        'if (filt == 2) r = r + "DIALOGITEMS: phase1\\n";',
+        'else r = r + "DIALOGITEMS: default\\n";',
+        'r = r + "NOTES: General\\n";',
         'r = r + "CAPACITOR: Cin " + StrMake(Cin) + "\\nCAPACITOR: Cout " + StrMake(Cout) + "\\n";',
         'r = r + "CAPACITOR: Cint " + StrMake(Cint) + "\\n";',
         'if (filt == 2) r = r + "CODEGROUP: Highpass\\n";',
@@ -526,9 +569,10 @@ def filter_bilinear(family):
                    'First-order switched-capacitor section: damped integrator, switched or direct input.')
     return module(family, 'FILTERBILINEAR', 'Bilinear Filter', 'a first-order low-pass or high-pass section',
                   box_symbol('Filter', '1st'), nets, items, dialog, sim,
-                  notes=['Low-pass: DC gain -G. High-pass: gain -G at high frequencies. The corner',
-                         'frequency Fo is in kHz and follows the clock.'],
-                  ccode=ccode.bilinear())
+                  notes=['Low-pass: DC gain -G. High-pass: gain -G at',
+                         'high frequencies. The corner frequency Fo is',
+                         'in kHz and follows the clock.', ''] + BILINEAR_HIGHPASS_NOTE,
+                  ccode=ccode.bilinear(), lists=[('phase1', [items[0], PHASE_GREYED] + items[2:])])
 
 
 # ---- FILTERBIQUAD ----
@@ -634,7 +678,7 @@ def filter_biquad(family):
              'VALUE: "Ghigh" "Gain above the notch" 1 "0.01 to 100"']
     dialog = ['// Two integrators in a loop. The poles are matched to the requested Fo and Q; the high-Q form',
               '// damps integrator A from the output, the low-Q form damps integrator B.'] + CLOCK + CAP_OF + \
-        BANDPASS_PEAK + POLE + [
+        BANDPASS_PEAK + POLE + ccode.dialog_functions(ccode.loop_functions('')) + [
         'double twoPi = 6.283185307179586;',
         'double fmin = fc / 1000000.0;',
         'double fmax = fc / 8000.0;',
@@ -683,7 +727,8 @@ def filter_biquad(family):
         '  double l4 = 1.0 / a2 - 1.0;',
         '  double l23 = 2.0 + l4 - a1 * (1.0 + l4);',
         '  if (l23 < 1.0e-9) l23 = 1.0e-9;',
-        ] + ['  ' + l for l in ccode.notch_search('CapOf', 'Glow', 'l4', 'l23')] + [
+        '  double l3 = BiquadLoopC3(1, 4, w, a1, a2, s2);',
+        ] + ['  ' + l for l in ccode.notch_search('CapOf', 'Glow', 'l4', 'l23', 'l3')] + [
         '  double m4 = nC4 / nCB;',
         '  double mp1 = (2.0 + m4 - nC2 * nC3 / (nCA * nCB)) / (1.0 + m4);',
         '  double mp2 = 1.0 / (1.0 + m4);',
@@ -708,8 +753,9 @@ def filter_biquad(family):
         '  c23 = 1.0 + a2 - a1;',
         '}',
         'if (c23 < 1.0e-9) c23 = 1.0e-9;',
-        'double c3 = sqrt(c23);',
-        'double c2 = c3;',
+        '// C2/CA and C3/CB share the loop gain c23 so that integrator A peaks where the output does.',
+        'double c3 = BiquadLoopC3(lowq, filt, w, a1, a2, s2);',
+        'double c2 = c23 / c3;',
         'if (lowq == 0) c4 = (1.0 - a2) / c3;',
         '// Input branches: C1 (low-pass), Cpp (high-pass), Cp (band-pass).',
         'double c1 = 0.0;',
@@ -758,11 +804,13 @@ def filter_biquad(family):
         'double ca = CA1 + CA2;',
         'if (filt == 4) ca = CA1;',
         'double cb = CB1 + CB2;',
-        'int C1 = CapOf(c1 * ca);',
-        'int C2 = CapOf(c2 * ca);',
-        'int C3 = CapOf(c3 * cb);',
+        ] + ccode.loop_split('lowq == 0') + [
+        'int C2 = CapOf(u2);',
+        'int C3 = CapOf(u3);',
+        'int C1 = 1;',
+        'if (filt == 1 || filt == 4) C1 = CapOf(glo * C2);',
         'int C4 = CapOf(c4 * cb);',
-        'if (lowq == 0) C4 = CapOf(c4 * ca);',
+        'if (lowq == 0) C4 = CapOf(n34 / u3);',
         'int Cp = CapOf(cp * cb);',
         'if (lowq == 0) Cp = CapOf(cp * ca);',
         'int Cpp = CapOf(cpp * cb);',
@@ -781,6 +829,8 @@ def filter_biquad(family):
         '  Cpp = CapOf(bCpp);',
         '}',
         'if (filt == 4 && lowq == 0) {',
+        '  // C3 keeps its share of a smaller CB.',
+        '  double r3 = C3 / cb;',
         '  int pass = 0;',
         '  double want = 0.0;',
         '  while (pass < 20) {',
@@ -792,7 +842,7 @@ def filter_biquad(family):
         '      CB1 = CapOf(CB / 2.0 + 0.5);',
         '      CB2 = CapOf(CB - CB1);',
         '      cb = CB1 + CB2;',
-        '      C3 = CapOf(c3 * cb);',
+        '      C3 = CapOf(r3 * cb);',
         '      pass = pass + 1;',
         '    }',
         '  }',
@@ -979,14 +1029,15 @@ def filter_biquad(family):
                          'its gain nor its stop band: set such a CAM to',
                          'read on Phase 1.',
                          '',
-                         'Version 1.3.0 mends the gain of the high-Q',
-                         'high-pass and the simulation of the low-Q',
-                         'band-pass at Phase 2. A filter that',
+                         'Version 1.4.0 keeps integrator A within the',
+                         "output's swing; 1.3.0 mends the gain of the",
+                         'high-Q high-pass and the simulation of the',
+                         'low-Q band-pass at Phase 2. A filter that',
                          'QuorlexFilter made with an earlier version',
                          'keeps the earlier response: send the design',
                          'again from QuorlexFilter.'],
                   ccode=ccode.biquad(),
-                  lists=[('phase1', [items[0], phases.replace('" "Phase', '" GRAY: "Phase')] + items[2:])])
+                  lists=[('phase1', [items[0], PHASE_GREYED] + items[2:])])
 
 
 # ---- shared pieces of the later CAMs ----
@@ -1468,9 +1519,7 @@ def bilinear_allpass(family):
             # Cout is discharged on the other phase and laid across the op-amp on this one: the damping, on
             # phase 1 in the high-pass whatever the input's phase, as the simulation has it.
             cell += ['cap Cint N1 Out'] + damping('Cout', 'NT', 'NO', 'N1', ph if kind == 'lp' else 'phase1', ('SD', 'SO'))
-            fl = '1 0' if isp == 1 else '0 1'
-            # The direct input of the high-pass moves the output on both phases.
-            nets += netlist('%s_p%d' % (kind, isp), io_contacts(fl, fl if kind == 'lp' else '1 1'), [cell])
+            nets += netlist('%s_p%d' % (kind, isp), bilinear_contacts(kind, isp), [cell])
     cell = ['opamp OA Out N1', 'cap Cin N1 In', 'cap Cint N1 Out', 'cap Cout NT NB',
             'dynswitch3 SD NT N1 SigGnd clockA phase1', 'dynswitch3 SB NB Out In clockA phase1']
     nets += netlist('ap', io_contacts('1 1', '1 1'), [cell])
@@ -1505,6 +1554,10 @@ def bilinear_allpass(family):
         'else if (isp == 2) n = n + "_p2";',
         'else n = n + "_p1";',
         'string r = "CIRCUIT: " + n + "\\n";',
+        '// Only the low-pass reads its input on the phase chosen: the other types show the choice greyed.',
+        'if (filt == 1) r = r + "DIALOGITEMS: default\\n";',
+        'else r = r + "DIALOGITEMS: phase1\\n";',
+        'r = r + "NOTES: General\\n";',
         'r = r + "CAPACITOR: Cin " + StrMake(Cin) + "\\nCAPACITOR: Cout " + StrMake(Cout) + "\\n";',
         'r = r + "CAPACITOR: Cint " + StrMake(Cint) + "\\n";',
         'r = r + "VALUE: Fo " + StrMake(fr) + "\\nVALUE: G " + StrMake(gr) + "\\n";',
@@ -1533,8 +1586,11 @@ def bilinear_allpass(family):
     return module(family, 'BilinearAllpass', 'Bilinear Allpass Filter',
                   'a first-order low-pass, high-pass or allpass section',
                   box_symbol('Filter', 'AP'), nets, items, dialog, sim,
-                  notes=['Low-pass: DC gain -G. High-pass: gain -G at high frequencies. Allpass: gain 1 at DC',
-                         'and -G at high frequencies, phase -90 degrees at Fo (kHz) for G = 1.'])
+                  notes=['Low-pass: DC gain -G. High-pass: gain -G at',
+                         'high frequencies. Allpass: gain 1 at DC and -G',
+                         'at high frequencies, phase -90 degrees at Fo',
+                         '(kHz) for G = 1.', ''] + BILINEAR_HIGHPASS_NOTE,
+                  lists=[('phase1', [items[0], PHASE_GREYED] + items[2:])])
 
 
 CAMS = [('VoltageSource', voltage_source), ('GainInv', gain_inv), ('GainHalfCycle', gain_half_cycle),

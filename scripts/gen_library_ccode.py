@@ -212,6 +212,185 @@ BANDPASS = [
 ]
 
 
+def loop_functions(call):
+    """The functions that split the loop gain c23 = C2/CA C3/CB between C2 and C3 so that integrator A
+    swings no more than the output, for the dialog (call '') and the host C (call 'InternalCall::')
+    alike: (prototype, description, body) each, written with while loops that both languages take.
+    A1 scales with CB/C3 while the section's response stays as it is; each form's A1 and output are
+    worked out from the sampled section on phase 1, its input held over the period."""
+    swing_at = [
+        '// u = exp(-jt); node 0 the output, 1 integrator A with C3 = CB.',
+        '(void) nCAM;',
+        'double ur = cos(t);',
+        'double ui = -sin(t);',
+        'double mr = 1.0 - ur;',
+        'double mi = -ui;',
+        'double dr = 0.0;',
+        'double di = 0.0;',
+        'double nr = 0.0;',
+        'double ni = 0.0;',
+        'if (lowq == 1) {',
+        '  // (1 + c4 - u)(1 - u) + c23 u over the output g c23 u + P (1 - u) and A1 c23 (g (1 + c4 - u) - P),',
+        '  // the direct input P = kp + kpp (1 - u).',
+        '  double c4 = 1.0 / a2 - 1.0;',
+        '  double c23 = 2.0 + c4 - a1 * (1.0 + c4);',
+        '  double br = 1.0 + c4 - ur;',
+        '  double bi = -ui;',
+        '  dr = br * mr - bi * mi + c23 * ur;',
+        '  di = br * mi + bi * mr + c23 * ui;',
+        '  double qr = kp + kpp * mr;',
+        '  double qi = kpp * mi;',
+        '  if (node == 0) {',
+        '    nr = g * c23 * ur + qr * mr - qi * mi;',
+        '    ni = g * c23 * ui + qr * mi + qi * mr;',
+        '  } else {',
+        '    nr = c23 * (g * br - qr);',
+        '    ni = c23 * (g * bi - qi);',
+        '  }',
+        '} else {',
+        '  // (1 - u)^2 + c34 u (1 - u) + c23 u over the output kpp (1 - u)^2 + kp u (1 - u) + g c23 u and',
+        '  // A1 (1 - u)(kpp D - N).',
+        '  double c34 = 1.0 - a2;',
+        '  double c23 = 1.0 + a2 - a1;',
+        '  double sr = mr * mr - mi * mi;',
+        '  double si = 2.0 * mr * mi;',
+        '  double vr = ur * mr - ui * mi;',
+        '  double vi = ur * mi + ui * mr;',
+        '  dr = sr + c34 * vr + c23 * ur;',
+        '  di = si + c34 * vi + c23 * ui;',
+        '  nr = kpp * sr + kp * vr + g * c23 * ur;',
+        '  ni = kpp * si + kp * vi + g * c23 * ui;',
+        '  if (node == 1) {',
+        '    double er = kpp * dr - nr;',
+        '    double ei = kpp * di - ni;',
+        '    nr = mr * er - mi * ei;',
+        '    ni = mr * ei + mi * er;',
+        '  }',
+        '}',
+        'return sqrt((nr * nr + ni * ni) / (dr * dr + di * di));',
+    ]
+    args = 'node, lowq, a1, a2, g, kp, kpp'
+    swing_peak = [
+        '// From a hundredth of the pole frequency w to half the clock, 24 a decade of log t, then the top',
+        '// by golden section between the neighbours of the largest.',
+        'double lo = log(w / 100.0);',
+        'double hi = log(3.141592653589793);',
+        'double n = floor((hi - lo) * 24.0 / log(10.0)) + 2.0;',
+        'double step = (hi - lo) / n;',
+        'double best = 0.0;',
+        'double at = hi;',
+        'double i = 0.0;',
+        'while (i <= n) {',
+        '  double x = lo + step * i;',
+        '  double v = %sBiquadSwingAt(exp(x), %s);' % (call, args),
+        '  if (v > best) {',
+        '    best = v;',
+        '    at = x;',
+        '  }',
+        '  i = i + 1.0;',
+        '}',
+        'double a = at - step;',
+        'double b = at + step;',
+        'if (b > hi) b = hi;',
+        'int k = 0;',
+        'while (k < 40) {',
+        '  double m1 = a + (b - a) * 0.3819660112501051;',
+        '  double m2 = b - (b - a) * 0.3819660112501051;',
+        '  if (%sBiquadSwingAt(exp(m1), %s) < %sBiquadSwingAt(exp(m2), %s)) a = m1;' % (call, args, call, args),
+        '  else b = m2;',
+        '  k = k + 1;',
+        '}',
+        'double top = %sBiquadSwingAt(exp((a + b) / 2.0), %s);' % (call, args),
+        'if (top > best) best = top;',
+        'return best;',
+    ]
+    loop_c3 = [
+        '// The direct inputs per unit gain: Cp/CB (low-Q) or Cp/CA C3/CB (high-Q), Cpp/CB.',
+        'double g = 0.0;',
+        'if (filt == 1 || filt == 4) g = 1.0;',
+        'double kp = 0.0;',
+        'double kpp = 0.0;',
+        'double c23 = 1.0 + a2 - a1;',
+        'if (lowq == 1) {',
+        '  double c4 = 1.0 / a2 - 1.0;',
+        '  c23 = 2.0 + c4 - a1 * (1.0 + c4);',
+        '  if (filt == 2) kpp = 1.0 + c4 / 2.0 - c23 / 4.0;',
+        '  if (filt == 3) kp = (1.0 + c4) / %sPeakOfBandpass(a1, a2);' % call,
+        '} else {',
+        '  if (filt == 2) kpp = 1.0 - (1.0 - a2) / 2.0 - c23 / 4.0;',
+        '  if (filt == 3) kp = 1.0 / %sPeakOfBandpass(a1, a2);' % call,
+        '}',
+        'if (c23 < 1.0e-9) c23 = 1.0e-9;',
+        'if (filt == 4) kpp = c23 / (4.0 * s2);',
+        'double out = %sBiquadSwingPeak(w, 0, lowq, a1, a2, g, kp, kpp);' % call,
+        'double inner = %sBiquadSwingPeak(w, 1, lowq, a1, a2, g, kp, kpp);' % call,
+        '// Without a peak to match, the balanced loop.',
+        'if (out <= 1.0e-12 || inner <= 1.0e-12) return sqrt(c23);',
+        'return inner / out;',
+    ]
+    head = 'int lowq, double a1, double a2, double g, double kp, double kpp'
+    if call:
+        # C90 takes no line comments.
+        swing_at, swing_peak, loop_c3 = ([l for l in b if not l.lstrip().startswith('//')]
+                                         for b in (swing_at, swing_peak, loop_c3))
+    return [
+        ('BiquadSwingAt(double t, int node, %s) : double' % head, [], swing_at),
+        ('BiquadSwingPeak(double w, int node, %s) : double' % head, [], swing_peak),
+        ('BiquadLoopC3(int lowq, int filt, double w, double a1, double a2, double s2) : double',
+         ['C3/CB of the section with the pole pair z^2 - a1 z + a2 (w radians a period) and the loop gain',
+          'C2/CA C3/CB fixed, that puts the peak of integrator A at the peak of the output; filt 1 to 4',
+          'low-pass, high-pass, band-pass, band-stop (s2 = sin^2(pi Fz/fCAM) of its zeros).'], loop_c3),
+    ]
+
+
+# C3 and C2 as integers, for the dialog and the host C alike: C3 from its share of the loop gain (rounded
+# up, so that integrator A swings no more than the output) to 4 units above it, each with the C2 that
+# meets c23 = C2/CA C3/CB best, and in the high-Q form the C4 that meets C3/CB C4/CA = 1 - a2 best; the
+# C3 of the least error the response sees: c23's moves the poles' frequency, which counts q times over
+# their bandwidth, c34's their damping. Doubles u2, u3 and, high-Q, n34 (C4 = n34 / u3). highq: the
+# form's test.
+def loop_split(highq):
+    if highq in ('0', '1'):
+        n34 = ['double n34 = %s;' % ('(1.0 - a2) * ca * cb' if highq == '1' else '0.0')]
+    else:
+        n34 = ['double n34 = 0.0;', 'if (%s) n34 = (1.0 - a2) * ca * cb;' % highq]
+    return ['double n23 = c23 * ca * cb;'] + n34 + [
+        'double b3 = -floor(-c3 * cb);',
+        'if (b3 < 1.0) b3 = 1.0;',
+        'double u3 = b3;',
+        'double u2 = floor(n23 / b3 + 0.5);',
+        'double e23 = 1.0e9;',
+        'double t3 = b3;',
+        'while (t3 <= b3 + 4.0 && t3 <= 255.0) {',
+        '  double t2 = floor(n23 / t3 + 0.5);',
+        '  double e = fabs(t2 * t3 / n23 - 1.0);',
+        '  if (n34 > 0.0) {',
+        '    e = e * q;',
+        '    double t4 = floor(n34 / t3 + 0.5);',
+        '    if (t4 < 1.0) t4 = 1.0;',
+        '    e = e + fabs(t4 * t3 / n34 - 1.0);',
+        '  }',
+        '  if (t2 >= 1.0 && t2 <= 255.0 && e < e23) {',
+        '    e23 = e;',
+        '    u2 = t2;',
+        '    u3 = t3;',
+        '  }',
+        '  t3 = t3 + 1.0;',
+        '}',
+    ]
+
+
+def dialog_functions(functions):
+    # The host C functions as the dialog equations define them: the CAM and the call prefix left out.
+    out = []
+    for proto, desc, body in functions:
+        name_args, kind = proto.rsplit(' : ', 1)
+        out.append('%s %s {' % (kind, name_args))
+        out += ['  ' + l.replace('InternalCall::', '') for l in body if l != '(void) nCAM;']
+        out.append('}')
+    return out
+
+
 def biquad_caps(filt, lowq):
     caps = ['CA1'] + (['CA2'] if filt != 4 else []) + ['CB1', 'CB2']
     if filt in (1, 4):
@@ -224,9 +403,14 @@ def biquad_caps(filt, lowq):
     return caps
 
 
+# The band-stop's zeros at Fz = Fo sqrt(Glow/Ghigh), at most half the clock: s2 = sin^2(pi Fz/fCAM).
+NOTCH_ZERO = ['double fz = f * sqrt(dGlow / dGhigh);',
+              'if (fz > fc / 2000.0) fz = fc / 2000.0;',
+              'double s2 = sin(3.141592653589793 * fz * 1000.0 / fc);',
+              's2 = s2 * s2;']
+
+
 def biquad_design(filt, lowq):
-    if filt == 4:
-        return biquad_notch(lowq)
     B = CLOCK + [
         'double twoPi = 6.283185307179586;',
         'double fmin = fc / 1000000.0;',
@@ -255,7 +439,11 @@ def biquad_design(filt, lowq):
         B += ['double c4 = 1.0 / a2 - 1.0;', 'double c23 = 2.0 + c4 - a1 * (1.0 + c4);']
     else:
         B += ['double c23 = 1.0 + a2 - a1;']
-    B += ['if (c23 < 1.0e-9) c23 = 1.0e-9;', 'double c3 = sqrt(c23);', 'double c2 = c3;']
+    B += ['if (c23 < 1.0e-9) c23 = 1.0e-9;']
+    if filt == 4:
+        B += NOTCH_ZERO
+    B += ['double c3 = InternalCall::BiquadLoopC3(%d, %d, w, a1, a2, %s);' % (lowq, filt, 's2' if filt == 4 else '1.0'),
+          'double c2 = c23 / c3;']
     if not lowq:
         B += ['double c4 = (1.0 - a2) / c3;']
     # The input branches: C1 (low-pass), Cpp (high-pass), Cp (band-pass).
@@ -291,10 +479,11 @@ def biquad_design(filt, lowq):
               'DataType::Byte CA2 = ApiCall::AdjustCap(CA - CA1);', 'double ca = CA1 + CA2;']
     B += ['DataType::Byte CB1 = ApiCall::AdjustCap(CB / 2.0 + 0.5);',
           'DataType::Byte CB2 = ApiCall::AdjustCap(CB - CB1);', 'double cb = CB1 + CB2;']
+    B += loop_split('0' if lowq else '1') + ['DataType::Byte C2 = ApiCall::AdjustCap(u2);',
+                                              'DataType::Byte C3 = ApiCall::AdjustCap(u3);']
     if filt in (1, 4):
-        B += ['DataType::Byte C1 = ApiCall::AdjustCap(c1 * ca);']
-    B += ['DataType::Byte C2 = ApiCall::AdjustCap(c2 * ca);', 'DataType::Byte C3 = ApiCall::AdjustCap(c3 * cb);',
-          'DataType::Byte C4 = ApiCall::AdjustCap(c4 * %s);' % ('cb' if lowq else 'ca')]
+        B += ['DataType::Byte C1 = ApiCall::AdjustCap(%s * C2);' % ('dGain' if filt == 1 else 'dGlow')]
+    B += ['DataType::Byte C4 = ApiCall::AdjustCap(%s);' % ('c4 * cb' if lowq else 'n34 / u3')]
     if filt in (2, 4):
         B += ['DataType::Byte Cpp = ApiCall::AdjustCap(cpp * cb);']
     if filt == 3:
@@ -319,17 +508,19 @@ def highpass_cpp(gain, lowq):
     return '%s * (1.0 - c3 * c4 / 2.0 - c23 / 4.0)' % gain
 
 
-def notch_search(cap, glo, c4, c23):
+def notch_search(cap, glo, c4, c23, c3):
     """The low-Q notch's integer capacitors, for the dialog (cap: CapOf) and the host C (cap:
     ApiCall::AdjustCap) alike: doubles nCA, nCB, nC1, nC2, nC3, nC4 and nCpp. Given c4 = C4/CB,
-    c23 = C2 C3/(CA1 CB), glo = C1/C2 and s2, with C1 C3 = 4 s2 CA1 Cpp putting the zeros at Fz."""
+    c23 = C2 C3/(CA1 CB), glo = C1/C2, s2 and c3 = C3/CB of the loop split (BiquadLoopC3), with
+    C1 C3 = 4 s2 CA1 Cpp putting the zeros at Fz."""
     L = [
         '// CB from the larger half of its range whose C4 meets c4 best (Cpp, about CB Glow c23/(4 s2),',
-        '// and C4 within 255 units).',
+        '// C4 within 255 units and C3 within 251).',
         'double gz = %s * %s / (4.0 * s2);' % (glo, c23),
         'double nb = 508.0;',
         'if (254.0 / gz < nb) nb = 254.0 / gz;',
         'if (255.0 / %s < nb) nb = 255.0 / %s;' % (c4, c4),
+        'if (251.0 / %s < nb) nb = 251.0 / %s;' % (c3, c3),
         'nb = floor(nb);',
         'if (nb < 2.0) nb = 2.0;',
         'double nCB = nb;',
@@ -345,9 +536,8 @@ def notch_search(cap, glo, c4, c23):
         '  }',
         '  tb = tb - 1.0;',
         '}',
-        '// C3 no smaller than in the balanced loop (C2/CA1 = C3/CB), so that integrator A swings no more',
-        '// than the output.',
-        'double m3 = floor(sqrt(%s) * nCB + 0.5);' % c23,
+        '// C3 no smaller than the loop split gives it, so that integrator A swings no more than the output.',
+        'double m3 = -floor(-%s * nCB);' % c3,
         'if (m3 < 1.0) m3 = 1.0;',
         'if (m3 > 251.0) m3 = 251.0;',
         '// C3 up to 4 units above that and CA1 whose C2, C1 and Cpp meet c23, Glow and the zero best.',
@@ -386,15 +576,11 @@ def biquad_notch(lowq):
     # The band-stop form as the dialog computes it: the poles as in the other forms; the low-Q form's
     # capacitors searched so that its zeros lie at Fz = Fo sqrt(Glow/Ghigh), the high-Q form's Cpp from
     # the rounded C1, C3 and CA1 so that its zeros lie there.
-    B = biquad_design(1, lowq)
-    B = B[:B.index('double c1 = dGain * c2;')]
-    B += ['double fz = f * sqrt(dGlow / dGhigh);',
-          'if (fz > fc / 2000.0) fz = fc / 2000.0;',
-          'double s2 = sin(3.141592653589793 * fz * 1000.0 / fc);',
-          's2 = s2 * s2;']
+    B = biquad_design(4, lowq)
+    B = B[:B.index('double c1 = dGlow * c2;')]
     if lowq:
-        B = [l for l in B if l not in ('double c3 = sqrt(c23);', 'double c2 = c3;')]
-        B += [l for l in notch_search('ApiCall::AdjustCap', 'dGlow', 'c4', 'c23') if not l.startswith('//')]
+        B = [l for l in B if l != 'double c2 = c23 / c3;']
+        B += [l for l in notch_search('ApiCall::AdjustCap', 'dGlow', 'c4', 'c23', 'c3') if not l.startswith('//')]
         B += ['DataType::Byte CA1 = ApiCall::AdjustCap(nCA);',
               'DataType::Byte CB1 = ApiCall::AdjustCap(nCB / 2.0 + 0.5);',
               'DataType::Byte CB2 = ApiCall::AdjustCap(nCB - CB1);']
@@ -411,10 +597,12 @@ def biquad_notch(lowq):
           'DataType::Byte CA1 = ApiCall::AdjustCap(CA);', 'double ca = CA1;',
           'DataType::Byte CB1 = ApiCall::AdjustCap(CB / 2.0 + 0.5);',
           'DataType::Byte CB2 = ApiCall::AdjustCap(CB - CB1);', 'double cb = CB1 + CB2;',
-          'DataType::Byte C1 = ApiCall::AdjustCap(c1 * ca);',
-          'DataType::Byte C2 = ApiCall::AdjustCap(c2 * ca);',
-          'DataType::Byte C3 = ApiCall::AdjustCap(c3 * cb);',
-          'DataType::Byte C4 = ApiCall::AdjustCap(c4 * ca);',
+          ] + loop_split('1') + [
+          'DataType::Byte C2 = ApiCall::AdjustCap(u2);',
+          'DataType::Byte C3 = ApiCall::AdjustCap(u3);',
+          'DataType::Byte C1 = ApiCall::AdjustCap(dGlow * C2);',
+          'DataType::Byte C4 = ApiCall::AdjustCap(n34 / u3);',
+          'double r3 = C3 / cb;',
           'double want = 0.0;',
           'int pass = 0;',
           'for (pass = 0; pass < 20; pass++) {',
@@ -425,7 +613,7 @@ def biquad_notch(lowq):
           '  CB1 = ApiCall::AdjustCap(CB / 2.0 + 0.5);',
           '  CB2 = ApiCall::AdjustCap(CB - CB1);',
           '  cb = CB1 + CB2;',
-          '  C3 = ApiCall::AdjustCap(c3 * cb);',
+          '  C3 = ApiCall::AdjustCap(r3 * cb);',
           '}', 'DataType::Byte Cpp = ApiCall::AdjustCap(want);']
     return B + set_caps(biquad_caps(4, lowq))
 
@@ -446,7 +634,7 @@ def biquad():
             ('%s(double dFo, double dQ, %s) : void' % (design, gains),
              ['The capacitors of the %s section for the centre frequency dFo (kHz), the quality' % form,
               'factor dQ and the gain, as the dialog computes them; dFo and dQ are kept within what the clock',
-              'allows.'], biquad_design(filt, lowq)),
+              'allows.'], biquad_notch(lowq) if filt == 4 else biquad_design(filt, lowq)),
             ('SetFo%s(double dFo, double dQ, %s) : void' % (tag, gains),
              ['Sets the centre frequency dFo (kHz) of the %s section; every capacitor follows it,' % form,
               rest + '.'], [call]),
@@ -458,7 +646,7 @@ def biquad():
               (form, ' (dGlow below, dGhigh above the notch)' if filt == 4 else '')], [call]),
         ]
         groups.append((group, [('Tuning', ['SetFo' + tag, 'SetQ' + tag, 'SetGain' + tag])]))
-    return section(groups, functions + BANDPASS)
+    return section(groups, functions + BANDPASS + loop_functions('InternalCall::'))
 
 
 # ---- CompHyst: the internal reference, 3 V times C2/C1 ----

@@ -21,7 +21,8 @@ CamRun& CamRun::Of(CAMg& cam)
 
 void CamRun::Reset()
 {
-    myEvaluated = 0;
+    KeepStepState();
+    SetEvaluated(false);
     myPrologue.clear();
     DropStepCache();
     myClockedSets.clear();

@@ -1,5 +1,5 @@
-// The run's step plan: the objects' clocks, inputs and probes held by kind, and the compiled steps of
-// CAMs run through bound slots.
+// The run's step plan: the objects' clocks, inputs and probes held by kind, what their steps read and
+// write laid out one object after the other, and the compiled steps of CAMs run through bound slots.
 #include "simulation/SimRunPlan.h"
 
 #include "cam/CAMg.h"
@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory_resource>
+#include <new>
 #include <unordered_map>
 
 namespace {
@@ -32,9 +33,76 @@ bool& plannedSteps()
 
 constexpr int kValueCapacity = 16;
 constexpr int kReadCapacity = 64;
-// The reads a bound step keeps the values of, and the room for its lists in the step itself.
+// The reads a bound step keeps the values of.
 constexpr int kConstantCapacity = 16;
-constexpr size_t kListStorage = 256;
+constexpr size_t kLine = 64;
+
+size_t roundUp(size_t n, size_t to)
+{
+    return (n + to - 1) / to * to;
+}
+
+template <class T>
+T* at(void* base, size_t offset)
+{
+    return reinterpret_cast<T*>(static_cast<std::byte*>(base) + offset);
+}
+template <class T>
+const T* at(const void* base, size_t offset)
+{
+    return reinterpret_cast<const T*>(static_cast<const std::byte*>(base) + offset);
+}
+
+// The clocks (bit k for clock k) whose samples a run's steps use: those of its counters and those its
+// netlist uses.
+unsigned clocksUsed(const CamRun& run)
+{
+    unsigned mask = 0;
+    for (const CAMg::ipClockDownCounter& c : run.GetClockCounters())
+        if (const int k = ClockedVariableSet::ClockIndexOfToken(c.myClockToken); k >= 0)
+            mask |= 1u << k;
+    for (int k = 0; k < 4; ++k)
+        if (run.UsedClocks()[k])
+            mask |= 1u << k;
+    return mask;
+}
+
+// Every clocked set of the run's CAM, as its step cache holds them (SimStepCache::makeHoldLists): its
+// own sets, then each contact's that carries one.
+template <class Visit>
+void forEachSet(CamRun& run, Visit visit)
+{
+    for (const auto& set : run.GetClockedSets())
+        visit(set.get());
+    for (const auto& c : run.Cam().GetContacts()) {
+        const int type = c->GetContactType();
+        if (HasClockedOutputSet(type))
+            visit(c->GetOutputVariableSet());
+        else if (HasClockedInputSet(type))
+            visit(c->GetInputVariableSet());
+    }
+}
+
+bool carriesSimulationVariables(int type)
+{
+    return HasClockedOutputSet(type) || HasClockedInputSet(type);
+}
+
+// Whether the whole part of every number of the mask (bit k for number k) is an int32_t.
+bool wholePartsFit(const double* values, uint32_t mask)
+{
+    for (; mask != 0; mask &= mask - 1)
+        if (!WholePartFitsInt32(values[__builtin_ctz(mask)]))
+            return false;
+    return true;
+}
+
+// Every part's writes: the collection takes the samples' values.
+void applyAll(const std::vector<ClockedSampleWrite>& writes)
+{
+    for (const ClockedSampleWrite& w : writes)
+        w.Apply();
+}
 
 } // namespace
 
@@ -47,25 +115,32 @@ constexpr size_t kListStorage = 256;
 // - dc: the owned DC source of a null-input terminal (18), kept;
 // - none: no driver (no value, no set);
 // - other: any other source, read through the contact's own calls at every step.
-// The sets of the first three are the contact's own input set.
-// What a step reads of an output's input is in its first cache line.
-struct alignas(64) SimRunPlan::Input
+// The sets of the first three are the contact's own input set. An object's inputs lie after its
+// samples; what a step reads and latches of one lies first.
+struct SimRunPlan::Input
 {
-    enum Kind { kOutput, kGenerator, kDc, kNone, kOther };
+    enum Kind : uint8_t { kOutput, kGenerator, kDc, kNone, kOther };
+    // At the end of a step that ran bound, the inputs latched again: but for those that would take the
+    // value the step took into the same samples, a generator's or DC source's at the same time, an
+    // output's whose owner has not stepped since (kWhenStepped); always, an input where a number goes
+    // where it keeps or latches its value, or an output of no object's contact (kAlways).
+    enum EndLatch : uint8_t { kNever, kWhenStepped, kAlways };
     Kind kind = kOther;
     bool latched = false; // latched at the end of a step (0..3 and 17)
     bool positive = false;
+    EndLatch endLatch = kNever;
+    // Per clock, where the samples an input's value is latched into lie (the CAM's set named after the
+    // source), as the offset from the object; 0 for none.
+    uint16_t latchAt[4] = {};
     const double* driver = nullptr;
     double* keep = nullptr; // where the contact keeps the value it reads, when it does
     // An output's owner among the run's objects, where the driver is its contact: the value changes
     // only while that object steps.
     const Object* driverObject = nullptr;
-    // Per clock, the samples an input's value is latched into (the CAM's set named after the source).
-    ClockedVariables* latchTargets[4] = {};
-    sigGen* generator = nullptr;
-    const Contact::SimulatorVoltageSource* dc = nullptr;
     mutable double lastTime = std::nan("");
     mutable double lastValue = 0.0;
+    sigGen* generator = nullptr;
+    const Contact::SimulatorVoltageSource* dc = nullptr;
     Contact* contact = nullptr;
     size_t index = 0; // among the CAM's contacts
     const Contact* driverContact = nullptr;
@@ -100,40 +175,99 @@ struct alignas(64) SimRunPlan::Input
         }
         return lastValue;
     }
-    // ClockedVariableSet::SetDouble on each clock of the mask (bit k for clock k) of the latch target.
-    void latchValue(double value, unsigned mask) const
+    // ClockedVariableSet::SetDouble on each clock of the mask (bit k for clock k) of the latch target,
+    // the samples of the object at owner.
+    void latchValue(double value, unsigned mask, void* owner) const
     {
         for (; mask != 0; mask &= mask - 1)
-            if (ClockedVariables* c = latchTargets[__builtin_ctz(mask)])
-                c->SetDoubleAt(value, 0);
+            if (const uint16_t offset = latchAt[__builtin_ctz(mask)])
+                at<ClockedVariables>(owner, offset)->SetDoubleAt(value, 0);
     }
 };
 
-// The bound slots of a CAM's compiled step: what its step writes into the step collection, what its
-// set reads, and where its answer numbers go. What a bound step goes through lies first, together: the
-// slots, the step, the values it keeps and the lists; what binding needs follows, and last the places,
-// of which a step reads the few lines its set's places lie in.
-struct alignas(64) SimRunPlan::Compiled
+// A clock counter of an object and the samples its expiry holds (CAMg::TickClockCounters): the clock's
+// samples of every set of the object, those of doubles from first on (an offset from the object), then
+// those of ints. Every object's counters are in myTicks in the run list's order, one object's after
+// another, with an entry of its own for an object due at every step (kAlways) and, in place of its
+// counters, one for an object that ticks as it ticks alone (kByRun).
+struct SimRunPlan::Tick
 {
-    Compiled() = default;
-    // The step's places, reads, literals and values point into the object itself.
-    Compiled(const Compiled&) = delete;
-    Compiled& operator=(const Compiled&) = delete;
+    enum Kind : uint8_t { kCounter, kAlways, kByRun, kSkip };
+    CAMg::ipClockDownCounter* counter;
+    Object* object;
+    uint16_t first;
+    uint8_t doubles;
+    uint8_t ints;
+    Kind kind;
+};
 
-    // Per clock counter: the phase variable's value (the sink without one) takes the counter's phase;
-    // when the counter ran out, its clock (the sink for a token of no clock) is enabled and its bit
-    // joins the mask.
-    struct Phase
-    {
-        const int32_t* phase;
-        const int32_t* expired;
-        int32_t* target;
-        int32_t* enabled;
-        unsigned bit;
+// An object of the run in its place of the laid-out memory: this record (one cache line, what a step
+// reads of a due object), then its contacts' values, its samples and its inputs. The counters lie
+// together before all the objects, in the same order.
+struct alignas(64) SimRunPlan::Object
+{
+    enum State : uint16_t {
+        kEveryStep = 1,
+        kFeedthrough = 2,
+        // The counters' holds are those of the sets laid out here, while the CAM's step cache lasts
+        // (Cold::holdGeneration).
+        kHoldsCurrent = 4,
+        // This step ran bound and stored its numbers, its inputs latched on the clocks of mask (see
+        // Input::endLatch).
+        kSteppedBound = 8,
+        // What the bound steps kept for the objects has not been given them yet (settle).
+        kStale = 16,
+        kNeverReady = 32,
+        kInputsHeld = 64, // every input of a held kind
+        // The object steps as it steps alone, its state where the run keeps it (the plan's steps off,
+        // or a CAM the run list names again).
+        kAlone = 128,
+        kBound = 256, // its step runs through bound slots (compiled)
     };
-    // Where each answer number goes, in the answer's order: the number's variable, for a double its
-    // contact of the same name, and the newest sample of each used clock of its set; a double's four at
-    // a time (the sink where fewer).
+    // The run's flags, kept here while the plan lasts.
+    vemo::CamRunState::StepFlags flags;
+    uint8_t counterCount = 0;
+    uint8_t inputCount = 0;
+    uint8_t mask = 0;
+    uint16_t state = 0;
+    // Bound steps the CAM's run count lacks.
+    uint32_t pendingRuns = 0;
+    uint32_t index = 0;
+    // Per input that is not an output (CAMg::AreAllInputsReady): always ready, never (kNeverReady),
+    // or once the owner of its driving contact has been evaluated (the owner's evaluated flag in
+    // myReadyOwners from ownerBegin to ownerEnd).
+    uint32_t ownerBegin = 0, ownerEnd = 0;
+    uint16_t inputsAt = 0;
+    // When the object last stepped, counted in the run's evaluations.
+    uint64_t evaluatedAt = 0;
+    // The bound step, with its places after it.
+    Fast* fast = nullptr;
+
+    bool has(State s) const { return (state & s) != 0; }
+    void set(State s, bool on) { state = on ? uint16_t(state | s) : uint16_t(state & ~s); }
+};
+
+// What the steps need of an object only now and then.
+struct SimRunPlan::Cold
+{
+    CamRun* run = nullptr;
+    CAMg* cam = nullptr;
+    // The generation of the step cache the holds were made beside; the object's entries in myTicks.
+    uint64_t holdGeneration = 0;
+    uint32_t tickBegin = 0, tickEnd = 0;
+    // What binding needs besides, made at the first binding and kept for the next one.
+    Binding* binding = nullptr;
+};
+
+// A bound step: what its step writes into the step collection, what its set reads, and where its answer
+// numbers go, laid out in the order the step goes through them: the call, the time and the phases kept,
+// the step itself, the stores, the literals and values, the kept numbers, the constants; the places
+// follow it.
+struct alignas(64) SimRunPlan::Fast
+{
+    // Where each answer number goes, in the answer's order: the number's value kept for its variable,
+    // for a double its contact of the same name, and the newest sample of each used clock of its set; a
+    // double's four at a time (the sink where fewer).
     struct Store
     {
         int number;
@@ -144,79 +278,61 @@ struct alignas(64) SimRunPlan::Compiled
         int32_t* target;
         int number;
     };
-    // The inputs latched at the end of a step that ran bound, but for those that would take the value
-    // the step took into the same samples: a generator's or DC source's at the same time, an output's
-    // whose owner has not stepped since (always: an input where a number goes where it keeps or
-    // latches its value, or an output of no object's contact).
-    struct EndLatch
-    {
-        const Input* input;
-        bool always;
-    };
     struct Text
     {
         const GenericVariable* from;
         GenericVariable* to;
     };
-    // A list of the step, in the lists' storage.
-    template <class T>
-    struct List
-    {
-        T* first = nullptr;
-        T* last = nullptr;
-        T* begin() const { return first; }
-        T* end() const { return last; }
-    };
-    // The lists as bind makes them, before they take their places.
-    struct Lists
-    {
-        std::vector<Phase> phases;
-        std::vector<const Input*> inputs;
-        std::vector<Store> stores;
-        std::vector<IntStore> intStores;
-        std::vector<EndLatch> endLatch;
-        std::vector<Text> texts;
-        std::vector<const char*> literals;
-    };
-    // The lists in the storage (moreLists where they pass its room), the literals and values among
-    // them.
-    void takeLists(const Lists& made);
-    // Once every read is bound: the reads of variables no step writes take their values once
-    // (constants).
-    void takeConstants();
-
-    // What a step reads first: the collection's layout, the call, the time's variable, the numbers
-    // that go to doubles (bit k for number k: an integer among them takes its text) and those that go
-    // to integers (one whose whole part is no int32_t takes its text), and its lists.
-    uint64_t layout = 0;
-    int (*execute)(GenericVariableCollection&, int, EquationBoundStep&) = nullptr;
-    GenericVariable* time = nullptr;
-    uint32_t doubles = 0;
-    uint32_t ints = 0;
-    List<Phase> phases;
-    List<const Input*> inputs;
-    List<Store> stores;
-    List<IntStore> intStores;
-    List<EndLatch> endLatch;
-    List<Text> texts;
-    EquationBoundStep step{places, kEquationReadPlaces, nullptr, kReadCapacity, 0, 0, 0, 0,
-                           nullptr, 0, nullptr, 0};
-    // Where what no one reads goes.
-    double sink = 0.0;
-    int32_t intSink = 0;
-    bool fromSamples = false;
-    int pointed = 0; // the reads pointed at samples
     union Constant
     {
         double d;
         int32_t i;
     };
-    Constant constants[kConstantCapacity] = {};
-    int constantCount = 0;
-    alignas(8) std::byte storage[kListStorage];
 
+    int (*execute)(GenericVariableCollection&, int, EquationBoundStep&) = nullptr;
+    const CAMg::ipClockDownCounter* counters = nullptr;
+    int32_t set = 0;
+    // The numbers that go to doubles (bit k for number k: an integer among them takes its text) and
+    // those that go to integers (one whose whole part is no int32_t takes its text).
+    uint32_t doubles = 0;
+    uint32_t ints = 0;
+    // The reads point at the samples and the values kept here (fromSamples), those bound up to pointed.
+    bool fromSamples = false;
+    uint8_t storeCount = 0, intStoreCount = 0, textCount = 0;
+    int32_t pointed = 0;
+    int32_t constantCount = 0;
+    // The offsets from here of the lists that follow.
+    uint16_t storesAt = 0, intStoresAt = 0, textsAt = 0, literalsAt = 0, valuesAt = 0, keptAt = 0,
+             keptIntsAt = 0, constantsAt = 0;
+    // The step's time and, per counter, its phase, kept for the collection and read there by the set;
+    // per counter its clock (4 for none).
+    double time = 0.0;
+    int32_t phases[vemo::CamRunState::kMaxClockCounters] = {};
+    uint8_t clocks[vemo::CamRunState::kMaxClockCounters] = {};
+    // Where what no one reads goes.
+    int32_t intSink = 0;
+    double sink = 0.0;
+    EquationBoundStep step{nullptr, kEquationReadPlaces, nullptr, kReadCapacity, 0, 0, 0, 0,
+                           nullptr, 0, nullptr, 0};
+
+    Store* stores() { return at<Store>(this, storesAt); }
+    IntStore* intStores() { return at<IntStore>(this, intStoresAt); }
+    Text* texts() { return at<Text>(this, textsAt); }
+    double* kept() { return at<double>(this, keptAt); }
+    int32_t* keptInts() { return at<int32_t>(this, keptIntsAt); }
+    Constant* constants() { return at<Constant>(this, constantsAt); }
+    const void** places() { return at<const void*>(this, placesAt); }
+    uint32_t placesAt = 0;
+};
+
+// What binding a CAM's step needs besides its slots, and the variables of the objects its bound steps
+// keep values for.
+struct SimRunPlan::Binding
+{
+    uint64_t layout = 0;
     uint64_t cacheGeneration = 0;
     GenericVariable* tzero = nullptr;
+    GenericVariable* time = nullptr;
     GenericVariable* parameters = nullptr;
     int count = 0; // NumberOfParameters without the declarations
     // The writes of each part in the order the step makes them; an input part's writes follow the
@@ -232,117 +348,16 @@ struct alignas(64) SimRunPlan::Compiled
     // The variables of the collection that steps write (sorted): TZERO, the time, NumberOfParameters,
     // the phases, the texts and the samples' copies.
     std::vector<const GenericVariable*> written;
-    std::unique_ptr<std::byte[]> moreLists;
+    // Per clock counter its phase variable (null without one); the variables the kept numbers are the
+    // values of.
+    std::vector<GenericVariable*> phaseVariables;
+    std::vector<GenericVariable*> keptDoubles;
+    std::vector<GenericVariable*> keptInts;
     // The reads of the set by their places; once all the step makes are bound, those of the variables
     // the writes give point at the samples the writes take, and the writes are left out (the
     // collection's copies of the samples are then old, and are written before anything reads the
-    // collection by name).
-    std::unique_ptr<EquationInputSlot[]> reads{new EquationInputSlot[kReadCapacity]()};
-    const void* places[kEquationReadPlaces] = {};
-};
-
-void SimRunPlan::Compiled::takeLists(const Lists& made)
-{
-    const std::vector<double> zeros(made.literals.size());
-    size_t size = 0;
-    auto room = [&](const auto& from) {
-        using T = typename std::decay_t<decltype(from)>::value_type;
-        size = (size + alignof(T) - 1) / alignof(T) * alignof(T) + from.size() * sizeof(T);
-    };
-    room(made.phases);
-    room(made.inputs);
-    room(made.stores);
-    room(made.intStores);
-    room(made.endLatch);
-    room(made.texts);
-    room(made.literals);
-    room(zeros);
-    std::byte* at = storage;
-    if (size > sizeof storage) {
-        moreLists.reset(new std::byte[size]);
-        at = moreLists.get();
-    }
-    auto place = [&](auto& list, const auto& from) {
-        using T = typename std::decay_t<decltype(from)>::value_type;
-        at += (alignof(T) - reinterpret_cast<uintptr_t>(at) % alignof(T)) % alignof(T);
-        list.first = reinterpret_cast<T*>(at);
-        list.last = list.first + from.size();
-        if (!from.empty())
-            std::memcpy(list.first, from.data(), from.size() * sizeof(T));
-        at += from.size() * sizeof(T);
-    };
-    place(phases, made.phases);
-    place(inputs, made.inputs);
-    place(stores, made.stores);
-    place(intStores, made.intStores);
-    place(endLatch, made.endLatch);
-    place(texts, made.texts);
-    List<const char*> literals;
-    List<double> values;
-    place(literals, made.literals);
-    place(values, zeros);
-    step.literals = literals.first;
-    step.values = values.first;
-}
-
-void SimRunPlan::Compiled::takeConstants()
-{
-    for (int k = 0; k < step.readCount && constantCount < kConstantCapacity; ++k) {
-        const EquationInputSlot& e = reads[k];
-        const GenericVariable* v = e.variable;
-        if (!v || e.kind == kEquationReadText || std::binary_search(written.begin(), written.end(), v))
-            continue;
-        const void*& place = places[e.place];
-        Constant& value = constants[constantCount];
-        if (e.kind == kEquationReadDouble && place == &v->myDouble) {
-            value.d = v->myDouble;
-            place = &value.d;
-        } else if (e.kind == kEquationReadInt && place == &v->myInt) {
-            value.i = v->myInt;
-            place = &value.i;
-        } else {
-            continue; // pointed at a sample, or at a constant already
-        }
-        ++constantCount;
-    }
-}
-
-// A clock counter of an object and the samples its expiry holds, as the CAM's step cache lists them
-// (CAMg::TickClockCounters): those of doubles in myHeld from begin to end, those of ints in myHeldInts
-// from intBegin to intEnd. Every object's counters are in myTicks, in the run list's order.
-struct SimRunPlan::Tick
-{
-    CAMg::ipClockDownCounter* counter;
-    uint32_t begin, end;
-    uint32_t intBegin, intEnd;
-};
-
-// One cache line, the objects of the run one after the other: a step reads the objects in order.
-struct alignas(64) SimRunPlan::Object
-{
-    CamRun* run = nullptr;
-    // The object's counters in myTicks, while the step cache they were listed from lasts (holdsCurrent;
-    // the cache's generation in myHoldGenerations).
-    uint32_t tickBegin = 0, tickEnd = 0;
-    bool holdsCurrent = true;
-    bool everyStep = false;
-    bool feedthrough = false;
-    bool neverReady = false;
-    bool inputsHeld = true; // every input of a held kind
-    // This step ran bound and stored its numbers, its inputs latched on the clocks of mask (see
-    // Compiled::endLatch).
-    bool steppedBound = false;
-    uint8_t mask = 0;
-    // The bound step, in its place in the plan's memory (slot, kept for the next one).
-    Compiled* compiled = nullptr;
-    Compiled* slot = nullptr;
-    // When the object last stepped, counted in the run's evaluations.
-    uint64_t evaluatedAt = 0;
-    // Its inputs, myInputs from inputBegin to inputEnd. Per input that is not an output
-    // (CAMg::AreAllInputsReady): always ready, never (neverReady), or once the owner of its driving
-    // contact has been evaluated (myReadyOwners from ownerBegin to ownerEnd).
-    uint32_t inputBegin = 0, inputEnd = 0;
-    uint32_t ownerBegin = 0, ownerEnd = 0;
+    // collection by name); those of the time and the phases point at the values the step keeps.
+    EquationInputSlot reads[kReadCapacity] = {};
 };
 
 struct SimRunPlan::Probe
@@ -352,6 +367,11 @@ struct SimRunPlan::Probe
     Input source; // kind kOther reads through the contact
 };
 
+void SimRunPlan::Aligned::operator()(std::byte* p) const
+{
+    ::operator delete[](p, std::align_val_t(kLine));
+}
+
 bool SimRunPlan::SetPlannedSteps(bool on)
 {
     const bool previous = plannedSteps();
@@ -359,21 +379,248 @@ bool SimRunPlan::SetPlannedSteps(bool on)
     return previous;
 }
 
+inline SimRunPlan::Cold& SimRunPlan::coldOf(const Object& o)
+{
+    return myCold[o.index];
+}
+
+inline const SimRunPlan::Cold& SimRunPlan::coldOf(const Object& o) const
+{
+    return myCold[o.index];
+}
+
+inline vemo::CamRunState::StepFlags& SimRunPlan::flagsOf(const Object& o) const
+{
+    if (o.has(Object::kAlone)) [[unlikely]]
+        return const_cast<vemo::CamRunState::StepFlags&>(*myCold[o.index].run->StepFlagsPlace());
+    return const_cast<Object&>(o).flags;
+}
+
+inline std::span<SimRunPlan::Input> SimRunPlan::inputsOf(const Object& o) const
+{
+    return {const_cast<Input*>(at<Input>(&o, o.inputsAt)), o.inputCount};
+}
+
 SimRunPlan::~SimRunPlan()
 {
-    for (Object& o : myObjects)
-        dropCompiled(o);
+    for (Object* o : myObjects)
+        dropCompiled(*o);
+    BringObjectsUpToDate();
+    giveBack();
+    for (Object* o : myObjects) {
+        for (Input& in : inputsOf(*o))
+            in.~Input();
+        o->~Object();
+    }
 }
 
 void SimRunPlan::dropCompiled(Object& o)
 {
-    if (o.compiled)
-        o.compiled->~Compiled();
-    o.compiled = nullptr;
+    settle(o);
+    if (!o.has(Object::kBound))
+        return;
+    o.fast->~Fast();
+    o.fast = nullptr;
+    coldOf(o).binding->~Binding();
+    o.set(Object::kBound, false);
 }
 
-SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Drawable*>& probes)
-    : myPlanned(plannedSteps())
+void SimRunPlan::writeStepValues(const Object& o)
+{
+    const Fast& f = *o.fast;
+    const Binding& b = *coldOf(o).binding;
+    b.time->myDouble = f.time;
+    for (size_t i = 0; i < b.phaseVariables.size(); ++i)
+        if (GenericVariable* v = b.phaseVariables[i])
+            v->myInt = f.phases[i];
+}
+
+void SimRunPlan::settle(Object& o)
+{
+    if (o.pendingRuns) {
+        CAMg& cam = *coldOf(o).cam;
+        cam.SetSimRunCount(cam.GetSimRunCount() + o.pendingRuns);
+        o.pendingRuns = 0;
+    }
+    if (!o.has(Object::kStale))
+        return;
+    o.set(Object::kStale, false);
+    writeStepValues(o);
+    Fast& f = *o.fast;
+    const Binding& b = *coldOf(o).binding;
+    for (size_t i = 0; i < b.keptDoubles.size(); ++i)
+        b.keptDoubles[i]->myDouble = f.kept()[i];
+    for (size_t i = 0; i < b.keptInts.size(); ++i)
+        b.keptInts[i]->myInt = f.keptInts()[i];
+}
+
+bool SimRunPlan::laidOut(const void* p) const
+{
+    const auto a = reinterpret_cast<uintptr_t>(p), b = reinterpret_cast<uintptr_t>(myLayout.get());
+    return a >= b && a < b + myLayoutSize;
+}
+
+void SimRunPlan::BringUpToDate(void* object)
+{
+    settle(*static_cast<Object*>(object));
+}
+
+void SimRunPlan::BringObjectsUpToDate()
+{
+    for (Object* o : myObjects)
+        settle(*o);
+}
+
+// First every object's counters, in the run list's order; then per object its record, its contacts'
+// values, the samples of the clocks its steps use (clock by clock: those of doubles, then those of ints,
+// of the sets in the order CamRun holds them) and its inputs; the objects' state taken there, and the
+// ticks listed. A CAM the list names again steps as it steps alone.
+void SimRunPlan::place(const std::vector<CAMg*>& runList)
+{
+    struct Sizes
+    {
+        size_t values, samples, inputs, total;
+    };
+    auto sizesOf = [](CamRun& run) {
+        Sizes s{};
+        s.values = sizeof(Object);
+        size_t n = 0, inputs = 0;
+        for (const auto& c : run.Cam().GetContacts()) {
+            n += carriesSimulationVariables(c->GetContactType()) ? 1 : 0;
+            inputs += HasClockedInputSet(c->GetContactType()) ? 1 : 0;
+        }
+        s.samples = s.values + n * sizeof(double);
+        const int clocks = __builtin_popcount(clocksUsed(run));
+        size_t sets = 0;
+        forEachSet(run, [&](const ClockedVariableSet* set) { sets += set ? 1 : 0; });
+        s.inputs = roundUp(s.samples + clocks * sets * sizeof(ClockedVariables), alignof(Input));
+        s.total = roundUp(s.inputs + inputs * sizeof(Input), kLine);
+        return s;
+    };
+    std::vector<CamRun*> runs;
+    size_t counters = 0, total = 0;
+    for (CAMg* cam : runList) {
+        CamRun& run = CamRun::Of(*cam);
+        runs.push_back(&run);
+        counters += run.GetClockCounters().size();
+        total += sizesOf(run).total;
+    }
+    const size_t countersSize = roundUp(counters * sizeof(CAMg::ipClockDownCounter), kLine);
+    myLayoutSize = countersSize + total;
+    myLayout.reset(static_cast<std::byte*>(::operator new[](std::max<size_t>(myLayoutSize, 1), std::align_val_t(kLine))));
+    auto* counter = reinterpret_cast<CAMg::ipClockDownCounter*>(myLayout.get());
+    std::byte* base = myLayout.get() + countersSize;
+    for (CamRun* run : runs) {
+        const Sizes s = sizesOf(*run);
+        auto* o = new (base) Object();
+        o->index = uint32_t(myCold.size());
+        myCold.push_back({run, &run->Cam()});
+        Cold& cold = myCold.back();
+        o->counterCount = uint8_t(run->GetClockCounters().size());
+        o->inputsAt = uint16_t(s.inputs);
+        size_t inputs = 0;
+        for (const auto& c : run->Cam().GetContacts())
+            inputs += HasClockedInputSet(c->GetContactType()) ? 1 : 0;
+        for (size_t k = 0; k < inputs; ++k)
+            new (base + s.inputs + k * sizeof(Input)) Input();
+        o->inputCount = uint8_t(inputs);
+        const bool alone = !myPlanned || laidOut(run->StepFlagsPlace()) || inputs > 255 ||
+                           s.total > 0xFFFF || run->GetClockCounters().size() > 255;
+        o->set(Object::kAlone, alone);
+        o->set(Object::kEveryStep, run->Cam().GetSimStepMode() == 1);
+        myObjects.push_back(o);
+        base += s.total;
+        cold.tickBegin = uint32_t(myTicks.size());
+        if (alone) {
+            myTicks.push_back({nullptr, o, 0, 0, 0, Tick::kByRun});
+            cold.tickEnd = uint32_t(myTicks.size());
+            continue;
+        }
+        run->PlaceStepState(&o->flags, counter);
+        std::byte* value = reinterpret_cast<std::byte*>(o) + s.values;
+        for (const auto& c : run->Cam().GetContacts())
+            if (carriesSimulationVariables(c->GetContactType())) {
+                c->PlaceCachedValue(reinterpret_cast<double*>(value));
+                value += sizeof(double);
+            }
+        // Clock by clock, the doubles' samples and then the ints'; each counter holds its clock's.
+        std::byte* sample = reinterpret_cast<std::byte*>(o) + s.samples;
+        Tick byClock[4] = {};
+        const unsigned clocks = clocksUsed(*run);
+        for (unsigned m = clocks; m != 0; m &= m - 1) {
+            const int k = __builtin_ctz(m);
+            byClock[k].first = uint16_t(sample - reinterpret_cast<std::byte*>(o));
+            for (const bool doubles : {true, false})
+                forEachSet(*run, [&](ClockedVariableSet* set) {
+                    if (!set || set->IsDouble() != doubles)
+                        return;
+                    set->PlaceClock(k, reinterpret_cast<ClockedVariables*>(sample));
+                    sample += sizeof(ClockedVariables);
+                    ++(doubles ? byClock[k].doubles : byClock[k].ints);
+                });
+        }
+        for (CAMg::ipClockDownCounter& c : run->GetClockCounters()) {
+            const int k = ClockedVariableSet::ClockIndexOfToken(c.myClockToken);
+            Tick t = k >= 0 ? byClock[k] : Tick{};
+            t.counter = &c;
+            t.object = o;
+            t.kind = Tick::kCounter;
+            myTicks.push_back(t);
+            ++counter;
+        }
+        if (o->has(Object::kEveryStep))
+            myTicks.push_back({nullptr, o, 0, 0, 0, Tick::kAlways});
+        cold.tickEnd = uint32_t(myTicks.size());
+        // What was looked up before points where the state was.
+        run->DropStepCache();
+        run->SetKeeper(this, o);
+    }
+}
+
+// What the objects keep in the laid-out memory goes back into the objects, as far as they still have it
+// (found through the CAMs: a run object, contact or set made anew keeps its own).
+void SimRunPlan::giveBack()
+{
+    if (!myLayout)
+        return;
+    for (const Cold& cold : myCold) {
+        vemo::CamRunState* run = cold.cam->GetRun();
+        if (!run)
+            continue;
+        if (run->GetKeeper() == this)
+            run->SetKeeper(nullptr, nullptr);
+        bool kept = false;
+        if (laidOut(run->StepFlagsPlace()) || laidOut(run->ClockCountersPlace())) {
+            run->KeepStepState();
+            kept = true;
+        }
+        for (const auto& c : cold.cam->GetContacts())
+            if (laidOut(c->CachedValuePlace())) {
+                c->KeepCachedValue();
+                kept = true;
+            }
+        auto keep = [&](ClockedVariableSet* set) {
+            if (!set)
+                return;
+            for (int k = 0; k < 4; ++k)
+                if (laidOut(set->GetVariables(k))) {
+                    set->KeepClock(k);
+                    kept = true;
+                }
+        };
+        for (const auto& set : run->GetClockedSets())
+            keep(set.get());
+        for (const auto& c : cold.cam->GetContacts()) {
+            keep(c->GetOutputVariableSet());
+            keep(c->GetInputVariableSet());
+        }
+        if (kept)
+            run->DropStepCache();
+    }
+}
+
+SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Drawable*>& probes, Readers readers)
+    : myPlanned(plannedSteps()), myReaders(readers)
 {
     // The kind of an input's source, as Contact::GetSourceValueAndSet, GetSourceValue and
     // GetSourceVariableSet tell it apart.
@@ -416,32 +663,26 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
             in.keep = c->CachedValuePlace();
         }
     };
-    // The objects' addresses hold from here on: inputs and bound steps point at them.
-    myObjects.reserve(runList.size());
-    for (CAMg* cam : runList) {
-        Object& o = myObjects.emplace_back();
-        CamRun& run = CamRun::Of(*cam);
-        o.run = &run;
-        o.everyStep = cam->GetSimStepMode() == 1;
-        o.feedthrough = cam->GetFeedthrough();
-        SimStepCache& cache = run.Cache();
-        cache.makeHoldLists();
-        myHoldGenerations.push_back(cache.Generation());
-        o.tickBegin = uint32_t(myTicks.size());
-        const std::span<CAMg::ipClockDownCounter> counters = run.GetClockCounters();
-        for (size_t i = 0; i < counters.size(); ++i) {
-            const SimStepCache::Hold& h = cache.holds[i];
-            Tick t{&counters[i], uint32_t(myHeld.size()), 0, uint32_t(myHeldInts.size()), 0};
-            myHeld.insert(myHeld.end(), cache.holdTargets.begin() + h.begin, cache.holdTargets.begin() + h.end);
-            myHeldInts.insert(myHeldInts.end(), cache.holdIntTargets.begin() + h.intBegin,
-                              cache.holdIntTargets.begin() + h.intEnd);
-            t.end = uint32_t(myHeld.size());
-            t.intEnd = uint32_t(myHeldInts.size());
-            myTicks.push_back(t);
-        }
-        o.tickEnd = uint32_t(myTicks.size());
-        o.inputBegin = uint32_t(myInputs.size());
-        o.ownerBegin = uint32_t(myReadyOwners.size());
+    // The objects' addresses hold from here on: inputs and bound steps point at them. Every input's
+    // driver is taken once all the objects' state has its place.
+    place(runList);
+    std::vector<const vemo::CamRunState*> owners;
+    for (Object* op : myObjects) {
+        Object& o = *op;
+        Cold& cold = coldOf(o);
+        CamRun& run = *cold.run;
+        CAMg* cam = cold.cam;
+        o.set(Object::kFeedthrough, cam->GetFeedthrough());
+        o.set(Object::kInputsHeld, true);
+        // The holds are those of the sets as they are beside the step cache made now.
+        cold.holdGeneration = run.Cache().Generation();
+        o.set(Object::kHoldsCurrent, !o.has(Object::kAlone));
+        o.ownerBegin = uint32_t(owners.size());
+        Input* in = inputsOf(o).data();
+        const auto offsetOf = [&o](const void* p) {
+            const auto a = reinterpret_cast<uintptr_t>(p), b = reinterpret_cast<uintptr_t>(&o);
+            return p && a > b && a - b < 0xFFFF ? uint16_t(a - b) : uint16_t(0);
+        };
         for (size_t ci = 0; ci < cam->GetContacts().size(); ++ci) {
             Contact* c = cam->GetContacts()[ci].get();
             if (!c->IsOutput()) {
@@ -463,36 +704,44 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
                 if (!always) {
                     // An owner without a run object is never evaluated.
                     if (owner && owner->GetRun())
-                        myReadyOwners.push_back(owner->GetRun());
+                        owners.push_back(owner->GetRun());
                     else
-                        o.neverReady = true;
+                        o.set(Object::kNeverReady, true);
                 }
             }
             if (!HasClockedInputSet(c->GetContactType()))
                 continue;
-            Input in;
-            in.index = ci;
-            classify(c, in);
-            if (in.kind == Input::kOther)
-                o.inputsHeld = false;
-            if (in.kind != Input::kNone && in.kind != Input::kOther)
+            Input& input = *in++;
+            input.index = ci;
+            classify(c, input);
+            if (input.kind == Input::kOther)
+                o.set(Object::kInputsHeld, false);
+            if (input.kind != Input::kNone && input.kind != Input::kOther)
                 if (ClockedVariableSet* target = cam->FindClockedVariableSet(c->GetInputVariableSet()->GetName()))
                     for (int k = 0; k < 4; ++k)
-                        in.latchTargets[k] = target->GetVariables(k);
-            myInputs.push_back(in);
+                        if (ClockedVariables* v = target->GetVariables(k)) {
+                            input.latchAt[k] = offsetOf(v);
+                            // Samples not laid out here are latched as the object latches alone.
+                            if (!input.latchAt[k] && ((clocksUsed(run) >> k) & 1))
+                                o.set(Object::kInputsHeld, false);
+                        }
         }
-        o.inputEnd = uint32_t(myInputs.size());
-        o.ownerEnd = uint32_t(myReadyOwners.size());
+        o.ownerEnd = uint32_t(owners.size());
+        if (o.has(Object::kAlone))
+            o.set(Object::kInputsHeld, false);
     }
-    // The inputs' addresses hold from here on: bound steps and the waveform readers point at them.
+    // The owners' evaluated flags where they are kept now.
+    for (const vemo::CamRunState* owner : owners)
+        myReadyOwners.push_back(&owner->StepFlagsPlace()->evaluated);
     // Each driver's owner found by its CAM (the last object of a CAM, were there two).
     std::unordered_map<const CAMg*, const Object*> objectOf;
-    for (const Object& o : myObjects)
-        objectOf[&o.run->Cam()] = &o;
-    for (Input& in : myInputs)
-        if (in.driverContact)
-            if (auto owner = objectOf.find(in.driverContact->GetOwnerCAM()); owner != objectOf.end())
-                in.driverObject = owner->second;
+    for (const Object* o : myObjects)
+        objectOf[coldOf(*o).cam] = o;
+    for (Object* o : myObjects)
+        for (Input& in : inputsOf(*o))
+            if (in.driverContact)
+                if (auto owner = objectOf.find(in.driverContact->GetOwnerCAM()); owner != objectOf.end())
+                    in.driverObject = owner->second;
     for (Drawable* d : probes) {
         Probe p;
         p.probe = static_cast<oProbe*>(d);
@@ -510,15 +759,21 @@ SimRunPlan::SimRunPlan(const std::vector<CAMg*>& runList, const std::vector<Draw
         return type == sigGen::kSawtooth || type == sigGen::kSine || type == sigGen::kSquare ||
                type == sigGen::kTriangle;
     };
-    for (const Input& in : myInputs)
-        if (periodic(in))
-            myWaveformReaders.push_back(&in);
+    for (const Object* o : myObjects)
+        for (const Input& in : inputsOf(*o))
+            if (periodic(in))
+                myWaveformReaders.push_back(&in);
     for (const Probe& p : myProbes)
         if (periodic(p.source))
             myWaveformReaders.push_back(&p.source);
     mySamples.resize(myProbes.size());
     myDue.resize(myObjects.size());
+    myPending.resize(myObjects.size());
     myLatch.resize(myObjects.size());
+    size_t counters = 0;
+    for (const Cold& cold : myCold)
+        counters += cold.run->GetClockCounters().size();
+    myExpired.resize(counters);
     myCacheChanges = CamRun::CacheChanges();
 }
 
@@ -532,62 +787,40 @@ void SimRunPlan::ReserveTraces(oScope& scope, size_t samples) const
 int SimRunPlan::BoundCount() const
 {
     int n = 0;
-    for (const Object& o : myObjects)
-        n += o.compiled ? 1 : 0;
+    for (const Object* o : myObjects)
+        n += o->has(Object::kBound) ? 1 : 0;
     return n;
 }
 
 void SimRunPlan::checkCaches()
 {
-    // Lists and slots of a cache made anew or dropped are the cache's no longer, and stay so.
-    for (size_t i = 0; i < myObjects.size(); ++i) {
-        Object& o = myObjects[i];
-        const uint64_t generation = o.run->GetCacheGeneration();
-        if (generation != myHoldGenerations[i])
-            o.holdsCurrent = false;
-        if (o.compiled && o.compiled->cacheGeneration != generation)
+    // Holds and slots made beside a cache made anew or dropped are the cache's no longer, and stay so;
+    // slots bound for a layout of the collection that it no longer has are dropped.
+    for (Object* op : myObjects) {
+        Object& o = *op;
+        const Cold& cold = coldOf(o);
+        const uint64_t generation = cold.run->GetCacheGeneration();
+        if (generation != cold.holdGeneration && o.has(Object::kHoldsCurrent)) {
+            o.set(Object::kHoldsCurrent, false);
+            myTicks[cold.tickBegin] = {nullptr, &o, 0, 0, 0, Tick::kByRun};
+            for (uint32_t k = cold.tickBegin + 1; k < cold.tickEnd; ++k)
+                myTicks[k].kind = Tick::kSkip;
+        }
+        if (o.has(Object::kBound) && (cold.binding->cacheGeneration != generation ||
+                                      cold.binding->layout != cold.cam->GetEquationVariables().GetLayout()))
             dropCompiled(o);
     }
     myCacheChanges = CamRun::CacheChanges();
 }
 
-inline bool SimRunPlan::tick(Object& o)
+inline bool SimRunPlan::ready(const Object& o) const
 {
-    // The lists are the CAM's step cache's while that cache lasts.
-    if (!myPlanned || !o.holdsCurrent) [[unlikely]]
-        return o.run->TickClockCounters();
-    // A counter's samples are held after its tick: holding touches no counter, and ticking no sample.
-    bool used = false;
-    const Tick* const end = myTicks.data() + o.tickEnd;
-    for (const Tick* t = myTicks.data() + o.tickBegin; t != end; ++t) {
-        CAMg::ipClockDownCounter& counter = *t->counter;
-        if (!counter.TickOnce())
-            continue;
-        if (counter.myUsed)
-            used = true;
-        ClockedVariables* const* held = myHeld.data();
-        for (uint32_t i = t->begin; i < t->end; ++i)
-            held[i]->HoldDoubles();
-        ClockedVariables* const* ints = myHeldInts.data();
-        for (uint32_t i = t->intBegin; i < t->intEnd; ++i)
-            ints[i]->HoldInts();
-    }
-    return used;
-}
-
-std::span<const SimRunPlan::Input> SimRunPlan::inputsOf(const Object& o) const
-{
-    return {myInputs.data() + o.inputBegin, o.inputEnd - o.inputBegin};
-}
-
-bool SimRunPlan::ready(const Object& o) const
-{
-    if (!myPlanned)
-        return o.run->Cam().AreAllInputsReady();
-    if (o.neverReady)
+    if (o.has(Object::kAlone))
+        return coldOf(o).cam->AreAllInputsReady();
+    if (o.has(Object::kNeverReady))
         return false;
     for (uint32_t k = o.ownerBegin; k < o.ownerEnd; ++k)
-        if (!myReadyOwners[k]->IsEvaluated())
+        if (!*myReadyOwners[k])
             return false;
     return true;
 }
@@ -595,92 +828,141 @@ bool SimRunPlan::ready(const Object& o) const
 SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double time)
 {
     // The waveforms' values at the step's time, taken first by their inputs: they are worked out while
-    // the clocks tick, and an input asked later this step gives the same value.
+    // the clocks tick, and an input asked later this step gives the same value. A caller that reads
+    // the objects between steps may also have changed them: the layouts are looked at at every step.
     if (myPlanned) {
-        if (CamRun::CacheChanges() != myCacheChanges) [[unlikely]]
+        if (CamRun::CacheChanges() != myCacheChanges || myReaders == Readers::EveryStep) [[unlikely]]
             checkCaches();
         for (const Input* in : myWaveformReaders)
             in->generatorValue(time);
     }
     Object** const due = myDue.data();
     Object** const latched = myLatch.data();
+    CAMg::ipClockDownCounter** expired = myExpired.data();
     size_t dueCount = 0, latchCount = 0;
-    for (Object& o : myObjects) {
-        if (tick(o) || o.everyStep) {
-            o.run->SetEvaluated(false);
-            o.steppedBound = false;
-            due[dueCount++] = &o;
-            if (!o.feedthrough)
-                latched[latchCount++] = &o;
+    // Every counter ticked and its samples held when it ran out (holding touches no counter, and
+    // ticking no sample); an object is due when a clock its netlist uses ran out, or at every step.
+    const Object* last = nullptr;
+    for (const Tick& t : myTicks) {
+        if (t.kind == Tick::kCounter) [[likely]] {
+            CAMg::ipClockDownCounter& counter = *t.counter;
+            if (!counter.TickOnce())
+                continue;
+            *expired++ = &counter;
+            ClockedVariables* v = at<ClockedVariables>(t.object, t.first);
+            for (unsigned k = t.doubles; k != 0; --k, ++v)
+                v->HoldDoubles();
+            for (unsigned k = t.ints; k != 0; --k, ++v)
+                v->HoldInts();
+            if (!counter.myUsed)
+                continue;
+        } else if (t.kind == Tick::kByRun) {
+            // The holds are those of the sets laid out here while the CAM's step cache lasts; past it, and
+            // for an object that steps alone, the CAM ticks.
+            CamRun& run = *coldOf(*t.object).run;
+            const bool used = run.TickClockCounters();
+            for (CAMg::ipClockDownCounter& c : run.GetClockCounters())
+                if (c.IsExpired())
+                    *expired++ = &c;
+            if (!used && !t.object->has(Object::kEveryStep))
+                continue;
+        } else if (t.kind == Tick::kSkip) {
+            continue;
         }
+        Object& o = *t.object;
+        if (&o == last)
+            continue;
+        last = &o;
+        flagsOf(o).evaluated = 0;
+        o.set(Object::kSteppedBound, false);
+        due[dueCount++] = &o;
+        if (!o.has(Object::kFeedthrough))
+            latched[latchCount++] = &o;
     }
     myDueCount = dueCount;
-    // A bound step runs its slots; one shown (or the run's first) steps as the CAM steps alone.
+    // A bound step runs its slots; one shown (or the run's first) steps as the CAM steps alone. Each
+    // round goes through the objects still pending, in due order.
     const bool boundSteps = !firstStep && !(showEquations && *showEquations);
-    for (size_t pending = dueCount; pending > 0;) {
-        size_t evaluated = 0;
-        for (size_t k = 0; k < dueCount; ++k) {
-            Object& o = *due[k];
-            if (o.run->IsEvaluated())
+    Outcome outcome = Outcome::Done;
+    Object** const pending = myPending.data();
+    std::copy(due, due + dueCount, pending);
+    size_t listed = dueCount;
+    for (size_t left = dueCount; left > 0 && outcome == Outcome::Done;) {
+        size_t kept = 0, evaluated = 0;
+        for (size_t k = 0; k < listed; ++k) {
+            Object& o = *pending[k];
+            vemo::CamRunState::StepFlags& flags = flagsOf(o);
+            if (flags.evaluated)
                 continue;
-            if (o.feedthrough && !ready(o))
+            if (o.has(Object::kFeedthrough) && !ready(o)) {
+                pending[kept++] = &o;
                 continue;
+            }
             // An earlier step of this one may have made or dropped a cache.
             if (myPlanned && CamRun::CacheChanges() != myCacheChanges) [[unlikely]]
                 checkCaches();
-            const Compiled* c = o.compiled;
-            const bool bound = boundSteps && c && c->layout == o.run->Cam().GetEquationVariables().GetLayout();
             o.evaluatedAt = ++myEvaluations;
-            if (!(bound ? runBound(o, time, showEquations) : evaluate(o, firstStep, showEquations, time)))
-                return Outcome::Failed;
-            o.run->SetEvaluated(true);
+            if (!(boundSteps && o.has(Object::kBound) ? runBound(o, time, showEquations)
+                                                       : evaluate(o, firstStep, showEquations, time))) {
+                outcome = Outcome::Failed;
+                break;
+            }
+            flags.evaluated = 1;
             ++evaluated;
         }
+        if (outcome != Outcome::Done)
+            break;
         if (evaluated == 0)
-            return Outcome::Stuck;
-        pending -= evaluated;
+            outcome = Outcome::Stuck;
+        left -= evaluated;
+        listed = kept;
     }
-    // Every object's counters, those of objects that tick through the CAM too.
-    for (const Tick& t : myTicks)
-        if (t.counter->IsExpired())
-            t.counter->Reload();
-    for (size_t k = 0; k < latchCount; ++k)
-        latch(*latched[k], time);
-    return Outcome::Done;
+    if (outcome == Outcome::Done) {
+        // Every object's expired counters, those of objects that tick through the CAM too.
+        for (CAMg::ipClockDownCounter** c = myExpired.data(); c != expired; ++c)
+            if ((*c)->IsExpired())
+                (*c)->Reload();
+        for (size_t k = 0; k < latchCount; ++k)
+            latch(*latched[k], time);
+    }
+    if (myReaders == Readers::EveryStep)
+        for (size_t k = 0; k < dueCount; ++k)
+            settle(*due[k]);
+    return outcome;
 }
 
 std::vector<CAMg*> SimRunPlan::Unevaluated() const
 {
     std::vector<CAMg*> out;
     for (size_t k = 0; k < myDueCount; ++k)
-        if (!myDue[k]->run->IsEvaluated())
-            out.push_back(&myDue[k]->run->Cam());
+        if (!flagsOf(*myDue[k]).evaluated)
+            out.push_back(coldOf(*myDue[k]).cam);
     return out;
 }
 
 void SimRunPlan::latch(Object& o, double time)
 {
-    if (!myPlanned || !o.inputsHeld) {
-        o.run->LatchInputContactValues(time);
+    if (!o.has(Object::kInputsHeld)) {
+        coldOf(o).run->LatchInputContactValues(time);
         return;
     }
-    if (o.steppedBound) {
-        for (const Compiled::EndLatch& e : o.compiled->endLatch) {
-            const Input& in = *e.input;
-            if (!e.always && in.driverObject->evaluatedAt < o.evaluatedAt)
+    if (o.has(Object::kSteppedBound)) {
+        for (const Input& in : inputsOf(o)) {
+            if (in.endLatch == Input::kNever ||
+                (in.endLatch == Input::kWhenStepped && in.driverObject->evaluatedAt < o.evaluatedAt))
                 continue;
-            in.latchValue(in.read(time), o.mask);
+            in.latchValue(in.read(time), o.mask, &o);
         }
         return;
     }
     unsigned mask = 0;
-    const int32_t* enabled = o.run->EnabledClocks();
+    const int32_t* enabled = o.flags.enabled;
     for (int k = 0; k < 4; ++k)
         if (enabled[k])
             mask |= 1u << k;
     for (const Input& in : inputsOf(o))
         if (in.latched && in.kind != Input::kNone)
-            in.latchValue(in.read(time), mask);
+            in.latchValue(in.read(time), mask, &o);
 }
 
 const std::vector<simulator::ProbeSample>& SimRunPlan::SampleProbes(double time, bool withPaths)
@@ -707,61 +989,30 @@ const std::vector<simulator::ProbeSample>& SimRunPlan::SampleProbes(double time,
     return mySamples;
 }
 
-// An object's step as it steps alone (Step runs the bound ones); bound after when it can be.
+// An object's step as it steps alone (Step runs the bound ones), from what the plan kept for it; bound
+// after when it can be.
 int SimRunPlan::evaluate(Object& o, int firstStep, int* showEquations, double time)
 {
-    if (o.compiled && !firstStep && !(showEquations && *showEquations))
+    const Cold& cold = coldOf(o);
+    if (o.has(Object::kBound) && !firstStep && !(showEquations && *showEquations))
         dropCompiled(o);
-    const int result = o.run->Step(firstStep, showEquations, time);
-    if (result && myPlanned && !o.compiled && o.inputsHeld && !(showEquations && *showEquations))
+    settle(o);
+    const int result = cold.run->Step(firstStep, showEquations, time);
+    // A step by name may have added to the collection.
+    if (o.has(Object::kBound) && cold.binding->layout != cold.cam->GetEquationVariables().GetLayout())
+        dropCompiled(o);
+    if (result && o.has(Object::kInputsHeld) && !o.has(Object::kBound) && !(showEquations && *showEquations))
         bind(o);
     return result;
 }
-
-namespace {
-
-// Whether the whole part of every number of the mask (bit k for number k) is an int32_t.
-bool wholePartsFit(const double* values, uint32_t mask)
-{
-    for (; mask != 0; mask &= mask - 1)
-        if (!WholePartFitsInt32(values[__builtin_ctz(mask)]))
-            return false;
-    return true;
-}
-
-// Every part's writes: the collection takes the samples' values.
-void applyAll(const std::vector<ClockedSampleWrite>& writes)
-{
-    for (const ClockedSampleWrite& w : writes)
-        w.Apply();
-}
-
-// Points each read bound from first on of a variable the writes give at the sample it takes (the last
-// write of a variable is the one that stays); a read of the other kind keeps the variable's own member,
-// which the write leaves as it is.
-void pointAtSamples(EquationBoundStep& step, int first, const std::vector<ClockedSampleWrite>& writes)
-{
-    for (int k = first; k < step.readCount; ++k) {
-        const EquationInputSlot& e = step.reads[k];
-        for (auto w = writes.rbegin(); w != writes.rend(); ++w)
-            if (w->target == e.variable) {
-                if (w->fromDouble && e.kind == kEquationReadDouble)
-                    step.places[e.place] = w->fromDouble;
-                else if (!w->fromDouble && e.kind == kEquationReadInt)
-                    step.places[e.place] = w->fromInt;
-                break;
-            }
-    }
-}
-
-} // namespace
 
 // The slots of a CAM whose last step ran compiled by the plan its own step cache made and stored its
 // answer as numbers; nothing is bound when any part of that step is not of a kind the plan holds.
 void SimRunPlan::bind(Object& o)
 {
-    CAMg& cam = o.run->Cam();
-    CamRun& run = *o.run;
+    Cold& cold = coldOf(o);
+    CAMg& cam = *cold.cam;
+    CamRun& run = *cold.run;
     const vemo::EquationLibrary& library = vemo::GetEquationLibrary();
     simulator* sim = run.GetSimulator();
     const SimulationView* view = sim ? sim->GetView() : nullptr;
@@ -779,51 +1030,49 @@ void SimRunPlan::bind(Object& o)
         std::memcmp(cache->plan.used, used, sizeof cache->plan.used) != 0 ||
         cache->plan.contacts.size() != contacts.size() || cache->plan.sets.size() != sets.size() ||
         cache->plan.phases.size() != counters.size() || cache->valueLiterals.empty() ||
-        cache->valueLiterals.size() > size_t(kValueCapacity) || cache->valueLiterals.size() > cache->answers.size())
+        cache->valueLiterals.size() > size_t(kValueCapacity) || cache->valueLiterals.size() > cache->answers.size() ||
+        counters.size() != o.counterCount)
         return;
     int32_t trace = 0;
     if (cam.GetIntVariable("m_simulation_trace", trace) && trace)
         return;
     const SimStepPlan& plan = cache->plan;
-    if (!o.slot)
-        o.slot = static_cast<Compiled*>(myMemory.allocate(sizeof(Compiled), alignof(Compiled)));
+    if (!cold.binding)
+        cold.binding = static_cast<Binding*>(myMemory.allocate(sizeof(Binding), alignof(Binding)));
     // Made in the object's place, and left again unless the step binds.
     struct Made
     {
-        Compiled* c;
+        Binding* b;
         ~Made()
         {
-            if (c)
-                c->~Compiled();
+            if (b)
+                b->~Binding();
         }
-    } made{new (o.slot) Compiled()};
-    Compiled* const c = made.c;
-    Compiled::Lists lists;
-    c->step.reads = c->reads.get();
-    c->layout = eq.GetLayout();
-    c->cacheGeneration = cache->Generation();
-    c->tzero = plan.tzero;
-    c->time = plan.time;
-    c->parameters = plan.parameters;
-    c->count = 1;
+    } made{new (cold.binding) Binding()};
+    Binding* const b = made.b;
+    b->layout = eq.GetLayout();
+    b->cacheGeneration = cache->Generation();
+    b->tzero = plan.tzero;
+    b->time = plan.time;
+    b->parameters = plan.parameters;
+    b->count = 1;
+    Fast head;
     for (size_t i = 0; i < plan.phases.size(); ++i) {
         const SimStepPlan::Phase& phase = plan.phases[i];
         if (phase.counter != &counters[i] || phase.token != phase.counter->myClockToken)
             return;
         const int k = phase.token - kw::CLOCKA;
-        const bool clock = k >= 0 && k < 4;
-        lists.phases.push_back({&phase.counter->myPhase, &phase.counter->myExpired,
-                                phase.target ? &phase.target->myInt : &c->intSink,
-                                clock ? &run.EnabledClocks()[k] : &c->intSink, clock ? 1u << k : 0u});
-        ++c->count;
+        head.clocks[i] = uint8_t(k >= 0 && k < 4 ? k : 4);
+        head.phases[i] = phase.counter->myPhase;
+        b->phaseVariables.push_back(phase.target);
+        ++b->count;
     }
-    c->writes = plan.writes;
+    b->writes = plan.writes;
     auto addPart = [&](const Input* input, const SimStepPart& part) {
-        c->parts.push_back({input, part.begin, part.end, part.doubles});
-        if (input)
-            lists.inputs.push_back(input);
-        c->count += int(part.end - part.begin);
+        b->parts.push_back({input, part.begin, part.end, part.doubles});
+        b->count += int(part.end - part.begin);
     };
+    const std::span<Input> inputs = inputsOf(o);
     size_t next = 0;
     for (size_t ci = 0; ci < contacts.size(); ++ci) {
         Contact* contact = contacts[ci].get();
@@ -837,7 +1086,7 @@ void SimRunPlan::bind(Object& o)
                 return;
             addPart(nullptr, part);
         } else if (HasClockedInputSet(type)) {
-            const Input& in = myInputs[o.inputBegin + next++];
+            const Input& in = inputs[next++];
             if (in.index != ci)
                 return;
             if (in.kind == Input::kNone)
@@ -852,164 +1101,328 @@ void SimRunPlan::bind(Object& o)
             return;
         addPart(nullptr, plan.sets[i]);
     }
+    std::vector<Fast::Text> texts;
     for (const std::string& name : run.GetStringNames()) {
         const GenericVariable* from = variables->Find(name);
         GenericVariable* to = eq.Find(name);
         if (from && from->myType == kGvString && !to)
             return;
         if (from && to)
-            lists.texts.push_back({from, to});
+            texts.push_back({from, to});
     }
-    // The answer numbers as the step cache stored them: each literal the library gave for its slot.
+    // The answer numbers as the step cache stored them: each literal the library gave for its slot. The
+    // numbers' variables take the values kept in the step (kKept: the index among the kept values,
+    // placed with the lists) when the objects are brought up to date.
+    constexpr uintptr_t kKept = 1;
+    const auto kept = [](size_t index) { return index * 2 + kKept; };
+    std::vector<const char*> literals;
+    std::vector<Fast::Store> stores;
+    std::vector<Fast::IntStore> intStores;
     for (size_t k = 0; k < cache->valueLiterals.size(); ++k) {
         const SimAnswerSlot& slot = cache->answers[k];
         const char* literal = cache->valueLiterals[k];
         GenericVariable* v = variables->Find(slot.name);
         if (!literal || !v || (slot.set && !std::equal(used, used + 4, slot.clocksFor)))
             return;
-        lists.literals.push_back(literal);
+        literals.push_back(literal);
         const int number = int(k);
         const int clocks = slot.set ? slot.clockCount : 0;
         if (v->myType == kGvInt || v->myType == kGvLong) {
             // A double's text read as an integer is its whole part (SimStepCache::storeStepValues).
-            c->ints |= 1u << k;
-            lists.intStores.push_back({&v->myInt, number});
+            head.ints |= 1u << k;
+            intStores.push_back({reinterpret_cast<int32_t*>(kept(b->keptInts.size())), number});
+            b->keptInts.push_back(v);
             for (int j = 0; j < clocks; ++j)
-                lists.intStores.push_back({slot.clocks[j]->IntSample(0), number});
+                intStores.push_back({slot.clocks[j]->IntSample(0), number});
         } else if (v->myType == kGvDouble) {
-            c->doubles |= 1u << k;
+            head.doubles |= 1u << k;
             std::vector<double*> targets;
             if (slot.contact)
                 targets.push_back(slot.contact->CachedValuePlace());
-            targets.push_back(&v->myDouble);
+            targets.push_back(reinterpret_cast<double*>(kept(b->keptDoubles.size())));
+            b->keptDoubles.push_back(v);
             for (int j = 0; j < clocks; ++j)
                 targets.push_back(slot.clocks[j]->DoubleSample(0));
             for (size_t first = 0; first < targets.size(); first += 4) {
-                Compiled::Store store{number, {&c->sink, &c->sink, &c->sink, &c->sink}};
+                Fast::Store store{number, {nullptr, nullptr, nullptr, nullptr}};
                 std::copy(targets.begin() + first, targets.begin() + std::min(first + 4, targets.size()),
                           store.targets);
-                lists.stores.push_back(store);
+                stores.push_back(store);
             }
         } else {
             return;
         }
     }
-    c->step.answerCount = int32_t(cache->valueLiterals.size());
-    c->execute = library.executeEquationsBound;
-    // What every bound step would write alike: TZERO, NumberOfParameters, the types of the time and the
-    // phases.
-    c->tzero->myType = kGvInt;
-    c->tzero->myInt = 0;
-    c->time->myType = kGvDouble;
-    for (const SimStepPlan::Phase& phase : plan.phases)
-        if (phase.target)
-            phase.target->myType = kGvInt;
-    c->parameters->myType = kGvInt;
-    c->parameters->myInt = c->count + cam.GetSimulationDeclarationCount();
-    // A compiled step writes no text: the bound steps leave it empty, as each step alone empties it.
-    run.ClearStepText();
-    for (const Input& in : inputsOf(o)) {
+    if (stores.size() > 255 || intStores.size() > 255 || texts.size() > 255)
+        return;
+    // Which inputs a step that ran bound latches again at its end.
+    for (Input& in : inputs) {
+        in.endLatch = Input::kNever;
         if (!in.latched || in.kind == Input::kNone)
             continue;
         bool always = in.kind == Input::kOutput && !in.driverObject;
-        for (const Compiled::Store& s : lists.stores)
+        for (const Fast::Store& s : stores)
             for (double* t : s.targets) {
                 always = always || t == in.contact->CachedValuePlace();
-                for (ClockedVariables* target : in.latchTargets)
-                    always = always || (target && t == target->DoubleSample(0));
+                for (const uint16_t offset : in.latchAt)
+                    always = always || (offset && t == at<ClockedVariables>(&o, offset)->DoubleSample(0));
             }
         if (always || in.kind == Input::kOutput)
-            lists.endLatch.push_back({&in, always});
+            in.endLatch = always ? Input::kAlways : Input::kWhenStepped;
     }
-    c->takeLists(lists);
-    c->written = {c->tzero, c->time, c->parameters};
+    // The step, its lists after it and its places after them, in the plan's places.
+    size_t size = sizeof(Fast);
+    auto room = [&size](size_t count, size_t bytes, size_t align) {
+        size = roundUp(size, align);
+        const size_t offset = size;
+        size += count * bytes;
+        return offset;
+    };
+    head.storesAt = uint16_t(room(stores.size(), sizeof(Fast::Store), alignof(Fast::Store)));
+    head.intStoresAt = uint16_t(room(intStores.size(), sizeof(Fast::IntStore), alignof(Fast::IntStore)));
+    head.textsAt = uint16_t(room(texts.size(), sizeof(Fast::Text), alignof(Fast::Text)));
+    head.literalsAt = uint16_t(room(literals.size(), sizeof(const char*), alignof(const char*)));
+    head.valuesAt = uint16_t(room(literals.size(), sizeof(double), alignof(double)));
+    head.keptAt = uint16_t(room(b->keptDoubles.size(), sizeof(double), alignof(double)));
+    head.keptIntsAt = uint16_t(room(b->keptInts.size(), sizeof(int32_t), alignof(int32_t)));
+    head.constantsAt = uint16_t(room(kConstantCapacity, sizeof(Fast::Constant), alignof(Fast::Constant)));
+    head.placesAt = uint32_t(room(kEquationReadPlaces, sizeof(const void*), alignof(const void*)));
+    if (size > 0xFFFF)
+        return;
+    auto* f = new (myPlaces.allocate(size, kLine)) Fast();
+    std::memcpy(f->phases, head.phases, sizeof head.phases);
+    std::memcpy(f->clocks, head.clocks, sizeof head.clocks);
+    f->doubles = head.doubles;
+    f->ints = head.ints;
+    f->storesAt = head.storesAt;
+    f->intStoresAt = head.intStoresAt;
+    f->textsAt = head.textsAt;
+    f->literalsAt = head.literalsAt;
+    f->valuesAt = head.valuesAt;
+    f->keptAt = head.keptAt;
+    f->keptIntsAt = head.keptIntsAt;
+    f->constantsAt = head.constantsAt;
+    f->placesAt = head.placesAt;
+    f->storeCount = uint8_t(stores.size());
+    f->intStoreCount = uint8_t(intStores.size());
+    f->textCount = uint8_t(texts.size());
+    const auto fix = [f](auto* target) {
+        using T = std::remove_pointer_t<decltype(target)>;
+        const auto bits = reinterpret_cast<uintptr_t>(target);
+        if (bits & kKept)
+            return reinterpret_cast<T*>(at<T>(f, std::is_same_v<T, double> ? f->keptAt : f->keptIntsAt) + (bits >> 1));
+        return target ? target : reinterpret_cast<T*>(std::is_same_v<T, double> ? static_cast<void*>(&f->sink)
+                                                                                : static_cast<void*>(&f->intSink));
+    };
+    for (size_t i = 0; i < stores.size(); ++i) {
+        Fast::Store& s = f->stores()[i];
+        s.number = stores[i].number;
+        for (int t = 0; t < 4; ++t)
+            s.targets[t] = fix(stores[i].targets[t]);
+    }
+    for (size_t i = 0; i < intStores.size(); ++i)
+        f->intStores()[i] = {fix(intStores[i].target), intStores[i].number};
+    std::copy(texts.begin(), texts.end(), f->texts());
+    std::copy(literals.begin(), literals.end(), at<const char*>(f, f->literalsAt));
+    std::fill_n(at<double>(f, f->valuesAt), literals.size(), 0.0);
+    std::fill_n(f->kept(), b->keptDoubles.size(), 0.0);
+    std::fill_n(f->keptInts(), b->keptInts.size(), 0);
+    std::fill_n(f->constants(), kConstantCapacity, Fast::Constant{});
+    std::fill_n(f->places(), kEquationReadPlaces, nullptr);
+    f->step.places = f->places();
+    f->step.reads = b->reads;
+    f->step.literals = at<const char*>(f, f->literalsAt);
+    f->step.values = at<double>(f, f->valuesAt);
+    f->step.answerCount = int32_t(literals.size());
+    f->execute = library.executeEquationsBound;
+    f->counters = counters.data();
+    f->set = cam.GetSimEquationSet();
+    if (!myBoundTime || myBoundTime->myName != b->time->myName) {
+        myBoundCollection.RemoveAll();
+        myBoundCollection.SetDouble(b->time->myName, 0.0);
+        myBoundTime = myBoundCollection.Find(b->time->myName);
+    }
+    // What every bound step would write alike: TZERO, NumberOfParameters, the types of the time and the
+    // phases.
+    b->tzero->myType = kGvInt;
+    b->tzero->myInt = 0;
+    b->time->myType = kGvDouble;
     for (const SimStepPlan::Phase& phase : plan.phases)
-        c->written.push_back(phase.target);
-    for (const Compiled::Text& t : lists.texts)
-        c->written.push_back(t.to);
-    for (const ClockedSampleWrite& w : c->writes)
-        c->written.push_back(w.target);
-    std::sort(c->written.begin(), c->written.end());
-    o.compiled = c;
-    made.c = nullptr;
+        if (phase.target)
+            phase.target->myType = kGvInt;
+    b->parameters->myType = kGvInt;
+    b->parameters->myInt = b->count + cam.GetSimulationDeclarationCount();
+    // A compiled step writes no text: the bound steps leave it empty, as each step alone empties it.
+    run.ClearStepText();
+    b->written = {b->tzero, b->time, b->parameters};
+    for (const SimStepPlan::Phase& phase : plan.phases)
+        b->written.push_back(phase.target);
+    for (const Fast::Text& t : texts)
+        b->written.push_back(t.to);
+    for (const ClockedSampleWrite& w : b->writes)
+        b->written.push_back(w.target);
+    std::sort(b->written.begin(), b->written.end());
+    o.fast = f;
+    o.set(Object::kBound, true);
+    made.b = nullptr;
+}
+
+namespace {
+
+// Points each read bound from first on of a variable the writes give at the sample it takes (the last
+// write of a variable is the one that stays), and each read of the time or of a phase at the value the
+// step keeps; a read of the other kind keeps the variable's own member, which the write leaves as it is.
+void pointReads(EquationBoundStep& step, int first, const std::vector<ClockedSampleWrite>& writes,
+                const GenericVariable* time, const double* keptTime,
+                const std::vector<GenericVariable*>& phases, const int32_t* keptPhases)
+{
+    for (int k = first; k < step.readCount; ++k) {
+        const EquationInputSlot& e = step.reads[k];
+        if (!e.variable)
+            continue;
+        if (e.variable == time && e.kind == kEquationReadDouble) {
+            step.places[e.place] = keptTime;
+            continue;
+        }
+        if (const auto p = std::find(phases.begin(), phases.end(), e.variable); p != phases.end()) {
+            if (e.kind == kEquationReadInt)
+                step.places[e.place] = keptPhases + (p - phases.begin());
+            continue;
+        }
+        for (auto w = writes.rbegin(); w != writes.rend(); ++w)
+            if (w->target == e.variable) {
+                if (w->fromDouble && e.kind == kEquationReadDouble)
+                    step.places[e.place] = w->fromDouble;
+                else if (!w->fromDouble && e.kind == kEquationReadInt)
+                    step.places[e.place] = w->fromInt;
+                break;
+            }
+    }
+}
+
+} // namespace
+
+// Once every read is bound: the reads of variables no step writes take their values once (constants).
+void SimRunPlan::finish(Object& o)
+{
+    Fast& f = *o.fast;
+    const Binding& b = *coldOf(o).binding;
+    pointReads(f.step, f.pointed, b.writes, b.time, &f.time, b.phaseVariables, f.phases);
+    f.pointed = f.step.readCount;
+    f.fromSamples = true;
+    for (int k = 0; k < f.step.readCount && f.constantCount < kConstantCapacity; ++k) {
+        const EquationInputSlot& e = f.step.reads[k];
+        const GenericVariable* v = e.variable;
+        if (!v || e.kind == kEquationReadText || std::binary_search(b.written.begin(), b.written.end(), v))
+            continue;
+        const void*& place = f.step.places[e.place];
+        Fast::Constant& value = f.constants()[f.constantCount];
+        if (e.kind == kEquationReadDouble && place == &v->myDouble) {
+            value.d = v->myDouble;
+            place = &value.d;
+        } else if (e.kind == kEquationReadInt && place == &v->myInt) {
+            value.i = v->myInt;
+            place = &value.i;
+        } else {
+            continue; // pointed at a sample, or at a constant already
+        }
+        ++f.constantCount;
+    }
+}
+
+// The bound step by the CAM's own collection: what the plan kept given to the objects, this step's time
+// and phases written into the collection (and the samples' copies), its reads that have no place by
+// name; then every read bound is pointed at what the plan keeps.
+int SimRunPlan::runBinding(Object& o)
+{
+    Fast& f = *o.fast;
+    settle(o);
+    writeStepValues(o);
+    GenericVariableCollection& eq = coldOf(o).cam->GetEquationVariables();
+    eq.myReserved[0] = 1;
+    const int n = f.execute(eq, f.set, f.step);
+    eq.myReserved[0] = 0;
+    f.fromSamples = false;
+    if (f.step.readsByName == 0)
+        finish(o);
+    return n;
 }
 
 // The compiled step through its slots, in the order and with the effects of the step a CAM runs alone:
 // the run count, the enabled clocks, the step collection's values, the inputs' values latched, the
-// answer's numbers stored, or its text where the numbers are not proven to be the text's.
+// answer's numbers stored, or its text where the numbers are not proven to be the text's. The run
+// count, the time, the phases and the numbers' variables are kept in the plan for the objects.
 int SimRunPlan::runBound(Object& o, double time, int* showEquations)
 {
-    CAMg& cam = o.run->Cam();
-    CamRun& run = *o.run;
-    Compiled& c = *o.compiled;
-    cam.CountSimRun();
-    int32_t* const enabled = run.EnabledClocks();
+    Fast& f = *o.fast;
+    ++o.pendingRuns;
+    int32_t* const enabled = o.flags.enabled;
     enabled[0] = enabled[1] = enabled[2] = enabled[3] = 0;
-    // TZERO, NumberOfParameters and the types hold what the binding wrote.
-    c.time->myDouble = time;
+    f.time = time;
     unsigned mask = 0;
-    for (const Compiled::Phase& phase : c.phases) {
-        *phase.target = *phase.phase;
-        if (*phase.expired) {
-            *phase.enabled = 1;
-            mask |= phase.bit;
+    const CAMg::ipClockDownCounter* const counters = f.counters;
+    for (unsigned i = 0, n = o.counterCount; i < n; ++i) {
+        f.phases[i] = counters[i].myPhase;
+        if (counters[i].myExpired) {
+            if (const unsigned k = f.clocks[i]; k < 4) {
+                enabled[k] = 1;
+                mask |= 1u << k;
+            }
         }
     }
-    const bool fromSamples = c.fromSamples;
-    if (fromSamples) {
-        for (const Input* in : c.inputs)
-            in->latchValue(in->read(time), mask);
+    for (Fast::Text* t = f.texts(), *const end = t + f.textCount; t != end; ++t) {
+        if (t->from->myType != kGvString)
+            continue;
+        t->to->myType = kGvString;
+        if (t->to->myString != t->from->myString)
+            t->to->myString = t->from->myString;
+    }
+    int n = 0;
+    if (f.fromSamples) [[likely]] {
+        for (const Input& in : inputsOf(o))
+            if (in.kind != Input::kNone)
+                in.latchValue(in.read(time), mask, &o);
+        // Every read has its place: the library is handed a collection of the layout they were bound
+        // for and the step's time. A read that had none is taken again by the CAM's own collection.
+        const int bound = f.step.readCount;
+        std::memcpy(&myBoundCollection.myReserved[1], &f.step.layout, sizeof f.step.layout);
+        myBoundTime->myDouble = time;
+        n = f.execute(myBoundCollection, f.set, f.step);
+        if (f.step.readsByName > 0) [[unlikely]] {
+            for (int k = bound; k < f.step.readCount; ++k)
+                f.step.places[f.step.reads[k].place] = nullptr;
+            f.step.readCount = bound;
+            applyAll(coldOf(o).binding->writes);
+            n = runBinding(o);
+        }
     } else {
-        const ClockedSampleWrite* const writes = c.writes.data();
-        for (const Compiled::Part& part : c.parts) {
+        const Binding& b = *coldOf(o).binding;
+        const ClockedSampleWrite* const writes = b.writes.data();
+        for (const Binding::Part& part : b.parts) {
             if (part.input)
-                part.input->latchValue(part.input->read(time), mask);
+                part.input->latchValue(part.input->read(time), mask, &o);
             ApplySampleWrites(writes + part.begin, writes + part.end, part.doubles);
         }
+        n = runBinding(o);
     }
-    for (const Compiled::Text& t : c.texts) {
-        if (t.from->myType != kGvString)
-            continue;
-        t.to->myType = kGvString;
-        if (t.to->myString != t.from->myString)
-            t.to->myString = t.from->myString;
-    }
-    GenericVariableCollection& eq = cam.GetEquationVariables();
-    const int set = cam.GetSimEquationSet();
-    eq.myReserved[0] = 1;
-    int n = c.execute(eq, set, c.step);
-    if (c.step.readsByName > 0 && fromSamples) {
-        // A read went by name to the collection's old copies: the step again, the collection written
-        // first.
-        applyAll(c.writes);
-        c.fromSamples = false;
-        n = c.execute(eq, set, c.step);
-    }
-    eq.myReserved[0] = 0;
-    if (!c.fromSamples && c.step.readsByName == 0) {
-        pointAtSamples(c.step, c.pointed, c.writes);
-        c.pointed = c.step.readCount;
-        c.fromSamples = true;
-        c.takeConstants();
-    }
-    if (n != c.step.answerCount || (c.step.integers & c.doubles) != 0 ||
-        !wholePartsFit(c.step.values, c.ints)) {
+    if (n != f.step.answerCount || (f.step.integers & f.doubles) != 0 || !wholePartsFit(f.step.values, f.ints)) {
         // The text is made by name: from the collection as the step by name leaves it.
-        if (fromSamples)
-            applyAll(c.writes);
-        return run.RunCompiledStepByText(vemo::GetEquationLibrary(), showEquations, 0);
+        settle(o);
+        writeStepValues(o);
+        applyAll(coldOf(o).binding->writes);
+        return coldOf(o).run->RunCompiledStepByText(vemo::GetEquationLibrary(), showEquations, 0);
     }
-    const double* const values = c.step.values;
-    for (const Compiled::Store& s : c.stores) {
-        const double v = values[s.number];
-        *s.targets[0] = v;
-        *s.targets[1] = v;
-        *s.targets[2] = v;
-        *s.targets[3] = v;
+    const double* const values = f.step.values;
+    for (const Fast::Store* s = f.stores(), *const end = s + f.storeCount; s != end; ++s) {
+        const double v = values[s->number];
+        *s->targets[0] = v;
+        *s->targets[1] = v;
+        *s->targets[2] = v;
+        *s->targets[3] = v;
     }
-    for (const Compiled::IntStore& s : c.intStores)
-        *s.target = int32_t(values[s.number]);
-    o.steppedBound = true;
-    o.mask = mask;
+    for (const Fast::IntStore* s = f.intStores(), *const end = s + f.intStoreCount; s != end; ++s)
+        *s->target = int32_t(values[s->number]);
+    o.state |= Object::kStale | Object::kSteppedBound;
+    o.mask = uint8_t(mask);
     return 1;
 }

@@ -103,7 +103,7 @@ void SimStepCache::writeStepByName(int firstStep, double time, bool compiled, in
         if (counter.IsExpired()) {
             const int k = counter.myClockToken - kw::CLOCKA;
             if (k >= 0 && k < 4)
-                run.myEnabledClocks[k] = 1;
+                run.EnabledClocks()[k] = 1;
         }
     }
     // A clocked set from its first sample on (an output's, or the CAM's own): by name and into its part
@@ -201,7 +201,7 @@ bool SimStepCache::writeCompiledStep(int firstStep, double time, int& count)
         if (counter.IsExpired()) {
             const int k = counter.myClockToken - kw::CLOCKA;
             if (k >= 0 && k < 4) {
-                run.myEnabledClocks[k] = 1;
+                run.EnabledClocks()[k] = 1;
                 enabledMask |= 1u << k;
             }
         }

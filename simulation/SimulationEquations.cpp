@@ -87,7 +87,7 @@ int CamRun::Prepare(const vemo::WireList* wires, simulator* sim)
     mySimulator = sim;
     CreateClockCounters();
     cam.SetSimRunCount(0);
-    myEvaluated = 0;
+    SetEvaluated(false);
     CreateVariables();
     // The equation variable collection is described as "part of the CAM for its whole life and never
     // emptied". It is emptied here, at every preparation, on purpose: a run starts from its own values,
@@ -115,8 +115,8 @@ int CamRun::Step(int firstStep, int* showEquations, double time)
     cam.CountSimRun();
     std::string& text = myStepText;
     text.clear();
-    for (int& latch : myEnabledClocks)
-        latch = 0;
+    int32_t* const latches = EnabledClocks();
+    latches[0] = latches[1] = latches[2] = latches[3] = 0;
     const SimulationView* view = mySimulator ? mySimulator->GetView() : nullptr;
     const vemo::EquationLibrary& library = installedLibrary();
     const bool compiled = cam.GetSimEquationSet() >= 1 && cam.GetSimRunCount() >= 2 &&

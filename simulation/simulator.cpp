@@ -2,6 +2,7 @@
 
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
+#include "cam/CamReports.h"
 #include "cam/Contact.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
@@ -18,6 +19,7 @@
 
 #include <QSaveFile>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -52,6 +54,96 @@ void resetAll(bool placedOnly)
 }
 
 const char* const kTerminated = "Simulation terminated.";
+
+bool identifierChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Whether the CAM's simulation equations give an answer through StrMake of a double without a precision,
+// which writes five decimals, as the texts of an earlier library release do: run interpreted, such an
+// output moves in steps of 10 uV. A value is an int when it is a whole literal or every name in it is one
+// the text declares "int" or the CAM holds as an int.
+bool answersWithFiveDecimals(CAMg& cam)
+{
+    std::string text;
+    for (size_t at = 0; at < cam.GetSimEquations().size();) {
+        size_t end = cam.GetSimEquations().find('\n', at);
+        if (end == std::string::npos)
+            end = cam.GetSimEquations().size();
+        std::string line = cam.GetSimEquations().substr(at, end - at);
+        line = line.substr(0, line.find("//"));
+        text += line + "\n";
+        at = end + 1;
+    }
+    auto isInt = [&](const std::string& name) {
+        for (size_t at = text.find("int "); at != std::string::npos; at = text.find("int ", at + 1)) {
+            if (at > 0 && identifierChar(text[at - 1]))
+                continue;
+            size_t b = at + 4;
+            while (b < text.size() && text[b] == ' ')
+                ++b;
+            if (text.compare(b, name.size(), name) == 0 &&
+                (b + name.size() == text.size() || !identifierChar(text[b + name.size()])))
+                return true;
+        }
+        const GenericVariable* v = cam.GetGenericVariables().Find(name);
+        return v && v->myType == kGvInt;
+    };
+    static const std::string kCall = "StrMake(";
+    for (size_t at = text.find(kCall); at != std::string::npos; at = text.find(kCall, at + 1)) {
+        if (at > 0 && identifierChar(text[at - 1]))
+            continue;
+        int depth = 1;
+        bool precision = false;
+        size_t i = at + kCall.size();
+        for (; i < text.size() && depth > 0; ++i) {
+            if (text[i] == '(')
+                ++depth;
+            else if (text[i] == ')')
+                --depth;
+            else if (text[i] == ',' && depth == 1)
+                precision = true;
+        }
+        if (precision)
+            continue;
+        const std::string argument = text.substr(at + kCall.size(), i - 1 - at - kCall.size());
+        bool whole = argument.find('.') == std::string::npos;
+        for (size_t k = 0; k < argument.size() && whole;) {
+            if (!std::isalpha(static_cast<unsigned char>(argument[k])) && argument[k] != '_') {
+                ++k;
+                continue;
+            }
+            size_t e = k;
+            while (e < argument.size() && identifierChar(argument[e]))
+                ++e;
+            whole = isInt(argument.substr(k, e - k));
+            k = e;
+        }
+        if (!whole)
+            return true;
+    }
+    return false;
+}
+
+// The warning of an interpreted run for the CAMs whose equations answer with five decimals.
+std::string fiveDecimalsWarning(const std::vector<CAMg*>& cams)
+{
+    std::string text =
+        "The simulation equations of these CAMs, as their design holds them, are an earlier "
+        "release's, whose answers keep five decimals: run interpreted, their outputs move in steps "
+        "of 10 uV and smaller signals are lost. Run them compiled (clear \"Run Only Interpreted\" "
+        "in Setup Simulation), or place them anew (a cell: its chip):\\par\n";
+    for (CAMg* cam : cams) {
+        std::string where = cam->GetInstanceName();
+        if (auto* c = dynamic_cast<chip*>(cam->GetOwner()))
+            where = c->GetChipName() + "/" + where;
+        text += strFormat("\\b CAM named \"%s\"\\b0  (%s %s)\\par\n", vemo::rtfName(where).c_str(),
+                          vemo::rtfName(cam->GetModuleId()).c_str(),
+                          vemo::rtfName(cam->GetModuleVersion()).c_str());
+    }
+    return text + "\\par\n";
+}
 
 } // namespace
 
@@ -264,6 +356,7 @@ std::string simulator::runSimulator(const vemo::WireList& wires)
 
     std::string errors, warnings;
     bool good = true;
+    std::vector<CAMg*> fiveDecimals;
     const std::vector<CAMg*> registry = registryObjects();
     // The contacts' sources are traced through one index of the wires.
     std::optional<ConnectionWalkScope> walks(std::in_place);
@@ -291,6 +384,12 @@ std::string simulator::runSimulator(const vemo::WireList& wires)
                 errors += c->GetAndClearLoadErrors();
             }
         }
+        if (view->doNotRunCompiledSimEq && answersWithFiveDecimals(*c))
+            fiveDecimals.push_back(c);
+    }
+    if (!fiveDecimals.empty()) {
+        good = false;
+        warnings += fiveDecimalsWarning(fiveDecimals);
     }
     if (!good) {
         if (!errors.empty()) {
@@ -359,16 +458,21 @@ std::string simulator::runSimulator(const vemo::WireList& wires)
     bool stuck = false;
     int firstStep = 1;
     double time = view->simulationStartTime;
-    SimRunPlan plan(runList, view->probeList);
-    plan.ReserveTraces(*scope, size_t(total - first));
+    // The run reads its objects at its end and when a message stops it; the plan ends before the run
+    // lets its objects' state go.
+    std::optional<SimRunPlan> plan(std::in_place, runList, view->probeList, SimRunPlan::Readers::RunEnd);
+    plan->ReserveTraces(*scope, size_t(total - first));
     for (int i = first; i < total; ++i) {
         if ((i + 1) % 100 == 0)
             view->SetStatusText(strFormat("Iteration:  %d of %d (Press Esc to terminate)", i + 1, total));
         if (view->PollStopRequest()) {
+            plan->BringObjectsUpToDate();
             showMessage(kTerminated, "Simulation", MB_OK, false);
             break;
         }
-        const SimRunPlan::Outcome outcome = plan.Step(firstStep, &showEquations, time);
+        const SimRunPlan::Outcome outcome = plan->Step(firstStep, &showEquations, time);
+        if (outcome != SimRunPlan::Outcome::Done)
+            plan->BringObjectsUpToDate();
         if (outcome == SimRunPlan::Outcome::Failed) {
             showMessage(kTerminated, "Simulation", MB_OK, false);
             break;
@@ -387,7 +491,7 @@ std::string simulator::runSimulator(const vemo::WireList& wires)
                     "proceed "
                     "until this configuration is corrected.\n\nThe following CAMs are included in the loop "
                     "which is not executing:\n\n";
-                for (CAMg* c : plan.Unevaluated()) {
+                for (CAMg* c : plan->Unevaluated()) {
                     auto* owner = dynamic_cast<chip*>(c->GetOwnerChip());
                     text += strFormat("CAM %s from  %s\n", c->GetInstanceName().c_str(),
                                       owner ? owner->GetChipName().c_str() : "");
@@ -396,13 +500,14 @@ std::string simulator::runSimulator(const vemo::WireList& wires)
             showMessage(text, "Simulation Error", MB_ICONERROR, false);
             break;
         }
-        const std::vector<ProbeSample>& samples = plan.SampleProbes(time, outputRequested && !headerWritten);
+        const std::vector<ProbeSample>& samples = plan->SampleProbes(time, outputRequested && !headerWritten);
         if (outputRequested)
             AppendOutputLines(outputLines, headerWritten, i, samples);
         ++myFinishedSteps;
         time += step;
         firstStep = 0;
     }
+    plan.reset();
     if (!stuck)
         view->ShowScope();
     // A file that could not be written whole is the run's answer, as a report that stopped it is.

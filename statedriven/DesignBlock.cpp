@@ -68,17 +68,16 @@ std::set<int> PresentIndexes(const GenericVariableCollection& vars, const std::s
     return found;
 }
 
-bool Load(const std::vector<std::string>& lines, int& position, int beginToken, int endToken,
+bool Load(const std::vector<std::string>& lines, int& position, kw::RecordKind kind,
           const std::function<void(const std::string&, const GenericVariableCollection&)>& apply)
 {
     ip_parse parser(KeywordTable, " \t");
-    const int b = kw::FindRecordLine(lines, position, beginToken);
-    if (b < 0)
+    const kw::RecordSpan span = kw::FindRecord(lines, position, kind);
+    if (!span.Whole())
         return false;
-    const int e = kw::FindRecordLine(lines, b, endToken);
-    if (e < 0)
-        return false;
-    position = e + 2;
+    const int b = span.start, e = span.end;
+    const int endToken = kw::EndKeyword(kind);
+    position = span.past;
 
     // The lines after the begin line up to the end line, as one reader sees them.
     cStdioFileArray reader;

@@ -1,6 +1,7 @@
 #pragma once
 // What the design file's option blocks share: the begin/end keywords around saved-variable blocks.
 #include "foundation/core/GenericVariable.h"
+#include "foundation/core/RecordScan.h"
 
 #include <functional>
 #include <set>
@@ -23,10 +24,10 @@ std::string StringOr(const GenericVariableCollection& vars, const std::string& n
 // damaged count costs nothing.
 std::set<int> PresentIndexes(const GenericVariableCollection& vars, const std::string& prefix, int count);
 
-// Finds the block from `position` (begin keyword to end keyword), hands each saved-variable block to
-// `apply` with its name, and sets `position` to the end line + 2. False, nothing applied, when the
-// block is missing or has no end.
-bool Load(const std::vector<std::string>& lines, int& position, int beginToken, int endToken,
+// Finds the block of the kind from `position` (begin line to end line), hands each saved-variable block
+// to `apply` with its name, and sets `position` to the line after the end line. False, nothing applied
+// and `position` unchanged, when the block is missing or has lost its begin or end line.
+bool Load(const std::vector<std::string>& lines, int& position, kw::RecordKind kind,
           const std::function<void(const std::string&, const GenericVariableCollection&)>& apply);
 
 } // namespace designblock

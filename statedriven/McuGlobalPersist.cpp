@@ -154,7 +154,7 @@ void McuGlobalPersist::Save(std::vector<std::string>& lines) const
 
 bool McuGlobalPersist::Load(const std::vector<std::string>& lines, int& position) const
 {
-    return designblock::Load(lines, position, kw::BEGIN_MCUSAVE, kw::END_MCUSAVE,
+    return designblock::Load(lines, position, kw::RecordKind::HostCode,
                              [](const std::string& name, const GenericVariableCollection& vars) {
                                  if (name == kFileBlock)
                                      applyFileBlock(vars);

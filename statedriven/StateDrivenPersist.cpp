@@ -99,7 +99,7 @@ void StateDrivenPersist::Save(std::vector<std::string>& lines) const
 
 bool StateDrivenPersist::Load(const std::vector<std::string>& lines, int& position) const
 {
-    return designblock::Load(lines, position, kw::BEGIN_STATEDRIVEN_SAVE, kw::END_STATEDRIVEN_SAVE,
+    return designblock::Load(lines, position, kw::RecordKind::StateDriven,
                              [](const std::string& name, const GenericVariableCollection& vars) {
                                  if (name == kListBlock)
                                      applyCircuitList(vars);

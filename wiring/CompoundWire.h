@@ -3,6 +3,7 @@
 // one net (wire mesh). Also the editing of routed wires (segment and end drags, joining two wires
 // through a node and splitting them again) and the wire's design-file record.
 #include "foundation/SheetHost.h"
+#include "foundation/core/RecordScan.h"
 #include "wiring/WireGeometry.h"
 #include "wiring/wire.h"
 
@@ -221,8 +222,10 @@ private:
     int m_RecordLine = -1;
 };
 
-// Finds the next routed-wire section from the position on and reads it; null when there is none.
-// The position moves two lines past the section's END line.
+// The routed wire of a whole record found by the record scanner; null for any other span.
+CompoundWire* ReadCompoundWireRecord(const std::vector<std::string>& lines, const kw::RecordSpan& span);
+// Finds the next routed-wire section from the position on and reads it; null when there is none whole.
+// The position moves to the line right after the section's END line.
 CompoundWire* ReadCompoundWireFromStringArray(const std::vector<std::string>& lines, int& position);
 CompoundWire* GetNextCompoundWireFromStringArray(const std::vector<std::string>& lines, int& position);
 

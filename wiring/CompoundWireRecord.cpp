@@ -2,6 +2,7 @@
 // block named "KP40_compound_wire".
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/KeywordTable.h"
+#include "foundation/core/RecordScan.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/cStdioFileArray.h"
 #include "foundation/core/ip_parse.h"
@@ -78,32 +79,25 @@ void CompoundWire::Save(std::vector<std::string>& lines)
     lines.push_back(parser().GetKeywordText(kw::END_KP40_COMPOUND_WIRES) + "\n");
 }
 
-CompoundWire* ReadCompoundWireFromStringArray(const std::vector<std::string>& lines, int& position)
+CompoundWire* ReadCompoundWireRecord(const std::vector<std::string>& lines, const kw::RecordSpan& span)
 {
-    const int count = int(lines.size());
-    int start = -1;
-    for (int i = std::max(0, position); i < count; ++i)
-        if (firstWordToken(lines[size_t(i)], 1000) == kw::START_KP40_COMPOUND_WIRES) {
-            start = i;
-            break;
-        }
-    if (start < 0)
-        return nullptr;
-    int end = -1;
-    for (int i = start; i < count; ++i)
-        if (firstWordToken(lines[size_t(i)], 1000) == kw::END_KP40_COMPOUND_WIRES) {
-            end = i;
-            break;
-        }
-    if (end < 0)
+    if (!span.Whole())
         return nullptr;
     auto* w = new CompoundWire(nullptr, "", nullptr);
-    int index = start;
-    w->SetRecordLine(start);
+    int index = span.start;
+    w->SetRecordLine(span.start);
     // The record's reader reads no further than its end line: a copy of the rest would make a mesh's
     // load grow with the square of its wires.
-    w->ReloadFromRecord(lines, index, end);
-    position = end + 2;
+    w->ReloadFromRecord(lines, index, span.end);
+    return w;
+}
+
+CompoundWire* ReadCompoundWireFromStringArray(const std::vector<std::string>& lines, int& position)
+{
+    const kw::RecordSpan span = kw::FindRecord(lines, position, kw::RecordKind::Wire);
+    CompoundWire* w = ReadCompoundWireRecord(lines, span);
+    if (w)
+        position = span.past; // right after the END line: a record that follows it keeps its START line
     return w;
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/Singleton.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/KeywordTable.h"
+#include "foundation/core/RecordScan.h"
 #include "foundation/core/RecordValueHold.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/cStdioFileArray.h"
@@ -82,15 +83,6 @@ bool sectionLine(const std::string& line)
     }
 }
 
-// Keywords that begin a record of the design after the mesh sections: a section that reaches one has
-// lost its end line.
-bool beginsRecord(int32_t code)
-{
-    return code == kw::START_KP40_WIRE_MESH || code == kw::BEGIN_VEMO_CHIPSAVE ||
-           code == kw::BEGIN_VEMO_VIEWSAVE || code == kw::BEGIN_MCUSAVE ||
-           code == kw::BEGIN_STATEDRIVEN_SAVE || code == kw::MODULE;
-}
-
 } // namespace
 
 // A wire node's values that its record could not be written back with, or that no node can have, are
@@ -148,6 +140,7 @@ bool WireMeshManager::LoadMeshes(const std::vector<std::string>& lines, int& pos
     m_NoMeshFound = true;
     m_DiscardWiresOnPrune = false;
     m_LoadErrors.clear();
+    m_DroppedNodeRecords = 0;
     m_NextSectionLine = pos;
     int a = pos;
     bool any = false;
@@ -164,103 +157,97 @@ bool WireMeshManager::LoadMeshes(const std::vector<std::string>& lines, int& pos
 }
 
 bool WireMeshManager::dropSectionWithoutStart(const std::vector<std::string>& lines, int& pos, int from,
-                                              int body)
+                                              const kw::RecordSpan& span)
 {
-    const int count = int(lines.size());
     // Its first line that is neither empty nor a comment is where the start line should be.
-    int at = body;
-    for (int k = from; k < body; ++k)
+    int at = span.start;
+    for (int k = from; k < span.start; ++k)
         if (!emptyOrComment(lines[size_t(k)])) {
             at = k;
             break;
         }
-    int endLine = -1;
-    for (int k = body; k < count && endLine < 0; ++k) {
-        const int t = tokenOf(lines[size_t(k)]);
-        if (t == kw::END_KP40_WIRE_MESH)
-            endLine = k;
-        else if (k > body && beginsRecord(t))
-            break;
-    }
-    const int past = endLine < 0 ? body + 1 : endLine + 1;
-    m_LoadErrors += vemo::strFormat(kNetDropped, sectionNetName(lines, size_t(at), size_t(past)).c_str(),
+    m_LoadErrors += vemo::strFormat(kNetDropped, sectionNetName(lines, size_t(at), size_t(span.past)).c_str(),
                                     "its section has no START_KP40_WIRE_MESH: line", at + 1);
-    pos = endLine < 0 ? past : std::min(endLine + 2, count - 1);
-    m_NextSectionLine = past;
+    pos = span.past;
+    m_NextSectionLine = span.past;
     return true;
+}
+
+void WireMeshManager::tellNetsDropped(const std::vector<std::string>& lines, const kw::RecordSpan& span,
+                                      const std::string& why)
+{
+    // The first net at its start line; a second net's record in the same section lost its start line.
+    std::vector<int> records;
+    for (int k = span.start + 1; k < span.past; ++k)
+        if (kw::VariableBlockName(lines[size_t(k)]) == "KP40_wire_mesh")
+            records.push_back(k);
+    const int firstEnd = records.size() > 1 ? records[1] : span.past;
+    m_LoadErrors +=
+        vemo::strFormat(kNetDropped, sectionNetName(lines, size_t(span.start), size_t(firstEnd)).c_str(),
+                        why.c_str(), span.start + 1);
+    for (size_t r = 1; r < records.size(); ++r) {
+        const int to = r + 1 < records.size() ? records[r + 1] : span.past;
+        m_LoadErrors +=
+            vemo::strFormat(kNetDropped, sectionNetName(lines, size_t(records[r]), size_t(to)).c_str(),
+                            "its section has no START_KP40_WIRE_MESH: line", records[r] + 1);
+    }
 }
 
 bool WireMeshManager::LoadNextMesh(const std::vector<std::string>& lines, int& pos, vemo::SheetHost* view)
 {
     const int count = int(lines.size());
-    // The search starts right after the end line of the section read last (the position is past it,
-    // or on it at the text's end): a section that follows it without a blank line keeps its start line.
+    // The search starts right after the end line of the section read last: a section that follows it
+    // without a blank line keeps its start line.
     const int from = std::max(0, m_NextSectionLine);
-    int start = -1;
-    bool pastNets = false; // the records after the nets have begun
-    for (int k = from; k < count; ++k) {
-        std::string second;
-        const int t = tokenOf(lines[size_t(k)], 1000, &second);
-        if (t == kw::START_KP40_WIRE_MESH) {
-            start = k;
-            break;
-        }
-        pastNets = pastNets || beginsRecord(t);
-        // A net's record or end line before any start line: the section lost its start line.
-        if (!pastNets &&
-            (t == kw::END_KP40_WIRE_MESH || (t == kw::SAVED_VARIABLES && second == "KP40_wire_mesh")))
-            return dropSectionWithoutStart(lines, pos, from, k);
-    }
-    if (start < 0)
+    const kw::RecordSpan span = kw::FindRecord(lines, from, kw::RecordKind::Net);
+    switch (span.form) {
+    case kw::RecordSpan::Form::None:
         return false;
-    // The END line must come before the next section starts; without it the section is damaged and
-    // must not take the next section's members, nor the records after the last section.
-    int endLine = -1, nextStart = -1;
-    for (int k = start + 1; k < count; ++k) {
-        const int t = tokenOf(lines[size_t(k)]);
-        if (t == kw::END_KP40_WIRE_MESH) {
-            endLine = k;
-            break;
+    case kw::RecordSpan::Form::NoStart:
+        return dropSectionWithoutStart(lines, pos, from, span);
+    case kw::RecordSpan::Form::NoEnd:
+    case kw::RecordSpan::Form::Merged: {
+        // A section without its end line must not take the next section's members, nor the records
+        // after the last section; one that holds a second net's record has lost the end line of the one
+        // and the start line of the other: the two nets are not joined.
+        PruneMesh(CreateMesh(true));
+        if (span.form == kw::RecordSpan::Form::NoEnd) {
+            m_LoadErrors +=
+                vemo::strFormat(kPremature, span.past + (span.past < count ? 1 : 0), "END_KP40_WIRE_MESH:");
+            tellNetsDropped(lines, span, "its section has no END_KP40_WIRE_MESH: line");
+        } else {
+            tellNetsDropped(lines, span,
+                            vemo::strFormat("its section runs on into the next net's record at line %d (the "
+                                            "END_KP40_WIRE_MESH: line of the one and the "
+                                            "START_KP40_WIRE_MESH: line of the other are missing)",
+                                            span.second + 1));
         }
-        if (t == kw::START_KP40_WIRE_MESH) {
-            nextStart = k;
-            break;
-        }
-    }
-    for (int k = start + 1; endLine < 0 && nextStart < 0 && k < count; ++k)
-        if (beginsRecord(tokenOf(lines[size_t(k)])))
-            nextStart = k;
-    const int i = CreateMesh(true);
-    if (endLine < 0) {
-        const int past = nextStart < 0 ? count : nextStart;
-        m_LoadErrors += vemo::strFormat(kPremature, past + (nextStart < 0 ? 0 : 1), "END_KP40_WIRE_MESH:");
-        m_LoadErrors +=
-            vemo::strFormat(kNetDropped, sectionNetName(lines, size_t(start), size_t(past)).c_str(),
-                            "its section has no END_KP40_WIRE_MESH: line", start + 1);
-        PruneMesh(i);
-        pos = past;
-        m_NextSectionLine = past;
+        pos = span.past;
+        m_NextSectionLine = span.past;
         return true;
     }
-    const int end = std::min(endLine + 2, count - 1);
-    const int read = ReadMeshSection(lines, start, end, view, i);
+    case kw::RecordSpan::Form::Whole:
+        break;
+    }
+    const int i = CreateMesh(true);
+    const int read = ReadMeshSection(lines, span.start, span.end, view, i);
     BuildLabelPaths(i);
     PruneMesh(i);
     const MeshEntry* e = GetMeshEntry(i);
     if (read == 0 && (!e || e->memberIds.empty())) {
         // No routed wire came of the section: told at its first line that is none of its records'.
-        int at = start;
-        for (int k = start + 1; k < endLine; ++k)
+        int at = span.start;
+        for (int k = span.start + 1; k < span.end; ++k)
             if (!sectionLine(lines[size_t(k)])) {
                 at = k;
                 break;
             }
         m_LoadErrors +=
-            vemo::strFormat(kNetDropped, sectionNetName(lines, size_t(start), size_t(endLine)).c_str(),
+            vemo::strFormat(kNetDropped, sectionNetName(lines, size_t(span.start), size_t(span.end)).c_str(),
                             "no routed wire of it could be read", at + 1);
     }
-    pos = end;
-    m_NextSectionLine = endLine + 1;
+    pos = span.past;
+    m_NextSectionLine = span.past;
     return true;
 }
 
@@ -361,6 +348,7 @@ int WireMeshManager::ReadMeshSection(const std::vector<std::string>& lines, int 
 {
     if (!view)
         view = &vemo::sheetHost();
+    // The section's own lines, from its start line to its end line.
     std::vector<std::string> copy(lines.begin() + start,
                                   lines.begin() + std::min(end + 1, int(lines.size())));
     cStdioFileArray reader;
@@ -369,20 +357,56 @@ int WireMeshManager::ReadMeshSection(const std::vector<std::string>& lines, int 
     reader.SetLineNumber(1);
     if (ReadMeshRecord(i, reader) == -1)
         return -1;
-    std::string line, second;
-    while (readLine(reader, line, 299)) {
-        const int t = tokenOf(line, 299, &second);
-        if (t == kw::END_KP40_WIRE_MESH || t == kw::START_KP40_COMPOUND_WIRES)
-            break;
-        if (t != kw::SAVED_VARIABLES || second != "KP40_Saved_Contact")
-            continue;
-        const int firstLine = m_SectionStart + reader.GetLineNumber() + 1;
-        std::vector<std::string> block;
-        while (readLine(reader, line, 299)) {
-            block.push_back(line);
-            if (tokenOf(line, 299) == kw::ENDSAVED_VARIABLES)
-                break;
+    const int afterRecord = reader.GetLineNumber(); // the index in copy of the line after the record
+    // A wire node or routed wire whose record has lost a keyword line, or holds a line that would not be
+    // read back as it is written, is dropped, and told.
+    auto tell = [&](const char* what, const std::string& why, int line) {
+        m_LoadErrors +=
+            vemo::strFormat("%s of net \"%s\" was dropped: %s, line %d.\n", what,
+                            vemo::shownName(GetMeshName(i)).c_str(), why.c_str(), start + line + 1);
+    };
+    auto dropped = [&](const char* what, const kw::RecordSpan& span, kw::RecordKind kind) {
+        const std::string begin = kw::Keyword(kw::StartKeyword(kind)),
+                          end = kw::Keyword(kw::EndKeyword(kind));
+        if (span.form == kw::RecordSpan::Form::Whole) {
+            for (int k = span.start; k <= span.end; ++k)
+                if (const std::string why = kw::ControlCharacterRefusal(copy[size_t(k)]); !why.empty()) {
+                    tell(what, "its record " + why, k);
+                    return true;
+                }
+            return false;
         }
+        if (span.form == kw::RecordSpan::Form::NoStart) {
+            // A block without its first line is told where its variables begin.
+            int line = span.start;
+            while (kind == kw::RecordKind::WireNode && line > 0 &&
+                   IsSavedVariableLine(copy[size_t(line - 1)]))
+                --line;
+            tell(what, "its record has no " + begin + " line", line);
+        } else if (span.form == kw::RecordSpan::Form::NoEnd) {
+            tell(what, "its record has no " + end + " line", span.start);
+        } else {
+            tell(what,
+                 vemo::strFormat(
+                     "its record runs on into the next one's at line %d (the %s line of the one and the "
+                     "%s line of the other are missing)",
+                     start + span.second + 1, end.c_str(), begin.c_str()),
+                 span.start);
+            tell(what, "its record has no " + begin + " line", span.second);
+        }
+        return true;
+    };
+    for (int from = afterRecord;;) {
+        const kw::RecordSpan span = kw::FindRecord(copy, from, kw::RecordKind::WireNode);
+        if (!span.Found())
+            break;
+        from = span.past;
+        if (dropped("A wire node", span, kw::RecordKind::WireNode)) {
+            ++m_DroppedNodeRecords;
+            continue;
+        }
+        const int firstLine = m_SectionStart + span.start + 2;
+        std::vector<std::string> block(copy.begin() + span.start + 1, copy.begin() + span.end + 1);
         GenericVariableCollection v;
         v.ReadFromStringArray(block);
         if (!v.IsChecksumValid())
@@ -400,9 +424,15 @@ int WireMeshManager::ReadMeshSection(const std::vector<std::string>& lines, int 
     }
     {
         const bool old = SetSuspendDriverUpdates(true);
-        int pos = 0;
         MeshEntry* e = GetMeshEntry(i);
-        while (CompoundWire* w = GetNextCompoundWireFromStringArray(copy, pos)) {
+        for (int from = afterRecord;;) {
+            const kw::RecordSpan span = kw::FindRecord(copy, from, kw::RecordKind::Wire);
+            if (!span.Found())
+                break;
+            from = span.past;
+            if (dropped("A wire", span, kw::RecordKind::Wire))
+                continue;
+            CompoundWire* w = ReadCompoundWireRecord(copy, span);
             w->SetGrafUtil(view->GetGrafUtil());
             w->SetAvoidanceList(&view->obstacleList.get());
             view->wireList.push_back(w);

@@ -11,6 +11,7 @@
 #include "foundation/Singleton.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
+#include "foundation/id_table.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/ContactTypes.h"
 #include "wiring/WireConnectivity.h"
@@ -978,6 +979,18 @@ bool WireMeshManager::ConnectContacts(Contact* a, Contact* b)
     }
     if (!msg.empty())
         throw msg;
+    // The ids the wire takes: its own, a node and the split half of a wire for each end on a net, and
+    // the label of a new net when neither end is on one.
+    int needed = 1;
+    for (Contact* c : {a, b}) {
+        CompoundWire* existing = asWire(Drawable::GetObjectById(c->GetWireNode()));
+        if (existing && IsValidMesh(existing->GetMeshId()))
+            needed += 2;
+    }
+    if (needed == 1)
+        ++needed;
+    if (!id_table::Global()->IdsLeftAtLeast(needed))
+        throw vemo::objectLimitRefusal("the wire was not made");
 
     vemo::SheetHost* view = &vemo::sheetHost();
     GrafUtil* g = view->GetGrafUtil();

@@ -6,6 +6,7 @@
 #include "foundation/MeshHooks.h"
 #include "foundation/Singleton.h"
 #include "foundation/core/DPoint.h"
+#include "foundation/core/RecordScan.h"
 
 #include <list>
 #include <memory>
@@ -86,6 +87,8 @@ public:
     static Drawable* ResolveObject(int id);
 
     // Changes
+    // A new routed wire between the contacts, joining their nets; the refusal thrown as text (one that
+    // the connectivity rules refuse, or that would pass the object limit).
     bool ConnectContacts(Contact* a, Contact* b);
     int CreateMesh(bool loading);
     int AddToMesh(int id, int i);
@@ -136,6 +139,8 @@ public:
     bool IsNoMeshFound() const { return m_NoMeshFound; }
     // The errors the last load collected ("Premature end of file..." lines).
     const std::string& GetLoadErrors() const { return m_LoadErrors; }
+    // The wire node records the last load dropped for what they lacked or held.
+    int GetDroppedNodeRecords() const { return m_DroppedNodeRecords; }
 
     // A part of the design, ended with its nets: the observers, which are the program's, are dropped;
     // the routed wires of the design go, then the nets with their labels.
@@ -144,9 +149,13 @@ public:
 
 private:
     void holdNodeValues(GenericVariableCollection& v, const std::vector<std::string>& block, int firstLine);
-    // A section whose record or end line at body comes before any start line: its net is told dropped,
-    // and pos moves past its end line.
-    bool dropSectionWithoutStart(const std::vector<std::string>& lines, int& pos, int from, int body);
+    // A section without its start line (searched for from from): its net is told dropped, and pos moves
+    // past its end line.
+    bool dropSectionWithoutStart(const std::vector<std::string>& lines, int& pos, int from,
+                                 const kw::RecordSpan& span);
+    // Every net whose record a damaged section holds is told dropped, the first for why.
+    void tellNetsDropped(const std::vector<std::string>& lines, const kw::RecordSpan& span,
+                         const std::string& why);
     void moveReachable(Drawable* from, CompoundWire* removedWire, int i, int n);
     void resetLabel(MeshEntry& e);
     void setUpNewLabel(MeshEntry& e);
@@ -183,6 +192,7 @@ private:
     std::list<MeshObserver*> m_Observers;
     int m_CorruptedWireCount = 0;
     std::string m_LoadErrors;
+    int m_DroppedNodeRecords = 0;
 };
 
 // The validator of every mesh label.

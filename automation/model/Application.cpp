@@ -11,6 +11,7 @@
 #include "chip/ChipManager.h"
 #include "foundation/DesignHold.h"
 #include "foundation/GrafUtil.h"
+#include "foundation/SheetHost.h"
 #include "foundation/Singleton.h"
 #include "platform/Folders.h"
 
@@ -53,6 +54,11 @@ void redrawNow()
 {
     if (CMainFrame* fr = frame())
         fr->repaint();
+}
+
+void markModified()
+{
+    vemo::sheetHost().SetModified();
 }
 
 namespace {
@@ -377,6 +383,7 @@ public:
             return fail(f, QStringLiteral("You cannot clear the workspace because a dialog is active."));
         Singleton<CAMManager>::Instance()->DeleteAllCAMs();
         Singleton<ChipManager>::Instance()->DeleteAllChips();
+        markModified();
         redrawNow();
         return true;
     }

@@ -4,6 +4,7 @@
 
 #include "app/MainFrame.h"
 #include "app/VEMOApp.h"
+#include "app/VEMODoc.h"
 #include "chip/ChipManager.h"
 #include "chip/chip.h"
 #include "foundation/Singleton.h"
@@ -219,6 +220,7 @@ void AutomationModule::DisconnectAll()
     librariesRead_ = true;
     objects_.clear();
     holds_.clear();
+    chipPaths_.clear();
 }
 
 void AutomationModule::ReadLibraries()
@@ -258,18 +260,18 @@ void AutomationModule::AddFixed(Kind k, const char* sub)
 
 QString AutomationModule::PathOf(Kind k) const
 {
-    for (const auto& [path, o] : objects_)
+    for (const auto& [path, o] : objects_) {
+        ++visited_;
         if (o.kind == k)
             return path;
+    }
     return QStringLiteral("/");
 }
 
 QString AutomationModule::PathOfChip(const chip* c) const
 {
-    for (const auto& [path, o] : objects_)
-        if (o.kind == Kind::Chip && o.c == c)
-            return path;
-    return QStringLiteral("/");
+    const auto it = chipPaths_.find(c);
+    return it == chipPaths_.end() ? QStringLiteral("/") : it->second;
 }
 
 QString AutomationModule::ChipByName(const chip* c) const
@@ -290,27 +292,17 @@ QDBusObjectPath AutomationModule::Hand(const QString& path)
     return QDBusObjectPath(path);
 }
 
-void AutomationModule::Drop(const std::function<bool(const Object&)>& pred)
-{
-    for (auto it = objects_.begin(); it != objects_.end();) {
-        if (pred(it->second)) {
-            releaseAll(it->first);
-            it = objects_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
 void AutomationModule::DropTree(const QString& path)
 {
-    // The paths that begin with path lie together in the map; of them, those at or below it go.
+    if (auto it = objects_.find(path); it != objects_.end()) {
+        ++visited_;
+        releaseAll(path);
+        objects_.erase(it);
+    }
+    // The paths below it lie together in the map, from the first that begins with path + '/'.
     const QString below = path + QLatin1Char('/');
-    for (auto it = objects_.lower_bound(path); it != objects_.end() && it->first.startsWith(path);) {
-        if (it->first != path && !it->first.startsWith(below)) {
-            ++it;
-            continue;
-        }
+    for (auto it = objects_.lower_bound(below); it != objects_.end() && it->first.startsWith(below);) {
+        ++visited_;
         releaseAll(it->first);
         it = objects_.erase(it);
     }
@@ -360,7 +352,7 @@ void AutomationModule::callerGone(const QString& name)
             paths.push_back(path);
     for (const QString& p : paths)
         release(p, name);
-    for (auto it = objects_.begin(); it != objects_.end();)
+    for (auto it = objects_.begin(); it != objects_.end(); ++visited_)
         it = ((it->second.kind == Kind::Enum || it->second.orphan) && !holds_.count(it->first)) ? objects_.erase(it)
                                                                                                 : ++it;
 }
@@ -567,12 +559,24 @@ QDBusMessage AutomationModule::Answer(const QDBusMessage& message)
         return message.createReply();
     }
     Object& o = it->second;
-    if (iface == kProps)
+    // A refused call changes nothing, so the document is left as saved as it was, whatever its steps
+    // marked before the refusal; the document's own members settle the mark themselves.
+    CMainFrame* fr = o.kind == Kind::Document ? nullptr : frame();
+    const bool wasSaved = fr && !fr->GetDocument().IsModified();
+    const QDBusMessage reply = answerMember(message, o);
+    if (wasSaved && reply.type() == QDBusMessage::ErrorMessage && fr->GetDocument().IsModified())
+        fr->GetDocument().SetModifiedFlag(false);
+    return reply;
+}
+
+QDBusMessage AutomationModule::answerMember(const QDBusMessage& message, Object& o)
+{
+    if (message.interface() == kProps)
         return answerProperties(message, o);
     QVariantList args, out;
     Failure f;
     if (!declaredArguments(interfacesOf(o.kind), message, args, f) ||
-        !Of(o.kind).Call(o, path, member, args, out, f))
+        !Of(o.kind).Call(o, message.path(), message.member(), args, out, f))
         return message.createErrorReply(f.name, f.text);
     return message.createReply(out);
 }

@@ -8,10 +8,10 @@
 
 #include <QDBusVirtualObject>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 class QDBusServiceWatcher;
 class QTimer;
@@ -45,13 +45,17 @@ public:
     // A path handed to the caller: one hold of the caller; repeats add none.
     QDBusObjectPath Hand(const QString& path);
     bool IsHeld(const QString& path) const { return holds_.count(path) != 0; }
-    // Every path whose record matches goes, with its holds.
-    void Drop(const std::function<bool(const Object&)>& pred);
-    // The object at path and every one below it go, with their holds.
+    // The object at path and every one below it go, with their holds; only those are looked at.
     void DropTree(const QString& path);
     void AddFixed(Kind k, const char* sub);
     QString PathOf(Kind k) const;
+    // The chip's object, "/" when it has none; kept by the chip collection as it makes and drops them.
     QString PathOfChip(const chip* c) const;
+    void SetChipPath(const chip* c, const QString& path) { chipPaths_[c] = path; }
+    void ForgetChip(const chip* c) { chipPaths_.erase(c); }
+    void ForgetAllChips() { chipPaths_.clear(); }
+    // The entries of the object map looked at by the walks over it, since the module started.
+    quint64 Visited() const { return visited_; }
     // A chip's object as the chip collection finds it: the first chip of that name.
     QString ChipByName(const chip* c) const;
     // A new enumerator over the paths.
@@ -78,6 +82,7 @@ private:
     void callerGone(const QString& name);
     bool isSelf(const QString& service) const;
     QString introspection(const QString& path) const;
+    QDBusMessage answerMember(const QDBusMessage& message, Object& o);
     QDBusMessage answerProperties(const QDBusMessage& message, Object& o);
     QDBusMessage answerRoot(const QDBusMessage& message);
 
@@ -85,6 +90,7 @@ private:
     QTimer* quiet_;
     std::map<QString, Object> objects_;
     std::map<QString, std::set<QString>> holds_;
+    std::unordered_map<const chip*, QString> chipPaths_;
     std::map<Kind, std::unique_ptr<ModelObject>> kinds_;
     CamLibraryList libraries_;
     CamObjectRegistry& cams_;
@@ -97,6 +103,7 @@ private:
     bool released_ = false;
     bool librariesRead_ = false;
     quint64 nextEnum_ = 1;
+    mutable quint64 visited_ = 0;
 };
 
 // The kinds of each family, made for a module (one function per family's file).

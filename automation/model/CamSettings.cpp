@@ -75,6 +75,7 @@ public:
         o.cam->SetCircuitRestore(true);
         o.cam->SetDoubleVariable(o.name, d);
         o.cam->runDialogEquations();
+        markModified();
         return true;
     }
 
@@ -201,6 +202,7 @@ public:
         cam->runDialogEquations();
         cam->runDialogEquations();
         cam->RecreateContacts();
+        markModified();
         redrawNow();
         return true;
     }

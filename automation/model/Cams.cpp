@@ -35,6 +35,7 @@ public:
                 doomed.push_back(r->cam);
             for (CAMg* cam : doomed)
                 Singleton<CAMManager>::Instance()->DeleteCAM(cam);
+            markModified();
             redrawNow();
             return true;
         }
@@ -222,6 +223,7 @@ bool AutoCam::Put(Object& o, const QString& name, const QVariant& value, Failure
     if (!IsCAMNameUnique(n, o.cam->GetId()))
         return fail(f, QStringLiteral("Invalid name, or already a CAM with the name \"%1\"").arg(value.toString()));
     o.cam->SetUserVisibleInstanceName(n);
+    markModified();
     return true;
 }
 
@@ -233,6 +235,7 @@ bool AutoCam::Call(Object& o, const QString& p, const QString& name, const QVari
     if (dialogActive())
         return fail(f, QStringLiteral("You cannot delete a CAM because a dialog is active."));
     Singleton<CAMManager>::Instance()->DeleteCAM(o.cam); // o goes with the CAM
+    markModified();
     redrawNow();
     return true;
 }

@@ -2,9 +2,7 @@
 // the chip object: names, ids, clocks, configuration data and deletion.
 #include "automation/model/AutomationModule.h"
 
-#include "app/MainFrame.h"
 #include "app/ObjectPlacement.h"
-#include "app/VEMODoc.h"
 #include "app/VEMOView.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
@@ -50,16 +48,21 @@ public:
         objects[path] = Object{Kind::Chip, c};
         objects[path + QStringLiteral("/Cams")] = Object{Kind::Cams, c};
         objects[path + QStringLiteral("/IOCells")] = Object{Kind::IOCells, c};
+        module.SetChipPath(c, path);
     }
+    // Every object that names the chip lies at or below the chip's path.
     void OnChipRemoved(chip* c) override
     {
-        module.Drop([c](const Object& o) { return o.c == c; });
+        const QString path = module.PathOfChip(c);
+        if (path == QLatin1String("/"))
+            return;
+        module.ForgetChip(c);
+        module.DropTree(path);
     }
     void OnAllChipsRemoved() override
     {
-        module.Drop([](const Object& o) {
-            return o.kind == Kind::Chip || (o.c && (o.kind == Kind::Cams || o.kind == Kind::IOCells));
-        });
+        module.ForgetAllChips();
+        module.DropTree(QLatin1String(kModelRoot) + QStringLiteral("/Chip"));
     }
 
     bool Call(Object& o, const QString& p, const QString& name, const QVariantList& args, QVariantList& out,
@@ -71,6 +74,7 @@ public:
             if (dialogActive())
                 return fail(f, QStringLiteral("Cannot delete chips because a dialog is active."));
             Singleton<ChipManager>::Instance()->DeleteAllChips();
+            markModified();
             redrawNow();
             return true;
         }
@@ -218,6 +222,7 @@ public:
             if (dialogActive())
                 return fail(f, QStringLiteral("You cannot delete a chip because a dialog is active."));
             Singleton<ChipManager>::Instance()->DeleteChip(o.c);
+            markModified();
             redrawNow();
             return true;
         }
@@ -308,8 +313,7 @@ private:
     // The design changed: the document is modified and the chip's CAMs check their rules again.
     void notifyClockChange(chip& c)
     {
-        if (CMainFrame* fr = frame())
-            fr->GetDocument().SetModifiedFlag(true);
+        markModified();
         CAMManager& cams = *Singleton<CAMManager>::Instance();
         for (auto it = cams.Begin(); it != cams.End(); ++it)
             if ((*it)->GetOwner() == &c)

@@ -57,6 +57,7 @@ public:
             return fail(f, quotedName(o.name) + QStringLiteral(" is not currently a valid contact."));
         if (Drawable* node = k->GetWireNode() ? Drawable::GetObjectById(k->GetWireNode()) : nullptr) {
             Singleton<WireMeshManager>::Instance()->RemoveObjectFromMesh(k, node->GetMeshId());
+            markModified();
             redrawNow();
         }
         return true;

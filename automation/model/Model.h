@@ -111,6 +111,9 @@ CMainFrame* frame();
 CVEMOView* view();
 bool dialogActive();
 void redrawNow();
+// A change of the design made through the model: the document is marked modified, as the user's own
+// edits mark it.
+void markModified();
 
 class AutomationModule;
 struct CamRecord;

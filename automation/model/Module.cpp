@@ -78,6 +78,11 @@ int ModelLockCount()
     return theModule ? theModule->LockCount() : 0;
 }
 
+unsigned long long ModelObjectsVisited()
+{
+    return theModule ? theModule->Visited() : 0;
+}
+
 QDBusMessage AnswerModelCall(const QDBusMessage& call)
 {
     if (!theModule)

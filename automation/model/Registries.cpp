@@ -11,8 +11,6 @@
 #include "foundation/Singleton.h"
 #include "foundation/core/GenericVariable.h"
 
-#include <algorithm>
-
 namespace vemo::automation::model {
 
 ::Contact* FindContact(CAMg* cam, const std::string& name)
@@ -88,8 +86,8 @@ void CamObjectRegistry::CAMAdded(CAMg* cam)
         c.cam = cam;
         objects[r->path + QLatin1String(sub)] = c;
     }
-    byCam_[cam] = r.get();
-    (r->ioCell ? cells_ : cams_).push_back(std::move(r));
+    auto& list = r->ioCell ? cells_ : cams_;
+    byCam_[cam] = list.insert(list.end(), std::move(r));
 }
 
 void CamObjectRegistry::CAMRemoved(CAMg* cam)
@@ -100,23 +98,21 @@ void CamObjectRegistry::CAMRemoved(CAMg* cam)
     const auto found = byCam_.find(cam);
     if (found == byCam_.end())
         return;
-    CamRecord* record = found->second;
+    const Records::iterator it = found->second;
     byCam_.erase(found);
-    auto& list = record->ioCell ? cells_ : cams_;
-    auto it = std::find_if(list.begin(), list.end(), [record](const auto& r) { return r.get() == record; });
-    if (it == list.end())
-        return;
-    cutOff(*record);
+    cutOff(**it);
     pending_ = std::move(*it);
-    list.erase(it);
+    (pending_->ioCell ? cells_ : cams_).erase(it);
 }
 
+// Every object that names a CAM lies below the CAMs' or the cells' paths.
 void CamObjectRegistry::AllCAMsRemoved()
 {
     if (!module_)
         return;
     pending_.reset();
-    module_->Drop([](const Object& o) { return o.cam != nullptr; });
+    module_->DropTree(QLatin1String(kModelRoot) + QStringLiteral("/Cam"));
+    module_->DropTree(QLatin1String(kModelRoot) + QStringLiteral("/IOCell"));
     cams_.clear();
     cells_.clear();
     byCam_.clear();
@@ -132,7 +128,7 @@ void CamObjectRegistry::cutOff(const CamRecord& r)
 CamRecord* CamObjectRegistry::Find(const CAMg* cam) const
 {
     const auto it = byCam_.find(cam);
-    return it == byCam_.end() ? nullptr : it->second;
+    return it == byCam_.end() ? nullptr : it->second->get();
 }
 
 QString CamObjectRegistry::PathOf(const CAMg* cam) const
@@ -142,7 +138,7 @@ QString CamObjectRegistry::PathOf(const CAMg* cam) const
 }
 
 namespace {
-std::vector<CamRecord*> ownedBy(const std::vector<std::unique_ptr<CamRecord>>& list, const chip* c)
+std::vector<CamRecord*> ownedBy(const std::list<std::unique_ptr<CamRecord>>& list, const chip* c)
 {
     std::vector<CamRecord*> out;
     for (const auto& r : list)
@@ -308,16 +304,17 @@ void MeshObjectRegistry::OnMeshCleared(int mesh)
     auto it = meshes_.find(mesh);
     if (it == meshes_.end())
         return;
+    // The mesh's object and its contact collection lie at and below its path; a replaced object
+    // (an orphan) has a path of its own and stays while it is held.
+    const QString path = it->second;
     meshes_.erase(it);
-    module_.Drop([&](const Object& o) {
-        return (o.kind == Kind::WireMesh || o.kind == Kind::MeshContacts) && o.mesh == mesh && !o.orphan;
-    });
+    module_.DropTree(path);
 }
 
 void MeshObjectRegistry::OnAllMeshesCleared()
 {
     meshes_.clear();
-    module_.Drop([](const Object& o) { return o.kind == Kind::WireMesh || o.kind == Kind::MeshContacts; });
+    module_.DropTree(QLatin1String(kModelRoot) + QStringLiteral("/WireMesh"));
 }
 
 QString MeshObjectRegistry::PathOf(int mesh) const

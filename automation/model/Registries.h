@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,8 +70,9 @@ private:
     AutomationModule* module_ = nullptr;
     quint64 nextCam_ = 1;
     quint64 nextCell_ = 1;
-    std::vector<std::unique_ptr<CamRecord>> cams_, cells_;
-    std::unordered_map<const CAMg*, CamRecord*> byCam_; // the records of cams_ and cells_
+    using Records = std::list<std::unique_ptr<CamRecord>>;
+    Records cams_, cells_;
+    std::unordered_map<const CAMg*, Records::iterator> byCam_; // the records of cams_ and cells_
     std::unique_ptr<CamRecord> pending_; // the last removed CAM's object, cut off
     CAMg* lastAdded_ = nullptr;
 };

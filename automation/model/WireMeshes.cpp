@@ -22,6 +22,7 @@ public:
         if (dialogActive())
             return fail(f, QStringLiteral("You cannot set the mesh name because a dialog is active."));
         Singleton<WireMeshManager>::Instance()->SetMeshName(o.mesh, fromText(value));
+        markModified();
         redrawNow();
         return true;
     }

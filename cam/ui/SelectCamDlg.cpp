@@ -214,10 +214,11 @@ void SelectCamDlg::OnInitDialog()
 
     myDocumentationButton->setEnabled(false);
     myCreateButton->setEnabled(false);
+    // Placed before the lists are filled: a box that the filling raises opens over the browser.
+    RestoreWindowPlacement();
     FillLibraryList();
     SelectLastLibrary();
     myLibraryList->setFocus();
-    RestoreWindowPlacement();
 }
 
 void SelectCamDlg::CamCellColours(const std::string& approvedText, int column, bool& set, QColor& text,

@@ -221,6 +221,12 @@ int DesignType(const FilterDesign& d);
 // Sets TopDecade and DecadeOffset; false (nothing changed) when the master clock is not a positive
 // finite number.
 bool ComputeFrequencyTop(FilterDesign& d);
+// The divisor values of the clock search, both divisors alike: 1, then the even numbers up to 510.
+constexpr int kClockDivisorCount = 256;
+constexpr int ClockDivisorAt(int i)
+{
+    return i == 0 ? 1 : 2 * i;
+}
 // Chooses the divisors and the CAM clock text; true when the clock warning is due now.
 bool ChooseCamClock(FilterDesign& d);
 void FillPolesAndChips(FilterDesign& d, bool limitFlag);
@@ -278,8 +284,12 @@ std::string BuildCamCommands(const FilterDesign& d, int targetChip, const std::s
 // The CAMs' output swing, and how far a stage may pass it before it is named.
 constexpr double kCamSwingVolts = 4.0;
 constexpr double kSwingMarginDb = 0.2;
-// The droop of the held output from which it is told.
-constexpr double kHeldOutputDroopDb = 0.5;
+// How far the response at the pins may leave the design in a pass band before it is told, and how far a
+// stop edge may fall short of the attenuation asked.
+constexpr double kPassBandToleranceDb = 0.5;
+constexpr double kStopEdgeToleranceDb = 1.0;
+// The highest CAM clock the notes propose (the recommended limit of the CAM clock warning), Hz.
+constexpr double kHighestProposedCamClockHz = 4.0e6;
 // The response of a stage as its values describe it, at a frequency in Hz.
 std::complex<double> StageResponse(const StageQuantities& q, double hz);
 // The response of a stage as its switched-capacitor CAM realises it, sampled at the CAM clock fcamHz, on
@@ -295,20 +305,37 @@ double CamClockHz(const FilterDesign& d);
 // The plan with the values VEMO reports for each stage in its answer to "CAMQueryParameters" in place of
 // the requested ones; a stage the answer does not name keeps its request.
 std::vector<PlannedStage> RealisedStages(const FilterDesign& d, const std::string& reply);
-// The peak gain (dB) from the first stage's input to each stage's output over every frequency up to half
-// the CAM clock, and where it lies (Hz), in stage order, from the stages' sampled responses.
-struct StagePeak
+// The largest gain (dB) from the first stage's input to an op-amp's output over every frequency up to
+// half the CAM clock, where it lies (Hz) and what it is there: a peak, the gain at DC (where it is
+// largest towards the low end) or at half the clock.
+struct GainTop
 {
+    enum Kind { Peak, AtDc, AtHalfClock };
     double db = -HUGE_VAL;
     double hz = 0.0;
+    Kind kind = Peak;
+};
+// The output's top and integrator A's (none, db -HUGE_VAL, for a first-order stage) of each stage.
+struct StagePeak : GainTop
+{
+    GainTop inner;
 };
 std::vector<StagePeak> StagePeakGains(const FilterDesign& d, const std::vector<PlannedStage>& plan);
 // The designer's notes on what the circuit cannot give, one line for each, from the stages' sampled
-// responses (their values as the reply reports them, else as requested): where the held output of the
-// last chip droops past kHeldOutputDroopDb under the design in a pass band below half the CAM clock, and
-// the range it holds for (for a pass band open above it, where the sampled output still passes); and,
-// unless the design is made for small signals, every stage that a sine of the design's largest input takes
-// past the CAMs' swing at some frequency. Empty for a design not built.
+// responses (their values as the reply reports them, else as requested):
+// - in each pass band below half the CAM clock, where the response at the last chip's pins rises or
+//   droops past kPassBandToleranceDb against the design, by how much, and each cause's share there: the
+//   sampled stages, the realised values and the held output (for a pass band open above, where the
+//   output is 3 dB under the design);
+// - each stop edge below half the clock where the pins fall short of the attenuation asked (or the
+//   design's, where it gives less) by more than kStopEdgeToleranceDb, with the same shares;
+// - where the sampled stages and the hold alone leave the design so, the CAM clock that the master clock's
+//   divisors give (up to kHighestProposedCamClockHz, within every stage's Fo range) that brings them
+//   within the tolerances, or that none does;
+// - unless the design is made for small signals, every stage with an op-amp that a sine below the form's
+//   Max Input V takes to the CAMs' swing at some frequency: the input level from which it clips, which
+//   op-amp, its gain and where.
+// Empty for a design not built.
 std::string CircuitNotes(const FilterDesign& d, const std::string& reply = {});
 // The heading the notes stand under in the box after Send Data, and the box's caption when VEMO found
 // no parameter errors.

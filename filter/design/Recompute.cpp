@@ -27,13 +27,6 @@ bool buildBessel(const FilterDesign& d, BesselPrototype& prototype, BesselStageT
     return true;
 }
 
-// Divisor values of the clock search: 1, then the even numbers up to 510.
-constexpr int divisorAt(int i)
-{
-    return i == 0 ? 1 : 2 * i;
-}
-constexpr int kDivisorCount = 256;
-
 } // namespace
 
 int DesignType(const FilterDesign& d)
@@ -99,10 +92,10 @@ bool ChooseCamClock(FilterDesign& d)
     }
 
     double best = d.MasterClock * 100;
-    for (int i = 0; i < kDivisorCount; ++i) {
-        int d1 = divisorAt(i);
-        for (int j = 0; j < kDivisorCount; ++j) {
-            int d2 = divisorAt(j);
+    for (int i = 0; i < kClockDivisorCount; ++i) {
+        int d1 = ClockDivisorAt(i);
+        for (int j = 0; j < kClockDivisorCount; ++j) {
+            int d2 = ClockDivisorAt(j);
             double c = d.MasterClock / (double(d1) * d2 * 1000) - T;
             if (!(c > 0))
                 break; // the clock only falls as d2 grows

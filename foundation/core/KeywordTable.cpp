@@ -312,60 +312,6 @@ int32_t LineKeyword(std::string_view line)
     return CodeOf(line.substr(begin, i - begin));
 }
 
-int FindRecordLine(const std::vector<std::string>& lines, int from, int32_t code)
-{
-    bool inCam = false;
-    for (size_t i = size_t(std::max(from, 0)); i < lines.size(); ++i) {
-        const int32_t k = LineKeyword(lines[i]);
-        if (inCam) {
-            inCam = k != ENDMODULE;
-            continue;
-        }
-        if (k == code)
-            return int(i);
-        inCam = k == MODULE;
-    }
-    return -1;
-}
-
-int FindUnendedCamRecord(const std::vector<std::string>& lines, int from)
-{
-    int start = -1;
-    for (size_t i = size_t(std::max(from, 0)); i < lines.size(); ++i) {
-        const int32_t k = LineKeyword(lines[i]);
-        if (start < 0 && k == MODULE)
-            start = int(i);
-        else if (start >= 0 && k == ENDMODULE)
-            start = -1;
-    }
-    return start;
-}
-
-int FindUnendedChipRecord(const std::vector<std::string>& lines, int from)
-{
-    int start = -1;
-    bool inCam = false;
-    for (size_t i = size_t(std::max(from, 0)); i < lines.size(); ++i) {
-        const int32_t k = LineKeyword(lines[i]);
-        if (inCam) {
-            inCam = k != ENDMODULE;
-            continue;
-        }
-        if (k == BEGIN_VEMO_VIEWSAVE)
-            break;
-        if (k == BEGIN_VEMO_CHIPSAVE) {
-            if (start >= 0)
-                return start;
-            start = int(i);
-        } else if (k == END_VEMO_CHIPSAVE) {
-            start = -1;
-        } else if (start < 0) {
-            inCam = k == MODULE;
-        }
-    }
-    return start;
-}
-
 const KeywordField* FieldOf(int32_t code)
 {
     for (const KeywordField& f : kFields)
@@ -405,7 +351,8 @@ std::string ControlCharacterRefusal(std::string_view text)
 {
     for (char ch : text) {
         const unsigned char c = static_cast<unsigned char>(ch);
-        if ((c < 0x20 && c != '\t' && !endsLine(ch)) || c == 0x7F) {
+        // A line ends at its newline; a carriage return in it would end it early where it is read again.
+        if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
             char code[8];
             std::snprintf(code, sizeof code, "0x%02X", unsigned(c));
             return std::string("holds the control character ") + code;
@@ -428,10 +375,10 @@ std::string FieldRefusal(int32_t code, std::string_view text)
     const KeywordField* field = FieldOf(code);
     if (!field)
         return std::string();
-    if (const std::string control = ControlCharacterRefusal(text); !control.empty())
-        return control;
     if (holdsLineEnd(text))
         return "holds a line end";
+    if (const std::string control = ControlCharacterRefusal(text); !control.empty())
+        return control;
     switch (field->form) {
     case FieldForm::Word:
         if (readsBackBare(text))

@@ -89,18 +89,6 @@ int32_t CodeOf(std::string_view word);
 // is no keyword and for a quoted one: quotes keep a text from being taken for its keyword.
 int32_t LineKeyword(std::string_view line);
 
-// Where a record of the design file or of the clipboard text may start: the index of the first line at
-// or after from that begins with the keyword, passing over CAM records (MODULE: to ENDMODULE:) whole,
-// whose texts may hold any line; -1 when there is none.
-int FindRecordLine(const std::vector<std::string>& lines, int from, int32_t code);
-// The index of the first line at or after from that begins a CAM record with no ENDMODULE: line after
-// it; -1 when every record there ends.
-int FindUnendedCamRecord(const std::vector<std::string>& lines, int from);
-// The index of the first line at or after from, before the view block, that begins a chip record
-// whose END_VEMO_CHIPSAVE: line does not come before the next chip record or the view block; -1 when
-// every chip record there ends. CAM records are passed over whole.
-int FindUnendedChipRecord(const std::vector<std::string>& lines, int from);
-
 // How the text after a keyword is written, so that the reader of that keyword gives it back.
 enum class FieldForm : uint8_t {
     Word,       // a word, bare when it reads back so and else between quotes (WrittenWord)
@@ -122,7 +110,7 @@ std::string WrittenWord(std::string_view word);
 // keeps it from that, for the reader's message ("holds a quote", ...).
 std::string FieldRefusal(int32_t code, std::string_view text);
 
-// Empty when the text holds no control character (below 0x20 but tab and the line ends, or 0x7F);
+// Empty when the text holds no control character (below 0x20 but tab and newline, or 0x7F);
 // otherwise "holds the control character 0x.." for the first one. No name of a record holds one: a
 // NUL ends the name where it is written, and the readers split words at other ones or not.
 std::string ControlCharacterRefusal(std::string_view text);

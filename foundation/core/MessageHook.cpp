@@ -10,7 +10,22 @@ MessageHook& currentHook()
     static MessageHook hook;
     return hook;
 }
+std::string& title()
+{
+    static std::string t = kDesignProgramTitle;
+    return t;
+}
 } // namespace
+
+const std::string& programTitle()
+{
+    return title();
+}
+
+void setProgramTitle(const std::string& t)
+{
+    title() = t;
+}
 
 MessageHook setMessageHook(MessageHook hook)
 {

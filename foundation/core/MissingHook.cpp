@@ -25,6 +25,15 @@ void missingHook(const char* hook)
     std::abort();
 }
 
+void missingTarget(const char* call, const char* lacking)
+{
+    if (!gMissingHooksFatal)
+        return;
+    std::fprintf(stderr, "%s was called with %s; nothing was done.\n", call, lacking);
+    std::fflush(stderr);
+    std::abort();
+}
+
 void setMissingHooksFatal(bool fatal)
 {
     gMissingHooksFatal = fatal;

@@ -6,6 +6,9 @@
 namespace vemo {
 
 void missingHook(const char* hook);
+// A call that was given nothing to work on (a drawing call with nowhere to draw): ended or passed over
+// as a missing hook is, with a message that names the call and what it lacked.
+void missingTarget(const char* call, const char* lacking);
 void setMissingHooksFatal(bool fatal);
 bool missingHooksFatal();
 

@@ -2,6 +2,7 @@
 
 #include "foundation/core/Compression.h"
 #include "foundation/core/StrFormat.h"
+#include "foundation/core/TextLines.h"
 
 #include <algorithm>
 #include <climits>
@@ -155,35 +156,30 @@ int cStdioFileArray::openTextFile(const std::string& path)
     }
     size_t fileLength = bytes.size();
 
-    // Text mode: a carriage return before a line feed goes.
     size_t total = 0;
     size_t pos = 0;
     std::string line;
-    while (pos < bytes.size()) {
-        size_t nl = bytes.find('\n', pos);
-        size_t end = nl == std::string::npos ? bytes.size() : nl;
-        if (end - pos > myLimits.lineBytes) {
-            clear();
+    const bool whole = vemo::TakeTextLines(bytes, pos, true, [&](std::string_view text) {
+        if (text.size() > myLimits.lineBytes) {
             myLimitReached = LimitReached::LineBytes;
-            return -1;
+            return false;
         }
-        line.assign(bytes, pos, end - pos);
-        if (nl != std::string::npos) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            line += '\n';
-        }
+        line.assign(text);
+        line += '\n';
         // One read takes at most kPlainLinePiece characters, so a longer line arrives in pieces.
         for (size_t p = 0; p < line.size(); p += kPlainLinePiece) {
             emplace_back(line, p, kPlainLinePiece);
             total += back().size();
         }
         if (size() > myLimits.lines) {
-            clear();
             myLimitReached = LimitReached::Lines;
-            return -1;
+            return false;
         }
-        pos = nl == std::string::npos ? bytes.size() : nl + 1;
+        return true;
+    });
+    if (!whole) {
+        clear();
+        return -1;
     }
 
     myFilePath = fullPath(path);
@@ -218,7 +214,7 @@ int cStdioFileArray::openCompressed(const std::string& path)
             myLimitReached = LimitReached::Bytes;
             return false;
         }
-        if (!takeLines(text, pos))
+        if (!takeLines(text, pos, false))
             return false;
         text.erase(0, pos);
         pos = 0;
@@ -265,7 +261,7 @@ int cStdioFileArray::openCompressed(const std::string& path)
             streamEnded = true;
         const size_t before = text.size();
         text += rest;
-        if (!take(before) || !takeRest(text, pos)) {
+        if (!take(before) || !takeLines(text, pos, true)) {
             clear();
             return -1;
         }
@@ -304,45 +300,23 @@ int cStdioFileArray::openCompressed(const std::string& path)
     return 1;
 }
 
-bool cStdioFileArray::takeLines(const std::string& text, size_t& pos)
+bool cStdioFileArray::takeLines(const std::string& text, size_t& pos, bool atEnd)
 {
-    // A line ends at its newline; a carriage return drops the rest of it.
-    const char* p = text.data();
-    const size_t len = text.size();
-    while (pos < len) {
-        const void* nlp = std::memchr(p + pos, '\n', len - pos);
-        if (!nlp)
-            return true;
-        size_t nl = static_cast<size_t>(static_cast<const char*>(nlp) - p);
-        if (nl - pos > myLimits.lineBytes) {
+    return vemo::TakeTextLines(text, pos, atEnd, [this](std::string_view line) {
+        if (line.size() > myLimits.lineBytes) {
             myLimitReached = LimitReached::LineBytes;
             return false;
         }
-        const void* crp = std::memchr(p + pos, '\r', nl - pos);
-        size_t end = crp ? static_cast<size_t>(static_cast<const char*>(crp) - p) : nl;
-        std::string& line = emplace_back();
-        line.reserve(end - pos + 1);
-        line.append(p + pos, end - pos);
-        line += '\n';
-        pos = nl + 1;
+        std::string& l = emplace_back();
+        l.reserve(line.size() + 1);
+        l.append(line);
+        l += '\n';
         if (size() > myLimits.lines) {
             myLimitReached = LimitReached::Lines;
             return false;
         }
-    }
-    return true;
-}
-
-bool cStdioFileArray::takeRest(const std::string& text, size_t pos)
-{
-    // Text after the last newline gives one empty line in place of its unterminated rest.
-    if (pos < text.size())
-        emplace_back("\n");
-    if (size() > myLimits.lines) {
-        myLimitReached = LimitReached::Lines;
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 int cStdioFileArray::LoadFromStringArray(const std::string& name, const std::vector<std::string>& lines,

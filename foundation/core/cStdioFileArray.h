@@ -1,6 +1,7 @@
 #pragma once
 // Line-file reader: a plain text file, a compressed design file or a range of a string array, held
-// as lines (each with its newline where the source had one) and served one at a time.
+// as lines and served one at a time. A file's lines are cut by the one rule of TextLines.h (each ends
+// in its newline, none holds a carriage return).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -89,12 +90,9 @@ private:
                     std::vector<std::string>* taken, int takeEnd);
     int openCompressed(const std::string& path);
     int openTextFile(const std::string& path);
-    // Moves the whole lines of text from pos on into the lines; pos is left at the rest. False when a
-    // limit is passed.
-    bool takeLines(const std::string& text, size_t& pos);
-    // The rest of a text after its last newline, at the end of the source. False when a limit is
-    // passed.
-    bool takeRest(const std::string& text, size_t pos);
+    // Moves the whole lines of text from pos on into the lines, and at the end the rest too; pos is left
+    // at what is not taken. False when a limit is passed.
+    bool takeLines(const std::string& text, size_t& pos, bool atEnd);
     const std::string* lineAt(int line) const;
 
     std::vector<std::string> myListingLines;

@@ -6,6 +6,7 @@
 #include "foundation/core/StrFormat.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -19,6 +20,18 @@ std::string fileTitleOf(const std::string& path)
 {
     const auto slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// std::fmod(x, y), exactly, without its loop for 0 <= x below 2^52 periods of a finite y > 0: the
+// rounded quotient's truncation is the true one or one more, and the remainder x - n * y, worked out in
+// one rounding, is then exact (one more, it lies within a period below zero: adding y gives it exactly).
+double remainderOf(double x, double y)
+{
+    if (!(x >= 0.0 && y > 0.0 && y < HUGE_VAL && x < y * 4503599627370496.0))
+        return std::fmod(x, y);
+    const double n = static_cast<double>(static_cast<int64_t>(x / y));
+    const double r = std::fma(-n, y, x);
+    return r < 0.0 ? r + y : r;
 }
 
 } // namespace
@@ -97,7 +110,7 @@ double sigGen::periodicValue(double t) const
     }
     const double q = myFraction;
     const double T = myPeriod;
-    const double d = std::fmod(t + q * T, T);
+    const double d = remainderOf(t + q * T, T);
     const double A = amplitude, DC = dcOffset;
     switch (myType) {
     case kSine:

@@ -141,11 +141,14 @@ SigGenDialog::SigGenDialog(sigGen& generator, QWidget* parent) : ModalDialog(par
         mySlots[size_t(g)] = kDefaultSlots[g];
     loadFields();
     LayOut();
+    // The fields' focus losses and the mouse buttons held over the dialog.
+    qApp->installEventFilter(this);
 }
 
 SigGenDialog::~SigGenDialog()
 {
     myClosing = true;
+    qApp->removeEventFilter(this);
 }
 
 void SigGenDialog::setId(QWidget* w, int id)
@@ -164,7 +167,15 @@ void SigGenDialog::build()
         setId(button, b.id);
         myTypeButtons[size_t(b.type)] = button;
         const int type = b.type;
-        connect(button, &QAbstractButton::clicked, this, [this, type] { SelectType(type); });
+        connect(button, &QAbstractButton::clicked, this, [this, type] {
+            if (SettlePendingChecks()) {
+                SelectType(type);
+                return;
+            }
+            // The refused click leaves the type and the buttons' checks as they were.
+            for (int t = 1; t <= 6; ++t)
+                myTypeButtons[size_t(t)]->SetChecked(t == myGen.GetType());
+        });
     }
     myPicture = new QLabel(this);
     myPicture->setGeometry(du(134, 7, 50, 40));
@@ -195,10 +206,12 @@ void SigGenDialog::build()
     help->setGeometry(du(210, 25, 40, 14));
     setId(help, kHelp);
     connect(help, &QPushButton::clicked, this, [this] {
+        if (!SettlePendingChecks())
+            return;
         if (!vemo::sheetHost().ShowHelpContext(HelpContext()))
-            vemo::showMessage(vemo::MessageKind::Information,
-                              vemo::strFormat("The help file is not installed (help topic %u).", HelpContext()),
-                              "Help");
+            vemo::showMessage(
+                vemo::MessageKind::Information,
+                vemo::strFormat("The help file is not installed (help topic %u).", HelpContext()));
     });
 
     mySignalData = new QGroupBox("Signal Data", this);
@@ -231,10 +244,12 @@ void SigGenDialog::build()
             choose->setGeometry(236, 20, 30, 22);
             choose->setToolTip(d.tip);
             setId(choose, d.label);
-            connect(choose, &QPushButton::clicked, this, [this] { ChooseDataFile(); });
+            connect(choose, &QPushButton::clicked, this, [this] {
+                if (SettlePendingChecks())
+                    ChooseDataFile();
+            });
         } else {
             edit->setToolTip(d.tip);
-            edit->installEventFilter(this);
             // The unit at the box's right edge as wide as its text; the field takes the rest.
             auto* unit = new QLabel(d.unit, box);
             const int unitWidth = unit->fontMetrics().horizontalAdvance(d.unit) + 2;
@@ -323,6 +338,9 @@ void SigGenDialog::restoreField(int editId, double previous)
 
 bool SigGenDialog::StoreField(int editId)
 {
+    // This is the field's check: one queued by its focus loss has nothing left to do.
+    myPendingChecks.erase(std::remove(myPendingChecks.begin(), myPendingChecks.end(), editId),
+                          myPendingChecks.end());
     double* v = valueOf(editId);
     QLineEdit* e = Edit(editId);
     if (!v || !e)
@@ -465,12 +483,18 @@ void SigGenDialog::SelectType(int type)
 
 void SigGenDialog::SetOutputMode(bool differential)
 {
-    for (int g = 0; g < 9; ++g)
+    QLineEdit* refused = nullptr;
+    for (int g = 0; g < 9 && !refused; ++g)
         if (isShown(g) && !StoreField(myGroups[size_t(g)].edit))
-            break;
+            refused = Edit(myGroups[size_t(g)].edit);
     myGen.SetDifferential(differential);
     loadFields();
     LayOut();
+    // The refused field keeps the focus with its whole text selected, as its check left it.
+    if (refused) {
+        refused->setFocus();
+        refused->selectAll();
+    }
 }
 
 void SigGenDialog::ChooseDataFile()
@@ -553,24 +577,74 @@ void SigGenDialog::closeEvent(QCloseEvent* event)
 
 bool SigGenDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    // Only a move to another control checks the field: another window taking the focus (the box of
-    // a check already under way, a menu) leaves it where it was.
-    const auto reason =
-        event->type() == QEvent::FocusOut ? static_cast<QFocusEvent*>(event)->reason() : Qt::OtherFocusReason;
-    if (event->type() == QEvent::FocusOut && !myClosing && reason != Qt::ActiveWindowFocusReason &&
-        reason != Qt::PopupFocusReason) {
-        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
-            const int id = edit->objectName().toInt();
-            QPointer<SigGenDialog> self(this);
-            // Validated once the focus has settled, as the posted message did.
-            QMetaObject::invokeMethod(
-                this,
-                [self, id] {
-                    if (self && !self->myClosing && self->isVisible())
-                        self->StoreField(id);
-                },
-                Qt::QueuedConnection);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const bool inside = widget && (widget == this || isAncestorOf(widget));
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (inside)
+            myMouseHeld = true;
+        break;
+    case QEvent::MouseButtonRelease:
+        // Seen before the widget takes it: the checks run once the click has done its work.
+        if (myMouseHeld) {
+            myMouseHeld = false;
+            queuePendingChecks();
         }
+        break;
+    case QEvent::FocusOut: {
+        // Only a move to another control checks the field: another window taking the focus (the box
+        // of a check already under way, a menu) leaves it where it was.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (!inside || !edit || myClosing || reason == Qt::ActiveWindowFocusReason ||
+            reason == Qt::PopupFocusReason)
+            break;
+        const int id = edit->objectName().toInt();
+        if (!valueOf(id))
+            break;
+        if (std::find(myPendingChecks.begin(), myPendingChecks.end(), id) == myPendingChecks.end())
+            myPendingChecks.push_back(id);
+        // Validated once the focus has settled, as the posted message did. A press that took the focus
+        // (it moves before the press itself is seen) holds the check until its release: the click does
+        // its own work first, and Done and the output buttons check the fields themselves.
+        if (reason == Qt::MouseFocusReason)
+            myMouseHeld = true;
+        if (!myMouseHeld)
+            queuePendingChecks();
+        break;
+    }
+    default:
+        break;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void SigGenDialog::queuePendingChecks()
+{
+    QPointer<SigGenDialog> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            // A button held since this was queued has its release queue the checks again.
+            if (self && !self->myMouseHeld)
+                self->SettlePendingChecks();
+        },
+        Qt::QueuedConnection);
+}
+
+bool SigGenDialog::SettlePendingChecks()
+{
+    while (!myPendingChecks.empty()) {
+        const int id = myPendingChecks.front();
+        myPendingChecks.erase(myPendingChecks.begin());
+        if (myClosing || !isVisible() || !Edit(id) || !Edit(id)->isVisibleTo(this))
+            continue;
+        if (!StoreField(id)) {
+            // The field has the focus again; the others are checked when they are left or at "Done".
+            myPendingChecks.clear();
+            return false;
+        }
+    }
+    return true;
 }

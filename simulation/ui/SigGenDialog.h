@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class CHoverButton;
 class QGroupBox;
@@ -52,6 +53,9 @@ public:
     bool OnDone();
     // Stores one value field by its edit id with its checks; false after the message.
     bool StoreField(int editId);
+    // Runs the checks of the fields left since their last check; false after a failed one. A click on
+    // a button first settles them, and a failure takes the click.
+    bool SettlePendingChecks();
     void SelectType(int type);
     void SetOutputMode(bool differential);
     void ChooseDataFile();
@@ -82,6 +86,7 @@ private:
     double* valueOf(int editId) const;
     void restoreField(int editId, double previous);
     void setId(QWidget* w, int id);
+    void queuePendingChecks();
 
     sigGen& myGen;
     std::map<int, QWidget*> myControls;
@@ -95,4 +100,8 @@ private:
     QRadioButton* myDiffRadio = nullptr;
     QRadioButton* mySingleRadio = nullptr;
     bool myClosing = false;
+    // Fields that lost the focus and wait for their check; a mouse button held over the dialog holds
+    // them until it is released.
+    std::vector<int> myPendingChecks;
+    bool myMouseHeld = false;
 };

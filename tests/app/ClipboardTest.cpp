@@ -10,6 +10,7 @@
 #include "app/SelectionManager.h"
 #include "app/ViewState.h"
 #include "foundation/core/Compression.h"
+#include "foundation/core/TextLines.h"
 #include "foundation/core/cStdioFileArray.h"
 #include "foundation/id_table.h"
 #include "platform/BCMenu.h"
@@ -145,11 +146,14 @@ TEST(ClipboardText, LinesAreCutAtEverySeparator)
         {"a_\r\n_tail without separator", {"a"}},
         {"no separator at all\n", {}},
         {"_\r\n__\r\n_", {"", ""}},
-        // A line's text ends at its first carriage return, as the design file's reader ends it.
-        {"MODULE:\r\n_\r\n_\r\n_\r\n_a\rb\nc\rd_\r\n_\r_\r\n_", {"MODULE:\n", "\n", "a\nc", ""}},
+        {"MODULE:\r\n_\r\n_\r\n_\r\n_a\rb\nc\rd_\r\n_\r_\r\n_", {"MODULE:\r\n", "\r\n", "a\rb\nc\rd", "\r"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(vemo::clip::SplitLines(c.text), c.lines) << c.text;
+    // The paste reads the pieces' lines as the design file's reader cuts a text: a line ends at a line feed
+    // or at the end of its piece, with the carriage returns before it; nothing of a line is dropped.
+    EXPECT_EQ(vemo::LinesOfPieces(vemo::clip::SplitLines(cases[4].text)),
+              (std::vector<std::string>{"MODULE:\n", "\n", "a\rb\n", "c\rd\n", "\n"}));
     const std::vector<std::string> lines{"one\n", "two\n\n", "three"};
     EXPECT_EQ(vemo::clip::JoinLines(lines), "one\n_\r\n_two\n\n_\r\n_three_\r\n_");
     EXPECT_EQ(vemo::clip::SplitLines(vemo::clip::JoinLines(lines)), lines);
@@ -833,8 +837,10 @@ TEST_F(ClipboardTest, ADamagedTextNamesTheRecordsLeftOut)
     std::vector<Drawable*> selected(placed.begin(), placed.end());
     selected.push_back(view->Model().wireList[0]);
     selected.push_back(c);
-    std::vector<std::string> lines;
-    ClipboardManager::BuildSelectionLines(selected, lines);
+    std::vector<std::string> built;
+    ClipboardManager::BuildSelectionLines(selected, built);
+    // The paste names the lines of the text as it cuts them.
+    const std::vector<std::string> lines = vemo::LinesOfPieces(built);
     std::vector<size_t> modules, moduleEnds;
     size_t meshStart = 0, meshEnd = 0, chipBegin = 0, chipEnd = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -864,15 +870,17 @@ TEST_F(ClipboardTest, ADamagedTextNamesTheRecordsLeftOut)
         // A mesh read and dropped keeps its entry for reuse, as after any wire's deletion.
         bool meshRead = false;
         std::string told = ""; // what the reader told of the record, after the refusal
+        std::string refusal = ""; // the status, when the paste refuses the text before it is read whole
     } cases[] = {
+        // The header line after the first damaged one is the first of a record without its start line.
         {"the start of four CAM records",
          [&](std::vector<std::string>& d) {
              for (size_t k = 2; k < 6; ++k)
                  d[modules[k]] = "MODULX:\n";
          },
-         "the CAM records ending at lines " + lineOf(moduleEnds[2]) + ", " + lineOf(moduleEnds[3]) + ", " +
-             lineOf(moduleEnds[4]) + ", " + lineOf(moduleEnds[5]),
-         true},
+         "", false, "",
+         "Paste Error - the CAM record at line " + lineOf(modules[2] + 1) +
+             " of the clipboard text has no MODULE: line."},
         {"the start of the mesh",
          [&](std::vector<std::string>& d) { d[meshStart] = "START_KP40_WIRE_MESX:\n"; },
          "the wire mesh record ending at line " + lineOf(meshEnd), false,
@@ -880,7 +888,8 @@ TEST_F(ClipboardTest, ADamagedTextNamesTheRecordsLeftOut)
              lineOf(meshStart) + "."},
         {"the start of the chip",
          [&](std::vector<std::string>& d) { d[chipBegin] = "BEGIN_VEMO_CHIPSAVX:\n"; },
-         "the chip record ending at line " + lineOf(chipEnd)},
+         "the chip record at line " + lineOf(chipBegin + 2) + ", which has no BEGIN_VEMO_CHIPSAVE: line",
+         true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -895,8 +904,9 @@ TEST_F(ClipboardTest, ADamagedTextNamesTheRecordsLeftOut)
                      chipCount = chips().size();
         const int live = id_table::Global()->GetLiveObjectCount();
         command(ClipboardManager::kCmdPaste);
-        EXPECT_EQ(statusText(),
-                  "Paste Error - the clipboard data is damaged: " + k.named + " could not be read." + k.told);
+        EXPECT_EQ(statusText(), !k.refusal.empty() ? k.refusal
+                                                   : "Paste Error - the clipboard data is damaged: " +
+                                                         k.named + " could not be read." + k.told);
         EXPECT_FALSE(clip().IsPasting());
         EXPECT_EQ(plainCams().size(), cams);
         EXPECT_EQ(view->Model().wireList.size(), wires);

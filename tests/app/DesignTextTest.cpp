@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <functional>
+#include <optional>
 
 using namespace walk;
 
@@ -72,6 +73,29 @@ std::string differences(const Lines& before, const Lines& after)
 const Lines kKeywordLines = {"   BEGIN_VEMO_CHIPSAVE: \"Ghost\"\n", "END_VEMO_CHIPSAVE:\n",
                              "START_KP40_WIRE_MESH:\n", "BEGIN_VEMO_VIEWSAVE:\n"};
 
+// What a design holds, by kind of object.
+struct Counts
+{
+    int chips = 0, cams = 0, cells = 0, nets = 0, wires = 0, nodes = 0;
+    bool operator==(const Counts&) const = default;
+    Counts operator-(const Counts& o) const
+    {
+        return {chips - o.chips, cams - o.cams,   cells - o.cells,
+                nets - o.nets,   wires - o.wires, nodes - o.nodes};
+    }
+    Counts operator+(const Counts& o) const
+    {
+        return {chips + o.chips, cams + o.cams,   cells + o.cells,
+                nets + o.nets,   wires + o.wires, nodes + o.nodes};
+    }
+};
+
+void PrintTo(const Counts& c, std::ostream* os)
+{
+    *os << "chips " << c.chips << " cams " << c.cams << " cells " << c.cells << " nets " << c.nets
+        << " wires " << c.wires << " nodes " << c.nodes;
+}
+
 // A row of the table: a design text made from the base, and what its open and its paste give.
 struct Row
 {
@@ -89,6 +113,12 @@ struct Row
     std::string told = "";
     std::string box = "";
     std::string pasteRefusal = "";
+    // When given: the opened design holds the base's objects less these, and a paste that goes holds
+    // them all; a row whose open is refused may still paste (each clipboard piece ends its line).
+    std::optional<Counts> lost = std::nullopt;
+    bool pasteLoads = false;
+    // An edit of the clipboard text alone, after the row's own.
+    std::function<void(Lines&)> clipboardEdit = nullptr;
 };
 
 class DesignTexts : public RealWindowFixture
@@ -108,6 +138,7 @@ protected:
                                   static_cast<VMMsgBox*>(w)->RichEdit()->toPlainText().toStdString());
                               QTest::mouseClick(buttonNamed(w, "OK"), Qt::LeftButton);
                           });
+        newDesignCounts = counts();
         makeBase();
         frame->GetDocument().SetModifiedFlag(false);
         boxTexts.clear();
@@ -143,6 +174,17 @@ protected:
 
     // The lines of the base a paste takes: the two fixture CAMs' records and their net's section.
     virtual std::pair<int, int> pastedRange() const { return pastedRecords(base); }
+    // The clipboard text of a row: the version line, then the records a paste takes as the row left them
+    // (their lines in the design, less or more by the edit), from its line first on.
+    virtual Lines pastedText(const Lines& edited, int& first) const
+    {
+        const auto range = pastedRange();
+        first = range.first;
+        Lines text{edited.front()};
+        text.insert(text.end(), edited.begin() + first,
+                    edited.begin() + range.second + int(edited.size() - base.size()));
+        return text;
+    }
 
     std::string boxesShown()
     {
@@ -218,6 +260,21 @@ protected:
     // The CAMs of the design, the chip's cells among them.
     static int cams() { return Singleton<CAMManager>::Instance()->GetCount(); }
 
+    Counts counts()
+    {
+        Counts c;
+        c.chips = int(chips().size());
+        CAMManager& all = *Singleton<CAMManager>::Instance();
+        for (auto it = all.Begin(); it != all.End(); ++it)
+            ++((*it)->GetObjectType() == DRAWABLE_IOCELLS ? c.cells : c.cams);
+        WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+        for (int i = 0; i < meshes.GetMeshCount(); ++i)
+            c.nets += meshes.GetMeshEntry(i)->free ? 0 : 1;
+        c.wires = int(view->Model().wireList.size());
+        c.nodes = int(Singleton<WireNodeManager>::Instance()->GetNodes().size());
+        return c;
+    }
+
     // Each row through File > Open and through a paste: refused with its line, or loaded (with its
     // message when it has one), then saved and opened again the same.
     void runRows(const std::vector<Row>& rows)
@@ -242,6 +299,8 @@ protected:
                     EXPECT_NE(refusal.find(vemo::strFormat("line %d", named + 1)), std::string::npos)
                         << refusal;
                     EXPECT_EQ(cams(), newDesignCams) << "nothing of the refused design stays";
+                    if (row.lost)
+                        EXPECT_EQ(counts(), newDesignCounts) << "nothing of the refused design stays";
                     return;
                 }
                 if (row.box.empty()) {
@@ -252,6 +311,9 @@ protected:
                 toldOnce(row, named + 1);
                 EXPECT_EQ(chips().size(), 1u);
                 EXPECT_EQ(cams(), baseCams);
+                const Counts loaded = counts();
+                if (row.lost)
+                    EXPECT_EQ(loaded, baseCounts - *row.lost);
                 const Lines first = saveByMenu(path);
                 for (const std::string& l : edited)
                     if (row.told.empty() &&
@@ -260,21 +322,21 @@ protected:
                             << "the text keeps " << l;
                     }
                 reopensTheSame(path, first);
+                EXPECT_EQ(counts(), loaded) << "the reopened design holds what the first open did";
             }();
             if (!row.pasted)
                 continue;
             frame->GetDocument().SetModifiedFlag(false);
             [&] {
                 SCOPED_TRACE("paste");
-                // The records as the row left them: their lines in the design, less or more by the edit.
-                const auto [first, past] = pastedRange();
-                Lines text{edited.front()};
-                text.insert(text.end(), edited.begin() + first,
-                            edited.begin() + past + int(edited.size() - base.size()));
+                int first = 0;
+                Lines text = pastedText(edited, first);
+                if (row.clipboardEdit)
+                    row.clipboardEdit(text);
                 messages.clear();
                 const std::string status = pasteByKeys(text);
                 showsNoControlCharacter(status);
-                if (refused || !row.pasteRefusal.empty()) {
+                if ((refused && !row.pasteLoads) || !row.pasteRefusal.empty()) {
                     EXPECT_NE(status.find(row.pasteRefusal.empty() ? row.refusal : row.pasteRefusal),
                               std::string::npos)
                         << status;
@@ -285,8 +347,11 @@ protected:
                     return;
                 }
                 ASSERT_EQ(status, "Paste successful.");
-                toldOnce(row, named - first + 2);
+                if (!row.pasteLoads)
+                    toldOnce(row, named - first + 2);
                 EXPECT_EQ(cams(), newDesignCams + pastedCams);
+                if (row.lost)
+                    EXPECT_EQ(counts(), newDesignCounts + pastedCounts);
                 const std::string pasted = root + "pasted.vmo";
                 QFile::remove(QString::fromStdString(pasted));
                 saveByMenu(pasted);
@@ -337,6 +402,8 @@ protected:
     POINT drop{};
     Lines base;
     int newDesignCams = 0, baseCams = 0, pastedCams = 0;
+    // What the new design, the base and a paste of the base's records hold.
+    Counts newDesignCounts, baseCounts, pastedCounts;
 };
 
 // The rows on a shipped sample: one chip with its cells, three CAMs and four nets. A paste takes its
@@ -344,14 +411,21 @@ protected:
 class SampleTexts : public DesignTexts
 {
 protected:
+    // Whether the base is the sample as a save writes it, with every block the writer makes (the shipped
+    // file has no C-code nor state-driven block).
+    virtual bool resaved() const { return false; }
+
     void makeBase() override
     {
         const std::string sample = sampleCopy("OneChip.vmo");
         std::string error;
         ASSERT_EQ(vemo::readDesignLines(sample, base, error), 0) << error;
         ASSERT_EQ(openByMenu(sample), "");
+        if (resaved())
+            base = saveByMenu(sample);
         baseCams = cams();
         pastedCams = baseCams;
+        baseCounts = pastedCounts = counts();
         const RECT pasted = normalized(chips().front()->GetDeviceRect());
         choose({"File", "New"});
         ASSERT_TRUE(answers->settle()) << answers->next();
@@ -592,7 +666,10 @@ TEST_F(DesignTexts, ADamagedNetIsToldWithItsNameAndLine)
         for (const char* damage : {"misspelt", "a NUL", "SUBNET:"}) {
             const std::string k = keyword;
             const bool noSection = k == "START_KP40_WIRE_MESH:";
-            const bool noWireRecord = k == "SAVED_VARIABLES: KP40_compound_wire";
+            // A NUL in the wire's own record line is told there: the wire's record holds it.
+            const bool nulInWire =
+                k == "SAVED_VARIABLES: KP40_compound_wire" && std::string(damage) == "a NUL";
+            const bool noWireRecord = k == "SAVED_VARIABLES: KP40_compound_wire" && !nulInWire;
             const bool noEnd = k == "END_KP40_WIRE_MESH:";
             rows.push_back({"the net's " + k + " line, " + damage,
                             [k, damage, noWireRecord, noEnd](Lines& lines) {
@@ -613,7 +690,10 @@ TEST_F(DesignTexts, ADamagedNetIsToldWithItsNameAndLine)
                                 return at;
                             },
                             "", true,
-                            noWireRecord ? "A wire of net \"n1\" was dropped" : "The net \"n1\" was dropped",
+                            noWireRecord ? "A wire of net \"n1\" was dropped"
+                            : nulInWire  ? "A wire of net \"n1\" was dropped: its record holds the control "
+                                           "character 0x00"
+                                         : "The net \"n1\" was dropped",
                             noWireRecord ? "Some wires were corruped" : "",
                             noSection ? "the wire mesh record ending at line" : "could not be read"});
         }
@@ -621,8 +701,8 @@ TEST_F(DesignTexts, ADamagedNetIsToldWithItsNameAndLine)
 }
 
 // An empty, blank or line-end entry after each netlist keyword, and a text whose lines end in CR LF: a
-// line's text ends at its first carriage return in a paste as in the design file, so each loads and
-// pastes as its text without the carriage returns does.
+// paste's lines end as the design file's do, so each loads and pastes as its text without the carriage
+// returns does.
 TEST_F(DesignTexts, EntriesAfterNetlistKeywordsAndCrLfLineEndsReadAsTheFileReadsThem)
 {
     std::vector<Row> rows;
@@ -758,5 +838,362 @@ TEST_F(SampleTexts, AChipRecordThatNeverEndsIsRefusedWithItsLine)
                             return begin;
                         },
                         "chip record that starts at line"});
+    runRows(rows);
+}
+
+namespace {
+
+// A record of the base text, found by its own lines: its START and END lines, a line of its own values,
+// the line that a report of its missing START line names, and the START line of the record after it (-1
+// for none).
+struct RecordAt
+{
+    int start = -1, end = -1, value = -1, lostStart = -1, next = -1;
+};
+
+// The last line at or before at that begins with text.
+int lineBefore(const Lines& lines, int at, const std::string& text)
+{
+    for (int i = at; i >= 0; --i)
+        if (lines[size_t(i)].rfind(text, 0) == 0)
+            return i;
+    return -1;
+}
+
+// A CAM or cell record by the instance name its variables give.
+RecordAt camRecordOf(const Lines& lines, const std::string& instance)
+{
+    RecordAt r;
+    const int name = lineStarting(lines, "UserVisibleInstanceName \"" + instance + "\"");
+    r.start = lineBefore(lines, name, "MODULE:\n");
+    r.end = lineStarting(lines, "ENDMODULE:", size_t(name));
+    r.value = lineStarting(lines, " MODULE_NAME:", size_t(r.start));
+    r.lostStart = r.start + 1;
+    r.next = lineStarting(lines, "MODULE:\n", size_t(r.end));
+    return r;
+}
+
+// The record from the first line beginning with start at or after from to the next line beginning with
+// end. Its line of values is the first beginning with value after its start; a report of its lost START
+// line names the line beginning with head (its END line when head is empty); the record after it begins
+// with next.
+RecordAt sectionAt(const Lines& lines, size_t from, const std::string& start, const std::string& end,
+                   const std::string& value, const std::string& head, const std::string& next)
+{
+    RecordAt r;
+    r.start = lineStarting(lines, start, from);
+    r.end = lineStarting(lines, end, size_t(r.start + 1));
+    r.value = lineStarting(lines, value, size_t(r.start));
+    r.lostStart = head.empty() ? r.end : lineStarting(lines, head, size_t(r.start));
+    r.next = next.empty() ? -1 : lineStarting(lines, next, size_t(r.end));
+    return r;
+}
+
+struct RecordKind
+{
+    const char* what;
+    std::function<RecordAt(const Lines&)> find;
+};
+
+const RecordKind kRecordKinds[] = {
+    {"a CAM", [](const Lines& l) { return camRecordOf(l, "Gain_2"); }},
+    {"an input/output cell", [](const Lines& l) { return camRecordOf(l, "InputCell1"); }},
+    {"a net",
+     [](const Lines& l) {
+         return sectionAt(l,
+                          size_t(lineBefore(l, lineStarting(l, "MeshName \"Mid\""), "START_KP40_WIRE_MESH:")),
+                          "START_KP40_WIRE_MESH:", "END_KP40_WIRE_MESH:", "MeshName ",
+                          "SAVED_VARIABLES: KP40_wire_mesh", "START_KP40_WIRE_MESH:");
+     }},
+    {"a routed wire",
+     [](const Lines& l) {
+         // The second of the three wires of net Mid.
+         const int first =
+             lineStarting(l, "START_KP40_COMPOUND_WIRES:", size_t(lineStarting(l, "MeshName \"Mid\"")));
+         return sectionAt(l, size_t(first + 1),
+                          "START_KP40_COMPOUND_WIRES:", "END_KP40_COMPOUND_WIRES:", "x_0 ",
+                          "SAVED_VARIABLES: KP40_compound_wire", "START_KP40_COMPOUND_WIRES:");
+     }},
+    {"a wire node",
+     [](const Lines& l) {
+         RecordAt r =
+             sectionAt(l, size_t(lineStarting(l, "MeshName \"Mid\"")), "SAVED_VARIABLES: KP40_Saved_Contact",
+                       "ENDSAVED_VARIABLES:", "Contact_x_Position ", "", "START_KP40_COMPOUND_WIRES:");
+         r.lostStart = r.start + 1; // told where its variables begin
+         return r;
+     }},
+    {"the chip",
+     [](const Lines& l) {
+         return sectionAt(l, 0, "BEGIN_VEMO_CHIPSAVE:", "END_VEMO_CHIPSAVE:", "ChipName ",
+                          "SAVED_VARIABLES: KP40_Saved_Chip_information", "BEGIN_VEMO_VIEWSAVE:");
+     }},
+    {"the view block",
+     [](const Lines& l) {
+         return sectionAt(l, 0, "BEGIN_VEMO_VIEWSAVE:", "END_VEMO_VIEWSAVE:", "SG_name ", "",
+                          "BEGIN_MCUSAVE:");
+     }},
+    {"the C-code block",
+     [](const Lines& l) {
+         return sectionAt(l, 0, "BEGIN_MCUSAVE:", "END_MCUSAVE:", "Prefix ", "", "BEGIN_STATEDRIVEN_SAVE:");
+     }},
+    {"the state-driven block",
+     [](const Lines& l) {
+         return sectionAt(l, 0, "BEGIN_STATEDRIVEN_SAVE:", "END_STATEDRIVEN_SAVE:", "FileH ", "", "");
+     }},
+};
+
+// A carriage return put inside the value of a line: after the first character of its second word.
+void crInside(std::string& line)
+{
+    const size_t word = line.find_first_not_of(' ', line.find(' ', line.find_first_not_of(' ')));
+    line.insert(word + 1 + (line[word] == '"' ? 1 : 0), "\r");
+}
+
+// The rows on the sample as a save writes it, for every record kind: its START line, its END line, and
+// its END line with the next record's START line missing, and a carriage return inside its values.
+class RecordKindTexts : public SampleTexts
+{
+protected:
+    bool resaved() const override { return true; }
+
+    // The edits reach past the records a paste takes: they are found in the edited text, from the rule line
+    // before the first CAM record to the chip's end line.
+    Lines pastedText(const Lines& edited, int& first) const override
+    {
+        first = lineStarting(edited, "MODULE:") - 1;
+        int end = -1;
+        for (int k = lineStarting(edited, "END_VEMO_CHIPSAVE:"); k >= 0;
+             k = lineStarting(edited, "END_VEMO_CHIPSAVE:", size_t(k) + 1))
+            end = k;
+        if (end < 0) // without the end line: the chip's values
+            end = lineStarting(edited, "ENDSAVED_VARIABLES:",
+                               size_t(lineStarting(edited, "SAVED_VARIABLES: KP40_Saved_Chip_information")));
+        Lines text{edited.front()};
+        text.insert(text.end(), edited.begin() + first, edited.begin() + end + 1);
+        return text;
+    }
+
+    // The edits of one record kind, each with what its open and paste give.
+    struct Outcome
+    {
+        std::string refusal, told, pasteRefusal;
+        std::optional<Counts> lost;
+    };
+    std::vector<Row> kindRows(const RecordKind& kind, bool pasted, const Outcome& cr, const Outcome& noStart,
+                              const Outcome& noEnd, const Outcome& neither)
+    {
+        const RecordAt at = kind.find(base);
+        EXPECT_TRUE(at.start >= 0 && at.end > at.start && at.value > at.start && at.lostStart > at.start)
+            << kind.what;
+        const auto row = [&](const std::string& what, std::function<int(Lines&)> edit, const Outcome& o) {
+            Row r{std::string(kind.what) + ": " + what, std::move(edit), o.refusal, pasted, o.told};
+            r.pasteRefusal = o.pasteRefusal;
+            r.lost = o.lost;
+            return r;
+        };
+        std::vector<Row> rows;
+        // The variable blocks' checksums made right again, so that the carriage return is all that is wrong.
+        rows.push_back(row(
+            "a carriage return inside a line of its values",
+            [at](Lines& l) {
+                crInside(l[size_t(at.value)]);
+                std::string message;
+                EXPECT_TRUE(designtext::repairChecksums(l, message)) << message;
+                // The repair may move a CAM's checksum line.
+                for (size_t k = size_t(at.start); k < l.size(); ++k)
+                    if (l[k].find('\r') != std::string::npos)
+                        return int(k);
+                return -1;
+            },
+            cr));
+        rows.push_back(row(
+            "its START line missing",
+            [at](Lines& l) {
+                l.erase(l.begin() + at.start);
+                return at.lostStart - 1;
+            },
+            noStart));
+        rows.push_back(row(
+            "its END line missing",
+            [at](Lines& l) {
+                l.erase(l.begin() + at.end);
+                return at.start;
+            },
+            noEnd));
+        if (at.next >= 0)
+            rows.push_back(row(
+                "its END line and the next record's START line missing",
+                [at](Lines& l) {
+                    l.erase(l.begin() + at.next);
+                    l.erase(l.begin() + at.end);
+                    return at.start;
+                },
+                neither));
+        return rows;
+    }
+};
+
+} // namespace
+
+// The lines between records and their ends, over the whole text: blank lines taken out or put in, every
+// line end a CR LF, a lone CR or none on the last line. Each loads and pastes whole and silently, but a
+// file whose line ends are lone carriage returns, which holds one line: it is refused with its line (a
+// paste is cut at its separators, and each piece ends its line, with or without a line end of its own).
+TEST_F(RecordKindTexts, LineEndsAndBlankLinesAroundEveryRecord)
+{
+    const auto outsideCams = [](Lines& lines, const std::function<void(Lines&, size_t)>& at) {
+        bool inCam = false;
+        for (size_t i = lines.size(); i-- > 0;) {
+            const std::string& l = lines[i];
+            inCam = l.rfind("ENDMODULE:", 0) == 0 ? true : l == "MODULE:\n" ? false : inCam;
+            if (!inCam && l.rfind("ENDMODULE:", 0) != 0)
+                at(lines, i);
+        }
+    };
+    const Counts none{};
+    std::vector<Row> rows = {
+        {"no blank line between or inside the records",
+         [outsideCams](Lines& lines) {
+             outsideCams(lines, [](Lines& l, size_t i) {
+                 if (l[i] == "\n")
+                     l.erase(l.begin() + long(i));
+             });
+             return -1;
+         },
+         ""},
+        {"three more blank lines before every record or block and after its end",
+         [outsideCams](Lines& lines) {
+             outsideCams(lines, [](Lines& l, size_t i) {
+                 const int32_t code = kw::LineKeyword(l[i]);
+                 const std::string word = l[i].substr(0, l[i].find_first_of(" \n"));
+                 if (code == kw::ENDSAVED_VARIABLES || word.rfind("END", 0) == 0)
+                     l.insert(l.begin() + long(i) + 1, 3, "\n");
+                 else if (code == kw::SAVED_VARIABLES || code == kw::MODULE || word.rfind("BEGIN_", 0) == 0 ||
+                          word.rfind("START_", 0) == 0)
+                     l.insert(l.begin() + long(i), 3, "\n");
+             });
+             return -1;
+         },
+         ""},
+        {"every line ending in CR LF",
+         [](Lines& lines) {
+             for (std::string& l : lines)
+                 l.insert(l.size() - 1, "\r");
+             return -1;
+         },
+         ""},
+        {"no line end on the last line, a record's end line",
+         [](Lines& lines) {
+             int last = int(lines.size()) - 1;
+             while (last > 0 && kw::LineKeyword(lines[size_t(last)]) <= 0)
+                 --last;
+             lines.resize(size_t(last) + 1);
+             lines.back().pop_back();
+             return -1;
+         },
+         "", false},
+    };
+    Row cr{"every line ending in a lone CR",
+           [](Lines& lines) {
+               for (std::string& l : lines)
+                   l.back() = '\r';
+               return 0;
+           },
+           "holds a carriage return that ends no line"};
+    cr.pasteLoads = true;
+    rows.push_back(cr);
+    // On the clipboard the separator ends a line: none of them needs its own line end.
+    Row noEnds{"no line end on any line of the clipboard text", [](Lines&) { return -1; }, ""};
+    noEnds.clipboardEdit = [](Lines& text) {
+        for (std::string& l : text)
+            l.pop_back();
+    };
+    rows.push_back(noEnds);
+    for (Row& r : rows)
+        r.lost = none;
+    runRows(rows);
+}
+
+// A CAM or cell record is read whole or not at all: each damage is refused with its line, by the open and
+// by the paste. Without its END line (and the next one's START line) the next record's lines are in it.
+TEST_F(RecordKindTexts, CamAndCellRecordsThatLostALine)
+{
+    std::vector<Row> rows;
+    for (const RecordKind& kind : {kRecordKinds[0], kRecordKinds[1]}) {
+        const std::vector<Row> more = kindRows(
+            kind, true, {"holds the control character 0x0D", "", "", Counts{}},
+            {"has no MODULE: line", "", "", Counts{}}, {"Token MODULE: is illegal", "", "", Counts{}},
+            {"Token APPROVAL_LVL: is illegal", "", "", Counts{}});
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    runRows(rows);
+}
+
+// A net, a routed wire or a wire node that cannot be read whole is dropped and told with its line (and
+// the wires that ended at a dropped node with it); the rest of the design loads. A paste of it is refused.
+// Net Mid holds a node and three wires; the net after it, Vout, one wire.
+TEST_F(RecordKindTexts, NetWireAndNodeRecordsThatLostALine)
+{
+    const Counts mid{0, 0, 0, 1, 3, 1}, wire{0, 0, 0, 0, 1, 0};
+    const char* const pasteNet = "wire meshes could not be read";
+    const char* const pasteWire = "wires could not be read";
+    std::vector<Row> rows;
+    const auto add = [&rows](const std::vector<Row>& more) {
+        rows.insert(rows.end(), more.begin(), more.end());
+    };
+    add(kindRows(
+        kRecordKinds[2], true,
+        {"", "The net \"M<0x0D>id\" was dropped: its record holds the control character 0x0D", pasteNet, mid},
+        {"", "The net \"Mid\" was dropped: its section has no START_KP40_WIRE_MESH: line", pasteNet, mid},
+        {"", "The net \"Mid\" was dropped: its section has no END_KP40_WIRE_MESH: line", pasteWire, mid},
+        {"", "The net \"Mid\" was dropped: its section runs on into the next net's record", pasteNet,
+         mid + Counts{0, 0, 0, 1, 1, 0}}));
+    add(kindRows(kRecordKinds[3], true,
+                 {"", "A wire of net \"Mid\" was dropped: its record holds the control character 0x0D",
+                  pasteWire, wire},
+                 {"", "A wire of net \"Mid\" was dropped: its record has no START_KP40_COMPOUND_WIRES: line",
+                  pasteWire, wire},
+                 {"", "A wire of net \"Mid\" was dropped: its record has no END_KP40_COMPOUND_WIRES: line",
+                  pasteWire, wire},
+                 {"", "A wire of net \"Mid\" was dropped: its record runs on into the next one's", pasteWire,
+                  wire + wire}));
+    // Its three wires end at the node: without it they go, and the net with them.
+    const char* const pasteNode = "1 wire node record could not be read";
+    add(kindRows(kRecordKinds[4], true,
+                 {"", "A wire node of net \"Mid\" was dropped: its record holds the control character 0x0D",
+                  pasteNode, mid},
+                 {"", "A wire node of net \"Mid\" was dropped: its record has no SAVED_VARIABLES: line",
+                  pasteNode, mid},
+                 {"", "A wire node of net \"Mid\" was dropped: its record has no ENDSAVED_VARIABLES: line",
+                  pasteNode, mid},
+                 {"", "A wire node of net \"Mid\" was dropped: its record has no ENDSAVED_VARIABLES: line",
+                  pasteWire, mid}));
+    runRows(rows);
+}
+
+// The chip record is read whole or the design is refused with its line (its cells and CAMs name it). A
+// block of the view, C-code or state-driven settings that lost a line is not read and told; a carriage
+// return inside a value is kept, or refused with its line where no value may hold one. The blocks are
+// not pasted.
+TEST_F(RecordKindTexts, ChipAndBlockRecordsThatLostALine)
+{
+    const Outcome loads{"", "", "", Counts{}};
+    const auto block = [](const std::string& told) { return Outcome{"", told, "", Counts{}}; };
+    std::vector<Row> rows;
+    const auto add = [&rows](const std::vector<Row>& more) {
+        rows.insert(rows.end(), more.begin(), more.end());
+    };
+    add(kindRows(kRecordKinds[5], true,
+                 {"Corrupted chip (", "", "holds the control character 0x0D", Counts{}},
+                 {"has no BEGIN_VEMO_CHIPSAVE: line", "", "", Counts{}},
+                 {"has no END_VEMO_CHIPSAVE: line", "", "", Counts{}},
+                 {"has no END_VEMO_CHIPSAVE: line", "", "", Counts{}}));
+    add(kindRows(kRecordKinds[6], false, block("SG_name holds the control character 0x0D"),
+                 block("The block \"END_VEMO_VIEWSAVE:\" at line"),
+                 block("has no \"END_VEMO_VIEWSAVE:\" line"), block("has no \"END_VEMO_VIEWSAVE:\" line")));
+    add(kindRows(kRecordKinds[7], false, loads, block("The block \"END_MCUSAVE:\" at line"),
+                 block("has no \"END_MCUSAVE:\" line"), block("has no \"END_MCUSAVE:\" line")));
+    add(kindRows(kRecordKinds[8], false, loads, block("The block \"END_STATEDRIVEN_SAVE:\" at line"),
+                 block("has no \"END_STATEDRIVEN_SAVE:\" line"), {}));
     runRows(rows);
 }

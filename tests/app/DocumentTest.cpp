@@ -188,6 +188,14 @@ TEST_F(Document, AutomationOpenIsSilentAndLeavesNoRecentEntry)
     writeBytes(bad, "VEMO_VERSION: \"1.0.0\" \n");
     EXPECT_FALSE(doc.OpenFromAutomation(bad, false, 0));
     EXPECT_TRUE(boxTexts.empty());
+    // The refusal leaves a new design: untitled, without a path, not modified, empty.
+    ASSERT_TRUE(doc.OpenFromAutomation(path, false, 0));
+    doc.SetModifiedFlag(true);
+    EXPECT_FALSE(doc.OpenFromAutomation(bad, false, -2));
+    EXPECT_EQ(doc.GetTitle(), CVEMODoc::kDefaultTitle);
+    EXPECT_TRUE(doc.GetPathName().empty());
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(cams().empty());
 }
 
 TEST_F(Document, OpenChecksTheExtensionCaseSensitively)

@@ -200,8 +200,10 @@ TEST_F(ProgramFixture, WrongExtensionStartsAnEmptyDesign)
     EXPECT_FALSE(frame->OpenDocumentFile(frame->GetDocument(), path));
     ASSERT_FALSE(boxTexts.empty());
     EXPECT_NE(boxTexts.back().find("Invalid file type."), std::string::npos);
-    QApplication::processEvents(); // the posted File New
+    // The new design is there at once, and nothing waits to start another.
     EXPECT_TRUE(frame->GetDocument().GetPathName().empty());
+    EXPECT_EQ(chips().size(), 1u);
+    QApplication::processEvents();
     EXPECT_EQ(chips().size(), 1u);
 }
 

@@ -3,9 +3,11 @@
 // changed (Yes goes on, No resets), and Esc pressed on the main window during a long run; the rich text
 // of the reports and a statistics report longer than its box; and a low-pass whose chip clocks are
 // split anew after it was set.
+#include "TestFolders.h"
 #include "WalkSupport.h"
 
 #include "app/CamPlacement.h"
+#include "app/ConfigDialogs.h"
 #include "app/SelectionManager.h"
 #include "cam/ui/CamDialog.h"
 #include "chip/ChipSettingsDlg.h"
@@ -15,6 +17,7 @@
 #include "simulation/oProbe.h"
 #include "simulation/ui/oScope.h"
 
+#include <QCheckBox>
 #include <QHelpEvent>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -237,6 +240,61 @@ TEST_F(SimulationBoxes, EveryBoxOfARunIsAnsweredAndTheDesignStaysEditable)
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(p.x, p.y));
         EXPECT_TRUE(Singleton<SelectionManager>::Instance()->IsSelected(second));
     }
+}
+
+// A design saved by the last release, its run set to "Run Only Interpreted" in Setup Simulation by a click
+// on the box: F5 asks whether to go on, naming its biquad and cells, whose earlier equations answer with
+// five decimals; Yes runs it.
+TEST_F(SimulationBoxes, AnInterpretedRunNamesTheCamsWithEarlierEquations)
+{
+    vemo::SetSimulationInterpreterFolder(VEMO_BIN_DIR);
+    vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
+    startWindow();
+    VEMOViewModel& model = view->Model();
+    const std::string design = root + "program/Circuits/earlier.vmo";
+    vemo::test::writeFileBytes(design,
+                               vemo::test::readFileBytes(std::string(VEMO_FIXTURES_DIR) +
+                                                         "/designs/BiquadLowpassFilterbiquad110.vmo"));
+    ASSERT_EQ(model.OpenDesign(design, false), "");
+    model.simulationEndTime = 0.0002;
+    CAMg* biquad = nullptr;
+    for (auto it = Singleton<CAMManager>::Instance()->Begin(); it != Singleton<CAMManager>::Instance()->End();
+         ++it)
+        if ((*it)->GetModuleId() == "FILTERBIQUAD")
+            biquad = *it;
+    ASSERT_NE(biquad, nullptr);
+    answers->expect(
+        "Setup Simulation", [](QWidget* w) { return dynamic_cast<SetupSimulation*>(w) != nullptr; },
+        [&](QWidget* w) {
+            QCheckBox* interpreted = nullptr;
+            for (QCheckBox* b : w->findChildren<QCheckBox*>())
+                if (b->text().startsWith("Run Only Interpreted"))
+                    interpreted = b;
+            ASSERT_NE(interpreted, nullptr);
+            QTest::mouseClick(interpreted, Qt::LeftButton, {}, QPoint(6, interpreted->height() / 2));
+            EXPECT_TRUE(interpreted->isChecked());
+            QTest::mouseClick(buttonNamed(w, "OK"), Qt::LeftButton);
+        });
+    choose({"Simulation", "Setup Simulation..."});
+    ASSERT_TRUE(answers->settle()) << answers->next();
+    ASSERT_EQ(model.doNotRunCompiledSimEq, 1);
+    std::string text;
+    answers->expect(
+        "", [](QWidget* w) { return qobject_cast<VMMsgBox*>(w) != nullptr; },
+        [&](QWidget* w) {
+            text = qobject_cast<VMMsgBox*>(w)->RichEdit()->toPlainText().toStdString();
+            QTest::mouseClick(buttonNamed(w, "Yes"), Qt::LeftButton);
+        });
+    view->viewport()->setFocus();
+    QTest::keyClick(view->viewport(), Qt::Key_F5);
+    ASSERT_TRUE(answers->settle(4000)) << answers->next();
+    EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+    EXPECT_NE(text.find("Do you wish to Continue?"), std::string::npos) << text;
+    EXPECT_NE(text.find("whose answers keep five decimals"), std::string::npos) << text;
+    EXPECT_NE(text.find("/" + biquad->GetInstanceName() + "\" (FILTERBIQUAD 1.1.0)"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("/InputCell1\" (KPx10_InputCell "), std::string::npos) << text;
+    EXPECT_GT(biquad->GetSimRunCount(), 100u) << "Yes runs it";
 }
 
 // With the statistics asked for, their box opens after the run: every line of a report on the two

@@ -12,8 +12,10 @@
 #include "app/ConfigDialogs.h"
 #include "app/EditState.h"
 #include "app/SelectionManager.h"
+#include "cam/CAMManager.h"
 #include "cam/ui/CamDialog.h"
 #include "cam/ui/SelectCamDlg.h"
+#include "cam/ui/WindowPlacement.h"
 #include "foundation/EditableText.h"
 #include "simulation/instruments/sProbe.h"
 #include "simulation/oProbe.h"
@@ -27,6 +29,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <cmath>
 
@@ -414,56 +417,72 @@ TEST_F(UserWalk, CamDialogOpenedByADoubleClickTakesTheMouse)
     EXPECT_TRUE(Singleton<SelectionManager>::Instance()->IsSelected(cam));
 }
 
-// The biquad's dialog, opened by a double click: the input sampling phase is offered for the low-pass
-// alone, greyed for the types that read phase 1 whatever it says, and the note tells on which phase the
-// high-pass and band-stop output is the filter's value.
-TEST_F(UserWalk, TheBiquadDialogGreysTheSamplingPhaseWhereItDoesNothing)
+// The filter sections' dialogs, each opened by a double click: the input sampling phase is offered for
+// the low-pass alone, greyed for the types that read phase 1 whatever it says, and the note tells on which
+// phase the high-pass (and the band-stop) output is the filter's value.
+TEST_F(UserWalk, TheFilterDialogsGreyTheSamplingPhaseWhereItDoesNothing)
 {
     vemo::setFolderOverride(vemo::FolderKind::Libraries, std::string(VEMO_DATA_DIR) + "/Libraries");
     startWindow();
     chip* c = onlyChip();
     ASSERT_NE(c, nullptr);
-    std::string error;
-    CAMg* cam = vemo::MakeCAM(c, view->GetGrafUtil(), "FILTERBIQUAD", "Stage0", 50, 50, {0, -1, -1, -1}, error);
-    ASSERT_NE(cam, nullptr) << error;
-    grabSheet();
-    const QPoint centre = qp(view->GetGrafUtil()->LogicalToDevice(cam->GetLocation(), true));
     struct Step
     {
-        int type;      // the Type button clicked
-        bool offered;  // the sampling phase's buttons enabled
-    } steps[] = {{1, false}, {2, false}, {3, false}, {0, true}};
-    answers->expect<CAM_Dialog>("CAM dialog", [&](CAM_Dialog* d) {
-        ASSERT_EQ(d->RadioButton(1, 0)->text(), "Phase 1");
-        EXPECT_TRUE(d->RadioButton(1, 0)->isEnabled() && d->RadioButton(1, 1)->isEnabled()) << "low-pass";
-        for (const Step& k : steps) {
-            SCOPED_TRACE(d->RadioButton(0, k.type)->text().toStdString());
-            // On the button's mark: the control is wider than its text.
-            QAbstractButton* type = d->RadioButton(0, k.type);
-            QTest::mouseClick(type, Qt::LeftButton, {}, QPoint(6, type->height() / 2));
-            QApplication::processEvents();
-            EXPECT_TRUE(type->isChecked());
-            for (int option : {0, 1}) {
-                EXPECT_TRUE(d->RadioButton(1, option)->isVisible());
-                EXPECT_EQ(d->RadioButton(1, option)->isEnabled(), k.offered);
+        int type;     // the Type button clicked
+        bool offered; // the sampling phase's buttons enabled
+    };
+    const struct
+    {
+        const char* id;
+        std::vector<Step> steps;
+    } cams[] = {
+        {"FILTERBIQUAD", {{1, false}, {2, false}, {3, false}, {0, true}}},
+        {"FILTERBILINEAR", {{1, false}, {0, true}}},
+        {"BilinearAllpass", {{1, false}, {2, false}, {0, true}}},
+    };
+    for (const auto& k : cams) {
+        SCOPED_TRACE(k.id);
+        std::string error;
+        CAMg* cam = vemo::MakeCAM(c, view->GetGrafUtil(), k.id, std::string(k.id) + "0", 50, 50,
+                                  {0, -1, -1, -1}, error);
+        ASSERT_NE(cam, nullptr) << error;
+        grabSheet();
+        const QPoint centre = qp(view->GetGrafUtil()->LogicalToDevice(cam->GetLocation(), true));
+        answers->expect<CAM_Dialog>("CAM dialog", [&](CAM_Dialog* d) {
+            ASSERT_EQ(d->RadioButton(1, 0)->text(), "Phase 1");
+            EXPECT_TRUE(d->RadioButton(1, 0)->isEnabled() && d->RadioButton(1, 1)->isEnabled()) << "low-pass";
+            for (const Step& step : k.steps) {
+                SCOPED_TRACE(d->RadioButton(0, step.type)->text().toStdString());
+                // On the button's mark: the control is wider than its text.
+                QAbstractButton* type = d->RadioButton(0, step.type);
+                QTest::mouseClick(type, Qt::LeftButton, {}, QPoint(6, type->height() / 2));
+                QApplication::processEvents();
+                EXPECT_TRUE(type->isChecked());
+                for (int option : {0, 1}) {
+                    EXPECT_TRUE(d->RadioButton(1, option)->isVisible());
+                    EXPECT_EQ(d->RadioButton(1, option)->isEnabled(), step.offered);
+                }
             }
-        }
-        const QTextEdit* notes = d->findChild<QTextEdit*>();
-        ASSERT_NE(notes, nullptr);
-        EXPECT_TRUE(notes->isVisible());
-        EXPECT_NE(notes->toPlainText().replace('\n', ' ').indexOf("give the filter's value on phase 1 only"), -1);
-        // The note's box beside the options, not over them.
-        const QRect box(notes->mapTo(d, QPoint(0, 0)), notes->size());
-        EXPECT_TRUE(d->rect().contains(box));
-        for (int row : {0, 1})
-            EXPECT_FALSE(box.intersects(QRect(d->RadioButton(row, 0)->mapTo(d, QPoint(0, 0)),
-                                              d->RadioButton(row, 0)->size())));
-        QTest::mouseClick(buttonNamed(d, "Cancel"), Qt::LeftButton);
-    });
-    QTest::mouseMove(sheet(), centre);
-    QTest::mouseDClick(sheet(), Qt::LeftButton, {}, centre);
-    ASSERT_TRUE(answers->settle()) << answers->next();
-    EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+            const QTextEdit* notes = d->findChild<QTextEdit*>();
+            ASSERT_NE(notes, nullptr);
+            EXPECT_TRUE(notes->isVisible());
+            EXPECT_NE(notes->toPlainText().replace('\n', ' ').indexOf("filter's value on phase 1 only"), -1);
+            // The note's box beside the options, not over them, and its lines within it.
+            const QRect box(notes->mapTo(d, QPoint(0, 0)), notes->size());
+            EXPECT_TRUE(d->rect().contains(box));
+            for (int row : {0, 1})
+                EXPECT_FALSE(box.intersects(
+                    QRect(d->RadioButton(row, 0)->mapTo(d, QPoint(0, 0)), d->RadioButton(row, 0)->size())));
+            EXPECT_EQ(notes->horizontalScrollBar()->maximum(), 0);
+            QTest::mouseClick(buttonNamed(d, "Cancel"), Qt::LeftButton);
+        });
+        QTest::mouseMove(sheet(), centre);
+        QTest::mouseDClick(sheet(), Qt::LeftButton, {}, centre);
+        ASSERT_TRUE(answers->settle()) << answers->next();
+        EXPECT_TRUE(answers->unexpected.empty()) << answers->unexpected.front();
+        Singleton<CAMManager>::Instance()->DeleteCAM(cam);
+        view->DrawWorkspace();
+    }
 }
 
 // The library browser (M) first opens on the Standard library of the chip's family, later on the
@@ -689,4 +708,53 @@ TEST_F(UserWalk, ABoxRaisedInTheLibraryBrowserReturnsToTheBrowser)
     vemo::setMessageHook(hook);
     EXPECT_EQ(owners, (std::vector<std::string>{"SelectCamDlg", "SelectCamDlg"}));
     EXPECT_TRUE(frame->isEnabled());
+}
+
+// A library filled before the browser is on screen raises its box while the browser has no place yet:
+// the box opens over the place the browser then takes, the middle of the screen or its stored place.
+TEST_F(UserWalk, ABoxOfALibraryFilledBeforeTheBrowserShowsOpensOverIt)
+{
+    const std::string libraries = root + "program/Libraries/";
+    QDir().mkpath(QString::fromStdString(libraries + "Broken"));
+    vemo::test::writeFileBytes(libraries + "Broken/Empty.cam", "");
+    const vemo::MessageHook hook = vemo::setMessageHook({});
+    vemo::installMessageBoxHook();
+    startWindow();
+    int screenW = 0, screenH = 0;
+    vemo::screenSize(screenW, screenH);
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "a stored place" : "no stored place");
+        vemo::StoredPlacement place;
+        if (stored) {
+            // The place the first opening kept, moved to the screen's bottom left corner.
+            ASSERT_TRUE(vemo::readPlacement("SelectCam", place));
+            const int w = place.x2 - place.x1, h = place.y2 - place.y1;
+            place.x1 = 0;
+            place.y1 = screenH - h;
+            place.x2 = w;
+            place.y2 = screenH;
+            vemo::writePlacement("SelectCam", place);
+        }
+        QRect box, browser;
+        answers->expect<VMMsgBox>("corrupted CAM", [&box](VMMsgBox* b) {
+            EXPECT_TRUE(b->RichEdit()->toPlainText().contains("Corrupted CAM:"));
+            box = b->frameGeometry();
+            QTest::mouseClick(buttonNamed(b, "OK"), Qt::LeftButton);
+        });
+        answers->expect<SelectCamDlg>("library browser", [&browser](SelectCamDlg* d) {
+            browser = d->frameGeometry();
+            QTest::mouseClick(buttonNamed(d, "Close"), Qt::LeftButton);
+        });
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        QTest::keyClick(sheet(), Qt::Key_M);
+        ASSERT_TRUE(answers->settle()) << answers->next();
+        if (stored)
+            EXPECT_EQ(browser.topLeft(), QPoint(place.x1, place.y1));
+        // Centred on the browser, to a few pixels (the browser's layout settles once it shows).
+        const QPoint off = box.center() - browser.center();
+        EXPECT_LE(off.manhattanLength(), 6)
+            << "box at " << box.x() << "," << box.y() << ", browser at " << browser.x() << "," << browser.y();
+    }
+    vemo::setMessageHook(hook);
 }

@@ -139,12 +139,13 @@ TEST_P(FilterAtThePins, TheDesignedResponseOnEveryStep)
         ASSERT_NE(k->GetRouter(), nullptr);
         EXPECT_FALSE(k->GetRouter()->HasRoutingFailed()) << "Filter" << c;
     }
-    // What the designer's box shows after the transfer: the held output's droop where the row expects it.
+    // What the designer's box shows after the transfer: the held output's droop at the pins where the row
+    // expects it.
     boxTexts.clear();
     EXPECT_EQ(CheckParameterReply(query(), nullptr, &d), 1);
     bool heldLine = false;
     const std::string hold = "\"Filter" + std::to_string(lastChip) + "\"   CAMInstance   \"Hold" +
-                             std::to_string(lastChip) + "\"    Output held for a CAM clock period: ";
+                             std::to_string(lastChip) + "\"    Output at the pins against the design ";
     for (const std::string& line : reportedLines()) {
         std::printf("[ reported ] %s\n", line.c_str());
         heldLine = heldLine || line.find(hold) != std::string::npos;
@@ -228,8 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The 158-pole Butterworth low-pass of twenty chips builds partial gains far above its output's inside the
 // cascade. The box names every stage a full-scale input (the form's 4 V) takes past the CAMs' swing, with
-// its peak gain and where it lies; the first one named, played at that frequency from the input cell 6 dB
-// under the level the line leaves for it, stays inside the swing, and 6 dB over it clips.
+// the input level from which it clips, its gain and where it lies; the first one named whose output clips
+// at a peak, played at that frequency from the input cell 6 dB under the level the line names, stays
+// inside the swing, and 6 dB over it clips.
 class FilterHeadroom : public PinsRoad
 {
 protected:
@@ -287,15 +289,15 @@ TEST_F(FilterHeadroom, TheBoxNamesTheStagesAFullScaleInputSaturates)
         double db, khz;
     };
     std::vector<Named> named;
-    for (const std::string& line : reportedLines()) {
-        char chipName[32] = {}, stage[32] = {};
-        double db = 0, khz = 0;
-        if (std::sscanf(line.c_str(),
-                        "ChipInstance: \"%31[^\"]\" CAMInstance \"%31[^\"]\" Peak gain: %lf dB at %lf kHz, past "
-                        "the CAMs' 4 V swing for a 4 V input",
-                        chipName, stage, &db, &khz) == 4)
-            named.push_back({chipName, stage, db, khz});
-    }
+    std::string box;
+    for (const std::string& line : reportedLines())
+        box += line + "\n";
+    // The stages whose output clips first, at a peak.
+    for (const autotest::NotesLine& l : autotest::readNotes(box))
+        if (l.kind == autotest::NotesLine::Clips && !l.inner && l.where == "peak") {
+            EXPECT_NEAR(20 * std::log10(l.level) + l.db, 20 * std::log10(4.0), 0.05) << l.text;
+            named.push_back({l.chip, l.cam, l.db, l.hz / 1000});
+        }
     ASSERT_FALSE(named.empty());
     std::printf("[ headroom ] %zu stages named, the first %s on %s: %.1f dB at %.4f kHz\n", named.size(),
                 named[0].stage.c_str(), named[0].chip.c_str(), named[0].db, named[0].khz);

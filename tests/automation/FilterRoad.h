@@ -11,13 +11,16 @@
 #include "filter/ui/DesignTransfer.h"
 #include "simulation/SimulationEquations.h"
 #include "simulation/simulator.h"
+#include "tests/filter/NotesLines.h"
 #include "tests/library/SwitchedCapCircuit.h"
 
 #include <QProcess>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace autotest {
@@ -83,6 +86,15 @@ template <class Row> std::string rowName(const testing::TestParamInfo<Row>& info
     return name;
 }
 
+// n frequencies from a to b, log-spaced, both ends.
+inline std::vector<double> tonesBetween(double a, double b, int n)
+{
+    std::vector<double> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(a * std::pow(b / a, double(i) / (n - 1)));
+    return out;
+}
+
 // The droop (dB) of an output that holds each sample for a period of the clock fc.
 inline double heldDb(double hz, double fc)
 {
@@ -91,7 +103,8 @@ inline double heldDb(double hz, double fc)
 }
 
 // The circuits of the realised stages, analysed as switched-capacitor circuits from the cell lines the
-// router gets: each stage's response read on phase 1, where the next stage takes its input.
+// router gets: each stage's response read on phase 1, where the next stage takes its input, and the
+// response at each of its other op-amps' outputs (a biquad's integrator A), the larger of its two phases.
 class StageCircuits
 {
 public:
@@ -104,21 +117,23 @@ public:
             EXPECT_TRUE(stage->GetCellSubNetList(1, lines, loads) && lines) << stage->GetInstanceName();
             if (!lines)
                 continue;
-            auto a = std::make_unique<Analysis>(parse(*lines));
-            EXPECT_EQ(a->circuit().error, "") << stage->GetInstanceName();
-            auto p = std::make_unique<Periodic>(*a, periodSteps(a->circuit(), {}));
-            EXPECT_EQ(p->error(), "") << stage->GetInstanceName();
-            EXPECT_EQ(p->steps(), 2) << stage->GetInstanceName();
-            auto l = std::make_unique<Linear>(*p, false);
-            myParts.push_back({std::move(a), std::move(p), std::move(l)});
+            const Circuit circuit = parse(*lines);
+            EXPECT_EQ(circuit.error, "") << stage->GetInstanceName();
+            Stage s;
+            for (const OpAmp& o : circuit.opamps)
+                s.nodes.push_back(node(circuit, o.out, stage->GetInstanceName()));
+            // The output first.
+            std::stable_partition(s.nodes.begin(), s.nodes.end(),
+                                  [](const Node& n) { return n.name == "Out"; });
+            EXPECT_TRUE(!s.nodes.empty() && s.nodes[0].name == "Out") << stage->GetInstanceName();
+            myStages.push_back(std::move(s));
         }
     }
-    std::size_t size() const { return myParts.size(); }
+    std::size_t size() const { return myStages.size(); }
     // Stage k's response at a tone, the CAM clock fc.
     std::complex<double> response(std::size_t k, double hz, double fc) const
     {
-        const Part& p = myParts[k];
-        return p.linear->response(p.analysis->sourceIndex("In"), 0, 2 * M_PI * hz / fc);
+        return myStages[k].nodes[0].at(0, hz, fc);
     }
     // The cascade of the first `through` stages (all of them: 0).
     std::complex<double> cascade(double hz, double fc, std::size_t through = 0) const
@@ -128,16 +143,60 @@ public:
             h *= response(k, hz, fc);
         return h;
     }
+    // The names of stage k's op-amp outputs but Out.
+    std::vector<std::string> innerNodes(std::size_t k) const
+    {
+        std::vector<std::string> out;
+        for (std::size_t i = 1; i < myStages[k].nodes.size(); ++i)
+            out.push_back(myStages[k].nodes[i].name);
+        return out;
+    }
+    // |gain| from the first stage's input to stage k's op-amp output node, on the phase where it is larger.
+    double innerCascade(std::size_t k, const std::string& name, double hz, double fc) const
+    {
+        for (const Node& n : myStages[k].nodes)
+            if (n.name == name)
+                return std::abs(cascade(hz, fc, k)) *
+                       std::max(std::abs(n.at(0, hz, fc)), std::abs(n.at(1, hz, fc)));
+        ADD_FAILURE() << "no op-amp output " << name << " in stage " << k;
+        return 0;
+    }
 
 private:
-    struct Part
+    struct Node
     {
-        std::unique_ptr<sccircuit::Analysis> analysis;
-        std::unique_ptr<sccircuit::Periodic> periodic;
-        std::unique_ptr<sccircuit::Linear> linear;
+        std::string name;
+        std::shared_ptr<sccircuit::Analysis> analysis;
+        std::shared_ptr<sccircuit::Periodic> periodic;
+        std::shared_ptr<sccircuit::Linear> linear;
+        std::complex<double> at(int step, double hz, double fc) const
+        {
+            return linear->response(analysis->sourceIndex("In"), step, 2 * M_PI * hz / fc);
+        }
     };
-    std::vector<Part> myParts;
+    struct Stage
+    {
+        std::vector<Node> nodes;
+    };
+    static Node node(const sccircuit::Circuit& c, const std::string& name, const std::string& stage)
+    {
+        using namespace sccircuit;
+        Node n;
+        n.name = name;
+        n.analysis = std::make_shared<Analysis>(c, name);
+        n.periodic = std::make_shared<Periodic>(*n.analysis, periodSteps(n.analysis->circuit(), {}));
+        EXPECT_EQ(n.periodic->error(), "") << stage;
+        EXPECT_EQ(n.periodic->steps(), 2) << stage;
+        n.linear = std::make_shared<Linear>(*n.periodic, false);
+        return n;
+    }
+    std::vector<Stage> myStages;
 };
+
+using notestest::NotedShares;
+using notestest::notedShares;
+using notestest::NotesLine;
+using notestest::readNotes;
 
 class FilterRoad : public AutomationFixture
 {

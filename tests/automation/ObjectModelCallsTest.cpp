@@ -6,9 +6,12 @@
 
 #include "ObjectModelCallsFixture.h"
 #include "app/CamPlacement.h"
+#include "app/DesignFile.h"
 #include "chip/ChipTypes.h"
 #include "chip/chip.h"
 #include "config/Router.h"
+#include "tests/app/MenuBarKeys.h"
+#include "wiring/WireMeshManager.h"
 
 #include <QPushButton>
 #include <QScreen>
@@ -259,6 +262,121 @@ TEST_F(ObjectModelCalls, OpenWithSaveChangesOnANeverSavedDesignAsksForAName)
     EXPECT_NE(answer.find("QuorlexDesigner2.IDocument.Error"), std::string::npos) << answer;
     EXPECT_TRUE(doc.IsModified());
     EXPECT_TRUE(doc.GetPathName().empty());
+}
+
+// A design file that loads in part and is then refused: the sample's text cut inside a record.
+std::string refusedDesign(const std::string& sample, const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::string error;
+    EXPECT_EQ(vemo::readDesignLines(sample, lines, error), 0) << error;
+    lines.resize(lines.size() * 2 / 3);
+    EXPECT_TRUE(WriteCircuitLines(path, lines));
+    return path;
+}
+
+// What is left of the design: its chips and CAMs (not the cells) and its nets.
+std::string designLeft()
+{
+    size_t cams = 0;
+    CAMManager& m = *Singleton<CAMManager>::Instance();
+    for (auto it = m.Begin(); it != m.End(); ++it)
+        cams += (*it)->GetObjectType() == DRAWABLE_IOCELLS ? 0 : 1;
+    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+    int nets = 0;
+    for (int i = 0; i < meshes.GetMeshCount(); ++i)
+        nets += meshes.GetMeshEntry(i)->free ? 0 : 1;
+    return std::to_string(Singleton<ChipManager>::Instance()->GetChipCount()) + " chips " +
+           std::to_string(cams) + " cams " + std::to_string(nets) + " nets";
+}
+
+// A refused open leaves a new design on every road at once: no path, "Untitled", not modified, nothing
+// of the file nor of the design before it; the user's roads start it as File New does (its default
+// chip), a client's as its own OpenNew does (no chips). Nothing is left queued to clear what comes next.
+TEST_F(ObjectModelCalls, ARefusedOpenLeavesANewUntitledDesignOnEveryRoad)
+{
+    const std::string refused = refusedDesign(design, root + "program/Circuits/Refused.vmo");
+    design = refused; // the command line names it
+    startProgram();
+    CMainFrame* f = app->GetMainFrame();
+    CVEMODoc& doc = f->GetDocument();
+    const std::string good = root + "program/Circuits/Good.vmo";
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(VEMO_DATA_DIR "/Circuits/TwoChips.vmo"), QString::fromStdString(good)));
+    const std::string documentPath = applicationPath + "/Document";
+    const auto expectNew = [&](const char* chips) {
+        EXPECT_TRUE(doc.GetPathName().empty()) << doc.GetPathName();
+        EXPECT_EQ(doc.GetTitle(), "Untitled");
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_EQ(designLeft(), std::string(chips) + " chips 0 cams 0 nets");
+    };
+    const auto openGood = [&] {
+        doc.SetModifiedFlag(false);
+        ASSERT_TRUE(f->OpenDocumentFile(doc, good));
+        ASSERT_EQ(designLeft(), "2 chips 2 cams 4 nets");
+        doc.SetModifiedFlag(true);
+    };
+    int asked = 0;
+    VMMsgBox::SetAutoAnswer([&](VMMsgBox& box) {
+        ++asked;
+        for (int i = 0; i < 4; ++i)
+            if (box.Button(i) && (box.Button(i)->text() == QLatin1String("No") ||
+                                  box.Button(i)->text() == QLatin1String("OK")))
+                box.PressButton(VMMsgBox::kButtonIds[i]);
+    });
+
+    {
+        SCOPED_TRACE("command line");
+        expectNew("1");
+        settle();
+        expectNew("1");
+    }
+    {
+        SCOPED_TRACE("File > Open");
+        openGood();
+        DocumentManager::SetFileDialog(
+            [&](const std::string&, const std::string&, bool, const std::string&) { return refused; });
+        asked = 0;
+        viewtest::chooseByItemKey(f->menuBar(), QStringLiteral("&File"), Qt::Key_O);
+        EXPECT_EQ(asked, 2) << "the changes, then the refusal";
+        expectNew("1");
+        settle();
+        expectNew("1");
+    }
+    {
+        SCOPED_TRACE("IDocument.Open");
+        openGood();
+        const std::string answer = call(documentPath, "QuorlexDesigner2.IDocument.Open",
+                                        {QString::fromStdString(refused), "0", "false", "false"});
+        EXPECT_NE(answer.find("Unable to open circuit with the specified path."), std::string::npos)
+            << answer;
+        expectNew("0");
+        EXPECT_EQ(call(documentPath, "org.freedesktop.DBus.Properties.Get",
+                       {"QuorlexDesigner2.IDocument", "Saved"}),
+                  "(<true>,)");
+        EXPECT_EQ(
+            call(documentPath, "org.freedesktop.DBus.Properties.Get", {"QuorlexDesigner2.IDocument", "Name"}),
+            "(<'Untitled'>,)");
+        // What the client makes next stays.
+        EXPECT_NE(call(applicationPath + "/Workspace/Chips", "QuorlexDesigner2.IChips.Add",
+                       {"0", "<''>", "<''>", "<''>", "<''>"})
+                      .find("objectpath"),
+                  std::string::npos);
+        settle();
+        EXPECT_EQ(designLeft(), "1 chips 0 cams 0 nets");
+    }
+    {
+        SCOPED_TRACE("IDocument.RevertToSaved");
+        openGood();
+        const std::string kept = vemo::test::readFileBytes(good);
+        vemo::test::writeFileBytes(good, vemo::test::readFileBytes(refused));
+        const std::string answer = call(documentPath, "QuorlexDesigner2.IDocument.RevertToSaved", {});
+        EXPECT_NE(answer.find("Unable to revert to the saved circuit."), std::string::npos) << answer;
+        expectNew("0");
+        settle();
+        expectNew("0");
+        vemo::test::writeFileBytes(good, kept);
+    }
 }
 
 } // namespace

@@ -1,111 +1,76 @@
 // The object model answering calls made inside the program: the members that change the design are
 // refused while a modal dialog is open, and CAMs placed by the user interface have their objects.
-#include "AutomationFixture.h"
+#include "IdFiller.h"
+#include "ObjectModelFixture.h"
+#include "foundation/core/StrFormat.h"
 
-#include "automation/ObjectModel.h"
-#include "cam/CAMManager.h"
-#include "cam/CAMg.h"
-#include "chip/ChipManager.h"
-#include "chip/chip.h"
 #include "foundation/core/TextUtils.h"
-#include "wiring/WireMeshManager.h"
 
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
 #include <QDialog>
+#include <functional>
 
 namespace {
 
-using autotest::AutomationFixture;
+using autotest::kApp;
+using autotest::kNone;
+using autotest::kProps;
+using autotest::ObjectModelFixture;
+using autotest::variant;
 
-const QString kProps = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString kApp = QStringLiteral("/QuorlexDesigner2/Application");
-
-QVariant variant(const QVariant& v)
+// Each member that adds objects, with one id fewer left than its objects take, answers the limit's
+// message as its error and leaves the design as it was; with just enough ids left it adds them.
+TEST_F(ObjectModelFixture, MembersPastTheObjectLimitAnswerItsMessage)
 {
-    return QVariant::fromValue(QDBusVariant(v));
-}
-
-const QVariant kNone = variant(QVariant::fromValue(QVariantList()));
-
-class ObjectModelFixture : public AutomationFixture
-{
-protected:
-    void SetUp() override
+    run({chipLine("A", "KP410R06", 8, 10), "END\n"});
+    const QString chips = kApp + QStringLiteral("/Workspace/Chips");
+    const QString a = item(chips, "IChips", QStringLiteral("A"));
+    const QString cams = path(get(a, "IChip", "Cams"));
+    const auto gainInv = [&](const char* name) {
+        return call(cams, "ICams", "Add",
+                    {variant(QStringLiteral("KPx10 Standard\\GainInv")), variant(QString::fromLatin1(name)), kNone,
+                     kNone, kNone});
+    };
+    const QString g1 = first(gainInv("g1"));
+    const QString g2 = first(gainInv("g2"));
+    const QString out1 = item(path(get(g1, "ICam", "Contacts")), "IContacts", QStringLiteral("Out"));
+    const struct
     {
-        AutomationFixture::SetUp();
-        vemo::automation::StartObjectModel();
-    }
-    void TearDown() override
-    {
-        vemo::automation::StopObjectModel();
-        AutomationFixture::TearDown();
-    }
-
-    static QDBusMessage ask(const QString& path, const QString& iface, const QString& member,
-                            const QVariantList& args = {})
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(QString(), path, iface, member);
-        call.setArguments(args);
-        return vemo::automation::AnswerModelCall(call);
-    }
-    static QDBusMessage call(const QString& path, const char* iface, const char* member,
-                             const QVariantList& args = {})
-    {
-        return ask(path, QStringLiteral("QuorlexDesigner2.") + QLatin1String(iface), QLatin1String(member),
-                   args);
-    }
-    static QDBusMessage put(const QString& path, const char* iface, const char* name, const QVariant& value)
-    {
-        return ask(path, kProps, QStringLiteral("Set"),
-                   {QStringLiteral("QuorlexDesigner2.") + QLatin1String(iface), QLatin1String(name),
-                    variant(value)});
-    }
-    static QVariant get(const QString& path, const char* iface, const char* name)
-    {
-        const QDBusMessage r =
-            ask(path, kProps, QStringLiteral("Get"),
-                {QStringLiteral("QuorlexDesigner2.") + QLatin1String(iface), QLatin1String(name)});
-        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage)
-            << path.toStdString() << " " << name << ": " << r.errorMessage().toStdString();
-        return r.arguments().isEmpty() ? QVariant() : qvariant_cast<QDBusVariant>(r.arguments()[0]).variant();
-    }
-    static QString path(const QVariant& v) { return qvariant_cast<QDBusObjectPath>(v).path(); }
-    static QString first(const QDBusMessage& r)
-    {
-        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
-        return r.arguments().isEmpty() ? QString() : path(r.arguments()[0]);
-    }
-    static QString item(const QString& collection, const char* iface, const QVariant& n)
-    {
-        return first(call(collection, iface, "Item", {variant(n)}));
-    }
-
-    // What the refused members could change.
-    static std::string snapshot()
-    {
-        std::string s;
-        for (chip* c : Singleton<ChipManager>::Instance()->GetChips())
-            s += "chip " + c->GetChipName() + " " + std::to_string(c->GetId1()) + " " +
-                 std::to_string(c->GetId2()) + " " + std::to_string(c->masterClock) + " " +
-                 std::to_string(c->GetClockDivisor(0)) + "\n";
-        CAMManager& cams = *Singleton<CAMManager>::Instance();
-        for (auto it = cams.Begin(); it != cams.End(); ++it) {
-            double g = 0;
-            (*it)->GetDoubleVariable("G", g);
-            int filt = -1;
-            (*it)->GetIntVariable("filt", filt);
-            s += "cam " + (*it)->GetInstanceName() + " " + std::to_string(g) + " " + std::to_string(filt) +
-                 " " + std::to_string((*it)->GetContacts().size()) + "\n";
+        const char* name;
+        int takes;
+        const char* outcome;
+        const char* iface;
+        std::function<QDBusMessage()> member;
+    } rows[] = {
+        {"IChips.Add", 36, "the chip was not inserted", "IChips",
+         [&] { return call(chips, "IChips", "Add", {0, kNone, kNone, kNone, kNone}); }},
+        {"ICams.Add", 3, "the CAM was not inserted", "ICams", [&] { return gainInv("g3"); }},
+        {"IContact.ConnectWire", 2, "the wire was not made", "IContact",
+         [&] { return call(out1, "IContact", "ConnectWire", {variant(QStringLiteral("g2\\In"))}); }},
+    };
+    IdFiller fill;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const bool refused : {true, false}) {
+            SCOPED_TRACE(refused ? "one id short" : "just enough ids");
+            const std::string before = snapshot();
+            fill.LeaveIds(row.takes - (refused ? 1 : 0));
+            const QDBusMessage r = row.member();
+            EXPECT_FALSE(id_table::Global()->HoldsIdsPastLimit());
+            fill.Clear();
+            if (!refused) {
+                EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+                EXPECT_NE(snapshot(), before);
+                continue;
+            }
+            EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
+            EXPECT_EQ(r.errorName().toStdString(), std::string("QuorlexDesigner2.") + row.iface + ".Error");
+            EXPECT_EQ(r.errorMessage().toStdString(),
+                      vemo::strFormat("The design would hold more than the %d objects a design may hold; %s.",
+                                      id_table::kMaxObjects, row.outcome));
+            EXPECT_EQ(snapshot(), before);
         }
-        WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
-        for (int i = 0; i < meshes.GetMeshCount(); ++i)
-            if (!meshes.GetMeshEntry(i)->free)
-                s += "mesh " + std::to_string(i) + " " + meshes.GetMeshName(i) + "\n";
-        return s;
     }
-};
+}
 
 TEST_F(ObjectModelFixture, MembersThatChangeTheDesignAreRefusedWhileADialogIsOpen)
 {

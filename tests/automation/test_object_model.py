@@ -2,6 +2,7 @@
 interface, the module's life (registration, activation, attaching, the shutdown rule) and the members
 on a two-chip design."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -322,7 +323,7 @@ class MembersTest(unittest.TestCase):
         with open(os.path.join(libs, "KPx10 Standard", "Divider.cam")) as f:
             text = f.read()
         with open(os.path.join(libs, "KPx10 Standard", "Tampered.cam"), "w") as f:
-            f.write(text.replace("MODULE_VERSION: 1.0.0", "MODULE_VERSION: 1.0.1", 1))
+            f.write(re.sub(r"MODULE_VERSION: \S+", "MODULE_VERSION: 9.9.1", text, count=1))
         with open(os.path.join(libs, "plain.txt"), "w") as f:
             f.write("not a library")
         cls.design = os.path.join(cls.folder, "Circuits", "TwoChips.vmo")
@@ -433,7 +434,7 @@ class MembersTest(unittest.TestCase):
         shipped = c.call(types, "ICamTypes", "Item", "Divider")
         self.assertEqual(c.get(shipped, "ICamType", "Approved"), True)
         tampered = c.call(types, "ICamTypes", "Item", "Tampered")
-        self.assertEqual(c.get(tampered, "ICamType", "Version"), "1.0.1")
+        self.assertEqual(c.get(tampered, "ICamType", "Version"), "9.9.1")
         self.assertEqual(c.get(tampered, "ICamType", "Approved"), False)
 
     def test_outside_tools_reach_the_objects(self):

@@ -127,7 +127,7 @@ struct EditedLine
 } // namespace
 
 // A carriage return inside a contact line of a plain definition file would end the written line at a
-// lone quote: refused with its line.
+// lone quote where it is read again: refused with its line.
 TEST(DamagedDefinition, CarriageReturnInAContactLineIsRefusedWithItsLine)
 {
     QuietMessages quiet;
@@ -141,7 +141,10 @@ TEST(DamagedDefinition, CarriageReturnInAContactLineIsRefusedWithItsLine)
     for (const EditedLine& k : cases) {
         SCOPED_TRACE(k.edited);
         const std::string errors = refusalOfEdited(path, k.original, k.edited);
-        EXPECT_NE(errors.find("line holds a carriage return, line " + std::to_string(k.line)), std::string::npos)
+        // The line is refused before its words are read: no line of a record holds a carriage return.
+        EXPECT_NE(
+            errors.find("line " + std::to_string(k.line) + ": the line holds the control character 0x0D"),
+            std::string::npos)
             << errors;
     }
 }

@@ -7,6 +7,7 @@
 #include "ChipTestSupport.h"
 #include "cam/CAMManager.h"
 #include "cam/Contact.h"
+#include "cam/anbitmap.h"
 #include "cam/io_cells.h"
 #include "foundation/EditableText.h"
 #include "foundation/GrafUtil.h"
@@ -45,6 +46,15 @@ struct DrawFixture : ChipFixture
         gu->SetTargetDC(nullptr);
     }
     QRgb px(int x, int y) const { return image.pixel(x, y) & 0xFFFFFF; }
+    static std::vector<io_cells*> cellsOf(chip* c)
+    {
+        std::vector<io_cells*> cells;
+        CAMManager* m = Singleton<CAMManager>::Instance();
+        for (auto it = m->Begin(); it != m->End(); ++it)
+            if (auto* cell = dynamic_cast<io_cells*>(*it); cell && cell->GetOwnerId() == c->GetId())
+                cells.push_back(cell);
+        return cells;
+    }
 };
 
 } // namespace
@@ -160,11 +170,7 @@ TEST_F(DrawFixture, MultiplexedCellPinLabelsDoNotOverlap)
     for (int type = 0; type < 4; ++type) {
         SCOPED_TRACE(type);
         chip* c = addChip(type, 10, 10);
-        std::vector<io_cells*> cells;
-        CAMManager* m = Singleton<CAMManager>::Instance();
-        for (auto it = m->Begin(); it != m->End(); ++it)
-            if (auto* cell = dynamic_cast<io_cells*>(*it); cell && cell->GetOwnerId() == c->GetId())
-                cells.push_back(cell);
+        const std::vector<io_cells*> cells = cellsOf(c);
         ASSERT_EQ(cells.size(), 6u);
         for (double zoom : {1.0, 2.0}) {
             SCOPED_TRACE(zoom);
@@ -241,6 +247,56 @@ TEST_F(DrawFixture, MultiplexedCellPinLabelsDoNotOverlap)
                     EXPECT_FALSE(bodies[i].intersects(bodies[j]))
                         << bodyNames[i] << " " << text(bodies[i]) << " / " << bodyNames[j] << " "
                         << text(bodies[j]);
+        }
+    }
+}
+
+// Each cell is drawn once in a paint: drawn in exclusive-or onto black, its picture shows, where a
+// second drawing would take it away again. At zoom 1 and 2, after a first paint at that zoom.
+TEST_F(DrawFixture, EachCellIsDrawnOnce)
+{
+    gu->OnSize(0, image.width(), image.height());
+    chip* c = addChip(0, 10, 10);
+    const std::vector<io_cells*> cells = cellsOf(c);
+    ASSERT_EQ(cells.size(), 6u);
+    // As the view makes a chip: its cells' symbols made anew once it stands.
+    for (io_cells* cell : cells)
+        cell->BuildScaledSymbolBitmaps(true);
+    auto paint = [&](int drawMode) {
+        image.fill(qRgb(0, 0, 0));
+        CDC dc(&image);
+        gu->SetTargetDC(&dc);
+        const int old = gu->SetDrawMode(drawMode);
+        // As the view paints: the symbols scaled to the zoom first, then the chip, then its cells.
+        for (io_cells* cell : cells)
+            cell->BuildScaledSymbolBitmaps(false);
+        c->Draw();
+        for (io_cells* cell : cells)
+            cell->Draw();
+        gu->SetDrawMode(old);
+        gu->SetTargetDC(nullptr);
+    };
+    for (double zoom : {1.0, 2.0}) {
+        SCOPED_TRACE(zoom);
+        gu->SetZoom(zoom);
+        paint(gdi::R2_COPYPEN);
+        paint(gdi::R2_XORPEN);
+        for (io_cells* cell : cells) {
+            const RECT b = normalized(cell->GetBoundingRect());
+            const QImage source = cell->GetCurrentBitmap()->ToImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_GT(b.right - b.left, 4) << cell->GetName();
+            int same = 0, lit = 0;
+            for (int y = b.top; y < b.bottom; ++y)
+                for (int x = b.left; x < b.right; ++x) {
+                    const QRgb want = source.pixel((x - b.left) * source.width() / (b.right - b.left),
+                                                   (y - b.top) * source.height() / (b.bottom - b.top)) &
+                                      0xFFFFFF;
+                    same += px(x, y) == want;
+                    lit += want != 0;
+                }
+            const int all = (b.right - b.left) * (b.bottom - b.top);
+            EXPECT_GT(lit, all / 2) << cell->GetName() << ": the picture is mostly not black";
+            EXPECT_GT(double(same) / all, 0.75) << cell->GetName();
         }
     }
 }

@@ -73,7 +73,8 @@ TEST_F(ChipFixture, RecordRoundTrip)
     EXPECT_EQ(Drawable::MapId(savedId), b->GetId());
     Drawable::FinishLoading();
     manager().AddChip(b);
-    EXPECT_EQ(index, int(lines.size()));
+    // The next search starts right after the END line, at the rule line.
+    EXPECT_EQ(index, int(lines.size()) - 1);
     EXPECT_EQ(b->GetChipName(), "Alpha");
     EditableText* l = b->GetNameLabel();
     EXPECT_DOUBLE_EQ(l->GetPosition().x, 33.5);
@@ -204,7 +205,15 @@ TEST_F(ChipFixture, TwoRecordsInARowAndTheEnd)
     std::unique_ptr<chip> first(chip::CreateFromStringArray(lines, &index));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetChipName(), "chip1");
-    EXPECT_EQ(index, afterFirst);
+    EXPECT_EQ(index, afterFirst - 1); // right after the END line
+    // A record that follows the END line directly is found all the same.
+    std::vector<std::string> joined(lines.begin(), lines.begin() + afterFirst - 1);
+    joined.insert(joined.end(), lines.begin() + afterFirst, lines.end());
+    int at = 0;
+    std::unique_ptr<chip> one(chip::CreateFromStringArray(joined, &at));
+    std::unique_ptr<chip> two(chip::CreateFromStringArray(joined, &at));
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->GetChipName(), "chip2");
     std::unique_ptr<chip> second(chip::CreateFromStringArray(lines, &index));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->GetChipName(), "chip2");

@@ -484,8 +484,8 @@ TEST_F(SerialFixture, TimedWaitsFollowTheDrain)
 // many pieces the driver's buffer could hold at once; a piece that cannot leave in time ends the
 // download with the write-failed message after that bounded wait, and what was still queued is
 // thrown away before it: when the line moves again while the message is up, nothing more leaves, and
-// the board has the characters the message counts. The progress is told after each piece has left
-// the line.
+// the board has the characters the message counts. The progress follows the line: told while each
+// piece leaves and when it has left, each count the characters the line has carried.
 TEST_F(SerialFixture, ApplicationDownloadLeavesPieceByPiece)
 {
     t.writeTimeoutMs = 10000;
@@ -558,7 +558,8 @@ TEST_F(SerialFixture, ApplicationDownloadLeavesPieceByPiece)
         io.SetProgress([&](int written, int total) {
             EXPECT_EQ(total, row.size);
             told.push_back({written, line.queued(), long(line.carried / 10000)});
-            lastTold = line.now;
+            if (line.queued() == 0)
+                lastTold = line.now;
             return true;
         });
         const std::string image = applicationImage(row.size);
@@ -585,14 +586,23 @@ TEST_F(SerialFixture, ApplicationDownloadLeavesPieceByPiece)
             EXPECT_EQ(line.queued(), 0);
         }
         if (!row.progress.empty()) {
-            std::vector<int> counts;
+            // Each count is what the line carried of the payload when it was told, never more; the
+            // counts rise, each piece's end among them, with several inside every piece.
+            std::vector<int> ends;
+            std::vector<int> inside(row.progress.size() + 1, 0);
+            int last = 0;
             for (const Progress& p : told) {
-                counts.push_back(p.written);
-                // Told once the piece has left: nothing queued, every character counted carried.
-                EXPECT_EQ(p.queued, 0) << p.written;
-                EXPECT_EQ(p.carried, 6 + p.written);
+                EXPECT_EQ(p.carried, 6 + p.written) << p.written;
+                EXPECT_GE(p.written, last);
+                last = p.written;
+                if (p.queued == 0)
+                    ends.push_back(p.written);
+                else if (p.written > int(ends.size()) * 1000)
+                    ++inside[ends.size()];
             }
-            EXPECT_EQ(counts, row.progress);
+            EXPECT_EQ(ends, row.progress);
+            for (size_t k = 0; k < row.progress.size(); ++k)
+                EXPECT_GT(inside[k], 10) << "counts told while piece " << k + 1 << " left";
         }
         if (row.stopAfter >= 0 && lastTold >= 0) {
             // The held piece is given up after its own 10 s on the line, not later.
@@ -614,10 +624,10 @@ QProgressDialog* shownProgressDialog()
 
 } // namespace
 
-// The progress dialog of a download over the modelled line: it moves as each piece has left and stays
-// until the frame's status has been read. Its Cancel, clicked while a piece is on the line, is greyed at once and
-// the dialog says that the download ends with the frame: the rest of the frame is sent, its status
-// read, and no cancel frame follows.
+// The progress dialog of a download over the modelled line: it moves as the characters leave, never
+// ahead of the line and at most one look behind it, and stays until the frame's status has been read. Its
+// Cancel, clicked while a piece is on the line, is greyed at once and the dialog says that the download ends
+// with the frame: the rest of the frame is sent, its status read, and no cancel frame follows.
 TEST_F(SerialFixture, ProgressDialogFollowsTheLineAndCancels)
 {
     t.writeTimeoutMs = 10000;
@@ -675,10 +685,12 @@ TEST_F(SerialFixture, ProgressDialogFollowsTheLineAndCancels)
         EXPECT_EQ(pollsWithoutTheDialog, 0) << "the dialog is up until the status is read";
         EXPECT_TRUE(boxes.empty());
         ASSERT_FALSE(seen.empty());
-        // While the characters of a piece leave, the dialog shows the pieces before it.
+        // A look every 50 ms: at 2400 baud the line carries 12 characters between two.
+        const long perLook = 2400 / 10 * vtConfigurationIO::kWhileWaitingIntervalMs / 1000 + 1;
         for (const Seen& s : seen) {
             if (s.carried > 0) {
-                EXPECT_EQ(s.value, (s.carried - 1) / 1000 * 1000) << s.carried << " characters carried";
+                EXPECT_LE(s.value, s.carried) << s.carried << " characters carried";
+                EXPECT_GE(s.value, s.carried - perLook) << s.carried << " characters carried";
             }
         }
         if (!cancel) {

@@ -16,6 +16,8 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QProgressDialog>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -173,6 +175,57 @@ TEST_F(DesignHeldByADownload, EveryChangeIsRefusedUntilTheDownloadEnds)
     QApplication::processEvents();
     EXPECT_EQ(call(chips, "IChips", "DeleteAll").type(), QDBusMessage::ReplyMessage);
     EXPECT_TRUE(Singleton<ChipManager>::Instance()->GetChips().empty());
+}
+
+// Ctrl+W at 2400 baud over the modelled line: each chip's frame is one piece, and its progress bar
+// moves while that piece leaves, never ahead of the characters the line has carried; the dialog bears
+// the program's title.
+TEST_F(DesignHeldByADownload, TheProgressBarMovesWhileEachChipsFrameLeaves)
+{
+    vemo::test::ModelLine line;
+    line.baud = 2400;
+    vtConfigurationIO::PortCalls calls = line.calls();
+    struct Frame
+    {
+        long base = 0; // characters carried before the frame
+        int maximum = 0;
+        std::set<int> inside; // values between 0 and the whole frame
+        int ahead = 0;        // values above what the line carried
+        std::string title;
+    };
+    std::map<std::string, Frame> frames;
+    calls.sleep = [&](int ms) {
+        const long before = long(line.carried / 10000);
+        line.run(ms);
+        auto* d = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        const long carried = long(line.carried / 10000);
+        const std::string label = d->labelText().section('\n', 0, 0).toStdString();
+        auto [it, fresh] = frames.try_emplace(label);
+        Frame& f = it->second;
+        if (fresh) {
+            f.base = before; // the frame's first wait: none of it had left
+            f.title = d->windowTitle().toStdString();
+        }
+        f.maximum = d->maximum();
+        if (d->value() > 0 && d->value() < d->maximum())
+            f.inside.insert(d->value());
+        // The frame's head: STX, the target and four digits of length.
+        if (d->value() > std::max(0L, carried - f.base - 6))
+            ++f.ahead;
+    };
+    downloadByKeys(calls);
+    ASSERT_EQ(downloads().size(), 2u);
+    ASSERT_EQ(frames.size(), 2u);
+    for (const auto& [label, f] : frames) {
+        SCOPED_TRACE(label);
+        EXPECT_GT(f.maximum, 200) << "a chip's frame";
+        EXPECT_GT(f.inside.size(), 10u) << "the bar moved while the frame left";
+        EXPECT_EQ(f.ahead, 0);
+        EXPECT_EQ(f.title, "QuorlexDesigner2");
+    }
+    EXPECT_TRUE(boxTexts.empty()) << boxTexts.front();
 }
 
 // A command file that arrives while the window's download runs gets the busy answer; a batch already

@@ -123,8 +123,22 @@ def partial_peaks(req):
     return nums(out)
 
 
+def cascade(req):
+    """The magnitude (dB) at the frequencies f (Hz) of a cascade of s-domain sections [n2, n1, n0, d2, d1, d0]
+    (angular frequencies), each times k."""
+    w = 2 * np.pi * np.array(req["f"], dtype=float)
+    h = np.ones(len(w), dtype=complex)
+    for sec in req["sections"]:
+        b = np.trim_zeros(np.array(sec[:3], dtype=float), "f")
+        a = np.trim_zeros(np.array(sec[3:], dtype=float), "f")
+        _, hs = signal.freqs(b, a, worN=w)
+        h = h * req["k"] * hs
+    return nums(20 * np.log10(np.abs(h)))
+
+
 HANDLERS = {"order": order, "prototype": prototype, "transform": transform, "response": response,
-            "elliptic": elliptic, "bessel": bessel, "timing": timing, "partial_peaks": partial_peaks}
+            "elliptic": elliptic, "bessel": bessel, "timing": timing, "partial_peaks": partial_peaks,
+            "cascade": cascade}
 
 for line in sys.stdin:
     line = line.strip()

@@ -279,6 +279,68 @@ TEST_F(Draw, BitmapsWithAndWithoutTransparency)
     EXPECT_EQ(px(c.img, 102, 92), 0xFFFFFFu); // mode 2 draws no bitmap
 }
 
+// The bitmap calls that open no pair of their own draw into the open pair's DC, else into the given
+// target DC: a sprite at (20, 15), opaque and with black transparent.
+TEST_F(Draw, BitmapCallsDrawIntoTheOpenPairElseIntoTheTarget)
+{
+    QImage sprite(10, 10, QImage::Format_RGB32);
+    sprite.fill(qRgb(0, 0, 0));
+    for (int i = 0; i < 10; ++i)
+        sprite.setPixel(i, 5, qRgb(255, 0, 0));
+    struct Road
+    {
+        const char* name;
+        bool target, pair;
+    };
+    for (const Road& road : {Road{"target given", true, false}, Road{"target given, pair open", true, true},
+                             Road{"pair open on the window", false, true}}) {
+        SCOPED_TRACE(road.name);
+        Canvas c(qRgb(255, 255, 255));
+        ASSERT_TRUE(gu->EnsureBackBuffer());
+        gu->GetBackBuffer()->fill(qRgb(255, 255, 255));
+        if (road.target)
+            gu->SetTargetDC(c.dc.get());
+        if (road.pair)
+            gu->BeginDraw();
+        const RECT r = gu->DrawBitmapDevice(&sprite, 20, 15, 10, 10, 10, 10, false, 4);
+        gu->DrawMaskedBitmap(&sprite, 40, 15, 10, 10);
+        if (road.pair)
+            gu->EndDraw();
+        if (road.target)
+            gu->SetTargetDC(nullptr);
+        c.done();
+        EXPECT_EQ(r.left, 20);
+        EXPECT_EQ(r.bottom, 25);
+        // Without a target the window's DC is its off-screen bitmap.
+        const QImage& img = road.target ? c.img : *gu->GetBackBuffer();
+        EXPECT_EQ(px(img, 22, 17), 0u) << "the opaque copy keeps black";
+        EXPECT_EQ(px(img, 22, 20), 0xFF0000u);
+        EXPECT_EQ(px(img, 42, 17), 0xFFFFFFu) << "the masked copy leaves black out";
+        EXPECT_EQ(px(img, 42, 20), 0xFF0000u);
+    }
+}
+
+using DrawDeathTest = Draw;
+
+// With no pair open and no target DC given the bitmap calls have nowhere to draw: the test program
+// ends, naming the call.
+TEST_F(DrawDeathTest, BitmapCallWithNowhereToDrawEndsNamingTheCall)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QImage sprite(10, 10, QImage::Format_RGB32);
+    sprite.fill(qRgb(255, 0, 0));
+    EXPECT_DEATH(gu->DrawBitmapDevice(&sprite, 20, 15, 10, 10, 10, 10, false, 4),
+                 "GrafUtil::DrawBitmapDevice was called with no drawing pair open and no target DC given");
+    EXPECT_DEATH(gu->DrawMaskedBitmap(&sprite, 20, 15, 10, 10),
+                 "GrafUtil::DrawMaskedBitmap was called with no drawing pair open and no target DC given");
+    // Off the window it still has nowhere to draw.
+    EXPECT_DEATH(gu->DrawBitmapDevice(&sprite, -500, -500, 10, 10, 10, 10, false, 4),
+                 "GrafUtil::DrawBitmapDevice");
+    // A call that draws nothing (mode 1 computes the rectangle) needs no DC.
+    const RECT r = gu->DrawBitmapDevice(&sprite, 20, 15, 10, 10, 10, 10, false, 1);
+    EXPECT_EQ(r.right, 30);
+}
+
 TEST_F(Draw, MissingBitmapResourceGivesAnEmptyRectangle)
 {
     RECT r = gu->DrawBitmapResource(987654, DPoint(1.0, 1.0), DPoint(0, 0), false, 4);

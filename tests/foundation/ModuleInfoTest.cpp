@@ -12,7 +12,8 @@ namespace {
 TEST(ModuleVersion, ProgramTexts)
 {
     EXPECT_EQ(GetProductVersionText(), "2.2.7 - Production Release");
-    EXPECT_EQ(GetProductNameText(), "VEMO");
+    // The product name is the program's title, the caption of its boxes.
+    EXPECT_EQ(GetProductNameText(), "QuorlexDesigner2");
     EXPECT_FALSE(GetCommentsText().empty());
     EXPECT_EQ(GetCopyrightText(), "Copyright (C) Quorlex Quorlex");
 

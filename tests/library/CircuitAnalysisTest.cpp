@@ -615,10 +615,10 @@ protected:
                 EXPECT_NE(r.classes[size_t(s)], PhaseClass::Zero) << "step " << s + 1 << " is flagged valid";
             }
         }
-        // The biquad's input flags: the signal's changes on a phase they leave out move no output on a phase
-        // flagged valid (the input held over that phase gives the same outputs there).
+        // The input flags: the signal's changes on a phase they leave out move no output on a phase flagged
+        // valid (the input held over that phase gives the same outputs there).
         const std::vector<int> reads = contactFlags(lines, "INPUT:", signal);
-        if (std::string(row.id) == "FILTERBIQUAD" && reads[0] != reads[1]) {
+        if (reads[0] != reads[1] && S == 2) {
             const int steps = 40 * S;
             auto changing = [&](int i) { return row.amplitude * wobble(i); };
             const std::vector<double> a = r.run(steps, changing);
@@ -872,6 +872,60 @@ TEST_F(LibraryCircuits, SectionsInARowGiveTheProductOfTheirOwnResponses)
         }
         removeAll();
     }
+}
+
+// Every biquad form at a low and a high Q and at a tenth and a fiftieth of the clock: no op-amp of the
+// section swings more than its output, within 0.2 dB, so that the output reaches the CAMs' swing before
+// anything inside clips. Each op-amp's largest gain over every frequency up to half the clock and both
+// phases, the output's on phase 1, where it is valid and the next stage reads it.
+TEST_F(LibraryCircuits, NoOpAmpOfABiquadSwingsPastItsOutput)
+{
+    const double fc = 4000; // kHz: clock A's 4 MHz
+    for (double ratio : {10.0, 50.0})
+        for (int filt : {0, 1, 2, 3})
+            for (int isp : {0, 1})
+                for (double q : {0.5, 0.707, 2.0, 10.0}) {
+                    if (isp == 1 && filt != 0)
+                        continue; // the sampling phase is the low-pass's only
+                    chip* c = newChip(0);
+                    CAMg* cam = make(c, "FILTERBIQUAD", "S",
+                                     {{"filt", filt},
+                                      {"isp", isp},
+                                      {"Fo", fc / ratio},
+                                      {"Q", q},
+                                      {"G", 1},
+                                      {"Glow", 1},
+                                      {"Ghigh", 0.5}});
+                    ASSERT_NE(cam, nullptr);
+                    SCOPED_TRACE(vemo::strFormat("%s at Q %g, fCAM/Fo %g",
+                                                 cam->GetCurrentNetlistName().c_str(), q, ratio));
+                    const Circuit k = parse(cellLines(cam));
+                    ASSERT_EQ(k.error, "");
+                    ASSERT_EQ(k.opamps.size(), 2u);
+                    auto top = [&](const std::string& node, const std::vector<int>& steps) {
+                        Analysis a(k, node);
+                        Periodic p(a, periodSteps(a.circuit(), {}));
+                        EXPECT_EQ(p.error(), "");
+                        const Linear l(p, false);
+                        const double w = 2 * M_PI / ratio;
+                        double best = 0;
+                        for (int i = 0; i <= 1500; ++i) {
+                            const double t = std::min(M_PI, w / 1000 * std::pow(1000 * M_PI / w, i / 1500.0));
+                            for (int s : steps)
+                                best = std::max(best, std::abs(l.response(a.sourceIndex("In"), s, t)));
+                        }
+                        return best;
+                    };
+                    const double out = top("Out", {0});
+                    for (const OpAmp& o : k.opamps) {
+                        if (o.out == "Out")
+                            continue;
+                        const double inner = top(o.out, {0, 1});
+                        EXPECT_LE(inner / out, std::pow(10.0, 0.2 / 20))
+                            << o.out << " " << inner << ", Out " << out;
+                    }
+                    removeAll();
+                }
 }
 
 // A band-stop section and a CAM that reads its output, one behind the other on a chip, analysed as one

@@ -17,10 +17,14 @@
 #include "simulation/instruments/sProbe.h"
 #include "simulation/oProbe.h"
 #include "simulation/ui/oScope.h"
+#include "wiring/ContactTypes.h"
 #include "wiring/WireMeshManager.h"
+
+#include <QPushButton>
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -688,6 +692,123 @@ TEST_F(CompiledSets, PlannedStepsLeaveWhatStepsAloneLeave)
         });
     };
     forEachCarrier(sim, "R", run);
+    SimRunPlan::SetPlannedSteps(previous);
+}
+
+// The library's bound steps, counted.
+struct CountedBound
+{
+    static inline int calls = 0;
+    static int bound(GenericVariableCollection& v, int set, EquationBoundStep& step)
+    {
+        ++calls;
+        return ExecuteEquationsBound(v, set, step);
+    }
+};
+
+// Whole runs of every library CAM of both families, each on a chip of its family behind the input cell
+// (every input of the CAM on the cell's output, a sine on the cell's pins) and in front of the output
+// cell, with its default and its other parameter values: the run with the plan, which keeps what the
+// steps read and write in its own memory and gives the objects their values at the run's end, writes
+// the output file and the oscilloscope trace the run whose objects step alone writes, and leaves every
+// CAM and cell as that run leaves it (its run count, its step collection but the copies of the clocked
+// samples, its contacts' values).
+TEST_F(CompiledSets, RunsOfEveryLibraryCamOfBothFamiliesLeaveWithThePlanWhatTheyLeaveAlone)
+{
+    const vemo::EquationLibrary counted{&chooseEquations, &ExecuteEquations, &ExecuteEquationValues,
+                                        &CountedBound::bound};
+    vemo::SetEquationLibrary(counted);
+    const bool previous = SimRunPlan::SetPlannedSteps(true);
+    // A CAM whose clocks differ from the chip's runs after its warning is answered Yes.
+    const auto previousAnswer = VMMsgBox::SetAutoAnswer([](VMMsgBox& box) {
+        for (int i = 0; i < 4; ++i)
+            if (box.Button(i) && box.Button(i)->text() == "Yes")
+                box.PressButton(VMMsgBox::kButtonIds[i]);
+    });
+    struct Result
+    {
+        std::string answer, file, trace, state;
+    };
+    auto runOnce = [&](bool planned) {
+        SimRunPlan::SetPlannedSteps(planned);
+        Result r;
+        SimulationView run;
+        run.simulationStartTime = 0;
+        run.simulationEndTime = 40e-6;
+        run.simulationOutputFileName = root + "family.csv";
+        run.wires = view->wireList;
+        run.probeList = view->probeList;
+        run.generatorList = view->generatorList;
+        {
+            simulator sim("sim", grafUtil.get(), &run);
+            r.answer = sim.runSimulator(run.wires);
+        }
+        std::ifstream in(run.simulationOutputFileName, std::ios::binary);
+        r.file.assign(std::istreambuf_iterator<char>(in), {});
+        for (float v : Singleton<oScope>::Instance()->GetChannel(1).GetSamples())
+            r.trace += vemo::strFormat("%a\n", double(v));
+        CAMManager& cams = *Singleton<CAMManager>::Instance();
+        for (auto it = cams.Begin(); it != cams.End(); ++it) {
+            CAMg* cam = *it;
+            r.state += vemo::strFormat("%s runs %u\n", cam->GetInstanceName().c_str(), cam->GetSimRunCount());
+            const GenericVariableCollection& eq = cam->GetEquationVariables();
+            for (int i = 1; i <= eq.GetCount(); ++i) {
+                const GenericVariable* v = eq.GetAt(i);
+                if (v->myName.find("_CLOCK") == std::string::npos)
+                    r.state += vemo::strFormat(" %s %d %d %a %s\n", v->myName.c_str(), v->myType, v->myInt,
+                                               v->myDouble, v->myString.c_str());
+            }
+            for (const auto& c : cam->GetContacts())
+                r.state += vemo::strFormat(" %s %a\n", c->GetName().c_str(), c->GetCachedValue());
+        }
+        return r;
+    };
+    for (const int chipType : {0, 2}) {
+        int ran = 0;
+        for (const Carrier& k : kLibraryCarriers)
+            for (const Pairs& values : {Pairs{}, k.other}) {
+                const std::string label = std::string(k.id) + (chipType ? " KPx11" : " KPx10") +
+                                          (values.empty() ? "" : " (other values)");
+                SCOPED_TRACE(label);
+                chip* c = newChip(chipType);
+                CAMg* cam = make(c, k.id, "F", values);
+                ASSERT_NE(cam, nullptr);
+                view->DrawWorkspace();
+                for (const auto& contact : cam->GetContacts())
+                    if (HasClockedInputSet(contact->GetContactType()))
+                        connectCell(c, "InputCell1", "Out", contact.get());
+                if (Contact* out = cam->FindContactByName("Out")) {
+                    // A DC source drives no output cell: its probe reads it.
+                    if (cam->GetModuleName().find("Voltage") == std::string::npos)
+                        connectCell(c, "OutputCell1", "In", out);
+                    ASSERT_NE(view->AttachOscilloscopeProbe(out), nullptr);
+                }
+                auto* generator = new sProbe(grafUtil.get());
+                generator->GetGenerator().SetType(sigGen::kSine);
+                generator->GetGenerator().frequency = 31000;
+                view->DrawWorkspace();
+                ASSERT_TRUE(generator->AttachToContact(c->FindCAM("InputCell1")->FindContactByName("In_pos")));
+                view->AddSignalGenerator(generator);
+                CountedBound::calls = 0;
+                const Result alone = runOnce(false);
+                EXPECT_EQ(CountedBound::calls, 0);
+                const Result planned = runOnce(true);
+                EXPECT_EQ(planned.answer, alone.answer);
+                if (!planned.answer.empty())
+                    std::printf("%s does not run: %s\n", label.c_str(), planned.answer.substr(std::min<size_t>(planned.answer.size(), 150), 400).c_str());
+                if (planned.answer.empty()) {
+                    ++ran;
+                    EXPECT_GT(CountedBound::calls, 100) << "no step ran bound";
+                    EXPECT_GT(planned.file.size(), 1000u);
+                    EXPECT_TRUE(planned.file == alone.file) << "the output files differ";
+                    EXPECT_TRUE(planned.trace == alone.trace) << "the oscilloscope traces differ";
+                    EXPECT_EQ(planned.state, alone.state);
+                }
+                removeAll();
+            }
+        EXPECT_EQ(ran, 2 * int(std::size(kLibraryCarriers))) << "family of chip type " << chipType;
+    }
+    VMMsgBox::SetAutoAnswer(previousAnswer);
     SimRunPlan::SetPlannedSteps(previous);
 }
 

@@ -194,6 +194,7 @@ protected:
         api().Load(library, McuApi::LibraryFileName);
         VMMsgBox::SetAutoAnswer([this](VMMsgBox& box) {
             boxTexts.push_back(box.RichEdit()->toPlainText().toStdString());
+            boxCaptions.push_back(box.windowTitle().toStdString());
             for (int i = 0; i < 4; ++i)
                 if (box.Button(i) && box.Button(i)->text() == "Yes")
                     box.PressButton(VMMsgBox::kButtonIds[size_t(i)]);
@@ -210,6 +211,8 @@ protected:
     }
 
     std::string out;
+    // The captions of the boxes answered since startGeneration.
+    std::vector<std::string> boxCaptions;
 
     // Runs the generator as the dialog's Generate does; true on its success message (which may go on
     // with warnings).

@@ -91,6 +91,8 @@ TEST_F(McuGenerationTest, TheFourFilesCompileAndRunOnTheHost)
         writer.Generate();
         ASSERT_FALSE(boxTexts.empty());
         ASSERT_EQ(boxTexts.back(), "C Code Generated Successfully\n") << "CRC16 mode " << r.crc;
+        // A plain message box: the program's title.
+        EXPECT_EQ(boxCaptions.back(), "QuorlexDesigner2");
 
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());

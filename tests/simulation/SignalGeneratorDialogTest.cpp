@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -123,56 +124,94 @@ TEST_F(GeneratorDialog, InvalidFieldsAreRefusedAndDoneStaysOpen)
     EXPECT_EQ(d.result(), QDialog::Accepted);
 }
 
-// Typed into the shown dialog and confirmed with Enter, a text that is not a number gives one box (its
-// own run takes the focus from the field, which is no reason to check the field again).
-TEST_F(GeneratorDialog, ATextThatIsNotANumberGivesOneBox)
+// A bad value typed into the shown dialog's Frequency field and left by every road gives one box: the
+// field gets its previous text and value back and the focus with its text selected. The road's own work
+// is taken by the check, except the output button's, whose mode follows the click. A mouse road is
+// taken as one click and as a press and a release apart (the check then waits for the release).
+TEST_F(GeneratorDialog, ABadValueGivesOneBoxOnEveryRoad)
 {
     vemo::installMessageBoxHook();
     const bool previousModal = VMMsgBox::SetModalWithoutScreen(true);
     std::vector<std::string> boxes;
+    std::set<std::string> captions;
     QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&boxes] {
+    QObject::connect(&answer, &QTimer::timeout, [&boxes, &captions] {
         auto* box = qobject_cast<VMMsgBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
         boxes.push_back(box->RichEdit()->toPlainText().trimmed().toStdString());
+        captions.insert(box->windowTitle().toStdString());
         for (int i = 0; i < 4; ++i)
             if (box->Button(i)->isVisible() && box->Button(i)->text() == "OK")
                 QTest::mouseClick(box->Button(i), Qt::LeftButton);
     });
     answer.start(20);
-    sigGen g;
-    g.SetType(sigGen::kSine);
-    SigGenDialog d(g);
-    d.show();
-    d.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-    QLineEdit* f = d.Edit(4005);
-    QTest::mouseClick(f, Qt::LeftButton);
-    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(f, "abc");
-    QTest::keyClick(f, Qt::Key_Return);
-    QTest::qWait(300);
+    struct Road
+    {
+        const char* name;
+        const char* typed;
+        int key;    // a key pressed in the field, or 0
+        int target; // the control clicked, or 0
+        const char* box;
+        bool singleEnded; // the output mode after the road
+    };
+    const char* const notANumber = "Please enter a number.";
+    const Road roads[] = {
+        {"Enter", "xyz", Qt::Key_Return, 0, notANumber, false},
+        {"Tab", "xyz", Qt::Key_Tab, 0, notANumber, false},
+        {"Done", "xyz", 0, SigGenDialog::kDone, notANumber, false},
+        {"Single-ended", "xyz", 0, SigGenDialog::kSingleEnded, notANumber, true},
+        {"SQUARE", "xyz", 0, 4053, notANumber, false},
+        {"another edit", "xyz", 0, 4002, notANumber, false},
+        {"another edit, a frequency of 0", "0", 0, 4002, "Enter a value greater than 0.000000.", false},
+    };
+    for (const Road& road : roads) {
+        for (const bool apart : {false, true}) {
+            if (apart && !road.target)
+                continue;
+            SCOPED_TRACE(std::string(road.name) + (apart ? ", pressed and released apart" : ""));
+            boxes.clear();
+            sigGen g;
+            g.SetType(sigGen::kSine);
+            SigGenDialog d(g);
+            d.show();
+            d.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            QLineEdit* f = d.Edit(4005);
+            QTest::mouseClick(f, Qt::LeftButton);
+            QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(f, road.typed);
+            if (road.key) {
+                QTest::keyClick(f, Qt::Key(road.key));
+            } else if (QWidget* target = d.Control(road.target); !apart) {
+                QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+            } else {
+                QTest::mousePress(target, Qt::LeftButton, {}, QPoint(5, 5));
+                QTest::qWait(60);
+                QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(5, 5));
+            }
+            // Time for a second box, which would follow the first at once.
+            QTest::qWait(150);
+            EXPECT_EQ(boxes, std::vector<std::string>{road.box});
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(f->text().toStdString(), "20 k");
+            EXPECT_DOUBLE_EQ(g.frequency, 20000.0);
+            EXPECT_EQ(QApplication::focusWidget(), f);
+            EXPECT_EQ(f->selectedText(), f->text());
+            EXPECT_EQ(g.GetType(), sigGen::kSine);
+            for (int t = 1; t <= 6; ++t)
+                EXPECT_EQ(d.TypeButton(t)->IsChecked(), t == sigGen::kSine) << "type button " << t;
+            EXPECT_EQ(g.IsDifferential(), !road.singleEnded);
+            EXPECT_DOUBLE_EQ(g.dcOffset, road.singleEnded ? 2.0 : 0.0);
+            EXPECT_DOUBLE_EQ(g.amplitude, 1.0);
+            EXPECT_EQ(d.Edit(4002)->text().toStdString(), "1 ");
+            d.OnDone();
+        }
+    }
     answer.stop();
     VMMsgBox::SetModalWithoutScreen(previousModal);
-    EXPECT_EQ(boxes, std::vector<std::string>{"Please enter a number."});
-    EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(f->text().toStdString(), "20 k");
-    EXPECT_EQ(d.focusWidget(), f);
-    // Leaving the field for another one still checks it, once.
-    d.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(f, "0");
-    answer.start(20);
-    VMMsgBox::SetModalWithoutScreen(true);
-    QTest::mouseClick(d.Edit(4089), Qt::LeftButton);
-    QTest::qWait(300);
-    answer.stop();
-    VMMsgBox::SetModalWithoutScreen(previousModal);
-    EXPECT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes.back(), "Enter a value greater than 0.000000.");
-    EXPECT_DOUBLE_EQ(g.frequency, 20000.0);
+    // The boxes name no caption of their own: the program's title.
+    EXPECT_EQ(captions, std::set<std::string>{"QuorlexDesigner2"});
 }
 
 TEST_F(GeneratorDialog, PulseTimingIsCheckedOnlyWithAPeriod)

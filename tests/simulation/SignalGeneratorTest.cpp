@@ -2,6 +2,7 @@
 #include "simulation/instruments/sigGen.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -47,6 +48,66 @@ TEST(SignalGenerator, PeriodicWaveformValues)
         g.dutyCycle = c.duty;
         EXPECT_NEAR(g.GetValue(c.t, true), c.expected, 1e-9) << c.name;
     }
+}
+
+// Every periodic waveform folds its time with the C library's remainder: over a run's times (a running
+// sum of half periods of a fast chip clock), over whole periods and the values just beside them, for
+// frequencies and phases that make the folded times land anywhere in their period, the generator gives
+// bit for bit the formula of each waveform worked out here with std::fmod.
+TEST(SignalGenerator, PeriodicValuesFoldTheTimeAsFmodDoes)
+{
+    const int types[] = {sigGen::kSine, sigGen::kSquare, sigGen::kSawtooth, sigGen::kTriangle};
+    const double frequencies[] = {1000, 1010, 2.5e6, 0.3, 123456.789};
+    const double phases[] = {0, 90, -33.3, 720.5};
+    auto formula = [](int type, double f, double phase, double t) {
+        const double A = 0.75, DC = 0.125;
+        double q = std::fmod(phase, 360.0) * 0.002777777777777778;
+        if (q < 0)
+            q += 1.0;
+        const double T = 1.0 / f;
+        const double d = std::fmod(t + q * T, T);
+        switch (type) {
+        case sigGen::kSine:
+            return A * std::sin(d * f * 6.28318530718) + DC;
+        case sigGen::kSquare:
+            return d <= T * 50.0 * 0.01 ? DC + A : DC - A;
+        case sigGen::kSawtooth:
+            return (1.0 - 2.0 * d * f) * A + DC;
+        default:
+            if (d < 0.25 * T)
+                return DC + 4.0 * f * A * d;
+            if (d < 0.75 * T)
+                return DC + 2.0 * A - 4.0 * f * A * d;
+            return DC - 4.0 * A + 4.0 * f * A * d;
+        }
+    };
+    for (int type : types)
+        for (double f : frequencies)
+            for (double phase : phases) {
+                sigGen g;
+                g.SetDifferential(false);
+                g.SetType(type);
+                g.frequency = f;
+                g.amplitude = 0.75;
+                g.dcOffset = 0.125;
+                g.phase = phase;
+                g.dutyCycle = 50;
+                std::vector<double> times;
+                double t = 0;
+                for (int i = 0; i < 20000; ++i, t += 1.0 / (2.0 * 16000.0 * 1000.0))
+                    times.push_back(t);
+                for (double k : {1.0, 2.0, 7.0, 1000.0, 123457.0}) {
+                    const double whole = k / f;
+                    times.insert(times.end(), {std::nextafter(whole, 0.0), whole, std::nextafter(whole, 1e300)});
+                }
+                int differences = 0;
+                for (double time : times) {
+                    const double got = g.GetValue(time, true), want = formula(type, f, phase, time);
+                    if (std::memcmp(&got, &want, sizeof got) != 0 && ++differences < 4)
+                        ADD_FAILURE() << "type " << type << " f " << f << " phase " << phase << " at " << time
+                                      << ": " << got << " for " << want;
+                }
+            }
 }
 
 TEST(SignalGenerator, PhaseIsFoldedIntoOnePeriod)

@@ -156,7 +156,7 @@ TEST_F(McuGlobalPersistTest, ARoundTripFindsChipsByTheirExactNameAndDropsADelete
     ASSERT_TRUE(persist().Load(file, position));
     const int endLine =
         static_cast<int>(std::find(file.begin(), file.end(), "END_MCUSAVE:\n") - file.begin());
-    EXPECT_EQ(position, endLine + 2);
+    EXPECT_EQ(position, endLine + 1); // right after the end line
 
     EXPECT_EQ(options().GetPrefix(), "vm");
     EXPECT_EQ(options().GetTruncateCount(), 12);
@@ -253,7 +253,7 @@ TEST_F(McuGlobalPersistTest, OldAndDamagedBlocks)
         EXPECT_EQ(persist().Load(file, position), k.found);
         const int endLine =
             static_cast<int>(std::find(file.begin(), file.end(), "END_MCUSAVE:\n") - file.begin());
-        EXPECT_EQ(position, k.found ? endLine + 2 : 0);
+        EXPECT_EQ(position, k.found ? endLine + 1 : 0);
         EXPECT_EQ(options().GetPrefix(), k.prefix);
         EXPECT_EQ(options().GetCrc16Mode(), k.crc);
         EXPECT_EQ(options().GetTruncateCount(), k.truncateCount);

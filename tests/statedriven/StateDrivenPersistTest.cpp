@@ -120,8 +120,8 @@ TEST_F(Persist, ARoundTripRecreatesTheCircuitsInSavedOrder)
     options().SetDefaults();
     int position = 0;
     ASSERT_TRUE(persist().Load(file, position));
-    // The index goes on past the end line and the separator's first line.
-    EXPECT_EQ(file[size_t(position) + 1], "after\n");
+    // The index goes on right after the end line, to the separator's first line.
+    EXPECT_EQ(file[size_t(position) + 2], "after\n");
     const std::vector<Circuit*>& back = manager().GetAllCircuits();
     ASSERT_EQ(back.size(), 3u);
     EXPECT_EQ(back[0]->GetSourceType(), "QCF");

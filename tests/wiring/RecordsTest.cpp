@@ -62,11 +62,20 @@ TEST_F(RecordsTest, WireRecordVariableOrder)
                                             "x_0"};
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(names.at(i), expected[i]);
+    // The next search starts right after the END line: a record that follows it without the blank line
+    // the writer puts first is read too.
+    const int first = int(lines.size());
+    const std::vector<std::string> again(lines.begin() + 1, lines.end());
+    lines.insert(lines.end(), again.begin(), again.end());
     int pos = 0;
     std::unique_ptr<CompoundWire> back(ReadCompoundWireFromStringArray(lines, pos));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->Points(), w->Points());
-    EXPECT_EQ(pos, int(lines.size()) + 1);
+    EXPECT_EQ(pos, first);
+    std::unique_ptr<CompoundWire> next(ReadCompoundWireFromStringArray(lines, pos));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->Points(), w->Points());
+    EXPECT_EQ(pos, int(lines.size()));
 }
 
 TEST_F(RecordsTest, MeshRoundTrip)

@@ -213,7 +213,7 @@ TEST_F(LiveTransfer, SendDataBuildsTheDefaultDesignInVemoAndAsksBeforeReplacingI
     // designer's note on the stage that peaks past the swing, under its own caption.
     ASSERT_EQ(captions, std::vector<std::string>{"QuorlexFilter: Notes on the Circuit"});
     EXPECT_EQ(texts.front().find("Parameter: "), std::string::npos) << texts.front();
-    EXPECT_NE(texts.front().find("\"Stage1\"    Peak gain: "), std::string::npos) << texts.front();
+    EXPECT_NE(texts.front().find("\"Stage1\"    Clips from a "), std::string::npos) << texts.front();
 
     const std::string reply = askParameters();
     for (const char* stage : {"CAMInstance Stage0", "CAMInstance Stage1", "CAMInstance Stage2"})

@@ -164,12 +164,12 @@ TEST_F(Transfer, ParameterRepliesAndInputDuringTheWait)
     } cases[] = {
         {head + "ChipInstance Filter0 CAMInstance Stage0 \nFo 1 -1 -1 1.005 ;\n\n",
          {kNotes},
-         kHeading + "\nChipInstance:   \"Filter0\"   CAMInstance   \"Stage1\"    Peak gain: "},
+         kHeading + "\nChipInstance:   \"Filter0\"   CAMInstance   \"Stage1\"    Clips from a "},
         {head + "ChipInstance Filter0 CAMInstance Stage0 \nFo 1 -1 -1 1.02 ;\n\n",
          {kErrors},
          "ChipInstance:   \"Filter0\"   CAMInstance   \"Stage0\"    Parameter: \"Fo\" Requested: 1 Actual: "
          "1.02\n\n" +
-             kHeading + "\nChipInstance:   \"Filter0\"   CAMInstance   \"Stage1\"    Peak gain: "},
+             kHeading + "\nChipInstance:   \"Filter0\"   CAMInstance   \"Stage1\"    Clips from a "},
         {head + "ChipInstance Filter0 ;",
          {"QuorlexFilter"},
          "Parameter value response from QuorlexDesigner is corrupted!"},
@@ -340,9 +340,10 @@ TEST_F(Transfer, TheChipsBoxCountsTheChipsOfTheSentCircuit)
 
 // Designs typed into the form and sent: after VEMO's reply, which finds nothing wrong, the box, captioned
 // as the designer's notes, tells under their heading what the circuit itself cannot give: the high-pass's
-// held output under the design towards ten times its corner and above it, the 158-pole low-pass's stages
-// past the swing; a band-stop made for small signals has nothing to tell, and no box comes. Every line
-// shows without scrolling.
+// held output under the design towards ten times its corner and above it, the 158-pole low-pass's sampled
+// stages over the design at its corner, each with the CAM clock that mends it, and that low-pass's stages
+// that clip below the 4 V input; a band-stop made for small signals has nothing to tell, and no box comes.
+// Every line shows without scrolling.
 TEST_F(Transfer, TheBoxTellsWhatTheCircuitCannotGive)
 {
     ScriptedLink link;
@@ -362,18 +363,20 @@ TEST_F(Transfer, TheBoxTellsWhatTheCircuitCannotGive)
          1006,
          {{1016, "1"}, {1021, "35"}, {1032, "1"}, {1040, "3"}},
          false,
-         "ChipInstance:   \"Filter0\"   CAMInstance   \"Hold0\"    Output held for a CAM clock period: "
-         "down to -1.73 dB from 16.49 to 30 kHz, ten times the corner; above it the output still passes, 3 "
-         "dB under the design from 39.28 kHz",
-         1},
+         "ChipInstance:   \"Filter0\"   CAMInstance   \"Hold0\"    Output at the pins against the design "
+         "from 3 "
+         "to 30 kHz, ten times the corner: -1.73 dB at 30 kHz (sampled stages -0.00, realised values +0.00, "
+         "held output -1.73 dB); above it the output still passes, 3 dB under the design from 39.28 kHz",
+         2},
         {"158-pole Butterworth low-pass",
          1000,
          1004,
          {{1016, "1"}, {1021, "40"}, {1038, "1"}, {1036, "1.034"}},
          false,
-         "ChipInstance:   \"Filter0\"   CAMInstance   \"Stage1\"    Peak gain: 28.03 dB at 1.004 kHz, "
-         "past the CAMs' 4 V swing for a 4 V input",
-         78},
+         "ChipInstance:   \"Filter19\"   CAMInstance   \"Stage78\"    Output at the pins against the design "
+         "from 0.001 to 1 kHz, the corner: +0.89 dB at 1 kHz (sampled stages +0.89, realised values +0.00, "
+         "held output -0.01 dB)",
+         80},
         {"elliptic band-stop, small signal",
          1003,
          1007,

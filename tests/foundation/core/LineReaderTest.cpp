@@ -55,7 +55,10 @@ TEST_F(LineReader, PlainFiles)
         {"lf", "a b\nc\n", {"a b\n", "c\n"}},
         {"crlf", "a b\r\nc\r\n", {"a b\n", "c\n"}},
         {"lone cr kept", "a\rb\n", {"a\rb\n"}},
-        {"unterminated last line", "a\nlast", {"a\n", "last"}},
+        {"lone cr at every line end", "a\rb\r\r", {"a\rb\n"}},
+        {"crs before a line end", "a\r\r\nb\n", {"a\n", "b\n"}},
+        {"unterminated last line", "a\nlast", {"a\n", "last\n"}},
+        {"unterminated after cr", "a\r", {"a\n"}},
         {"blank lines", "\n\nx\n", {"\n", "\n", "x\n"}},
         {"control bytes", std::string("a\0b\x01\nc\n", 7), {std::string("a\0b\x01\n", 5), "c\n"}},
         // High bytes after the first 100 do not make a file compressed.
@@ -159,10 +162,10 @@ TEST_F(LineReader, CompressedFiles)
          {"MODULE:\n", "MODULE_NAME: \"x\"\n", "ENDMODULE:\n"},
          {"MODULE:\n", "MODULE_NAME: \"x\"\n", "ENDMODULE:\n"}},
         {"several lines in one element", {"a\nb\n", "c\n"}, {"a\n", "b\n", "c\n"}},
-        // A carriage return drops the rest of its line.
-        {"cr", {"a\r\n", "b\rjunk\n"}, {"a\n", "b\n"}},
-        // An unterminated last text becomes one empty line.
-        {"unterminated", {"a\n", "rest"}, {"a\n", "\n"}},
+        // Carriage returns are read as in a plain file: nothing of a line is dropped.
+        {"cr", {"a\r\n", "b\rjunk\n", "c\r", "\nd\r"}, {"a\n", "b\rjunk\n", "c\n", "d\n"}},
+        // An unterminated last text is a line of its own.
+        {"unterminated", {"a\n", "rest"}, {"a\n", "rest\n"}},
         {"empty", {}, {}},
     };
     for (const Case& c : cases) {

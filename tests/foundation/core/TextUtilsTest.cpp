@@ -200,7 +200,7 @@ TEST(TextUtils, ReadTextFileLines)
         std::vector<std::string> lines;
         std::string message;
     } cases[] = {
-        {plain, 0, {"1,2\n", "3,4\n", "last"}, ""},
+        {plain, 0, {"1,2\n", "3,4\n", "last\n"}, ""},
         {packed, 0, {"VEMO_VERSION: \"2.2.3\"\n", "line two\n"}, ""},
         {wide, 0, {std::string(5998, 'z'), std::string(1002, 'z') + "\n"}, ""},
         {"", -1, {}, "Error detected:   You did not specify an input file name.\n"},

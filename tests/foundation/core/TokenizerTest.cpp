@@ -482,47 +482,6 @@ TEST(KeywordRules, LineKeyword)
     EXPECT_EQ(kw::Keyword(92), "");
 }
 
-// A record is found where one may start: the lines of a CAM record, whose texts may hold any line,
-// are passed over whole.
-TEST(KeywordRules, RecordsAreFoundOutsideCamRecords)
-{
-    const std::vector<std::string> lines = {"VEMO_VERSION: \"2.2.3\" \n",
-                                            "MODULE:\n",
-                                            "NOTETEXT: \"n\"\n",
-                                            "BEGIN_VEMO_CHIPSAVE: \"Ghost\"\n",
-                                            "ENDNOTETEXT:\n",
-                                            "ENDMODULE: \n",
-                                            "BEGIN_VEMO_CHIPSAVE: \"Amplifier\"\n",
-                                            "END_VEMO_CHIPSAVE:\n",
-                                            "MODULE:\n",
-                                            "SIMSTEP:  MINSTEP:\n"};
-    EXPECT_EQ(kw::FindRecordLine(lines, 0, kw::BEGIN_VEMO_CHIPSAVE), 6);
-    EXPECT_EQ(kw::FindRecordLine(lines, 7, kw::BEGIN_VEMO_CHIPSAVE), -1);
-    EXPECT_EQ(kw::FindRecordLine(lines, 2, kw::MODULE), 8);
-    EXPECT_EQ(kw::FindUnendedCamRecord(lines, 0), 8);
-    EXPECT_EQ(kw::FindUnendedCamRecord(std::vector<std::string>(lines.begin(), lines.begin() + 8), 0), -1);
-}
-
-// A chip record ends before the next chip record or the view block, or it never ends; a chip keyword
-// line in a CAM record's text begins none.
-TEST(KeywordRules, AChipRecordEndsBeforeTheNextOneOrTheViewBlock)
-{
-    using Lines = std::vector<std::string>;
-    const std::string begin = "BEGIN_VEMO_CHIPSAVE: \"C\"\n", end = "END_VEMO_CHIPSAVE:\n",
-                      view = "BEGIN_VEMO_VIEWSAVE:\n", var = "ID1 1 INTEGER_VARIABLE:\n";
-    const struct
-    {
-        Lines lines;
-        int unended;
-    } cases[] = {
-        {{begin, var, end, begin, var, end, view, begin}, -1},  {{begin, var, begin, var, end, view}, 0},
-        {{begin, var, end, begin, var, view, end}, 3},          {{begin, var}, 0},
-        {{"MODULE:\n", begin, "ENDMODULE:\n", begin, end}, -1}, {{var, end}, -1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(kw::FindUnendedChipRecord(c.lines, 0), c.unended) << testing::PrintToString(c.lines);
-}
-
 // A word written as the fields of its kind write it reads back through the tokenizer as itself, or its
 // field refuses it: no text is taken that would come back as another.
 TEST(KeywordRules, WrittenWordsReadBackOrAreRefused)
