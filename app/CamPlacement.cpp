@@ -1,5 +1,6 @@
 // Placing library CAMs in chips without the parameter window, and changing their parameters.
 #include "app/CamPlacement.h"
+#include "app/DesignCeiling.h"
 
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
@@ -8,6 +9,7 @@
 #include "foundation/Singleton.h"
 #include "foundation/core/GenericVariable.h"
 #include "foundation/core/TextUtils.h"
+#include "foundation/id_table.h"
 #include "platform/Folders.h"
 
 #include <algorithm>
@@ -96,6 +98,15 @@ CAMg* MakeCAM(chip* on, GrafUtil* grafUtil, const std::string& camType, const st
     cam->runDialogEquations();
     cam->BuildScaledSymbolBitmaps(true);
     cam->CreateContacts();
+    // A CAM that would pass a ceiling of the design goes again.
+    std::vector<std::string> text;
+    cam->Save(text);
+    error = objectsPastLimit() ? objectLimitRefusal("the CAM was not inserted")
+                               : designTextRefusal(text, "the CAM was not inserted");
+    if (!error.empty()) {
+        Singleton<CAMManager>::Instance()->DeleteCAM(cam);
+        return nullptr;
+    }
     const RECT d = on->GetDeviceRect();
     const int left = std::min(d.left, d.right), top = std::min(d.top, d.bottom);
     const int width = std::abs(d.right - d.left), height = std::abs(d.bottom - d.top);

@@ -22,7 +22,8 @@ std::string FindLibraryCam(int chipType, const std::string& camType);
 // Finds and reads the definition, runs its equations, assigns CAM clocks A-D to the chip clocks given
 // (-1: not assigned), creates the contacts, centres the CAM at (posX, posY) percent of the chip's area
 // and claims the chip's resources. The CAM is in the CAM manager and owned by the chip. Null, with the
-// reason in error, when the file is missing or has load errors.
+// reason in error, when the file is missing or has load errors, or when the CAM would pass a ceiling of
+// the design.
 CAMg* MakeCAM(chip* on, GrafUtil* grafUtil, const std::string& camType, const std::string& instance,
               double posX, double posY, const std::array<double, 4>& clocks, std::string& error);
 

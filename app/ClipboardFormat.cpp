@@ -1,7 +1,9 @@
 #include "app/ClipboardFormat.h"
 
 #include "foundation/core/Compression.h"
+#include "foundation/core/StrFormat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <zlib.h>
 
@@ -51,7 +53,7 @@ std::vector<std::string> SplitLines(const std::string& text)
 bool EncodeBlock(const std::string& text, std::string& block)
 {
     block.clear();
-    if (text.size() > size_t(kMaxTextLength))
+    if (text.size() > kMaxTextLength)
         return false;
     std::string compressed;
     int produced = 0;
@@ -82,8 +84,9 @@ bool DecodeBlock(const std::string& block, std::string& text, std::string& error
         error = "the clipboard block states a negative or empty length";
         return false;
     }
-    if (u > kMaxTextLength) {
-        error = "the clipboard block states a text longer than any paste";
+    if (size_t(u) > kMaxTextLength) {
+        error = strFormat("the clipboard block states a text of %d bytes, more than the %zu bytes a paste may hold",
+                          int(u), kMaxTextLength);
         return false;
     }
     if (size_t(c) > block.size() - 8) {
@@ -94,8 +97,10 @@ bool DecodeBlock(const std::string& block, std::string& text, std::string& error
     int counter = 0;
     UnscrambleBytes(compressed.data(), c, counter);
 
-    // One byte more than stated, so a stream that yields more is seen.
-    std::string out(size_t(u) + 1, '\0');
+    // The text grows with what the stream yields, up to one byte more than stated, so that a stream
+    // that yields more is seen and a header alone cannot take the memory it names.
+    const size_t most = size_t(u) + 1;
+    std::string out(std::min(most, std::max(size_t(c) * 4, size_t(1) << 20)), '\0');
     z_stream z;
     std::memset(&z, 0, sizeof z);
     if (inflateInit(&z) != Z_OK) {
@@ -104,10 +109,23 @@ bool DecodeBlock(const std::string& block, std::string& text, std::string& error
     }
     z.next_in = reinterpret_cast<Bytef*>(compressed.data());
     z.avail_in = uInt(c);
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    const int rc = inflate(&z, Z_FINISH);
-    const size_t produced = out.size() - z.avail_out;
+    size_t produced = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        if (produced == out.size()) {
+            if (out.size() == most)
+                break;
+            out.resize(std::min(most, out.size() * 2));
+        }
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        z.avail_out = uInt(out.size() - produced);
+        rc = inflate(&z, Z_NO_FLUSH);
+        produced = out.size() - z.avail_out;
+        if (rc == Z_BUF_ERROR && z.avail_out > 0)
+            break; // the input ended before the stream did
+        if (rc == Z_BUF_ERROR)
+            rc = Z_OK;
+    }
     inflateEnd(&z);
     if (rc != Z_STREAM_END) {
         error = "the compressed clipboard data is damaged or incomplete";

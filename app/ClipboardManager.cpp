@@ -1,6 +1,7 @@
 #include "app/ClipboardManager.h"
 
 #include "app/ClipboardFormat.h"
+#include "app/DesignCeiling.h"
 #include "app/DesignFile.h"
 #include "app/EditState.h"
 #include "app/SelectionManager.h"
@@ -255,7 +256,15 @@ bool ClipboardManager::copy(const std::vector<Drawable*>& objects)
     std::vector<std::string> lines;
     BuildSelectionLines(copied, lines);
     std::string block;
-    if (!vemo::clip::EncodeBlock(vemo::clip::JoinLines(lines), block)) {
+    const std::string text = vemo::clip::JoinLines(lines);
+    lines = {};
+    if (text.size() > vemo::clip::kMaxTextLength) {
+        status(vemo::strFormat("Copy error - the selection's clipboard text would be %zu bytes, more than the %zu "
+                               "bytes the clipboard data may hold.",
+                               text.size(), vemo::clip::kMaxTextLength));
+        return false;
+    }
+    if (!vemo::clip::EncodeBlock(text, block)) {
         status("Copy error - unable to copy objects to clipboard.");
         return false;
     }
@@ -405,7 +414,10 @@ bool ClipboardManager::PasteLines(const std::vector<std::string>& lines, POINT p
         point = POINT{client.width() / 2, client.height() / 2};
     }
     std::vector<Drawable*> objects;
-    std::string error = ParseObjects(lines, objects);
+    // Text the design file could not hold is not pasted.
+    std::string error = vemo::designTextRefusal(lines, "nothing was pasted");
+    if (error.empty())
+        error = ParseObjects(lines, objects);
     if (!error.empty()) {
         beep();
         status(error);
@@ -703,7 +715,7 @@ bool ClipboardManager::isChipAreaFree(chip* c, const std::vector<Drawable*>& gro
     area.right += 1.75;
     area.top -= c->GetFamilyTextExtent() + 1.45;
     area.bottom += c->GetOutlineHeight() + 1.45;
-    return !WiringOperations::FirstBodyObstacle([&](Drawable* body, const DRect& rect) {
+    return !WiringOperations::FirstBodyObstacle(area, [&](Drawable* body, const DRect& rect) {
         const int t = body->GetObjectType();
         return body != c && std::find(group.begin(), group.end(), body) == group.end() && t != DRAWABLE_WIRE &&
                !(t != DRAWABLE_CHIP && body->GetOwner()) && rectsIntersect(area, rect);

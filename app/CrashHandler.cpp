@@ -6,12 +6,17 @@
 #include "app/VEMOApp.h"
 #include "app/VEMODoc.h"
 #include "app/VEMOViewModel.h"
+#include "app/DesignCeiling.h"
+#include "foundation/SheetHost.h"
 #include "foundation/core/Compression.h"
+#include "foundation/core/MessageHook.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
@@ -23,12 +28,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <execinfo.h>
+#include <functional>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <ucontext.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -369,6 +377,223 @@ bool CrashHandler::Install()
     return true;
 }
 
+namespace {
+
+// The application's document's view, or else the view that is installed (a main window of its own).
+VEMOViewModel* activeView()
+{
+    CVEMOApp* app = GetVEMOApp();
+    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    return frame ? frame->GetDocument().GetView() : dynamic_cast<VEMOViewModel*>(&vemo::sheetHost());
+}
+
+// The stored form of the active design, held to the limits: its lines are compressed as they are made.
+// None without an active design; otherwise why it was not made in reason, and the text's count in counted.
+vemo::StoreResult activeDesignStored(std::string& stored, const vemo::DesignTextLimits& limits,
+                                     std::string& reason, vemo::DesignTextCount* counted = nullptr)
+{
+    VEMOViewModel* view = activeView();
+    if (!view)
+        return vemo::StoreResult::None;
+    // Building the lines clears the view's load verdict, which is not the writer's to change here.
+    const auto corrupted = view->viewBlockCorrupted;
+    const vemo::StoreResult result = vemo::storeDesign(*view, stored, &reason, limits, false, nullptr, counted);
+    view->viewBlockCorrupted = corrupted;
+    return result;
+}
+
+// What a copying child writes to its pipe ahead of the reason and the stored bytes.
+struct CopyHeader
+{
+    static constexpr std::uint32_t kMagic = 0x56524331;
+    std::uint32_t magic = kMagic;
+    std::int32_t result = 0;
+    std::uint64_t bytes = 0, lines = 0, run = 0, longest = 0;
+    std::uint64_t reasonLength = 0, storedLength = 0;
+};
+
+// The child's side: the design as it was at the fork, its stored form made and written to fd; the
+// child then ends without the program's exit (nothing of the program's is its to end).
+[[noreturn]] void copyInChild(int fd, pid_t parent, const vemo::DesignTextLimits& limits)
+{
+    // A fault here ends this process alone, without the crash handler's dialog or recovery file.
+    for (int sig : kFaultSignals)
+        ::signal(sig, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(3);
+    // Nothing is shown from here: the windows are the program's.
+    vemo::setMessageHook([](vemo::MessageKind, const std::string&, const std::string&) {});
+    int code = 2;
+    try {
+        std::string stored, reason;
+        vemo::DesignTextCount count;
+        const vemo::StoreResult made = activeDesignStored(stored, limits, reason, &count);
+        CopyHeader h;
+        h.result = std::int32_t(made);
+        h.bytes = count.bytes;
+        h.lines = count.lines;
+        h.run = count.run;
+        h.longest = count.longest;
+        h.reasonLength = reason.size();
+        h.storedLength = stored.size();
+        const bool ok = vemo::writeAllToFd(fd, reinterpret_cast<const char*>(&h), sizeof h) &&
+                        vemo::writeAllToFd(fd, reason.data(), reason.size()) &&
+                        vemo::writeAllToFd(fd, stored.data(), stored.size());
+        code = ok ? 0 : 1;
+    } catch (...) {
+    }
+    ::close(fd);
+    ::_exit(code);
+}
+
+} // namespace
+
+// The recovery copy of the design, made in a child process forked at a quiet moment: the child holds the
+// design as it was then (its own copy of the memory, which no one changes), builds its text and
+// compresses it, and writes the stored bytes to a pipe that the window's thread reads as it fills. The
+// window's thread pays for the fork alone; no design object is read by another thread.
+class CrashHandler::RecoveryCopy
+{
+public:
+    struct Result
+    {
+        vemo::StoreResult made = vemo::StoreResult::None;
+        std::string reason, stored;
+        vemo::DesignTextCount count;
+        vemo::DesignTextMark at; // the text the editor had let in at the fork
+    };
+    using Done = std::function<void(Result&)>;
+
+    ~RecoveryCopy() { Stop(); }
+    bool Running() const { return myChild > 0; }
+
+    // False when no child could be started.
+    bool Start(const vemo::DesignTextLimits& limits, Done done)
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        const pid_t parent = ::getpid();
+        const pid_t child = ::fork();
+        if (child < 0) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return false;
+        }
+        if (child == 0) {
+            ::close(fds[0]);
+            copyInChild(fds[1], parent, limits);
+        }
+        ::close(fds[1]);
+        ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+        myChild = child;
+        myFd = fds[0];
+        myMark = vemo::designTextMark();
+        myDone = std::move(done);
+        myReceived.clear();
+        myNotifier = new QSocketNotifier(myFd, QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(myNotifier.data(), &QSocketNotifier::activated, [this] { read(); });
+        myWatchdog = new QTimer(QCoreApplication::instance());
+        myWatchdog->setSingleShot(true);
+        QObject::connect(myWatchdog.data(), &QTimer::timeout, [this] { end(false); });
+        myWatchdog->start(kCopyTimeoutMs);
+        return true;
+    }
+
+    // Ends a copy that is running without taking its bytes.
+    void Stop()
+    {
+        if (Running())
+            end(false);
+    }
+
+private:
+    // A child that has not ended by then is taken for stuck.
+    static constexpr int kCopyTimeoutMs = 300000;
+
+    void read()
+    {
+        char buffer[1 << 16];
+        // A bounded share each time, so that the window answers while a large copy comes in.
+        for (int round = 0; round < 64; ++round) {
+            const ssize_t n = ::read(myFd, buffer, sizeof buffer);
+            if (n > 0) {
+                myReceived.append(buffer, size_t(n));
+                continue;
+            }
+            if (n < 0 && (errno == EINTR))
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            end(n == 0);
+            return;
+        }
+    }
+
+    void end(bool complete)
+    {
+        delete myNotifier.data();
+        delete myWatchdog.data();
+        ::close(myFd);
+        myFd = -1;
+        const pid_t child = std::exchange(myChild, -1);
+        // Bytes that hold all the header names are the child's whole work; it is reaped when it has
+        // ended (its memory is let go meanwhile), or ended when it does not.
+        Result r;
+        complete = complete && parse(r);
+        if (!complete)
+            ::kill(child, SIGKILL);
+        reap(child, 0);
+        std::string().swap(myReceived);
+        Done done = std::move(myDone);
+        if (complete && done)
+            done(r);
+    }
+
+    static void reap(pid_t child, int tries)
+    {
+        int status = 0;
+        pid_t got;
+        while ((got = ::waitpid(child, &status, WNOHANG)) < 0 && errno == EINTR) {
+        }
+        if (got != 0)
+            return;
+        if (tries == 50)
+            ::kill(child, SIGKILL);
+        QTimer::singleShot(20, QCoreApplication::instance(), [child, tries] { reap(child, tries + 1); });
+    }
+
+    bool parse(Result& r)
+    {
+        CopyHeader h;
+        if (myReceived.size() < sizeof h)
+            return false;
+        std::memcpy(&h, myReceived.data(), sizeof h);
+        if (h.magic != CopyHeader::kMagic || sizeof h + h.reasonLength + h.storedLength != myReceived.size())
+            return false;
+        r.made = vemo::StoreResult(h.result);
+        r.at = myMark;
+        r.count.bytes = h.bytes;
+        r.count.lines = h.lines;
+        r.count.run = h.run;
+        r.count.longest = h.longest;
+        r.reason = myReceived.substr(sizeof h, h.reasonLength);
+        myReceived.erase(0, sizeof h + h.reasonLength);
+        r.stored = std::move(myReceived);
+        return true;
+    }
+
+    pid_t myChild = -1;
+    int myFd = -1;
+    vemo::DesignTextMark myMark;
+    std::string myReceived;
+    Done myDone;
+    QPointer<QSocketNotifier> myNotifier;
+    QPointer<QTimer> myWatchdog;
+};
+
 void CrashHandler::NoteDesignChanged()
 {
     if (!myInstalled || myUpdatePending || !QCoreApplication::instance())
@@ -387,35 +612,47 @@ void CrashHandler::scheduleRecoveryUpdate()
             return;
         }
         myUpdatePending = false;
-        UpdateRecoveryBytes();
+        // A change during a copy is kept by the copy made after it.
+        if (myCopy && myCopy->Running()) {
+            myCopyAgain = true;
+            return;
+        }
+        if (!startRecoveryCopy())
+            UpdateRecoveryBytes();
     });
 }
 
-namespace {
+CrashHandler::~CrashHandler() = default;
 
-VEMOViewModel* activeView()
+bool CrashHandler::startRecoveryCopy()
 {
-    CVEMOApp* app = GetVEMOApp();
-    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
-    return frame ? frame->GetDocument().GetView() : nullptr;
+    if (!activeView())
+        return false;
+    if (!myCopy)
+        myCopy = std::make_unique<RecoveryCopy>();
+    return myCopy->Start(myRecoveryLimits, [this](RecoveryCopy::Result& r) {
+        if (r.made != vemo::StoreResult::None && r.made != vemo::StoreResult::NotCompressed)
+            vemo::noteDesignText(r.count, r.at);
+        keepRecoveryBytes(r.made, r.stored, r.reason);
+        vemo::tellDesignNearCeiling();
+        if (std::exchange(myCopyAgain, false) && !myUpdatePending) {
+            myUpdatePending = true;
+            scheduleRecoveryUpdate();
+        }
+    });
 }
 
-// The stored form of the active design, held to the limits: its lines are compressed as they are made.
-// None without an active design; otherwise why it was not made in reason.
-vemo::StoreResult activeDesignStored(std::string& stored, const vemo::DesignTextLimits& limits,
-                                     std::string& reason)
+bool CrashHandler::RecoveryCopyPending() const
 {
-    VEMOViewModel* view = activeView();
-    if (!view)
-        return vemo::StoreResult::None;
-    // Building the lines clears the view's load verdict, which is not the writer's to change here.
-    const auto corrupted = view->viewBlockCorrupted;
-    const vemo::StoreResult result = vemo::storeDesign(*view, stored, &reason, limits);
-    view->viewBlockCorrupted = corrupted;
-    return result;
+    return myUpdatePending || (myCopy && myCopy->Running());
 }
 
-} // namespace
+void CrashHandler::StopRecoveryCopy()
+{
+    if (myCopy)
+        myCopy->Stop();
+    myCopyAgain = false;
+}
 
 void CrashHandler::noteRecoveryRefusal(const std::string& why)
 {
@@ -425,27 +662,38 @@ void CrashHandler::noteRecoveryRefusal(const std::string& why)
     gRecoveryRefusal[n] = '\0';
 }
 
-bool CrashHandler::UpdateRecoveryBytes()
+bool CrashHandler::keepRecoveryBytes(vemo::StoreResult made, std::string& stored, const std::string& reason)
 {
-    const int next = gKeptIndex.load() == 0 ? 1 : 0;
-    try {
-        std::string reason;
-        const vemo::StoreResult made = activeDesignStored(gKept[next], myRecoveryLimits, reason);
-        // Bytes the reader would refuse would leave a recovery file that can never be opened.
-        if (made == vemo::StoreResult::OverLimit) {
-            gKeptIndex.store(-1);
-            noteRecoveryRefusal(reason);
-            return false;
-        }
-        if (made != vemo::StoreResult::Stored)
-            return false;
-    } catch (...) {
+    // Bytes the reader would refuse would leave a recovery file that can never be opened.
+    if (made == vemo::StoreResult::OverLimit) {
+        gKeptIndex.store(-1);
+        noteRecoveryRefusal(reason);
         return false;
     }
+    if (made != vemo::StoreResult::Stored)
+        return false;
+    const int next = gKeptIndex.load() == 0 ? 1 : 0;
+    gKept[next].swap(stored);
     noteRecoveryRefusal(std::string());
     publishPaths();
     gKeptIndex.store(next);
     return true;
+}
+
+bool CrashHandler::UpdateRecoveryBytes()
+{
+    std::string stored, reason;
+    vemo::StoreResult made;
+    vemo::DesignTextCount count;
+    const vemo::DesignTextMark at = vemo::designTextMark();
+    try {
+        made = activeDesignStored(stored, myRecoveryLimits, reason, &count);
+    } catch (...) {
+        return false;
+    }
+    if (made != vemo::StoreResult::None && made != vemo::StoreResult::NotCompressed)
+        vemo::noteDesignText(count, at);
+    return keepRecoveryBytes(made, stored, reason);
 }
 
 bool CrashHandler::SaveRecoveryDesign(std::string* refusal)
@@ -481,6 +729,7 @@ bool CrashHandler::SaveRecoveryDesign(std::string* refusal)
 
 void CrashHandler::DiscardRecoveryOnCleanExit()
 {
+    StopRecoveryCopy();
     if (myRecoverySaved && !myEndingAfterCrash)
         ::unlink((GetRecoveryFolder() + "Recover.vmo").c_str());
     myRecoverySaved = false;

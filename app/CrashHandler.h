@@ -1,13 +1,15 @@
 #pragma once
 // The crash handler. Processor faults arrive as signals, handled on an alternate stack: the handler
-// writes the recovery design from bytes the program keeps serialised after every change (it trusts
-// nothing else of the damaged process), walks the stack, and starts the program again as the crash
+// writes the recovery design from bytes the program keeps serialised after every change (made by a
+// child process that holds the design as it was, so that the window goes on meanwhile; the handler
+// trusts nothing else of the damaged process), walks the stack, and starts the program again as the crash
 // reporter, which shows the crash dialog and sends the report; the faulting process then ends. A
 // stack overflow shows nothing and saves nothing. Exceptions that escape an event handler are
 // caught by the application's notify wrapper (VEMOApplication).
 #include "app/DesignFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,11 +31,17 @@ public:
     static bool StackOverflowSeen();
 
     // The document's modified state changed: the recovery bytes are serialised again shortly after
-    // (once for a burst of changes). Nothing happens before Install.
+    // (once for a burst of changes), by a child process forked then, which holds the design as it was
+    // at the fork; a change while a child works is kept by the next child, started when it has ended.
+    // Where no child can be started the bytes are made here. Nothing happens before Install.
     void NoteDesignChanged();
-    // Serialises the active design into the recovery bytes now; false when there is none. A design the
-    // reader would refuse (past the limits of a design's text) keeps no bytes: its refusal is kept
-    // instead, for the crash dialog.
+    // Whether new recovery bytes are due or being made.
+    bool RecoveryCopyPending() const;
+    // Ends a child that is making recovery bytes, without taking them (at the program's end).
+    void StopRecoveryCopy();
+    // Serialises the active design into the recovery bytes now, on this thread; false when there is
+    // none. A design the reader would refuse (past the limits of a design's text) keeps no bytes: its
+    // refusal is kept instead, for the crash dialog.
     bool UpdateRecoveryBytes();
     // Saves the active design to the recovery file ("Recovery/Recover.vmo"), making the folder; falls
     // back to the kept bytes when the design cannot be serialised or written, but not when the reader
@@ -55,10 +63,15 @@ public:
     void DiscardRecoveryOnCleanExit();
 
 private:
+    class RecoveryCopy;
     CrashHandler();
+    ~CrashHandler();
     void publishPaths();
     void noteRecoveryRefusal(const std::string& why);
     void scheduleRecoveryUpdate();
+    bool startRecoveryCopy();
+    // Publishes stored bytes for the signal handler (taking them), or the refusal of an over-limit design.
+    bool keepRecoveryBytes(vemo::StoreResult made, std::string& stored, const std::string& reason);
 
     bool myInstalled = false;
     std::string myModuleFileName;
@@ -67,6 +80,8 @@ private:
     bool myEndingAfterCrash = false;
     std::string myRecoveryRefusal;
     vemo::DesignTextLimits myRecoveryLimits;
+    std::unique_ptr<RecoveryCopy> myCopy;
+    bool myCopyAgain = false;
 };
 
 // What the faulting process hands to the reporter: its process id, the signal, the exception code

@@ -1,5 +1,6 @@
 #include "app/DesignFile.h"
 
+#include "app/DesignCeiling.h"
 #include "app/VEMOViewModel.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
@@ -257,22 +258,21 @@ void DesignTextCount::Add(const std::string& l)
     }
 }
 
-std::string DesignTextCount::Over(const DesignTextLimits& limits) const
+std::string DesignTextCount::Over(const DesignTextLimits& limits, const std::string& outcome) const
 {
     const size_t count = Lines();
     const size_t widest = std::max(longest, run);
     if (bytes > limits.bytes)
-        return strFormat("The design's text would be %zu bytes, more than the %s a design file may hold; the "
-                         "design was not saved.",
-                         bytes, sizeText(limits.bytes).c_str());
+        return strFormat("The design's text would be %zu bytes, more than the %s a design file may hold; %s.",
+                         bytes, sizeText(limits.bytes).c_str(), outcome.c_str());
     if (count > limits.lines)
         return strFormat("The design's text would be %zu lines, more than the %zu lines a design file may hold; "
-                         "the design was not saved.",
-                         count, limits.lines);
+                         "%s.",
+                         count, limits.lines, outcome.c_str());
     if (widest > limits.lineBytes)
         return strFormat("A line of the design's text would be %zu bytes, more than the %s a line of a design "
-                         "file may hold; the design was not saved.",
-                         widest, sizeText(limits.lineBytes).c_str());
+                         "file may hold; %s.",
+                         widest, sizeText(limits.lineBytes).c_str(), outcome.c_str());
     return std::string();
 }
 
@@ -522,7 +522,8 @@ bool WriteCircuitLines(const std::string& path, const std::vector<std::string>& 
 namespace vemo {
 
 StoreResult storeDesign(VEMOViewModel& view, std::string& stored, std::string* reason,
-                        const DesignTextLimits& limits, bool warnOfLongLines, std::vector<std::string>* lines)
+                        const DesignTextLimits& limits, bool warnOfLongLines, std::vector<std::string>* lines,
+                        DesignTextCount* counted)
 {
     // Its load makes an object for each of the design's: one that could not come back is not stored.
     if (std::string over = DesignObjectsOverLimit(size_t(id_table::Global()->GetLiveObjectCount()), limits);
@@ -547,6 +548,8 @@ StoreResult storeDesign(VEMOViewModel& view, std::string& stored, std::string* r
             lines->insert(lines->end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
         piece.clear();
     });
+    if (counted)
+        *counted = count;
     // A design refused for its size shows no compression warning first.
     if (std::string over = count.Over(limits); !over.empty()) {
         if (reason)
@@ -898,5 +901,14 @@ std::string LoadCircuitFile(VEMOViewModel& view, GrafUtil* grafUtil, const std::
         return wrap(notCompatible(path) + "\\par\n" + escaped(error));
     if (rc != 0)
         return wrap(notCompatible(path));
-    return loadLines(view, grafUtil, path, lines, &lines, wireList, limits);
+    // What the design's text is, for the editor to count what comes in on top of it.
+    vemo::DesignTextCount text;
+    text.lines = lines.size();
+    for (const std::string& l : lines)
+        text.bytes += l.size();
+    const vemo::DesignTextMark at = vemo::designTextMark();
+    std::string report = loadLines(view, grafUtil, path, lines, &lines, wireList, limits);
+    if (report.empty())
+        vemo::noteDesignText(text, at);
+    return report;
 }

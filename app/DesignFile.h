@@ -18,15 +18,25 @@ namespace vemo {
 class WireList;
 // The oldest design format this program reads.
 inline constexpr const char* kOldestDesignVersion = "2.0.16";
-// What a design holds at most, stored or plain, so that a small damaged or hostile file cannot take the
-// memory: a design of 300 chips, each with its cells, ten CAMs and 25 nets (4800 CAMs and cells, 7500
-// nets), inflates to 108 MB (2^20 bytes each) in 3.64 million lines of at most 165 bytes.
-inline constexpr size_t kMaxInflatedDesignBytes = size_t(160) << 20;
-inline constexpr size_t kMaxDesignLines = 5000000;
-inline constexpr size_t kMaxDesignLineBytes = size_t(1) << 20;
 // The objects a design holds at most (CAMs and cells, their contacts, chips with their labels, nets,
 // wires, nodes, probes and generators): each takes one of the object ids when it is loaded.
 inline constexpr size_t kMaxDesignObjects = size_t(id_table::kMaxObjects);
+// What a design's text holds at most, stored or plain, so that a small damaged or hostile file cannot
+// take the memory (reading it takes about 1.3 GB at these limits). Every object of a design takes an id,
+// so the text follows from the objects: a chip with its input/output cells writes 178 KB in 6,248 lines
+// for its 36 objects (4.9 KB and 174 lines an object), a chip filled with any one library CAM 4.4 to
+// 6.6 KB and 132 to 226 lines an object, nets and wires less. 8 KB and 256 lines an object, with room for
+// long names and parameter texts, let every such design reach the object limit. Chips filled with
+// FILTERBIQUAD, SumHalfCycle4, Selector2 or CompHyst (up to 13 KB and 510 lines an object) reach these
+// limits first; the editor refuses an insert or paste that would pass them.
+inline constexpr size_t kDesignBytesPerObject = size_t(8) << 10;
+inline constexpr size_t kDesignLinesPerObject = 256;
+// Rounded up: to whole MB, to hundred thousands of lines.
+inline constexpr size_t kMaxInflatedDesignBytes =
+    (kMaxDesignObjects * kDesignBytesPerObject + (size_t(1) << 20) - 1) >> 20 << 20;
+inline constexpr size_t kMaxDesignLines = (kMaxDesignObjects * kDesignLinesPerObject + 99999) / 100000 * 100000;
+inline constexpr size_t kMaxDesignLineBytes = size_t(1) << 20;
+static_assert(kMaxInflatedDesignBytes == size_t(508) << 20 && kMaxDesignLines == 16700000);
 // The limits a design is held to, by the reader and by the writer: a design the writer lets through
 // opens again.
 struct DesignTextLimits
@@ -55,7 +65,8 @@ struct DesignTextCount
     void Add(const std::string& element);
     // The lines counted; text after the last newline is one more.
     size_t Lines() const { return lines + (run > 0 ? 1 : 0); }
-    std::string Over(const DesignTextLimits& limits = {}) const;
+    // Why the text passes a limit (naming it), ending with the outcome; empty when it keeps within all.
+    std::string Over(const DesignTextLimits& limits = {}, const std::string& outcome = "the design was not saved") const;
 };
 // Lines longer than this show the compression warning (they are written whole all the same).
 inline constexpr size_t kLongestCompressedLine = 1024;
@@ -90,10 +101,11 @@ bool writeStoredBytes(const std::string& path, const std::string& stored, std::s
 // again, when its text passes a limit, or when it cannot be compressed.
 // warnOfLongLines shows the compression warning for every line over 1024 bytes; lines, when not null,
 // is given the line array as well.
+// counted, when not null, is given the text's count (also when it passes a limit).
 enum class StoreResult { Stored, OverLimit, NotCompressed, None };
 StoreResult storeDesign(VEMOViewModel& view, std::string& stored, std::string* reason = nullptr,
                         const DesignTextLimits& limits = {}, bool warnOfLongLines = false,
-                        std::vector<std::string>* lines = nullptr);
+                        std::vector<std::string>* lines = nullptr, DesignTextCount* counted = nullptr);
 
 // The index of the version line: the first line with a word, when that word is the version keyword;
 // -1 otherwise.

@@ -66,10 +66,26 @@ int endOn(CompoundWire* w, Drawable* object, bool outsideOnly)
     return -1;
 }
 
-std::vector<CompoundWire*> wires()
+// The wires at the contacts of the object, in the view's list order (a contact holds the one wire at it).
+std::vector<CompoundWire*> wiresAt(Drawable* object)
 {
     CVEMOView* v = GetVEMOView();
-    return v ? v->Model().wireList : std::vector<CompoundWire*>();
+    auto* cam = dynamic_cast<CAMg*>(object);
+    std::vector<std::pair<int, CompoundWire*>> found;
+    if (!v || !cam)
+        return {};
+    for (const auto& c : cam->GetContacts()) {
+        auto* w = dynamic_cast<CompoundWire*>(Drawable::GetObjectById(c->GetWireNode()));
+        const int at = w ? v->Model().IndexOfWire(w) : -1;
+        if (at >= 0 && std::find_if(found.begin(), found.end(), [w](const auto& f) { return f.second == w; }) ==
+                           found.end())
+            found.emplace_back(at, w);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<CompoundWire*> out;
+    for (const auto& f : found)
+        out.push_back(f.second);
+    return out;
 }
 
 // What a dropped signal generator and a dropped oscilloscope probe do differently (dropInstrument).
@@ -1115,7 +1131,7 @@ void EditState::StartWireEndDrags(Drawable* object, bool outsideOnly)
 {
     CVEMOView* v = GetVEMOView();
     // Starting a drag may dissolve a node and delete another wire of the list taken here.
-    for (CompoundWire* w : wires()) {
+    for (CompoundWire* w : wiresAt(object)) {
         if (!v || v->Model().IndexOfWire(w) < 0)
             continue;
         const int end = endOn(w, object, outsideOnly);
@@ -1127,7 +1143,7 @@ void EditState::StartWireEndDrags(Drawable* object, bool outsideOnly)
 void EditState::DragWireEnds(Drawable* object, bool outsideOnly)
 {
     CVEMOView* v = GetVEMOView();
-    for (CompoundWire* w : wires()) {
+    for (CompoundWire* w : wiresAt(object)) {
         if (!v || v->Model().IndexOfWire(w) < 0)
             continue;
         const int end = endOn(w, object, outsideOnly);
@@ -1142,7 +1158,7 @@ void EditState::FinishWireEnds(Drawable* object, bool moved, bool outsideOnly)
 {
     CVEMOView* v = GetVEMOView();
     Drawable* ownerChip = object ? object->GetOwner() : nullptr;
-    for (CompoundWire* w : wires()) {
+    for (CompoundWire* w : wiresAt(object)) {
         if (!v || v->Model().IndexOfWire(w) < 0)
             continue;
         const int end = endOn(w, object, false);

@@ -1,6 +1,7 @@
 #include "app/NewCAMCmd.h"
 
 #include "app/CommandIds.h"
+#include "app/DesignCeiling.h"
 #include "app/EditState.h"
 #include "app/VEMODoc.h"
 #include "app/VEMOView.h"
@@ -16,6 +17,7 @@
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/VersionString.h"
+#include "foundation/id_table.h"
 
 #include <QApplication>
 
@@ -240,8 +242,22 @@ void NewCAMCmd::finishLoad()
         ownsCam = false;
         return;
     }
+    // Its contacts take their ids now: a CAM that would pass a ceiling of the design goes again.
+    cam->CreateContacts();
+    std::vector<std::string> text;
+    cam->Save(text);
+    const std::string refusal = vemo::objectsPastLimit() ? vemo::objectLimitRefusal("the CAM was not inserted")
+                                                         : vemo::designTextRefusal(text, "the CAM was not inserted");
+    if (!refusal.empty()) {
+        delete cam;
+        cam = nullptr;
+        ownsCam = false;
+        ReportError(refusal, std::string());
+        return;
+    }
     Singleton<CAMManager>::Instance()->AddCAM(cam);
     ownsCam = false;
+    vemo::tellDesignNearCeiling();
     if (!interactive || !view)
         return;
     GrafUtil* gu = view->GetGrafUtil();

@@ -29,6 +29,7 @@
 #include "foundation/core/StrFormat.h"
 #include "platform/BCMenu.h"
 #include "simulation/instruments/sProbe.h"
+#include "wiring/WiringOperations.h"
 #include "simulation/oProbe.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireMeshManager.h"
@@ -80,6 +81,13 @@ RECT offsetRect(RECT r, int dx, int dy)
     r.top += dy;
     r.bottom += dy;
     return r;
+}
+
+// The window rectangle in sheet units, a pixel wider on every side: the bodies a test against the
+// rectangle in window pixels can find lie in it.
+DRect nearRect(const GrafUtil& gu, const RECT& r)
+{
+    return gu.DeviceToLogicalRect(r.left - 2, r.top - 2, r.right + 2, r.bottom + 2, true);
 }
 
 RECT sheetWindowRect(GrafUtil& gu)
@@ -1228,7 +1236,7 @@ std::string SelectionManager::ValidateChipPlacement(chip* c, int dx, int dy, boo
     if (!inside(r, sheetWindowRect(*gu)) || !positionRectOnSheet(*c, gu->DeviceToLogical(dx, dy, false)))
         return vemo::strFormat("Must place chip '%s' within available workspace.", name.c_str());
     // The chip's own bands and whatever it owns move with it.
-    Drawable* d = WiringOperations::FirstBodyObstacle([&](Drawable* body, const DRect& rect) {
+    Drawable* d = WiringOperations::FirstBodyObstacle(nearRect(*gu, r), [&](Drawable* body, const DRect& rect) {
         return body != c && !(exemptSelected && IsSelected(body)) &&
                !(body->GetOwner() && body->GetObjectType() != DRAWABLE_CHIP) &&
                intersects(normalized(gu->LogicalToDeviceRect(rect, true)), r);
@@ -1249,7 +1257,7 @@ std::string SelectionManager::ValidateCamPlacement(CAMg* cam, int dx, int dy, bo
     if (!skipWorkspaceCheck && !inside(r, sheetWindowRect(*gu)))
         return vemo::strFormat("Must place CAM '%s' into available workspace.", name.c_str());
     // The CAM's own body moves with it.
-    Drawable* d = WiringOperations::FirstBodyObstacle([&](Drawable* body, const DRect& rect) {
+    Drawable* d = WiringOperations::FirstBodyObstacle(nearRect(*gu, r), [&](Drawable* body, const DRect& rect) {
         return body != cam && !IsSelected(body) && intersects(normalized(gu->LogicalToDeviceRect(rect, true)), r);
     });
     return refusedBy(d, name,

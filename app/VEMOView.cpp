@@ -24,6 +24,7 @@
 #include "chip/chip.h"
 #include "config/DevelopmentBoard.h"
 #include "equations/Interpret.h"
+#include "foundation/Design.h"
 #include "foundation/DesignHold.h"
 #include "foundation/Drawable.h"
 #include "foundation/EditableText.h"
@@ -63,6 +64,7 @@
 #include <QUrl>
 #include <QWhatsThis>
 #include <algorithm>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace {
@@ -326,7 +328,13 @@ void CVEMOView::placeNewDesignChips()
 chip* CVEMOView::CreateChip(int type, double x, double y)
 {
     setUpdatesEnabled(false);
-    chip* c = model.CreateChip(type, x, y);
+    chip* c = nullptr;
+    try {
+        c = model.CreateChip(type, x, y);
+    } catch (...) {
+        setUpdatesEnabled(true);
+        throw;
+    }
     c->Draw();
     CAMManager& cams = *Singleton<CAMManager>::Instance();
     for (auto it = cams.Begin(); it != cams.End(); ++it)
@@ -339,7 +347,13 @@ chip* CVEMOView::CreateChip(int type, double x, double y)
 chip* CVEMOView::InsertChip(int type, bool byMouse)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    chip* c = CreateChip(type, -200.0, -200.0);
+    chip* c = nullptr;
+    try {
+        c = CreateChip(type, -200.0, -200.0);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
     try {
         if (byMouse) {
             auto* mode = dynamic_cast<EditState*>(currentState.get());
@@ -392,28 +406,117 @@ chip* CVEMOView::NextChipInLoadOrder(int after)
 
 void CVEMOView::DrawWorkspace()
 {
+    drawWorkspace(false);
+}
+
+CVEMOView::LayoutContext CVEMOView::currentLayout()
+{
+    LayoutContext c;
+    c.scroll = grafUtil->GetScrollPosition();
+    c.units = grafUtil->GetUnitsPerPixel();
+    c.aspect = grafUtil->AdjustForAspect(DPoint(1.0, 1.0));
+    c.zoom = grafUtil->GetZoom();
+    c.displayMode = model.GetChipDisplayMode();
+    c.client = viewport()->size();
+    return c;
+}
+
+bool CVEMOView::LayoutContext::operator==(const LayoutContext& o) const
+{
+    return scroll.x == o.scroll.x && scroll.y == o.scroll.y && units.x == o.units.x && units.y == o.units.y &&
+           aspect.x == o.aspect.x && aspect.y == o.aspect.y && zoom == o.zoom && displayMode == o.displayMode &&
+           client == o.client;
+}
+
+void CVEMOView::InvalidateLayout()
+{
+    layoutKept = false;
+}
+
+void CVEMOView::drawWorkspace(bool onlyShown)
+{
     if (!grafUtil)
         return;
+    // A paint at the scroll, zoom and size of the last whole drawing draws what the window shows, what
+    // changed since and what that drawing did not see; everything else keeps what it laid out.
+    const LayoutContext now = currentLayout();
+    const bool culled = onlyShown && layoutKept && now == lastLayout && !grafUtil->IsPrinting();
+    if (!culled) {
+        ++layoutPass;
+        lastLayout = now;
+        layoutKept = !grafUtil->IsPrinting();
+    }
+    std::unordered_set<int> changed;
+    if (vemo::Design* design = vemo::Design::IfExists())
+        design->TakeLayoutChanges(changed);
+    const RECT window{0, 0, now.client.width(), now.client.height()};
+    const auto reach = [this](double units) { return grafUtil->LogicalToDevice(DPoint(units, units), false); };
+    const auto shown = [&](const RECT& box, POINT margin) {
+        const RECT b = normalized(box);
+        return b.right + margin.x >= window.left && b.left - margin.x <= window.right &&
+               b.bottom + margin.y >= window.top && b.top - margin.y <= window.bottom;
+    };
+    const auto needed = [&](Drawable* d, const RECT& box, POINT margin) {
+        if (!culled || d->GetLaidOutPass() != layoutPass || changed.count(d->GetId()) ||
+            changed.count(d->GetOwnerId()))
+            return true;
+        return shown(box, margin);
+    };
+    // Captions above a chip, its name below, its meter on the right, its cells on its edges.
+    const POINT chipReach = reach(8.0), camReach = reach(3.0);
     CAMManager& cams = *Singleton<CAMManager>::Instance();
     for (auto it = cams.Begin(); it != cams.End(); ++it)
         (*it)->BuildScaledSymbolBitmaps(false);
     grafUtil->SetDrawMode(gdi::R2_COPYPEN);
     ChipManager& chips = *Singleton<ChipManager>::Instance();
+    std::unordered_set<int> drawn;
+    const auto draw = [&](auto* d, const RECT& box, POINT margin) {
+        if (!needed(d, box, margin))
+            return false;
+        d->Draw();
+        d->SetLaidOutPass(layoutPass);
+        drawn.insert(d->GetId());
+        return true;
+    };
+    std::vector<chip*> drawnChips;
     for (auto it = chips.Begin(); it != chips.End(); ++it)
-        (*it)->Draw();
+        if (draw(*it, (*it)->GetDeviceRect(), chipReach))
+            drawnChips.push_back(*it);
+    // A CAM drawn at this scroll (else needed anyway) has its box in window pixels as it was drawn.
     for (auto it = cams.Begin(); it != cams.End(); ++it)
-        (*it)->Draw();
-    DrawWires();
+        draw(*it, (*it)->GetBoundingRect(), camReach);
+    // What drawing noted of the objects drawn is laid out now; what it noted of others waits for them.
+    if (vemo::Design* design = vemo::Design::IfExists()) {
+        std::unordered_set<int> noted;
+        design->TakeLayoutChanges(noted);
+        for (int id : noted)
+            if (!drawn.count(id))
+                design->NoteLayoutChange(id);
+    }
+    const POINT margin = reach(10.0);
+    const DRect sheetShown =
+        grafUtil->DeviceToLogicalRect(window.left - margin.x, window.top - margin.y, window.right + margin.x,
+                                      window.bottom + margin.y, true);
+    drawWires(culled ? &sheetShown : nullptr);
     model.rerouteAllWires = false;
     model.rerouteOwners.clear();
     DrawProbes();
-    for (auto it = chips.Begin(); it != chips.End(); ++it)
-        (*it)->GetResourceMeter().Draw();
+    for (chip* c : drawnChips)
+        c->GetResourceMeter().Draw();
 }
 
 void CVEMOView::DrawWires()
 {
+    drawWires(nullptr);
+}
+
+void CVEMOView::drawWires(const DRect* shown)
+{
     bool rerouted = false;
+    const auto outside = [shown](const DRect& r) {
+        return shown && (std::max(r.left, r.right) < shown->left || std::min(r.left, r.right) > shown->right ||
+                         std::max(r.top, r.bottom) < shown->top || std::min(r.top, r.bottom) > shown->bottom);
+    };
     // The list is built before the first reroute; before each later one only the wire rerouted last
     // has changed, and its squares are taken anew.
     CompoundWire* reroutedLast = nullptr;
@@ -425,6 +528,9 @@ void CVEMOView::DrawWires()
         const int ownerId = owner ? owner->GetId() : 0;
         bool reroute = model.rerouteAllWires &&
                        (owners.empty() || std::find(owners.begin(), owners.end(), ownerId) != owners.end());
+        // A wire out of sight that keeps its route has nothing to draw.
+        if (!reroute && outside(w->GetDesignRect()))
+            continue;
         if (reroute) {
             Vu_timer_Object timer("UpdateAvoidList (reroute_wire = true)");
             if (reroutedLast)
@@ -442,7 +548,7 @@ void CVEMOView::DrawWires()
         WiringOperations::RemoveUnneededWireNodes(false);
     }
     if (Singleton<WireMeshManager>::Exists())
-        Singleton<WireMeshManager>::Instance()->RecalcAllMeshLabels();
+        Singleton<WireMeshManager>::Instance()->RecalcAllMeshLabels(shown);
 }
 
 void CVEMOView::DrawProbes()
@@ -476,7 +582,7 @@ void CVEMOView::paintEvent(QPaintEvent* e)
     } else {
         {
             CMemDC mem(&dc, grafUtil.get());
-            DrawWorkspace();
+            drawWorkspace(true);
             if (currentState)
                 currentState->DrawOverlay();
         }
@@ -896,6 +1002,8 @@ void CVEMOView::CreateGeneratorOnMouse()
     auto* mode = new EditState(this);
     SetViewState(mode);
     auto* generator = new sProbe(grafUtil.get());
+    if (model.refusedPastObjectLimit(generator, "the signal generator was not placed"))
+        return;
     model.placingGenerator = generator;
     mode->SetNewGenerator(generator);
     generator->BeginDragImage(-10, -10);

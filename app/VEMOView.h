@@ -81,6 +81,8 @@ public:
     // Paints the whole sheet into the drawing utilities' current target.
     void DrawWorkspace();
     void DrawWires();
+    // The next paint draws the whole sheet again (what a paint lays out changed for every object).
+    void InvalidateLayout();
     void DrawProbes();
 
     chip* CreateChip(int type, double x, double y);
@@ -237,6 +239,23 @@ private:
     void onWindowMessage(WindowMessageEvent* e);
     void onTimer(int id);
     void printPicturePage(QPainter& painter);
+    // What a drawing of the sheet lays out with: a paint in the same context as the last whole drawing
+    // may leave what lies out of sight as that drawing left it.
+    struct LayoutContext
+    {
+        POINT scroll{};
+        DPoint units, aspect;
+        double zoom = 0.0;
+        int displayMode = 0;
+        QSize client;
+        bool operator==(const LayoutContext& o) const;
+    };
+    LayoutContext currentLayout();
+    // onlyShown: a paint, which may leave out what is out of sight and unchanged (see LayoutContext).
+    void drawWorkspace(bool onlyShown);
+    // Wires wholly outside shown (sheet units; null for none) that are not routed again are not drawn,
+    // nor their nets' labels measured.
+    void drawWires(const DRect* shown);
 
     VEMOViewModel model;
     CPreferenceSheet sheet;
@@ -254,6 +273,9 @@ private:
     QPoint lastMousePoint;
     bool painted = false;
     bool scrolling = false;
+    LayoutContext lastLayout;
+    bool layoutKept = false;
+    uint64_t layoutPass = 0;
     std::shared_ptr<AutomatedCommandProcessor> commandProcessor;
 };
 

@@ -1,5 +1,6 @@
 #include "app/VEMOViewModel.h"
 
+#include "app/DesignCeiling.h"
 #include "app/DesignFile.h"
 #include "app/MainFrame.h"
 #include "app/VEMODoc.h"
@@ -20,6 +21,7 @@
 #include "foundation/core/StrFormat.h"
 #include "foundation/core/VersionString.h"
 #include "foundation/core/ip_parse.h"
+#include "foundation/id_table.h"
 #include "simulation/instruments/sProbe.h"
 #include "simulation/oProbe.h"
 #include "simulation/ui/oScope.h"
@@ -116,6 +118,7 @@ void VEMOViewModel::NewDesign()
 
 void VEMOViewModel::ClearWorkspace()
 {
+    vemo::noteEmptyDesignText();
     // Once the design ended, the view holds nothing of it.
     if (!vemo::Design::IfExists()) {
         deleteInstruments();
@@ -167,9 +170,26 @@ chip* VEMOViewModel::CreateChip(int type, double x, double y)
     chip* c = new chip(type, x, y);
     ChipManager& chips = *Singleton<ChipManager>::Instance();
     chips.AddChip(c);
+    // Its cells make their contacts now, so that every object of the chip has its id; a chip that
+    // would pass a ceiling of the design goes again.
+    std::vector<std::string> text;
+    c->Save(text);
+    CAMManager& cams = *Singleton<CAMManager>::Instance();
+    for (auto it = cams.Begin(); it != cams.End(); ++it)
+        if ((*it)->GetOwner() == c) {
+            (*it)->CreateContacts();
+            (*it)->Save(text);
+        }
+    std::string refusal = vemo::objectsPastLimit() ? vemo::objectLimitRefusal("the chip was not inserted")
+                                                   : vemo::designTextRefusal(text, "the chip was not inserted");
+    if (!refusal.empty()) {
+        chips.DeleteChip(c);
+        throw refusal;
+    }
     for (auto it = chips.Begin(); it != chips.End(); ++it)
         (*it)->SetHighlight(0);
     c->SetHighlight(1);
+    vemo::tellDesignNearCeiling();
     return c;
 }
 
@@ -234,12 +254,25 @@ oScope* VEMOViewModel::GetScope()
     return Singleton<oScope>::Instance();
 }
 
+bool VEMOViewModel::refusedPastObjectLimit(Drawable* made, const std::string& outcome)
+{
+    if (!vemo::objectsPastLimit())
+        return false;
+    DrawableDeleter()(made);
+    vemo::showMessage(vemo::MessageKind::Warning, vemo::objectLimitRefusal(outcome), "");
+    return true;
+}
+
 oProbe* VEMOViewModel::AttachOscilloscopeProbe(Contact* contact)
 {
     const int n = AllocateScopeChannel();
     if (n == 0)
         return nullptr;
     auto* probe = new oProbe(grafUtil, n, GetScope());
+    if (refusedPastObjectLimit(probe, "the probe was not placed")) {
+        FreeScopeChannel(n);
+        return nullptr;
+    }
     GetScope()->EnableChannel(n);
     probe->AttachToContact(contact);
     probeList.insert(probeList.begin(), probe);
@@ -254,6 +287,10 @@ oProbe* VEMOViewModel::CreateOscilloscopeProbe()
     if (n == 0)
         return nullptr;
     auto* probe = new oProbe(grafUtil, n, GetScope());
+    if (refusedPastObjectLimit(probe, "the probe was not placed")) {
+        FreeScopeChannel(n);
+        return nullptr;
+    }
     placingProbe = probe;
     probe->SetHighlight(true);
     GetScope()->EnableChannel(n);

@@ -148,6 +148,8 @@ public:
     // After a load: wires with an open end go, the rest get the obstacles; an older file's meshes are
     // built from its wires.
     void FinishLoadedWires(bool showMessages);
+    // A new chip with its cells, highlighted; one that would pass a ceiling of the design is deleted and
+    // its refusal thrown as text.
     chip* CreateChip(int type, double x, double y);
     chip* GetActiveChip(bool makeActive) override;
 
@@ -162,7 +164,10 @@ public:
     oScope* GetScope();
     // A probe on a free channel attached to the contact, at the head of probeList; null when no channel
     // is free.
+    // Null when no channel is free, or (told) when the probe would pass the object limit.
     oProbe* AttachOscilloscopeProbe(Contact* contact);
+    // An instrument just made that took an id past the object limit is deleted, with the refusal shown.
+    bool refusedPastObjectLimit(Drawable* made, const std::string& outcome);
     // Command 33048: a new, highlighted probe on a free channel, dragged from window point (-10, -10)
     // onto a contact; it is the probe being placed until it is dropped (AddOscilloscopeProbe) or given
     // up (DeleteOscilloscopeProbe). Null when a probe is being placed already or no channel is free.

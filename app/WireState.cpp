@@ -1,6 +1,7 @@
 #include "app/WireState.h"
 
 #include "app/CommandIds.h"
+#include "app/VEMODoc.h"
 #include "app/VEMOView.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
@@ -8,6 +9,8 @@
 #include "chip/chip.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/Singleton.h"
+#include "foundation/VMMsgBox.h"
+#include "foundation/id_table.h"
 #include "platform/BCMenu.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/ContactTypes.h"
@@ -20,7 +23,9 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QTimer>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -100,18 +105,19 @@ void WireState::deleteNode(WireNode*& node)
 {
     if (!node)
         return;
-    if (node == snapNode)
-        snapNode = nullptr;
-    if (node == startNode)
-        startNode = nullptr;
-    if (node == endNode)
-        endNode = nullptr;
-    if (node == target)
-        target = nullptr;
-    if (node == start)
-        start = nullptr;
+    // Taken first: node may be one of the members cleared below.
     WireNode* n = node;
     node = nullptr;
+    if (n == snapNode)
+        snapNode = nullptr;
+    if (n == startNode)
+        startNode = nullptr;
+    if (n == endNode)
+        endNode = nullptr;
+    if (n == target)
+        target = nullptr;
+    if (n == start)
+        start = nullptr;
     delete n;
 }
 
@@ -376,10 +382,26 @@ void WireState::OnLButtonUp(unsigned, int x, int y)
     }
     previewShown = false;
     drawing = false;
-    if (start && target && target != start && preview) {
+    const bool complete = start && target && target != start && preview;
+    if (complete) {
+        // The mode's own objects that the wire does not keep go first (the preview, its loose end, a
+        // node that snapped elsewhere): their ids are for the wire to take.
+        releasePreviewEnds();
+        delete std::exchange(preview, nullptr);
+        deleteNode(floatingNode);
+        if (snapNode != target)
+            deleteNode(snapNode);
+    }
+    const std::string refusal = complete ? objectLimitRefusal() : std::string();
+    if (complete && refusal.empty()) {
         finishWire();
     } else {
-        if (myView)
+        // The box comes once the mode has ended the wire: its loop may end the mode.
+        if (!refusal.empty())
+            QTimer::singleShot(0, QCoreApplication::instance(), [refusal] {
+                VMMsgBox::Show(refusal.c_str(), nullptr, CVEMODoc::kCaption, MB_OK | MB_ICONERROR, false, "");
+            });
+        else if (myView)
             myView->PlaySoundFile("error.wav");
         deleteNode(startNode);
         deleteNode(snapNode);
@@ -406,6 +428,22 @@ COLORREF WireState::newWireColor() const
     default:
         return prefs.otherColor;
     }
+}
+
+std::string WireState::objectLimitRefusal() const
+{
+    const id_table& ids = *id_table::Global();
+    WireNode* endAt = target == endNode ? endNode : nullptr;
+    int needed = 1;
+    for (const WireNode* node : {startNode && startWire ? startNode : nullptr, endAt && endWire ? endAt : nullptr})
+        if (node) {
+            if (node->GetId() > ids.GetIdLimit())
+                return vemo::objectLimitRefusal("the wire was not made");
+            ++needed;
+        }
+    if (needed == 1)
+        ++needed;
+    return ids.IdsLeftAtLeast(needed) ? std::string() : vemo::objectLimitRefusal("the wire was not made");
 }
 
 void WireState::finishWire()
@@ -480,8 +518,7 @@ void WireState::finishWire()
     w->AttachToEndContacts();
     myView->Model().wireList.push_back(w);
     myView->Model().SetModified();
-    w->Draw(true, false);
-    BuildObstacleList();
+    WiringOperations::RouteNewWire(w);
 }
 
 void WireState::cleanUp()

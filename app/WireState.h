@@ -53,6 +53,9 @@ private:
     void updatePreview();
     void releasePreviewEnds();
     void finishWire();
+    // Why the wire would pass the object limit (its nodes are within it, and ids are left for the wire,
+    // the halves of the wires it splits and a new net's label); empty when it fits.
+    std::string objectLimitRefusal() const;
     void cleanUp();
     void deleteNode(WireNode*& node);
     void repaint();

@@ -3,6 +3,7 @@
 
 #include "app/CamPlacement.h"
 #include "app/CommandIds.h"
+#include "app/DesignCeiling.h"
 #include "app/MainFrame.h"
 #include "app/VEMODoc.h"
 #include "app/VEMOView.h"
@@ -19,6 +20,7 @@
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/TextUtils.h"
+#include "foundation/id_table.h"
 #include "platform/Folders.h"
 #include "wiring/WireMeshManager.h"
 
@@ -222,6 +224,20 @@ int AutomatedCommandProcessor::MakeCAM(std::string line)
     cam->runDialogEquations();
     cam->BuildScaledSymbolBitmaps(true);
     cam->CreateContacts();
+    {
+        // A CAM that would pass a ceiling of the design goes again.
+        std::vector<std::string> text;
+        cam->Save(text);
+        const std::string refusal = vemo::objectsPastLimit()
+                                        ? vemo::objectLimitRefusal("the CAM was not inserted")
+                                        : vemo::designTextRefusal(text, "the CAM was not inserted");
+        if (!refusal.empty()) {
+            Singleton<CAMManager>::Instance()->DeleteCAM(cam);
+            vemo::showMessage(vemo::MessageKind::Warning, refusal, "QuorlexDesigner2");
+            re_paint();
+            return 0;
+        }
+    }
     const RECT b = cam->GetBoundingRect();
     const long long w = b.right - b.left, h = b.bottom - b.top;
     POINT p;

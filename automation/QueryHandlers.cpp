@@ -79,6 +79,8 @@ int AutomatedCommandProcessor::MakeSignalGenerator(std::string line)
     if (!contact || !view || !(flag >= double(INT_MIN) && flag <= double(INT_MAX)))
         return 0;
     auto* generator = new sProbe(view->GetGrafUtil());
+    if (view->Model().refusedPastObjectLimit(generator, "the signal generator was not placed"))
+        return 0;
     generator->AttachToContact(contact, false);
     view->Model().AddSignalGenerator(generator);
     std::string waveform = "SINE";

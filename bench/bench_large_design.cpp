@@ -12,8 +12,9 @@
 // Each design runs in a process of its own (the program started again with --chips N), so that each
 // has its own peak memory. The table gives, per step, the time of the 1-chip design and the time per
 // chip of the larger ones; "300/10" is the time per chip at 300 over that at 10 (and so for every size
-// past 10), which is at most 2 when the step grows no faster than linearly. Then the peak memory, and
-// per chip the objects (ids) and the design text as the reader reads it.
+// past 10), which is at most 2 when the step grows no faster than linearly. The paste of one chip is
+// given whole (its ratio is the time at n over that at 10: it should not grow with the design). Then
+// the peak memory, and per chip the objects (ids) and the design text as the reader reads it.
 //   bench_large_design [--sizes 1,10,100,300,800] [--repeat N] [--mixed]   (N runs of each size: the
 //                                                  fastest; mixed: each chip of 3 to 5 library CAMs of
 //                                                  different kinds instead of eight GainInv)
@@ -25,18 +26,46 @@
 //                                                  DIR: the design as saved and saved again after the
 //                                                  open, the configuration files and the C code; or
 //                                                  only its make and its 1 ms of simulation)
+//   bench_large_design --ceiling KIND [--most N]  (chips of one kind made as the editor makes them
+//                                                  until it refuses the next, or N of them: cells (a chip
+//                                                  with its input/output cells alone), gaininv (and one
+//                                                  GainInv), bench (this benchmark's chip), comphyst
+//                                                  (four CompHyst) or mixed (3 to 5 library CAMs of
+//                                                  several kinds in a chain, tests/common/DesignKinds.h);
+//                                                  the
+//                                                  design saved, its recovery copy kept and written as a
+//                                                  crash writes it, the saved design opened again; their
+//                                                  figures as "name<TAB>value" lines)
+//   bench_large_design --ceilings                (the table of the five kinds at their ceilings, and of
+//                                                  800 chips of this benchmark's kind and 600 mixed ones)
+//   bench_large_design --copy PATH               (the design opened, Select All and Copy by the
+//                                                  view's commands, File > New, its chip deleted, Paste:
+//                                                  the time of the copy and of the paste, the
+//                                                  clipboard's bytes, and the design pasted against the
+//                                                  one copied)
+//   bench_large_design --stops PATH              (the design opened with the crash handler's recovery
+//                                                  copy: the window's longest stop after a move of a
+//                                                  CAM by the mouse, a parameter change and a new wire,
+//                                                  each until its recovery copy is kept, and how long
+//                                                  after the change that was; then the kept copy
+//                                                  written as a crash writes it, against the design
+//                                                  saved)
 #include "BenchProgram.h"
+#include "DesignKinds.h"
 
 #include "app/CamPlacement.h"
+#include "app/ClipboardFormat.h"
 #include "app/ClipboardManager.h"
 #include "app/CommandIds.h"
 #include "app/ConfigOutputCommands.h"
+#include "app/CrashHandler.h"
 #include "app/DesignFile.h"
 #include "app/MainFrame.h"
 #include "app/SelectionManager.h"
 #include "app/VEMODoc.h"
 #include "app/VEMOView.h"
 #include "app/VEMOViewModel.h"
+#include "app/WireState.h"
 #include "automation/ObjectModel.h"
 #include "cam/CAMManager.h"
 #include "cam/CAMg.h"
@@ -59,6 +88,8 @@
 #include "wiring/WiringOperations.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,12 +98,14 @@
 #include <QStatusBar>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <malloc.h>
 #include <map>
 #include <optional>
@@ -89,7 +122,8 @@ constexpr int kColumns = 20;
 constexpr double kChipPitchX = 110, kChipPitchY = 110;
 constexpr unsigned kCmdSelectAll = 33120;
 
-const char* const kSteps[] = {"make",  "save",        "open",   "paste one chip",  "delete all",
+const char* const kPasteStep = "paste one chip";
+const char* const kSteps[] = {"make",  "save",        "open",   kPasteStep,        "delete all",
                               "route", "config data", "C code", "1 ms simulation", "close"};
 // The 1 ms of simulation in its parts: the run's set-up, its steps, its end.
 const char* const kRunParts[] = {"simulation set-up", "simulation steps", "simulation end"};
@@ -97,6 +131,13 @@ const char* const kRunParts[] = {"simulation set-up", "simulation steps", "simul
 [[noreturn]] void fail(const std::string& what)
 {
     throw std::runtime_error(what);
+}
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 Contact* contactOf(CAMg* cam, const char* name)
@@ -166,6 +207,120 @@ constexpr int kMixedKindCount = int(sizeof kMixedKinds / sizeof kMixedKinds[0]);
     model.AddSignalGenerator(g);
 }
 
+// The chips of a kind up to the editor's ceiling (or most of them), as "name<TAB>value" lines.
+int ceilingOf(const std::string& kind, int most)
+{
+    BenchProgram p(true);
+    chip::SetRoutingPause(0);
+    VMMsgBox::SetAutoAnswer([](VMMsgBox& box) {
+        for (int i = 0; i < 4; ++i)
+            if (box.Button(i) && box.Button(i)->text() == "Yes")
+                box.PressButton(VMMsgBox::kButtonIds[i]);
+    });
+    CMainFrame& frame = *p.frame;
+    CVEMODoc& doc = frame.GetDocument();
+    if (!CrashHandler::Instance().Install()) {
+        std::fprintf(stderr, "the crash handler could not be installed\n");
+        return 1;
+    }
+    VEMOViewModel& model = p.view->Model();
+    model.ClearWorkspace();
+    ChipManager& chips = *Singleton<ChipManager>::Instance();
+    const int columns = 40;
+    if (const char* limit = std::getenv("BENCH_ID_LIMIT"))
+        id_table::Global()->SetIdLimit(std::atoi(limit));
+    std::string refusal;
+    try {
+        auto start = Clock::now();
+        // Each chip is a change the editor keeps a recovery copy of (the copy of the last one counts).
+        for (int i = 0; most == 0 || i < most; ++i) {
+            const std::vector<chip*> before = chips.GetChips();
+            try {
+                designkinds::makeChip(*p.view, kind, i, columns);
+            } catch (const std::string& text) {
+                refusal = text;
+                // The chip the refusal left behind goes, with its wires: the design holds whole chips.
+                for (chip* c : chips.GetChips())
+                    if (std::find(before.begin(), before.end(), c) == before.end()) {
+                        // Deleted as the user deletes it: selected, then the Delete command (its
+                        // generator is made last: a refused one is gone already).
+                        p.view->OnCommand(kCmdEditModeReset);
+                        SelectionManager& selection = *Singleton<SelectionManager>::Instance();
+                        selection.ClearSelection();
+                        selection.AddToSelection(c);
+                        p.view->OnCommand(ClipboardManager::kCmdDelete);
+                    }
+                break;
+            }
+            if (i % 50 == 49)
+                QApplication::processEvents();
+        }
+        const double make = since(start);
+        const int n = int(chips.GetChipCount());
+        const int objects = id_table::Global()->GetLiveObjectCount();
+        // What the design holds, as the open must bring it back (the ids of nets emptied by a deletion
+        // are kept for the nets to come, so the objects are not compared).
+        const auto holds = [&] {
+            return vemo::strFormat("%d chips, %d CAMs and cells, %zu wires", int(chips.GetChipCount()),
+                                   Singleton<CAMManager>::Instance()->GetCount(), model.wireList.size());
+        };
+        const std::string made = holds();
+        // The copy of one change more, once the copies of the make are done, kept as the crash handler
+        // keeps it.
+        while (CrashHandler::Instance().RecoveryCopyPending())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        start = Clock::now();
+        doc.SetModifiedFlag(true);
+        while (CrashHandler::Instance().RecoveryCopyPending())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const double kept = since(start);
+        if (!CrashHandler::WriteKeptRecoveryBytes())
+            fail("no recovery copy was kept: " + CrashHandler::Instance().RecoveryRefusal());
+        const std::string path = p.root + "Ceiling.vmo";
+        start = Clock::now();
+        if (!frame.SaveAs(doc, path))
+            fail("the save failed");
+        const double save = since(start);
+        // The recovery copy holds what the save wrote, byte for byte.
+        const auto bytesOf = [](const std::string& file) {
+            QFile f(QString::fromStdString(file));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        if (bytesOf(GetRecoveryFolder() + "Recover.vmo") != bytesOf(path))
+            fail("the recovery copy is not the design as saved");
+        // The text as the reader reads it, counted as it is made.
+        vemo::DesignTextCount count;
+        BuildCircuitPieces(model, [&count](std::vector<std::string>& piece) {
+            for (const std::string& l : piece)
+                count.Add(l);
+        });
+        const size_t bytes = count.bytes, lines = count.Lines();
+        start = Clock::now();
+        if (!frame.OpenDocumentFile(doc, path))
+            fail("the open failed: " + p.view->GetLastLoadReport());
+        p.view->viewport()->repaint();
+        QApplication::processEvents();
+        const double open = since(start);
+        if (holds() != made)
+            fail("the open brought back " + holds() + " of " + made);
+        while (CrashHandler::Instance().RecoveryCopyPending())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        std::printf("chips\t%d\nobjects\t%d\ntext bytes\t%zu\ntext lines\t%zu\nfile bytes\t%lld\n", n, objects, bytes,
+                    lines, static_cast<long long>(QFileInfo(QString::fromStdString(path)).size()));
+        std::printf("make\t%.6f\ncopy kept\t%.6f\nsave\t%.6f\nopen\t%.6f\n", make, kept, save, open);
+        std::printf("refusal\t%s\n", refusal.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s chips: %s\n", kind.c_str(), e.what());
+        return 1;
+    }
+    struct rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak\t%ld\n", usage.ru_maxrss);
+    CrashHandler::Instance().DiscardRecoveryOnCleanExit();
+    std::fflush(stdout);
+    return 0;
+}
+
 // The configuration files go to the bench's folder without their dialogs.
 class FileAnswers : public vemo::ConfigOutputUi
 {
@@ -185,13 +340,6 @@ public:
 private:
     std::string myFolder;
 };
-
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // A headless run that notes when its steady steps begin (the run asks for Esc before every step; its
 // first step is interpreted, its second binds the compiled ones) and when they end (the oscilloscope is
@@ -239,6 +387,30 @@ struct RunParts
     const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
     return {seconds(*run.stepsBegan - start), seconds(*run.stepsEnded - *run.stepsBegan),
             seconds(done - *run.stepsEnded)};
+}
+
+// The lines pasted at the window point: in the edit mode the pasted chip hangs on the mouse, and is
+// moved there and dropped with a click, as the window's mouse events do it. Kept out of line so that a
+// profiler can count the paste alone (callgrind --toggle-collect='*pasteAndDrop*').
+[[gnu::noinline]] void pasteAndDrop(BenchProgram& p, const std::vector<std::string>& lines, POINT at)
+{
+    ClipboardManager& clipboard = *Singleton<ClipboardManager>::Instance();
+    if (!clipboard.PasteLines(lines, at))
+        fail("the paste failed");
+    const auto mouse = [&p](QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons held) {
+        QWidget* w = p.view->viewport();
+        const QPointF point(x, y);
+        QMouseEvent e(type, point, w->mapToGlobal(point), button, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    if (clipboard.IsPasting()) {
+        mouse(QEvent::MouseMove, at.x - 30, at.y - 20, Qt::NoButton, Qt::NoButton);
+        mouse(QEvent::MouseMove, at.x - 10, at.y - 5, Qt::NoButton, Qt::NoButton);
+        mouse(QEvent::MouseMove, at.x, at.y, Qt::NoButton, Qt::NoButton);
+        mouse(QEvent::MouseButtonPress, at.x, at.y, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at.x, at.y, Qt::LeftButton, Qt::NoButton);
+    }
+    QApplication::processEvents();
 }
 
 // One design of n chips (mixed: of mixed chips); each step's seconds on its own line, then the peak
@@ -381,27 +553,9 @@ int runOne(int n, const std::string& keepAt, bool mixed, bool simulationOnly)
         QApplication::processEvents();
         at = g.LogicalToDevice(free, true);
         start = Clock::now();
-        ClipboardManager& clipboard = *Singleton<ClipboardManager>::Instance();
-        if (!clipboard.PasteLines(lines, at))
-            fail("the paste failed");
-        // In the edit mode the pasted chip hangs on the mouse: moved below the others and dropped with
-        // a click, as the window's mouse events do it.
-        const auto mouse = [&p](QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons held) {
-            QWidget* w = p.view->viewport();
-            const QPointF point(x, y);
-            QMouseEvent e(type, point, w->mapToGlobal(point), button, held, Qt::NoModifier);
-            QApplication::sendEvent(w, &e);
-        };
-        if (clipboard.IsPasting()) {
-            mouse(QEvent::MouseMove, at.x - 30, at.y - 20, Qt::NoButton, Qt::NoButton);
-            mouse(QEvent::MouseMove, at.x - 10, at.y - 5, Qt::NoButton, Qt::NoButton);
-            mouse(QEvent::MouseMove, at.x, at.y, Qt::NoButton, Qt::NoButton);
-            mouse(QEvent::MouseButtonPress, at.x, at.y, Qt::LeftButton, Qt::LeftButton);
-            mouse(QEvent::MouseButtonRelease, at.x, at.y, Qt::LeftButton, Qt::NoButton);
-        }
-        QApplication::processEvents();
-        t["paste one chip"] = since(start);
-        if (clipboard.IsPasting())
+        pasteAndDrop(p, lines, at);
+        t[kPasteStep] = since(start);
+        if (Singleton<ClipboardManager>::Instance()->IsPasting())
             fail("the pasted chip was not dropped: " + frame.statusBar()->currentMessage().toStdString());
         if (int(chips.GetChipCount()) != n + 1)
             fail("the paste did not add a chip");
@@ -516,6 +670,191 @@ int openOne(const std::string& path, bool simulate)
     return 0;
 }
 
+// A copy of the whole design pasted into a new one, as "name<TAB>value" lines.
+int copyOf(const std::string& path)
+{
+    BenchProgram p(true);
+    CMainFrame& frame = *p.frame;
+    CVEMODoc& doc = frame.GetDocument();
+    VMMsgBox::SetAutoAnswer([](VMMsgBox& box) {
+        for (int i = 0; i < 4; ++i)
+            if (box.Button(i) && box.Button(i)->text() == "Yes")
+                box.PressButton(VMMsgBox::kButtonIds[i]);
+    });
+    p.view->Model().ClearWorkspace();
+    try {
+        if (!frame.OpenDocumentFile(doc, path))
+            fail("the open failed: " + p.view->GetLastLoadReport());
+        p.view->viewport()->repaint();
+        QApplication::processEvents();
+        const auto holds = [&] {
+            return vemo::strFormat("%d chips, %d CAMs and cells, %zu wires",
+                                   Singleton<ChipManager>::Instance()->GetChipCount(),
+                                   Singleton<CAMManager>::Instance()->GetCount(), p.view->Model().wireList.size());
+        };
+        const std::string copied = holds();
+        p.view->OnCommand(kCmdEditModeReset);
+        p.view->OnCommand(kCmdSelectAll);
+        auto start = Clock::now();
+        p.view->OnCommand(ClipboardManager::kCmdCopy);
+        QApplication::processEvents();
+        const double copy = since(start);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        const qsizetype bytes = data ? data->data(vemo::clip::kMimeType).size() : 0;
+        if (bytes == 0)
+            fail("nothing was copied: " + frame.statusBar()->currentMessage().toStdString());
+        if (!frame.FileNew(doc))
+            fail("File New failed");
+        p.view->Model().ClearWorkspace();
+        p.view->viewport()->repaint();
+        QApplication::processEvents();
+        // The edit mode's drop keeps a group within the sheet's 100 units, which the benchmark's chips
+        // lie past: the paste places the group at once, as it does where no edit mode takes it.
+        p.view->SetViewState(new WireState(p.view));
+        start = Clock::now();
+        if (!Singleton<ClipboardManager>::Instance()->Paste(POINT{-1, -1}))
+            fail("the paste failed: " + frame.statusBar()->currentMessage().toStdString());
+        QApplication::processEvents();
+        const double paste = since(start);
+        if (Singleton<ClipboardManager>::Instance()->IsPasting())
+            fail("the pasted design was not dropped: " + frame.statusBar()->currentMessage().toStdString());
+        if (holds() != copied)
+            fail("the paste brought " + holds() + " of " + copied);
+        std::printf("copy\t%.6f\nclipboard bytes\t%lld\npaste\t%.6f\npasted\t%s\n", copy,
+                    static_cast<long long>(bytes), paste, holds().c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "copy: %s\n", e.what());
+        return 1;
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+// The event loop's longest stop while it runs until the recovery copy of the last change is kept, and how
+// long after the change it was kept: the loop's ticks every millisecond, the change made in one of them.
+struct Stop
+{
+    double longest = 0, kept = 0;
+};
+
+Stop stopAfter(const std::function<void()>& change)
+{
+    Stop stop;
+    Clock::time_point last = Clock::now(), changed = last;
+    bool done = false, made = false;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        // From the tick that makes the change on.
+        if (made)
+            stop.longest = std::max(stop.longest, std::chrono::duration<double>(now - last).count());
+        last = now;
+        if (!made) {
+            made = true;
+            changed = Clock::now();
+            change();
+            return;
+        }
+        if (!CrashHandler::Instance().RecoveryCopyPending() && !done) {
+            done = true;
+            stop.kept = std::chrono::duration<double>(now - changed).count();
+        }
+    });
+    tick.start();
+    // Until the copy is kept, and a little after it.
+    while (!done || since(changed) < stop.kept + 0.2) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (since(changed) > 600)
+            fail("the recovery copy was not kept within 10 minutes");
+    }
+    return stop;
+}
+
+// The stops after three changes of a design opened with the recovery copy, as "name<TAB>value" lines.
+int stopsOf(const std::string& path)
+{
+    BenchProgram p(true);
+    CMainFrame& frame = *p.frame;
+    CVEMODoc& doc = frame.GetDocument();
+    if (!CrashHandler::Instance().Install()) {
+        std::fprintf(stderr, "the crash handler could not be installed\n");
+        return 1;
+    }
+    p.view->Model().ClearWorkspace();
+    try {
+        if (!frame.OpenDocumentFile(doc, path))
+            fail("the open failed: " + p.view->GetLastLoadReport());
+        p.view->viewport()->repaint();
+        // The open's own copy first.
+        while (CrashHandler::Instance().RecoveryCopyPending())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ChipManager& chips = *Singleton<ChipManager>::Instance();
+        chip* first = chips.GetChips().front();
+        CAMg* stage = first->FindCAM("G0_7");
+        if (!stage)
+            fail("no stage G0_7");
+        QWidget* w = p.view->viewport();
+        const auto mouse = [w](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        };
+        // A move: the last stage dragged 40 pixels up and to the left with the mouse, into the free corner.
+        const RECT r = normalized(stage->GetBoundingRect());
+        const QPoint from((r.left + r.right) / 2, (r.top + r.bottom) / 2), to = from + QPoint(-40, -40);
+        const DPoint before = stage->GetOrigin();
+        p.view->OnCommand(kCmdEditModeReset);
+        const Stop move = stopAfter([&] {
+            mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+            mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+            for (int k = 1; k <= 8; ++k)
+                mouse(QEvent::MouseMove, from + QPoint(-5 * k, -5 * k), Qt::NoButton, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        });
+        if (stage->GetOrigin().x == before.x)
+            fail("the stage did not move: " + frame.statusBar()->currentMessage().toStdString());
+        // A parameter change, as the CAM's dialog makes it.
+        const Stop parameter = stopAfter([&] {
+            if (vemo::ChangeCAM(stage, {{"G", 7.5}}) != 1)
+                fail("the gain was not changed");
+            doc.SetModifiedFlag(true);
+        });
+        // A new wire: the chip's second input cell into its second output cell.
+        const Stop wire = stopAfter([&] {
+            Singleton<WireMeshManager>::Instance()->ConnectContacts(contactOf(first->FindCAM("InputCell2"), "Out"),
+                                                                   contactOf(first->FindCAM("OutputCell2"), "In"));
+            doc.SetModifiedFlag(true);
+        });
+        // The kept copy as a crash writes it, against the design saved now: the same text.
+        if (!CrashHandler::WriteKeptRecoveryBytes())
+            fail("the kept copy was not written: " + CrashHandler::Instance().RecoveryRefusal() + " in " + GetRecoveryFolder());
+        const std::string saved = p.root + "Saved.vmo";
+        if (!BuildAndWriteCircuitFile(saved, p.view->Model()))
+            fail("the design was not saved");
+        std::vector<std::string> kept, now;
+        std::string error;
+        if (vemo::readDesignLines(GetRecoveryFolder() + "Recover.vmo", kept, error) != 0 ||
+            vemo::readDesignLines(saved, now, error) != 0)
+            fail("a design was not read again: " + error);
+        if (kept != now)
+            fail("the recovery copy is not the design as it was");
+        std::printf("stop after a move\t%.6f\nstop after a parameter\t%.6f\nstop after a new wire\t%.6f\n",
+                    move.longest, parameter.longest, wire.longest);
+        std::printf("copy kept after a move\t%.6f\ncopy kept after a parameter\t%.6f\ncopy kept after a new "
+                    "wire\t%.6f\n",
+                    move.kept, parameter.kept, wire.kept);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "stops: %s\n", e.what());
+        return 1;
+    } catch (const std::string& refusal) {
+        std::fprintf(stderr, "stops: %s\n", refusal.c_str());
+        return 1;
+    }
+    CrashHandler::Instance().DiscardRecoveryOnCleanExit();
+    std::fflush(stdout);
+    return 0;
+}
+
 std::vector<int> parseSizes(const std::string& text)
 {
     std::vector<int> sizes;
@@ -532,8 +871,9 @@ int main(int argc, char** argv)
 {
     std::vector<int> sizes = {1, 10, 100, 300, 800};
     int repeat = 1, chips = 0;
-    std::string keepAt, openPath;
-    bool mixed = false, simulationOnly = false;
+    std::string keepAt, openPath, stopsPath, ceilingKind, copyPath;
+    int most = 0;
+    bool ceilings = false, mixed = false, simulationOnly = false;
     // The program works in a folder of its own: paths are taken whole from the caller's folder.
     auto whole = [](const char* path) {
         return QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath().toStdString();
@@ -549,11 +889,35 @@ int main(int argc, char** argv)
             keepAt = whole(argv[i + 1]);
         if (!std::strcmp(argv[i], "--open"))
             openPath = whole(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--stops"))
+            stopsPath = whole(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--ceiling"))
+            ceilingKind = argv[i + 1];
+        if (!std::strcmp(argv[i], "--copy"))
+            copyPath = whole(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--most"))
+            most = std::stoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--sizes"))
             sizes = parseSizes(argv[i + 1]);
         if (!std::strcmp(argv[i], "--repeat"))
             repeat = std::max(1, std::stoi(argv[i + 1]));
     }
+    ceilings = std::find(argv + 1, argv + argc, std::string("--ceilings")) != argv + argc;
+    // One design's run in this program, offscreen.
+    const auto alone = [&argc, &argv](const std::function<int()>& body) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        const int rc = body();
+        vemo::runExitSequence();
+        return rc;
+    };
+    if (!ceilingKind.empty())
+        return alone([&] { return ceilingOf(ceilingKind, most); });
+    if (!copyPath.empty())
+        return alone([&] { return copyOf(copyPath); });
+    if (!stopsPath.empty())
+        return alone([&] { return stopsOf(stopsPath); });
     if (!openPath.empty()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
@@ -594,6 +958,53 @@ int main(int argc, char** argv)
         output = child.readAllStandardOutput();
         return true;
     };
+    if (ceilings) {
+        // Each design in a program of its own: its figures, one column a design.
+        const std::vector<std::pair<std::string, QStringList>> designs = {
+            {"cells", {"--ceiling", "cells"}},     {"gaininv", {"--ceiling", "gaininv"}},
+            {"bench", {"--ceiling", "bench"}},     {"comphyst", {"--ceiling", "comphyst"}},
+            {"mixed", {"--ceiling", "mixed"}},
+            {"bench 800", {"--ceiling", "bench", "--most", "800"}},
+            {"mixed 600", {"--ceiling", "mixed", "--most", "600"}}};
+        std::vector<std::map<std::string, std::string>> columns;
+        for (const auto& [name, args] : designs) {
+            QByteArray output;
+            if (!run(args, output)) {
+                std::fprintf(stderr, "the %s design failed\n", name.c_str());
+                return 1;
+            }
+            std::map<std::string, std::string> f;
+            std::stringstream out(output.toStdString());
+            std::string key, value;
+            while (std::getline(out, key, '\t') && std::getline(out, value))
+                f[key] = value;
+            columns.push_back(f);
+        }
+        std::printf("%-22s", "design");
+        for (const auto& d : designs)
+            std::printf("%12s", d.first.c_str());
+        std::printf("\n");
+        const auto line = [&](const char* name, const char* key, double scale, const char* format) {
+            std::printf("%-22s", name);
+            for (auto& f : columns)
+                std::printf(format, std::atof(f[key].c_str()) * scale);
+            std::printf("\n");
+        };
+        line("chips", "chips", 1, "%12.0f");
+        line("objects", "objects", 1, "%12.0f");
+        line("text (MB)", "text bytes", 1.0 / (1 << 20), "%12.1f");
+        line("text (M lines)", "text lines", 1e-6, "%12.2f");
+        line("file (MB)", "file bytes", 1.0 / (1 << 20), "%12.1f");
+        line("make (s)", "make", 1, "%12.1f");
+        line("save (s)", "save", 1, "%12.2f");
+        line("open (s)", "open", 1, "%12.2f");
+        line("copy kept after (s)", "copy kept", 1, "%12.2f");
+        line("peak (MB)", "peak", 1.0 / 1024, "%12.0f");
+        for (size_t i = 0; i < designs.size(); ++i)
+            if (!columns[i]["refusal"].empty())
+                std::printf("%s: the next chip: %s\n", designs[i].first.c_str(), columns[i]["refusal"].c_str());
+        return 0;
+    }
     for (int n : sizes)
         for (int r = 0; r < repeat; ++r) {
             QTemporaryDir kept;
@@ -618,6 +1029,11 @@ int main(int argc, char** argv)
             }
             // The open's own figures under names of their own.
             output.replace("open\t", "open alone\t");
+            take(n, output);
+            if (!run({"--stops", kept.path() + "/Large.vmo"}, output)) {
+                std::fprintf(stderr, "the stops of the %d-chip design failed\n", n);
+                return 1;
+            }
             take(n, output);
         }
     // Per chip at n over per chip at 10, for every larger size that ran.
@@ -650,7 +1066,17 @@ int main(int argc, char** argv)
         std::printf("\n");
     };
     for (const char* step : kSteps)
-        row(step, step, 1000.0, "%13.2f");
+        if (std::strcmp(step, kPasteStep) != 0)
+            row(step, step, 1000.0, "%13.2f");
+    // The paste of one chip is one chip's work whatever the design: its whole time at every size and
+    // its ratio to 10 chips.
+    std::printf("%-22s", kPasteStep);
+    for (int n : sizes)
+        std::printf("%13.2f", figures[n][kPasteStep] * 1000.0);
+    for (int n : over)
+        if (figures[10][kPasteStep] > 0)
+            std::printf("%8.2f", figures[n][kPasteStep] / figures[10][kPasteStep]);
+    std::printf("   (ms, not per chip)\n");
     for (const char* part : kRunParts)
         row(part, part, 1000.0, "%13.2f");
     std::printf("\n%-22s", "memory");
@@ -670,6 +1096,24 @@ int main(int argc, char** argv)
     row("held after the open", "held", 1.0 / 1024, "%13.2f");
     std::printf("\n");
     row("open alone (ms)", "open alone", 1000.0, "%13.2f");
+    // The window's longest stop after a change, with its recovery copy, and when the copy was kept (the
+    // whole, not per chip).
+    std::printf("\n%-22s", "after a change");
+    for (int n : sizes)
+        std::printf("%13s", "ms");
+    std::printf("\n");
+    const auto absolute = [&](const char* name, const std::string& key) {
+        std::printf("%-22s", name);
+        for (int n : sizes)
+            std::printf("%13.1f", figures[n][key] * 1000.0);
+        std::printf("\n");
+    };
+    absolute("stop: move", "stop after a move");
+    absolute("stop: parameter", "stop after a parameter");
+    absolute("stop: new wire", "stop after a new wire");
+    absolute("copy kept: move", "copy kept after a move");
+    absolute("copy kept: parameter", "copy kept after a parameter");
+    absolute("copy kept: new wire", "copy kept after a new wire");
     row("objects", "objects", 1.0, "%13.1f");
     row("text lines", "text lines", 1.0, "%13.1f");
     row("text KB", "text bytes", 1.0 / 1024, "%13.1f");

@@ -120,6 +120,18 @@ std::vector<CAMManager::CamNameEntry> CAMManager::GetCamNameList() const
     return out;
 }
 
+bool CAMManager::HasCamNamed(const std::string& name, int exceptId, const std::optional<std::string>& ownChip) const
+{
+    for (CAMg* cam : myCams) {
+        if (cam->GetId() == exceptId || cam->GetInstanceName() != name)
+            continue;
+        Drawable* owner = cam->GetOwner();
+        if (!ownChip || (owner ? ownerName(owner) : std::string("NULL")) == *ownChip)
+            return true;
+    }
+    return false;
+}
+
 std::optional<std::string> CAMManager::GetNameCheckChipName(int objectId) const
 {
     Drawable* object = Drawable::GetObjectById(objectId);

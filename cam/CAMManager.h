@@ -77,6 +77,8 @@ public:
 
     // The names of all CAMs, in the manager's order.
     std::vector<CamNameEntry> GetCamNameList() const;
+    // Whether a CAM other than the object has the instance name (on the chip of that name, when given).
+    bool HasCamNamed(const std::string& name, int exceptId, const std::optional<std::string>& ownChip) const;
 
     // The chip name that the unique-name check pairs with the object of this id: its owner's name, or
     // the name of CAMg::GetOwnerChip when it has no owner ("NULL" when neither). Empty when the id names

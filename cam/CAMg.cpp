@@ -170,6 +170,8 @@ void CAMg::AddNote(std::shared_ptr<const ipNote> n)
 
 void CAMg::SetGrafUtil(GrafUtil* grafUtil)
 {
+    if (grafUtil == myGrafUtil)
+        return;
     myGrafUtil = grafUtil;
     vemo::noteObstacleChange(GetId());
 }

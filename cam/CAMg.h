@@ -35,6 +35,7 @@ class simulator;
 class CompoundWire;
 namespace vemo {
 class CamRunState;
+class Design;
 }
 
 // The approval digest of a definition's lines from start on. In writing mode the IPCHECKSUM: line is
@@ -584,6 +585,29 @@ protected:
     GrafUtil* myGrafUtil = nullptr;
     // Notes the body's obstacle as changed when the drawn box is no longer the one it was.
     void noteBoxChange(const RECT& was);
+    // The wires that end at the contacts just made are attached to them.
+    void attachWiresToContacts();
+    // While it lives, the CAM's obstacle notes are held; at its end the CAM is noted once when its box or
+    // a contact's rectangle ended up elsewhere than they started (a drawing that lays the CAM out the
+    // same again notes nothing).
+    class LayoutNotes
+    {
+    public:
+        explicit LayoutNotes(CAMg& cam);
+        ~LayoutNotes();
+        LayoutNotes(const LayoutNotes&) = delete;
+        LayoutNotes& operator=(const LayoutNotes&) = delete;
+
+    private:
+        CAMg& myCam;
+        vemo::Design* myDesign = nullptr;
+        RECT myBox{};
+        POINT myScroll{};
+        std::vector<DRect> myContacts;
+        int myPrevious = 0;
+    };
+    // The scroll of the window when the box was last taken.
+    POINT myBoxScroll{};
     RECT myBoundingRect{};
     int32_t myContactsCreated = 0;
     double myClockFrequency[4] = {1000000.0, 1000000.0, 1000000.0, 1000000.0};

@@ -8,6 +8,7 @@
 #include "cam/Netlist.h"
 #include "cam/anbitmap.h"
 #include "chip/chip.h"
+#include "foundation/Design.h"
 #include "foundation/DesignObjectMenu.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/SheetHost.h"
@@ -291,10 +292,43 @@ RECT CAMg::DrawSymbolBitmap(const QImage* bitmap, const DPoint& place, const DPo
     return myBoundingRect;
 }
 
+CAMg::LayoutNotes::LayoutNotes(CAMg& cam) : myCam(cam)
+{
+    myDesign = vemo::Design::IfExists();
+    if (!myDesign)
+        return;
+    myBox = cam.myBoundingRect;
+    myScroll = cam.myBoxScroll;
+    for (const auto& c : cam.myContacts)
+        myContacts.push_back(c->GetRect());
+    myPrevious = myDesign->HoldNotes(cam.GetId());
+}
+
+CAMg::LayoutNotes::~LayoutNotes()
+{
+    if (!myDesign || myDesign != vemo::Design::IfExists())
+        return;
+    if (!myDesign->ReleaseNotes(myPrevious))
+        return;
+    // Noted on the way: the body counts as changed when it ended up elsewhere.
+    const RECT& b = myCam.myBoundingRect;
+    const POINT s = myCam.myBoxScroll;
+    bool moved = b.left + s.x != myBox.left + myScroll.x || b.top + s.y != myBox.top + myScroll.y ||
+                 b.right + s.x != myBox.right + myScroll.x || b.bottom + s.y != myBox.bottom + myScroll.y ||
+                 myCam.myContacts.size() != myContacts.size();
+    for (size_t i = 0; !moved && i < myContacts.size(); ++i) {
+        const DRect r = myCam.myContacts[i]->GetRect(), &was = myContacts[i];
+        moved = r.left != was.left || r.top != was.top || r.right != was.right || r.bottom != was.bottom;
+    }
+    if (moved)
+        vemo::noteObstacleChange(myCam.GetId());
+}
+
 void CAMg::Draw()
 {
     if (IsCreatedWhileLoading() || !myGrafUtil)
         return;
+    LayoutNotes notes(*this);
     if (!BuildScaledSymbolBitmaps(false))
         return;
     const QImage* image = isSelected(this) ? myScaledSelectedBitmap.get() : myScaledBitmap.get();
@@ -393,8 +427,14 @@ void CAMg::AddContact(ContactPtr contact)
 
 void CAMg::noteBoxChange(const RECT& was)
 {
+    // The box where it stands on the sheet (window pixels with the scroll added): a scroll alone
+    // changes nothing.
+    const POINT now = myGrafUtil ? myGrafUtil->GetScrollPosition() : POINT{};
+    const POINT then = myBoxScroll;
+    myBoxScroll = now;
     const RECT& r = myBoundingRect;
-    if (r.left != was.left || r.top != was.top || r.right != was.right || r.bottom != was.bottom)
+    if (r.left + now.x != was.left + then.x || r.top + now.y != was.top + then.y ||
+        r.right + now.x != was.right + then.x || r.bottom + now.y != was.bottom + then.y)
         vemo::noteObstacleChange(GetId());
 }
 
@@ -462,7 +502,15 @@ void CAMg::CreateContacts()
         setUpContactFromIpString(out->myText, 2.0, type);
     }
     myContactsCreated = 1;
-    WiringOperations::AttachWiresToEnds();
+    attachWiresToContacts();
+}
+
+void CAMg::attachWiresToContacts()
+{
+    std::vector<const Drawable*> made;
+    for (const auto& c : myContacts)
+        made.push_back(c.get());
+    WiringOperations::AttachWiresToContacts(made);
 }
 
 Contact* CAMg::setUpContactFromIpString(const std::string& line, double size, int contactType)

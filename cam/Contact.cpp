@@ -172,10 +172,13 @@ void Contact::UpdateRect()
         w = r * s;
         h = s;
     }
+    const DRect was = m_Rect;
     m_Rect = DRect(m_LocationX - w / 2, m_LocationY - h / 2, m_LocationX + w / 2, m_LocationY + h / 2);
     m_WindowRect = RECT{vemo::truncToInt32(m_Rect.left), vemo::truncToInt32(m_Rect.top),
                         vemo::truncToInt32(m_Rect.right), vemo::truncToInt32(m_Rect.bottom)};
-    noteOwnerObstacle();
+    if (m_Rect.left != was.left || m_Rect.top != was.top || m_Rect.right != was.right ||
+        m_Rect.bottom != was.bottom)
+        noteOwnerObstacle();
 }
 
 void Contact::noteOwnerObstacle() const
@@ -264,7 +267,8 @@ std::string Contact::SetOrientation(const std::string& text)
 {
     std::string old = m_Orientation;
     m_Orientation = text;
-    noteOwnerObstacle();
+    if (old != text)
+        noteOwnerObstacle();
     return old;
 }
 
@@ -534,8 +538,11 @@ void Contact::PlaceAgainstEdge(const std::string& orientation, int v)
         n.bottom = n.top;
     }
     m_WindowRect = n;
+    const DRect was = m_Rect;
     m_Rect = m_GrafUtil->DeviceToLogicalRect(n.left, n.top, n.right, n.bottom, true);
-    noteOwnerObstacle();
+    if (m_Rect.left != was.left || m_Rect.top != was.top || m_Rect.right != was.right ||
+        m_Rect.bottom != was.bottom)
+        noteOwnerObstacle();
 }
 
 int Contact::BuildContextMenu(BCMenu* menu)

@@ -206,7 +206,7 @@ void io_cells::CreateContacts()
         setUpContactFromIpString(out->myText, 2.0, ContactTypeFor(myCellType, false, out->myType));
     CreateSpecialContacts();
     myContactsCreated = 1;
-    WiringOperations::AttachWiresToEnds();
+    attachWiresToContacts();
 }
 
 void io_cells::CreateSpecialContacts()
@@ -318,6 +318,7 @@ void io_cells::Draw()
 {
     if (IsCreatedWhileLoading())
         return;
+    LayoutNotes notes(*this);
     if (myBitmapErrorShown && myBitmapErrorSymbols != myCurrentSymbolNames)
         myBitmapErrorShown = false;
     const anbitmap* bitmap = FindCellBitmap();

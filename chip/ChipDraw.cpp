@@ -104,9 +104,12 @@ int chip::Draw()
     DPoint size = GetSnappedSize();
     const RECT was = deviceRect;
     deviceRect = gu->DrawCenteredRect(centre, size.x, size.y, 1);
-    // The border bands' width follows the drawn box.
-    if (deviceRect.left != was.left || deviceRect.top != was.top || deviceRect.right != was.right ||
-        deviceRect.bottom != was.bottom)
+    // The border bands follow the drawn box where it stands on the sheet (the scroll added): a scroll
+    // alone changes nothing.
+    const POINT now = gu->GetScrollPosition(), then = deviceRectScroll;
+    deviceRectScroll = now;
+    if (deviceRect.left + now.x != was.left + then.x || deviceRect.top + now.y != was.top + then.y ||
+        deviceRect.right + now.x != was.right + then.x || deviceRect.bottom + now.y != was.bottom + then.y)
         vemo::noteObstacleChange(GetId());
     const bool active = countsActive();
     const bool selected = host.IsSelected(this);

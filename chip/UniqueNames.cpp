@@ -52,6 +52,5 @@ std::string MakeUniqueChipName(const std::string& name, int objectId)
 int IsCAMNameUnique(const std::string& name, int objectId)
 {
     const CAMManager* manager = Singleton<CAMManager>::Instance();
-    return vemo::isCamNameUniqueAmong(name, objectId, manager->GetNameCheckChipName(objectId),
-                                      manager->GetCamNameList());
+    return manager->HasCamNamed(name, objectId, manager->GetNameCheckChipName(objectId)) ? 0 : 1;
 }

@@ -214,6 +214,8 @@ private:
     EditableText* loadOrderLabel = nullptr;
     bool highlighted = false;
     RECT deviceRect{};
+    // The scroll of the window when the box was last drawn.
+    POINT deviceRectScroll{};
     RECT typeCaptionRect{}, id1CaptionRect{}, id2CaptionRect{}, loadOrderCaptionRect{};
     bool captionsLaidOut_ = false;
     GrafUtil* grafUtil = nullptr;

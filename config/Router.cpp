@@ -6,19 +6,49 @@
 #include "foundation/core/MessageHook.h"
 #include "foundation/core/StrFormat.h"
 
-Router::Router()
+std::shared_ptr<const Router::Tables> Router::makeTables()
+{
+    auto t = std::make_shared<Tables>();
+    t->componentKinds = {"cap",      "opamp",    "comp", "dynswitch2",       "dynswitch3",
+                         "capcomp1", "capcomp2", "SAR",  "capCompPreCharge", "swapFromComparator",
+                         "vsource",  "counter",  "LUT"};
+    t->switchKinds = {"lsb", "usb", "fb"};
+    t->globalNodeNames = {"GI-V1",  "GI-V2",  "GI-H1", "GI-H2",  "LI-N1",  "LI-N2", "LI-NE1",
+                          "LI-NE2", "LI-E1",  "LI-E2", "LI-SE1", "LI-SE2", "LI-S1", "LI-S2",
+                          "LI-SW1", "LI-SW2", "LI-W1", "LI-W2",  "LI-NW1", "LI-NW2"};
+    t->cabComponentLines = vemo::cabComponentTableLines();
+    t->cabComponentTokens = TokenizeSubNetList(t->cabComponentLines);
+    // Only the token form of the others is kept.
+    t->cabPathLines = TokenizeSubNetList(vemo::cabPathTableLines());
+    t->cabEdgeLines = TokenizeSubNetList(vemo::cabEdgeTableLines());
+    t->capacitorSwitchLines = TokenizeSubNetList(vemo::capacitorSwitchTableLines());
+    // The chip components and node trees of each CAB, as the intake makes them from the component table.
+    Router maker(t);
+    for (int cab = 1; cab <= 4; ++cab)
+        maker.BuildSubNetListComponents(kOriginChip, cab, 0, "");
+    t->chipComponents = std::move(maker.myChipComponents);
+    t->chipNodeTrees = std::move(maker.myChipNodeTrees);
+    return t;
+}
+
+std::shared_ptr<const Router::Tables> Router::SharedTables()
+{
+    static const std::shared_ptr<const Tables> tables = makeTables();
+    return tables;
+}
+
+Router::Router(std::shared_ptr<const Tables> tables) : myTables(std::move(tables)) {}
+
+Router::Router() : myTables(SharedTables())
 {
     myDiagnosticsFolder = MakeDiagnosticsFolder();
 
-    myComponentKinds = {"cap",      "opamp",    "comp", "dynswitch2",       "dynswitch3",
-                        "capcomp1", "capcomp2", "SAR",  "capCompPreCharge", "swapFromComparator",
-                        "vsource",  "counter",  "LUT"};
-    mySwitchKinds = {"lsb", "usb", "fb"};
-
-    BuildCabComponentLines();
-    for (int cab = 1; cab <= 4; ++cab)
-        BuildSubNetListComponents(kOriginChip, cab, 0, "");
-
+    for (size_t cab = 0; cab < 4; ++cab) {
+        for (const auto& k : myTables->chipComponents[cab])
+            myChipComponents[cab].push_back(std::make_unique<vtComponent>(*k));
+        for (const auto& t : myTables->chipNodeTrees[cab])
+            myChipNodeTrees[cab].push_back(std::make_unique<vtNodeTree>(*t));
+    }
     myCabAtLocation.fill(-1);
     for (const char* name :
          {"InputCell1", "InputCell2", "InputCell3", "InputCell4", "OutputCell1", "OutputCell2"}) {
@@ -31,9 +61,6 @@ Router::Router()
     for (int i = 0; i < 4; ++i)
         myCabs[size_t(i)].myCabNumber = i + 1;
 
-    BuildCabInterconnectLines();
-    BuildCapacitorSwitchTable();
-
     for (auto& bank : myRamImage)
         bank.fill(0);
     myRoutingFailed = 0;
@@ -41,31 +68,9 @@ Router::Router()
     myCurrentSubNetListId = 0;
     myCurrentNetlistName.clear();
     myCurrentTokens.clear();
-
-    myGlobalNodeNames = {"GI-V1",  "GI-V2",  "GI-H1", "GI-H2",  "LI-N1",  "LI-N2", "LI-NE1",
-                         "LI-NE2", "LI-E1",  "LI-E2", "LI-SE1", "LI-SE2", "LI-S1", "LI-S2",
-                         "LI-SW1", "LI-SW2", "LI-W1", "LI-W2",  "LI-NW1", "LI-NW2"};
 }
 
 Router::~Router() = default;
-
-void Router::BuildCabComponentLines()
-{
-    myCabComponentLines = vemo::cabComponentTableLines();
-    myCabComponentTokens = TokenizeSubNetList(myCabComponentLines);
-}
-
-void Router::BuildCabInterconnectLines()
-{
-    // Only the token form is kept.
-    myCabPathLines = TokenizeSubNetList(vemo::cabPathTableLines());
-    myCabEdgeLines = TokenizeSubNetList(vemo::cabEdgeTableLines());
-}
-
-void Router::BuildCapacitorSwitchTable()
-{
-    myCapacitorSwitchLines = TokenizeSubNetList(vemo::capacitorSwitchTableLines());
-}
 
 std::string Router::GetCabLocationReport(int subNetListId) const
 {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/RouterModel.h"
@@ -24,11 +25,12 @@ public:
     static constexpr int kBitsPerBank = 256;
     using RamImage = std::array<std::array<int32_t, kBitsPerBank>, kBanks>;
 
+    // The description is the text of the fixed bit tables, which every router shares.
     struct vBitInfo
     {
         int32_t bank = 0;
         int32_t bit = 0;
-        std::string description;
+        std::string_view description;
     };
 
     // One switch of a CAB's bit map: relbank 1 is the upper bank, 0 the lower one.
@@ -48,6 +50,24 @@ public:
         int32_t width = 0;
         std::string switchToken;
     };
+
+    // The fixed tables of the chip model, the same for every chip: made once, shared by every router
+    // and never changed. A router copies the chip components and node trees of each CAB, which share
+    // the tables' words and token lines.
+    struct Tables
+    {
+        std::vector<std::string> componentKinds;
+        std::vector<std::string> switchKinds;
+        std::vector<std::string> globalNodeNames;
+        std::vector<std::string> cabComponentLines;
+        vtTokenLines cabComponentTokens;
+        vtTokenLines cabPathLines;
+        vtTokenLines cabEdgeLines;
+        vtTokenLines capacitorSwitchLines;
+        std::array<vtComponentList, 4> chipComponents;
+        std::array<vtNodeTreeList, 4> chipNodeTrees;
+    };
+    static std::shared_ptr<const Tables> SharedTables();
 
     Router();
     virtual ~Router();
@@ -121,10 +141,6 @@ public:
     void AssociateComponents(vtComponent* camComponent, vtComponent* chipComponent, bool swap);
     void AssignCabComponents(int cab, int subNetListId);
 
-    // Fixed tables, built by the constructor.
-    void BuildCabComponentLines();
-    void BuildCabInterconnectLines();
-    void BuildCapacitorSwitchTable();
     // The folder "RouterDiagnostics" beside the saved design, created; "" (nothing created) while the
     // design has no path.
     std::string MakeDiagnosticsFolder();
@@ -166,14 +182,15 @@ public:
 
     const RamImage& GetRamImage() const { return myRamImage; }
     RamImage& GetRamImage() { return myRamImage; }
-    const std::vector<std::string>& GetCabComponentLines() const { return myCabComponentLines; }
-    const vtTokenLines& GetCabComponentTokens() const { return myCabComponentTokens; }
-    const vtTokenLines& GetCabPathLines() const { return myCabPathLines; }
-    const vtTokenLines& GetCabEdgeLines() const { return myCabEdgeLines; }
-    const vtTokenLines& GetCapacitorSwitchLines() const { return myCapacitorSwitchLines; }
-    const std::vector<std::string>& GetComponentKinds() const { return myComponentKinds; }
-    const std::vector<std::string>& GetSwitchKinds() const { return mySwitchKinds; }
-    const std::vector<std::string>& GetGlobalNodeNames() const { return myGlobalNodeNames; }
+    const Tables& GetTables() const { return *myTables; }
+    const std::vector<std::string>& GetCabComponentLines() const { return myTables->cabComponentLines; }
+    const vtTokenLines& GetCabComponentTokens() const { return myTables->cabComponentTokens; }
+    const vtTokenLines& GetCabPathLines() const { return myTables->cabPathLines; }
+    const vtTokenLines& GetCabEdgeLines() const { return myTables->cabEdgeLines; }
+    const vtTokenLines& GetCapacitorSwitchLines() const { return myTables->capacitorSwitchLines; }
+    const std::vector<std::string>& GetComponentKinds() const { return myTables->componentKinds; }
+    const std::vector<std::string>& GetSwitchKinds() const { return myTables->switchKinds; }
+    const std::vector<std::string>& GetGlobalNodeNames() const { return myTables->globalNodeNames; }
     const std::vector<std::unique_ptr<vtIPMSubNetList>>& GetSubNetLists() const { return mySubNetLists; }
     const vtTokenLines* GetIOCellTokens() const { return myIOCellTokens.get(); }
     const vtTokenLines& GetInterconnections() const { return myInterconnections; }
@@ -195,8 +212,13 @@ public:
     int GetSearchHits() const { return mySearchHits; }
 
 private:
+    // A router over the tables without the CABs' chip components (the one that makes them).
+    explicit Router(std::shared_ptr<const Tables> tables);
+    static std::shared_ptr<const Tables> makeTables();
     // Refuses a bit line that would write outside a bank or image; a message names the line.
     bool checkBitLine(const vtTokenLine& line) const;
+
+    std::shared_ptr<const Tables> myTables;
 
     RamImage myRamImage{};
     std::array<vCab, 4> myCabs;
@@ -223,16 +245,6 @@ private:
     std::vector<vBitInfo> myBitInfo;
     // (bank, bit, value) triples from chip-level bit lines.
     std::vector<int32_t> myChipBits;
-
-    std::vector<std::string> myComponentKinds;
-    std::vector<std::string> mySwitchKinds;
-    std::vector<std::string> myGlobalNodeNames;
-
-    std::vector<std::string> myCabComponentLines;
-    vtTokenLines myCabComponentTokens;
-    vtTokenLines myCabPathLines;
-    vtTokenLines myCabEdgeLines;
-    vtTokenLines myCapacitorSwitchLines;
 
     int32_t myCurrentCab = 0;
     int32_t myCurrentSubNetListId = 0;

@@ -152,14 +152,15 @@ void Router::DumpRamBits()
     std::string text = vemo::strFormat("%5s%8s%2s %s\n\n", "Bank", "ABP", "Value", "Description");
     for (int bank = 0; bank < kBanks; ++bank)
         for (int bit = kBitsPerBank - 1; bit >= 0; --bit) {
-            const std::string* description = nullptr;
+            std::string_view description;
             for (const vBitInfo& info : myBitInfo)
                 if (info.bank == bank && info.bit == bit) {
-                    description = &info.description;
+                    description = info.description;
                     break;
                 }
-            text += vemo::strFormat("%5d%8d%2d %s\n", bank, bit, myRamImage[size_t(bank)][size_t(bit)],
-                                    description ? description->c_str() : "");
+            text += vemo::strFormat("%5d%8d%2d ", bank, bit, myRamImage[size_t(bank)][size_t(bit)]);
+            text.append(description);
+            text += "\n";
         }
     writeDumpFile(myDiagnosticsFolder + "AllRamBits.txt", text);
 }

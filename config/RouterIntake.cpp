@@ -136,7 +136,7 @@ void Router::BuildSubNetListComponents(int origin, int cab, int subNetListId, co
     myCurrentCab = cab;
     myCurrentSubNetListId = subNetListId;
     myCurrentNetlistName = netlistName;
-    vtTokenLines* lines = nullptr;
+    const vtTokenLines* lines = nullptr;
     vtComponentList* target = GetCabComponents(origin, cab);
     if (!target)
         return;
@@ -144,14 +144,15 @@ void Router::BuildSubNetListComponents(int origin, int cab, int subNetListId, co
         lines = &myCurrentTokens;
         ExpandSARAndCapComps(myCurrentTokens, cab);
     } else {
-        lines = &myCabComponentTokens;
+        lines = &myTables->cabComponentTokens;
     }
     vCab* c = GetCab(cab);
     // The expansion may have appended lines: walk by index.
     for (size_t i = 0; i < lines->size(); ++i) {
         vtTokenLine* line = (*lines)[i].get();
         if (line->size() < 2 ||
-            (!ContainsString(myComponentKinds, (*line)[0]) && !ContainsString(mySwitchKinds, (*line)[0])))
+            (!ContainsString(myTables->componentKinds, (*line)[0]) &&
+             !ContainsString(myTables->switchKinds, (*line)[0])))
             continue;
         if (line->size() < wordsNeeded((*line)[0]))
             continue;

@@ -4,6 +4,7 @@
 // give it.
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -13,6 +14,49 @@
 using vtTokenLine = std::vector<std::string>;
 // Owned token lines. Components point at the lines, so each line keeps its place once made.
 using vtTokenLines = std::vector<std::unique_ptr<vtTokenLine>>;
+
+// A list of words that its copies share until one of them changes it: the components and node trees a
+// router copies from the fixed tables keep the tables' words.
+class vtWords
+{
+public:
+    using Words = std::vector<std::string>;
+    using value_type = std::string;
+    using const_iterator = Words::const_iterator;
+    using iterator = const_iterator;
+
+    vtWords() = default;
+    vtWords(std::initializer_list<std::string> words) : myWords(std::make_shared<Words>(words)) {}
+
+    size_t size() const { return myWords ? myWords->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const std::string& operator[](size_t i) const { return (*myWords)[i]; }
+    const_iterator begin() const { return words().begin(); }
+    const_iterator end() const { return words().end(); }
+    const Words& words() const { return myWords ? *myWords : none(); }
+    operator const Words&() const { return words(); }
+
+    void push_back(const std::string& word) { own().push_back(word); }
+    void clear() { myWords.reset(); }
+
+    friend bool operator==(const vtWords& a, const Words& b) { return a.words() == b; }
+    friend bool operator==(const vtWords& a, const vtWords& b) { return a.words() == b.words(); }
+
+private:
+    static const Words& none()
+    {
+        static const Words empty;
+        return empty;
+    }
+    Words& own()
+    {
+        if (!myWords || myWords.use_count() > 1)
+            myWords = myWords ? std::make_shared<Words>(*myWords) : std::make_shared<Words>();
+        return *myWords;
+    }
+
+    std::shared_ptr<Words> myWords;
+};
 
 // Where a component or node tree comes from.
 enum : int32_t {
@@ -38,7 +82,7 @@ public:
     int32_t mySubNetListId = 0;
     int32_t myCMCabId = 0;
     int32_t myHWCabLoc = 0;
-    std::vector<std::string> myNodes;
+    vtWords myNodes;
     int32_t myOrigin = 0;
     std::string myInstanceId;
     std::string myType;
@@ -64,7 +108,7 @@ public:
     int32_t myCMCabId = 0;
     int32_t myHWCabLoc = 0;
     // Triples (relationship, component kind, component instance), one per terminal.
-    std::vector<std::string> myBranches;
+    vtWords myBranches;
     std::string myNodeId;
     int32_t myBranchCount = 0;
     std::vector<std::string> myAssociatedNodes;

@@ -74,7 +74,7 @@ int Router::RouteCabNet(int cab, std::vector<std::string>& netNodes, std::vector
     if (!c)
         return -1;
     ++mySearchCalls;
-    for (const auto& line : myCapacitorSwitchLines) {
+    for (const auto& line : myTables->capacitorSwitchLines) {
         if (!line || line->size() < 3) {
             ReportRoutingFailure("vrt121237");
             return -1;
@@ -126,7 +126,7 @@ int Router::RouteCabNetByTable(int mode, int cab, std::vector<std::string>& netN
         return -1;
     ++mySearchCalls;
     if (mode == 3)
-        for (const std::string& name : myGlobalNodeNames) {
+        for (const std::string& name : myTables->globalNodeNames) {
             if (!listed(netNodes, name))
                 continue;
             if (myMuxSide == "2") {
@@ -148,7 +148,7 @@ int Router::RouteCabNetByTable(int mode, int cab, std::vector<std::string>& netN
         return c->myRGIMTaken && isOneOf(s, {"RGIM_GI-H1", "RGIM_GI-H2", "RGIM_GI-V1", "RGIM_GI-V2", "SS2"});
     };
 
-    const vtTokenLines& lines = mode == 2 ? myCabPathLines : myCabEdgeLines;
+    const vtTokenLines& lines = mode == 2 ? myTables->cabPathLines : myTables->cabEdgeLines;
     std::vector<std::string> localSwitches;
     std::vector<std::string> localNodes;
     std::string lastHub;

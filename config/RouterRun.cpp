@@ -61,7 +61,7 @@ const BitRow* findRow(const std::vector<BitRow>& rows, const std::string& text)
     return nullptr;
 }
 
-std::vector<BitRow> cabBitMap()
+std::vector<BitRow> makeCabBitMap()
 {
     std::vector<BitRow> rows;
     auto add = [&](int rel, int bit, std::string text) { rows.push_back({rel, bit, std::move(text)}); };
@@ -296,7 +296,7 @@ int clockSelectOf(const vCab& cab, const std::string& clockWord)
     return 0;
 }
 
-std::vector<BitRow> chipBitTable()
+std::vector<BitRow> makeChipBitTable()
 {
     std::vector<BitRow> rows;
     auto add = [&](int bank, int bit, std::string text) { rows.push_back({bank, bit, std::move(text)}); };
@@ -413,6 +413,19 @@ int cornerCode(const std::string& word, int previous)
         if (khz[c] == v)
             return c;
     return previous;
+}
+
+// The bit tables are made once: every router's bit descriptions are their texts.
+const std::vector<BitRow>& cabBitMap()
+{
+    static const std::vector<BitRow> rows = makeCabBitMap();
+    return rows;
+}
+
+const std::vector<BitRow>& chipBitTable()
+{
+    static const std::vector<BitRow> rows = makeChipBitTable();
+    return rows;
 }
 
 } // namespace
@@ -711,7 +724,7 @@ int Router::Route()
 
 int Router::SetCabBits()
 {
-    const std::vector<BitRow> map = cabBitMap();
+    const std::vector<BitRow>& map = cabBitMap();
     std::vector<vBitInfo> mapInfo;
     mapInfo.reserve(map.size());
     for (const BitRow& r : map)
@@ -1011,7 +1024,7 @@ int Router::SetCabBits()
 
 void Router::SetChipLevelBits()
 {
-    const std::vector<BitRow> table = chipBitTable();
+    const std::vector<BitRow>& table = chipBitTable();
     for (const BitRow& r : table)
         myBitInfo.push_back({r.bank, r.bit, r.text});
     auto setAt = [&](int bank, int bit, int value) {

@@ -39,8 +39,25 @@ void WireList::changed()
 
 void WireList::push_back(CompoundWire* w)
 {
+    const bool placesKept = myPlacesStamp == myStamp;
     myWires.push_back(w);
     changed();
+    if (placesKept) {
+        myPlaces.emplace(w, int(myWires.size()) - 1);
+        myPlacesStamp = myStamp;
+    }
+}
+
+int WireList::IndexOf(const CompoundWire* w) const
+{
+    if (myPlacesStamp != myStamp) {
+        myPlaces.clear();
+        for (size_t i = 0; i < myWires.size(); ++i)
+            myPlaces.emplace(myWires[i], int(i));
+        myPlacesStamp = myStamp;
+    }
+    const auto it = myPlaces.find(w);
+    return it == myPlaces.end() ? -1 : it->second;
 }
 
 void WireList::clear()
@@ -100,10 +117,37 @@ std::vector<size_t> Design::partsOf(DesignRank rank) const
     return out;
 }
 
+int Design::HoldNotes(int id)
+{
+    const int previous = myHeldId;
+    myHeldId = id;
+    myHeldNoted = false;
+    return previous;
+}
+
+bool Design::ReleaseNotes(int previous)
+{
+    const bool noted = myHeldNoted;
+    myHeldId = previous;
+    myHeldNoted = false;
+    return noted;
+}
+
 void Design::NoteObstacleChange(int id)
 {
+    if (id != 0 && id == myHeldId) {
+        myHeldNoted = true;
+        return;
+    }
     if (myNoted.insert(id).second)
         myNotedIds.push_back(id);
+    myLayoutNoted.insert(id);
+}
+
+void Design::TakeLayoutChanges(std::unordered_set<int>& ids)
+{
+    ids.clear();
+    ids.swap(myLayoutNoted);
 }
 
 void Design::TakeObstacleChanges(std::vector<int>& ids)

@@ -14,6 +14,7 @@
 #include "foundation/id_table.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -48,6 +49,8 @@ public:
     void clear();
     // Takes every entry of the wire out.
     void Remove(const CompoundWire* w);
+    // The wire's first place in the list, -1 when it is not there.
+    int IndexOf(const CompoundWire* w) const;
 
     uint64_t GetChangeCount() const { return myStamp; }
 
@@ -56,6 +59,10 @@ private:
 
     std::vector<CompoundWire*> myWires;
     uint64_t myStamp = 0;
+    // The places of the wires as the list stood at the stamp (made at the first question after a change,
+    // kept up by an append).
+    mutable std::unordered_map<const CompoundWire*, int> myPlaces;
+    mutable uint64_t myPlacesStamp = 0;
 };
 
 class Design
@@ -80,6 +87,13 @@ public:
     void NoteObstacleChange(int id);
     void TakeObstacleChanges(std::vector<int>& ids);
     size_t ObstacleChangeCount() const { return myNotedIds.size(); }
+    // The same notes, kept apart for the view's paint: the bodies laid out anew since it last took them.
+    void TakeLayoutChanges(std::unordered_set<int>& ids);
+    void NoteLayoutChange(int id) { myLayoutNoted.insert(id); }
+    // While an id is held its notes are only counted (one id at a time; Hold gives back the one held
+    // before, Release whether the id was noted meanwhile).
+    int HoldNotes(int id);
+    bool ReleaseNotes(int previous);
 
     // The part of type T (T::kDesignRank orders its end), made on first use.
     template <class T> T& Get()
@@ -138,6 +152,9 @@ private:
     ObstacleList myObstacles;
     std::vector<int> myNotedIds;
     std::unordered_set<int> myNoted;
+    std::unordered_set<int> myLayoutNoted;
+    int myHeldId = 0;
+    bool myHeldNoted = false;
     std::vector<Part> myParts;
     uint64_t myPartsMade = 0;
     bool myEnding = false;

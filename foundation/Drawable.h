@@ -2,6 +2,7 @@
 // The base of every object on the design sheet: its object id, its owner kept as an id, the net it
 // belongs to, its geometry in sheet coordinates, its type code and name, and the virtual operations
 // through which the view, the selection, the clipboard and the design file treat all objects alike.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,9 @@ public:
 
     int GetMeshId() const { return m_MeshId; }
     void SetMeshId(int meshId) { m_MeshId = meshId; }
+    // The view's layout pass the object was last drawn in (0: none yet).
+    uint64_t GetLaidOutPass() const { return m_LaidOutPass; }
+    void SetLaidOutPass(uint64_t pass) { m_LaidOutPass = pass; }
     bool IsCreatedWhileLoading() const { return m_CreatedWhileLoading; }
     const RECT& GetWindowRect() const { return m_WindowRect; }
 
@@ -112,6 +116,7 @@ protected:
     Drawable* m_Owner = nullptr; // cache of the owner id
     int m_OwnerId = 0;
     int m_MeshId = -1;
+    uint64_t m_LaidOutPass = 0;
     int m_Id = 0;
     DRect m_Extent;
     DPoint m_Origin;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/DibUtil.h"
@@ -257,6 +258,15 @@ private:
     void drawShape(bool ellipse, const RECT& outline, const RECT& fill, int mode);
     void noteDrawn(const RECT& r);
     void addSegment(POINT a, POINT b);
+    // Width, height and ascent of a text in the current font, on the painter's device (the screen's
+    // without one): each measured once per font, device resolution and text.
+    struct TextMetric
+    {
+        int advance = 0, height = 0, ascent = 0;
+    };
+    TextMetric measureText(const QString& text, QPainter* p);
+    // Whether a box in device pixels lies off the painter's device, so that drawing it shows nothing.
+    static bool offDevice(QPainter* p, const QRect& box);
     RECT drawBitmapDevice(const QImage* bitmap, int x, int y, int srcW, int srcH, int destW, int destH,
                           bool transparent, int mode, bool keep);
     const QImage& maskedCopy(const QImage& bitmap, int w, int h, bool keep);
@@ -315,6 +325,21 @@ private:
     bool m_windowDirtySet = false;
     std::unique_ptr<CDC> m_printDC;
     std::vector<QLine> m_strokeLines; // segments of the stroke text being drawn
+    // The measured texts, by font and device resolution; the current font's table is looked up at
+    // the first measure after the font changed.
+    struct MetricsKey
+    {
+        LogFont font;
+        int baseHeight = 0, dpi = 0;
+        bool operator==(const MetricsKey& o) const;
+    };
+    struct MetricsKeyHash
+    {
+        size_t operator()(const MetricsKey& k) const;
+    };
+    std::unordered_map<MetricsKey, std::unordered_map<QString, TextMetric>, MetricsKeyHash> m_textMetrics;
+    std::unordered_map<QString, TextMetric>* m_fontMetrics = nullptr;
+    int m_fontMetricsDpi = -1;
     // Transparent copies of recently drawn bitmaps, by the source's cache key and the drawn size.
     struct MaskedBitmap
     {

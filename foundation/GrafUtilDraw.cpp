@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "foundation/DibUtil.h"
 #include "foundation/GrafUtil.h"
@@ -296,6 +298,52 @@ void GrafUtil::makeFont()
     f.setUnderline(lf.underline != 0);
     f.setStrikeOut(lf.strikeOut != 0);
     m_font = f;
+    m_fontMetrics = nullptr;
+}
+
+bool GrafUtil::MetricsKey::operator==(const MetricsKey& o) const
+{
+    const LogFont& a = font;
+    const LogFont& b = o.font;
+    return baseHeight == o.baseHeight && dpi == o.dpi && a.height == b.height && a.width == b.width &&
+           a.escapement == b.escapement && a.orientation == b.orientation && a.weight == b.weight &&
+           a.italic == b.italic && a.underline == b.underline && a.strikeOut == b.strikeOut &&
+           a.charSet == b.charSet && a.outPrecision == b.outPrecision && a.clipPrecision == b.clipPrecision &&
+           a.quality == b.quality && a.pitchAndFamily == b.pitchAndFamily &&
+           std::strncmp(a.faceName, b.faceName, sizeof a.faceName) == 0;
+}
+
+size_t GrafUtil::MetricsKeyHash::operator()(const MetricsKey& k) const
+{
+    size_t h = std::hash<std::string_view>()(
+        std::string_view(k.font.faceName, strnlen(k.font.faceName, sizeof k.font.faceName)));
+    for (int v : {k.font.height, k.font.weight, int(k.font.italic), int(k.font.pitchAndFamily), k.baseHeight, k.dpi})
+        h = h * 31 + std::hash<int>()(v);
+    return h;
+}
+
+GrafUtil::TextMetric GrafUtil::measureText(const QString& text, QPainter* p)
+{
+    const int dpi = p && p->device() ? p->device()->logicalDpiY() : 0;
+    if (!m_fontMetrics || dpi != m_fontMetricsDpi) {
+        m_fontMetrics = &m_textMetrics[MetricsKey{m_logFont, m_baseFontHeight, dpi}];
+        m_fontMetricsDpi = dpi;
+    }
+    if (const auto it = m_fontMetrics->find(text); it != m_fontMetrics->end())
+        return it->second;
+    // Labels and captions repeat: a table that grows past this is begun again.
+    constexpr size_t kMostTexts = 4096;
+    if (m_fontMetrics->size() >= kMostTexts)
+        m_fontMetrics->clear();
+    const QFontMetrics fm = p ? p->fontMetrics() : QFontMetrics(m_font);
+    return m_fontMetrics->emplace(text, TextMetric{fm.horizontalAdvance(text), fm.height(), fm.ascent()})
+        .first->second;
+}
+
+bool GrafUtil::offDevice(QPainter* p, const QRect& box)
+{
+    QPaintDevice* d = p ? p->device() : nullptr;
+    return d && p->transform().isIdentity() && !box.intersects(QRect(0, 0, d->width(), d->height()));
 }
 
 int GrafUtil::SetDrawMode(int mode)
@@ -835,10 +883,8 @@ DPoint GrafUtil::GetTextSize(const std::string& text, double height, int style, 
     if (style == 1 || style == 2) {
         setWindowFontHeight(height);
         BeginDraw();
-        QPainter* p = painter();
-        QFontMetrics fm = p ? p->fontMetrics() : QFontMetrics(m_font);
-        QString s = vemo::fromCp1252(text);
-        DPoint r = DeviceToLogical(fm.horizontalAdvance(s), fm.height(), false);
+        const TextMetric m = measureText(vemo::fromCp1252(text), painter());
+        DPoint r = DeviceToLogical(m.advance, m.height, false);
         EndDraw();
         return r;
     }
@@ -854,12 +900,12 @@ RECT GrafUtil::DrawText(const DPoint& place, const std::string& text, double hei
         POINT pt = LogicalToDevice(place, true);
         BeginDraw();
         QPainter* p = painter();
-        QFontMetrics fm = p ? p->fontMetrics() : QFontMetrics(m_font);
         QString s = vemo::fromCp1252(text);
-        const int cx = fm.horizontalAdvance(s), cy = fm.height();
+        const TextMetric m = measureText(s, p);
+        const int cx = m.advance, cy = m.height;
         const int top = pt.y - cy / 2;
         RECT r{pt.x, top, pt.x + cx, top + cy};
-        if (p) {
+        if (p && !offDevice(p, QRect(pt.x, top, cx, cy))) {
             if (!transparent)
                 p->fillRect(QRect(pt.x, top, cx, cy), gdi::toQColor(m_logBrush.color));
             // the box is filled above; the glyphs go on it
@@ -869,7 +915,7 @@ RECT GrafUtil::DrawText(const DPoint& place, const std::string& text, double hei
             const bool penDraws = m_pen.style() != Qt::NoPen && p->pen() == m_pen;
             if (!penDraws)
                 p->setPen(QPen(gdi::toQColor(m_logPen.color)));
-            p->drawText(QPoint(pt.x, top + fm.ascent()), s);
+            p->drawText(QPoint(pt.x, top + m.ascent), s);
             if (!penDraws)
                 p->setPen(m_pen);
             p->setBackgroundMode(bg);
@@ -890,9 +936,9 @@ RECT GrafUtil::DrawBitmapText(const DPoint& place, const std::string& text, bool
 {
     BeginDraw();
     POINT pt = LogicalToDevice(place, true);
-    QFontMetrics fm(m_font);
     QString s = vemo::fromCp1252(text);
-    const int cx = fm.horizontalAdvance(s), cy = fm.height();
+    const TextMetric m = measureText(s, nullptr);
+    const int cx = m.advance, cy = m.height;
     RECT r{pt.x, pt.y - cy / 2, pt.x + cx, pt.y - cy / 2 + cy};
     if (cx > 0 && cy > 0) {
         QImage bmp(cx, cy, QImage::Format_RGB32);
@@ -901,7 +947,7 @@ RECT GrafUtil::DrawBitmapText(const DPoint& place, const std::string& text, bool
             QPainter bp(&bmp);
             bp.setFont(m_font);
             bp.setPen(gdi::toQColor(m_logPen.color));
-            bp.drawText(QPoint(0, fm.ascent()), s);
+            bp.drawText(QPoint(0, m.ascent), s);
         }
         r = drawBitmapDevice(&bmp, pt.x, pt.y - cy / 2, cx, cy, cx, cy, transparent, 4, false);
     }
@@ -917,7 +963,24 @@ DRect GrafUtil::DrawStrokeText(const DPoint& origin, const std::string& text, do
     const double s = height * 0.45;
     const double k = s * 0.07125;
     double x = origin.x;
-    const bool draw = mode != 1;
+    bool draw = mode != 1;
+    if (draw) {
+        // A text that lands off the device draws nothing: its box is all that is needed.
+        double width = 0.0;
+        for (unsigned char c : text) {
+            const int* g = StrokeFont::Glyph(c);
+            double advance = std::max(double(g[1] - g[0]), 0.01) * s * 0.075;
+            width += aspect ? AdjustForAspect(DPoint(advance, 0.0)).x : advance;
+        }
+        const double reach = 26 * k;
+        BeginDraw();
+        QPainter* p = painter();
+        const RECT box = normalized(LogicalToDeviceRect(
+            DRect(origin.x - reach, origin.y - reach, origin.x + width + reach, origin.y + reach), true));
+        if (p && offDevice(p, QRect(box.left - 2, box.top - 2, box.right - box.left + 4, box.bottom - box.top + 4)))
+            draw = false;
+        EndDraw();
+    }
     // The segments of the whole text are collected and drawn together after the last glyph; nothing
     // else draws in between, so the pixels are those of drawing each segment as it comes.
     POINT scroll{};

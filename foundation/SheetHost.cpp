@@ -38,8 +38,7 @@ ObstacleList& SheetHost::DesignObstacles::get() const
 
 int SheetHost::IndexOfWire(const CompoundWire* w) const
 {
-    auto it = std::find(wireList.begin(), wireList.end(), w);
-    return it == wireList.end() ? -1 : int(it - wireList.begin());
+    return wireList.get().IndexOf(w);
 }
 
 void SheetHost::RemoveWire(const CompoundWire* w)

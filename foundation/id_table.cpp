@@ -63,6 +63,8 @@ id_table::~id_table()
 void id_table::takeId(int id)
 {
     id_table_entry& e = entries_[std::size_t(id)];
+    if (!e.idTaken && id >= kFirstId && id <= kMaxId)
+        --untaken_;
     e.idTaken = true;
     e.idLive = true;
     e.objectRegistered = false;
@@ -72,6 +74,7 @@ void id_table::takeId(int id)
 void id_table::grow(int lastId)
 {
     if (lastId + 1 > int(entries_.size())) {
+        untaken_ += std::max(0, std::min(lastId, kMaxId) + 1 - int(entries_.size()));
         entries_.resize(std::size_t(lastId) + 1);
         objects_.resize(std::size_t(lastId) + 1, nullptr);
     }
@@ -84,10 +87,10 @@ int id_table::NewId()
     const int start = searchStart_ > 100 ? searchStart_ : kFirstId;
     // The highest id the table holds that may be handed out.
     const int top = std::min(int(entries_.size()) - 1, limit_);
-    // Past the limit, the ids below it are searched again only after an object was destroyed.
+    // Past the limit, the ids below it are searched again only after an object was destroyed, until a
+    // search finds none.
     if (!passedLimit_ || freedSincePass_) {
-        freedSincePass_ = false;
-        for (int id = start; id <= top; ++id)
+        for (int id = start; untaken_ > 0 && id <= top; ++id)
             if (!entries_[std::size_t(id)].idTaken) {
                 takeId(id);
                 return id;
@@ -101,14 +104,23 @@ int id_table::NewId()
         // Every id up to the limit was handed out since the last trim: first any id never taken below
         // the search start, then the id of an object destroyed since (its stale mappings dropped), then
         // an id a load reserved for an object that took an id of its own.
-        for (int id = kFirstId; id < start && id <= top; ++id)
+        for (int id = kFirstId; untaken_ > 0 && id < start && id <= top; ++id)
             if (!entries_[std::size_t(id)].idTaken) {
                 takeId(id);
                 return id;
             }
-        for (int id = kFirstId; id <= top; ++id) {
+        // The ids of destroyed objects, lowest first: gathered once the ids ran out, then kept as objects go.
+        if (!freedKept_) {
+            freedKept_ = true;
+            for (int id = kFirstId; id < int(entries_.size()); ++id)
+                if (entries_[std::size_t(id)].idTaken && !entries_[std::size_t(id)].idLive)
+                    freed_.push(id);
+        }
+        while (!freed_.empty()) {
+            const int id = freed_.top();
+            freed_.pop();
             const id_table_entry& e = entries_[std::size_t(id)];
-            if (e.idTaken && !e.idLive && !e.objectRegistered) {
+            if (id <= top && e.idTaken && !e.idLive && !e.objectRegistered) {
                 if (standing_)
                     standing_->Forget(id);
                 if (loadTime_)
@@ -133,6 +145,7 @@ int id_table::NewId()
         }
         // Every id up to the limit belongs to a live object or to a reservation not yet taken.
         passedLimit_ = true;
+        freedSincePass_ = false;
     }
     int past = std::max(limit_ + 1, pastLimit_);
     while (past < int(entries_.size()) && entries_[std::size_t(past)].idTaken)
@@ -146,6 +159,39 @@ int id_table::NewId()
 void id_table::SetIdLimit(int maxId)
 {
     limit_ = std::clamp(maxId, kFirstId, kMaxId);
+}
+
+void id_table::forgetFreed()
+{
+    freed_ = {};
+    freedKept_ = false;
+}
+
+int id_table::IdsLeft() const
+{
+    const int held = std::min(int(entries_.size()) - 1, limit_);
+    int left = limit_ - held;
+    for (int id = kFirstId; id <= held; ++id) {
+        const id_table_entry& e = entries_[std::size_t(id)];
+        if (!(e.idTaken && e.idLive))
+            ++left;
+    }
+    return left;
+}
+
+bool id_table::IdsLeftAtLeast(int n) const
+{
+    // The ids the table has not grown to, and those never taken since a trim, come first.
+    const int fresh = limit_ - std::min(int(entries_.size()) - 1, limit_) + (limit_ == kMaxId ? untaken_ : 0);
+    return fresh >= n || IdsLeft() >= n;
+}
+
+bool id_table::HoldsIdsPastLimit() const
+{
+    for (std::size_t id = std::size_t(limit_) + 1; id < entries_.size(); ++id)
+        if (entries_[id].objectRegistered)
+            return true;
+    return false;
 }
 
 void id_table::HandOutReservedIdNext(int reservedId)
@@ -192,6 +238,8 @@ void id_table::Unregister(Drawable* object)
     e.object = nullptr;
     --liveCount_;
     freedSincePass_ = true;
+    if (freedKept_)
+        freed_.push(id);
 }
 
 id_cross_ref_table& id_table::currentTableForWrite()
@@ -288,6 +336,8 @@ int id_table::TrimIdTable()
     int id = int(entries_.size()) - 1;
     while (id > kFirstId && !entries_[std::size_t(id)].objectRegistered) {
         id_table_entry& e = entries_[std::size_t(id)];
+        if (e.idTaken && id <= kMaxId)
+            ++untaken_;
         e.idTaken = false;
         e.idLive = false;
         e.objectRegistered = false;
@@ -297,6 +347,7 @@ int id_table::TrimIdTable()
     searchStart_ = id < kFirstId ? kFirstId : id;
     passedLimit_ = false;
     pastLimit_ = 0;
+    forgetFreed();
     delete standing_;
     standing_ = nullptr;
     delete loadTime_;
@@ -357,6 +408,8 @@ bool id_table::ResetForTesting()
         return false;
     entries_.assign(kInitialEntries, id_table_entry());
     objects_.assign(kInitialEntries, nullptr);
+    untaken_ = kInitialEntries - kFirstId;
+    forgetFreed();
     delete standing_;
     standing_ = nullptr;
     delete loadTime_;
@@ -370,3 +423,13 @@ bool id_table::ResetForTesting()
     loading_ = false;
     return true;
 }
+
+namespace vemo {
+
+std::string objectLimitRefusal(const std::string& outcome)
+{
+    return strFormat("The design would hold more than the %d objects a design may hold; %s.",
+                     id_table::Global()->GetIdLimit() - id_table::kFirstId + 1, outcome.c_str());
+}
+
+} // namespace vemo

@@ -1,6 +1,8 @@
 #pragma once
 // The object-id registry: hands out the ids of design objects, finds the live object behind an id and,
 // while a design is loaded or pasted, maps the ids written in the data to the ids of the new objects.
+#include <functional>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,12 @@ public:
     void SetIdLimit(int maxId);
     int GetIdLimit() const { return limit_; }
     bool PassedLimit() const { return passedLimit_; }
+    // The ids up to the limit that NewId can still hand out (neither live nor reserved).
+    int IdsLeft() const;
+    // IdsLeft() >= n, counted only as far as needed.
+    bool IdsLeftAtLeast(int n) const;
+    // Whether an object holds an id past the limit now (a reservation no object took is none).
+    bool HoldsIdsPastLimit() const;
     // When no fresh id is left below the limit, the next id handed out is this one, which
     // NewIdMappedFrom reserved (taken and live, with no object): the object made next takes it, and
     // what named it finds it. Nothing while fresh ids are left, or when the id is no such one.
@@ -104,6 +112,7 @@ public:
 private:
     void takeId(int id);
     void grow(int lastId);
+    void forgetFreed();
     id_cross_ref_table& currentTableForWrite();
 
     std::vector<id_table_entry> entries_;
@@ -117,9 +126,19 @@ private:
     int pastLimit_ = 0;           // where the search for an id past the limit resumes
     int reservedNext_ = 0;        // HandOutReservedIdNext's id, 0 for none
     bool freedSincePass_ = false; // an object was destroyed since the ids were searched
+    int untaken_ = kInitialEntries - kFirstId; // ids kFirstId to kMaxId never taken since a trim
+    // Once the ids ran out: the ids of destroyed objects, lowest first (some taken again since).
+    std::priority_queue<int, std::vector<int>, std::greater<int>> freed_;
+    bool freedKept_ = false;
     bool loading_ = false;
     int liveCount_ = 0;
     int completionGuard_ = 0;
     int referenceGuard_ = 0;
     int tellGuard_ = 0;
 };
+
+namespace vemo {
+// The message of an insert that would give the current design more objects than its ids allow, ending
+// with what became of the insert ("the chip was not inserted").
+std::string objectLimitRefusal(const std::string& outcome);
+} // namespace vemo

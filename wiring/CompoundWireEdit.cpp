@@ -164,6 +164,8 @@ CompoundWire* CompoundWire::SplitAtNode(CompoundWire* w, WireNode* node)
     r->SetOwner(w->GetOwner());
     r->m_OwnerChipId = w->m_OwnerChipId;
     r->m_MeshId = w->m_MeshId;
+    // The two parts keep the route's points, and with them whether it was found.
+    r->m_RouteValid = w->m_RouteValid;
     node->SetMeshId(w->m_MeshId);
     r->m_StartAttachCode = w->m_StartAttachCode;
     attachEnd(start, r);

@@ -11,6 +11,7 @@
 #include "foundation/Singleton.h"
 #include "foundation/core/NameNumber.h"
 #include "foundation/core/StrFormat.h"
+#include "foundation/id_table.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/ContactTypes.h"
 #include "wiring/WireConnectivity.h"
@@ -127,8 +128,8 @@ void WireMeshManager::NameIndex::moved(int mesh, const std::string& from, const 
         if (v.empty())
             meshesOfText.erase(it);
     }
-    // A default name given up may be the first free one again.
-    if (const int k = defaultNameNumber(from); k > 0 && k < firstFreeNumber)
+    // A default name given up may be the first free one again (unless another net still has it).
+    if (const int k = defaultNameNumber(from); k > 0 && k < firstFreeNumber && !meshesOfText.count(from))
         firstFreeNumber = k;
     meshesOfText[to].push_back(mesh);
 }
@@ -899,10 +900,17 @@ void WireMeshManager::MeasureMeshLabel(int i)
     }
 }
 
-void WireMeshManager::RecalcAllMeshLabels()
+void WireMeshManager::RecalcAllMeshLabels(const DRect* within)
 {
-    for (int i = 0; i < GetMeshCount(); ++i)
+    for (int i = 0; i < GetMeshCount(); ++i) {
+        if (within) {
+            EditableText* l = GetMeshLabel(i);
+            const DPoint p = l ? l->GetPosition() : DPoint();
+            if (l && (p.x < within->left || p.x > within->right || p.y < within->top || p.y > within->bottom))
+                continue;
+        }
         MeasureMeshLabel(i);
+    }
 }
 
 bool WireMeshManager::SetSuspendDriverUpdates(bool flag)
@@ -971,6 +979,18 @@ bool WireMeshManager::ConnectContacts(Contact* a, Contact* b)
     }
     if (!msg.empty())
         throw msg;
+    // The ids the wire takes: its own, a node and the split half of a wire for each end on a net, and
+    // the label of a new net when neither end is on one.
+    int needed = 1;
+    for (Contact* c : {a, b}) {
+        CompoundWire* existing = asWire(Drawable::GetObjectById(c->GetWireNode()));
+        if (existing && IsValidMesh(existing->GetMeshId()))
+            needed += 2;
+    }
+    if (needed == 1)
+        ++needed;
+    if (!id_table::Global()->IdsLeftAtLeast(needed))
+        throw vemo::objectLimitRefusal("the wire was not made");
 
     vemo::SheetHost* view = &vemo::sheetHost();
     GrafUtil* g = view->GetGrafUtil();
@@ -1042,7 +1062,6 @@ bool WireMeshManager::ConnectContacts(Contact* a, Contact* b)
         SetMeshChip(mesh, chip);
     w->AttachToEndContacts();
     view->SetModified();
-    w->Draw(true, false);
-    WiringOperations::BuildObstacleList();
+    WiringOperations::RouteNewWire(w);
     return true;
 }

@@ -87,6 +87,8 @@ public:
     static Drawable* ResolveObject(int id);
 
     // Changes
+    // A new routed wire between the contacts, joining their nets; the refusal thrown as text (one that
+    // the connectivity rules refuse, or that would pass the object limit).
     bool ConnectContacts(Contact* a, Contact* b);
     int CreateMesh(bool loading);
     int AddToMesh(int id, int i);
@@ -108,7 +110,8 @@ public:
     void PlaceMeshLabel(int i, bool recompute);
     void BuildLabelPaths(int i);
     void MeasureMeshLabel(int i);
-    void RecalcAllMeshLabels();
+    // With within (sheet units), only the labels placed inside it.
+    void RecalcAllMeshLabels(const DRect* within = nullptr);
     bool SetSuspendDriverUpdates(bool flag);
     bool AreDriverUpdatesSuspended() const { return m_SuspendDriverUpdates; }
     void AddObserver(MeshObserver* observer);

@@ -23,9 +23,17 @@ void inflate(DRect& r, double dx, double dy)
     r.bottom += dy;
 }
 
+// Designs keep coordinates to ten decimals: a point that close to an edge lies on it.
+constexpr double kOnEdge = 1e-9;
+
+bool within(double v, double low, double high)
+{
+    return v > low + kOnEdge && v < high - kOnEdge;
+}
+
 bool strictlyInside(const DRect& r, const DPoint& p)
 {
-    return p.x > r.left && p.x < r.right && p.y > r.top && p.y < r.bottom;
+    return within(p.x, r.left, r.right) && within(p.y, r.top, r.bottom);
 }
 
 DRect unionRect(const DRect& a, const DRect& b)
@@ -232,7 +240,7 @@ struct ClearScan
         }
         double candidate = result;
         if (vertical) {
-            if (r.left < a.x && a.x < r.right) {
+            if (within(a.x, r.left, r.right)) {
                 if (downward) {
                     if (a.y <= r.top && r.top <= b.y)
                         candidate = r.top - a.y;
@@ -240,7 +248,7 @@ struct ClearScan
                     candidate = a.y - r.bottom;
                 }
             }
-        } else if (r.top < a.y && a.y < r.bottom) {
+        } else if (within(a.y, r.top, r.bottom)) {
             if (rightward) {
                 if (a.x <= r.left && r.left <= b.x)
                     candidate = r.left - a.x;
@@ -302,6 +310,14 @@ double WireRouter::ClearLength(CompoundWire* wire, const DPoint& a, const DPoint
     return scan.result;
 }
 
+bool WireRouter::RunsClear(CompoundWire* wire, const std::vector<DPoint>& points, size_t first, size_t last)
+{
+    for (size_t j = first; j < last; ++j)
+        if (!isFull(ClearLength(wire, points[j], points[j + 1]), PointDistance(points[j], points[j + 1])))
+            return false;
+    return true;
+}
+
 bool WireRouter::RecheckRoute(CompoundWire* wire, std::vector<DPoint>& points)
 {
     m_Wire = wire;
@@ -314,10 +330,7 @@ bool WireRouter::RecheckRoute(CompoundWire* wire, std::vector<DPoint>& points)
     if (PointsCoincide(p1, m_StartEscape) && PointsCoincide(pn2, m_EndEscape)) {
         if (n < 4 || wire->GetRouteMethod() == 0)
             return false;
-        for (size_t j = 1; j + 2 < n; ++j)
-            if (!isFull(ClearLength(wire, points[j], points[j + 1]), PointDistance(points[j], points[j + 1])))
-                return false;
-        return true;
+        return RunsClear(wire, points, 1, n - 2);
     }
     m_StartEscape = p1;
     m_EndEscape = pn2;
@@ -480,8 +493,16 @@ bool HorizVertRouter::Route(DPoint s, DPoint e, std::vector<DPoint>& points)
                 if (ei.outside)
                     local.push_back(e2);
             }
-            points.insert(points.end(), local.begin(), local.end());
-            return true;
+            // A staircase counts when every run of it is clear, as the re-check will find it.
+            std::vector<DPoint> path;
+            path.reserve(local.size() + 2);
+            path.push_back(s);
+            path.insert(path.end(), local.begin(), local.end());
+            path.push_back(e);
+            if (RunsClear(w, path, 0, path.size() - 1)) {
+                points.insert(points.end(), local.begin(), local.end());
+                return true;
+            }
         }
         s1 = s;
         e1 = e;
@@ -503,6 +524,7 @@ bool HorizVertRouter::Route(DPoint s, DPoint e, std::vector<DPoint>& points)
                 e1.y = nearerLimit(ei);
             else
                 e1.y += (e.y > s.y ? 1.0 : -1.0) * (2 * px.y + 0.5 * ei.height) * ((k + 4) / 4);
+            e1 = snap(e1);
             if (!clearMove(e, e1))
                 blocked[0] = true;
             else
@@ -514,6 +536,7 @@ bool HorizVertRouter::Route(DPoint s, DPoint e, std::vector<DPoint>& points)
                 s1.y = nearerLimit(si);
             else
                 s1.y += (s.y > e.y ? 1.0 : -1.0) * (2 * px.y + 0.5 * si.height) * ((k + 3) / 4);
+            s1 = snap(s1);
             if (!clearMove(s, s1)) {
                 blocked[1] = true;
             } else {
@@ -530,6 +553,7 @@ bool HorizVertRouter::Route(DPoint s, DPoint e, std::vector<DPoint>& points)
                 if (atA) {
                     ran[3] = true;
                     s1.x -= dirX * (si.outside ? 0.9 : 2 * px.x + 0.5 * si.width);
+                    s1 = snap(s1);
                     if (!clearMove(s, s1)) {
                         blocked[3] = true;
                         break;
@@ -541,6 +565,7 @@ bool HorizVertRouter::Route(DPoint s, DPoint e, std::vector<DPoint>& points)
                     }
                     const DPoint prev = s1;
                     s1.y = furtherOut(si);
+                    s1 = snap(s1);
                     if (!clearMove(prev, s1))
                         break;
                     local.push_back(s1);
@@ -553,6 +578,7 @@ bool HorizVertRouter::Route(DPoint s, DPoint e, std::vector<DPoint>& points)
                 } else {
                     ran[2] = true;
                     e1.x += dirX * (ei.outside ? 0.9 : 2 * px.x + 0.5 * ei.width);
+                    e1 = snap(e1);
                     if (!clearMove(e, e1)) {
                         blocked[2] = true;
                         break;
@@ -563,6 +589,7 @@ bool HorizVertRouter::Route(DPoint s, DPoint e, std::vector<DPoint>& points)
                     }
                     e2 = e1;
                     e1.y = furtherOut(ei);
+                    e1 = snap(e1);
                     if (!clearMove(e2, e1)) {
                         blocked[2] = true;
                         break;

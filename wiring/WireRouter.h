@@ -24,6 +24,8 @@ public:
     void AddEndPoints(CompoundWire* wire, std::vector<DPoint>& points);
     // Length of the part of A->B free of obstacles, measured from A.
     double ClearLength(CompoundWire* wire, const DPoint& a, const DPoint& b);
+    // Whether every run of the polyline from point first to point last is clear.
+    bool RunsClear(CompoundWire* wire, const std::vector<DPoint>& points, size_t first, size_t last);
 
     bool TryStaircase(std::vector<DPoint>& list, DPoint s, DPoint e, int mode);
     // The turn of a staircase route toward `to`: its corner, and in clear the clear length on from it.

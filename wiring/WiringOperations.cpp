@@ -23,12 +23,11 @@ struct ObstacleContext
     vemo::SheetHost* host = nullptr;
     GrafUtil* grafUtil = nullptr;
     DPoint units, aspect;
-    POINT scroll{};
     int displayMode = 0;
 };
 
 // What the list was last built from: a later build takes anew only what changed since, while nothing
-// else did (the drawing utility, its scale and scroll, the chip display, the wires but for new ones at
+// else did (the drawing utility, its scale, the chip display, the wires but for new ones at
 // the end of the list, the list itself but for replaced runs). Kept in the design with the lists the
 // builds fill.
 struct ObstacleBuild
@@ -70,7 +69,6 @@ ObstacleContext contextOf(vemo::SheetHost* v)
     if (b.grafUtil) {
         b.units = b.grafUtil->GetUnitsPerPixel();
         b.aspect = b.grafUtil->AdjustForAspect(DPoint(1.0, 1.0));
-        b.scroll = b.grafUtil->GetScrollPosition();
     }
     b.displayMode = v->GetChipDisplayMode();
     return b;
@@ -79,8 +77,7 @@ ObstacleContext contextOf(vemo::SheetHost* v)
 bool sameContext(const ObstacleContext& a, const ObstacleContext& b)
 {
     return a.host == b.host && a.grafUtil == b.grafUtil && a.units.x == b.units.x && a.units.y == b.units.y &&
-           a.aspect.x == b.aspect.x && a.aspect.y == b.aspect.y && a.scroll.x == b.scroll.x &&
-           a.scroll.y == b.scroll.y && a.displayMode == b.displayMode;
+           a.aspect.x == b.aspect.x && a.aspect.y == b.aspect.y && a.displayMode == b.displayMode;
 }
 
 // Whether the wires the list was built from are still the first ones of the list, in their order
@@ -179,13 +176,19 @@ void RefreshWireObstacles(CompoundWire* wire)
         BuildObstacleList();
 }
 
-Drawable* FirstBodyObstacle(const std::function<bool(Drawable* body, const DRect& rect)>& meets)
+Drawable* FirstBodyObstacle(const DRect& near, const std::function<bool(Drawable* body, const DRect& rect)>& meets)
 {
-    for (const AvoidanceObject& o : vemo::sheetHost().obstacleList) {
-        Drawable* d = Drawable::GetObjectById(o.id);
-        if (d && d->GetObjectType() != DRAWABLE_COMPOUNDWIRE && meets(d, o.rect))
-            return d;
-    }
+    // The runs near the place, in list order.
+    const ObstacleList& list = vemo::sheetHost().obstacleList;
+    static thread_local std::vector<int> runs;
+    list.RunsNear(near, runs);
+    std::sort(runs.begin(), runs.end());
+    for (int run : runs)
+        for (const AvoidanceObject& o : list.RunAt(size_t(run)).entries) {
+            Drawable* d = Drawable::GetObjectById(o.id);
+            if (d && d->GetObjectType() != DRAWABLE_COMPOUNDWIRE && meets(d, o.rect))
+                return d;
+        }
     return nullptr;
 }
 
@@ -215,6 +218,76 @@ void RerouteWiresOf(Drawable* drawable)
         for (CompoundWire* w : remembered)
             if (v->IndexOfWire(w) >= 0)
                 w->Draw(false, true);
+}
+
+namespace {
+
+bool meets(const DRect& a, const DRect& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// The wire's extent with room for the squares around its points.
+DRect reachOf(const CompoundWire* wire)
+{
+    constexpr double kReach = 1.0;
+    const DRect r = wire->GetDesignRect();
+    return DRect(r.left - kReach, r.top - kReach, r.right + kReach, r.bottom + kReach);
+}
+
+bool samePoints(const std::vector<DPoint>& a, const std::vector<DPoint>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const DPoint& p, const DPoint& q) { return p.x == q.x && p.y == q.y; });
+}
+
+// A new wire's squares may block the runs of the wires near it that do not pass over another chip's
+// objects (those of its chip, and nets driven from outside the chips): each is checked as the next
+// checked drawing would check it and routed again when it fails, until none moves (what moved is near
+// too). A wire whose route failed would come back the same and is left as it is.
+void rerouteWiresBlockedBy(CompoundWire* wire)
+{
+    vemo::SheetHost* v = &vemo::sheetHost();
+    Drawable* owner = wire->GetOwner();
+    std::vector<DRect> near{reachOf(wire)};
+    auto isNear = [&near](const CompoundWire* w) {
+        const DRect r = w->GetDesignRect();
+        return std::any_of(near.begin(), near.end(), [&r](const DRect& n) { return meets(r, n); });
+    };
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        bool moved = false;
+        for (CompoundWire* w : std::vector<CompoundWire*>(v->wireList)) {
+            if (w == wire || !w->IsRouteValid() || !isNear(w))
+                continue;
+            if (w->GetOwner() != owner && !w->IsDriverOutsideChip())
+                continue;
+            if (w->ValidateRoute())
+                continue;
+            const std::vector<DPoint> before = w->Points();
+            w->Invalidate();
+            w->Reroute();
+            w->Invalidate();
+            RefreshWireObstacles(w);
+            if (!samePoints(before, w->Points())) {
+                moved = true;
+                near.push_back(reachOf(w));
+            }
+        }
+        if (!moved)
+            break;
+    }
+}
+
+} // namespace
+
+void RouteNewWire(CompoundWire* wire)
+{
+    // The route avoids what the sheet holds now: bodies placed since the list was last made count.
+    BuildObstacleList();
+    wire->Draw(true, false);
+    BuildObstacleList();
+    rerouteWiresBlockedBy(wire);
 }
 
 void DeleteWire(CompoundWire* wire)
@@ -320,6 +393,22 @@ void AttachWiresToEnds()
     const std::vector<CompoundWire*> wires = vemo::sheetHost().wireList;
     for (CompoundWire* w : wires)
         w->AttachToEndContacts();
+}
+
+void AttachWiresToContacts(const std::vector<const Drawable*>& contacts)
+{
+    if (gAttachmentBatch > 0) {
+        gAttachmentPending = true;
+        return;
+    }
+    // An end is looked up as the wire knows it (an id of an earlier copy of the contact resolves to it).
+    auto isOne = [&contacts](const Drawable* d) {
+        return d && std::find(contacts.begin(), contacts.end(), d) != contacts.end();
+    };
+    const std::vector<CompoundWire*> wires = vemo::sheetHost().wireList;
+    for (CompoundWire* w : wires)
+        if (isOne(w->GetSideObject(0)) || isOne(w->GetSideObject(1)))
+            w->AttachToEndContacts();
 }
 
 EndAttachmentBatch::EndAttachmentBatch()

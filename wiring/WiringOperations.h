@@ -27,11 +27,16 @@ void BuildObstacleList();
 // which gives the list a rebuild would.
 void RefreshWireObstacles(CompoundWire* wire);
 // The first body in the view's obstacle list (a live object that is no routed wire) for which meets
-// holds of it and its rectangle; null when there is none.
-Drawable* FirstBodyObstacle(const std::function<bool(Drawable* body, const DRect& rect)>& meets);
+// holds of it and its rectangle; null when there is none. Only the bodies that reach into near (sheet
+// units) are asked: meets must hold of no rectangle outside it.
+Drawable* FirstBodyObstacle(const DRect& near,
+                            const std::function<bool(Drawable* body, const DRect& rect)>& meets);
 // Reroutes the wires attached to the drawable, or every wire whose route is no longer valid when it
 // is null.
 void RerouteWiresOf(Drawable* drawable);
+// Routes a wire just put in the view's list among the obstacles the sheet holds now, then brings the
+// list up to date; the wires near it that its squares now block are routed again.
+void RouteNewWire(CompoundWire* wire);
 // Takes the wire out of the view's list, deletes it and re-places its mesh's label.
 void DeleteWire(CompoundWire* wire);
 // A node between exactly two wires joins them into one; then the node is deleted.
@@ -43,6 +48,8 @@ void DeleteDanglingWires();
 // Attaches every wire of the view to the contacts and nodes at its ends (after a CAM made its
 // contacts); inside an EndAttachmentBatch once, at its end.
 void AttachWiresToEnds();
+// The same for the wires that end at one of the contacts (a CAM's, after it made them).
+void AttachWiresToContacts(const std::vector<const Drawable*>& contacts);
 
 // While one lives, AttachWiresToEnds waits for the end of the outermost and runs once there: a load
 // that makes every CAM's contacts attaches the wires once instead of once per CAM.

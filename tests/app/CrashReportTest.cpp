@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -612,6 +613,49 @@ TEST(CrashingProgram, EscapedExceptionThenEscGoesOnAndACleanExitLeavesNoRecovery
         EXPECT_TRUE(filesUnder(f.root + "Recovery").empty());
         EXPECT_TRUE(reportsIn(f.root).empty());
     }
+}
+
+namespace {
+
+// The text of a stored design as an outside decoder reads it: Python's zlib over the bytes unscrambled
+// (each byte XOR the low byte of 0x5A plus its offset); empty when it does not decode.
+std::string decodedOutside(const std::string& path)
+{
+    QProcess p;
+    p.start("/usr/bin/python3",
+            {"-c", "import sys, zlib\n"
+                   "b = open(sys.argv[1], 'rb').read()\n"
+                   "sys.stdout.buffer.write(zlib.decompress(bytes(c ^ ((0x5A + i) & 0xFF) for i, c in enumerate(b))))\n",
+             QString::fromStdString(path)});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::string();
+    return p.readAllStandardOutput().toStdString();
+}
+
+} // namespace
+
+// The largest design the editor lets the user make (its ids held low for the test): the next chip is
+// refused with the limit's message; a fault once its recovery copy is kept leaves a recovery design
+// that decodes, outside the program, to the text of the design as it was saved just before the fault,
+// and the next start opens it with all its chips.
+TEST(CrashingProgram, TheLargestDesignIsRecoveredAsItWasBeforeTheCrash)
+{
+    ChildFolder f;
+    // A new design's chip and seven more take 288 of 299 ids; the ninth chip would pass them.
+    qputenv("CRASH_CHILD_ID_LIMIT", "300");
+    ChildResult r = runChild(f.root, {f.root, "ceiling"}, "close");
+    qunsetenv("CRASH_CHILD_ID_LIMIT");
+    EXPECT_TRUE(r.crashed) << r.out;
+    EXPECT_TRUE(has(r.out, "refusal: The design would hold more than the 299 objects a design may hold; the chip "
+                           "was not inserted.\nchips: 8\nsaved\n"))
+        << r.out;
+    const std::string recovered = decodedOutside(f.root + "Recovery/Recover.vmo");
+    const std::string before = decodedOutside(f.root + "Before.vmo");
+    ASSERT_FALSE(before.empty()) << r.out;
+    EXPECT_EQ(recovered, before);
+    EXPECT_EQ(std::count(recovered.begin(), recovered.end(), '\n'), std::count(before.begin(), before.end(), '\n'));
+    ChildResult next = runChild(f.root, {f.root, "start"}, "close");
+    EXPECT_TRUE(has(next.out, "modified: 1\nchips: 8\nload report: \n")) << next.out;
 }
 
 TEST(CrashingProgram, CloseLeavesTheDesignModifiedWhenNoRecoveryDesignWasSaved)

@@ -490,9 +490,9 @@ long readPeakKilobytes(const std::string& path)
 
 } // namespace
 
-// Small files that would inflate to a line, or to lines or bytes, past what a design holds: each is
-// refused with the limit it passed, and its read stops there, so that it takes no more memory than
-// the lines that limit lets through.
+// Small files that would inflate to a line, or to lines or bytes, past what a design holds (and a plain
+// file of more lines than that): each is refused with the limit it passed, and its read stops there, so
+// that it takes no more memory than the lines that limit lets through.
 TEST_F(DesignFile, CompressedBombsAreReadNoFurtherThanTheirLimit)
 {
     const std::string version = "VEMO_VERSION: \"2.2.3\" \n";
@@ -510,11 +510,11 @@ TEST_F(DesignFile, CompressedBombsAreReadNoFurtherThanTheirLimit)
         long mostKilobytes;  // the read's peak above what the process held
     } cases[] = {
         {"one line of 250 MB", "x", size_t(250) << 20, true, "a line of more than 1 MB", 16 << 10},
-        {"six million empty lines", "\n", 6000000, true, "more than " + lines, atTheLimit},
+        {"seventeen million empty lines", "\n", 17000000, true, "more than " + lines, atTheLimit},
         {"sixty-four million empty lines", "\n", 64000000, true, "more than " + lines, atTheLimit},
-        {"170 MB of short lines", std::string(99, 'y') + "\n", (size_t(170) << 20) / 100, true,
-         "more than 160 MB", atTheLimit},
-        {"six million lines of plain text", "\n", 6000000, false, "more than " + lines, atTheLimit},
+        {"520 MB of short lines", std::string(99, 'y') + "\n", (size_t(520) << 20) / 100, true,
+         "more than 508 MB", atTheLimit},
+        {"seventeen million lines of plain text", "\n", 17000000, false, "more than " + lines, atTheLimit},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -527,7 +527,8 @@ TEST_F(DesignFile, CompressedBombsAreReadNoFurtherThanTheirLimit)
                 text += c.piece;
             writeBytes(path, text);
         }
-        ASSERT_LT(QFileInfo(QString::fromStdString(path)).size(), qint64(8) << 20) << "a small file";
+        if (c.stored)
+            ASSERT_LT(QFileInfo(QString::fromStdString(path)).size(), qint64(8) << 20) << "a small file";
         std::vector<std::string> read;
         std::string error;
         EXPECT_EQ(vemo::readDesignLines(path, read, error), -2);

@@ -977,3 +977,50 @@ TEST_F(EditModeFixture, ADraggedWireSegmentIsSeenWhereItGoes)
     EXPECT_EQ(shownAt(home + 80), columns);
     EXPECT_EQ(shownAt(home - 80), 0);
 }
+
+// A paint after an edit draws what the window shows and what changed, and leaves what lies out of sight
+// as the last whole drawing laid it out: its picture is the one a whole drawing gives (a chip just above
+// the window shows its name in it), and so is the picture after a scroll to a CAM that moved out of sight.
+TEST_F(EditModeFixture, APaintAfterAnEditShowsWhatAWholeDrawingShows)
+{
+    startWithChips(10);
+    const std::vector<chip*> all = chips();
+    std::vector<CAMg*> cams;
+    for (chip* c : all)
+        cams.push_back(addCam(c));
+    auto box = [](chip* c) {
+        const RECT r = normalized(c->GetDeviceRect());
+        return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
+    };
+    auto scrollBy = [&](int dx, int dy) {
+        const POINT scroll = gu()->GetScrollPosition();
+        view->ScrollWithoutModeHooks(POINT{scroll.x + dx, scroll.y + dy});
+        QApplication::processEvents();
+    };
+    // The first chip's outline just above the window: its name below it is in sight.
+    scrollBy(0, box(all[0]).bottom() + 4);
+    ASSERT_LT(box(all[0]).bottom(), 0);
+    const QRect window = view->viewport()->rect();
+    auto visible = std::find_if(all.begin(), all.end(), [&](chip* c) { return window.contains(box(c)); });
+    auto hidden = std::find_if(all.begin(), all.end(), [&](chip* c) { return !window.intersects(box(c)); });
+    ASSERT_NE(visible, all.end());
+    ASSERT_NE(hidden, all.end()) << "every chip in sight";
+    CAMg* near = cams[size_t(visible - all.begin())];
+    CAMg* far = cams[size_t(hidden - all.begin())];
+    viewtest::connectContacts((*visible)->FindCAM("InputCell1")->FindContactByName("Out"),
+                              near->FindContactByName("in1"));
+    repaint();
+    auto picture = [&] { return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+
+    dragTo(centreOf(near), centreOf(near) + QPoint(24, 12));
+    const QImage afterDrag = picture();
+    view->InvalidateLayout();
+    EXPECT_EQ(afterDrag, picture());
+
+    far->MoveByOffset(DPoint(0.5, 0.25));
+    repaint();
+    scrollBy(box(*hidden).left() - 40, box(*hidden).top() - 40);
+    const QImage afterScroll = picture();
+    view->InvalidateLayout();
+    EXPECT_EQ(afterScroll, picture());
+}

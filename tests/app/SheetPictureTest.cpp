@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 
+using viewtest::qrect;
 using viewtest::ViewFixture;
 
 namespace {
@@ -46,12 +47,6 @@ double darkShare(const QImage& img, QRect r)
         for (int x = r.left(); x <= r.right(); ++x)
             n += qGray(img.pixel(x, y)) < 64;
     return double(n) / double(r.width() * r.height());
-}
-
-QRect qrect(RECT r)
-{
-    r = normalized(r);
-    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
 }
 
 std::vector<std::string> familyCamIds(const std::string& family)

@@ -32,6 +32,13 @@
 
 namespace viewtest {
 
+// The pixels a device rectangle covers.
+inline QRect qrect(RECT r)
+{
+    r = normalized(r);
+    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+
 class ViewFixture : public ::testing::Test
 {
 protected:

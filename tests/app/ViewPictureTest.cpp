@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <functional>
 
+using viewtest::qrect;
 using viewtest::ViewFixture;
 
 namespace viewpicture {
@@ -48,12 +49,6 @@ QRgb rgbOf(COLORREF c)
 QRgb pixelAt(const QImage& img, int x, int y)
 {
     return img.pixel(x, y) & 0xFFFFFF;
-}
-
-QRect qrect(RECT r)
-{
-    r = normalized(r);
-    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
 }
 
 // The share of the rectangle that shows the bitmap, stretched to it pixel by nearest pixel; with

@@ -6,6 +6,7 @@
 #include "app/EditState.h"
 #include "app/SelectionManager.h"
 #include "app/WireState.h"
+#include "foundation/id_table.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireConnectivity.h"
 #include "wiring/WireGeometry.h"
@@ -112,6 +113,27 @@ TEST_F(WireModeTest, WireDrawnBetweenTwoContactsMakesANet)
     meshes().CollectMeshContacts(mesh, members);
     EXPECT_NE(std::find(members.begin(), members.end(), out), members.end());
     EXPECT_NE(std::find(members.begin(), members.end(), in), members.end());
+}
+
+// The mode's own objects (the nodes it snaps to the pointer, the preview and its loose end) go with the
+// wires drawn and the mode: wires drawn and refused, with the pointer over wires and off them, leave
+// the design with the wire and its net's label for each wire made, and nothing more.
+TEST_F(WireModeTest, DrawingLeavesNoneOfTheModesObjectsBehind)
+{
+    id_table& ids = *id_table::Global();
+    const int before = ids.GetLiveObjectCount();
+    drag(at(left->FindContactByName("out1")), at(right->FindContactByName("in1")));
+    ASSERT_EQ(wires().size(), 1u);
+    // Over the wire, then a refused pair, then a wire from the middle CAM onto the first wire.
+    const POINT onWire = middleOf(wires()[0]);
+    for (int k = 0; k < 5; ++k)
+        mode->OnMouseMove(0, onWire.x + k, onWire.y);
+    drag(at(left->FindContactByName("out1")), at(right->FindContactByName("out1")));
+    drag(at(middle->FindContactByName("in1")), onWire);
+    ASSERT_EQ(wires().size(), 3u) << "the second wire splits the first";
+    view->SetViewState(new EditState(view));
+    // Two nets' worth: the first wire, its split half, the second wire and a node, and one label.
+    EXPECT_EQ(ids.GetLiveObjectCount(), before + 5);
 }
 
 TEST_F(WireModeTest, ClickMoveClickDrawsTheSameWire)

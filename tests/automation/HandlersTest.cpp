@@ -1,13 +1,17 @@
 // The command handlers over the shipped CAM library.
 #include "AutomationFixture.h"
+#include "IdFiller.h"
 
 #include "app/CamPlacement.h"
 #include "app/CrashHandler.h"
 #include "app/VEMODoc.h"
 #include "equations/builtins/EqnBuiltins.h"
+#include "foundation/core/StrFormat.h"
 #include "foundation/core/TextUtils.h"
 #include "simulation/instruments/sProbe.h"
 #include "simulation/instruments/sigGen.h"
+
+#include <functional>
 
 namespace {
 
@@ -314,6 +318,49 @@ TEST_F(AutomationFixture, ProbesAndGenerators)
     run({"MakeGen ChipInstance A CAMInstance g1\n", "END\n"});
     EXPECT_EQ(view->Model().generatorList.size(), generators);
     EXPECT_EQ(link.responses().size(), 1u);
+}
+
+// Each command that adds objects, with one id fewer left than its objects take, is refused with the
+// limit's message and the design as it was; with just enough ids left it adds them.
+TEST_F(AutomationFixture, CommandsPastTheObjectLimitAreRefusedWithItsMessage)
+{
+    run({chipLine("A"), camLine("GainInv", "A", "g1", 30, 50), camLine("GainInv", "A", "g2", 70, 50),
+         "END\n"});
+    const struct
+    {
+        const char* line;
+        int takes;
+        const char* outcome;
+        std::function<size_t()> count;
+    } rows[] = {
+        {"MakeChip ChipType KP310R06 ChipInstance B PosX 300 PosY 700 MasterClockFreqInKhz 4000 "
+         "SystemClockDivisor 1 Clock0_Divisor 4 Clock1_Divisor 8 Clock2_Divisor 16 Clock3_Divisor 32\n",
+         36, "the chip was not inserted", [] { return Singleton<ChipManager>::Instance()->GetChips().size(); }},
+        {"MakeCAM CAMType GainInv ChipInstance A CAMInstance g3 PosX 50 PosY 80\n", 3, "the CAM was not inserted",
+         [] { return size_t(Singleton<CAMManager>::Instance()->GetCount()); }},
+        {"MakeNet n A g1 Out A g2 In\n", 2, "the wire was not made", [&] { return view->Model().wireList.size(); }},
+        {"MakeGen ChipInstance A CAMInstance g1 ContactName In SG_amplitude 0.75\n", 1,
+         "the signal generator was not placed", [&] { return view->Model().generatorList.size(); }},
+    };
+    IdFiller fill;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        for (const bool refused : {true, false}) {
+            SCOPED_TRACE(refused ? "one id short" : "just enough ids");
+            const size_t before = row.count();
+            fill.LeaveIds(row.takes - (refused ? 1 : 0));
+            messages.clear();
+            run({row.line, "END\n"});
+            EXPECT_EQ(row.count(), before + (refused ? 0 : 1));
+            EXPECT_FALSE(id_table::Global()->HoldsIdsPastLimit());
+            const std::string refusal = vemo::strFormat(
+                "The design would hold more than the %d objects a design may hold; %s.", id_table::kMaxObjects,
+                row.outcome);
+            if (refused)
+                EXPECT_NE(std::find(messages.begin(), messages.end(), refusal), messages.end()) << refusal;
+            fill.Clear();
+        }
+    }
 }
 
 TEST_F(AutomationFixture, QueryAnswersByteForByte)

@@ -1,10 +1,13 @@
 // The object model answering calls made inside the program: the members that change the design are
 // refused while a modal dialog is open, and CAMs placed by the user interface have their objects.
+#include "IdFiller.h"
 #include "ObjectModelFixture.h"
+#include "foundation/core/StrFormat.h"
 
 #include "foundation/core/TextUtils.h"
 
 #include <QDialog>
+#include <functional>
 
 namespace {
 
@@ -13,6 +16,61 @@ using autotest::kNone;
 using autotest::kProps;
 using autotest::ObjectModelFixture;
 using autotest::variant;
+
+// Each member that adds objects, with one id fewer left than its objects take, answers the limit's
+// message as its error and leaves the design as it was; with just enough ids left it adds them.
+TEST_F(ObjectModelFixture, MembersPastTheObjectLimitAnswerItsMessage)
+{
+    run({chipLine("A", "KP410R06", 8, 10), "END\n"});
+    const QString chips = kApp + QStringLiteral("/Workspace/Chips");
+    const QString a = item(chips, "IChips", QStringLiteral("A"));
+    const QString cams = path(get(a, "IChip", "Cams"));
+    const auto gainInv = [&](const char* name) {
+        return call(cams, "ICams", "Add",
+                    {variant(QStringLiteral("KPx10 Standard\\GainInv")), variant(QString::fromLatin1(name)), kNone,
+                     kNone, kNone});
+    };
+    const QString g1 = first(gainInv("g1"));
+    const QString g2 = first(gainInv("g2"));
+    const QString out1 = item(path(get(g1, "ICam", "Contacts")), "IContacts", QStringLiteral("Out"));
+    const struct
+    {
+        const char* name;
+        int takes;
+        const char* outcome;
+        const char* iface;
+        std::function<QDBusMessage()> member;
+    } rows[] = {
+        {"IChips.Add", 36, "the chip was not inserted", "IChips",
+         [&] { return call(chips, "IChips", "Add", {0, kNone, kNone, kNone, kNone}); }},
+        {"ICams.Add", 3, "the CAM was not inserted", "ICams", [&] { return gainInv("g3"); }},
+        {"IContact.ConnectWire", 2, "the wire was not made", "IContact",
+         [&] { return call(out1, "IContact", "ConnectWire", {variant(QStringLiteral("g2\\In"))}); }},
+    };
+    IdFiller fill;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const bool refused : {true, false}) {
+            SCOPED_TRACE(refused ? "one id short" : "just enough ids");
+            const std::string before = snapshot();
+            fill.LeaveIds(row.takes - (refused ? 1 : 0));
+            const QDBusMessage r = row.member();
+            EXPECT_FALSE(id_table::Global()->HoldsIdsPastLimit());
+            fill.Clear();
+            if (!refused) {
+                EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+                EXPECT_NE(snapshot(), before);
+                continue;
+            }
+            EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
+            EXPECT_EQ(r.errorName().toStdString(), std::string("QuorlexDesigner2.") + row.iface + ".Error");
+            EXPECT_EQ(r.errorMessage().toStdString(),
+                      vemo::strFormat("The design would hold more than the %d objects a design may hold; %s.",
+                                      id_table::kMaxObjects, row.outcome));
+            EXPECT_EQ(snapshot(), before);
+        }
+    }
+}
 
 TEST_F(ObjectModelFixture, MembersThatChangeTheDesignAreRefusedWhileADialogIsOpen)
 {

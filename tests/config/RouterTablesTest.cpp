@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <malloc.h>
+#include <memory>
 #include <set>
 
 using namespace vemo::test;
@@ -233,4 +235,52 @@ TEST(RouterTables, CapacitorSwitchTable)
                           std::back_inserter(both));
     EXPECT_EQ(both, (std::vector<std::string>{"SigGnd"}));
     EXPECT_EQ(bottomNodes.size(), 23u);
+}
+
+// Every router reads one set of the fixed tables; what a routing run changes in its CABs' chip
+// components and node trees is its own. A router holds less than 0.1 MB beyond its own image and CABs,
+// however many there are.
+TEST(RouterTables, RoutersShareTheTablesAndKeepTheirChanges)
+{
+    const auto heap = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    auto first = std::make_unique<Router>();
+    for (const size_t count : {10u, 100u}) {
+        SCOPED_TRACE(count);
+        const size_t before = heap();
+        std::vector<std::unique_ptr<Router>> routers;
+        for (size_t i = 0; i < count; ++i)
+            routers.push_back(std::make_unique<Router>());
+        const double perRouter = double(heap() - before) / double(count) - double(sizeof(Router));
+        EXPECT_LT(perRouter, 100e3);
+        for (const auto& r : routers)
+            EXPECT_EQ(&r->GetTables(), &first->GetTables());
+    }
+
+    // A capacitor and a dynamic switch paired with CAB 2's chip components, and a node joined.
+    first->vtSubNetList({"cap A top bot 42", "dynswitch3 S top p s"}, 2, 9, "n");
+    vtComponent* c8 = findComponent(*first, kOriginChip, 2, "C8");
+    ASSERT_NE(c8, nullptr);
+    ASSERT_EQ(c8->myAssociatedInstanceId, "A");
+    vtNodeTree* top = findTree(*first, kOriginChip, 2, "C8_TP", 9);
+    ASSERT_NE(top, nullptr);
+    ASSERT_FALSE(top->myAssociatedNodes.empty());
+    // The same kind of change made to a copy of the words stays in that copy.
+    vtNodeTree copy = *top;
+    copy.myBranches.push_back("topNode");
+    EXPECT_EQ(copy.myBranches.size(), top->myBranches.size() + 1);
+
+    Router fresh;
+    for (const auto& k : *fresh.GetCabComponents(kOriginChip, 2)) {
+        EXPECT_EQ(k->myPartner, nullptr) << k->myInstanceId;
+        EXPECT_EQ(k->myAssociatedInstanceId, "") << k->myInstanceId;
+        EXPECT_EQ(k->mySubNetListId, 0) << k->myInstanceId;
+    }
+    for (const auto& t : *fresh.GetCabNodeTrees(kOriginChip, 2))
+        EXPECT_TRUE(t->myAssociatedNodes.empty()) << t->myNodeId;
+    for (const auto& k : first->GetTables().chipComponents[1])
+        EXPECT_EQ(k->myAssociatedInstanceId, "") << k->myInstanceId;
+    EXPECT_EQ(branchTriples(*findTree(fresh, kOriginChip, 2, "C8_TP", 0)), branchTriples(*top));
 }

@@ -112,6 +112,37 @@ TEST_F(IdTable, AReservedIdGoesToTheNextObjectOnlyWhenIdsRunShort)
     t.SetIdLimit(id_table::kMaxId);
 }
 
+// Once the ids ran past the limit, every id freed since is handed out again before another id past it;
+// the ids left and the ids held past the limit are counted as they stand.
+TEST_F(IdTable, PastTheLimitEveryFreedIdIsTakenBeforeAnotherPastIt)
+{
+    id_table& t = *id_table::Global();
+    t.SetIdLimit(20);
+    std::vector<std::unique_ptr<Drawable>> objs;
+    while (t.IdsLeft() > 0)
+        objs.push_back(std::make_unique<Drawable>());
+    EXPECT_FALSE(t.HoldsIdsPastLimit());
+    objs.push_back(std::make_unique<Drawable>());
+    EXPECT_GT(objs.back()->GetId(), 20);
+    EXPECT_TRUE(t.HoldsIdsPastLimit());
+    objs.pop_back();
+    EXPECT_FALSE(t.HoldsIdsPastLimit());
+    // Three freed below the limit: the next three take them, the fourth goes past it.
+    objs.erase(objs.begin() + 2, objs.begin() + 5);
+    EXPECT_EQ(t.IdsLeft(), 3);
+    EXPECT_TRUE(t.IdsLeftAtLeast(3));
+    EXPECT_FALSE(t.IdsLeftAtLeast(4));
+    for (int i = 0; i < 3; ++i) {
+        objs.push_back(std::make_unique<Drawable>());
+        EXPECT_LE(objs.back()->GetId(), 20) << i;
+    }
+    EXPECT_EQ(t.IdsLeft(), 0);
+    objs.push_back(std::make_unique<Drawable>());
+    EXPECT_GT(objs.back()->GetId(), 20);
+    objs.clear();
+    t.SetIdLimit(id_table::kMaxId);
+}
+
 TEST_F(IdTable, LookupsRefuseIdsOutsideTheRange)
 {
     Drawable a;

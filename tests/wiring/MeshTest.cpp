@@ -1,5 +1,7 @@
 #include "WiringTestSupport.h"
 
+#include <algorithm>
+
 #include "wiring/WiringOperations.h"
 
 #include <functional>
@@ -313,4 +315,39 @@ TEST_F(MeshTest, AWalkInAScopeFollowsTheListAsItChanges)
     vemo::WireList copy = wires;
     EXPECT_NE(copy.GetChangeCount(), wires.GetChangeCount()) << "another list";
     EXPECT_EQ(copy.Items(), wires.Items());
+}
+
+// A wire's place in the list, as the list stands after each change (the places are kept between
+// questions and made again after a change).
+TEST_F(MeshTest, AWireListFindsEachWireAtItsPlace)
+{
+    std::vector<std::unique_ptr<CompoundWire>> made;
+    for (int k = 0; k < 5; ++k)
+        made.push_back(std::make_unique<CompoundWire>(grafUtil.get(), "", nullptr));
+    vemo::WireList wires;
+    const auto expectPlacesIn = [&](const vemo::WireList& list, const char* step) {
+        SCOPED_TRACE(step);
+        for (const auto& w : made) {
+            const auto at = std::find(list.begin(), list.end(), w.get());
+            EXPECT_EQ(list.IndexOf(w.get()), at == list.end() ? -1 : int(at - list.begin()));
+        }
+    };
+    const auto expectPlaces = [&](const char* step) { expectPlacesIn(wires, step); };
+    expectPlaces("empty");
+    for (int k = 0; k < 4; ++k)
+        wires.push_back(made[size_t(k)].get());
+    expectPlaces("four appended");
+    wires.Remove(made[1].get());
+    expectPlaces("the second taken out");
+    wires.push_back(made[4].get());
+    wires.push_back(made[1].get());
+    expectPlaces("two appended after a question");
+    vemo::WireList copy = wires;
+    copy.Remove(made[0].get());
+    expectPlaces("a copy changed");
+    expectPlacesIn(copy, "the changed copy");
+    wires = copy;
+    expectPlaces("the copy assigned");
+    wires.clear();
+    expectPlaces("cleared");
 }

@@ -98,7 +98,9 @@ TEST_F(RecordsTest, MeshRoundTrip)
             mesh = i;
     EXPECT_EQ(meshes()->GetMeshName(mesh), "clock");
     EXPECT_EQ(meshes()->GetMeshColor(mesh), 0x00FF00u);
-    EXPECT_EQ(meshes()->GetMeshLabel(mesh)->GetPosition(), labelAt);
+    // A design keeps coordinates to ten decimals.
+    EXPECT_NEAR(meshes()->GetMeshLabel(mesh)->GetPosition().x, labelAt.x, 1e-9);
+    EXPECT_NEAR(meshes()->GetMeshLabel(mesh)->GetPosition().y, labelAt.y, 1e-9);
     EXPECT_EQ(meshes()->GetMeshWires(mesh).size(), 3u);
     EXPECT_EQ(meshes()->GetMeshNodes(mesh).size(), 1u);
     EXPECT_EQ(meshes()->GetActiveContact(mesh), out);

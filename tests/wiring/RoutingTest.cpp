@@ -83,6 +83,11 @@ TEST_F(RoutingTest, ClearLengthRules)
     // a slanted segment with any obstacle is not clear; a start inside an obstacle neither
     EXPECT_EQ(r->ClearLength(w, DPoint(15.0, 60.0), DPoint(25.0, 70.0)), 0.0);
     EXPECT_EQ(r->ClearLength(w, DPoint(21.0, 42.0), DPoint(21.0, 60.0)), 0.0);
+    // a run along an edge stays clear when a save has moved it by the file's rounding (ten decimals)
+    for (const double off : {-3e-11, 0.0, 3e-11}) {
+        EXPECT_DOUBLE_EQ(r->ClearLength(w, DPoint(15.0, 43.0 + off), DPoint(25.0, 43.0 + off)), 10.0) << off;
+        EXPECT_DOUBLE_EQ(r->ClearLength(w, DPoint(20.0 + off, 35.0), DPoint(20.0 + off, 41.5)), 6.5) << off;
+    }
     // a CAM of another chip does not block an on-chip net
     Drawable other;
     other.SetObjectType(DRAWABLE_CHIP);
@@ -130,4 +135,45 @@ TEST_F(RoutingTest, SegmentDragRestoresAndSplitAtNode)
     EXPECT_EQ(w->Points().front(), node->GetLocation());
     EXPECT_EQ(r->GetColor(), w->GetColor());
     EXPECT_EQ(view.wireList.size(), 2u);
+}
+
+// A route that only an alternative finds (here the end moved clear of a CAM that stands between the ends)
+// keeps every point on the window's pixels: its runs stay level or upright and pass the re-check.
+TEST_F(RoutingTest, AnAlternativeRouteStaysOnThePixels)
+{
+    TestCam* a = cam(DRect(12.006, 43.11, 15.006, 44.6123));
+    TestCam* b = cam(DRect(26.7024, 39.111, 29.7024, 41.1042));
+    const DRect blockBody(16.5276, 40.0734, 18.2508, 44.7232);
+    cam(blockBody);
+    CompoundWire* w =
+        wireBetween(contact(a, 15.006, 43.86115, "right", 8), contact(b, 26.7024, 40.1076, "left", 0));
+    rebuildObstacles();
+    ASSERT_TRUE(w->Reroute());
+    const auto& p = w->Points();
+    ASSERT_GE(p.size(), 6u);
+    for (size_t i = 1; i + 1 < p.size(); ++i) {
+        const DPoint on = grafUtil->SnapToPixel(p[i]);
+        EXPECT_TRUE(on.x == p[i].x && on.y == p[i].y) << i << ": " << p[i].x << ", " << p[i].y;
+        if (i + 2 < p.size()) {
+            EXPECT_TRUE(p[i].x == p[i + 1].x || p[i].y == p[i + 1].y) << i;
+            EXPECT_FALSE(crosses(p[i], p[i + 1], blockBody)) << i;
+        }
+    }
+    rebuildObstacles();
+    EXPECT_TRUE(w->ValidateRoute());
+}
+
+// A staircase is taken only when every run of it is clear: where the only staircase the router finds
+// runs through a CAM, there is no route, and the wire keeps the fallback that the re-check routes again.
+TEST_F(RoutingTest, AStaircaseThroughACamIsNoRoute)
+{
+    TestCam* a = cam(DRect(10.683, 48.018, 13.683, 49.9098));
+    TestCam* b = cam(DRect(35.8528, 30.063, 38.8528, 32.7827));
+    cam(DRect(18.23, 45.4556, 21.0632, 52.5162));
+    CompoundWire* w =
+        wireBetween(contact(a, 13.683, 48.9639, "right", 8), contact(b, 35.8528, 31.42285, "left", 0));
+    rebuildObstacles();
+    EXPECT_FALSE(w->Reroute());
+    EXPECT_EQ(w->Points().size(), 4u);
+    EXPECT_FALSE(w->IsRouteValid());
 }

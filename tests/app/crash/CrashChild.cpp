@@ -8,10 +8,14 @@
 // leaves the dialog on the screen;
 // CRASH_CHILD_COMMENT is typed into its comment box; CRASH_CHILD_NOCRASHHANDLER starts with
 // "-nocrashhandler"; CRASH_CHILD_RECOVERY_LIMIT holds a recovery design to that many bytes of text.
+// Mode ceiling (with CRASH_CHILD_ID_LIMIT, the object ids a design may take) adds chips until the
+// editor refuses one, saves the design as Before.vmo once its recovery copy is kept, and then writes
+// through a null pointer.
 // Message boxes are answered Yes where they ask, and their texts go to the standard output as
 // "box: <text>" lines; the crash dialog's text about the recovery file as a "recovery: <text>" line.
 #include "app/CrashDlg.h"
 #include "app/CrashHandler.h"
+#include "app/DesignFile.h"
 #include "app/MainFrame.h"
 #include "app/VEMOApp.h"
 #include "app/VEMODoc.h"
@@ -20,6 +24,7 @@
 #include "foundation/GlobalObjects.h"
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
+#include "foundation/id_table.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 
@@ -32,6 +37,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -151,6 +158,29 @@ int main(int argc, char** argv)
             say("chips: " + std::to_string(Singleton<ChipManager>::Instance()->GetChips().size()));
             say("load report: " + vemo.GetMainFrame()->GetView()->GetLastLoadReport());
             doc.SetModifiedFlag(false);
+        } else if (mode == "ceiling") {
+            if (const char* limit = std::getenv("CRASH_CHILD_ID_LIMIT"))
+                id_table::Global()->SetIdLimit(std::atoi(limit));
+            CVEMOView& view = *vemo.GetMainFrame()->GetView();
+            try {
+                for (;;) {
+                    view.InsertChip(0, false);
+                    doc.SetModifiedFlag(true);
+                }
+            } catch (const std::string& refusal) {
+                say("refusal: " + refusal);
+            }
+            say("chips: " + std::to_string(Singleton<ChipManager>::Instance()->GetChips().size()));
+            auto kept = std::make_shared<std::function<void()>>();
+            *kept = [kept, &view, root] {
+                if (CrashHandler::Instance().RecoveryCopyPending()) {
+                    QTimer::singleShot(50, *kept);
+                    return;
+                }
+                say(BuildAndWriteCircuitFile(root + "Before.vmo", view.Model()) ? "saved" : "not saved");
+                fail("null");
+            };
+            QTimer::singleShot(0, *kept);
         } else {
             vemo.GetMainFrame()->GetView()->InsertChip(0, false);
             doc.SetModifiedFlag(true);
