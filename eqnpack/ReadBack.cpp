@@ -70,6 +70,17 @@ bool ReadBackAllPlain(double* values, int count, uint32_t integers)
 {
     // Lane k of a group of four is active when number k is in the answer and no integer.
     const __m256i lane = _mm256_setr_epi64x(1, 2, 4, 8);
+    if (unsigned(count) <= 4u) {
+        // One group, the usual answer: no loop.
+        const uint32_t inAnswer = (1u << count) - 1u;
+        const __m256i present = _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(inAnswer), lane), lane);
+        const __m256i active =
+            _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(inAnswer & ~integers), lane), lane);
+        __m256d v = _mm256_maskload_pd(values, present);
+        const __m256d refused = readBack4(v, _mm256_castsi256_pd(active));
+        _mm256_maskstore_pd(values, present, v);
+        return _mm256_testz_pd(refused, refused);
+    }
     __m256d refused = _mm256_setzero_pd();
     for (int k = 0; k < count; k += 4, integers >>= 4) {
         const uint32_t inAnswer = count - k >= 4 ? 15u : (1u << (count - k)) - 1u;

@@ -149,10 +149,14 @@ struct SimRunPlan::Input
     double read(double time) const
     {
         double v = 0.0;
-        switch (kind) {
-        case kOutput:
+        // An output first: most inputs read one.
+        if (kind == kOutput) [[likely]] {
             v = *driver;
-            break;
+            if (keep)
+                *keep = v;
+            return v;
+        }
+        switch (kind) {
         case kGenerator:
             v = generatorValue(time);
             break;
@@ -223,6 +227,8 @@ struct alignas(64) SimRunPlan::Object
         // or a CAM the run list names again).
         kAlone = 128,
         kBound = 256, // its step runs through bound slots (compiled)
+        // No input latches again at the end of a step that ran bound (Input::endLatch).
+        kNoEndLatch = 512,
     };
     // The run's flags, kept here while the plan lasts.
     vemo::CamRunState::StepFlags flags;
@@ -884,13 +890,14 @@ SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double t
     // round goes through the objects still pending, in due order.
     const bool boundSteps = !firstStep && !(showEquations && *showEquations);
     Outcome outcome = Outcome::Done;
+    // The first round goes through the due objects, each later one through those it left pending.
     Object** const pending = myPending.data();
-    std::copy(due, due + dueCount, pending);
+    Object** list = due;
     size_t listed = dueCount;
     for (size_t left = dueCount; left > 0 && outcome == Outcome::Done;) {
         size_t kept = 0, evaluated = 0;
         for (size_t k = 0; k < listed; ++k) {
-            Object& o = *pending[k];
+            Object& o = *list[k];
             vemo::CamRunState::StepFlags& flags = flagsOf(o);
             if (flags.evaluated)
                 continue;
@@ -915,6 +922,7 @@ SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double t
         if (evaluated == 0)
             outcome = Outcome::Stuck;
         left -= evaluated;
+        list = pending;
         listed = kept;
     }
     if (outcome == Outcome::Done) {
@@ -922,8 +930,13 @@ SimRunPlan::Outcome SimRunPlan::Step(int firstStep, int* showEquations, double t
         for (CAMg::ipClockDownCounter** c = myExpired.data(); c != expired; ++c)
             if ((*c)->IsExpired())
                 (*c)->Reload();
-        for (size_t k = 0; k < latchCount; ++k)
-            latch(*latched[k], time);
+        for (size_t k = 0; k < latchCount; ++k) {
+            Object& o = *latched[k];
+            // A bound step none of whose inputs latches again at its end.
+            if ((o.state & (Object::kSteppedBound | Object::kNoEndLatch)) !=
+                (Object::kSteppedBound | Object::kNoEndLatch))
+                latch(o, time);
+        }
     }
     if (myReaders == Readers::EveryStep)
         for (size_t k = 0; k < dueCount; ++k)
@@ -1156,6 +1169,7 @@ void SimRunPlan::bind(Object& o)
     if (stores.size() > 255 || intStores.size() > 255 || texts.size() > 255)
         return;
     // Which inputs a step that ran bound latches again at its end.
+    o.set(Object::kNoEndLatch, false);
     for (Input& in : inputs) {
         in.endLatch = Input::kNever;
         if (!in.latched || in.kind == Input::kNone)
@@ -1264,6 +1278,8 @@ void SimRunPlan::bind(Object& o)
     std::sort(b->written.begin(), b->written.end());
     o.fast = f;
     o.set(Object::kBound, true);
+    o.set(Object::kNoEndLatch, std::all_of(inputs.begin(), inputs.end(),
+                                           [](const Input& in) { return in.endLatch == Input::kNever; }));
     made.b = nullptr;
 }
 
@@ -1356,9 +1372,9 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
 {
     Fast& f = *o.fast;
     ++o.pendingRuns;
+    f.time = time;
     int32_t* const enabled = o.flags.enabled;
     enabled[0] = enabled[1] = enabled[2] = enabled[3] = 0;
-    f.time = time;
     unsigned mask = 0;
     const CAMg::ipClockDownCounter* const counters = f.counters;
     for (unsigned i = 0, n = o.counterCount; i < n; ++i) {
@@ -1370,13 +1386,8 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
             }
         }
     }
-    for (Fast::Text* t = f.texts(), *const end = t + f.textCount; t != end; ++t) {
-        if (t->from->myType != kGvString)
-            continue;
-        t->to->myType = kGvString;
-        if (t->to->myString != t->from->myString)
-            t->to->myString = t->from->myString;
-    }
+    if (f.textCount != 0) [[unlikely]]
+        copyTexts(f);
     int n = 0;
     if (f.fromSamples) [[likely]] {
         for (const Input& in : inputsOf(o))
@@ -1388,30 +1399,14 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
         std::memcpy(&myBoundCollection.myReserved[1], &f.step.layout, sizeof f.step.layout);
         myBoundTime->myDouble = time;
         n = f.execute(myBoundCollection, f.set, f.step);
-        if (f.step.readsByName > 0) [[unlikely]] {
-            for (int k = bound; k < f.step.readCount; ++k)
-                f.step.places[f.step.reads[k].place] = nullptr;
-            f.step.readCount = bound;
-            applyAll(coldOf(o).binding->writes);
-            n = runBinding(o);
-        }
+        if (f.step.readsByName > 0) [[unlikely]]
+            n = rebind(o, bound);
     } else {
-        const Binding& b = *coldOf(o).binding;
-        const ClockedSampleWrite* const writes = b.writes.data();
-        for (const Binding::Part& part : b.parts) {
-            if (part.input)
-                part.input->latchValue(part.input->read(time), mask, &o);
-            ApplySampleWrites(writes + part.begin, writes + part.end, part.doubles);
-        }
-        n = runBinding(o);
+        n = runUnfinished(o, time, mask);
     }
-    if (n != f.step.answerCount || (f.step.integers & f.doubles) != 0 || !wholePartsFit(f.step.values, f.ints)) {
-        // The text is made by name: from the collection as the step by name leaves it.
-        settle(o);
-        writeStepValues(o);
-        applyAll(coldOf(o).binding->writes);
-        return coldOf(o).run->RunCompiledStepByText(vemo::GetEquationLibrary(), showEquations, 0);
-    }
+    if (n != f.step.answerCount || (f.step.integers & f.doubles) != 0 || !wholePartsFit(f.step.values, f.ints))
+        [[unlikely]]
+        return runByText(o, showEquations);
     const double* const values = f.step.values;
     for (const Fast::Store* s = f.stores(), *const end = s + f.storeCount; s != end; ++s) {
         const double v = values[s->number];
@@ -1425,4 +1420,50 @@ int SimRunPlan::runBound(Object& o, double time, int* showEquations)
     o.state |= Object::kStale | Object::kSteppedBound;
     o.mask = uint8_t(mask);
     return 1;
+}
+
+void SimRunPlan::copyTexts(Fast& f)
+{
+    for (Fast::Text* t = f.texts(), *const end = t + f.textCount; t != end; ++t) {
+        if (t->from->myType != kGvString)
+            continue;
+        t->to->myType = kGvString;
+        if (t->to->myString != t->from->myString)
+            t->to->myString = t->from->myString;
+    }
+}
+
+// A read without a place in a step that ran through the places: the reads bound after the first bound
+// are dropped and the step runs again by the CAM's own collection.
+int SimRunPlan::rebind(Object& o, int bound)
+{
+    Fast& f = *o.fast;
+    for (int k = bound; k < f.step.readCount; ++k)
+        f.step.places[f.step.reads[k].place] = nullptr;
+    f.step.readCount = bound;
+    applyAll(coldOf(o).binding->writes);
+    return runBinding(o);
+}
+
+// A step whose reads are still taking their places: the samples written part by part, each input's
+// after its value is latched, then the step by the CAM's own collection.
+int SimRunPlan::runUnfinished(Object& o, double time, unsigned mask)
+{
+    const Binding& b = *coldOf(o).binding;
+    const ClockedSampleWrite* const writes = b.writes.data();
+    for (const Binding::Part& part : b.parts) {
+        if (part.input)
+            part.input->latchValue(part.input->read(time), mask, &o);
+        ApplySampleWrites(writes + part.begin, writes + part.end, part.doubles);
+    }
+    return runBinding(o);
+}
+
+// The text is made by name: from the collection as the step by name leaves it.
+int SimRunPlan::runByText(Object& o, int* showEquations)
+{
+    settle(o);
+    writeStepValues(o);
+    applyAll(coldOf(o).binding->writes);
+    return coldOf(o).run->RunCompiledStepByText(vemo::GetEquationLibrary(), showEquations, 0);
 }

@@ -106,6 +106,12 @@ private:
     // phases, the samples and the constants pointed at what the plan keeps (finish).
     int runBound(Object& object, double time, int* showEquations);
     int runBinding(Object& object);
+    // runBound's rare paths, out of its line: the texts copied, a read that found no place, a step whose
+    // reads are not all bound yet, an answer only its text gives.
+    [[gnu::noinline]] static void copyTexts(Fast& fast);
+    [[gnu::noinline]] int rebind(Object& object, int bound);
+    [[gnu::noinline]] int runUnfinished(Object& object, double time, unsigned mask);
+    [[gnu::noinline]] int runByText(Object& object, int* showEquations);
     void finish(Object& object);
     void bind(Object& object);
     void dropCompiled(Object& object);
