@@ -5,7 +5,6 @@
 #include "foundation/core/KeywordTable.h"
 
 #include <array>
-#include <cstring>
 #include <memory>
 #include <memory_resource>
 #include <string>
@@ -45,9 +44,16 @@ public:
             HoldInts();
     }
     // Hold for a set known to be of doubles (IsDouble) or of ints, without the test.
-    // Samples 0 and 1 moved up one in a single copy.
-    void HoldDoubles() { std::memmove(&myDoubles[1], &myDoubles[0], 2 * sizeof(double)); }
-    void HoldInts() { std::memmove(&myInts[1], &myInts[0], 2 * sizeof(int)); }
+    void HoldDoubles()
+    {
+        myDoubles[2] = myDoubles[1];
+        myDoubles[1] = myDoubles[0];
+    }
+    void HoldInts()
+    {
+        myInts[2] = myInts[1];
+        myInts[1] = myInts[0];
+    }
     // Where sample index (0..2) is kept, for readers that take it at every step.
     const double* DoubleSample(int index) const { return &myDoubles[index]; }
     const int* IntSample(int index) const { return &myInts[index]; }

@@ -70,15 +70,30 @@ bool ReadBackAllPlain(double* values, int count, uint32_t integers)
 {
     // Lane k of a group of four is active when number k is in the answer and no integer.
     const __m256i lane = _mm256_setr_epi64x(1, 2, 4, 8);
-    if (unsigned(count) <= 4u) {
-        // One group, the usual answer: no loop.
+    if (count >= 1 && count <= 4) {
+        // One group, the usual answer: no loop, and the numbers the step has just stored taken one by
+        // one (a wider or masked load of them waits for the stores), the others 0 as a masked load
+        // gives them; stored back one by one for the caller's reads of each.
         const uint32_t inAnswer = (1u << count) - 1u;
-        const __m256i present = _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(inAnswer), lane), lane);
         const __m256i active =
             _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(inAnswer & ~integers), lane), lane);
-        __m256d v = _mm256_maskload_pd(values, present);
+        const volatile double* const in = values;
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d v0 = _mm_set_sd(in[0]);
+        const __m128d v1 = count >= 2 ? _mm_set_sd(in[1]) : zero;
+        const __m128d v2 = count >= 3 ? _mm_set_sd(in[2]) : zero;
+        const __m128d v3 = count >= 4 ? _mm_set_sd(in[3]) : zero;
+        __m256d v = _mm256_set_m128d(_mm_unpacklo_pd(v2, v3), _mm_unpacklo_pd(v0, v1));
         const __m256d refused = readBack4(v, _mm256_castsi256_pd(active));
-        _mm256_maskstore_pd(values, present, v);
+        const __m128d low = _mm256_castpd256_pd128(v), high = _mm256_extractf128_pd(v, 1);
+        volatile double* const out = values;
+        out[0] = _mm_cvtsd_f64(low);
+        if (count >= 2)
+            out[1] = _mm_cvtsd_f64(_mm_unpackhi_pd(low, low));
+        if (count >= 3)
+            out[2] = _mm_cvtsd_f64(high);
+        if (count >= 4)
+            out[3] = _mm_cvtsd_f64(_mm_unpackhi_pd(high, high));
         return _mm256_testz_pd(refused, refused);
     }
     __m256d refused = _mm256_setzero_pd();

@@ -137,9 +137,10 @@ struct SimRunPlan::Input
     // An output's owner among the run's objects, where the driver is its contact: the value changes
     // only while that object steps.
     const Object* driverObject = nullptr;
+    // The generator's last time and value apart, so that neither is written with the other.
     mutable double lastTime = std::nan("");
-    mutable double lastValue = 0.0;
     sigGen* generator = nullptr;
+    mutable double lastValue = 0.0;
     const Contact::SimulatorVoltageSource* dc = nullptr;
     Contact* contact = nullptr;
     size_t index = 0; // among the CAM's contacts
