@@ -36,7 +36,8 @@ inline const GenericVariable* findHinted(const GenericVariableCollection& v, con
 
 // A step's answer: its text (doubles as "%2.10f", integers as "%d", each after its literal), for
 // ExecuteEquationValues its numbers with their literals, or for a bound step (EquationBoundStep) its
-// numbers after the literals given, its reads through the bound slots of their places.
+// numbers after the literals given, its reads through the bound slots of their places (its doubles as
+// the set computed them: ExecuteEquationsBound reads them back).
 class Answer
 {
 public:
@@ -55,9 +56,10 @@ public:
     [[gnu::always_inline]] void AddDouble(const char* literal, double value)
     {
         if (myStep) {
-            if (myLiteral != myLiteralEnd && *myLiteral == literal && vemo::fixedReadBack(value, 10, *myOut)) {
+            // The value as it is; read back with the others once the step has given them all.
+            if (myLiteral != myLiteralEnd && *myLiteral == literal) {
+                *myOut++ = value;
                 ++myLiteral;
-                ++myOut;
                 return;
             }
             endBound();
@@ -80,7 +82,7 @@ public:
         }
     }
     // The numbers given; -1 when one did not fit or has no exact value without its text; bound, 0 when
-    // they were not the numbers bound.
+    // they were not the numbers bound (whether each has an exact value is not yet known).
     int Count() const
     {
         if (myStep)

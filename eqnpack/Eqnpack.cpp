@@ -3,6 +3,7 @@
 #include "eqnpack/Eqnpack.h"
 
 #include "eqnpack/CompiledSet.h"
+#include "eqnpack/ReadBack.h"
 #include "eqnpack/StoredScripts.h"
 #include "equations/builtins/EqnBuiltins.h"
 #include "foundation/core/StrFormat.h"
@@ -201,7 +202,8 @@ int ExecuteEquationsBound(GenericVariableCollection& variables, int x, EquationB
     }
     Answer answer(step);
     set->execute(variables, answer);
-    return answer.Count();
+    const int count = answer.Count();
+    return count > 0 && ReadBackAll(step.values, count, step.integers) ? count : 0;
 }
 
 int GetversionNumber(int& major, int& minor, int& build, int& revision, char*)

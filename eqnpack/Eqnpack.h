@@ -28,7 +28,8 @@ EQNPACK_EXPORT int ExecuteEquationValues(GenericVariableCollection& variables, i
 // name; any other reads by name (counted in step.readsByName) and binds its place (otherwise step is
 // bound anew first). Its numbers go into step.values, each after the literal step gives for it.
 // Returns their count, or 0 when they are not the ones the literals give, or one has no exact value
-// short of its text (as for ExecuteEquationValues): ExecuteEquations then gives the answer.
+// short of its text (as for ExecuteEquationValues): ExecuteEquations then gives the answer, and step.values
+// holds nothing to go by.
 EQNPACK_EXPORT int ExecuteEquationsBound(GenericVariableCollection& variables, int x, EquationBoundStep& step);
 // Version 1.0.0.0; the text is not touched and may be null.
 EQNPACK_EXPORT int GetversionNumber(int& major, int& minor, int& build, int& revision, char* text);

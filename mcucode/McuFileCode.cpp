@@ -8,6 +8,7 @@
 #include "config/Router.h"
 #include "foundation/Singleton.h"
 #include "foundation/core/StrFormat.h"
+#include "foundation/core/TextUtils.h"
 #include "mcucode/McuApi.h"
 #include "mcucode/McuApiTypes.h"
 #include "mcucode/McuCode.h"
@@ -115,18 +116,8 @@ int blockDataBytes(const std::string& count)
 // The last argument of the call whose opening bracket ends before at.
 std::string lastArgument(const std::string& text, size_t at)
 {
-    int depth = 1;
-    size_t start = at;
-    size_t i = at;
-    for (; i < text.size() && depth > 0; ++i) {
-        if (text[i] == '(')
-            ++depth;
-        else if (text[i] == ')')
-            --depth;
-        else if (text[i] == ',' && depth == 1)
-            start = i + 1;
-    }
-    return text.substr(start, i - 1 - start);
+    const CallBrackets call = ScanCallBrackets(text, at);
+    return text.substr(call.lastStart, call.end - 1 - call.lastStart);
 }
 
 int libraryUpdateBytes(const std::string& name, bool crc, std::set<std::string>& open)

@@ -10,6 +10,7 @@
 #include "foundation/Singleton.h"
 #include "foundation/VMMsgBox.h"
 #include "foundation/core/StrFormat.h"
+#include "foundation/core/TextUtils.h"
 #include "platform/WholeFile.h"
 #include "simulation/CamRun.h"
 #include "simulation/SimRunPlan.h"
@@ -94,20 +95,11 @@ bool answersWithFiveDecimals(CAMg& cam)
     for (size_t at = text.find(kCall); at != std::string::npos; at = text.find(kCall, at + 1)) {
         if (at > 0 && identifierChar(text[at - 1]))
             continue;
-        int depth = 1;
-        bool precision = false;
-        size_t i = at + kCall.size();
-        for (; i < text.size() && depth > 0; ++i) {
-            if (text[i] == '(')
-                ++depth;
-            else if (text[i] == ')')
-                --depth;
-            else if (text[i] == ',' && depth == 1)
-                precision = true;
-        }
-        if (precision)
-            continue;
-        const std::string argument = text.substr(at + kCall.size(), i - 1 - at - kCall.size());
+        const size_t first = at + kCall.size();
+        const CallBrackets call = ScanCallBrackets(text, first);
+        if (call.lastStart != first)
+            continue; // a precision is given
+        const std::string argument = text.substr(first, call.end - 1 - first);
         bool whole = argument.find('.') == std::string::npos;
         for (size_t k = 0; k < argument.size() && whole;) {
             if (!std::isalpha(static_cast<unsigned char>(argument[k])) && argument[k] != '_') {

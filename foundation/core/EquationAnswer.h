@@ -48,7 +48,7 @@ struct EquationInputSlot
 // variable's member (at a zero, or a variable of no text, when absent); the caller may point a bound
 // place where it keeps the variable's value instead. Answer: the caller gives the literals of its
 // numbers in order; the library writes the k-th number into values[k] (an integer as a double, bit k
-// of integers set), as its text reads back.
+// of integers set), as its text reads back; when it refuses the numbers, values holds nothing to go by.
 struct EquationBoundStep
 {
     const void** places;

@@ -196,3 +196,19 @@ int ReadTextFileLines(std::string path, std::vector<std::string>& lines)
     }
     return 0;
 }
+
+CallBrackets ScanCallBrackets(const std::string& text, size_t at)
+{
+    int depth = 1;
+    size_t start = at;
+    size_t i = at;
+    for (; i < text.size() && depth > 0; ++i) {
+        if (text[i] == '(')
+            ++depth;
+        else if (text[i] == ')')
+            --depth;
+        else if (text[i] == ',' && depth == 1)
+            start = i + 1;
+    }
+    return {i, start};
+}

@@ -33,3 +33,12 @@ std::string GetFileNameFromPath(const std::string& path);
 // newline). 0 on success; -1 after a message when the name is empty, the file cannot be found or it
 // cannot be read.
 int ReadTextFileLines(std::string path, std::vector<std::string>& lines);
+
+// The arguments of a call whose opening bracket ends before at: end is just past its closing bracket
+// (the text's end when it has none), lastStart where its last argument begins (at when it has one).
+struct CallBrackets
+{
+    size_t end;
+    size_t lastStart;
+};
+CallBrackets ScanCallBrackets(const std::string& text, size_t at);

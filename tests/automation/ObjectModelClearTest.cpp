@@ -59,7 +59,6 @@ protected:
     // Chips of two wide stages, wired output to input; the design's nets.
     void makeNets(int nets, const std::string& definition)
     {
-        WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
         for (int k = 0; k < nets / kNetsPerChip; ++k) {
             chip* c = view->Model().CreateChip(0, 5 + 110 * (k % 20), 10 + 110 * (k / 20));
             c->Draw();
