@@ -43,6 +43,9 @@
 //                                                  the time of the copy and of the paste, the
 //                                                  clipboard's bytes, and the design pasted against the
 //                                                  one copied)
+//   bench_large_design --connects 100,1000,4000   (per count of nets, the benchmark's chips placed
+//                                                  without wires, then that many wires made by
+//                                                  ConnectContacts, one net each: connects per second)
 //   bench_large_design --stops PATH              (the design opened with the crash handler's recovery
 //                                                  copy: the window's longest stop after a move of a
 //                                                  CAM by the mouse, a parameter change and a new wire,
@@ -165,10 +168,14 @@ const char* const kMixedKinds[] = {"FILTERBIQUAD", "GainInv",   "FILTERBILINEAR"
                                    "GainInvHold",  "SampleHold", "CompHyst"};
 constexpr int kMixedKindCount = int(sizeof kMixedKinds / sizeof kMixedKinds[0]);
 
-// The chip's input cell feeds the first stage, each stage the next and the last the output cell; the
-// stages are eight GainInv, or in a mixed chip those of kMixedKinds. Kept out of line so that a profiler
-// can count the make alone (callgrind --toggle-collect='*makeChip*').
-[[gnu::noinline]] void makeChip(BenchProgram& p, int index, bool mixed)
+// A chip with its cells and stages, drawn, without wires, and its chain's ends in the order they are wired.
+struct PlacedChip
+{
+    chip* c = nullptr;
+    std::vector<std::pair<Contact*, Contact*>> chain;
+};
+
+PlacedChip placeChip(BenchProgram& p, int index, bool mixed)
 {
     VEMOViewModel& model = p.view->Model();
     chip* c = model.CreateChip(0, 5 + kChipPitchX * (index % kColumns), 10 + kChipPitchY * (index / kColumns));
@@ -189,12 +196,27 @@ constexpr int kMixedKindCount = int(sizeof kMixedKinds / sizeof kMixedKinds[0]);
             fail(cam->GetInstanceName() + ": the chip " + c->GetChipName() + " cannot take it");
         stages.push_back(cam);
     }
-    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
     drawChip(c);
-    meshes.ConnectContacts(contactOf(c->FindCAM("InputCell1"), "Out"), contactOf(stages[0], "In"));
+    PlacedChip placed{c, {}};
+    auto& chain = placed.chain;
+    chain.emplace_back(contactOf(c->FindCAM("InputCell1"), "Out"), contactOf(stages[0], "In"));
     for (size_t k = 0; k + 1 < stages.size(); ++k)
-        meshes.ConnectContacts(contactOf(stages[k], "Out"), contactOf(stages[k + 1], "In"));
-    meshes.ConnectContacts(contactOf(stages.back(), "Out"), contactOf(c->FindCAM("OutputCell1"), "In"));
+        chain.emplace_back(contactOf(stages[k], "Out"), contactOf(stages[k + 1], "In"));
+    chain.emplace_back(contactOf(stages.back(), "Out"), contactOf(c->FindCAM("OutputCell1"), "In"));
+    return placed;
+}
+
+// The chip's input cell feeds the first stage, each stage the next and the last the output cell; the
+// stages are eight GainInv, or in a mixed chip those of kMixedKinds. Kept out of line so that a profiler
+// can count the make alone (callgrind --toggle-collect='*makeChip*').
+[[gnu::noinline]] void makeChip(BenchProgram& p, int index, bool mixed)
+{
+    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+    const PlacedChip placed = placeChip(p, index, mixed);
+    for (const auto& [from, to] : placed.chain)
+        meshes.ConnectContacts(from, to);
+    chip* c = placed.c;
+    VEMOViewModel& model = p.view->Model();
     // A sine generator on the input pins.
     auto* g = new sProbe(p.view->GetGrafUtil());
     g->GetGenerator().SetType(sigGen::kSine);
@@ -855,6 +877,60 @@ int stopsOf(const std::string& path)
     return 0;
 }
 
+// The wires of the chips' chains made by ConnectContacts, each a net of its own, once every chip is
+// placed. Kept out of line so that a profiler can count the connects alone
+// (callgrind --toggle-collect='*connectChains*').
+[[gnu::noinline]] void connectChains(const std::vector<std::pair<Contact*, Contact*>>& ends)
+{
+    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+    for (const auto& [from, to] : ends)
+        if (!meshes.ConnectContacts(from, to))
+            fail("a connect failed");
+}
+
+// Per count of nets, a design of the benchmark's chips (as many as the nets need, nine a chip) made
+// without wires, then that many wires connected: the connects per second.
+int connectsOf(const std::vector<int>& counts)
+{
+    BenchProgram p(true);
+    vemo::automation::StartObjectModel();
+    VEMOViewModel& model = p.view->Model();
+    std::printf("%-8s %8s %10s %14s %14s %14s %14s\n", "nets", "chips", "seconds", "connects/s", "indexed/conn",
+                "wires/conn", "obstacles/conn");
+    try {
+        for (int nets : counts) {
+            model.ClearWorkspace();
+            std::vector<std::pair<Contact*, Contact*>> ends;
+            for (int i = 0; int(ends.size()) < nets; ++i) {
+                const PlacedChip placed = placeChip(p, i, false);
+                ends.insert(ends.end(), placed.chain.begin(), placed.chain.end());
+            }
+            ends.resize(size_t(nets));
+            QApplication::processEvents();
+            const WiringWork work = gWiringWork;
+            const auto start = Clock::now();
+            connectChains(ends);
+            const double seconds = since(start);
+            if (int(model.wireList.size()) != nets)
+                fail(vemo::strFormat("%zu wires made of %d", model.wireList.size(), nets));
+            const auto per = [nets](uint64_t now, uint64_t was) { return double(now - was) / nets; };
+            std::printf("%-8d %8d %10.3f %14.0f %14.1f %14.1f %14.1f\n", nets,
+                        int(Singleton<ChipManager>::Instance()->GetChipCount()), seconds, nets / seconds,
+                        per(gWiringWork.wiresIndexed, work.wiresIndexed),
+                        per(gWiringWork.wiresLookedAt, work.wiresLookedAt),
+                        per(gWiringWork.obstaclesVisited, work.obstaclesVisited));
+            std::fflush(stdout);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "connects: %s\n", e.what());
+        return 1;
+    } catch (const std::string& refusal) {
+        std::fprintf(stderr, "connects: %s\n", refusal.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 std::vector<int> parseSizes(const std::string& text)
 {
     std::vector<int> sizes;
@@ -871,7 +947,7 @@ int main(int argc, char** argv)
 {
     std::vector<int> sizes = {1, 10, 100, 300, 800};
     int repeat = 1, chips = 0;
-    std::string keepAt, openPath, stopsPath, ceilingKind, copyPath;
+    std::string keepAt, openPath, stopsPath, ceilingKind, copyPath, connects;
     int most = 0;
     bool ceilings = false, mixed = false, simulationOnly = false;
     // The program works in a folder of its own: paths are taken whole from the caller's folder.
@@ -895,6 +971,8 @@ int main(int argc, char** argv)
             ceilingKind = argv[i + 1];
         if (!std::strcmp(argv[i], "--copy"))
             copyPath = whole(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--connects"))
+            connects = argv[i + 1];
         if (!std::strcmp(argv[i], "--most"))
             most = std::stoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--sizes"))
@@ -914,6 +992,8 @@ int main(int argc, char** argv)
     };
     if (!ceilingKind.empty())
         return alone([&] { return ceilingOf(ceilingKind, most); });
+    if (!connects.empty())
+        return alone([&] { return connectsOf(parseSizes(connects)); });
     if (!copyPath.empty())
         return alone([&] { return copyOf(copyPath); });
     if (!stopsPath.empty())

@@ -17,17 +17,23 @@ constexpr int kMaxEndRounds = 8;
 
 } // namespace
 
-WireList::WireList() : myStamp(++gLastWireListStamp) {}
+WireList::WireList() : myStamp(++gLastWireListStamp), myRewritten(myStamp) {}
 
-WireList::WireList(const WireList& other) : myWires(other.myWires), myStamp(++gLastWireListStamp) {}
+WireList::WireList(const WireList& other)
+    : myWires(other.myWires), myStamp(++gLastWireListStamp), myRewritten(myStamp)
+{
+}
 
-WireList::WireList(const std::vector<CompoundWire*>& wires) : myWires(wires), myStamp(++gLastWireListStamp) {}
+WireList::WireList(const std::vector<CompoundWire*>& wires)
+    : myWires(wires), myStamp(++gLastWireListStamp), myRewritten(myStamp)
+{
+}
 
 WireList& WireList::operator=(const WireList& other)
 {
     if (this != &other) {
         myWires = other.myWires;
-        changed();
+        rewritten();
     }
     return *this;
 }
@@ -35,6 +41,12 @@ WireList& WireList::operator=(const WireList& other)
 void WireList::changed()
 {
     myStamp = ++gLastWireListStamp;
+}
+
+void WireList::rewritten()
+{
+    changed();
+    myRewritten = myStamp;
 }
 
 void WireList::push_back(CompoundWire* w)
@@ -63,7 +75,7 @@ int WireList::IndexOf(const CompoundWire* w) const
 void WireList::clear()
 {
     myWires.clear();
-    changed();
+    rewritten();
 }
 
 void WireList::Remove(const CompoundWire* w)
@@ -71,7 +83,7 @@ void WireList::Remove(const CompoundWire* w)
     const size_t before = myWires.size();
     myWires.erase(std::remove(myWires.begin(), myWires.end(), w), myWires.end());
     if (myWires.size() != before)
-        changed();
+        rewritten();
 }
 
 Design& Design::Current()

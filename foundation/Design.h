@@ -53,12 +53,17 @@ public:
     int IndexOf(const CompoundWire* w) const;
 
     uint64_t GetChangeCount() const { return myStamp; }
+    // Whether stamp is a state of this list since which wires were only appended to it.
+    bool OnlyAppendedSince(uint64_t stamp) const { return stamp >= myRewritten && stamp <= myStamp; }
 
 private:
     void changed();
+    void rewritten();
 
     std::vector<CompoundWire*> myWires;
     uint64_t myStamp = 0;
+    // The stamp of the last change that was no append.
+    uint64_t myRewritten = 0;
     // The places of the wires as the list stood at the stamp (made at the first question after a change,
     // kept up by an append).
     mutable std::unordered_map<const CompoundWire*, int> myPlaces;

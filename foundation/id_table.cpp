@@ -82,8 +82,10 @@ void id_table::grow(int lastId)
 
 int id_table::NewId()
 {
-    if (const int reserved = std::exchange(reservedNext_, 0))
+    if (const int reserved = std::exchange(reservedNext_, 0)) {
+        ++bindingChanges_;
         return reserved;
+    }
     const int start = searchStart_ > 100 ? searchStart_ : kFirstId;
     // The highest id the table holds that may be handed out.
     const int top = std::min(int(entries_.size()) - 1, limit_);
@@ -101,6 +103,7 @@ int id_table::NewId()
             takeId(s);
             return s;
         }
+        ++bindingChanges_;
         // Every id up to the limit was handed out since the last trim: first any id never taken below
         // the search start, then the id of an object destroyed since (its stale mappings dropped), then
         // an id a load reserved for an object that took an id of its own.
@@ -237,9 +240,24 @@ void id_table::Unregister(Drawable* object)
     e.objectRegistered = false;
     e.object = nullptr;
     --liveCount_;
+    if (gone_.size() < kGoneKept)
+        gone_.push_back(object);
+    else
+        gone_[std::size_t(goneCount_ % kGoneKept)] = object;
+    ++goneCount_;
     freedSincePass_ = true;
     if (freedKept_)
         freed_.push(id);
+}
+
+bool id_table::GoneSince(uint64_t count, std::vector<const Drawable*>& out) const
+{
+    out.clear();
+    if (count > goneCount_ || goneCount_ - count > gone_.size())
+        return false;
+    for (uint64_t k = count; k < goneCount_; ++k)
+        out.push_back(gone_[std::size_t(k % kGoneKept)]);
+    return true;
 }
 
 id_cross_ref_table& id_table::currentTableForWrite()
@@ -258,6 +276,7 @@ int id_table::AddMapping(int newId, int oldId)
 {
     id_cross_ref_table& t = currentTableForWrite();
     t.Set(oldId, newId);
+    ++bindingChanges_;
     return newId;
 }
 
@@ -283,6 +302,7 @@ int id_table::NewIdMappedFrom(int oldId)
 
 void id_table::BeginLoading()
 {
+    ++bindingChanges_;
     loading_ = true;
     passedLimit_ = false;
     pastLimit_ = 0;
@@ -316,6 +336,7 @@ void id_table::FinishLoading()
             d->m_CreatedWhileLoading = false;
     delete loadTime_;
     loadTime_ = nullptr;
+    ++bindingChanges_;
 }
 
 void id_table::BeginPaste()
@@ -344,6 +365,7 @@ int id_table::TrimIdTable()
         ++count;
         --id;
     }
+    ++bindingChanges_;
     searchStart_ = id < kFirstId ? kFirstId : id;
     passedLimit_ = false;
     pastLimit_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The object-id registry: hands out the ids of design objects, finds the live object behind an id and,
 // while a design is loaded or pasted, maps the ids written in the data to the ids of the new objects.
+#include <cstdint>
 #include <functional>
 #include <queue>
 #include <string>
@@ -105,6 +106,14 @@ public:
     bool IsIdTaken(int id) const;
     // Length of the standing or the load-time cross-reference table (0 when there is none).
     int GetCrossRefTableSize(bool loadTime) const;
+    // Counts the changes that may make an id lead to another object than before, or a mapped id to
+    // another id (a mapping made or dropped, an id handed out again, a load or paste begun or ended, a
+    // trim); a fresh id handed out to a new object is none, nor an object destroyed (see GoneSince).
+    uint64_t GetBindingChanges() const { return bindingChanges_; }
+    // The objects destroyed so far, and the addresses of those destroyed since that count (false when
+    // too many went since to tell them).
+    uint64_t GoneCount() const { return goneCount_; }
+    bool GoneSince(uint64_t count, std::vector<const Drawable*>& out) const;
 
     // Back to the initial state; refused (false) while objects are registered. For tests.
     bool ResetForTesting();
@@ -133,6 +142,11 @@ private:
     bool loading_ = false;
     int liveCount_ = 0;
     int completionGuard_ = 0;
+    uint64_t bindingChanges_ = 0;
+    // The addresses of the last objects destroyed, the one of number k at k % kGoneKept.
+    static constexpr std::size_t kGoneKept = 256;
+    std::vector<const Drawable*> gone_;
+    uint64_t goneCount_ = 0;
     int referenceGuard_ = 0;
     int tellGuard_ = 0;
 };

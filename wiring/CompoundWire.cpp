@@ -206,6 +206,7 @@ void CompoundWire::refreshBoundingRect()
 
 bool CompoundWire::Reroute()
 {
+    NoteWireSquaresChanged(this);
     m_Points.clear();
     OrderEnds();
     const bool ok = m_Router->RouteWire(this, m_Points);
@@ -232,6 +233,7 @@ void CompoundWire::OrderEnds()
         return;
     if (c0->GetOrientation() == "left" || c1->GetOrientation() == "right") {
         std::swap(m_SideIds[0], m_SideIds[1]);
+        NoteWireEndsChanged(this);
         std::swap(m_StartAttachCode, m_EndAttachCode);
     }
 }
@@ -240,6 +242,7 @@ void CompoundWire::NormalizePolyline(bool afterRoute)
 {
     if (!afterRoute)
         return;
+    NoteWireSquaresChanged(this);
     handlePendingNodeAfterReroute();
     if (m_Points.size() <= 4)
         return;
@@ -287,7 +290,10 @@ void CompoundWire::SetHighlight(bool on)
 
 void CompoundWire::UpdateExtremes()
 {
+    // Within the workspace (0 to 100) the start is no bound; a point past it counts too.
     DRect r(100.0, 100.0, 0.0, 0.0);
+    if (!m_Points.empty())
+        r = DRect(m_Points[0].x, m_Points[0].y, m_Points[0].x, m_Points[0].y);
     for (const DPoint& p : m_Points) {
         r.left = std::min(r.left, p.x);
         r.top = std::min(r.top, p.y);
@@ -299,6 +305,7 @@ void CompoundWire::UpdateExtremes()
 
 void CompoundWire::Offset(const DPoint& d)
 {
+    NoteWireSquaresChanged(this);
     for (DPoint& p : m_Points)
         p = DPoint(p.x + d.x, p.y + d.y);
     m_DesignRect = DRect(m_DesignRect.left + d.x, m_DesignRect.top + d.y, m_DesignRect.right + d.x,

@@ -7,6 +7,7 @@
 #include "wiring/WireMeshManager.h"
 #include "wiring/WireNode.h"
 #include "wiring/WireRouter.h"
+#include "wiring/WiringOperations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,6 +102,7 @@ CompoundWire* CompoundWire::DissolveNode(CompoundWire* keep, WireNode* node)
     w2->Draw(false, true);
     w1->SaveJoinedAttributes(w2, atW1Start);
 
+    NoteWireSquaresChanged(w1);
     std::vector<DPoint>& p1 = w1->m_Points;
     std::vector<DPoint> p2 = w2->m_Points;
     if (!p1.empty()) {
@@ -133,7 +135,7 @@ CompoundWire* CompoundWire::DissolveNode(CompoundWire* keep, WireNode* node)
         w1->m_EndAttachCode = farCode;
     attachEnd(far, w1);
     node->DetachWire(w1);
-    w1->m_SideIds[atW1Start ? 0 : 1] = far->GetId();
+    w1->setSideId(atW1Start ? 0 : 1, far->GetId());
     w1->Draw(false, true);
 
     {
@@ -151,13 +153,14 @@ CompoundWire* CompoundWire::SplitAtNode(CompoundWire* w, WireNode* node)
 {
     if (!w || !node)
         return nullptr;
+    NoteWireSquaresChanged(w);
     auto* r = new CompoundWire(w->m_GrafUtil, "Split Wire", w->m_Obstacles);
     Drawable* start = w->GetSideObject(0);
     detachEnd(start, w);
-    r->m_SideIds[0] = w->m_SideIds[0];
-    r->m_SideIds[1] = node->GetId();
+    r->setSideId(0, w->m_SideIds[0]);
+    r->setSideId(1, node->GetId());
     r->m_ConnectionCount = 2;
-    w->m_SideIds[0] = node->GetId();
+    w->setSideId(0, node->GetId());
 
     r->SetColorAndRedrawEnds(w->GetColor());
     r->SetRouteMethod(w->m_StraightFallback ? w->m_SavedRouteMethod : w->m_RouteMethod);
@@ -329,6 +332,7 @@ void CompoundWire::handlePendingNodeAfterReroute()
 {
     if (!m_JoinedWire || !m_PendingNode)
         return;
+    NoteWireSquaresChanged(this);
     const int nodeId = m_PendingNode->GetId();
     const bool atStart = m_SideIds[0] == nodeId;
     const bool atEnd = m_SideIds[1] == nodeId;
@@ -506,6 +510,7 @@ bool CompoundWire::BeginSegmentDrag(int x, int y, bool add)
 
 bool CompoundWire::DragSegment(int x, int y)
 {
+    NoteWireSquaresChanged(this);
     if (m_DraggedSegments.empty() || !m_GrafUtil)
         return false;
     const DPoint p = m_GrafUtil->DeviceToLogical(x, y, true);
@@ -551,6 +556,7 @@ void CompoundWire::DrawDragImage()
 
 bool CompoundWire::ValidateSegmentDrag()
 {
+    NoteWireSquaresChanged(this);
     bool valid = true;
     for (size_t j = 0; j < m_DraggedSegments.size(); ++j) {
         int k = m_DraggedSegments[j];
@@ -611,6 +617,7 @@ bool CompoundWire::AreNeighbourSegmentsClear(int k)
 
 void CompoundWire::MoveEndNodesWithSegment()
 {
+    NoteWireSquaresChanged(this);
     if (m_DraggedSegments.empty())
         return;
     const int k = m_DraggedSegments[0];
@@ -685,6 +692,7 @@ void CompoundWire::MoveEndNodesWithSegment()
 
 bool CompoundWire::FinishSegmentDrag(int x, int y)
 {
+    NoteWireSquaresChanged(this);
     if (!m_SegmentDragActive)
         return false;
     m_SegmentDragActive = false;

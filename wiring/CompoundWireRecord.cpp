@@ -7,6 +7,7 @@
 #include "foundation/core/cStdioFileArray.h"
 #include "foundation/core/ip_parse.h"
 #include "wiring/CompoundWire.h"
+#include "wiring/WiringOperations.h"
 
 #include <algorithm>
 
@@ -126,6 +127,7 @@ int CompoundWire::ReloadFromRecord(const std::vector<std::string>& lines, int& p
 
 int CompoundWire::LoadFromDesignFile(cStdioFileArray& reader)
 {
+    NoteWireSquaresChanged(this);
     const std::string endText = parser().GetKeywordText(kw::ENDSAVED_VARIABLES);
     auto premature = [&] {
         reader.AddError(vemo::strFormat("Premature end of file reached, line %d.  Was expecting %s\n",
@@ -167,9 +169,9 @@ int CompoundWire::LoadFromDesignFile(cStdioFileArray& reader)
     if (v.GetInt("meshActiveContactId", i))
         m_ActiveContactId = i;
     if (v.GetInt("Side1OfWire", i))
-        m_SideIds[0] = i;
+        setSideId(0, i);
     if (v.GetInt("Side2OfWire", i))
-        m_SideIds[1] = i;
+        setSideId(1, i);
     if (v.GetInt("route_method", i))
         SetRouteMethod(i);
     int32_t r = 0, g = 0, b = 0;

@@ -1,4 +1,5 @@
 #include "wiring/WireRouter.h"
+#include "wiring/WiringOperations.h"
 
 #include "cam/CAMg.h"
 #include "cam/Contact.h"
@@ -205,6 +206,7 @@ struct ClearScan
     // False when the segment is found blocked at a (the result is then 0).
     bool visit(const AvoidanceObject& ob)
     {
+        ++gWiringWork.obstaclesVisited;
         Drawable* d = WireMeshManager::ResolveObject(ob.id);
         Drawable* prev = prevObject;
         const DRect prevR = prevRect;

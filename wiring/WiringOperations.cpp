@@ -1,6 +1,7 @@
 #include "wiring/WiringOperations.h"
 
 #include "cam/CAMManager.h"
+#include "foundation/id_table.h"
 #include "foundation/GrafUtil.h"
 #include "foundation/SheetHost.h"
 #include "foundation/Singleton.h"
@@ -11,7 +12,10 @@
 #include <algorithm>
 #include <list>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
+
+WiringWork gWiringWork;
 
 namespace WiringOperations {
 
@@ -37,6 +41,12 @@ struct ObstacleBuild
     // The wires' ids in list order and the count of each one's squares when they were taken.
     std::vector<int> wireIds;
     std::vector<uint64_t> wireSquares;
+    // Each wire's extent as one run, keyed by its place in the list: the wires near a place are found
+    // without looking at the others. Kept with the list by every build.
+    ObstacleList extents;
+    // The wires whose points may have changed since the last build, by id, each once.
+    std::vector<int> squareNotes;
+    std::unordered_set<int> squareNoted;
     // Work lists, kept for their room.
     AvoidanceList all, rects;
     std::vector<uint64_t> orders;
@@ -110,6 +120,11 @@ void buildAll(vemo::SheetHost* v, const ObstacleContext& context, ObstacleBuild&
     build.context = context;
     build.wireIds.clear();
     build.wireSquares.clear();
+    build.squareNotes.clear();
+    build.squareNoted.clear();
+    AvoidanceList& extents = build.rects;
+    std::vector<uint64_t> extentKeys;
+    extents.clear();
     for (size_t i = 0; i < v->wireList.size(); ++i) {
         CompoundWire* w = v->wireList[i];
         const AvoidanceList& squares = w->GetSegmentRects();
@@ -117,7 +132,10 @@ void buildAll(vemo::SheetHost* v, const ObstacleContext& context, ObstacleBuild&
         orders.resize(all.size(), wireOrder(i));
         build.wireIds.push_back(w->GetId());
         build.wireSquares.push_back(w->GetSegmentRectsCount());
+        extents.push_back(AvoidanceObject{w->GetDesignRect(), w->GetId()});
+        extentKeys.push_back(i);
     }
+    build.extents.Assign(extents, &extentKeys);
     vemo::takeObstacleChanges(build.changes);
     v->obstacleList.get().Assign(all, &orders);
 }
@@ -152,12 +170,30 @@ void BuildObstacleList()
             list.EraseRun(id);
         }
     }
-    // The wires whose squares were made again since, and the new ones.
-    for (size_t i = 0; i < v->wireList.size(); ++i) {
+    // The wires noted since whose squares were made again, and the new ones, in list order (the others
+    // kept their points, hence their squares).
+    std::vector<size_t> places;
+    const size_t known = lastBuild.wireIds.size();
+    for (int id : lastBuild.squareNotes) {
+        Drawable* d = Drawable::GetObjectById(id);
+        const int at = d && d->GetObjectType() == DRAWABLE_COMPOUNDWIRE
+                           ? v->IndexOfWire(static_cast<CompoundWire*>(d))
+                           : -1;
+        if (at >= 0 && size_t(at) < known)
+            places.push_back(size_t(at));
+    }
+    lastBuild.squareNotes.clear();
+    lastBuild.squareNoted.clear();
+    std::sort(places.begin(), places.end());
+    for (size_t i = known; i < v->wireList.size(); ++i)
+        places.push_back(i);
+    for (size_t i : places) {
         CompoundWire* w = v->wireList[i];
+        ++gWiringWork.wiresLookedAt;
+        lastBuild.extents.SetRun(i, w->GetId(), AvoidanceList{AvoidanceObject{w->GetDesignRect(), w->GetId()}});
         const AvoidanceList& squares = w->GetSegmentRects();
         const uint64_t made = w->GetSegmentRectsCount();
-        if (i < lastBuild.wireIds.size()) {
+        if (i < known) {
             if (lastBuild.wireSquares[i] == made)
                 continue;
             lastBuild.wireSquares[i] = made;
@@ -168,6 +204,18 @@ void BuildObstacleList()
         list.SetRun(wireOrder(i), w->GetId(), squares);
     }
 }
+
+} // namespace WiringOperations
+
+void NoteWireSquaresChanged(const Drawable* w)
+{
+    vemo::Design* d = vemo::Design::IfExists();
+    auto* build = d && w ? d->Find<WiringOperations::ObstacleBuild>() : nullptr;
+    if (build && build->squareNoted.insert(w->GetId()).second)
+        build->squareNotes.push_back(w->GetId());
+}
+
+namespace WiringOperations {
 
 void RefreshWireObstacles(CompoundWire* wire)
 {
@@ -254,24 +302,71 @@ void rerouteWiresBlockedBy(CompoundWire* wire)
         const DRect r = w->GetDesignRect();
         return std::any_of(near.begin(), near.end(), [&r](const DRect& n) { return meets(r, n); });
     };
+    // The wires' extents as the last build of the obstacle list left them (kept up below as wires move):
+    // the wires near a place are those the extents find there, taken in list order.
+    ObstacleBuild& build = keptObstacleBuild();
+    const bool indexed = build.wireIds.size() == v->wireList.size() && wiresOnlyAppended(*v, build.wireIds);
+    std::vector<int> runs;
+    std::vector<size_t> pending;
+    std::vector<CompoundWire*> wires;
+    auto addNear = [&](const DRect& n, size_t after) {
+        build.extents.RunsNear(n, runs);
+        for (int run : runs) {
+            const ObstacleList::Run& r = build.extents.RunAt(size_t(run));
+            Drawable* d = r.entries.empty() ? nullptr : Drawable::GetObjectById(r.id);
+            const int at = d && d->GetObjectType() == DRAWABLE_COMPOUNDWIRE
+                               ? v->IndexOfWire(static_cast<CompoundWire*>(d))
+                               : -1;
+            if (at >= 0 && size_t(at) < wires.size() && wires[size_t(at)] == d &&
+                (after == SIZE_MAX || size_t(at) > after))
+                pending.push_back(size_t(at));
+        }
+        std::sort(pending.begin(), pending.end(), std::greater<>());
+        pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
+    };
     constexpr int kRounds = 3;
     for (int round = 0; round < kRounds; ++round) {
         bool moved = false;
-        for (CompoundWire* w : std::vector<CompoundWire*>(v->wireList)) {
+        wires = v->wireList;
+        pending.clear();
+        if (indexed)
+            for (const DRect& n : std::vector<DRect>(near))
+                addNear(n, SIZE_MAX);
+        // Without the extents every wire is looked at; with them the near ones, the last of pending first.
+        size_t next = 0;
+        auto take = [&](size_t& i) {
+            if (!indexed) {
+                i = next++;
+                return i < wires.size();
+            }
+            if (pending.empty())
+                return false;
+            i = pending.back();
+            pending.pop_back();
+            return i < wires.size();
+        };
+        for (size_t i = 0; take(i);) {
+            CompoundWire* w = wires[i];
+            ++gWiringWork.wiresLookedAt;
             if (w == wire || !w->IsRouteValid() || !isNear(w))
                 continue;
             if (w->GetOwner() != owner && !w->IsDriverOutsideChip())
                 continue;
             if (w->ValidateRoute())
                 continue;
-            const std::vector<DPoint> before = w->Points();
+            const std::vector<DPoint> before = std::as_const(*w).Points();
             w->Invalidate();
             w->Reroute();
             w->Invalidate();
             RefreshWireObstacles(w);
-            if (!samePoints(before, w->Points())) {
+            if (indexed)
+                build.extents.SetRun(i, w->GetId(),
+                                     AvoidanceList{AvoidanceObject{w->GetDesignRect(), w->GetId()}});
+            if (!samePoints(before, std::as_const(*w).Points())) {
                 moved = true;
                 near.push_back(reachOf(w));
+                if (indexed)
+                    addNear(near.back(), i);
             }
         }
         if (!moved)
@@ -432,7 +527,10 @@ bool IsInObjectArray(const std::vector<Drawable*>& objects, const Drawable* obje
 namespace {
 
 // The wires with both ends attached at each object, in list order, of each list walked in a scope (a
-// run's walks go over its own list and the view's); kept in the design.
+// run's walks go over its own list and the view's); kept in the design. A list's index outlives the
+// scope: the next scope that walks the list brings it up to date with the wires appended since and the
+// wires whose ends changed, and builds it anew only when the list lost or reordered wires or an id may
+// lead elsewhere than before.
 struct WalkIndex
 {
     static constexpr vemo::DesignRank kDesignRank = vemo::DesignRank::Indexes;
@@ -440,14 +538,31 @@ struct WalkIndex
     uint64_t scopes = 0;
     struct List
     {
-        // The state of the list indexed (its change count, which no other state of any list has).
+        // The state of the list indexed (its change count, which no other state of any list has), the
+        // list, and the number of the scope that last brought the index up to date.
         uint64_t state = 0;
+        const vemo::WireList* list = nullptr;
+        uint64_t scope = 0;
+        // The wires indexed (the list's length at the state), the id table's binding changes then, and
+        // the notes of changed ends taken into the index (the count of all notes made so far).
+        size_t count = 0;
+        uint64_t bindings = 0;
+        uint64_t notesTaken = 0;
+        // The id table's count of objects destroyed then.
+        uint64_t gone = 0;
         // With each wire its id: a wire destroyed meanwhile is passed over.
         std::unordered_map<const Drawable*, std::vector<std::pair<CompoundWire*, int>>> wiresAt;
+        // The objects each wire is found at, and the wires of the list with an end that leads nowhere.
+        std::unordered_map<const Drawable*, std::pair<const Drawable*, const Drawable*>> keysOf;
+        std::vector<std::pair<CompoundWire*, int>> loose;
     };
     // The last states indexed, the latest last.
     std::vector<List> lists;
     static constexpr size_t kKeptLists = 4;
+    // The wires whose ends changed, noted while some index is kept; the first is note number notesBase.
+    std::vector<std::pair<const Drawable*, int>> endNotes;
+    uint64_t notesBase = 0;
+    static constexpr size_t kMostNotes = 1 << 16;
     // The CAMs by owner id, and the CAM manager's change count when they were indexed (0: not yet).
     std::unordered_map<int, std::vector<CAMg*>> camsByOwner;
     uint64_t camChanges = 0;
@@ -458,7 +573,148 @@ WalkIndex& walkIndex()
     return vemo::Design::Current().Get<WalkIndex>();
 }
 
+uint64_t bindingChanges()
+{
+    const id_table* t = id_table::IfExists();
+    return t ? t->GetBindingChanges() : 0;
+}
+
+// The wire takes its place in the index at its ends, after the wires before it in the list.
+void indexWire(WalkIndex::List& made, const vemo::WireList& wires, CompoundWire* w, bool atEnd)
+{
+    ++gWiringWork.wiresIndexed;
+    Drawable* a = w ? w->GetSideObject(0) : nullptr;
+    Drawable* b = w ? w->GetSideObject(1) : nullptr;
+    if (!a || !b) {
+        if (w && (w->GetSideId(0) != 0 || w->GetSideId(1) != 0))
+            made.loose.emplace_back(w, w->GetId());
+        return;
+    }
+    made.keysOf[w] = {a, b};
+    const int place = atEnd ? -1 : wires.IndexOf(w);
+    auto add = [&](const Drawable* at) {
+        auto& v = made.wiresAt[at];
+        auto it = v.end();
+        if (!atEnd)
+            it = std::find_if(v.begin(), v.end(),
+                              [&](const std::pair<CompoundWire*, int>& e) { return wires.IndexOf(e.first) > place; });
+        v.emplace(it, w, w->GetId());
+    };
+    add(a);
+    if (b != a)
+        add(b);
+}
+
+void unindexWire(WalkIndex::List& made, const CompoundWire* w)
+{
+    const auto keys = made.keysOf.find(w);
+    if (keys == made.keysOf.end())
+        return;
+    for (const Drawable* at : {keys->second.first, keys->second.second}) {
+        auto it = made.wiresAt.find(at);
+        if (it == made.wiresAt.end())
+            continue;
+        auto& v = it->second;
+        v.erase(std::remove_if(v.begin(), v.end(),
+                               [w](const std::pair<CompoundWire*, int>& e) { return e.first == w; }),
+                v.end());
+        if (v.empty())
+            made.wiresAt.erase(it);
+    }
+    made.keysOf.erase(keys);
+}
+
+void buildIndex(WalkIndex& index, WalkIndex::List& made, const vemo::WireList& wires)
+{
+    made.wiresAt.clear();
+    made.keysOf.clear();
+    made.loose.clear();
+    for (CompoundWire* w : wires)
+        indexWire(made, wires, w, true);
+    made.count = wires.size();
+    made.bindings = bindingChanges();
+    const id_table* ids = id_table::IfExists();
+    made.gone = ids ? ids->GoneCount() : 0;
+    made.notesTaken = index.notesBase + index.endNotes.size();
+}
+
+// Brings a kept index up to the list as it stands: false when it has to be built anew.
+bool updateIndex(WalkIndex& index, WalkIndex::List& made, const vemo::WireList& wires)
+{
+    if (made.list != &wires || !wires.OnlyAppendedSince(made.state) || made.bindings != bindingChanges() ||
+        made.notesTaken < index.notesBase || wires.size() < made.count)
+        return false;
+    // An object destroyed since that the index knows (a wire or an end) leaves it stale.
+    const id_table* ids = id_table::IfExists();
+    static thread_local std::vector<const Drawable*> gone;
+    if (!ids || !ids->GoneSince(made.gone, gone))
+        return false;
+    for (const Drawable* d : gone)
+        if (made.wiresAt.count(d) || made.keysOf.count(d))
+            return false;
+    made.gone = ids->GoneCount();
+    const size_t before = made.count;
+    std::vector<std::pair<CompoundWire*, int>> loose;
+    loose.swap(made.loose);
+    for (size_t i = before; i < wires.size(); ++i)
+        indexWire(made, wires, wires[i], true);
+    made.count = wires.size();
+    // The wires that were in the list before and whose ends changed since, and those that led nowhere.
+    std::vector<CompoundWire*> again;
+    for (size_t k = size_t(made.notesTaken - index.notesBase); k < index.endNotes.size(); ++k) {
+        const auto& [object, id] = index.endNotes[k];
+        Drawable* d = Drawable::GetObjectById(id);
+        if (d != object || d->GetObjectType() != DRAWABLE_COMPOUNDWIRE)
+            continue;
+        auto* w = static_cast<CompoundWire*>(d);
+        const int place = wires.IndexOf(w);
+        if (place >= 0 && size_t(place) < before && std::find(again.begin(), again.end(), w) == again.end())
+            again.push_back(w);
+    }
+    for (const auto& [w, id] : loose) {
+        if (Drawable::GetObjectById(id) != w)
+            continue;
+        const int place = wires.IndexOf(w);
+        if (place < 0 || size_t(place) >= before)
+            continue;
+        if (std::find(again.begin(), again.end(), w) == again.end())
+            again.push_back(w);
+    }
+    for (CompoundWire* w : again) {
+        unindexWire(made, w);
+        indexWire(made, wires, w, false);
+    }
+    made.notesTaken = index.notesBase + index.endNotes.size();
+    return true;
+}
+
+// The notes every kept index has taken are let go.
+void dropTakenNotes(WalkIndex& index)
+{
+    uint64_t least = index.notesBase + index.endNotes.size();
+    for (const WalkIndex::List& l : index.lists)
+        least = std::min(least, std::max(l.notesTaken, index.notesBase));
+    index.endNotes.erase(index.endNotes.begin(), index.endNotes.begin() + long(least - index.notesBase));
+    index.notesBase = least;
+}
+
 } // namespace
+
+void NoteWireEndsChanged(const Drawable* w)
+{
+    vemo::Design* d = vemo::Design::IfExists();
+    WalkIndex* index = d ? d->Find<WalkIndex>() : nullptr;
+    if (!index || index->lists.empty() || !w)
+        return;
+    if (index->endNotes.size() >= WalkIndex::kMostNotes) {
+        // Too many to take one by one: the indexes are built anew.
+        index->notesBase += index->endNotes.size();
+        index->endNotes.clear();
+        index->lists.clear();
+        return;
+    }
+    index->endNotes.emplace_back(w, w->GetId());
+}
 
 ConnectionWalkScope::ConnectionWalkScope()
 {
@@ -480,7 +736,6 @@ ConnectionWalkScope::~ConnectionWalkScope()
     vemo::Design* d = vemo::Design::IfExists();
     WalkIndex* index = d ? d->Find<WalkIndex>() : nullptr;
     if (index && --index->depth == 0) {
-        index->lists.clear();
         index->camChanges = 0;
         index->camsByOwner.clear();
     }
@@ -513,23 +768,26 @@ int CollectConnectedObjects(Drawable* start, const vemo::WireList& wires, std::v
     WalkIndex& index = walkIndex();
     if (index.depth > 0) {
         const uint64_t state = wires.GetChangeCount();
-        auto kept = std::find_if(index.lists.begin(), index.lists.end(),
-                                 [state](const WalkIndex::List& l) { return l.state == state; });
+        // In a scope, an index made at the list's state is taken as it is (nothing changes meanwhile); an
+        // index kept from before, or of an earlier state of the list, is brought up to date first.
+        auto kept = std::find_if(index.lists.begin(), index.lists.end(), [&](const WalkIndex::List& l) {
+            return l.state == state && l.list == &wires && l.scope == index.scopes;
+        });
         if (kept == index.lists.end()) {
-            if (index.lists.size() >= WalkIndex::kKeptLists)
-                index.lists.erase(index.lists.begin());
-            WalkIndex::List& made = index.lists.emplace_back();
-            made.state = state;
-            for (CompoundWire* w : wires) {
-                Drawable* a = w ? w->GetSideObject(0) : nullptr;
-                Drawable* b = w ? w->GetSideObject(1) : nullptr;
-                if (!a || !b)
-                    continue;
-                made.wiresAt[a].emplace_back(w, w->GetId());
-                if (b != a)
-                    made.wiresAt[b].emplace_back(w, w->GetId());
+            kept = std::find_if(index.lists.begin(), index.lists.end(),
+                                [&](const WalkIndex::List& l) { return l.list == &wires; });
+            if (kept == index.lists.end()) {
+                if (index.lists.size() >= WalkIndex::kKeptLists)
+                    index.lists.erase(index.lists.begin());
+                kept = index.lists.emplace(index.lists.end());
+                kept->list = &wires;
+                buildIndex(index, *kept, wires);
+            } else if (!updateIndex(index, *kept, wires)) {
+                buildIndex(index, *kept, wires);
             }
-            kept = index.lists.end() - 1;
+            kept->state = state;
+            kept->scope = index.scopes;
+            dropTakenNotes(index);
         }
         const auto& wiresAt = kept->wiresAt;
         if (auto it = wiresAt.find(start); it != wiresAt.end())

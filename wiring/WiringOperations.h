@@ -85,4 +85,22 @@ public:
     ConnectionWalkScope(const ConnectionWalkScope&) = delete;
     ConnectionWalkScope& operator=(const ConnectionWalkScope&) = delete;
 };
+// What the wiring looked at, counted for the tests of its cost (never reset by the code).
+struct WiringWork
+{
+    // Wires put into the walks' index of the wires' ends.
+    uint64_t wiresIndexed = 0;
+    // Wires looked at by a new wire's route and its obstacle list (squares taken, nearness checked).
+    uint64_t wiresLookedAt = 0;
+    // Obstacle rectangles a route's clear-length scans looked at.
+    uint64_t obstaclesVisited = 0;
+};
+extern WiringWork gWiringWork;
+
+// A wire's end ids changed (the walks' kept index takes it anew).
+void NoteWireEndsChanged(const Drawable* w);
+// A wire's points may have changed: the next build of the obstacle list takes its squares anew (the
+// others it keeps as they are).
+void NoteWireSquaresChanged(const Drawable* w);
+
 bool IsInObjectArray(const std::vector<Drawable*>& objects, const Drawable* object);

@@ -5,6 +5,7 @@
 #include "foundation/core/NameNumber.h"
 #include "wiring/CompoundWire.h"
 #include "wiring/WireNode.h"
+#include "wiring/WiringOperations.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,16 +32,37 @@ void wire::UpdateReferenceIds()
     // cross-reference, through which re-created contacts take over the ids reserved for them.
     if (m_CreatedWhileLoading && m_IdsMapped)
         return;
-    m_SideIds[0] = MapId(m_SideIds[0]);
-    m_SideIds[1] = MapId(m_SideIds[1]);
+    setSideId(0, MapId(m_SideIds[0]));
+    setSideId(1, MapId(m_SideIds[1]));
     if (m_CreatedWhileLoading)
         m_IdsMapped = true;
 }
 
 void wire::SetSideObject(Drawable* object, int side)
 {
-    m_SideIds[side & 1] = object ? object->GetId() : 0;
+    setSideId(side, object ? object->GetId() : 0);
     ++m_ConnectionCount;
+}
+
+void wire::SetGrafUtil(GrafUtil* grafUtil)
+{
+    NoteWireSquaresChanged(this);
+    m_GrafUtil = grafUtil;
+}
+
+std::vector<DPoint>& wire::Points()
+{
+    NoteWireSquaresChanged(this);
+    return m_Points;
+}
+
+void wire::setSideId(int side, int id)
+{
+    int& kept = m_SideIds[side & 1];
+    if (kept == id)
+        return;
+    kept = id;
+    NoteWireEndsChanged(this);
 }
 
 Drawable* wire::GetSideObject(int side)

@@ -27,7 +27,7 @@ public:
     void SetName(std::string name) override { m_Name = std::move(name); }
     Drawable* HitTest(int x, int y) override { return nullptr; }
     bool ContainsPoint(int x, int y) override;
-    void SetGrafUtil(GrafUtil* grafUtil) override { m_GrafUtil = grafUtil; }
+    void SetGrafUtil(GrafUtil* grafUtil) override;
     void Save(std::vector<std::string>& lines) override {}
     void UpdateReferenceIds() override;
 
@@ -45,7 +45,7 @@ public:
     CAMg* GetSideContactOwner(int side);
     bool HasBothEnds();
     int GetSideId(int side) const { return m_SideIds[side & 1]; }
-    void SetSideId(int side, int id) { m_SideIds[side & 1] = id; }
+    void SetSideId(int side, int id) { setSideId(side, id); }
     // Attaches the wire to the contact or node at each end.
     void AttachToEndContacts();
 
@@ -53,11 +53,14 @@ public:
     COLORREF GetColor() const { return m_Color; }
     int GetConnectionCount() const { return m_ConnectionCount; }
     GrafUtil* GetGrafUtil() const { return m_GrafUtil; }
-    std::vector<DPoint>& Points() { return m_Points; }
+    // The points to change: the obstacle list takes the wire's squares anew at its next build.
+    std::vector<DPoint>& Points();
     const std::vector<DPoint>& Points() const { return m_Points; }
     double GetHitTolerance() const { return m_HitTolerance; }
 
 protected:
+    // Every change of an end's id goes through here: the walks' index of the wires' ends hears of it.
+    void setSideId(int side, int id);
     std::array<int, 2> m_SideIds{0, 0};
     int m_ConnectionCount = 0;
     std::vector<DPoint> m_Points;

@@ -33,6 +33,7 @@
 #include "wiring/WireMeshManager.h"
 #include "wiring/WiringOperations.h"
 
+#include <optional>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -543,6 +544,97 @@ TEST_F(ProgramFixture, TheKeptObstacleListReadsAsOneBuiltAfresh)
         change();
         EXPECT_EQ(kept(), fresh());
     }
+}
+
+// The walks of a net inside a scope find the wires through an index kept from scope to scope: after
+// each change it finds what a walk without the index finds, in the same order.
+TEST_F(ProgramFixture, TheKeptWalkIndexWalksAsTheListDoes)
+{
+    start();
+    chip* c = chips()[0];
+    view->viewport()->repaint();
+    VEMOViewModel& model = view->Model();
+    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+    CAMg* a = placeCam(c, "Left", 25, 130);
+    CAMg* b = placeCam(c, "Middle", 112, 125);
+    CAMg* d = placeCam(c, "Right", 200, 130);
+    const auto walks = [&](bool indexed) {
+        std::optional<ConnectionWalkScope> scope;
+        if (indexed)
+            scope.emplace();
+        std::vector<std::vector<Drawable*>> all;
+        CAMManager& cams = *Singleton<CAMManager>::Instance();
+        for (auto it = cams.Begin(); it != cams.End(); ++it)
+            for (const auto& k : (*it)->GetContacts()) {
+                std::vector<Drawable*> objects;
+                CollectConnectedObjects(k.get(), model.wireList, objects);
+                all.push_back(objects);
+            }
+        return all;
+    };
+    EXPECT_EQ(walks(true), walks(false));
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"a wire", [&] { meshes.ConnectContacts(a->FindContactByName("out1"), d->FindContactByName("in1")); }},
+        {"a second net", [&] { meshes.ConnectContacts(b->FindContactByName("out1"), d->FindContactByName("in2")); }},
+        {"a contact joined at a node that splits a wire",
+         [&] { meshes.ConnectContacts(b->FindContactByName("in1"), d->FindContactByName("in1")); }},
+        {"the wires rerouted", [&] { WiringOperations::RerouteWiresOf(nullptr); }},
+        {"a wire deleted", [&] { WiringOperations::DeleteWire(model.wireList[0]); }},
+        {"a CAM deleted with its contacts", [&] {
+             Singleton<CAMManager>::Instance()->DeleteCAM(b);
+             view->viewport()->repaint();
+         }},
+        {"a wire again", [&] { meshes.ConnectContacts(a->FindContactByName("out1"), d->FindContactByName("in2")); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        walks(true); // the index is kept from here to the next walk
+        try {
+            change();
+        } catch (const std::string& refusal) {
+            ADD_FAILURE() << refusal;
+        }
+        EXPECT_EQ(walks(true), walks(false));
+    }
+}
+
+// A connect costs what it connects: the wires it indexes for the connection check, the wires its
+// route and the obstacle list look at and the obstacles the route scans, per net of the last chip
+// wired, stay the same whether 4 or 16 chips were wired before (they grew with the design before).
+TEST_F(ProgramFixture, AConnectCostsWhatItConnectsNotTheDesign)
+{
+    start();
+    VEMOViewModel& model = view->Model();
+    WireMeshManager& meshes = *Singleton<WireMeshManager>::Instance();
+    const auto lastChipsWork = [&](int count) {
+        model.ClearWorkspace();
+        std::vector<std::pair<Contact*, Contact*>> ends;
+        for (int i = 0; i < count; ++i) {
+            chip* c = model.CreateChip(0, 5 + 110 * (i % 8), 10 + 110 * (i / 8));
+            c->Draw();
+            CAMg* a = placeCam(c, "Left", 25, 130);
+            CAMg* b = placeCam(c, "Middle", 112, 125);
+            CAMg* d = placeCam(c, "Right", 200, 130);
+            for (CAMg* cam : {a, b, d})
+                cam->Draw();
+            ends.emplace_back(a->FindContactByName("out1"), b->FindContactByName("in1"));
+            ends.emplace_back(b->FindContactByName("out1"), d->FindContactByName("in1"));
+        }
+        WiringWork before;
+        for (size_t k = 0; k < ends.size(); ++k) {
+            if (k + 2 == ends.size())
+                before = gWiringWork;
+            EXPECT_TRUE(meshes.ConnectContacts(ends[k].first, ends[k].second)) << k;
+        }
+        EXPECT_EQ(model.wireList.size(), ends.size());
+        return std::array<uint64_t, 3>{gWiringWork.wiresIndexed - before.wiresIndexed,
+                                       gWiringWork.wiresLookedAt - before.wiresLookedAt,
+                                       gWiringWork.obstaclesVisited - before.obstaclesVisited};
+    };
+    const std::array<uint64_t, 3> small = lastChipsWork(4), large = lastChipsWork(16);
+    const char* const names[] = {"wires indexed", "wires looked at", "obstacles visited"};
+    for (size_t i = 0; i < small.size(); ++i)
+        EXPECT_LE(large[i], small[i] + small[i] / 4 + 4) << names[i] << ": " << small[i] << " at 4 chips";
 }
 
 // A chip's CAMs, in id order, are those the CAM manager holds with the chip as owner, also inside a
