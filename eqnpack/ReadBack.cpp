@@ -66,46 +66,51 @@ bool ReadBackAllPlain(double* values, int count, uint32_t integers)
     return true;
 }
 
+namespace {
+
+// The group of n numbers (1 to 4) from values read back, bit k of integers marking number k as an
+// integer; the lanes refused. The numbers the step has just stored are taken one by one (a wider or
+// masked load of them waits until the stores have left), the lanes past n 0 as a masked load gives
+// them, and given back one by one for the caller's reads of each.
+[[gnu::target("avx2,fma")]] inline __m256d readBackGroup(double* values, int n, uint32_t integers)
+{
+    // Lane k is active when number k is in the group and no integer.
+    const __m256i lane = _mm256_setr_epi64x(1, 2, 4, 8);
+    const uint32_t inGroup = (1u << n) - 1u;
+    const __m256i active =
+        _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(inGroup & ~integers), lane), lane);
+    const volatile double* const in = values;
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d v0 = _mm_set_sd(in[0]);
+    const __m128d v1 = n >= 2 ? _mm_set_sd(in[1]) : zero;
+    const __m128d v2 = n >= 3 ? _mm_set_sd(in[2]) : zero;
+    const __m128d v3 = n >= 4 ? _mm_set_sd(in[3]) : zero;
+    __m256d v = _mm256_set_m128d(_mm_unpacklo_pd(v2, v3), _mm_unpacklo_pd(v0, v1));
+    const __m256d refused = readBack4(v, _mm256_castsi256_pd(active));
+    const __m128d low = _mm256_castpd256_pd128(v), high = _mm256_extractf128_pd(v, 1);
+    volatile double* const out = values;
+    out[0] = _mm_cvtsd_f64(low);
+    if (n >= 2)
+        out[1] = _mm_cvtsd_f64(_mm_unpackhi_pd(low, low));
+    if (n >= 3)
+        out[2] = _mm_cvtsd_f64(high);
+    if (n >= 4)
+        out[3] = _mm_cvtsd_f64(_mm_unpackhi_pd(high, high));
+    return refused;
+}
+
+} // namespace
+
 [[gnu::target("avx2,fma")]] bool ReadBackAllWide(double* values, int count, uint32_t integers)
 {
-    // Lane k of a group of four is active when number k is in the answer and no integer.
-    const __m256i lane = _mm256_setr_epi64x(1, 2, 4, 8);
+    // One group, the usual answer, without a loop.
     if (count >= 1 && count <= 4) {
-        // One group, the usual answer: no loop, and the numbers the step has just stored taken one by
-        // one (a wider or masked load of them waits for the stores), the others 0 as a masked load
-        // gives them; stored back one by one for the caller's reads of each.
-        const uint32_t inAnswer = (1u << count) - 1u;
-        const __m256i active =
-            _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(inAnswer & ~integers), lane), lane);
-        const volatile double* const in = values;
-        const __m128d zero = _mm_setzero_pd();
-        const __m128d v0 = _mm_set_sd(in[0]);
-        const __m128d v1 = count >= 2 ? _mm_set_sd(in[1]) : zero;
-        const __m128d v2 = count >= 3 ? _mm_set_sd(in[2]) : zero;
-        const __m128d v3 = count >= 4 ? _mm_set_sd(in[3]) : zero;
-        __m256d v = _mm256_set_m128d(_mm_unpacklo_pd(v2, v3), _mm_unpacklo_pd(v0, v1));
-        const __m256d refused = readBack4(v, _mm256_castsi256_pd(active));
-        const __m128d low = _mm256_castpd256_pd128(v), high = _mm256_extractf128_pd(v, 1);
-        volatile double* const out = values;
-        out[0] = _mm_cvtsd_f64(low);
-        if (count >= 2)
-            out[1] = _mm_cvtsd_f64(_mm_unpackhi_pd(low, low));
-        if (count >= 3)
-            out[2] = _mm_cvtsd_f64(high);
-        if (count >= 4)
-            out[3] = _mm_cvtsd_f64(_mm_unpackhi_pd(high, high));
+        const __m256d refused = readBackGroup(values, count, integers);
         return _mm256_testz_pd(refused, refused);
     }
     __m256d refused = _mm256_setzero_pd();
-    for (int k = 0; k < count; k += 4, integers >>= 4) {
-        const uint32_t inAnswer = count - k >= 4 ? 15u : (1u << (count - k)) - 1u;
-        const __m256i present = _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(inAnswer), lane), lane);
-        const __m256i active =
-            _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(inAnswer & ~integers), lane), lane);
-        __m256d v = _mm256_maskload_pd(values + k, present);
-        refused = _mm256_or_pd(refused, readBack4(v, _mm256_castsi256_pd(active)));
-        _mm256_maskstore_pd(values + k, present, v);
-    }
+    for (int k = 0; k < count; k += 4, integers >>= 4)
+        refused = _mm256_or_pd(refused, readBackGroup(values + k, count - k >= 4 ? 4 : count - k, integers));
     return _mm256_testz_pd(refused, refused);
 }
 
