@@ -290,7 +290,7 @@ void CompoundWire::SetHighlight(bool on)
 
 void CompoundWire::UpdateExtremes()
 {
-    // Within the workspace (0 to 100) the start is no bound; a point past it counts too.
+    // The points' bounds; a wire without points keeps the empty rectangle it always had.
     DRect r(100.0, 100.0, 0.0, 0.0);
     if (!m_Points.empty())
         r = DRect(m_Points[0].x, m_Points[0].y, m_Points[0].x, m_Points[0].y);
